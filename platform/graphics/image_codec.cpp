@@ -1,0 +1,165 @@
+#include "platform/graphics/image_codec.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <system_error>
+
+#include "platform/graphics/codec_internal.h"
+
+namespace platform {
+
+namespace codec {
+
+void ErrorText::Set(const char* message) {
+  std::snprintf(text, sizeof text, "%s", message && *message ? message : "unknown error");
+}
+
+void CheckDecodedSize(const char* format, uint32_t width, uint32_t height) {
+  if (width >= 1 && height >= 1 && width <= static_cast<uint32_t>(kMaxImageSide) &&
+      height <= static_cast<uint32_t>(kMaxImageSide)) {
+    return;
+  }
+  throw ImageError(std::string(format) + " image is " + std::to_string(width) + " x " + std::to_string(height) +
+                   " pixels; each side must be from 1 to " + std::to_string(kMaxImageSide));
+}
+
+}  // namespace codec
+
+namespace {
+
+constexpr uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+constexpr uint8_t kJpegSignature[3] = {0xFF, 0xD8, 0xFF};
+constexpr size_t kSignatureBytes = sizeof kPngSignature;
+
+enum class Format { kPng, kJpeg, kShortPng, kShortJpeg, kUnknown };
+
+// kShort*: the data are too short for the signature but agree with it as far as they go.
+Format Sniff(std::span<const uint8_t> data) {
+  auto match = [&](std::span<const uint8_t> signature, Format whole, Format part) {
+    const size_t n = std::min(data.size(), signature.size());
+    if (n == 0 || std::memcmp(data.data(), signature.data(), n) != 0) return Format::kUnknown;
+    return n == signature.size() ? whole : part;
+  };
+  const Format png = match(kPngSignature, Format::kPng, Format::kShortPng);
+  return png != Format::kUnknown ? png : match(kJpegSignature, Format::kJpeg, Format::kShortJpeg);
+}
+
+std::string SystemMessage(int error) { return std::system_category().message(error); }
+
+[[noreturn]] void ThrowForPath(const std::filesystem::path& path, const std::string& message) {
+  throw ImageError(path.string() + ": " + message);
+}
+
+struct FileCloser {
+  int fd;
+  ~FileCloser() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+// Reads up to `count` bytes; fewer only at the end of the file. Returns the count read.
+size_t ReadFully(int fd, uint8_t* out, size_t count, const std::filesystem::path& path) {
+  size_t done = 0;
+  while (done < count) {
+    const ssize_t n = ::read(fd, out + done, count - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      ThrowForPath(path, "cannot read: " + SystemMessage(errno));
+    }
+    if (n == 0) break;
+    done += static_cast<size_t>(n);
+  }
+  return done;
+}
+
+void WriteReplacing(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
+  static std::atomic<unsigned> serial{0};
+  // Hidden, beside the target (so the rename stays within one file system), unique per writer.
+  std::string name = ".";
+  name += path.filename().string();
+  name += ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(serial.fetch_add(1));
+  const std::filesystem::path temp = path.parent_path() / name;
+  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) ThrowForPath(path, "cannot write: " + SystemMessage(errno));
+
+  int error = 0;
+  for (size_t done = 0; done < bytes.size() && error == 0;) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0) {
+      if (errno != EINTR) error = errno;
+    } else {
+      done += static_cast<size_t>(n);
+    }
+  }
+  if (error == 0 && ::fsync(fd) != 0) error = errno;
+  if (::close(fd) != 0 && error == 0) error = errno;
+  if (error == 0 && ::rename(temp.c_str(), path.c_str()) != 0) error = errno;
+  if (error != 0) {
+    ::unlink(temp.c_str());
+    ThrowForPath(path, "cannot write: " + SystemMessage(error));
+  }
+}
+
+}  // namespace
+
+Image DecodeImage(std::span<const uint8_t> data) {
+  switch (Sniff(data)) {
+    case Format::kPng: return codec::DecodePng(data);
+    case Format::kJpeg: return codec::DecodeJpeg(data);
+    case Format::kShortPng: throw ImageError("truncated PNG data");
+    case Format::kShortJpeg: throw ImageError("truncated JPEG data");
+    case Format::kUnknown: break;
+  }
+  if (data.empty()) throw ImageError("empty image data");
+  throw ImageError("not a PNG or JPEG image");
+}
+
+Image DecodeImageFile(const std::filesystem::path& path) {
+  const FileCloser file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
+  if (file.fd < 0) ThrowForPath(path, "cannot open: " + SystemMessage(errno));
+  struct stat info {};
+  if (::fstat(file.fd, &info) != 0) ThrowForPath(path, "cannot read: " + SystemMessage(errno));
+  if (S_ISDIR(info.st_mode)) ThrowForPath(path, "is a folder, not an image file");
+  if (!S_ISREG(info.st_mode)) ThrowForPath(path, "not a regular file");
+
+  // The signature decides before the whole file is read: a large file of another kind costs nothing.
+  std::vector<uint8_t> data(kSignatureBytes);
+  data.resize(ReadFully(file.fd, data.data(), data.size(), path));
+  if (data.empty()) ThrowForPath(path, "empty file");
+  const Format format = Sniff(data);
+  if (format == Format::kPng || format == Format::kJpeg) {
+    size_t expected = info.st_size > 0 ? static_cast<size_t>(info.st_size) : 0;
+    while (true) {
+      const size_t have = data.size();
+      const size_t chunk = std::max<size_t>(expected > have ? expected - have : 0, size_t{1} << 16);
+      data.resize(have + chunk);
+      const size_t n = ReadFully(file.fd, data.data() + have, chunk, path);
+      data.resize(have + n);
+      if (n < chunk) break;
+      expected = 0;  // the file grew while being read: go on in steps
+    }
+  }
+  try {
+    return DecodeImage(data);
+  } catch (const ImageError& e) {
+    ThrowForPath(path, e.what());
+  }
+}
+
+void WritePngFile(const Image& image, const std::filesystem::path& path) {
+  WriteReplacing(path, EncodePng(image));
+}
+
+void WriteJpegFile(const Image& image, const std::filesystem::path& path, int quality) {
+  WriteReplacing(path, EncodeJpeg(image, quality));
+}
+
+}  // namespace platform

@@ -1,0 +1,224 @@
+// PNG through libpng.
+//
+// libpng reports errors by longjmp. Every call into it happens inside a small function that
+// holds the setjmp and has no C++ objects of its own; pixel buffers, vectors and exceptions
+// live only in the callers, which the longjmp never crosses. Callbacks are plain C as well.
+
+#include <png.h>
+
+#include <bit>
+#include <csetjmp>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "platform/graphics/codec_internal.h"
+#include "platform/graphics/image_codec.h"
+
+namespace platform {
+
+namespace codec {
+
+namespace {
+
+constexpr bool kLittleEndian = std::endian::native == std::endian::little;
+
+struct PngReadJob {
+  png_structp png = nullptr;
+  png_infop info = nullptr;
+  const uint8_t* data = nullptr;
+  size_t size = 0;
+  size_t pos = 0;
+  bool truncated = false;
+  ErrorText error;
+  png_uint_32 width = 0;
+  png_uint_32 height = 0;
+  bool has_alpha = false;
+  size_t row_bytes = 0;
+};
+
+struct PngWriteJob {
+  png_structp png = nullptr;
+  png_infop info = nullptr;
+  ErrorText error;
+  const uint8_t* pixels = nullptr;
+  png_uint_32 width = 0;
+  png_uint_32 height = 0;
+  size_t bytes_per_row = 0;
+  uint8_t* out = nullptr;  // malloc'd, grown by PngWrite
+  size_t out_size = 0;
+  size_t out_capacity = 0;
+};
+
+template <typename Job>
+void PngError(png_structp png, png_const_charp message) {
+  static_cast<Job*>(png_get_error_ptr(png))->error.Set(message);
+  png_longjmp(png, 1);
+}
+
+void PngWarning(png_structp, png_const_charp) {}
+
+void PngRead(png_structp png, png_bytep out, size_t length) {
+  auto* job = static_cast<PngReadJob*>(png_get_io_ptr(png));
+  if (job->size - job->pos < length) {
+    job->truncated = true;
+    png_error(png, "truncated PNG data");
+  }
+  std::memcpy(out, job->data + job->pos, length);
+  job->pos += length;
+}
+
+void PngWrite(png_structp png, png_bytep data, size_t length) {
+  auto* job = static_cast<PngWriteJob*>(png_get_io_ptr(png));
+  if (job->out_capacity - job->out_size < length) {
+    size_t capacity = job->out_capacity ? job->out_capacity * 2 : size_t{1} << 16;
+    while (capacity - job->out_size < length) capacity *= 2;
+    auto* grown = static_cast<uint8_t*>(std::realloc(job->out, capacity));
+    if (!grown) png_error(png, "out of memory");
+    job->out = grown;
+    job->out_capacity = capacity;
+  }
+  std::memcpy(job->out + job->out_size, data, length);
+  job->out_size += length;
+}
+
+void PngFlush(png_structp) {}
+
+// --- setjmp frames: trivially destructible locals only ---
+
+bool ReadPngInfo(PngReadJob& job) noexcept {
+  if (setjmp(png_jmpbuf(job.png))) return false;
+  png_read_info(job.png, job.info);
+  job.width = png_get_image_width(job.png, job.info);
+  job.height = png_get_image_height(job.png, job.info);
+  return true;
+}
+
+// Asks libpng for four bytes per pixel that read as one native word: 0x00RRGGBB, or 0xAARRGGBB
+// when the file has transparency (composited by the caller).
+bool SetUpPngTransforms(PngReadJob& job) noexcept {
+  if (setjmp(png_jmpbuf(job.png))) return false;
+  png_structp png = job.png;
+  const int color_type = png_get_color_type(png, job.info);
+  job.has_alpha = (color_type & PNG_COLOR_MASK_ALPHA) != 0 || png_get_valid(png, job.info, PNG_INFO_tRNS) != 0;
+  png_set_expand(png);  // palette to RGB, grey below 8 bits to 8, tRNS to alpha
+  png_set_scale_16(png);
+  if ((color_type & PNG_COLOR_MASK_COLOR) == 0) png_set_gray_to_rgb(png);
+  if (kLittleEndian) png_set_bgr(png);  // bytes B G R A/X
+  if (job.has_alpha) {
+    if (!kLittleEndian) png_set_swap_alpha(png);  // bytes A R G B
+  } else {
+    png_set_filler(png, 0, kLittleEndian ? PNG_FILLER_AFTER : PNG_FILLER_BEFORE);
+  }
+  png_set_interlace_handling(png);
+  png_read_update_info(png, job.info);
+  job.row_bytes = png_get_rowbytes(png, job.info);
+  return true;
+}
+
+bool ReadPngRows(PngReadJob& job, png_bytepp rows) noexcept {
+  if (setjmp(png_jmpbuf(job.png))) return false;
+  png_read_image(job.png, rows);
+  png_read_end(job.png, nullptr);  // a file cut anywhere before its end chunk is refused
+  return true;
+}
+
+bool WritePngData(PngWriteJob& job) noexcept {
+  if (setjmp(png_jmpbuf(job.png))) return false;
+  png_structp png = job.png;
+  png_set_write_fn(png, &job, PngWrite, PngFlush);
+  // Half the time of zlib's default level for files some 7% larger: a painting is stored per slide.
+  png_set_compression_level(png, 3);
+  png_set_IHDR(png, job.info, job.width, job.height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, job.info);
+  if (kLittleEndian) png_set_bgr(png);
+  png_set_filler(png, 0, kLittleEndian ? PNG_FILLER_AFTER : PNG_FILLER_BEFORE);  // dropped on write
+  for (png_uint_32 y = 0; y < job.height; ++y) {
+    // libpng copies each row before transforming it: the pixels are not written to.
+    png_write_row(png, const_cast<png_bytep>(job.pixels + y * job.bytes_per_row));
+  }
+  png_write_end(png, job.info);
+  return true;
+}
+
+// --- C++ side ---
+
+[[noreturn]] void ThrowPngReadError(const PngReadJob& job) {
+  if (job.truncated) throw ImageError("truncated PNG data");
+  throw ImageError("invalid PNG data: " + job.error.str());
+}
+
+uint8_t OverWhite(uint32_t channel, uint32_t alpha) {
+  return static_cast<uint8_t>((channel * alpha + 255 * (255 - alpha) + 127) / 255);
+}
+
+}  // namespace
+
+Image DecodePng(std::span<const uint8_t> data) {
+  PngReadJob job;
+  job.data = data.data();
+  job.size = data.size();
+  job.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &job, PngError<PngReadJob>, PngWarning);
+  if (!job.png) throw std::bad_alloc();
+  struct Cleanup {
+    PngReadJob& job;
+    ~Cleanup() { png_destroy_read_struct(&job.png, job.info ? &job.info : nullptr, nullptr); }
+  } cleanup{job};
+  job.info = png_create_info_struct(job.png);
+  if (!job.info) throw std::bad_alloc();
+  png_set_read_fn(job.png, &job, PngRead);
+  // Our own size check below gives the message; libpng's default limits would speak first.
+  png_set_user_limits(job.png, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
+
+  if (!ReadPngInfo(job)) ThrowPngReadError(job);
+  CheckDecodedSize("PNG", job.width, job.height);
+  if (!SetUpPngTransforms(job)) ThrowPngReadError(job);
+  if (job.row_bytes != size_t{job.width} * 4) throw ImageError("PNG pixel format not supported");
+
+  PixelBuffer pixels(static_cast<int32_t>(job.width), static_cast<int32_t>(job.height));
+  std::vector<png_bytep> rows(job.height);
+  for (png_uint_32 y = 0; y < job.height; ++y) rows[y] = reinterpret_cast<png_bytep>(pixels.Row(y));
+  if (!ReadPngRows(job, rows.data())) ThrowPngReadError(job);
+
+  if (job.has_alpha) {
+    for (png_uint_32 y = 0; y < job.height; ++y) {
+      uint32_t* row = pixels.Row(static_cast<int32_t>(y));
+      for (png_uint_32 x = 0; x < job.width; ++x) {
+        const uint32_t p = row[x];
+        const uint32_t a = p >> 24;
+        row[x] = a == 255 ? (p & 0x00FFFFFFu)
+                          : MakePixel(OverWhite(PixelRed(p), a), OverWhite(PixelGreen(p), a),
+                                      OverWhite(PixelBlue(p), a));
+      }
+    }
+  }
+  return Image(std::move(pixels));
+}
+
+}  // namespace codec
+
+std::vector<uint8_t> EncodePng(const Image& image) {
+  if (image.empty()) throw ImageError("cannot encode an empty image as PNG");
+  codec::PngWriteJob job;
+  job.pixels = reinterpret_cast<const uint8_t*>(image.Row(0));
+  job.width = static_cast<png_uint_32>(image.width());
+  job.height = static_cast<png_uint_32>(image.height());
+  job.bytes_per_row = static_cast<size_t>(image.bytes_per_row());
+  job.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &job, codec::PngError<codec::PngWriteJob>,
+                                    codec::PngWarning);
+  if (!job.png) throw std::bad_alloc();
+  struct Cleanup {
+    codec::PngWriteJob& job;
+    ~Cleanup() {
+      png_destroy_write_struct(&job.png, job.info ? &job.info : nullptr);
+      std::free(job.out);
+    }
+  } cleanup{job};
+  job.info = png_create_info_struct(job.png);
+  if (!job.info) throw std::bad_alloc();
+  if (!codec::WritePngData(job)) throw ImageError("cannot encode PNG: " + job.error.str());
+  return std::vector<uint8_t>(job.out, job.out + job.out_size);
+}
+
+}  // namespace platform
