@@ -1,0 +1,266 @@
+#include "engine/foundation/toolbox/random.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <set>
+
+#include "engine/foundation/toolbox/tick_count.h"
+
+namespace {
+
+double gFakeTime = 0;
+double FakeClock() { return gFakeTime; }
+
+// Sets the tick counter for the test and restores the shared generators' state afterwards.
+class RandomTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    saved_seed_ = seed;
+    saved_going_ = random_going;
+    saved_eng_seed_ = eng_seed;
+    previous_clock_ = SetTickClock(&FakeClock);
+  }
+  void TearDown() override {
+    SetTickClock(previous_clock_);
+    seed = saved_seed_;
+    random_going = saved_going_;
+    eng_seed = saved_eng_seed_;
+  }
+
+ private:
+  SInt32 saved_seed_ = 0;
+  bool saved_going_ = false;
+  SInt32 saved_eng_seed_ = 0;
+  TickClock previous_clock_ = nullptr;
+};
+
+TEST(MinimalStandard, StepTable) {
+  struct Case {
+    SInt32 from, to;
+  };
+  const Case cases[] = {
+      {1, 16807},
+      {16807, 282475249},
+      {282475249, 1622650073},
+      {0, 0x7FFFFFFF},            // zero falls into the fixed point
+      {0x7FFFFFFF, 0x7FFFFFFF},   // and stays there
+      {1510662174, 2147483584},
+      {-1, 2147466840},           // negative states stay within 32 bits
+      {INT32_MIN, 2147466840},
+  };
+  for (const Case& c : cases) EXPECT_EQ(MinimalStandardStep(c.from), c.to) << c.from;
+}
+
+TEST_F(RandomTest, RndSequenceFromSeedOne) {
+  seed = 1;
+  random_going = true;
+  const SInt32 expected[] = {16807, 282475249, 1622650073};
+  for (SInt32 e : expected) {
+    rnd();
+    EXPECT_EQ(seed, e);
+  }
+}
+
+TEST_F(RandomTest, FixRandTakesBitsFifteenToThirty) {
+  seed = 16807;
+  random_going = true;
+  EXPECT_EQ(FixRand(), 8620);
+  EXPECT_EQ(seed, 282475249);
+}
+
+TEST_F(RandomTest, StartRndSeedsFromTheTickCountOnce) {
+  struct Case {
+    double time;
+    SInt32 seeded;
+  };
+  const Case cases[] = {
+      {0.5, 0x1234567},  // a tick count of 0 is replaced
+      {-5.0, -5},        // a negative one is taken as it is
+      {123456.0, 123456},
+  };
+  for (const Case& c : cases) {
+    random_going = false;
+    gFakeTime = c.time;
+    EXPECT_EQ(start_rnd(), c.seeded) << c.time;
+    EXPECT_TRUE(random_going);
+    gFakeTime = 999.0;
+    EXPECT_EQ(start_rnd(), c.seeded);  // already going: unchanged
+  }
+  random_going = false;
+  gFakeTime = 1.0;
+  rnd();
+  EXPECT_EQ(seed, 16807);
+}
+
+TEST_F(RandomTest, UrandIsInTheHalfOpenUnitInterval) {
+  urand();  // the generator is seeded by now
+  struct Case {
+    SInt32 before;
+    double expected;
+  };
+  const Case cases[] = {
+      {1510662174, 1.0},  // steps to 2^31 - 64, which rounds to 2^31 in float
+      {102985174, static_cast<double>(static_cast<float>(2147483583) / 2147483648.0f)},
+      {1, 16807.0 / 2147483648.0},
+  };
+  for (const Case& c : cases) {
+    eng_seed = c.before;
+    EXPECT_EQ(urand(), c.expected) << c.before;
+  }
+  eng_seed = 1;
+  for (int i = 0; i < 10000; ++i) {
+    const double u = urand();
+    ASSERT_GT(u, 0.0);
+    ASSERT_LE(u, 1.0);
+  }
+}
+
+TEST(RandomFirstUse, EngRndReseedsFromTheTickCountWhateverEngSeedHeld) {
+  // Runs in a fresh process so that the uniform generator has not been seeded yet.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        SetTickClock(+[] { return -3.0; });  // below 1: replaced
+        eng_seed = 42;
+        eng_rnd();
+        const bool ok = eng_seed == MinimalStandardStep(0x1234567);
+        eng_rnd();  // later calls only step
+        std::exit(ok && eng_seed == MinimalStandardStep(MinimalStandardStep(0x1234567)) ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(RandomTest, CRandomConstruction) {
+  gFakeTime = 0.0;  // below 1: replaced
+  CRandom r;
+  EXPECT_EQ(r.fScale, 1.0f / 2147483648.0f);
+  EXPECT_EQ(r.fIndex, 0);
+  // 191 table draws and one discarded draw after the replaced seed.
+  SInt32 s = 0x1234567;
+  for (int i = 0; i < CRandom::kTableSize + 1; ++i) s = MinimalStandardStep(s);
+  EXPECT_EQ(r.GetSeed(), s);
+
+  gFakeTime = 77.0;
+  CRandom other;
+  s = 77;
+  for (int i = 0; i < CRandom::kTableSize + 1; ++i) s = MinimalStandardStep(s);
+  EXPECT_EQ(other.GetSeed(), s);
+}
+
+TEST_F(RandomTest, CRandomTableValues) {
+  CRandom r;
+  r.Reset(1);
+  EXPECT_EQ(r.fIndex, 0);
+  SInt32 s = 1;
+  for (float v : r.fTable) {
+    s = MinimalStandardStep(s);
+    const double u = static_cast<float>(s) * (1.0f / 2147483648.0f);
+    EXPECT_EQ(v, static_cast<float>(u * 0.6666667 - 0.3333333));
+    EXPECT_GE(v, -1.0f / 3.0f);
+    EXPECT_LT(v, 1.0f / 3.0f);
+  }
+  EXPECT_EQ(r.GetSeed(), s);
+}
+
+TEST_F(RandomTest, CRandomSeeds) {
+  CRandom r;
+  r.Reset(5);
+  const float first = r.fTable[0];
+  for (SInt32 s : {0, -5}) {
+    r.SetSeed(s);
+    EXPECT_EQ(r.GetSeed(), 0x1234567) << s;
+  }
+  EXPECT_EQ(r.fTable[0], first);  // SetSeed leaves the table alone
+  r.SetSeed(1);
+  EXPECT_EQ(r.Random(), 16807);
+  EXPECT_EQ(r.URandom(), static_cast<float>(282475249) * (1.0f / 2147483648.0f));
+
+  // Reset takes 0 as it is: the generator is stuck at 0x7FFFFFFF and URandom gives 1.0.
+  r.Reset(0);
+  EXPECT_EQ(r.Random(), 0x7FFFFFFF);
+  EXPECT_EQ(r.URandom(), 1.0f);
+  EXPECT_EQ(r.fTable[0], static_cast<float>(1.0 * 0.6666667 - 0.3333333));
+
+  // Reset through the interface refills the table from the new seed.
+  IRandomInitializer& base = r;
+  base.Reset(1);
+  SInt32 s = 1;
+  for (int i = 0; i < CRandom::kTableSize; ++i) s = MinimalStandardStep(s);
+  EXPECT_EQ(r.GetSeed(), s);
+  EXPECT_EQ(r.fIndex, 0);
+}
+
+TEST(GCRandom, SeedWords) {
+  gCRandom g(0x0123456789ABCDEFull);
+  EXPECT_EQ(g.z, 0x89ABCDEFu);
+  EXPECT_EQ(g.w, 0x01234567u);
+  g.Reset(-1);
+  EXPECT_EQ(g.z, 0xFFFFFFFFu);
+  EXPECT_EQ(g.w, 0xFFFFFFFFu);
+  g.Reset(5);
+  EXPECT_EQ(g.z, 5u);
+  EXPECT_EQ(g.w, 0u);
+  IRandomInitializer& base = g;
+  base.Reset(-2);
+  EXPECT_EQ(g.z, 0xFFFFFFFEu);
+  EXPECT_EQ(g.w, 0xFFFFFFFFu);
+}
+
+TEST(GCRandom, MultiplyWithCarry) {
+  gCRandom g(0);
+  EXPECT_EQ(g.Rand(), 14916);
+  EXPECT_EQ(g.z, 214013u);
+  EXPECT_EQ(g.w, 0x9E3779B9u);
+  std::set<UInt16> seen;
+  for (int i = 0; i < 1000; ++i) seen.insert(g.Rand());
+  EXPECT_GT(seen.size(), 950u);
+}
+
+TEST(GCRandom, LatticeHash) {
+  const gCRandom zero(0);
+  EXPECT_EQ(zero.Rand(0u, 0u), 17236u);
+  EXPECT_EQ(zero.Rand(1u, 2u), 2762u);
+  EXPECT_EQ(zero.Rand(0xFFFFFFFFu, 0u), 46405u);
+  EXPECT_EQ(gCRandom(7).Rand(3u, 5u), 41125u);
+  EXPECT_EQ(zero.Rand(0u), 13619u);
+  EXPECT_EQ(zero.Rand(1u), 40156u);
+  EXPECT_EQ(gCRandom(9).Rand(123u), 20279u);
+  // The hash reads the low seed word only.
+  EXPECT_EQ(gCRandom(0x500000007ull).Rand(3u, 5u), 41125u);
+}
+
+TEST(GCRandom, SmoothStepAndInterpolation) {
+  struct SmoothCase {
+    UInt32 t, expected;
+  };
+  for (const SmoothCase& c : {SmoothCase{0, 0}, {0x4000, 10240}, {0x8000, 0x8000}, {0xFFFF, 0xFFFF}}) {
+    EXPECT_EQ(gCRandom::Smooth(c.t), c.expected) << c.t;
+  }
+  for (UInt32 t = 0; t <= 0xFFFF; ++t) {  // close to the real smooth step: no 32-bit overflow anywhere
+    const double f = t / 65536.0;
+    ASSERT_NEAR(gCRandom::Smooth(t), f * f * (3.0 - 2.0 * f) * 65536.0, 4.0) << t;
+  }
+  EXPECT_EQ(gCRandom::Lerp(100, 50, 0x8000), 75u);  // downward, through the wrapping product
+  EXPECT_EQ(gCRandom::Lerp(50, 100, 0x8000), 75u);
+  EXPECT_EQ(gCRandom::Lerp(50, 100, 0), 50u);
+  EXPECT_EQ(gCRandom::SLerp(0, 0x10000, 0x4000), 10240u);
+}
+
+TEST(GCRandom, ValueNoise) {
+  const gCRandom zero(0);
+  // At lattice points the noise is the lattice hash.
+  EXPECT_EQ(zero.SNoise(3 << 16, -2 * 65536), zero.Rand(3u, static_cast<UInt32>(-2)));
+  EXPECT_EQ(zero.SNoise(0x18000, 0x28000), 31508u);
+  EXPECT_EQ(zero.SNoise(-0x18000, 0x4000), 42677u);
+  EXPECT_EQ(gCRandom(5).SNoise(123456, -654321), 34039u);
+  EXPECT_EQ(zero.SNoise(5 << 16), zero.Rand(5u));
+  EXPECT_EQ(zero.SNoise(0x18000), 35334u);
+  EXPECT_EQ(zero.SNoise(-100000), 26577u);
+  // Continuous across a cell edge.
+  const int before = static_cast<int>(zero.SNoise(0x2FFFF, 0x8000));
+  const int at = static_cast<int>(zero.SNoise(0x30000, 0x8000));
+  EXPECT_LE(std::abs(before - at), 2);
+}
+
+}  // namespace

@@ -1,0 +1,41 @@
+#include "engine/foundation/toolbox/engine_rect.h"
+
+#include <algorithm>
+
+#include "engine/foundation/toolbox/rounding.h"
+
+void CRect::Nullify() {
+  left = top = INT32_MAX;
+  right = bottom = INT32_MIN;
+}
+
+void CRect::Add(const CRect& r) {
+  left = std::min(left, r.left);
+  top = std::min(top, r.top);
+  right = std::max(right, r.right);
+  bottom = std::max(bottom, r.bottom);
+}
+
+void CRect::Intersect(const CRect& r) {
+  left = std::max(left, r.left);
+  top = std::max(top, r.top);
+  right = std::min(right, r.right);
+  bottom = std::min(bottom, r.bottom);
+}
+
+bool CRect::Inside(const CRect& r) const {
+  return left >= r.left && right <= r.right && top >= r.top && bottom <= r.bottom;
+}
+
+bool CRect::Outside(const CRect& r) const {
+  return !(r.left < right && r.top < bottom && left < r.right && top < r.bottom);
+}
+
+bool CRect::Null() const { return right < left || bottom < top; }
+
+void CBounds2D::ConvertToRect(CRect& r) const {
+  r.left = truefloor(min_x);
+  r.top = truefloor(min_y);
+  r.right = trueceiling(max_x);
+  r.bottom = trueceiling(max_y);
+}

@@ -1,0 +1,43 @@
+// The long rectangle CRect of the brush classes and the float bounds CBounds2D.
+#pragma once
+
+#include "engine/foundation/types.h"
+
+// Signed 32-bit rectangle; right and bottom are exclusive.
+struct CRect {
+  SInt32 left = 0;
+  SInt32 top = 0;
+  SInt32 right = 0;
+  SInt32 bottom = 0;
+
+  CRect() = default;
+  // Note the argument order: top, left, bottom, right.
+  CRect(SInt32 t, SInt32 l, SInt32 b, SInt32 r) : left(l), top(t), right(r), bottom(b) {}
+
+  // The inverted rectangle, ready to accumulate a union with Add.
+  void Nullify();
+  void Add(const CRect& r);
+  // The result may be empty (right below left).
+  void Intersect(const CRect& r);
+  bool Inside(const CRect& r) const;
+  // True unless the two overlap; touching rectangles are outside each other.
+  bool Outside(const CRect& r) const;
+  // True when right < left or bottom < top; a zero-width rectangle is not null.
+  bool Null() const;
+
+  bool operator==(const CRect&) const = default;
+};
+
+// Float bounds: minimum x, minimum y, maximum x, maximum y.
+struct CBounds2D {
+  float min_x = 0.0f;
+  float min_y = 0.0f;
+  float max_x = 0.0f;
+  float max_y = 0.0f;
+
+  CBounds2D() = default;
+  CBounds2D(float minx, float miny, float maxx, float maxy) : min_x(minx), min_y(miny), max_x(maxx), max_y(maxy) {}
+
+  // Floor of the minima and ceiling of the maxima, through 16-bit values.
+  void ConvertToRect(CRect& r) const;
+};

@@ -1,0 +1,98 @@
+// The engine's pseudo-random sources.
+//
+// Two shared minimal-standard generators (the jitter generator behind rnd and FixRand, the uniform
+// generator behind urand) that seed themselves from the tick counter on first use, and two
+// generator classes that an object owns. All are deterministic for a given seed.
+#pragma once
+
+#include "engine/foundation/types.h"
+
+// One minimal-standard step (multiplier 16807 modulo 2^31 - 1, Schrage's decomposition).
+// A state of 0 becomes 0x7FFFFFFF and stays there.
+SInt32 MinimalStandardStep(SInt32 s);
+
+// State of the jitter generator; other code saves, sets and restores these around its own runs.
+extern SInt32 seed;
+extern bool random_going;
+// State of the uniform generator.
+extern SInt32 eng_seed;
+
+// Seeds `seed` from the tick counter (0 replaced by 0x1234567) unless already started; returns it.
+SInt32 start_rnd();
+// One step of the jitter generator.
+void rnd();
+// rnd, then bits 15 to 30 of the new seed.
+UInt16 FixRand();
+// One step of the uniform generator, seeding it from the tick counter on its first call
+// (values below 1 replaced by 0x1234567), whatever eng_seed held before.
+void eng_rnd();
+// eng_rnd, then eng_seed * 2^-31 in float: a value in (0, 1].
+double urand();
+
+// A resettable random source.
+class IRandomInitializer {
+ public:
+  IRandomInitializer() {}
+  virtual ~IRandomInitializer();
+  virtual void Reset(int seed) = 0;
+};
+
+// A minimal-standard generator with 191 pre-drawn values in [-1/3, 1/3).
+class CRandom : public IRandomInitializer {
+ public:
+  static constexpr int kTableSize = 191;
+
+  // Seeds from the tick counter (values below 1 replaced by 0x1234567), fills the table and
+  // discards one more value.
+  CRandom();
+  ~CRandom() override;
+
+  // Values below 1 become 0x1234567; the table is left alone.
+  void SetSeed(SInt32 s);
+  SInt32 GetSeed() const { return fSeed; }
+  // One step; returns the new seed.
+  SInt32 Random();
+  // The next value times 2^-31 in float: in (0, 1].
+  float URandom();
+  // Takes s as it is (0 gives a generator stuck at 0x7FFFFFFF), refills the table, index 0.
+  void Reset(int s) override;
+
+  SInt32 fSeed;
+  SInt16 fIndex;
+  float fScale;
+  float fTable[kTableSize];
+
+ private:
+  void FillTable();
+};
+
+// A multiply-with-carry generator on two 32-bit words (z the low half of the 64-bit seed, w the
+// high half), with the lattice hash noise the brush classes use. The hash reads z only.
+class gCRandom : public IRandomInitializer {
+ public:
+  explicit gCRandom(unsigned long long s);
+  ~gCRandom() override;
+
+  void SetSeed(unsigned long long s);
+  // SetSeed of s sign-extended to 64 bits.
+  void Reset(int s) override;
+  // Steps both words; the low 16 bits of z XOR w.
+  UInt16 Rand();
+
+  // Hash of a lattice coordinate, 0..65535.
+  UInt32 Rand(UInt32 u) const;
+  // Hash of a lattice point, 0..65535.
+  UInt32 Rand(UInt32 x, UInt32 y) const;
+  // The smooth step t^2 (3 - 2t) of a 16-bit fraction, in 16.16.
+  static UInt32 Smooth(UInt32 t);
+  // a + (b - a) * t with a 16-bit fraction t, low 16 bits.
+  static UInt32 Lerp(UInt32 a, UInt32 b, UInt32 t);
+  static UInt32 SLerp(UInt32 a, UInt32 b, UInt32 t) { return Lerp(a, b, Smooth(t)); }
+  // Value noise with one lattice point every 65536 units, 0..65535.
+  UInt32 SNoise(SInt32 u) const;
+  // Two-dimensional value noise at 16.16 coordinates, 0..65535.
+  UInt32 SNoise(SInt32 x, SInt32 y) const;
+
+  UInt32 z;
+  UInt32 w;
+};
