@@ -10,12 +10,15 @@ TEST(ColourMixing, MixColorsGoldenValues) {
   EXPECT_EQ(mix_colors(0x11223344, 0x99AABBCC, 65534), 0x00AABBCCu);
   EXPECT_EQ(mix_colors(0x11223344, 0x99AABBCC, 65535), 0x00AABBCCu);
   EXPECT_EQ(mix_colors(0x11223344, 0x99AABBCC, 0), 0x00223344u);
-  // Always between the two colours, whichever is larger.
-  for (UInt32 w = 0; w <= 65535; w += 257) {
-    const UInt32 up = mix_colors(0x00000000, 0x00FFFFFF, static_cast<UInt16>(w)) & 0xFF;
-    const UInt32 down = mix_colors(0x00FFFFFF, 0x00000000, static_cast<UInt16>(w)) & 0xFF;
-    EXPECT_LE(up, 255u);
-    EXPECT_LE(down, 255u);
+  // Each channel moves monotonically from the first colour to the second as the weight grows.
+  UInt32 previous = mix_colors(0xFF10F080, 0x00F01080, 0);
+  for (UInt32 w = 1; w <= 65535; ++w) {
+    const UInt32 m = mix_colors(0xFF10F080, 0x00F01080, static_cast<UInt16>(w));
+    ASSERT_EQ(m >> 24, 0u);
+    ASSERT_GE((m >> 16) & 0xFF, (previous >> 16) & 0xFF) << w;
+    ASSERT_LE((m >> 8) & 0xFF, (previous >> 8) & 0xFF) << w;
+    ASSERT_EQ(m & 0xFF, 0x80u) << w;
+    previous = m;
   }
 }
 
@@ -99,7 +102,7 @@ TEST(ColourMixing, TransMixGoldenValues) {
   EXPECT_EQ(TransMix(0xFF0000, 0x80FFFFFF, -1000), TransMix(0xFF0000, 0x80FFFFFF, 0));
 }
 
-TEST(ColourMixing, TransMixKeepsChannelsInsideTheirBytes) {
+TEST(ColourMixing, TransMixNeverLowersCoverage) {
   for (UInt32 mask = 0; mask < 256; mask += 15)
     for (SInt32 k = 0; k <= 0x10000; k += 0x1000)
       for (UInt32 colour : {0x000000u, 0xFFFFFFu, 0xFF8000u, 0x0080FFu}) {

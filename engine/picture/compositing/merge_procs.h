@@ -74,5 +74,5 @@ UInt16 hash(SInt16 x, SInt16 y);
 // Splits a pixel word into its mask byte and channels.
 void RIP_getARGB(UInt32 pixel, SInt16& a, SInt16& r, SInt16& g, SInt16& b);
 
-// Number of mode families with nine variants, and the merge modes that select them.
+// Number of mode families with nine variants (the full-opacity family not counted).
 inline constexpr int kMergeFamilyCount = 20;

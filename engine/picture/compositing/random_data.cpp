@@ -10,6 +10,10 @@ namespace {
 constexpr SInt32 kMaxThreads = 1;
 constexpr SInt32 current_thread() { return 0; }
 
+// Draws per token before giving up on a generator that never yields an acceptable value; a
+// working one needs more than 64 with a chance of (1/3)^64.
+constexpr int kMaxRedraws = 64;
+
 // The jitter generator the tokens are drawn from: minimal-standard steps on a 32-bit state,
 // seeded from the clock on first use; a draw gives bits 15-30 of the new state.
 SInt32 g_jitter_seed = 0;
@@ -73,13 +77,19 @@ void RRandomData::buildAirrand() {
   for (SInt32 t = 0; t < thread_count; ++t)
     thread_cursors[t] = token_table + (kTokenCount / thread_count) * t;
   table_end = token_table + kTokenCount;
-  // Uniform over the middle two thirds of 0..32767, centred on one half.
+  // Uniform over the middle two thirds of 0..32767, centred on one half. A seed of 0 or ±(2^31 − 1)
+  // leaves the generator stuck on a value that is always redrawn; after many redraws in a row the
+  // token is the neutral half instead of waiting for ever. A working generator never gets there.
   for (int i = 0; i < kTokenCount; ++i) {
-    SInt32 v;
-    do {
-      v = jitter_draw() & 0x7FFF;
-    } while (v > 21845);
-    token_table[i] = v + 5461;
+    SInt32 token = kNeutralToken;
+    for (int draw = 0; draw < kMaxRedraws; ++draw) {
+      const SInt32 v = jitter_draw() & 0x7FFF;
+      if (v <= 21845) {
+        token = v + 5461;
+        break;
+      }
+    }
+    token_table[i] = token;
   }
 }
 

@@ -25,6 +25,8 @@ class RRandomData : public IRandomData {
   // The next token of the calling thread, 5,461..27,306; the sequence repeats every 191 draws.
   SInt32 get_airrand_token() override;
   ~RRandomData() override;
+  RRandomData(const RRandomData&) = delete;
+  RRandomData& operator=(const RRandomData&) = delete;
   // Seeds the jitter generator with seed and builds a new table from it.
   void Reset(SInt32 seed) override;
 

@@ -42,6 +42,17 @@ TEST(RandomData, TokensRepeatEvery191DrawsAndStayInTheMiddleTwoThirds) {
   EXPECT_NE(other, first);
 }
 
+TEST(RandomData, ResetWithAStuckSeedDoesNotHang) {
+  // Seeds 0 and 2^31 − 1 leave the generator on a value above the accepted range for ever.
+  RIP::RRandomData* data = RIP::RRandomData::instance();
+  for (SInt32 seed : {0, 0x7FFFFFFF, -0x7FFFFFFF}) {
+    data->Reset(seed);
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(data->get_airrand_token(), 16384) << seed;
+  }
+  data->Reset(1);
+  EXPECT_EQ(data->get_airrand_token(), 5461);
+}
+
 namespace {
 struct TablelessData : RIP::RRandomData {
   TablelessData() { release(); }
