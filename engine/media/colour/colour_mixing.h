@@ -1,0 +1,31 @@
+// The engine's colour arithmetic on packed pixels (mask byte 24-31, red 16-23, green 8-15,
+// blue 0-7): linear mixes with a 16-bit, 16.16 or float weight, the hue/saturation/lightness pair
+// with 256 hue steps per turn, and TransMix, which mixes a colour into a pixel that carries a
+// transparency byte. Every mix works with a 15-bit weight (0..32767).
+#pragma once
+
+#include "engine/brush/globals/pixel.h"
+#include "engine/foundation/types.h"
+
+// first moved towards second by weight / 65536 (65534 and 65535 give second); top byte 0.
+UInt32 mix_colors(UInt32 first, UInt32 second, UInt16 weight);
+// As mix_colors, with the mask byte mixed like a colour channel.
+UInt32 mix_colors_mask(UInt32 first, UInt32 second, UInt16 weight);
+// As mix_colors with a weight from 0 to 1; 1 or more gives second, below 0 (or NaN) gives first.
+UInt32 mix_colors_float(UInt32 first, UInt32 second, float weight);
+
+// Rounded mix by a 16.16 amount; 0x10000 or more returns second whole, 0 or less first whole;
+// otherwise first's mask byte is kept.
+CPixel mix(CPixel first, CPixel second, SInt32 amount);
+// As mix with a float weight from 0 to 1 (NaN counts as 0).
+CPixel mix_float(CPixel first, CPixel second, float weight);
+
+// Pixel to hue (blue 0, red 85, green 170), saturation, lightness and the mask byte in bits 0-7.
+UInt32 rgb2hsv(UInt32 pixel);
+// The inverse: bits 0-7 return to the mask byte.
+UInt32 hsv2rgb(UInt32 word);
+
+// Mixes colour (top byte ignored) into pixel by a 16.16 amount from 0 to 0x10000, treating the
+// pixel as its colour over white at opacity 255 minus its mask byte. Amounts outside that range
+// are taken as its nearest end.
+UInt32 TransMix(UInt32 colour, UInt32 pixel, SInt32 amount);

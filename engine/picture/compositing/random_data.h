@@ -1,0 +1,49 @@
+// Shared random data of the raster engine: a table of 191 dither tokens that pixel methods add as
+// the rounding term of their 15-bit colour mixes, so that rounding varies from dab to dab.
+#pragma once
+
+#include "engine/foundation/types.h"
+
+class IRandomData {
+ public:
+  virtual SInt32 get_airrand_token() = 0;
+  virtual ~IRandomData() = default;
+  virtual void Reset(SInt32 seed) = 0;
+};
+
+namespace RIP {
+
+class RRandomData : public IRandomData {
+ public:
+  static constexpr int kTokenCount = 191;
+  // Token drawn when the table could not be built: the neutral rounding term, one half.
+  static constexpr SInt32 kNeutralToken = 16384;
+
+  // Creates the single instance (and its table) on the first call.
+  static RRandomData* instance();
+
+  // The next token of the calling thread, 5,461..27,306; the sequence repeats every 191 draws.
+  SInt32 get_airrand_token() override;
+  ~RRandomData() override;
+  RRandomData(const RRandomData&) = delete;
+  RRandomData& operator=(const RRandomData&) = delete;
+  // Seeds the jitter generator with seed and builds a new table from it.
+  void Reset(SInt32 seed) override;
+
+  void buildAirrand();
+
+ protected:
+  RRandomData();
+  // Frees the table and the cursors; draws then answer the neutral token.
+  void release();
+
+  SInt32* token_table = nullptr;
+  SInt32** thread_cursors = nullptr;
+  SInt32* table_end = nullptr;
+  SInt32 thread_count = 0;
+
+ private:
+  static RRandomData* m_instance;
+};
+
+}  // namespace RIP

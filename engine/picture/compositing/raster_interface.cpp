@@ -1,0 +1,21 @@
+#include "engine/picture/compositing/raster_interface.h"
+
+#include "engine/picture/compositing/random_data.h"
+
+UInt16 IRIP::float_combine_opacity = 0;
+MergeProc IRIP::float_combine_proc = nullptr;
+CombineCoordsProc IRIP::set_combine_coords = nullptr;
+
+IRIP* RIP_instance() {
+  static IRIP rip;
+  return &rip;
+}
+
+IRandomData* IRIP::GetRandomData() { return RIP::RRandomData::instance(); }
+
+void RIP_float_combine_setup(UInt16 opacity, bool view_mask, SInt16 mode, bool item_protect,
+                             bool item_inverted, bool image_protect, bool image_inverted,
+                             bool alpha) {
+  RIP_instance()->float_combine_setup(opacity, view_mask, mode, item_protect, item_inverted,
+                                      image_protect, image_inverted, alpha);
+}

@@ -1,0 +1,185 @@
+// Colour arithmetic shared by the layer merge procedures: the 15-bit integer mix, the subtractive
+// (dye) mix through the host's absorption and density tables, and the two hue conversion pairs.
+//
+// Pixel words: mask byte in bits 24-31 (0 covered, 255 uncovered), red 16-23, green 8-15, blue 0-7.
+// Hue words: hue in bits 24-31 (blue 0, red 85, green 170/171), saturation 16-23, brightness or
+// lightness 8-15, and the pixel's mask byte carried in bits 0-7.
+//
+// The functions are inline: they run once per pixel of every merged row.
+#pragma once
+
+#include "engine/foundation/types.h"
+
+#include <cstddef>
+
+// Host settings kept by the raster engine.
+struct HostInfoStorage {
+  // Error reporter handed over at start-up; nothing in the raster engine calls it.
+  static void (*pfnAppStopAlertCallback)(SInt16);
+  // 256 optical densities indexed by a channel value.
+  static const SInt16* absorption_table;
+  // Channel values indexed by a summed density, and the number of entries it holds.
+  static const UInt8* density_table;
+  static size_t density_table_length;
+};
+
+// Length of the engine's own density table (the one installed at start-up).
+inline constexpr size_t kHostDensityTableLength = 10000;
+
+// The tables the dye and gel-cover merges read: the installed ones, or the engine's own pair when
+// none were installed yet. Every density index is clamped to the last entry.
+struct RasterMixTables {
+  const SInt16* absorption;
+  const UInt8* density;
+  SInt32 density_last;
+
+  UInt32 density_at(SInt32 index) const {
+    if (index < 0) index = 0;
+    if (index > density_last) index = density_last;
+    return density[index];
+  }
+};
+RasterMixTables raster_mix_tables();
+
+// a moved towards b by opacity / 65536 (15-bit weight opacity >> 1); mask byte of the result 0.
+inline UInt32 RIP_mix_colors(UInt32 a, UInt32 b, UInt16 opacity) {
+  const SInt32 w = opacity >> 1;
+  const auto channel = [w](UInt32 x, UInt32 y) -> UInt32 {
+    const SInt32 xi = static_cast<SInt32>(x);
+    return static_cast<UInt32>(xi + ((w * (static_cast<SInt32>(y) - xi) + 0x3FFF) >> 15));
+  };
+  return channel((a >> 16) & 0xFF, (b >> 16) & 0xFF) << 16 |
+         channel((a >> 8) & 0xFF, (b >> 8) & 0xFF) << 8 | channel(a & 0xFF, b & 0xFF);
+}
+
+// Subtractive mix with explicit tables: per channel density[absorption[a] + opacity × absorption[b]].
+inline UInt32 colormix1_with(const RasterMixTables& t, UInt32 a, UInt32 b, UInt32 opacity) {
+  const auto channel = [&t, opacity](UInt32 x, UInt32 y) -> UInt32 {
+    const SInt32 index =
+        t.absorption[x] + ((static_cast<SInt32>(opacity) * t.absorption[y]) >> 16);
+    return t.density_at(index);
+  };
+  return channel((a >> 16) & 0xFF, (b >> 16) & 0xFF) << 16 |
+         channel((a >> 8) & 0xFF, (b >> 8) & 0xFF) << 8 | channel(a & 0xFF, b & 0xFF);
+}
+
+// Subtractive (dye) mix through the host tables; mask byte of the result 0.
+inline UInt32 RIP_colormix1(UInt32 a, UInt32 b, UInt16 opacity) {
+  return colormix1_with(raster_mix_tables(), a, b, opacity);
+}
+
+namespace raster_colour_detail {
+// Largest and smallest channel, tested in the order the conversions rely on.
+inline void max_min(SInt32 r, SInt32 g, SInt32 b, SInt32& mx, SInt32& mn) {
+  if (r > g) {
+    mx = r;
+    mn = g;
+  } else {
+    mx = g;
+    mn = r;
+  }
+  if (b < mn)
+    mn = b;
+  else if (b > mx)
+    mx = b;
+}
+inline SInt32 cap255(SInt32 v) { return v > 255 ? 255 : v; }
+}  // namespace raster_colour_detail
+
+// Pixel to hue, saturation, brightness (the largest channel).
+inline UInt32 RIP_rgb2hsb(UInt32 pixel) {
+  const SInt32 r = (pixel >> 16) & 0xFF, g = (pixel >> 8) & 0xFF, b = pixel & 0xFF;
+  SInt32 mx, mn;
+  raster_colour_detail::max_min(r, g, b, mx, mn);
+  const SInt32 delta = mx - mn;
+  const SInt32 sat = delta == 0 ? 0 : delta * 255 / mx;
+  SInt32 hue = 0;
+  if (sat != 0) {
+    const SInt32 d6 = 6 * delta;
+    if (r == mx)
+      hue = (g - b) * 256 / d6 + 85;
+    else if (g == mx)
+      hue = (b - r) * 256 / d6 + 171;
+    else
+      hue = (r - g) * 256 / d6;
+  }
+  return (static_cast<UInt32>(hue) & 0xFF) << 24 | static_cast<UInt32>(sat) << 16 |
+         static_cast<UInt32>(mx) << 8 | pixel >> 24;
+}
+
+// Hue, saturation, brightness back to a pixel; bits 0-7 of the word become the mask byte.
+inline UInt32 RIP_hsb2rgb(UInt32 word) {
+  const SInt32 h = word >> 24, s = (word >> 16) & 0xFF, v = (word >> 8) & 0xFF;
+  const SInt32 c = s * v / 255, low = v - c, c6 = 6 * c;
+  SInt32 r, g, b;
+  if (h <= 42) {
+    r = ((h * c6) >> 8) + low, g = low, b = v;
+  } else if (h <= 84) {
+    r = v, g = low, b = (((85 - h) * c6) >> 8) + low;
+  } else if (h <= 127) {
+    r = v, g = (((h - 85) * c6) >> 8) + low, b = low;
+  } else if (h <= 170) {
+    r = (((170 - h) * c6) >> 8) + low, g = v, b = low;
+  } else if (h <= 212) {
+    r = low, g = v, b = (((h - 171) * c6) >> 8) + low;
+  } else {
+    r = low, g = (((255 - h) * c6) >> 8) + low, b = v;
+  }
+  return (word & 0xFF) << 24 | static_cast<UInt32>(r) << 16 | static_cast<UInt32>(g) << 8 |
+         static_cast<UInt32>(b);
+}
+
+// Pixel to hue, saturation, lightness ((max + min + 1) / 2).
+inline UInt32 RIP_rgb2hsv(UInt32 pixel) {
+  const SInt32 r = (pixel >> 16) & 0xFF, g = (pixel >> 8) & 0xFF, b = pixel & 0xFF;
+  SInt32 mx, mn;
+  raster_colour_detail::max_min(r, g, b, mx, mn);
+  const SInt32 sum = mx + mn;
+  const SInt32 light = (sum + 1) >> 1;
+  const SInt32 divisor = light > 128 ? 511 - sum : sum;
+  const SInt32 delta = mx - mn;
+  SInt32 sat = 0, hue = 0;
+  if (delta != 0) {
+    sat = raster_colour_detail::cap255(delta * 256 / divisor);
+    const SInt32 d6 = 6 * delta;
+    if (r == mx)
+      hue = (delta * 512 + (g - b) * 256) / d6;
+    else if (g == mx)
+      hue = (delta * 1024 + (b - r) * 256) / d6;
+    else
+      hue = (r - g) * 256 / d6;
+  }
+  return (static_cast<UInt32>(hue) & 0xFF) << 24 | static_cast<UInt32>(sat) << 16 |
+         static_cast<UInt32>(light) << 8 | pixel >> 24;
+}
+
+// Hue, saturation, lightness back to a pixel; bits 0-7 of the word become the mask byte.
+inline UInt32 RIP_hsv2rgb(UInt32 word) {
+  using raster_colour_detail::cap255;
+  const SInt32 h = word >> 24, s = (word >> 16) & 0xFF, l = (word >> 8) & 0xFF;
+  SInt32 hi = l <= 128 ? (l * (s + 256)) >> 8 : s + l - ((l * s) >> 8);
+  SInt32 lo = 2 * l - hi;
+  const SInt32 d = hi - lo, d2 = 2 * d, d4 = 4 * d, d6 = 6 * d;
+  hi = cap255(hi);
+  lo = cap255(lo);
+  SInt32 r, g, b;
+  if (h <= 42) {
+    r = cap255(d6 * h / 255 + lo), g = lo, b = hi;
+  } else if (h <= 84) {
+    r = hi, g = lo, b = cap255(lo + d2 - d6 * h / 255);
+  } else if (h <= 127) {
+    r = hi, g = (((h - 85) * d6) >> 8) + lo, b = lo;
+  } else if (h <= 170) {
+    r = cap255(lo + d4 - d6 * h / 255), g = hi, b = lo;
+  } else if (h <= 212) {
+    r = lo, g = hi, b = cap255(lo - d4 + d6 * h / 255);
+  } else {
+    r = lo, g = cap255(lo + d6 - d6 * h / 255), b = hi;
+  }
+  return (word & 0xFF) << 24 | static_cast<UInt32>(r) << 16 | static_cast<UInt32>(g) << 8 |
+         static_cast<UInt32>(b);
+}
+
+// C entry of IRIP::SetAbsorbtionDensityTables.
+void RIP_SetAbsorbtionDensityTables(const SInt16* absorption, const UInt8* density,
+                                    size_t density_length = kHostDensityTableLength);
