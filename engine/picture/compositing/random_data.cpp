@@ -1,40 +1,15 @@
 #include "engine/picture/compositing/random_data.h"
 
-#include "platform/core/clock.h"
+#include "engine/foundation/toolbox/engine_threads.h"
+#include "engine/foundation/toolbox/random.h"
 
 #include <new>
 
 namespace {
 
-// The painting runs on one thread: one cursor, always cursor 0.
-constexpr SInt32 kMaxThreads = 1;
-constexpr SInt32 current_thread() { return 0; }
-
 // Draws per token before giving up on a generator that never yields an acceptable value; a
 // working one needs more than 64 with a chance of (1/3)^64.
 constexpr int kMaxRedraws = 64;
-
-// The jitter generator the tokens are drawn from: minimal-standard steps on a 32-bit state,
-// seeded from the clock on first use; a draw gives bits 15-30 of the new state.
-SInt32 g_jitter_seed = 0;
-bool g_jitter_going = false;
-
-void jitter_step() {
-  if (!g_jitter_going) {
-    g_jitter_seed = static_cast<SInt32>(platform::AbsoluteTimeNow());
-    if (g_jitter_seed == 0) g_jitter_seed = 0x1234567;
-    g_jitter_going = true;
-  }
-  const SInt32 hi = g_jitter_seed / 127773;
-  const SInt32 lo = g_jitter_seed % 127773;
-  const SInt32 t = 16807 * lo - 2836 * hi;
-  g_jitter_seed = t > 0 ? t : t + 0x7FFFFFFF;
-}
-
-UInt16 jitter_draw() {
-  jitter_step();
-  return static_cast<UInt16>(g_jitter_seed >> 15);
-}
 
 }  // namespace
 
@@ -60,14 +35,14 @@ void RRandomData::release() {
 }
 
 void RRandomData::Reset(SInt32 seed) {
-  g_jitter_seed = seed;
-  g_jitter_going = true;
+  ::seed = seed;
+  random_going = true;
   buildAirrand();
 }
 
 void RRandomData::buildAirrand() {
   release();
-  thread_count = kMaxThreads;
+  thread_count = omp_get_max_threads_t();
   token_table = new (std::nothrow) SInt32[kTokenCount];
   thread_cursors = new (std::nothrow) SInt32*[thread_count];
   if (!token_table || !thread_cursors) {
@@ -83,7 +58,7 @@ void RRandomData::buildAirrand() {
   for (int i = 0; i < kTokenCount; ++i) {
     SInt32 token = kNeutralToken;
     for (int draw = 0; draw < kMaxRedraws; ++draw) {
-      const SInt32 v = jitter_draw() & 0x7FFF;
+      const SInt32 v = FixRand() & 0x7FFF;
       if (v <= 21845) {
         token = v + 5461;
         break;
@@ -95,7 +70,7 @@ void RRandomData::buildAirrand() {
 
 SInt32 RRandomData::get_airrand_token() {
   if (!token_table) return kNeutralToken;
-  const SInt32 thread = thread_count < 2 ? 0 : current_thread();
+  const SInt32 thread = thread_count < 2 ? 0 : omp_get_thread_num_t();
   SInt32*& cursor = thread_cursors[thread];
   const SInt32 token = *cursor++;
   if (cursor == table_end) cursor = token_table;

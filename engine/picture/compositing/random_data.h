@@ -2,6 +2,7 @@
 // the rounding term of their 15-bit colour mixes, so that rounding varies from dab to dab.
 #pragma once
 
+#include "engine/foundation/toolbox/random.h"
 #include "engine/foundation/types.h"
 
 class IRandomData {
@@ -13,7 +14,8 @@ class IRandomData {
 
 namespace RIP {
 
-class RRandomData : public IRandomData {
+// Also an IRandomInitializer, so that code resetting every engine generator can reach it.
+class RRandomData : public IRandomData, public IRandomInitializer {
  public:
   static constexpr int kTokenCount = 191;
   // Token drawn when the table could not be built: the neutral rounding term, one half.
