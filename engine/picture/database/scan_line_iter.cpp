@@ -83,16 +83,12 @@ void ScanLineIter::Reset() {
   }
 }
 
-ScanLineIter& ScanLineIter::operator++() {
-  if (segment_index >= segment_count) return *this;
-  ++position;
-  if (position < segment_end) return *this;
+void ScanLineIter::next_segment() {
   ++segment_index;
   if (segment_index < segment_count) {
     position = segment_starts[segment_index];
     segment_end = segment_ends[segment_index];
   }
-  return *this;
 }
 
 ScanLineIter& ScanLineIter::operator+=(int n) {

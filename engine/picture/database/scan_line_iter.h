@@ -22,7 +22,10 @@ class ScanLineIter {
   // Back to the first word of the first run.
   void Reset();
   // One word on; at the end of a run, on to the start of the next.
-  ScanLineIter& operator++();
+  ScanLineIter& operator++() {
+    if (segment_index < segment_count && ++position >= segment_end) next_segment();
+    return *this;
+  }
   ScanLineIter& operator++(int) { return ++*this; }
   // n words on (n not negative), across run ends.
   ScanLineIter& operator+=(int n);
@@ -50,6 +53,7 @@ class ScanLineIter {
 
  private:
   UInt32* ahead(int n, UInt32* scratch) const;
+  void next_segment();
   void free_storage();
 
   int locked_count = 0;
