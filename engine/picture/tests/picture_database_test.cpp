@@ -343,7 +343,7 @@ TEST_F(SmallPoolTest, PatternSurvivesEvictionAndSwapIn) {
     const UInt32 v = ~Pattern(y, 1000);
     ASSERT_TRUE(db->pb_put(static_cast<SInt16>(y), 1000, 1, &v));
   }
-  // Back in the other order, in pieces that cross the seams.
+  // Back in the other order, in spans that cross the seams.
   for (int tr = 3; tr >= 0; --tr)
     for (int tc = 9; tc >= 0; --tc)
       for (int y = tr * 240; y < tr * 240 + 240; ++y) {

@@ -73,7 +73,7 @@ class ITile {
   void SetPdb(IPictureDatabase* db) { owner_database = db; }
   ITileControl* GetControl() const { return owner_cell; }
   void SetControl(ITileControl* cell) { owner_cell = cell; }
-  const UInt32* RGetData() const { return pixel_block; }
+  UInt32* RGetData() const { return pixel_block; }
   UInt32* GetData() const { return pixel_block; }
 
   // The touch counter: 64 bits wide, so it never wraps within the life of a process and the
