@@ -1,0 +1,3 @@
+#include "engine/autopaint/app_callbacks.h"
+
+AllocateMemoryFromAppProc dozovAllocateMemoryFromApp = nullptr;

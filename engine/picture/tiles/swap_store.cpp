@@ -1,0 +1,64 @@
+#include "engine/picture/tiles/swap_store.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <unistd.h>
+
+TileSwapStore::~TileSwapStore() { close(); }
+
+void TileSwapStore::close() {
+  if (fd >= 0) ::close(fd);
+  fd = -1;
+}
+
+bool TileSwapStore::open() {
+  if (fd >= 0) return true;
+  const char* dir = std::getenv("TMPDIR");
+  std::string path = (dir && dir[0] == '/') ? dir : "/tmp";
+  path += "/tinvolo-swap-XXXXXX";
+  const int f = ::mkostemp(path.data(), O_CLOEXEC);  // creates the file with mode 0600
+  if (f < 0) {
+    std::fprintf(stderr, "tinvolo: cannot create the tile swap file in %s: %s\n", path.c_str(),
+                 std::strerror(errno));
+    return false;
+  }
+  ::unlink(path.c_str());
+  fd = f;
+  return true;
+}
+
+bool TileSwapStore::write(SInt64 slot, const void* block, int bytes) {
+  if (slot < 1 || bytes <= 0 || !open()) return false;
+  const char* p = static_cast<const char*>(block);
+  off_t offset = static_cast<off_t>(slot - 1) * bytes;
+  size_t left = static_cast<size_t>(bytes);
+  while (left > 0) {
+    const ssize_t n = ::pwrite(fd, p, left, offset);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    p += n;
+    offset += n;
+    left -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+bool TileSwapStore::read(SInt64 slot, void* block, int bytes) {
+  if (slot < 1 || bytes <= 0 || fd < 0) return false;
+  char* p = static_cast<char*>(block);
+  off_t offset = static_cast<off_t>(slot - 1) * bytes;
+  size_t left = static_cast<size_t>(bytes);
+  while (left > 0) {
+    const ssize_t n = ::pread(fd, p, left, offset);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    p += n;
+    offset += n;
+    left -= static_cast<size_t>(n);
+  }
+  return true;
+}

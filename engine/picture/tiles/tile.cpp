@@ -1,0 +1,31 @@
+#include "engine/picture/tiles/tile.h"
+
+#include "engine/autopaint/app_callbacks.h"
+
+UInt64 ITile::LRU = 1;
+
+ITile::ITile() {
+  init_tile();
+  if (dozovAllocateMemoryFromApp) pixel_block = static_cast<UInt32*>(dozovAllocateMemoryFromApp(kTileBytes));
+}
+
+ITile::~ITile() = default;
+
+void ITile::init_tile() {
+  owner_cell = nullptr;
+  tile_flags = kTileFree;
+  lru_stamp = 0;
+  owner_database = nullptr;
+  tile_rect = TileRect{};
+  lock_count = 0;
+}
+
+void ITile::Unlock() {
+  if (lock_count > 1) {
+    --lock_count;
+    return;
+  }
+  lock_count = 0;
+  // A grabbed tile belongs to its caller for good and stays out of reuse.
+  if (!(tile_flags & kTileGrabbed)) tile_flags &= ~kTileLocked;
+}
