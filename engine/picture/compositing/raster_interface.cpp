@@ -1,6 +1,8 @@
 #include "engine/picture/compositing/raster_interface.h"
 
 #include "engine/picture/compositing/random_data.h"
+#include "engine/picture/database/picture_database.h"
+#include "engine/picture/tiles/tile_manager.h"
 
 UInt16 IRIP::float_combine_opacity = 0;
 MergeProc IRIP::float_combine_proc = nullptr;
@@ -12,6 +14,23 @@ IRIP* RIP_instance() {
 }
 
 IRandomData* IRIP::GetRandomData() { return RIP::RRandomData::instance(); }
+
+ITileManager* IRIP::GetTileManager() { return ITileManager::instance(); }
+
+UInt64 IRIP::GetTotalMemForApp() { return ITileManager::instance()->GetTotalMemForApp(); }
+
+IPictureDatabase* IRIP::CreatePictureDatabase(SInt16 width, SInt16 height, UInt32 fill,
+                                              tile_data_type kind, double min, double max) {
+  auto* db = new IPictureDatabase();
+  db->new_database(width, height, fill, kind, min, max);
+  return db;
+}
+
+IPictureDatabase* IRIP::CreatePictureDatabase(SInt16 width, SInt16 height, IPictureDatabase* model) {
+  auto* db = new IPictureDatabase();
+  if (model) db->new_database(width, height, *model);
+  return db;
+}
 
 void RIP_float_combine_setup(UInt16 opacity, bool view_mask, SInt16 mode, bool item_protect,
                              bool item_inverted, bool image_protect, bool image_inverted,
