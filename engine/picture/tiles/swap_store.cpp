@@ -31,13 +31,15 @@ bool TileSwapStore::open() {
   return true;
 }
 
-bool TileSwapStore::write(SInt64 slot, const void* block, int bytes) {
-  if (slot < 1 || bytes <= 0 || !open()) return false;
-  const char* p = static_cast<const char*>(block);
-  off_t offset = static_cast<off_t>(slot - 1) * bytes;
+namespace {
+
+// Moves all bytes of one slot through pread or pwrite, going on after short transfers and
+// interruptions.
+template <class Buffer, class Transfer>
+bool transfer_all(int fd, Buffer* p, int bytes, off_t offset, Transfer transfer) {
   size_t left = static_cast<size_t>(bytes);
   while (left > 0) {
-    const ssize_t n = ::pwrite(fd, p, left, offset);
+    const ssize_t n = transfer(fd, p, left, offset);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
     p += n;
@@ -47,18 +49,14 @@ bool TileSwapStore::write(SInt64 slot, const void* block, int bytes) {
   return true;
 }
 
+}  // namespace
+
+bool TileSwapStore::write(SInt64 slot, const void* block, int bytes) {
+  if (slot < 1 || bytes <= 0 || !open()) return false;
+  return transfer_all(fd, static_cast<const char*>(block), bytes, static_cast<off_t>(slot - 1) * bytes, ::pwrite);
+}
+
 bool TileSwapStore::read(SInt64 slot, void* block, int bytes) {
   if (slot < 1 || bytes <= 0 || fd < 0) return false;
-  char* p = static_cast<char*>(block);
-  off_t offset = static_cast<off_t>(slot - 1) * bytes;
-  size_t left = static_cast<size_t>(bytes);
-  while (left > 0) {
-    const ssize_t n = ::pread(fd, p, left, offset);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    p += n;
-    offset += n;
-    left -= static_cast<size_t>(n);
-  }
-  return true;
+  return transfer_all(fd, static_cast<char*>(block), bytes, static_cast<off_t>(slot - 1) * bytes, ::pread);
 }
