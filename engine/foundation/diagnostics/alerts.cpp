@@ -1,10 +1,71 @@
 #include "engine/foundation/diagnostics/alerts.h"
 
+#include "engine/foundation/strings/string_table.h"
+
+#include <atomic>
 #include <cstdio>
+#include <string>
+
+namespace {
+
+std::atomic<StopAlertHook> g_stop_alert_hook{nullptr};
+std::atomic<DiagnosticSink> g_diagnostic_sink{nullptr};
+
+void write_line(std::string const& line) {
+  if (DiagnosticSink sink = g_diagnostic_sink.load(); sink != nullptr) {
+    sink(line.c_str());
+    return;
+  }
+  std::fprintf(stderr, "tinvolo: %s\n", line.c_str());
+}
+
+// One line: the kind, the alert's numbers and, when the string tables hold it, its text.
+void report_alert(char const* kind, SInt16 list, SInt16 index) {
+  std::string line = std::string(kind) + " " + std::to_string(list) + "_" + std::to_string(index);
+  TKdStringUTF8 text;
+  if (GetIndexString(text, list, index) && text.Length() != 0) {
+    line += ": ";
+    line += text.GetUTF8();
+  }
+  write_line(line);
+}
+
+}  // namespace
 
 SInt16 stop_alert(SInt16 list, SInt16 index, UInt8* /*parameter*/) {
-  std::fprintf(stderr, "tinvolo: stop alert %d (list %d)\n", static_cast<int>(index), static_cast<int>(list));
+  report_alert("stop alert", list, index);
+  if (StopAlertHook hook = g_stop_alert_hook.load(); hook != nullptr) hook(list, index);
   return 0;
 }
 
 SInt16 stop_alert(SInt16 index) { return stop_alert(1, index, nullptr); }
+
+SInt16 stop_alrt(SInt16 index) {
+  report_alert("stop alert", 1, index);
+  return 0;
+}
+
+SInt16 caution_alert(SInt16 index) {
+  report_alert("caution alert", 1, index);
+  return 0;
+}
+
+SInt16 caution_alrt(SInt16 index) {
+  report_alert("caution alert", 1, index);
+  return 0;
+}
+
+SInt16 note_alert(SInt16 index) {
+  report_alert("note alert", 1, index);
+  return 0;
+}
+
+void error(char const* message) { write_line(std::string("error: ") + (message != nullptr ? message : "")); }
+
+void dbg_printf(char const* /*format*/, ...) {}
+
+void set_stop_alert_hook(StopAlertHook hook) { g_stop_alert_hook.store(hook); }
+
+StopAlertHook get_stop_alert_hook() { return g_stop_alert_hook.load(); }
+
+void set_diagnostic_sink(DiagnosticSink sink) { g_diagnostic_sink.store(sink); }

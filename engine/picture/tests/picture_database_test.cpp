@@ -4,10 +4,34 @@
 #include <string>
 #include <vector>
 
+#include "engine/foundation/diagnostics/alerts.h"
 #include "engine/picture/tests/tile_pool_fixture.h"
 
-using testing::internal::CaptureStderr;
-using testing::internal::GetCapturedStderr;
+
+namespace {
+
+// Records the stop alerts raised while it lives.
+class StopAlertRecorder {
+ public:
+  StopAlertRecorder() {
+    alerts().clear();
+    set_diagnostic_sink([](char const*) {});
+    set_stop_alert_hook([](SInt16 list, SInt16 index) { alerts().push_back(list * 1000 + index); });
+  }
+  ~StopAlertRecorder() {
+    set_stop_alert_hook(nullptr);
+    set_diagnostic_sink(nullptr);
+  }
+  bool Saw(SInt16 list, SInt16 index) const {
+    return std::count(alerts().begin(), alerts().end(), list * 1000 + index) > 0;
+  }
+  static std::vector<int>& alerts() {
+    static std::vector<int> seen;
+    return seen;
+  }
+};
+
+}  // namespace
 
 TEST_F(TilePoolTest, NewDatabaseIsAGridOfConstantCells) {
   Database db = MakeDatabase(1000, 500, 0x00FFFFFF);
@@ -378,7 +402,7 @@ TEST_F(SmallPoolTest, ReadsThatCannotLoadATileGiveTheFillValue) {
   EXPECT_EQ(grabbed.size(), 8u);
   EXPECT_EQ(db->GetTileControl(0)->GetTile(), nullptr);
 
-  CaptureStderr();
+  StopAlertRecorder alerts;
   std::vector<UInt32> out(960, 0);
   EXPECT_EQ(db->GetPixel(5, 10), 0x00ABCDEFu);
   EXPECT_FALSE(db->pb_get(5, 200, 100, out.data()));
@@ -397,8 +421,7 @@ TEST_F(SmallPoolTest, ReadsThatCannotLoadATileGiveTheFillValue) {
   for (int i = 0; i < 300; ++i, ++it) ASSERT_EQ(*static_cast<UInt32*>(it), 0x00ABCDEFu);
   // Writes are refused and reported as out of memory.
   EXPECT_FALSE(db->pb_put(6, 0, 10, row.data()));
-  const std::string err = GetCapturedStderr();
-  EXPECT_NE(err.find("stop alert 11"), std::string::npos) << err;
+  EXPECT_TRUE(alerts.Saw(1, 11));
 
   // Once a scratch tile is given back the pixels are all there.
   pool->FreeTile(grabbed.back());
@@ -414,11 +437,10 @@ TEST_F(SmallPoolTest, FullSwapStoreReportsOutOfMemoryInsteadOfDroppingWrites) {
   Database db = MakeDatabase(2640, 240, 0);
   std::vector<UInt32> row(2640);
   for (int x = 0; x < 2640; ++x) row[x] = Pattern(0, x);
-  CaptureStderr();
+  StopAlertRecorder alerts;
   // Eleven dirty tiles: eight in the pool, two in the swap store, and the third eviction has nowhere to go.
   EXPECT_FALSE(db->pb_put(0, 0, 2640, row.data()));
-  const std::string err = GetCapturedStderr();
-  EXPECT_NE(err.find("stop alert 11"), std::string::npos);
+  EXPECT_TRUE(alerts.Saw(1, 11));
   EXPECT_TRUE(pool->GetTempFileOverflow());
   EXPECT_TRUE(db->GetTileControl(10)->IsConstant());
   // What was accepted is all still there, in the pool or the swap store.
