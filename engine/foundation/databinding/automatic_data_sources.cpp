@@ -1,4 +1,5 @@
 #include "engine/foundation/databinding/automatic_data_sources.h"
+#include "engine/foundation/diagnostics/alerts.h"
 
 #include <cmath>
 #include <cstdio>
@@ -56,9 +57,11 @@ IDataSource* AutomaticDataSources::create(const std::string& description) {
     return create(name, type, defaultText);
   } catch (const ObxPref::Detail::BadConversion&) {
     // A bad default is the caller's text, not a reason to end the painting: report it and make nothing.
-    std::fprintf(stderr, "automatic data source \"%s\": the default \"%s\" is no %s value, in %s @ %s[%d]\n",
-                 name.c_str(), w_to_utf8(defaultText).c_str(), w_to_utf8(type).c_str(), "automatic_data_sources.cpp",
-                 __func__, __LINE__);
+    char line[512];
+    std::snprintf(line, sizeof line, "automatic data source \"%s\": the default \"%s\" is no %s value, in %s @ %s[%d]",
+                  name.c_str(), w_to_utf8(defaultText).c_str(), w_to_utf8(type).c_str(), "automatic_data_sources.cpp",
+                  __func__, __LINE__);
+    error(line);
     return nullptr;
   }
 }

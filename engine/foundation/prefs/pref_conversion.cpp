@@ -1,4 +1,5 @@
 #include "engine/foundation/prefs/pref_conversion.h"
+#include "engine/foundation/services/locale_helper.h"
 
 #include <cwchar>
 #include <locale>
@@ -30,12 +31,9 @@ const std::wstring kDigits = L"0123456789";
 const std::wstring kIntegralCharacters = L"0123456789+-";
 const std::wstring kFloatCharacters = L"0123456789+-dDeE.";
 
-// Numbers are always written and read with a full stop as decimal point and without digit groups,
-// whatever the user's locale: the classic locale has exactly that punctuation.
-const std::locale& NumberLocale() {
-  static const std::locale locale = std::locale::classic();
-  return locale;
-}
+// Numbers are always written and read with a full stop as decimal point, whatever the user's
+// locale: the global locale with its number punctuation replaced.
+std::locale NumberLocale() { return CLocaleHelper<wchar_t>::getLocale(L'.'); }
 
 // Sign and magnitude of a text that passed ConvertibleToIntegral. The magnitude saturates just
 // above 2^32, which is enough to tell every range error.
