@@ -3,6 +3,7 @@
 #pragma once
 
 #include "engine/foundation/types.h"
+#include "engine/picture/compositing/tracing_view.h"
 #include "engine/picture/raster/raster_colour.h"
 
 #include <cstddef>
@@ -54,10 +55,23 @@ class IRIP {
   // Tables of the dye and gel-cover merges: 256 absorptions and density_length densities.
   void SetAbsorbtionDensityTables(const SInt16* absorption, const UInt8* density,
                                   size_t density_length = kHostDensityTableLength);
+
+  // Start-up of the raster engine: its random data, its transfer tables, then the tile pool's budget
+  // and swap table. False when the tables or the pool's table cannot be had.
+  bool init();
+  // The tracing-paper blend for 2, 3, 4 or 5 sources; null for any other number.
+  TracingViewProc get_view_tracing(SInt16 step);
+  // Keeps the host's error reporter (nothing in the raster engine calls it).
+  void SetReportRipErrorCallback(void (*callback)(SInt16));
 };
 
 // The single raster interface.
 IRIP* RIP_instance();
+
+// C entries of the start-up members, on the single object.
+bool RIP_init();
+TracingViewProc RIP_get_view_tracing(SInt16 step);
+void RIP_SetReportRipErrorCallback(void (*callback)(SInt16));
 
 // Free-function form of IRIP::float_combine_setup on the single object.
 void RIP_float_combine_setup(UInt16 opacity, bool view_mask, SInt16 mode, bool item_protect,

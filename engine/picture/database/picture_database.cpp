@@ -204,7 +204,7 @@ ITile* IPictureDatabase::load_tile(SInt16 column, SInt16 row, bool write, bool /
   tile->SetFlags(flags);
   tile->SetPdb(this);
   tile->UpdateLRUTime();
-  tile->SetRect(TileRect{static_cast<SInt16>(row * kTileSize), static_cast<SInt16>(column * kTileSize),
+  tile->SetRect(Rect{static_cast<SInt16>(row * kTileSize), static_cast<SInt16>(column * kTileSize),
                          static_cast<SInt16>(row * kTileSize + kTileSize),
                          static_cast<SInt16>(column * kTileSize + kTileSize)});
   cell->resident_tile = tile;
@@ -564,7 +564,7 @@ bool IPictureDatabase::pb_put_mask(SInt16 y, SInt16 x, SInt16 count, const UInt3
 // ---------------------------------------------------------------------------------------------------------
 // Rectangles
 
-bool IPictureDatabase::copy_rect(const TileRect* rect, UInt32* buffer, bool write) {
+bool IPictureDatabase::copy_rect(const Rect* rect, UInt32* buffer, bool write) {
   if (!rect || !buffer || !is_valid || !cell_grid) return false;
   const int top = rect->top, left = rect->left, bottom = rect->bottom, right = rect->right;
   if (right <= left || bottom <= top) return true;
@@ -602,9 +602,9 @@ bool IPictureDatabase::copy_rect(const TileRect* rect, UInt32* buffer, bool writ
   return ok;
 }
 
-bool IPictureDatabase::pb_get_rect(const TileRect* rect, UInt32* buffer) { return copy_rect(rect, buffer, false); }
+bool IPictureDatabase::pb_get_rect(const Rect* rect, UInt32* buffer) { return copy_rect(rect, buffer, false); }
 
-bool IPictureDatabase::pb_put_rect(const TileRect* rect, const UInt32* buffer) {
+bool IPictureDatabase::pb_put_rect(const Rect* rect, const UInt32* buffer) {
   // Only read from when writing.
   return copy_rect(rect, const_cast<UInt32*>(buffer), true);
 }

@@ -60,8 +60,8 @@ class IPictureDatabase {
   bool pb_get_mask(SInt16 y, SInt16 x, SInt16 count, UInt32* buffer, SInt16 byte_index, bool invert);
   bool pb_put_mask(SInt16 y, SInt16 x, SInt16 count, const UInt32* buffer, SInt16 byte_index, bool invert);
   bool pb_get_mask_packed(SInt16 y, SInt16 x, SInt16 count, UInt8* bytes, bool invert);
-  bool pb_get_rect(const TileRect* rect, UInt32* buffer);
-  bool pb_put_rect(const TileRect* rect, const UInt32* buffer);
+  bool pb_get_rect(const Rect* rect, UInt32* buffer);
+  bool pb_put_rect(const Rect* rect, const UInt32* buffer);
 
   // Sets the iterator over row y from x for count words: runs straight into the tiles inside the grid,
   // runs over `buffer` (at least count words, filled with the fill value) outside it. The tiles stay
@@ -107,7 +107,7 @@ class IPictureDatabase {
   bool write_words(int y, int x, int count, const UInt32* buffer, Store store);
   template <class Deliver>
   bool read_bytes(int y, int x, int count, Deliver deliver);
-  bool copy_rect(const TileRect* rect, UInt32* buffer, bool write);
+  bool copy_rect(const Rect* rect, UInt32* buffer, bool write);
 };
 
 ITile* RIP_load_tile(IPictureDatabase* database, SInt16 column, SInt16 row, bool write, bool no_fill);

@@ -14,110 +14,110 @@ ScanLineIter::~ScanLineIter() {
 }
 
 void ScanLineIter::free_storage() {
-  if (owns_storage) {
-    delete[] segment_starts;
-    delete[] segment_ends;
-    delete[] locked_tiles;
+  if (owns_tables) {
+    delete[] starts;
+    delete[] ends;
+    delete[] tiles;
   }
-  owns_storage = false;
-  segment_starts = segment_ends = nullptr;
-  locked_tiles = nullptr;
-  segment_capacity = 0;
+  owns_tables = false;
+  starts = ends = nullptr;
+  tiles = nullptr;
+  capacity = 0;
 }
 
 bool ScanLineIter::Init(int n) {
   ReleaseTiles();
   segment_count = 0;
   segment_index = 0;
-  position = segment_end = nullptr;
+  cursor = segment_end = nullptr;
   if (n < 1) n = 1;
-  if (segment_capacity >= n) return true;
+  if (capacity >= n) return true;
   free_storage();
   if (n <= kInlineSegments) {
-    segment_starts = inline_starts;
-    segment_ends = inline_ends;
-    locked_tiles = inline_tiles;
+    starts = inline_table.starts;
+    ends = inline_table.ends;
+    tiles = inline_table.tiles;
   } else {
-    segment_starts = new (std::nothrow) UInt32*[n];
-    segment_ends = new (std::nothrow) UInt32*[n];
-    locked_tiles = new (std::nothrow) ITile*[n + 1];
-    owns_storage = true;
-    if (!segment_starts || !segment_ends || !locked_tiles) {
+    starts = new (std::nothrow) UInt32*[n];
+    ends = new (std::nothrow) UInt32*[n];
+    tiles = new (std::nothrow) ITile*[n + 1];
+    owns_tables = true;
+    if (!starts || !ends || !tiles) {
       free_storage();
       return false;
     }
   }
-  locked_tiles[0] = nullptr;
-  segment_capacity = n;
+  tiles[0] = nullptr;
+  capacity = n;
   return true;
 }
 
 void ScanLineIter::ReleaseTiles() {
-  for (int i = 0; i < locked_count; ++i) locked_tiles[i]->Unlock();
+  for (int i = 0; i < locked_count; ++i) tiles[i]->Unlock();
   locked_count = 0;
-  if (locked_tiles) locked_tiles[0] = nullptr;
+  if (tiles) tiles[0] = nullptr;
 }
 
 bool ScanLineIter::add_segment(UInt32* start, UInt32* end) {
-  if (segment_count >= segment_capacity || end <= start) return false;
-  segment_starts[segment_count] = start;
-  segment_ends[segment_count] = end;
+  if (segment_count >= capacity || end <= start) return false;
+  starts[segment_count] = start;
+  ends[segment_count] = end;
   ++segment_count;
   return true;
 }
 
 void ScanLineIter::add_locked_tile(ITile* tile) {
-  if (!tile || locked_count >= segment_capacity) return;
+  if (!tile || locked_count >= capacity) return;
   tile->Lock();
-  locked_tiles[locked_count++] = tile;
-  locked_tiles[locked_count] = nullptr;
+  tiles[locked_count++] = tile;
+  tiles[locked_count] = nullptr;
 }
 
 void ScanLineIter::Reset() {
   segment_index = 0;
   if (segment_count > 0) {
-    position = segment_starts[0];
-    segment_end = segment_ends[0];
+    cursor = starts[0];
+    segment_end = ends[0];
   } else {
-    position = segment_end = nullptr;
+    cursor = segment_end = nullptr;
   }
 }
 
 void ScanLineIter::next_segment() {
   ++segment_index;
   if (segment_index < segment_count) {
-    position = segment_starts[segment_index];
-    segment_end = segment_ends[segment_index];
+    cursor = starts[segment_index];
+    segment_end = ends[segment_index];
   }
 }
 
 ScanLineIter& ScanLineIter::operator+=(int n) {
   if (segment_index >= segment_count || n <= 0) return *this;
-  long remaining = segment_end - position;
+  long remaining = segment_end - cursor;
   while (n >= remaining) {
     if (segment_index + 1 >= segment_count) {
       segment_index = segment_count;
-      position = segment_end;
+      cursor = segment_end;
       return *this;
     }
     n -= static_cast<int>(remaining);
     ++segment_index;
-    position = segment_starts[segment_index];
-    segment_end = segment_ends[segment_index];
-    remaining = segment_end - position;
+    cursor = starts[segment_index];
+    segment_end = ends[segment_index];
+    remaining = segment_end - cursor;
   }
-  position += n;
+  cursor += n;
   return *this;
 }
 
 UInt32* ScanLineIter::ahead(int n, UInt32* scratch) const {
   if (segment_index >= segment_count || n < 0) return scratch;
-  const long left = segment_end - position;
-  if (n < left) return position + n;
+  const long left = segment_end - cursor;
+  if (n < left) return cursor + n;
   if (segment_index + 1 < segment_count) {
     const long into_next = n - left;
-    UInt32* start = segment_starts[segment_index + 1];
-    if (into_next < segment_ends[segment_index + 1] - start) return start + into_next;
+    UInt32* start = starts[segment_index + 1];
+    if (into_next < ends[segment_index + 1] - start) return start + into_next;
   }
   return scratch;
 }

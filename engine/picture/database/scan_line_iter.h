@@ -23,7 +23,7 @@ class ScanLineIter {
   void Reset();
   // One word on; at the end of a run, on to the start of the next.
   ScanLineIter& operator++() {
-    if (segment_index < segment_count && ++position >= segment_end) next_segment();
+    if (segment_index < segment_count && ++cursor >= segment_end) next_segment();
     return *this;
   }
   ScanLineIter& operator++(int) { return ++*this; }
@@ -33,7 +33,7 @@ class ScanLineIter {
   UInt32* operator[](int n) const { return ahead(n, &scratch_index); }
   UInt32* operator()(int n) const { return ahead(n, &scratch_call); }
   // Address of the current word; a scratch word once past the last run.
-  operator UInt32*() const { return segment_index < segment_count ? position : &scratch_conversion; }
+  operator UInt32*() const { return segment_index < segment_count ? cursor : &scratch_conversion; }
 
   // Filled by IPictureDatabase::pb_get_scanline.
   bool add_segment(UInt32* start, UInt32* end);
@@ -41,15 +41,22 @@ class ScanLineIter {
 
   static constexpr int kInlineSegments = 20;
 
-  UInt32** segment_starts = nullptr;
-  UInt32** segment_ends = nullptr;
-  UInt32* segment_end = nullptr;
+  UInt32** starts = nullptr;     // first word of each run
+  UInt32** ends = nullptr;       // one past the last word of each run
+  UInt32* segment_end = nullptr; // end of the current run
   SInt32 segment_count = 0;
-  UInt32* position = nullptr;
-  ITile** locked_tiles = nullptr;
+  UInt32* cursor = nullptr;      // the current word
+  ITile** tiles = nullptr;       // the locked tiles, null-terminated
+  // The three tables of an iterator of up to kInlineSegments runs live here, so that the usual row
+  // costs no allocation.
+  struct InlineTables {
+    UInt32* starts[kInlineSegments];
+    UInt32* ends[kInlineSegments];
+    ITile* tiles[kInlineSegments + 1];
+  } inline_table = {};
   SInt32 segment_index = 0;
-  SInt32 segment_capacity = 0;
-  bool owns_storage = false;
+  SInt32 capacity = 0;           // runs the tables can hold
+  bool owns_tables = false;      // the tables are on the heap
 
  private:
   UInt32* ahead(int n, UInt32* scratch) const;
@@ -57,9 +64,6 @@ class ScanLineIter {
   void free_storage();
 
   int locked_count = 0;
-  UInt32* inline_starts[kInlineSegments] = {};
-  UInt32* inline_ends[kInlineSegments] = {};
-  ITile* inline_tiles[kInlineSegments + 1] = {};
 
   // Past the last run, reads and writes land here and reach no picture.
   static UInt32 scratch_conversion;

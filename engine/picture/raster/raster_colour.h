@@ -1,5 +1,6 @@
 // Colour arithmetic shared by the layer merge procedures: the 15-bit integer mix, the subtractive
-// (dye) mix through the host's absorption and density tables, and the two hue conversion pairs.
+// (dye) mix through the host's absorption and density tables, the two hue conversion pairs and the
+// float premultiplication of the alpha-keeping merges.
 //
 // Pixel words: mask byte in bits 24-31 (0 covered, 255 uncovered), red 16-23, green 8-15, blue 0-7.
 // Hue words: hue in bits 24-31 (blue 0, red 85, green 170/171), saturation 16-23, brightness or
@@ -10,6 +11,7 @@
 
 #include "engine/foundation/types.h"
 
+#include <bit>
 #include <cstddef>
 
 // Host settings kept by the raster engine.
@@ -178,6 +180,55 @@ inline UInt32 RIP_hsv2rgb(UInt32 word) {
   }
   return (word & 0xFF) << 24 | static_cast<UInt32>(r) << 16 | static_cast<UInt32>(g) << 8 |
          static_cast<UInt32>(b);
+}
+
+// Float premultiplication for the alpha-keeping merges. Alpha is 1 − mask / 255; the channels are
+// scaled to 0..1 and multiplied by it. Every step is one single-precision operation.
+
+namespace raster_colour_detail {
+inline constexpr float kOneOver255 = std::bit_cast<float>(0x3B808081u);
+inline constexpr float kMinusOneOver255 = std::bit_cast<float>(0xBB808081u);
+
+// Truncation toward zero into a byte, clamped to 0..255; NaN gives 0.
+inline UInt32 truncate_to_byte(float v) {
+  if (!(v > 0.0f)) return 0;
+  if (v >= 255.0f) return 255;
+  return static_cast<UInt32>(v);
+}
+}  // namespace raster_colour_detail
+
+// v clamped to [0, 1].
+inline float ClampChannel(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
+
+inline void RIP_premultiply_alpha(UInt32 pixel, float& alpha, float& red, float& green, float& blue) {
+  using raster_colour_detail::kMinusOneOver255;
+  using raster_colour_detail::kOneOver255;
+  alpha = static_cast<float>(pixel >> 24) * kMinusOneOver255 + 1.0f;
+  red = (static_cast<float>((pixel >> 16) & 0xFF) * kOneOver255) * alpha;
+  green = (static_cast<float>((pixel >> 8) & 0xFF) * kOneOver255) * alpha;
+  blue = (static_cast<float>(pixel & 0xFF) * kOneOver255) * alpha;
+}
+
+// Back to a pixel word: channels clamped to [0, 1], divided by alpha and truncated. A transparent result
+// (alpha 0 or less) is 0xFF000000, and no byte can spill into its neighbour.
+inline UInt32 RIP_unpremultiply_alpha(float alpha, float red, float green, float blue) {
+  using raster_colour_detail::truncate_to_byte;
+  if (!(alpha > 0.0f)) return 0xFF000000u;
+  red = ClampChannel(red);
+  green = ClampChannel(green);
+  blue = ClampChannel(blue);
+  const float k = 255.0f / alpha;
+  const UInt32 mask = truncate_to_byte(alpha * -255.0f + 255.0f);
+  return mask << 24 | truncate_to_byte(red * k) << 16 | truncate_to_byte(green * k) << 8 |
+         truncate_to_byte(blue * k);
+}
+
+// All four premultiplied values times the opacity.
+inline void RIP_ApplyOpacity(float opacity, float& alpha, float& red, float& green, float& blue) {
+  alpha *= opacity;
+  red *= opacity;
+  green *= opacity;
+  blue *= opacity;
 }
 
 // C entry of IRIP::SetAbsorbtionDensityTables.

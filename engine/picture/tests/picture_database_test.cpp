@@ -232,7 +232,7 @@ TEST_F(TilePoolTest, MaskBytes) {
 TEST_F(TilePoolTest, RectanglesClipToTheGrid) {
   Database db = MakeDatabase(600, 600, 0x00FFFFFF);  // 3 x 3 tiles, 720 x 720 pixels
   // Round trip across four tiles.
-  TileRect r{200, 220, 300, 260};
+  Rect r{200, 220, 300, 260};
   std::vector<UInt32> in(100 * 40), out(100 * 40);
   for (int y = 0; y < 100; ++y)
     for (int x = 0; x < 40; ++x) in[y * 40 + x] = Pattern(200 + y, 220 + x);
@@ -243,15 +243,15 @@ TEST_F(TilePoolTest, RectanglesClipToTheGrid) {
   EXPECT_EQ(db->GetPixel(300, 259), 0x00FFFFFFu);
 
   // Half outside: the outside part of the buffer stays untouched.
-  TileRect half{-10, 700, 10, 740};
+  Rect half{-10, 700, 10, 740};
   std::vector<UInt32> buf(20 * 40, 0xCAFEu);
   ASSERT_TRUE(db->pb_get_rect(&half, buf.data()));
   for (int y = 0; y < 20; ++y)
     for (int x = 0; x < 40; ++x)
       ASSERT_EQ(buf[y * 40 + x], (y >= 10 && x < 20) ? 0x00FFFFFFu : 0xCAFEu) << y << "," << x;
-  TileRect beyond{800, 800, 900, 900};
+  Rect beyond{800, 800, 900, 900};
   EXPECT_TRUE(db->pb_get_rect(&beyond, buf.data()));
-  TileRect empty{10, 10, 10, 20};
+  Rect empty{10, 10, 10, 20};
   EXPECT_TRUE(db->pb_put_rect(&empty, in.data()));
   EXPECT_FALSE(db->pb_get_rect(nullptr, buf.data()));
 }
@@ -409,7 +409,7 @@ TEST_F(SmallPoolTest, ReadsThatCannotLoadATileGiveTheFillValue) {
   for (int i = 0; i < 100; ++i) ASSERT_EQ(out[i], 0x00ABCDEFu);
   EXPECT_FALSE(db->pb_get_extended(5, -10, 20, out.data()));
   EXPECT_EQ(out[15], 0x00ABCDEFu);
-  TileRect r{0, 230, 10, 250};
+  Rect r{0, 230, 10, 250};
   std::vector<UInt32> rect(200, 0);
   EXPECT_FALSE(db->pb_get_rect(&r, rect.data()));
   for (UInt32 v : rect) ASSERT_EQ(v, 0x00ABCDEFu);

@@ -28,7 +28,7 @@ TEST_F(TilePoolTest, ScanLineRunsPointIntoTheTiles) {
   EXPECT_EQ(it.segment_count, 5);
   EXPECT_EQ(it.segment_index, 0);
   EXPECT_EQ(static_cast<UInt32*>(it), buf.data());
-  EXPECT_EQ(it.segment_starts[1], db->GetTileControl(3)->GetTile()->GetData() + 10 * 240);
+  EXPECT_EQ(it.starts[1], db->GetTileControl(3)->GetTile()->GetData() + 10 * 240);
   std::vector<UInt32> want(10, 0xFF000000);
   want.insert(want.end(), row.begin(), row.end());
   want.insert(want.end(), 40, 0xFF000000);
@@ -95,7 +95,7 @@ TEST_F(TilePoolTest, ScanLineOutsideTheDatabaseIsOneRunOfFill) {
     if (row_outside) {
       EXPECT_EQ(it.segment_count, 1);
       EXPECT_EQ(static_cast<UInt32*>(it), buf.data());
-      EXPECT_EQ(it.segment_ends[0], buf.data() + c.count);
+      EXPECT_EQ(it.ends[0], buf.data() + c.count);
     }
     EXPECT_EQ(Walk(it, c.count), std::vector<UInt32>(c.count, 0xFF000000));
   }
@@ -107,17 +107,17 @@ TEST_F(TilePoolTest, LongScanLinesUseHeapStorage) {
   std::vector<UInt32> buf(6000);
   ScanLineIter it;
   ASSERT_TRUE(db->pb_get_scanline(3, 0, 6000, buf.data(), it));
-  EXPECT_TRUE(it.owns_storage);
+  EXPECT_TRUE(it.owns_tables);
   EXPECT_EQ(it.segment_count, 25);
   for (int i = 0; i < 6000; ++i, ++it) *static_cast<UInt32*>(it) = static_cast<UInt32>(i);
   // Shorter rows reuse the storage.
   ASSERT_TRUE(db->pb_get_scanline(4, 0, 100, buf.data(), it));
-  EXPECT_TRUE(it.owns_storage);
+  EXPECT_TRUE(it.owns_tables);
   ASSERT_TRUE(db->pb_get(3, 0, 6000, buf.data()));
   for (int i = 0; i < 6000; ++i) ASSERT_EQ(buf[i], static_cast<UInt32>(i));
   ScanLineIter short_one;
   ASSERT_TRUE(db->pb_get_scanline(3, 0, 4320, buf.data(), short_one));
-  EXPECT_FALSE(short_one.owns_storage);  // up to 20 runs stay inline
+  EXPECT_FALSE(short_one.owns_tables);  // up to 20 runs stay inline
 }
 
 TEST_F(TilePoolTest, TwoIteratorsOnOneTile) {

@@ -16,7 +16,7 @@ void ITile::init_tile() {
   tile_flags = kTileFree;
   lru_stamp = 0;
   owner_database = nullptr;
-  tile_rect = TileRect{};
+  tile_rect = Rect{};
   lock_count = 0;
 }
 

@@ -4,6 +4,7 @@
 // memory) or has its pixels in a pool tile, or in the swap store while no tile holds it.
 #pragma once
 
+#include "engine/foundation/toolbox/toolbox_rect.h"
 #include "engine/foundation/types.h"
 
 class ITileControl;
@@ -26,14 +27,6 @@ inline constexpr UInt32 kTileConstantContent = 0x8000;  // every word equals til
 // Flags of a cell.
 inline constexpr UInt32 kCellConstant = 0x8000;   // reads as cell_constant, no content of its own
 inline constexpr UInt32 kCellInSwap = 0x10000;    // pixels held by the swap store at disk_address
-
-// Rectangle in pixel coordinates; bottom and right exclusive.
-struct TileRect {
-  SInt16 top = 0;
-  SInt16 left = 0;
-  SInt16 bottom = 0;
-  SInt16 right = 0;
-};
 
 class ITile {
  public:
@@ -69,7 +62,7 @@ class ITile {
   UInt64 GetLRU() const { return lru_stamp; }
   UInt32 GetConstValue() const { return tile_constant; }
   void SetConstantValue(UInt32 v) { tile_constant = v; }
-  void SetRect(const TileRect& r) { tile_rect = r; }
+  void SetRect(const Rect& r) { tile_rect = r; }
   void SetPdb(IPictureDatabase* db) { owner_database = db; }
   ITileControl* GetControl() const { return owner_cell; }
   void SetControl(ITileControl* cell) { owner_cell = cell; }
@@ -84,7 +77,7 @@ class ITile {
   UInt32 tile_flags = kTileFree;
   UInt64 lru_stamp = 0;
   IPictureDatabase* owner_database = nullptr;
-  TileRect tile_rect;
+  Rect tile_rect{};  // the tile's area in its raster, pixel coordinates
   UInt32 tile_constant = 0;
   UInt32* pixel_block = nullptr;
   UInt32 lock_count = 0;
@@ -127,3 +120,7 @@ class ITileControl {
   UInt32 cell_constant = 0;
   SInt64 disk_address = 0;
 };
+
+// Hand the tile back unchanged: they pin nothing (pinning is ITile::Lock and ITile::Unlock).
+inline ITile* LockTile(ITile* tile) { return tile; }
+inline ITile* UnlockTile(ITile* tile) { return tile; }

@@ -1,0 +1,173 @@
+#include "engine/picture/display/tile_rasterizer.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cstddef>
+#include <cstring>
+
+#include "engine/foundation/toolbox/numeric_conversion.h"
+
+namespace {
+
+using toolbox_detail::TruncToInt32;
+using toolbox_detail::WrapAdd;
+using toolbox_detail::WrapSub;
+
+// Steps of size q (> 0) needed to cover the distance p, from the quotient in 16.16: the quotient's
+// fraction is truncated to 16 bits before the ceiling is taken.
+// Quotients beyond 16 bits lie beyond any row (whose length fits 16 bits) and answer far beyond it.
+SInt64 ceil16(SInt64 p, SInt64 q) {
+  const double quotient = static_cast<double>(p) / static_cast<double>(q);
+  constexpr SInt64 kFar = SInt64{1} << 40;
+  if (quotient >= 32767.0) return kFar;
+  if (quotient <= -32768.0) return -kFar;
+  const SInt32 t = TruncToInt32(quotient * 65536.0);
+  return static_cast<SInt16>((static_cast<UInt32>(t) + 0xFFFFu) >> 16);
+}
+
+// Pixels to skip along one axis before its coordinate v (step s, last value v_last) enters [lo, hi);
+// -1 when it never does.
+SInt64 entry_steps(SInt64 v, SInt64 s, SInt64 v_last, SInt64 lo, SInt64 hi) {
+  if (v < lo) {
+    if (s <= 0 || v_last < lo) return -1;
+    SInt64 k = ceil16(lo - v, s);
+    // The truncated quotient can fall one step short of the extent; the first pixel must lie inside.
+    if (v + s * k < lo) ++k;
+    return k;
+  }
+  if (v >= hi) {
+    if (s >= 0 || v_last >= hi) return -1;
+    SInt64 k = ceil16(v - (hi - 1), -s);
+    if (v + s * k >= hi) ++k;
+    return k;
+  }
+  return 0;
+}
+
+// Pixels from v (inside [lo, hi)) that stay inside, when the axis leaves the extent before v_last;
+// `limit` otherwise.
+SInt64 stay_steps(SInt64 v, SInt64 s, SInt64 v_last, SInt64 lo, SInt64 hi, SInt64 limit) {
+  SInt64 k;
+  if (s > 0 && v_last >= hi) {
+    k = ceil16(hi - v, s);
+    // One pixel more when the truncated quotient fell short and the next source point is still inside.
+    if (k >= 0 && v + s * k < hi) ++k;
+  } else if (s < 0 && v_last < lo) {
+    k = ceil16(v - (lo - 1), -s);
+    if (k >= 0 && v + s * k >= lo) ++k;
+  } else {
+    return limit;
+  }
+  return std::min(k, limit);
+}
+
+void copy_run(UInt32* out, int count, const UInt32* pixels, SInt32 row_length, SInt32 x, SInt32 y, SInt32 a,
+              SInt32 b, SInt16 kind) {
+  if (kind == kRunAlongRow) {
+    const UInt32* row = pixels + static_cast<ptrdiff_t>(y >> 16) * row_length;
+    if (a == 0x10000) {
+      // One source pixel per window pixel: the run is a straight copy.
+      std::memcpy(out, row + (x >> 16), sizeof(UInt32) * static_cast<size_t>(count));
+      return;
+    }
+    for (int i = 0; i < count; ++i, x += a) out[i] = row[x >> 16];
+  } else if (kind == kRunAlongColumn) {
+    const UInt32* column = pixels + (x >> 16);
+    for (int i = 0; i < count; ++i, y += b) out[i] = column[static_cast<ptrdiff_t>(y >> 16) * row_length];
+  } else {
+    for (int i = 0; i < count; ++i, x += a, y += b)
+      out[i] = pixels[static_cast<ptrdiff_t>(y >> 16) * row_length + (x >> 16)];
+  }
+}
+
+// The checkerboard over `count` pixels from window column h of window row r.
+void checker_run(UInt32* out, int count, int r, int h) {
+  UInt32 colour = (((r >> 3) ^ (h >> 3)) & 1) ? kCheckerLight : kCheckerDark;
+  int left = 8 - (h & 7);
+  for (int i = 0; i < count; ++i) {
+    out[i] = colour;
+    if (--left == 0) {
+      colour = colour == kCheckerLight ? kCheckerDark : kCheckerLight;
+      left = 8;
+    }
+  }
+}
+
+}  // namespace
+
+void DetermineRotatedPixelExtents(UInt32* first, UInt32* end, SInt32 x, SInt32 y, SInt32 a, SInt32 b, SInt32 ymin,
+                                  SInt32 xmin, SInt32 ymax, SInt32 xmax, UInt32*& run_first, SInt16& run_count,
+                                  SInt32& run_x, SInt32& run_y, SInt16& run_kind) {
+  run_first = first;
+  run_count = 0;
+  run_x = x;
+  run_y = y;
+  run_kind = kRunBoth;
+  const SInt64 n = end - first;
+  if (n <= 0) return;
+  // Coordinates are followed in 64 bits, so that no far point of a long row can wrap.
+  const SInt64 x_last = x + SInt64{a} * (n - 1);
+  const SInt64 y_last = y + SInt64{b} * (n - 1);
+
+  const SInt64 skip_x = entry_steps(x, a, x_last, xmin, xmax);
+  if (skip_x < 0) return;
+  const SInt64 skip_y = entry_steps(y, b, y_last, ymin, ymax);
+  if (skip_y < 0) return;
+  const SInt64 skip = std::max(skip_x, skip_y);
+  if (n - skip <= 0) return;
+
+  const SInt64 x0 = x + SInt64{a} * skip;
+  const SInt64 y0 = y + SInt64{b} * skip;
+  SInt64 count = stay_steps(x0, a, x_last, xmin, xmax, n - skip);
+  count = std::min(count, stay_steps(y0, b, y_last, ymin, ymax, n - skip));
+  if (count <= 0) return;
+
+  run_first = first + skip;
+  run_count = static_cast<SInt16>(count);
+  run_x = static_cast<SInt32>(x0);
+  run_y = static_cast<SInt32>(y0);
+  if (b == 0 && a != 0)
+    run_kind = kRunAlongRow;
+  else if (a == 0 && b != 0)
+    run_kind = kRunAlongColumn;
+}
+
+void RasterizeTile(SInt16 mode, const COffsetAffine2D& window_to_picture, const Rect& draw, const SInt32* start,
+                   const UInt32* pixels, Rect tile, SInt16 row_length, Rect local, UInt32* buffer,
+                   const Rect& window, const void* /*transfer*/, const void* /*tracing*/, const void* /*mask*/,
+                   SInt32 /*zoom*/) {
+  if (mode != kRasterizeTilePixels && mode != kRasterizeTileCheckerboard) return;
+  if (mode == kRasterizeTilePixels && !pixels) return;
+  assert(draw.top >= window.top && draw.bottom <= window.bottom);
+  assert(draw.left >= window.left && draw.right <= window.right);
+  assert(local.left >= 0 && local.top >= 0 && local.right <= row_length);
+
+  const SInt32 a = window_to_picture.a, b = window_to_picture.b;
+  const SInt32 c = window_to_picture.c, d = window_to_picture.d;
+  const ptrdiff_t width = window.right - window.left;
+
+  // Two columns and rows before the visible part count as inside, so that rounding at a tile seam
+  // leaves no gap; never before the tile's own first ones.
+  const SInt32 xmin = local.left > 2 ? (local.left - 2) * 65536 : 0;
+  const SInt32 ymin = local.top > 2 ? (local.top - 2) * 65536 : 0;
+  const SInt32 xmax = local.right * 65536;
+  const SInt32 ymax = local.bottom * 65536;
+
+  SInt32 x = WrapSub(start[0], tile.left * 65536);
+  SInt32 y = WrapSub(start[1], tile.top * 65536);
+  for (int r = draw.top; r < draw.bottom; ++r, x = WrapAdd(x, c), y = WrapAdd(y, d)) {
+    UInt32* row = buffer + (r - window.top) * width;
+    UInt32* first = row + (draw.left - window.left);
+    UInt32* end = first + (draw.right - draw.left);
+    UInt32* run_first;
+    SInt16 run_count, run_kind;
+    SInt32 run_x, run_y;
+    DetermineRotatedPixelExtents(first, end, x, y, a, b, ymin, xmin, ymax, xmax, run_first, run_count, run_x,
+                                 run_y, run_kind);
+    if (run_count <= 0) continue;
+    if (mode == kRasterizeTileCheckerboard)
+      checker_run(run_first, run_count, r, window.left + static_cast<int>(run_first - row));
+    else
+      copy_run(run_first, run_count, pixels, row_length, run_x, run_y, a, b, run_kind);
+  }
+}
