@@ -1,0 +1,101 @@
+#include "engine/brush/definition/category_data.h"
+
+#include "engine/brush/definition/brush_definition.h"
+#include "engine/foundation/diagnostics/alerts.h"
+
+#include <expat.h>
+
+#include <climits>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+constexpr char kRootElement[] = "tinvolo-brush-category-data";
+constexpr char kStatusElement[] = "status-parameters";
+constexpr char kCurrentVariant[] = "current-variant";
+constexpr int kReadBlockBytes = 1024;
+
+struct CategoryDataState {
+  int level = 0;  // open elements
+  bool in_root = false;
+  bool found = false;
+  unsigned char key[256] = {};
+};
+
+void category_start(void* user_data, char const* name, char const** attributes) {
+  auto* state = static_cast<CategoryDataState*>(user_data);
+  const int level = state->level;
+  if (state->level < INT_MAX) ++state->level;
+  if (level == 0) {
+    state->in_root = std::strcmp(name, kRootElement) == 0;
+    return;
+  }
+  if (level != 1 || !state->in_root || std::strcmp(name, kStatusElement) != 0) return;
+  if (attributes == nullptr || attributes[0] == nullptr || attributes[1] == nullptr) return;
+  if (std::strcmp(attributes[0], kCurrentVariant) != 0) return;
+  size_t n = std::strlen(attributes[1]);
+  if (n > 255) n = 255;
+  std::memcpy(state->key + 1, attributes[1], n);
+  state->key[0] = static_cast<unsigned char>(n);
+  state->found = true;
+}
+
+void category_end(void* user_data, char const* /*name*/) {
+  auto* state = static_cast<CategoryDataState*>(user_data);
+  if (state->level > 0) --state->level;
+}
+
+}  // namespace
+
+bool open_category_data_from_XML(std::FILE* file, unsigned char* key, char const* name) {
+  if (file == nullptr || key == nullptr) return false;
+  std::unique_ptr<XML_ParserStruct, decltype(&XML_ParserFree)> parser(XML_ParserCreate(nullptr), &XML_ParserFree);
+  if (!parser) return false;
+  CategoryDataState state;
+  XML_SetUserData(parser.get(), &state);
+  XML_SetElementHandler(parser.get(), category_start, category_end);
+  XML_SetParamEntityParsing(parser.get(), XML_PARAM_ENTITY_PARSING_NEVER);
+
+  if (std::fseek(file, 0, SEEK_SET) != 0) return false;
+  bool last_ok = false;
+  size_t total = 0;
+  for (;;) {
+    void* buffer = XML_GetBuffer(parser.get(), kReadBlockBytes);
+    if (buffer == nullptr) return false;
+    const size_t got = std::fread(buffer, 1, kReadBlockBytes, file);
+    total += got;
+    if (total > kMaxBrushDocumentBytes) {
+      dbg_printf("%s: category data too large\n", name != nullptr ? name : "");
+      return false;
+    }
+    const bool last = got < static_cast<size_t>(kReadBlockBytes);
+    // A parse error does not stop the reading; only the last step's answer counts.
+    last_ok = XML_ParseBuffer(parser.get(), static_cast<int>(got), last) != XML_STATUS_ERROR;
+    if (last) break;
+  }
+  if (!last_ok || !state.found) return false;
+  std::memcpy(key, state.key, static_cast<size_t>(state.key[0]) + 1);
+  return true;
+}
+
+void decode_category_key(unsigned char const* stored, unsigned char* key) {
+  const int n = stored[0] / 2;
+  unsigned char out[256];
+  for (int k = 0; k < n; ++k) {
+    const int hi = stored[1 + 2 * k];
+    const int lo = stored[2 + 2 * k];
+    out[1 + k] = static_cast<unsigned char>((16 * hi + lo - 113) & 0xFF);
+  }
+  out[0] = static_cast<unsigned char>(n);
+  std::memcpy(key, out, static_cast<size_t>(n) + 1);
+}
+
+std::string encode_category_key(unsigned char const* key) {
+  std::string text;
+  for (int i = 1; i <= key[0]; ++i) {
+    text += static_cast<char>('a' + (key[i] >> 4));
+    text += static_cast<char>('a' + (key[i] & 0x0F));
+  }
+  return text;
+}
