@@ -59,7 +59,7 @@ Clip clip_and_fill_outside(UInt32* buffer, int x, int count, int limit, UInt32 f
   return clip;
 }
 
-// The piece of a run that falls in one tile: the tile's index along the run, where the piece starts
+// The stretch of a run that falls in one tile: the tile's index along the run, where the stretch starts
 // inside the tile, its length, and where it starts within the run.
 struct TileSpan {
   int tile;
@@ -69,7 +69,7 @@ struct TileSpan {
 };
 
 // Walks a run of count units (count > 0) from unit first (>= 0), unit units to a tile, handing each
-// tile's piece to fn in order. The lengths are worked out from both ends of the run: bounding them by
+// tile's stretch to fn in order. The lengths are worked out from both ends of the run: bounding them by
 // the tile width instead lets the compiler inline the row copies as slower string moves.
 template <class Fn>
 void for_each_tile_span(int first, int count, int unit, Fn fn) {
