@@ -1,34 +1,16 @@
 // The bundle stand-in: its folder, localization choice and resource names.
 #include "platform/core/bundle.h"
+#include "platform/tests/scoped_fixtures.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 namespace {
 
-class ScopedEnv {
- public:
-  ScopedEnv(char const* name, char const* value) : name_(name) {
-    if (char const* old = std::getenv(name)) old_ = old, had_ = true;
-    if (value != nullptr) setenv(name, value, 1);
-    else unsetenv(name);
-  }
-  ~ScopedEnv() {
-    if (had_) setenv(name_.c_str(), old_.c_str(), 1);
-    else unsetenv(name_.c_str());
-  }
-
- private:
-  std::string name_;
-  std::string old_;
-  bool had_ = false;
-};
+using fixture::ScopedEnv;
 
 TEST(Bundle, PreferredLocalizationsFollowTheUsersLanguages) {
   ScopedEnv all("LC_ALL", nullptr);
@@ -50,13 +32,12 @@ TEST(Bundle, PreferredLocalizationsFollowTheUsersLanguages) {
 }
 
 TEST(Bundle, ResourcesAtTheTopLevelWinOverLocalizedCopies) {
-  const std::filesystem::path root = std::filesystem::temp_directory_path() / ("tinvolo-bundle-test-" + std::to_string(::getpid()));
-  std::filesystem::remove_all(root);
-  std::filesystem::create_directories(root / "en.lproj");
+  const fixture::TempDir dir;
+  const std::filesystem::path root = dir.path();
   std::filesystem::create_directories(root / "Notes.lproj.bak");
-  std::ofstream(root / "Both.xml") << "<a/>";
-  std::ofstream(root / "en.lproj" / "Both.xml") << "<b/>";
-  std::ofstream(root / "en.lproj" / "Only.xml") << "<c/>";
+  dir.Write("Both.xml", "<a/>");
+  dir.Write("en.lproj/Both.xml", "<b/>");
+  dir.Write("en.lproj/Only.xml", "<c/>");
   const std::string b = root.string();
 
   EXPECT_EQ(platform::BundleLocalizations(b), (std::vector<std::string>{"en"}));
@@ -66,7 +47,6 @@ TEST(Bundle, ResourcesAtTheTopLevelWinOverLocalizedCopies) {
   for (const char* bad : {"", ".", "..", "en.lproj/Only.xml", "../tinvolo-bundle-test"})
     EXPECT_FALSE(platform::BundleResourcePath(b, bad).has_value()) << bad;
   EXPECT_TRUE(platform::BundleLocalizations(b + "/missing").empty());
-  std::filesystem::remove_all(root);
 }
 
 TEST(Bundle, MainBundleIsSetOrDefault) {

@@ -1,4 +1,5 @@
 #include "platform/graphics/image_codec.h"
+#include "platform/tests/scoped_fixtures.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -7,7 +8,6 @@
 #include <cstdio>
 #include <jpeglib.h>
 // clang-format on
-#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -183,15 +183,6 @@ size_t StartOfFrame(const Bytes& jpeg) {
 
 class TempFolder : public ::testing::Test {
  protected:
-  void SetUp() override {
-    folder_ = fs::temp_directory_path() /
-              ("image-codec-test-" + std::to_string(::getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(folder_);
-    fs::create_directories(folder_);
-  }
-  void TearDown() override { fs::remove_all(folder_); }
-
   fs::path WriteBytes(const std::string& name, const Bytes& bytes) {
     const fs::path path = folder_ / name;
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
@@ -199,7 +190,8 @@ class TempFolder : public ::testing::Test {
     return path;
   }
 
-  fs::path folder_;
+  const fixture::TempDir temp_;
+  const fs::path folder_ = temp_.path();
 };
 
 TEST(ImageCodec, DecodesTheDemoPhotographs) {

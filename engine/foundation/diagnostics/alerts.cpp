@@ -30,6 +30,12 @@ void report_alert(char const* kind, SInt16 list, SInt16 index) {
   write_line(line);
 }
 
+// Reports an alert of the main list (1); the alerts answer 0.
+SInt16 report_main_alert(char const* kind, SInt16 index) {
+  report_alert(kind, 1, index);
+  return 0;
+}
+
 }  // namespace
 
 SInt16 stop_alert(SInt16 list, SInt16 index, UInt8* /*parameter*/) {
@@ -40,25 +46,13 @@ SInt16 stop_alert(SInt16 list, SInt16 index, UInt8* /*parameter*/) {
 
 SInt16 stop_alert(SInt16 index) { return stop_alert(1, index, nullptr); }
 
-SInt16 stop_alrt(SInt16 index) {
-  report_alert("stop alert", 1, index);
-  return 0;
-}
+SInt16 stop_alrt(SInt16 index) { return report_main_alert("stop alert", index); }
 
-SInt16 caution_alert(SInt16 index) {
-  report_alert("caution alert", 1, index);
-  return 0;
-}
+SInt16 caution_alert(SInt16 index) { return report_main_alert("caution alert", index); }
 
-SInt16 caution_alrt(SInt16 index) {
-  report_alert("caution alert", 1, index);
-  return 0;
-}
+SInt16 caution_alrt(SInt16 index) { return report_main_alert("caution alert", index); }
 
-SInt16 note_alert(SInt16 index) {
-  report_alert("note alert", 1, index);
-  return 0;
-}
+SInt16 note_alert(SInt16 index) { return report_main_alert("note alert", index); }
 
 void error(char const* message) { write_line(std::string("error: ") + (message != nullptr ? message : "")); }
 

@@ -28,6 +28,16 @@ UInt8* bytes_of(ITile* tile) { return reinterpret_cast<UInt8*>(tile->GetData());
 
 ITileManager* pool() { return ITileManager::instance(); }
 
+// The cell's tile when it is in the pool, marked as just used (and dirty for a write); null otherwise.
+ITile* resident_tile(ITileControl* cell, bool write) {
+  ITile* tile = cell->resident_tile;
+  if (tile) {
+    tile->UpdateLRUTime();
+    if (write) cell->DirtyTile(tile);
+  }
+  return tile;
+}
+
 // Part of a request of `count` units from `x` that lies inside [0, limit): [lo, hi) relative to x.
 struct Clip {
   int lo;
@@ -39,6 +49,52 @@ Clip clip_span(int x, int count, int limit) {
   const int lo = std::clamp(-x, 0, count);
   const int hi = std::clamp(limit - x, lo, count);
   return {lo, hi, lo == 0 && hi == count};
+}
+
+// Clips a read of count words from x like clip_span and fills the words of buffer outside the grid.
+Clip clip_and_fill_outside(UInt32* buffer, int x, int count, int limit, UInt32 fill) {
+  const Clip clip = clip_span(x, count, limit);
+  fill_words(buffer, clip.lo, fill);
+  fill_words(buffer + clip.hi, count - clip.hi, fill);
+  return clip;
+}
+
+// The stretch of a run that falls in one tile: the tile's index along the run, where the stretch starts
+// inside the tile, its length, and where it starts within the run.
+struct TileSpan {
+  int tile;
+  int start;
+  int len;
+  int offset;
+};
+
+// Walks a run of count units (count > 0) from unit first (>= 0), unit units to a tile, handing each
+// tile's stretch to fn in order. The lengths are worked out from both ends of the run: bounding them by
+// the tile width instead lets the compiler inline the row copies as slower string moves.
+template <class Fn>
+void for_each_tile_span(int first, int count, int unit, Fn fn) {
+  const int last = first + count - 1;
+  int offset = 0;
+  for (int tile = first / unit; tile <= last / unit; ++tile) {
+    const int start = tile == first / unit ? first % unit : 0;
+    const int end = tile == last / unit ? last % unit : unit - 1;
+    const int len = end - start + 1;
+    fn(TileSpan{tile, start, len, offset});
+    offset += len;
+  }
+}
+
+// Asks the pool for room for the tiles a walk over n cells (stride cells apart from `cell`) will load.
+// Only cells that will be loaded count: constant cells are answered from their constant. A walk within
+// one tile needs no room set aside.
+void reserve_cells(const ITileControl* cell, int n, int stride) {
+  if (n <= 1) return;
+  int missing = 0;
+  for (int i = 0; i < n; ++i) {
+    const ITileControl& c = cell[i * stride];
+    if (!c.resident_tile && !c.IsConstant()) ++missing;
+  }
+  if (missing > 0) pool()->virtual_reserve_pages(static_cast<SInt16>(missing));
 }
 
 }  // namespace
@@ -173,11 +229,7 @@ ITile* IPictureDatabase::load_tile(SInt16 column, SInt16 row, bool write, bool /
   if (!is_valid || !cell_grid || column < 0 || row < 0 || column >= tile_columns || row >= tile_rows)
     return nullptr;
   ITileControl* cell = cell_at(column, row);
-  if (ITile* tile = cell->resident_tile) {
-    tile->UpdateLRUTime();
-    if (write) cell->DirtyTile(tile);
-    return tile;
-  }
+  if (ITile* tile = resident_tile(cell, write)) return tile;
 
   const bool constant = cell->IsConstant();
   ITile* tile = nullptr;
@@ -223,12 +275,7 @@ ITile* IPictureDatabase::load_tile(SInt16 column, SInt16 row, bool write, bool /
 ITile* IPictureDatabase::GetLoadTile(SInt16 row, SInt16 column, bool write, ITile* keep) {
   if (!is_valid || !cell_grid || column < 0 || row < 0 || column >= tile_columns || row >= tile_rows)
     return nullptr;
-  ITileControl* cell = cell_at(column, row);
-  if (ITile* tile = cell->resident_tile) {
-    tile->UpdateLRUTime();
-    if (write) cell->DirtyTile(tile);
-    return tile;
-  }
+  if (ITile* tile = resident_tile(cell_at(column, row), write)) return tile;
   // Keep the caller's tile out of reuse during the load; its own lock state comes back afterwards.
   if (keep) keep->Lock();
   ITile* tile = load_tile(column, row, write, false);
@@ -237,43 +284,21 @@ ITile* IPictureDatabase::GetLoadTile(SInt16 row, SInt16 column, bool write, ITil
 }
 
 ITile* IPictureDatabase::tile_for_read(int column, int row) {
-  ITileControl* cell = cell_at(column, row);
-  if (ITile* tile = cell->resident_tile) {
-    tile->UpdateLRUTime();
-    return tile;
-  }
+  if (ITile* tile = resident_tile(cell_at(column, row), false)) return tile;
   return load_tile(static_cast<SInt16>(column), static_cast<SInt16>(row), false, false);
 }
 
 ITile* IPictureDatabase::tile_for_write(int column, int row) {
-  ITileControl* cell = cell_at(column, row);
-  if (ITile* tile = cell->resident_tile) {
-    tile->UpdateLRUTime();
-    cell->DirtyTile(tile);
-    return tile;
-  }
+  if (ITile* tile = resident_tile(cell_at(column, row), true)) return tile;
   return load_tile(static_cast<SInt16>(column), static_cast<SInt16>(row), true, false);
 }
 
 void IPictureDatabase::reserve_for_row(int tile_row, int first_column, int last_column) {
-  if (last_column <= first_column) return;
-  // Only cells that will be loaded count: constant cells are answered from their constant.
-  int missing = 0;
-  for (int c = first_column; c <= last_column; ++c) {
-    const ITileControl* cell = cell_at(c, tile_row);
-    if (!cell->resident_tile && !cell->IsConstant()) ++missing;
-  }
-  if (missing > 0) pool()->virtual_reserve_pages(static_cast<SInt16>(missing));
+  reserve_cells(cell_at(first_column, tile_row), last_column - first_column + 1, 1);
 }
 
 void IPictureDatabase::reserve_for_column(int tile_column, int first_row, int last_row) {
-  if (last_row <= first_row) return;
-  int missing = 0;
-  for (int r = first_row; r <= last_row; ++r) {
-    const ITileControl* cell = cell_at(tile_column, r);
-    if (!cell->resident_tile && !cell->IsConstant()) ++missing;
-  }
-  if (missing > 0) pool()->virtual_reserve_pages(static_cast<SInt16>(missing));
+  reserve_cells(cell_at(tile_column, first_row), last_row - first_row + 1, tile_columns);
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -308,24 +333,19 @@ UInt32 IPictureDatabase::GetMaskPixel(SInt16 y, SInt16 x) {
 bool IPictureDatabase::read_words(int y, int x, int count, UInt32* buffer) {
   const int tile_row = y / kTileSize;
   const int in_row = y % kTileSize;
-  const int last = x + count - 1;
   bool ok = true;
-  int offset = 0;
-  for (int column = x / kTileSize; column <= last / kTileSize; ++column) {
-    const int start = column == x / kTileSize ? x % kTileSize : 0;
-    const int end = column == last / kTileSize ? last % kTileSize : kTileSize - 1;
-    const int len = end - start + 1;
-    const ITileControl* cell = cell_at(column, tile_row);
+  for_each_tile_span(x, count, kTileSize, [&](TileSpan span) {
+    UInt32* out = buffer + span.offset;
+    const ITileControl* cell = cell_at(span.tile, tile_row);
     if (cell->IsConstant()) {
-      fill_words(buffer + offset, len, cell->cell_constant);
-    } else if (ITile* tile = tile_for_read(column, tile_row)) {
-      std::memcpy(buffer + offset, tile->GetData() + in_row * kTileSize + start, sizeof(UInt32) * len);
+      fill_words(out, span.len, cell->cell_constant);
+    } else if (ITile* tile = tile_for_read(span.tile, tile_row)) {
+      std::memcpy(out, tile->GetData() + in_row * kTileSize + span.start, sizeof(UInt32) * span.len);
     } else {
-      fill_words(buffer + offset, len, fill_value);
+      fill_words(out, span.len, fill_value);
       ok = false;
     }
-    offset += len;
-  }
+  });
   return ok;
 }
 
@@ -334,22 +354,16 @@ template <class Store>
 bool IPictureDatabase::write_words(int y, int x, int count, const UInt32* buffer, Store store) {
   const int tile_row = y / kTileSize;
   const int in_row = y % kTileSize;
-  const int last = x + count - 1;
   bool ok = true;
-  int offset = 0;
-  for (int column = x / kTileSize; column <= last / kTileSize; ++column) {
-    const int start = column == x / kTileSize ? x % kTileSize : 0;
-    const int end = column == last / kTileSize ? last % kTileSize : kTileSize - 1;
-    const int len = end - start + 1;
-    if (ITile* tile = tile_for_write(column, tile_row)) {
-      UInt32* dst = tile->GetData() + in_row * kTileSize + start;
-      const UInt32* src = buffer + offset;
-      for (int i = 0; i < len; ++i) store(dst[i], src[i]);
+  for_each_tile_span(x, count, kTileSize, [&](TileSpan span) {
+    if (ITile* tile = tile_for_write(span.tile, tile_row)) {
+      UInt32* dst = tile->GetData() + in_row * kTileSize + span.start;
+      const UInt32* src = buffer + span.offset;
+      for (int i = 0; i < span.len; ++i) store(dst[i], src[i]);
     } else {
       ok = false;
     }
-    offset += len;
-  }
+  });
   return ok;
 }
 
@@ -357,9 +371,7 @@ bool IPictureDatabase::pb_get(SInt16 y, SInt16 x, SInt16 count, UInt32* buffer) 
   if (!buffer || count < 0) return false;
   if (count == 0) return true;
   const bool row_inside = is_valid && cell_grid && y >= 0 && y < tile_rows * kTileSize;
-  const Clip clip = clip_span(x, count, row_inside ? tile_columns * kTileSize : 0);
-  fill_words(buffer, clip.lo, fill_value);
-  fill_words(buffer + clip.hi, count - clip.hi, fill_value);
+  const Clip clip = clip_and_fill_outside(buffer, x, count, row_inside ? tile_columns * kTileSize : 0, fill_value);
   if (clip.hi <= clip.lo) return false;
   const int first = x + clip.lo;
   const int last = x + clip.hi - 1;
@@ -371,9 +383,7 @@ bool IPictureDatabase::pb_get_extended(SInt16 y, SInt16 x, SInt16 count, UInt32*
   if (!buffer || count < 0) return false;
   if (count == 0) return true;
   const bool row_inside = is_valid && cell_grid && y >= 0 && y < tile_rows * kTileSize;
-  const Clip clip = clip_span(x, count, row_inside ? tile_columns * kTileSize : 0);
-  fill_words(buffer, clip.lo, fill_value);
-  fill_words(buffer + clip.hi, count - clip.hi, fill_value);
+  const Clip clip = clip_and_fill_outside(buffer, x, count, row_inside ? tile_columns * kTileSize : 0, fill_value);
   if (clip.hi <= clip.lo) return is_valid;
   return read_words(y, x + clip.lo, clip.hi - clip.lo, buffer + clip.lo);
 }
@@ -405,9 +415,7 @@ bool IPictureDatabase::pb_get_column(SInt16 y, SInt16 x, SInt16 count, UInt32* b
   if (!buffer || count < 0) return false;
   if (count == 0) return true;
   const bool column_inside = is_valid && cell_grid && x >= 0 && x < tile_columns * kTileSize;
-  const Clip clip = clip_span(y, count, column_inside ? tile_rows * kTileSize : 0);
-  fill_words(buffer, clip.lo, fill_value);
-  fill_words(buffer + clip.hi, count - clip.hi, fill_value);
+  const Clip clip = clip_and_fill_outside(buffer, y, count, column_inside ? tile_rows * kTileSize : 0, fill_value);
   if (clip.hi <= clip.lo) return false;
   const int tile_column = x / kTileSize;
   const int in_column = x % kTileSize;
@@ -415,23 +423,19 @@ bool IPictureDatabase::pb_get_column(SInt16 y, SInt16 x, SInt16 count, UInt32* b
   const int last = y + clip.hi - 1;
   reserve_for_column(tile_column, first / kTileSize, last / kTileSize);
   bool ok = clip.whole;
-  int offset = clip.lo;
-  for (int row = first / kTileSize; row <= last / kTileSize; ++row) {
-    const int start = row == first / kTileSize ? first % kTileSize : 0;
-    const int end = row == last / kTileSize ? last % kTileSize : kTileSize - 1;
-    const int len = end - start + 1;
-    const ITileControl* cell = cell_at(tile_column, row);
+  for_each_tile_span(first, clip.hi - clip.lo, kTileSize, [&](TileSpan span) {
+    UInt32* out = buffer + clip.lo + span.offset;
+    const ITileControl* cell = cell_at(tile_column, span.tile);
     if (cell->IsConstant()) {
-      fill_words(buffer + offset, len, cell->cell_constant);
-    } else if (ITile* tile = tile_for_read(tile_column, row)) {
-      const UInt32* src = tile->GetData() + start * kTileSize + in_column;
-      for (int i = 0; i < len; ++i) buffer[offset + i] = src[i * kTileSize];
+      fill_words(out, span.len, cell->cell_constant);
+    } else if (ITile* tile = tile_for_read(tile_column, span.tile)) {
+      const UInt32* src = tile->GetData() + span.start * kTileSize + in_column;
+      for (int i = 0; i < span.len; ++i) out[i] = src[i * kTileSize];
     } else {
-      fill_words(buffer + offset, len, fill_value);
+      fill_words(out, span.len, fill_value);
       ok = false;
     }
-    offset += len;
-  }
+  });
   return ok;
 }
 
@@ -443,53 +447,51 @@ bool IPictureDatabase::pb_put_column(SInt16 y, SInt16 x, SInt16 count, const UIn
   if (clip.hi <= clip.lo) return false;
   const int tile_column = x / kTileSize;
   const int in_column = x % kTileSize;
-  const int first = y + clip.lo;
-  const int last = y + clip.hi - 1;
   bool ok = clip.whole;
-  int offset = clip.lo;
-  for (int row = first / kTileSize; row <= last / kTileSize; ++row) {
-    const int start = row == first / kTileSize ? first % kTileSize : 0;
-    const int end = row == last / kTileSize ? last % kTileSize : kTileSize - 1;
-    const int len = end - start + 1;
-    if (ITile* tile = tile_for_write(tile_column, row)) {
-      UInt32* dst = tile->GetData() + start * kTileSize + in_column;
-      for (int i = 0; i < len; ++i) dst[i * kTileSize] = buffer[offset + i];
+  for_each_tile_span(y + clip.lo, clip.hi - clip.lo, kTileSize, [&](TileSpan span) {
+    if (ITile* tile = tile_for_write(tile_column, span.tile)) {
+      UInt32* dst = tile->GetData() + span.start * kTileSize + in_column;
+      const UInt32* src = buffer + clip.lo + span.offset;
+      for (int i = 0; i < span.len; ++i) dst[i * kTileSize] = src[i];
     } else {
       ok = false;
     }
-    offset += len;
-  }
+  });
   return ok;
 }
 
 // ---------------------------------------------------------------------------------------------------------
 // Mask bytes
 
-// Reads count bytes of row y from byte column x (inside the grid), handing each to deliver(index, byte).
+// Reads count bytes (count > 0) of row y from byte column x, handing each to deliver(index, byte); the
+// bytes outside the grid read as the fill value's. True when every byte came from inside the grid.
 template <class Deliver>
 bool IPictureDatabase::read_bytes(int y, int x, int count, Deliver deliver) {
+  const bool row_inside = is_valid && cell_grid && y >= 0 && y < tile_rows * kTileSize;
+  const Clip clip = clip_span(x, count, row_inside ? tile_columns * kTileRowBytes : 0);
+  for (int i = 0; i < clip.lo; ++i) deliver(i, byte_at(fill_value, x + i));
+  for (int i = clip.hi; i < count; ++i) deliver(i, byte_at(fill_value, x + i));
+  if (clip.hi <= clip.lo) return false;
+  const int first = x + clip.lo;
+  const int last = x + clip.hi - 1;
   const int tile_row = y / kTileSize;
   const int in_row = y % kTileSize;
-  const int last = x + count - 1;
-  bool ok = true;
-  int offset = 0;
-  for (int column = x / kTileRowBytes; column <= last / kTileRowBytes; ++column) {
-    const int start = column == x / kTileRowBytes ? x % kTileRowBytes : 0;
-    const int end = column == last / kTileRowBytes ? last % kTileRowBytes : kTileRowBytes - 1;
-    const int len = end - start + 1;
-    const ITileControl* cell = cell_at(column, tile_row);
+  reserve_for_row(tile_row, first / kTileRowBytes, last / kTileRowBytes);
+  bool ok = clip.whole;
+  for_each_tile_span(first, clip.hi - clip.lo, kTileRowBytes, [&](TileSpan span) {
+    const int offset = clip.lo + span.offset, start = span.start, len = span.len;
+    const ITileControl* cell = cell_at(span.tile, tile_row);
     if (cell->IsConstant()) {
       // The bytes a tile filled with the constant would hold.
       for (int i = 0; i < len; ++i) deliver(offset + i, byte_at(cell->cell_constant, start + i));
-    } else if (ITile* tile = tile_for_read(column, tile_row)) {
+    } else if (ITile* tile = tile_for_read(span.tile, tile_row)) {
       const UInt8* src = bytes_of(tile) + in_row * kTileRowBytes + start;
       for (int i = 0; i < len; ++i) deliver(offset + i, src[i]);
     } else {
       for (int i = 0; i < len; ++i) deliver(offset + i, byte_at(fill_value, start + i));
       ok = false;
     }
-    offset += len;
-  }
+  });
   return ok;
 }
 
@@ -499,36 +501,16 @@ bool IPictureDatabase::pb_get_mask(SInt16 y, SInt16 x, SInt16 count, UInt32* buf
   if (count == 0) return true;
   const int shift = 8 * (byte_index & 3);
   const UInt8 flip = invert ? 0xFF : 0x00;
-  auto deliver = [&](int i, UInt8 v) {
+  return read_bytes(y, x, count, [&](int i, UInt8 v) {
     buffer[i] = (buffer[i] & ~(0xFFu << shift)) | (UInt32{static_cast<UInt8>(v ^ flip)} << shift);
-  };
-  const bool row_inside = is_valid && cell_grid && y >= 0 && y < tile_rows * kTileSize;
-  const Clip clip = clip_span(x, count, row_inside ? tile_columns * kTileRowBytes : 0);
-  for (int i = 0; i < clip.lo; ++i) deliver(i, byte_at(fill_value, x + i));
-  for (int i = clip.hi; i < count; ++i) deliver(i, byte_at(fill_value, x + i));
-  if (clip.hi <= clip.lo) return false;
-  const int first = x + clip.lo;
-  const int last = x + clip.hi - 1;
-  reserve_for_row(y / kTileSize, first / kTileRowBytes, last / kTileRowBytes);
-  const bool ok = read_bytes(y, first, clip.hi - clip.lo, [&](int i, UInt8 v) { deliver(clip.lo + i, v); });
-  return ok && clip.whole;
+  });
 }
 
 bool IPictureDatabase::pb_get_mask_packed(SInt16 y, SInt16 x, SInt16 count, UInt8* bytes, bool invert) {
   if (!bytes || count < 0) return false;
   if (count == 0) return true;
   const UInt8 flip = invert ? 0xFF : 0x00;
-  auto deliver = [&](int i, UInt8 v) { bytes[i] = static_cast<UInt8>(v ^ flip); };
-  const bool row_inside = is_valid && cell_grid && y >= 0 && y < tile_rows * kTileSize;
-  const Clip clip = clip_span(x, count, row_inside ? tile_columns * kTileRowBytes : 0);
-  for (int i = 0; i < clip.lo; ++i) deliver(i, byte_at(fill_value, x + i));
-  for (int i = clip.hi; i < count; ++i) deliver(i, byte_at(fill_value, x + i));
-  if (clip.hi <= clip.lo) return false;
-  const int first = x + clip.lo;
-  const int last = x + clip.hi - 1;
-  reserve_for_row(y / kTileSize, first / kTileRowBytes, last / kTileRowBytes);
-  const bool ok = read_bytes(y, first, clip.hi - clip.lo, [&](int i, UInt8 v) { deliver(clip.lo + i, v); });
-  return ok && clip.whole;
+  return read_bytes(y, x, count, [&](int i, UInt8 v) { bytes[i] = static_cast<UInt8>(v ^ flip); });
 }
 
 bool IPictureDatabase::pb_put_mask(SInt16 y, SInt16 x, SInt16 count, const UInt32* buffer, SInt16 byte_index,
@@ -542,22 +524,16 @@ bool IPictureDatabase::pb_put_mask(SInt16 y, SInt16 x, SInt16 count, const UInt3
   const UInt8 flip = invert ? 0xFF : 0x00;
   const int tile_row = y / kTileSize;
   const int in_row = y % kTileSize;
-  const int first = x + clip.lo;
-  const int last = x + clip.hi - 1;
   bool ok = clip.whole;
-  int offset = clip.lo;
-  for (int column = first / kTileRowBytes; column <= last / kTileRowBytes; ++column) {
-    const int start = column == first / kTileRowBytes ? first % kTileRowBytes : 0;
-    const int end = column == last / kTileRowBytes ? last % kTileRowBytes : kTileRowBytes - 1;
-    const int len = end - start + 1;
-    if (ITile* tile = tile_for_write(column, tile_row)) {
-      UInt8* dst = bytes_of(tile) + in_row * kTileRowBytes + start;
-      for (int i = 0; i < len; ++i) dst[i] = static_cast<UInt8>(static_cast<UInt8>(buffer[offset + i] >> shift) ^ flip);
+  for_each_tile_span(x + clip.lo, clip.hi - clip.lo, kTileRowBytes, [&](TileSpan span) {
+    if (ITile* tile = tile_for_write(span.tile, tile_row)) {
+      UInt8* dst = bytes_of(tile) + in_row * kTileRowBytes + span.start;
+      const UInt32* src = buffer + clip.lo + span.offset;
+      for (int i = 0; i < span.len; ++i) dst[i] = static_cast<UInt8>(static_cast<UInt8>(src[i] >> shift) ^ flip);
     } else {
       ok = false;
     }
-    offset += len;
-  }
+  });
   return ok;
 }
 
@@ -650,25 +626,23 @@ bool IPictureDatabase::pb_get_scanline(SInt16 y, SInt16 x, SInt16 count, UInt32*
   const int tile_row = y / kTileSize;
   const int in_row = y % kTileSize;
   const int end_x = px + (total - offset);  // one past the last requested word
-  const int last = std::min(end_x, tile_columns * kTileSize) - 1;
+  const int inside = std::min(end_x, tile_columns * kTileSize) - px;
   bool ok = true;
-  for (int column = px / kTileSize; column <= last / kTileSize; ++column) {
-    const int start = column == px / kTileSize ? px % kTileSize : 0;
-    const int end = column == last / kTileSize ? last % kTileSize : kTileSize - 1;
-    const int len = end - start + 1;
-    ITile* tile = write ? tile_for_write(column, tile_row) : tile_for_read(column, tile_row);
+  for_each_tile_span(px, inside, kTileSize, [&](TileSpan span) {
+    ITile* tile = write ? tile_for_write(span.tile, tile_row) : tile_for_read(span.tile, tile_row);
     if (tile) {
       iterator.add_locked_tile(tile);
-      UInt32* run = tile->GetData() + in_row * kTileSize + start;
-      iterator.add_segment(run, run + len);
+      UInt32* run = tile->GetData() + in_row * kTileSize + span.start;
+      iterator.add_segment(run, run + span.len);
     } else {
       // Keep the words in their places: the run reads as the fill value.
-      fill_words(buffer + offset, len, fill_value);
-      iterator.add_segment(buffer + offset, buffer + offset + len);
+      UInt32* run = buffer + offset + span.offset;
+      fill_words(run, span.len, fill_value);
+      iterator.add_segment(run, run + span.len);
       ok = false;
     }
-    offset += len;
-  }
+  });
+  offset += inside;
   if (offset < total) {
     fill_words(buffer + offset, total - offset, fill_value);
     iterator.add_segment(buffer + offset, buffer + total);

@@ -25,14 +25,39 @@ void corners_of(const Rect* in, SInt32* out) {
   }
 }
 
+// Maps the 16.16 point (x, y) and stores it as out[0], out[1].
+void map_point(const COffsetAffine2D& map, SInt32 x, SInt32 y, SInt32* out) {
+  CFixedPoint2 p{x, y};
+  map.Transform(p);
+  out[0] = p.x;
+  out[1] = p.y;
+}
+
 void map_corners(const COffsetAffine2D& map, const Rect* in, SInt32* out) {
   corners_of(in, out);
-  for (int i = 0; i < 4; ++i) {
-    CFixedPoint2 p{out[2 * i], out[2 * i + 1]};
-    map.Transform(p);
-    out[2 * i] = p.x;
-    out[2 * i + 1] = p.y;
+  for (int i = 0; i < 4; ++i) map_point(map, out[2 * i], out[2 * i + 1], out + 2 * i);
+}
+
+void map_rect_bounds(const COffsetAffine2D& map, const Rect* in, Rect* out) {
+  SInt32 corners[8];
+  map_corners(map, in, corners);
+  Rect4Bounds(corners, out);
+}
+
+// The least and greatest x and y of four corners.
+struct CornerBounds {
+  SInt32 min_x, max_x, min_y, max_y;
+};
+
+CornerBounds bounds_of(const SInt32* corners) {
+  CornerBounds b{corners[0], corners[0], corners[1], corners[1]};
+  for (int i = 1; i < 4; ++i) {
+    b.min_x = std::min(b.min_x, corners[2 * i]);
+    b.max_x = std::max(b.max_x, corners[2 * i]);
+    b.min_y = std::min(b.min_y, corners[2 * i + 1]);
+    b.max_y = std::max(b.max_y, corners[2 * i + 1]);
   }
+  return b;
 }
 
 }  // namespace
@@ -46,10 +71,7 @@ void CanvasTransforms::Init(const SInt32* P, const SInt32* W, SInt32 Z, const SI
 }
 
 void CanvasTransforms::window_point_to_picture_fixed(const Point* in, SInt32* out) const {
-  CFixedPoint2 p{whole(in->h), whole(in->v)};
-  window_to_picture.Transform(p);
-  out[0] = p.x;
-  out[1] = p.y;
+  map_point(window_to_picture, whole(in->h), whole(in->v), out);
 }
 
 void CanvasTransforms::window_rect_to_picture_rect4(const Rect* in, SInt32* out) const {
@@ -57,9 +79,7 @@ void CanvasTransforms::window_rect_to_picture_rect4(const Rect* in, SInt32* out)
 }
 
 void CanvasTransforms::window_rect_to_picture_rect(const Rect* in, Rect* out) const {
-  SInt32 corners[8];
-  window_rect_to_picture_rect4(in, corners);
-  Rect4Bounds(corners, out);
+  map_rect_bounds(window_to_picture, in, out);
 }
 
 void CanvasTransforms::picture_point_to_window_point(const Point* in, Point* out) const {
@@ -70,10 +90,7 @@ void CanvasTransforms::picture_point_to_window_point(const Point* in, Point* out
 }
 
 void CanvasTransforms::picture_point_to_window_fixed(const Point* in, SInt32* out) const {
-  CFixedPoint2 p{whole(in->h), whole(in->v)};
-  picture_to_window.Transform(p);
-  out[0] = p.x;
-  out[1] = p.y;
+  map_point(picture_to_window, whole(in->h), whole(in->v), out);
 }
 
 void CanvasTransforms::picture_rect_to_window_rect4(const Rect* in, SInt32* out) const {
@@ -81,16 +98,11 @@ void CanvasTransforms::picture_rect_to_window_rect4(const Rect* in, SInt32* out)
 }
 
 void CanvasTransforms::picture_rect_to_window_rect(const Rect* in, Rect* out) const {
-  SInt32 corners[8];
-  picture_rect_to_window_rect4(in, corners);
-  Rect4Bounds(corners, out);
+  map_rect_bounds(picture_to_window, in, out);
 }
 
 void CanvasTransforms::picture_fixed_to_window_fixed(const SInt32* in, SInt32* out) const {
-  CFixedPoint2 p{in[0], in[1]};
-  picture_to_window.Transform(p);
-  out[0] = p.x;
-  out[1] = p.y;
+  map_point(picture_to_window, in[0], in[1], out);
 }
 
 void CanvasTransforms::picture_fixed_to_window_fixed_vector(const SInt32* in, SInt32* out) const {
@@ -101,26 +113,14 @@ void CanvasTransforms::picture_fixed_to_window_fixed_vector(const SInt32* in, SI
 }
 
 void Rect4Bounds(const SInt32* corners, Rect* out) {
-  SInt32 min_x = corners[0], max_x = corners[0], min_y = corners[1], max_y = corners[1];
-  for (int i = 1; i < 4; ++i) {
-    min_x = std::min(min_x, corners[2 * i]);
-    max_x = std::max(max_x, corners[2 * i]);
-    min_y = std::min(min_y, corners[2 * i + 1]);
-    max_y = std::max(max_y, corners[2 * i + 1]);
-  }
-  out->top = round_down15(min_y);
-  out->left = round_down15(min_x);
-  out->bottom = static_cast<SInt16>(round_down15(max_y) + 1);
-  out->right = static_cast<SInt16>(round_down15(max_x) + 1);
+  const CornerBounds b = bounds_of(corners);
+  out->top = round_down15(b.min_y);
+  out->left = round_down15(b.min_x);
+  out->bottom = static_cast<SInt16>(round_down15(b.max_y) + 1);
+  out->right = static_cast<SInt16>(round_down15(b.max_x) + 1);
 }
 
 void longrect4Bounds(const SInt32* corners, long_rect* out) {
-  SInt32 min_x = corners[0], max_x = corners[0], min_y = corners[1], max_y = corners[1];
-  for (int i = 1; i < 4; ++i) {
-    min_x = std::min(min_x, corners[2 * i]);
-    max_x = std::max(max_x, corners[2 * i]);
-    min_y = std::min(min_y, corners[2 * i + 1]);
-    max_y = std::max(max_y, corners[2 * i + 1]);
-  }
-  *out = long_rect{min_y, min_x, max_y, max_x};
+  const CornerBounds b = bounds_of(corners);
+  *out = long_rect{b.min_y, b.min_x, b.max_y, b.max_x};
 }

@@ -7,6 +7,7 @@
 #include "engine/picture/display/tile_rasterizer.h"
 #include "engine/picture/model/canvas_transforms.h"
 #include "engine/picture/tests/tile_pool_fixture.h"
+#include "engine/picture/tests/tiled_picture.h"
 
 namespace {
 
@@ -14,54 +15,22 @@ constexpr SInt32 F(double v) { return static_cast<SInt32>(v * 65536.0); }
 constexpr UInt32 kBackground = 0x00606060;
 constexpr UInt32 kNeverShown = 0xDEAD0000;  // tile words beyond the picture's own size
 
-// A picture kept as whole tile blocks, each word Pattern(y, x) inside the picture.
-struct TiledPicture {
-  int width, height, columns, rows;
-  std::vector<std::vector<UInt32>> blocks;
+using display_fixture::TiledPicture;
+using display_fixture::ViewTransforms;
 
-  TiledPicture(int w, int h) : width(w), height(h), columns((w + 239) / 240), rows((h + 239) / 240) {
-    blocks.resize(static_cast<size_t>(columns) * rows);
-    for (int r = 0; r < rows; ++r)
-      for (int c = 0; c < columns; ++c) {
-        std::vector<UInt32>& b = blocks[r * columns + c];
-        b.resize(kTileWords);
-        for (int y = 0; y < 240; ++y)
-          for (int x = 0; x < 240; ++x) {
-            const int px = c * 240 + x, py = r * 240 + y;
-            b[y * 240 + x] = px < width && py < height ? Pattern(py, px) : kNeverShown;
-          }
-      }
-  }
-};
+// A picture whose word at (x, y) is Pattern(y, x); tile words beyond its own size are kNeverShown.
+TiledPicture PatternPicture(int width, int height) {
+  return TiledPicture(width, height, [&](int c, int r, int x, int y) {
+    const int px = c * 240 + x, py = r * 240 + y;
+    return px < width && py < height ? Pattern(py, px) : kNeverShown;
+  });
+}
 
 // Draws the picture's visible tiles into a buffer covering `window`, as the display does.
 std::vector<UInt32> Render(const TiledPicture& pic, const CanvasTransforms& t, const Rect& window, SInt16 mode) {
   const int w = window.right - window.left, h = window.bottom - window.top;
   std::vector<UInt32> buffer(static_cast<size_t>(w) * h, kBackground);
-  Rect visible;
-  t.window_rect_to_picture_rect(&window, &visible);
-  const Rect whole{0, 0, static_cast<SInt16>(pic.height), static_cast<SInt16>(pic.width)};
-  if (!SectRect(&visible, &whole, &visible)) return buffer;
-  for (int i = visible.top / 240; i < (visible.bottom - 1) / 240 + 1; ++i) {
-    for (int j = visible.left / 240; j < (visible.right - 1) / 240 + 1; ++j) {
-      const Rect tile{static_cast<SInt16>(i * 240), static_cast<SInt16>(j * 240), static_cast<SInt16>(i * 240 + 240),
-                      static_cast<SInt16>(j * 240 + 240)};
-      Rect clip;
-      if (!SectRect(&tile, &visible, &clip)) continue;
-      Rect local{static_cast<SInt16>(clip.top - tile.top), static_cast<SInt16>(clip.left - tile.left),
-                 static_cast<SInt16>(std::min<int>(clip.bottom, pic.height) - tile.top),
-                 static_cast<SInt16>(std::min<int>(clip.right, pic.width) - tile.left)};
-      Rect draw;
-      t.picture_rect_to_window_rect(&clip, &draw);
-      InsetRect(&draw, -1, -1);
-      if (!SectRect(&draw, &window, &draw)) continue;
-      const Point corner{draw.top, draw.left};
-      SInt32 start[2];
-      t.window_point_to_picture_fixed(&corner, start);
-      RasterizeTile(mode, t.window_to_picture, draw, start, pic.blocks[i * pic.columns + j].data(), tile, 240, local,
-                    buffer.data(), window, nullptr, nullptr, nullptr, 0x10000);
-    }
-  }
+  display_fixture::DrawTiles(pic, t, window, mode, buffer.data());
   return buffer;
 }
 
@@ -81,23 +50,12 @@ std::vector<UInt32> Reference(const TiledPicture& pic, const CanvasTransforms& t
   return out;
 }
 
-// `nudge` moves the picture centre by that many 16.16 units.
-CanvasTransforms View(double zoom, double degrees, SInt32 px, SInt32 py, SInt32 wx, SInt32 wy, SInt32 nudge = 0) {
-  const double a = degrees * 3.14159265358979323846 / 180.0;
-  const SInt32 m[4] = {F(std::cos(a)), F(std::sin(a)), F(-std::sin(a)), F(std::cos(a))};
-  const SInt32 P[2] = {px * 65536 + nudge, py * 65536 + nudge};
-  const SInt32 W[2] = {wx * 65536, wy * 65536};
-  CanvasTransforms t;
-  t.Init(P, W, F(zoom), m);
-  return t;
-}
-
 }  // namespace
 
 TEST(RasterizeTile, ZoomOneCopiesEveryPixelExactly) {
-  const TiledPicture pic(600, 500);
+  const TiledPicture pic = PatternPicture(600, 500);
   // Picture pixel (x, y) at window (x - 50, y - 30); the window shows past the picture's right and bottom.
-  const CanvasTransforms t = View(1.0, 0.0, 300, 250, 250, 220);
+  const CanvasTransforms t = ViewTransforms(1.0, 0.0, 300, 250, 250, 220);
   const Rect window{0, 0, 520, 600};
   const std::vector<UInt32> shown = Render(pic, t, window, kRasterizeTilePixels);
   for (int r = 0; r < 520; ++r)
@@ -121,7 +79,7 @@ TEST(RasterizeTile, ZoomOneCopiesEveryPixelExactly) {
 }
 
 TEST(RasterizeTile, EveryViewShowsTheReferencePixels) {
-  const TiledPicture pic(700, 530);
+  const TiledPicture pic = PatternPicture(700, 530);
   struct Case {
     double zoom, degrees;
     SInt32 nudge;
@@ -134,7 +92,7 @@ TEST(RasterizeTile, EveryViewShowsTheReferencePixels) {
                         {0.5, 0.0, 1},  {0.5, 0.0, -1},  {0.25, 180.0, 1}, {0.5, 90.0, -1}};
   const Rect window{0, 0, 300, 420};
   for (const Case& c : cases) {
-    const CanvasTransforms t = View(c.zoom, c.degrees, 350, 265, 210, 150, c.nudge);
+    const CanvasTransforms t = ViewTransforms(c.zoom, c.degrees, 350, 265, 210, 150, c.nudge);
     const std::vector<UInt32> shown = Render(pic, t, window, kRasterizeTilePixels);
     const std::vector<UInt32> want = Reference(pic, t, window);
     int differing = 0;
@@ -144,8 +102,8 @@ TEST(RasterizeTile, EveryViewShowsTheReferencePixels) {
 }
 
 TEST(RasterizeTile, CheckerboardIsAnchoredAtTheWindowOrigin) {
-  const TiledPicture pic(240, 240);
-  const CanvasTransforms t = View(1.0, 0.0, 120, 120, 120, 120);
+  const TiledPicture pic = PatternPicture(240, 240);
+  const CanvasTransforms t = ViewTransforms(1.0, 0.0, 120, 120, 120, 120);
   const Rect window{0, 0, 40, 40};
   const std::vector<UInt32> shown = Render(pic, t, window, kRasterizeTileCheckerboard);
   EXPECT_EQ(shown[0 * 40 + 0], 0x00CCCCCCu);
@@ -158,7 +116,7 @@ TEST(RasterizeTile, CheckerboardIsAnchoredAtTheWindowOrigin) {
 
   // A window that starts at (-5, 3) keeps the squares where they are on the window.
   const Rect shifted{-5, 3, 20, 30};
-  const CanvasTransforms u = View(1.0, 0.0, 120, 120, 10, 10);
+  const CanvasTransforms u = ViewTransforms(1.0, 0.0, 120, 120, 10, 10);
   const std::vector<UInt32> moved = Render(pic, u, shifted, kRasterizeTileCheckerboard);
   for (int r = -5; r < 20; ++r)
     for (int c = 3; c < 30; ++c)

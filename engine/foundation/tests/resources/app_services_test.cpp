@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <locale>
 #include <sstream>
 #include <string>
@@ -23,23 +22,7 @@ TKdStringUTF8 U8(std::string const& s) {
 
 std::string Text(TKdStringUTF8 const& s) { return s.GetUTF8(); }
 
-// Sets an environment variable for the life of the object.
-class ScopedEnv {
- public:
-  ScopedEnv(char const* name, char const* value) : name_(name) {
-    if (char const* old = std::getenv(name)) old_ = old, had_ = true;
-    setenv(name, value, 1);
-  }
-  ~ScopedEnv() {
-    if (had_) setenv(name_.c_str(), old_.c_str(), 1);
-    else unsetenv(name_.c_str());
-  }
-
- private:
-  std::string name_;
-  std::string old_;
-  bool had_ = false;
-};
+using fixture::ScopedEnv;
 
 TEST(ResourceLookup, FilesFoldersAndTheRestOfAName) {
   fixture::ScopedBundle bundle(fixture::TestBundle());
