@@ -152,8 +152,7 @@ TEST(CanvasTransforms, RotationMapsAreInversesUpToRounding) {
 namespace {
 
 // A 400 x 300 canvas shown at zoom 2 in an 800 x 600 raster, its window at (100, 100)-(300, 300).
-canvas MakeCanvas() {
-  canvas c;
+void MakeCanvas(canvas& c) {
   c.width = 400;
   c.height = 300;
   c.zoom = F(2);
@@ -163,13 +162,13 @@ canvas MakeCanvas() {
   c.picture_centre[0] = F(200);
   c.picture_centre[1] = F(150);
   c.transforms.Init(c.picture_centre, c.window_centre, c.zoom, c.view_matrix);
-  return c;
 }
 
 }  // namespace
 
 TEST(CanvasCoordinates, PictureToRasterAboutTheRasterCentre) {
-  const canvas c = MakeCanvas();
+  canvas c;
+  MakeCanvas(c);
   long_point out;
   const SInt32 centre[2] = {F(200), F(150)};
   c._picture_fixed_to_raster_long(centre, &out);
@@ -199,7 +198,8 @@ TEST(CanvasCoordinates, PictureToRasterAboutTheRasterCentre) {
 }
 
 TEST(CanvasCoordinates, ScreenBoundsAreClippedToTheWindow) {
-  const canvas c = MakeCanvas();
+  canvas c;
+  MakeCanvas(c);
   Rect out;
   // The whole picture (800 x 600 window pixels around (200, 200)) fills the window rectangle.
   c._screen_bounding_rect(nullptr, &out);

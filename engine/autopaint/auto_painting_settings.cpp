@@ -1,0 +1,3 @@
+#include "engine/autopaint/auto_painting_settings.h"
+
+AutoPaintingSettings::~AutoPaintingSettings() = default;

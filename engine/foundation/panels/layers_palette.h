@@ -1,0 +1,16 @@
+// The model behind a layers panel: it keeps the layer thumbnails and refreshes them when they are stale.
+#pragma once
+
+class cruiser;
+
+class Layers {
+ public:
+  // The singleton, made on the first call.
+  static Layers* getInstance();
+  // Marks the thumbnails stale; the layer is not looked at.
+  void UpdateLayerThumb(cruiser& item);
+
+  bool dirty = false;
+
+  static Layers* uniqueInstance;
+};

@@ -1,0 +1,3 @@
+#include "engine/media/impasto/emap.h"
+
+CEmap::~CEmap() = default;

@@ -1,0 +1,148 @@
+// Items of the document tree: construction, destruction in order, and the disposal entry points.
+#include "engine/autopaint/engine_globals.h"
+#include "engine/foundation/panels/layers_palette.h"
+#include "engine/foundation/services/update_dispatchers.h"
+#include "engine/foundation/toolbox/toolbox_memory.h"
+#include "engine/media/digital_watercolour/digital_wet.h"
+#include "engine/methods/cloning/pattern_library.h"
+#include "engine/picture/model/picture_model.h"
+#include "engine/picture/selection/friskets.h"
+#include "engine/picture/selection/masks.h"
+
+cruiser* cruiser::active_cruiser = nullptr;
+picture* main_drawing_picture = nullptr;
+picture* clone_source = nullptr;
+
+// ---------------------------------------------------------------------------------------------------------
+// cruiser
+
+cruiser::cruiser() {
+  link.owner = this;
+  link.next = link.prev = nullptr;
+  identifier.FromInt(static_cast<SInt64>(reinterpret_cast<intptr_t>(this)));
+}
+
+cruiser::~cruiser() {
+  if (attributes & kCruiserCloneSource) update_void_dispatcher(471, false);
+  dispose_layer_mask(this);
+  // The item no longer receives edits.
+  if (active_cruiser == this) active_cruiser = nullptr;
+}
+
+void cruiser::Dispose() { delete this; }
+
+void cruiser::SetCacheDirty(bool dirty) {
+  cache_dirty = dirty ? 1 : 0;
+  Layers::getInstance()->UpdateLayerThumb(*this);
+}
+
+bool cruiser::GetCacheDirty() {
+  if (cached_picture == nullptr) cache_dirty = 1;
+  return cache_dirty != 0;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// cruiser_group
+
+cruiser_group::cruiser_group() { initqueue(&children); }
+
+cruiser_group::~cruiser_group() {
+  while (cruiser* child = first_in<cruiser>(&children)) {
+    remqueue(&child->link);
+    child->link.next = child->link.prev = nullptr;
+    dispose_cruiser(child);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// picture
+
+picture::picture() {
+  initqueue(&friskets);
+  initqueue(&annotations);
+  initqueue(&user_masks);
+}
+
+picture::~picture() {
+  if (main_drawing_picture == this) main_drawing_picture = nullptr;
+  if (clone_source == this) {
+    clone_source = nullptr;
+    if (picture* pattern = GetCurrentPatternFromLibrary()) set_clone_to_pattern(pattern);
+  }
+  delete attachment;
+  attachment = nullptr;
+  free_annotations(this);
+  RIP_dispose_database(second_db);
+  RIP_dispose_database(wet_db);
+  RIP_dispose_database(marker_db);
+  RIP_dispose_database(depth_db);
+  RIP_dispose_database(image);
+  // The canvas part disposed its mask entries already; the user masks are the picture's own.
+  dispose_user_masks(this);
+  if (!emptyqueue(&friskets)) free_frisket_queue(&friskets);
+  delete digital_wet;
+  digital_wet = nullptr;
+}
+
+void picture::Dispose() {
+  if (use_count >= 2) {
+    --use_count;
+    return;
+  }
+  delete this;
+}
+
+void free_annotations(picture* p) {
+  while (annotation* a = first_in<annotation>(&p->annotations)) {
+    remqueue(&a->link);
+    delete a;
+  }
+  initqueue(&p->annotations);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// layer
+
+layer::layer() = default;
+
+layer::~layer() {
+  if (floating && attached_kind == 1 && attached_picture) {
+    if (attached_picture->is_canvas == 1)
+      dispose_picture(attached_picture);
+    else
+      dispose_picture_scrap(attached_picture);
+    attached_picture = nullptr;
+  }
+  // An attached pyramid (kind 2) has nothing to release in this engine.
+}
+
+bool layer::PoseAsFloatingPictureType(bool pose) { return pose; }
+
+// ---------------------------------------------------------------------------------------------------------
+// shape
+
+shape::shape() { initqueue(&owned); }
+
+shape::~shape() {
+  while (shape_part* part = first_in<shape_part>(&owned)) {
+    remqueue(&part->link);
+    delete part;
+  }
+}
+
+void shape::Release() { delete this; }
+
+// ---------------------------------------------------------------------------------------------------------
+// Disposal entry points
+
+void dispose_cruiser(cruiser* item) {
+  if (item) item->Dispose();
+}
+
+void dispose_picture(picture* item) {
+  if (item) item->Dispose();
+}
+
+void dispose_picture_scrap(picture* item) {
+  if (item) item->Dispose();
+}

@@ -1,0 +1,3 @@
+#include "engine/picture/views/edit_area.h"
+
+void close_document_window(TnvlEditArea*) {}

@@ -1,0 +1,7 @@
+// The file-type record of a document.
+#pragma once
+
+class TnvlFileType {
+ public:
+  TnvlFileType() = default;
+};
