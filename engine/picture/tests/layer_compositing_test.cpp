@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -111,7 +112,9 @@ TEST(CruiserIteratorTest, AGroupSixteenLevelsDownEndsTheWalk) {
   Tree t;
   queue* list = &top;
   for (int i = 0; i < 16; ++i) {
-    cruiser* g = t.Add(list, kKindGroup, ("g" + std::to_string(i)).c_str());
+    char name[8];
+    std::snprintf(name, sizeof name, "g%d", i);
+    cruiser* g = t.Add(list, kKindGroup, name);
     g->open = 1;
     list = Tree::Children(g);
   }
