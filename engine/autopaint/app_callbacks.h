@@ -3,6 +3,10 @@
 
 #include "engine/foundation/types.h"
 
+namespace platform {
+class Image;
+}
+
 // Allocation service of the application: returns a zero-filled block of at least `size` bytes that the
 // application owns and releases after the painting, or null when it has no memory. The engine never frees
 // such a block.
@@ -10,3 +14,19 @@ using AllocateMemoryFromAppProc = void* (*)(SInt32 size);
 
 // Set by the engine interface from the application's configuration; null until then (every request fails).
 extern AllocateMemoryFromAppProc dozovAllocateMemoryFromApp;
+
+// A rectangle of the application's view in window pixels: left, top, width and height.
+struct PaintViewRect {
+  float x;
+  float y;
+  float width;
+  float height;
+};
+
+// Screen update of the application: one band of the canvas as an image, where it goes in the view and the
+// painting progress from 0 to 1. The image's pixels are the engine's band buffer, which the next band
+// overwrites: the callback draws or copies them before it returns and keeps no reference to them.
+using UpdatePaintViewProc = void (*)(const platform::Image& image, PaintViewRect rect, float progress);
+
+// Set by the engine interface; null until then (bands are rendered but shown nowhere).
+extern UpdatePaintViewProc dozovUpdatePaintView;

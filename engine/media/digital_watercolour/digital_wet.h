@@ -1,6 +1,7 @@
 // Digital watercolour: the wet paint a picture carries until it dries into the picture's image.
 #pragma once
 
+#include "engine/foundation/toolbox/toolbox_rect.h"
 #include "engine/foundation/types.h"
 
 class picture;
@@ -15,6 +16,18 @@ class DigitalWet {
   // Dries every wet pixel of p into its image with the given fringe (16.16).
   void DryAll(picture* p, SInt32 fringe);
 
+  // True when the wet paint has all dried: there is nothing to show.
+  bool AllDry() const { return all_dry; }
+  // The rectangle of the wet paint, picture coordinates.
+  Rect* GetWetRect() { return &wet_rect; }
+
+  // Adds a row of wet paint to a row of colour pixels in place, with the fringe (16.16); a canvas row
+  // keeps its mask bytes, a layer row has them recombined.
+  void ApplyWetPaint(UInt32* pixels, const UInt32* wet, SInt32 count, SInt32 fringe) const;
+  void ApplyWetPaintLayer(UInt32* pixels, const UInt32* wet, SInt32 count, SInt32 fringe) const;
+
+  bool all_dry = false;
+  Rect wet_rect{0, 0, 0, 0};
   // Calls of DryAll so far (the drying itself comes with the watercolour media).
   SInt32 dry_count = 0;
 };

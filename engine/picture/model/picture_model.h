@@ -72,6 +72,7 @@ class TnvlEditArea;
 class TnvlFileType;
 class ICMDocument;
 class AutoPaintingSettings;
+class ITile;
 struct pyramid;
 
 // A list link that knows the record it belongs to, so that list walks need no pointer arithmetic on
@@ -124,6 +125,8 @@ class cruiser {
   // Without a cached picture the cache is dirty by definition (and marked so).
   bool GetCacheDirty();
   cruiser* GetCachedPicture() const { return cached_picture; }
+  // Layer-mask caches are not kept in this engine: nothing is made.
+  cruiser* CreateLMCache() { return nullptr; }
 
   owned_link<cruiser> link;  // in the parent group's child list
   SInt16 kind = 0;
@@ -363,6 +366,27 @@ class canvas : public picture {
 
   // Closes the embedded clone source's window (which disposes it) and forgets it.
   void DeleteEmbeddedCloneSource();
+  // Switches the cloning brushes to or from the embedded clone source when the canvas (de)activates.
+  void SwitchCloneSource(bool on);
+
+  // Display: composites the canvas into `buffer`, which covers `window_rect` (window coordinates, rows of
+  // its width), through the view transforms. Answers skip_background, or true when the display scratch
+  // cannot be made.
+  bool Image(UInt32* buffer, const Rect& window_rect, const CanvasTransforms& view, bool skip_background,
+             picture* source);
+  // Draws the tiles of `source` in the given tile range (rows and columns, end exclusive) that meet
+  // `visible` (picture coordinates).
+  void iterateOverTiles(UInt32* buffer, const Rect& window_rect, const CanvasTransforms& view, picture* source,
+                        bool transfer, bool tracing, bool mask_view, SInt32 first_row, SInt32 first_column,
+                        SInt32 end_row, SInt32 end_column, void* tracing_source, user_mask* mask,
+                        const Rect& visible, void* view_proc);
+  // Layers are not drawn by the display: no effect.
+  void iterateOverLayerTiles(UInt32* buffer, const Rect& window_rect, const CanvasTransforms& view, cruiser* item,
+                             SInt32 first_row, SInt32 first_column, SInt32 end_row, SInt32 end_column,
+                             const Rect& visible);
+  // The wet-paint (or marker) view of one image tile in the thread's scratch tile; false when the tile
+  // carries no such paint.
+  bool DisplayWetData(picture* source, ITile* tile, SInt16 row, SInt16 column, const Rect* local, bool marker);
 
   // The CanvasTransforms operations of the same names, on this canvas's transforms.
   void _picture_rect_to_window_rect4(const Rect* in, SInt32* out) const;
@@ -395,7 +419,8 @@ class canvas : public picture {
   long_rect scroll_origin{};
   Rect window_rect{0, 0, 0, 0};  // the view's screen area
   Rect edit_rect{0, 0, 0, 0};
-  SInt32 view_words[2] = {0, 0};
+  SInt32 vertical_margin = 0;    // raster room above and below the picture
+  SInt32 horizontal_margin = 0;  // and left and right of it
   SInt32 window_centre[2] = {};     // x, y
   SInt32 picture_centre[2] = {};    // x, y
   SInt32 rotation = 0;
@@ -438,6 +463,7 @@ class canvas : public picture {
   AutoPaintingSettings* auto_painting_settings = nullptr;
   UInt8 protect_mode = 0;
   TnvlEditArea* edit_area = nullptr;
+  UInt8 edit_area_mode = 0;  // 1: the edit area leaves room for desktop panels (never used)
   TnvlFileType* file_type = nullptr;
   canvas* embedded_clone_source = nullptr;
   UInt8 clone_source_invalid = 1;

@@ -155,7 +155,7 @@ TEST_F(Marquee, DirtySelectionRetracesTheWholeCanvasOnlyWithoutARectangle) {
 }
 
 TEST_F(Marquee, ShowingTheMarqueeTracesOnce) {
-  TnvlEditArea area(c);
+  TnvliPadEditArea area(TKdRect(0, 0, 200, 200), *c, false);
   SetMask(4, 4, 0);
   set_marquee_state(area, true);
   EXPECT_EQ(c->marquee_shown, 1);

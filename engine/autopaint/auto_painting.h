@@ -1,0 +1,23 @@
+// The auto-painting object: plays the painting strokes and holds the settings of the painting in force.
+#pragma once
+
+class AutoPaintingSettings;
+
+class AutoPainting {
+ public:
+  // The singleton, made on first use and kept between paintings.
+  static AutoPainting* instance();
+
+  // Takes over a canvas's settings; copies the settings in force into a canvas's block.
+  void SetSettings(const AutoPaintingSettings& settings);
+  void GetSettings(AutoPaintingSettings& out) const;
+
+  // Stops a running auto-painting: "autopainting-enabled" true, "autopainting-playing" false and
+  // "autopainting-done" from currently_photopainting.
+  void set_stop_state();
+  // Whether a photograph is being painted on the main canvas.
+  bool currently_photopainting() const;
+
+  // Calls of set_stop_state so far.
+  int stop_count = 0;
+};

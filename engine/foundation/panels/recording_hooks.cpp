@@ -1,0 +1,3 @@
+#include "engine/foundation/panels/recording_hooks.h"
+
+void rec_short_parameter_change(SInt16, SInt16) {}

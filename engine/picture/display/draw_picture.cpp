@@ -1,0 +1,312 @@
+#include "engine/picture/display/draw_picture.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+#include "engine/autopaint/app_callbacks.h"
+#include "engine/autopaint/engine_globals.h"
+#include "engine/foundation/toolbox/engine_threads.h"
+#include "engine/foundation/toolbox/toolbox_memory.h"
+#include "engine/media/digital_watercolour/digital_wet.h"
+#include "engine/picture/compositing/layer_compositing.h"
+#include "engine/picture/database/rip_memory.h"
+#include "engine/picture/database/scratch_tiles.h"
+#include "engine/picture/display/tile_rasterizer.h"
+#include "engine/picture/model/canvas.h"
+#include "engine/picture/model/cruiser_iterator.h"
+#include "engine/picture/selection/shape_rendering.h"
+#include "engine/picture/views/edit_area.h"
+#include "engine/picture/views/view_operations.h"
+
+UInt32* span_buffer = nullptr;
+SInt32 span_buffer_size = 0;
+UInt8 span_buffer_memory_allocated = 0;
+
+platform::Image dozov_CgImage;
+int dozov_iCgImageValid = 0;
+platform::Image dozov_CgImageCopy;
+int dozov_iCgImageCopyValid = 0;
+int dozov_gDrawPictureInProgress = 0;
+
+UInt32 window_background_color = 0x00606060;
+
+SInt32 ppof_pixel_cnt = 0;
+SInt32 max_tr_pixmaps = 0;
+
+namespace {
+
+constexpr int kScratchPixels = 480;
+constexpr UInt32 kColourBits = 0x00FFFFFF;
+constexpr UInt32 kShapeFill = 0x2;
+constexpr UInt32 kShapeOutline = 0x4;
+
+int width_of(const Rect& r) { return r.right - r.left; }
+int height_of(const Rect& r) { return r.bottom - r.top; }
+
+// Takes a window buffer of `pixels` words from the application; false (nothing changed) when refused.
+bool allocate_span_buffer(SInt32 pixels) {
+  const UInt64 bytes = UInt64{4} * static_cast<UInt64>(pixels);
+  if (dozovAllocateMemoryFromApp == nullptr || bytes > 0x7FFFFFFF || !RIP_memory_prep(bytes)) return false;
+  void* block = dozovAllocateMemoryFromApp(static_cast<SInt32>(bytes));
+  if (block == nullptr) return false;
+  span_buffer = static_cast<UInt32*>(block);
+  span_buffer_size = pixels;
+  span_buffer_memory_allocated = 1;
+  return true;
+}
+
+// The image of a band: the window buffer's words with the mask byte dropped, shared without a copy.
+platform::Image band_image(int w, int h) {
+  const size_t n = static_cast<size_t>(w) * static_cast<size_t>(h);
+  for (size_t i = 0; i < n; ++i) span_buffer[i] &= kColourBits;
+  return platform::Image(std::shared_ptr<const uint32_t>(std::shared_ptr<const uint32_t>(), span_buffer), w, h, 4 * w);
+}
+
+}  // namespace
+
+float painting_progress() {
+  const SInt64 total = SInt64{gnPasses} * gnLoops * gnSeeds;
+  if (total == 0) return 0.0f;
+  const SInt64 done = SInt64{gnPass} * gnLoops * gnSeeds + SInt64{gnLoop} * gnSeeds + gnSeed;
+  const float progress = static_cast<float>(done) / static_cast<float>(total);
+  return std::clamp(progress, 0.0f, 1.0f);
+}
+
+bool draw_picture(const TnvlEditArea& area, Rect* rect) {
+  canvas& c = *area.GetCanvas();
+  const Rect& view = area.GetWindowRect();
+  const Rect P = rect ? *rect : Rect{0, 0, c.height, c.width};
+
+  Rect W;
+  if (rect) {
+    SInt32 corners[8];
+    area.picture_rect_to_window_rect4(&P, corners);
+    Rect bounds;
+    Rect4Bounds(corners, &bounds);
+    if (!SectRect(&bounds, &view, &W)) return false;
+  } else {
+    W = view;
+  }
+  const int w = width_of(W);
+  const int h = height_of(W);
+  if (w <= 0 || h <= 0) return false;
+
+  // The buffer is sized by the first draw; a later draw too wide for one of its rows gets a new one.
+  if (!span_buffer_memory_allocated || span_buffer_size < w) {
+    if (!allocate_span_buffer(w * h)) return false;
+  }
+  const int band_height = span_buffer_size >= w * h ? h : span_buffer_size / w;
+
+  Rect clip;
+  clip_image_area(area, &clip);
+
+  // The finished painting keeps its own copy of the whole view.
+  std::unique_ptr<platform::PixelBuffer> kept;
+  if (dozov_DontUpdateApplication) {
+    try {
+      kept = std::make_unique<platform::PixelBuffer>(w, h);
+    } catch (const std::exception&) {
+      kept.reset();
+    }
+  }
+
+  bool interrupted = false;
+  for (int top = W.top; top < W.bottom; top += band_height) {
+    const Rect band{static_cast<SInt16>(top), W.left, static_cast<SInt16>(std::min<int>(top + band_height, W.bottom)),
+                    W.right};
+    const int bh = height_of(band);
+    if (c.Image(span_buffer, band, area.GetTransforms(), interrupted, &c)) interrupted = true;
+    if (interrupted) continue;
+
+    if (dozov_DontUpdateApplication) {
+      if (kept) {
+        for (int y = 0; y < bh; ++y) {
+          const UInt32* from = span_buffer + static_cast<size_t>(y) * w;
+          uint32_t* to = kept->Row(top - W.top + y);
+          for (int x = 0; x < w; ++x) to[x] = from[x] & kColourBits;
+        }
+      }
+      continue;
+    }
+    dozov_CgImage = band_image(w, bh);
+    dozov_iCgImageValid = 1;
+    dozov_gDrawPictureInProgress = 1;
+    if (dozovUpdatePaintView)
+      dozovUpdatePaintView(dozov_CgImage, PaintViewRect{static_cast<float>(band.left), static_cast<float>(band.top),
+                                                        static_cast<float>(w), static_cast<float>(bh)},
+                           painting_progress());
+    dozov_gDrawPictureInProgress = 0;
+  }
+  if (dozov_DontUpdateApplication && !interrupted && kept) {
+    dozov_CgImageCopy = platform::Image(std::move(*kept));
+    dozov_iCgImageCopyValid = 1;
+  }
+  return interrupted;
+}
+
+bool draw_picture(canvas* c, Rect* rect) {
+  if (c == nullptr || c->GetEditArea() == nullptr) return false;
+  return draw_picture(*c->GetEditArea(), rect);
+}
+
+bool Tinvolo_draw_picture(canvas* c, Rect* rect) { return draw_picture(c, rect); }
+
+void inval_picture_rect(canvas*, Rect*) {}
+
+bool canvas::Image(UInt32* buffer, const Rect& W, const CanvasTransforms& view, bool skip_background,
+                   picture* source) {
+  const int thread = omp_get_thread_num_t();
+  if (ppof_buf == nullptr) return true;
+  if (ppof_buf[thread] == nullptr || ppof_pixel_cnt < kScratchPixels) {
+    if (!reallocate_ppof_buffer(kScratchPixels)) return true;
+  }
+  const int w = width_of(W);
+  const int h = height_of(W);
+  if (!skip_background) std::fill_n(buffer, static_cast<size_t>(w) * static_cast<size_t>(h), window_background_color);
+
+  Rect visible;
+  view.window_rect_to_picture_rect(&W, &visible);
+  const Rect whole{0, 0, source->height, source->width};
+  if (!SectRect(&visible, &whole, &visible)) return skip_background;
+  iterateOverTiles(buffer, W, view, source, false, false, false, visible.top / kTileSize, visible.left / kTileSize,
+                   (visible.bottom - 1) / kTileSize + 1, (visible.right - 1) / kTileSize + 1, nullptr, nullptr,
+                   visible, nullptr);
+
+  CruiserIterator it(&source->children, true, true);
+  while (cruiser* item = it.next_item()) {
+    if (item->attributes & kCruiserHidden) continue;
+    layer* as_layer = item->kind == kKindPixelLayer ? static_cast<layer*>(item) : nullptr;
+    const bool keeps_cache = item->layer_mask_ptr != nullptr &&
+                             ((item->kind != kKindPixelLayer && item->kind != kKindWaterColour) ||
+                              (as_layer && as_layer->floating && as_layer->attached_picture));
+    if (keeps_cache) {
+      if (item->cache_dirty) item->cached_picture = item->CreateLMCache();
+      continue;  // a cached picture would be drawn here; none is made in this engine
+    }
+    Rect area = item->bounds;
+    if (as_layer && as_layer->digital_wet) UnionRect(&area, as_layer->digital_wet->GetWetRect(), &area);
+    Rect meet;
+    if (!SectRect(&area, &visible, &meet)) continue;
+    if (item->kind == kKindShape) {
+      auto* s = static_cast<shape*>(item);
+      Rect band = W;
+      if (item->attributes & kShapeFill)
+        screen_render_shape(s, view.picture_to_window, buffer, static_cast<SInt16>(w), static_cast<SInt16>(h), &band, false);
+      if (item->attributes & kShapeOutline)
+        screen_render_shape(s, view.picture_to_window, buffer, static_cast<SInt16>(w), static_cast<SInt16>(h), &band, true);
+      continue;
+    }
+    if (item->kind == kKindGroup || item->kind == 6) continue;  // groups draw nothing; text is not shown
+    auto* l = static_cast<layer*>(item);
+    const UInt8 view_mask_flag = l->view_mask;
+    l->view_mask = 0;
+    float_combine_setup(l, false);
+    l->view_mask = view_mask_flag;
+    OffsetRect(&meet, static_cast<SInt16>(-l->offset_h), static_cast<SInt16>(-l->offset_v));
+    iterateOverLayerTiles(buffer, W, view, item, meet.top / kTileSize, meet.left / kTileSize,
+                          (meet.bottom - 1) / kTileSize + 1, (meet.right - 1) / kTileSize + 1, visible);
+  }
+  return skip_background;
+}
+
+void canvas::iterateOverTiles(UInt32* buffer, const Rect& W, const CanvasTransforms& view, picture* source, bool,
+                              bool, bool, SInt32 first_row, SInt32 first_column, SInt32 end_row, SInt32 end_column,
+                              void*, user_mask*, const Rect& visible, void*) {
+  const bool hidden = (source->attributes & kCruiserHidden) != 0;
+  const SInt16 mode = hidden ? kRasterizeTileCheckerboard : kRasterizeTilePixels;
+  for (SInt32 i = first_row; i < end_row; ++i) {
+    for (SInt32 j = first_column; j < end_column; ++j) {
+      const Rect tile{static_cast<SInt16>(i * kTileSize), static_cast<SInt16>(j * kTileSize),
+                      static_cast<SInt16>(i * kTileSize + kTileSize), static_cast<SInt16>(j * kTileSize + kTileSize)};
+      Rect clip;
+      if (!SectRect(&tile, &visible, &clip)) continue;
+      const Rect local{static_cast<SInt16>(clip.top - tile.top), static_cast<SInt16>(clip.left - tile.left),
+                       static_cast<SInt16>(std::min<int>(clip.bottom, source->height) - tile.top),
+                       static_cast<SInt16>(std::min<int>(clip.right, source->width) - tile.left)};
+      Rect draw;
+      view.picture_rect_to_window_rect(&clip, &draw);
+      InsetRect(&draw, -1, -1);
+      if (!SectRect(&draw, &W, &draw)) continue;
+
+      const UInt32* pixels = nullptr;
+      if (!hidden) {
+        ITile* t = RIP_load_tile(source->image, static_cast<SInt16>(j), static_cast<SInt16>(i), false, false);
+        if (t == nullptr) continue;
+        if (source->digital_wet && source->wet_db.valid() &&
+            DisplayWetData(source, t, static_cast<SInt16>(i), static_cast<SInt16>(j), &local, false))
+          t = wet_tiles[omp_get_thread_num_t()];
+        if (source->digital_wet && source->marker_db.valid() &&
+            DisplayWetData(source, t, static_cast<SInt16>(i), static_cast<SInt16>(j), &local, true))
+          t = marker_tiles[omp_get_thread_num_t()];
+        pixels = t->GetData();
+      }
+      const Point corner{draw.top, draw.left};
+      SInt32 start[2];
+      view.window_point_to_picture_fixed(&corner, start);
+      RasterizeTile(mode, view.window_to_picture, draw, start, pixels, tile, kTileSize, local, buffer, W, nullptr,
+                    nullptr, nullptr, zoom);
+    }
+  }
+}
+
+void canvas::iterateOverLayerTiles(UInt32*, const Rect&, const CanvasTransforms&, cruiser*, SInt32, SInt32, SInt32,
+                                   SInt32, const Rect&) {}
+
+bool canvas::DisplayWetData(picture* source, ITile* tile, SInt16 row, SInt16 column, const Rect* local, bool marker) {
+  if (wet_tiles == nullptr || marker_tiles == nullptr) return false;
+  ITile*& scratch = (marker ? marker_tiles : wet_tiles)[omp_get_thread_num_t()];
+  if (scratch == nullptr) scratch = RIP_grab_tile();
+  if (scratch == nullptr) return false;
+  IPictureDatabase* db = marker ? source->marker_db : source->wet_db;
+  const SInt32 fringe = marker ? 0 : global_wet_fringe;
+  if (row >= db->GetYTiles() || column >= db->GetXTiles()) return false;
+  if (db->RGetTileControl(row * db->GetXTiles() + column)->RIsConstant()) return false;
+  ITile* wet = db->GetLoadTile(row, column, false, tile);
+  if (wet == nullptr) return false;
+  const UInt32* from = tile->GetData();
+  UInt32* to = scratch->GetData();
+  const UInt32* paint = wet->GetData();
+  const int count = local->right - local->left;
+  for (int y = local->top; y < local->bottom; ++y) {
+    const size_t at = static_cast<size_t>(y) * kTileSize + local->left;
+    std::memcpy(to + at, from + at, static_cast<size_t>(count) * sizeof(UInt32));
+    source->digital_wet->ApplyWetPaint(to + at, paint + at, count, fringe);
+  }
+  return true;
+}
+
+bool picture_init() {
+  max_tr_pixmaps = omp_get_max_threads_t<SInt32>();
+  return true;
+}
+
+bool reallocate_ppof_buffer(int pixels) {
+  if (ppof_buf == nullptr) return false;
+  for (SInt32 t = 0; t < max_buffers; ++t) {
+    DisposePtr(reinterpret_cast<Ptr>(ppof_buf[t]));
+    ppof_buf[t] = ppof_buf2[t] = ppof_buf3[t] = ppof_buf4[t] = nullptr;
+  }
+  ppof_pixel_cnt = 0;
+  if (pixels <= 0) return false;
+  for (SInt32 t = 0; t < max_buffers; ++t) {
+    auto* block = reinterpret_cast<UInt32*>(NewPtr(16 * pixels));
+    if (block == nullptr) {
+      for (SInt32 u = 0; u < t; ++u) {
+        DisposePtr(reinterpret_cast<Ptr>(ppof_buf[u]));
+        ppof_buf[u] = ppof_buf2[u] = ppof_buf3[u] = ppof_buf4[u] = nullptr;
+      }
+      return false;
+    }
+    ppof_buf[t] = block;
+    ppof_buf2[t] = block + pixels;
+    ppof_buf3[t] = block + 2 * pixels;
+    ppof_buf4[t] = block + 3 * pixels;
+  }
+  ppof_pixel_cnt = pixels;
+  return true;
+}
+
+UInt32* get_ppof_buf() { return ppof_buf ? ppof_buf[omp_get_thread_num_t()] : nullptr; }
+
+SInt32 get_ppof_pixel_cnt() { return ppof_pixel_cnt; }

@@ -1,0 +1,52 @@
+// Rendering the canvas for display: a rectangle of the canvas is composited band by band into a window
+// buffer lent by the application, and each band goes to the application's update callback as an image
+// (0x00RRGGBB words) with its place in the view and the painting progress. While the engine interface
+// asks for the finished painting, the bands are gathered into one kept image of the whole view instead.
+#pragma once
+
+#include "engine/foundation/toolbox/toolbox_rect.h"
+#include "engine/foundation/types.h"
+#include "platform/graphics/image.h"
+
+class canvas;
+class TnvlEditArea;
+
+// The window buffer: allocated from the application at the first draw with that draw's size, and again
+// (larger) when a later draw is wider than it holds.
+extern UInt32* span_buffer;
+extern SInt32 span_buffer_size;  // pixels
+extern UInt8 span_buffer_memory_allocated;
+
+// The last band handed to the application (its pixels are the window buffer), and the kept image of the
+// finished painting (its own copy of the whole view).
+extern platform::Image dozov_CgImage;
+extern int dozov_iCgImageValid;
+extern platform::Image dozov_CgImageCopy;
+extern int dozov_iCgImageCopyValid;
+// 1 while the application's update callback runs.
+extern int dozov_gDrawPictureInProgress;
+
+// The colour of window areas outside the picture.
+extern UInt32 window_background_color;
+
+// Per-thread display scratch: four buffers of ppof_pixel_cnt pixels each (ppof_buf .. ppof_buf4).
+extern SInt32 ppof_pixel_cnt;
+extern SInt32 max_tr_pixmaps;
+
+// Redraws `rect` (picture coordinates; null for the whole picture) of the area's canvas. True when the
+// rendering was interrupted (no band was delivered); false otherwise, also when nothing was drawn.
+bool draw_picture(const TnvlEditArea& area, Rect* rect);
+// False for a canvas without an edit area.
+bool draw_picture(canvas* c, Rect* rect);
+bool Tinvolo_draw_picture(canvas* c, Rect* rect);
+// The display is redrawn explicitly: no effect.
+void inval_picture_rect(canvas* c, Rect* rect);
+
+// The painting progress from the auto-painting's counters, 0 to 1; 0 while the totals are not set.
+float painting_progress();
+
+bool picture_init();
+// Replaces every thread's scratch with four buffers of n pixels; false (and none left) on failure.
+bool reallocate_ppof_buffer(int pixels);
+UInt32* get_ppof_buf();
+SInt32 get_ppof_pixel_cnt();

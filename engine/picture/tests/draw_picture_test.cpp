@@ -1,0 +1,173 @@
+#include <gtest/gtest.h>
+
+#include "engine/media/colour/wet_paint_display.h"
+#include "engine/media/digital_watercolour/digital_wet.h"
+#include "engine/picture/display/tile_rasterizer.h"
+#include "engine/picture/tests/view_fixture.h"
+
+namespace {
+
+class DrawPicture : public ViewTest {
+ protected:
+  void SetUp() override {
+    ViewTest::SetUp();
+    c = GradientCanvas(768, 1024);
+    ASSERT_NE(c, nullptr);
+    ASSERT_TRUE(make_edit_window(c, false, nullptr));
+    area = c->GetEditArea();
+    ASSERT_NE(area, nullptr);
+  }
+
+  // The delivered bands must tile `expected` (window coordinates) top to bottom in whole rows, each
+  // pixel the canvas pixel shown there without its mask byte.
+  void ExpectBandsCover(const Rect& expected) {
+    int next_top = expected.top;
+    for (const Band& b : bands) {
+      ASSERT_EQ(b.rect.x, expected.left);
+      ASSERT_EQ(b.rect.y, next_top);
+      ASSERT_EQ(b.rect.width, expected.right - expected.left);
+      ASSERT_EQ(b.pixels.width(), expected.right - expected.left);
+      ASSERT_EQ(b.pixels.height(), static_cast<int>(b.rect.height));
+      for (int y = 0; y < b.pixels.height(); ++y)
+        for (int x = 0; x < b.pixels.width(); ++x)
+          ASSERT_EQ(b.pixels.Row(y)[x], Gradient(next_top + y, expected.left + x) & 0x00FFFFFF)
+              << "window (" << expected.left + x << ", " << next_top + y << ")";
+      next_top += static_cast<int>(b.rect.height);
+    }
+    EXPECT_EQ(next_top, expected.bottom);
+  }
+
+  canvas* c = nullptr;
+  TnvlEditArea* area = nullptr;
+};
+
+TEST_F(DrawPicture, TheWholeViewArrivesAsTheCanvasPixelsWithoutMaskBytes) {
+  EXPECT_EQ(canvas::main_buffer, c);
+  EXPECT_EQ(TnvlEditArea::GetCurrent(), area);
+  const Rect& w = area->GetWindowRect();
+  EXPECT_EQ(w.right - w.left, 1024);
+  EXPECT_EQ(w.bottom - w.top, 768);
+
+  EXPECT_FALSE(draw_picture(*area, nullptr));
+  ASSERT_EQ(bands.size(), 1u);
+  ExpectBandsCover(Rect{0, 0, 768, 1024});
+  EXPECT_EQ(dozov_iCgImageValid, 1);
+  EXPECT_EQ(dozov_gDrawPictureInProgress, 0);
+  EXPECT_EQ(span_buffer_size, 1024 * 768);
+}
+
+TEST_F(DrawPicture, ASmallFirstDrawSizesTheBufferAndLaterDrawsComeInWholeBands) {
+  Rect first{0, 0, 50, 100};
+  EXPECT_FALSE(draw_picture(*area, &first));
+  ASSERT_EQ(bands.size(), 1u);
+  // Window bounds of a picture rectangle reach one pixel beyond it.
+  ExpectBandsCover(Rect{0, 0, 51, 101});
+  const SInt32 size = span_buffer_size;
+  EXPECT_EQ(size, 51 * 101);
+
+  bands.clear();
+  Rect second{200, 300, 300, 500};
+  EXPECT_FALSE(draw_picture(*area, &second));
+  EXPECT_EQ(span_buffer_size, size);  // the buffer is kept
+  ASSERT_EQ(bands.size(), 5u);        // 25, 25, 25, 25 and 1 rows
+  for (size_t i = 0; i < 4; ++i) EXPECT_EQ(bands[i].rect.height, 25.0f);
+  ExpectBandsCover(Rect{200, 300, 301, 501});
+}
+
+TEST_F(DrawPicture, ADrawWiderThanTheBufferGetsALargerBuffer) {
+  Rect tiny{0, 0, 4, 9};
+  EXPECT_FALSE(draw_picture(*area, &tiny));
+  EXPECT_EQ(span_buffer_size, 10 * 5);
+  bands.clear();
+  EXPECT_FALSE(draw_picture(*area, nullptr));  // one row is wider than the whole buffer
+  EXPECT_GE(span_buffer_size, 1024);
+  ExpectBandsCover(Rect{0, 0, 768, 1024});
+}
+
+TEST_F(DrawPicture, ARectangleOutsideTheViewDrawsNothing) {
+  Rect outside{-300, -300, -200, -200};
+  EXPECT_FALSE(draw_picture(*area, &outside));
+  EXPECT_TRUE(bands.empty());
+  EXPECT_EQ(span_buffer_memory_allocated, 0);
+}
+
+TEST_F(DrawPicture, ARefusedWindowBufferDrawsNothingAndIsTriedAgain) {
+  allocation_limit = blocks.size();
+  EXPECT_FALSE(draw_picture(*area, nullptr));
+  EXPECT_TRUE(bands.empty());
+  allocation_limit = SIZE_MAX;
+  EXPECT_FALSE(draw_picture(*area, nullptr));
+  EXPECT_EQ(bands.size(), 1u);
+}
+
+TEST_F(DrawPicture, TheFinishedPaintingIsKeptAsItsOwnCopyOfTheWholeView) {
+  Rect first{0, 0, 50, 100};
+  draw_picture(*area, &first);  // a small buffer: the final redraw comes in many bands
+  bands.clear();
+  dozov_DontUpdateApplication = 1;
+  update_canvas(*area);
+  EXPECT_TRUE(bands.empty());
+  ASSERT_EQ(dozov_iCgImageCopyValid, 1);
+  ASSERT_EQ(dozov_CgImageCopy.width(), 1024);
+  ASSERT_EQ(dozov_CgImageCopy.height(), 768);
+  // Overwriting the window buffer leaves the kept image as it was.
+  std::fill_n(span_buffer, span_buffer_size, 0x00123456u);
+  for (int y = 0; y < 768; y += 7)
+    for (int x = 0; x < 1024; x += 5)
+      ASSERT_EQ(dozov_CgImageCopy.Pixel(x, y), Gradient(y, x) & 0x00FFFFFF) << x << ", " << y;
+}
+
+TEST_F(DrawPicture, AHiddenCanvasShowsTheCheckerboard) {
+  c->attributes |= kCruiserHidden;
+  draw_picture(*area, nullptr);
+  ASSERT_EQ(bands.size(), 1u);
+  const platform::PixelBuffer& p = bands[0].pixels;
+  EXPECT_EQ(p.Row(0)[0], kCheckerDark);
+  EXPECT_EQ(p.Row(0)[8], kCheckerLight);
+  EXPECT_EQ(p.Row(8)[8], kCheckerDark);
+  EXPECT_EQ(p.Row(9)[3], kCheckerLight);
+}
+
+TEST_F(DrawPicture, WetPaintIsShownOverTheTilesThatCarryIt) {
+  c->digital_wet = new DigitalWet();
+  ASSERT_TRUE(picture_database::new_database(c->wet_db, c, 1024, 768, 0, tile_data_pixels, true, 0, 0));
+  Renderer::updateWetfrac(1.0f);
+  std::vector<UInt32> wet(10, 0xFF0000FF);  // fully wet blue over ten pixels of row 700
+  RIP_pb_put(c->wet_db, 700, 900, 10, wet.data());
+  draw_picture(*area, nullptr);
+  ASSERT_EQ(bands.size(), 1u);
+  const platform::PixelBuffer& p = bands[0].pixels;
+  std::vector<UInt32> expected(10);
+  for (int x = 0; x < 10; ++x) expected[x] = Gradient(700, 900 + x);
+  Renderer::applyWetPaint(expected.data(), wet.data(), 10, 1.0f);
+  ASSERT_NE(expected[0] & 0x00FFFFFF, Gradient(700, 900) & 0x00FFFFFF);
+  for (int x = 0; x < 10; ++x) EXPECT_EQ(p.Row(700)[900 + x], expected[x] & 0x00FFFFFF) << x;
+  EXPECT_EQ(p.Row(700)[910], Gradient(700, 910) & 0x00FFFFFF);
+  // A tile without wet paint is shown from the image directly.
+  EXPECT_EQ(p.Row(3)[500], Gradient(3, 500) & 0x00FFFFFF);
+}
+
+TEST_F(DrawPicture, ProgressFromTheAutoPaintingCounters) {
+  gnPasses = 3, gnLoops = 2, gnSeeds = 4, gnPass = 1, gnLoop = 0, gnSeed = 1;
+  EXPECT_FLOAT_EQ(painting_progress(), 9.0f / 24.0f);
+  Rect r{0, 0, 10, 10};
+  draw_picture(*area, &r);
+  ASSERT_EQ(bands.size(), 1u);
+  EXPECT_FLOAT_EQ(bands[0].progress, 9.0f / 24.0f);
+  gnPasses = 0;
+  EXPECT_EQ(painting_progress(), 0.0f);
+  gnPasses = 1, gnPass = 5;
+  EXPECT_EQ(painting_progress(), 1.0f);
+}
+
+TEST_F(DrawPicture, TheCanvasFormsNeedAnEditArea) {
+  canvas* other = MakeCanvas(10, 10);
+  EXPECT_FALSE(draw_picture(other, nullptr));
+  EXPECT_TRUE(bands.empty());
+  other->Dispose();
+  Rect r{0, 0, 10, 10};
+  EXPECT_FALSE(Tinvolo_draw_picture(c, &r));
+  EXPECT_EQ(bands.size(), 1u);
+}
+
+}  // namespace

@@ -1,0 +1,3 @@
+#include "engine/readers/files/document_records.h"
+
+void rec_close() {}
