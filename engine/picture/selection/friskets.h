@@ -149,6 +149,11 @@ void force_floating_frisket(canvas* c, cruiser* item);
 void toggle_frisket_hotspot_display(TnvlEditArea& area);
 void set_frisket_hotspot_display(TnvlEditArea& area, bool shown);
 
+namespace frisket_detail {
+// The allocator of the module's handles (replaceable, so that failures can be exercised).
+extern Handle (*new_handle)(SInt32 size);
+}  // namespace frisket_detail
+
 // Makes the module state; false when a handle cannot be had (what was made stays).
 bool frisket_init();
 // Resets the entry frisket for a new freehand selection.
