@@ -27,12 +27,6 @@ struct crossing {
   UInt8 dir;  // 1: the edge runs upwards (from a later point to an earlier one above it)
 };
 
-// A run [x0, x1) of quarter columns inside the fill.
-struct clip_span {
-  SInt16 x0;
-  UInt16 x1;
-};
-
 // One polygon side that starts inside the clip's rows.
 struct segment {
   segment* next;
@@ -44,30 +38,24 @@ struct segment {
   UInt8 dir;
 };
 
-// The crossings and spans of one sub-row; grown by half again whenever too small.
+// The crossings of one sub-row (spans go straight to the accumulator); grown by half again whenever too
+// small.
 class SpansAndCrossings {
  public:
-  SpansAndCrossings()
-      : crossings(new (std::nothrow) crossing[100]), spans(new (std::nothrow) clip_span[50]), capacity(100) {}
-  ~SpansAndCrossings() {
-    delete[] crossings;
-    delete[] spans;
-  }
+  SpansAndCrossings() : crossings(new (std::nothrow) crossing[100]), capacity(100) {}
+  ~SpansAndCrossings() { delete[] crossings; }
   SpansAndCrossings(const SpansAndCrossings&) = delete;
   SpansAndCrossings& operator=(const SpansAndCrossings&) = delete;
 
   void resize(SInt32 count) {
     if (capacity >= count) return;
     delete[] crossings;
-    delete[] spans;
     capacity = count * 150 / 100;
     crossings = new (std::nothrow) crossing[static_cast<size_t>(capacity)];
-    spans = new (std::nothrow) clip_span[static_cast<size_t>(capacity / 2 + 1)];
   }
-  bool isGood() const { return crossings != nullptr && spans != nullptr; }
+  bool isGood() const { return crossings != nullptr; }
 
   crossing* crossings;
-  clip_span* spans;
   SInt32 capacity;
 };
 
