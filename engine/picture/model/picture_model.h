@@ -41,6 +41,7 @@
 //   floater list head ................................ cruiser_group::children
 //   current layer, selected floater, floating picture  canvas::current_floater
 //   modified flag .................................... canvas::changes
+//   selection rectangle, floating-selection flags .... canvas::selection_rect, floating_selection
 //   built-from-image mark, loaded flag ............... canvas::loaded
 //   auto-stroking flag ............................... canvas::auto_stroking
 //   image-protect and protect-mode flags ............. canvas::image_protect, protect_mode
@@ -410,6 +411,8 @@ class canvas : public picture {
   UInt8 auto_stroking = 0;     // set while the auto-painting plays strokes
   queue unused_lists[2];
   UInt8 has_rect_selection = 0;
+  Rect selection_rect{0, 0, 0, 0};           // the rectangle of a rectangular selection
+  UInt8 floating_selection[2] = {0, 0};      // floating-selection flags
   cruiser* current_floater = nullptr;
   Ptr view_block = nullptr;
   Fixed zoom = 0x10000;

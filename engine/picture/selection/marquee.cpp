@@ -256,7 +256,7 @@ void set_marquee_state(TnvlEditArea& area, bool shown) {
   c->marquee_shown = shown ? 1 : 0;
   if (was_shown && !shown) {
     // The outline's screen area would be invalidated here; views are redrawn whole on this platform.
-    set_frisket_hotspot_display(false);
+    set_frisket_hotspot_display(area, false);
   } else if (!was_shown && shown && never_initialised(&c->marquee_edges)) {
     initqueue(&c->marquee_edges);
     dirty_selection(nullptr);
