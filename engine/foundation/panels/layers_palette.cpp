@@ -8,3 +8,5 @@ Layers* Layers::getInstance() {
 }
 
 void Layers::UpdateLayerThumb(cruiser&) { dirty = true; }
+
+void Layers::Initialize() {}

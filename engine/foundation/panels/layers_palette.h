@@ -9,6 +9,8 @@ class Layers {
   static Layers* getInstance();
   // Marks the thumbnails stale; the layer is not looked at.
   void UpdateLayerThumb(cruiser& item);
+  // Rebuilds the layer list from the main canvas; no panel shows it yet, so there is nothing to rebuild.
+  void Initialize();
 
   bool dirty = false;
 

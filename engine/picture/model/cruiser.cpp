@@ -124,6 +124,8 @@ bool layer::PoseAsFloatingPictureType(bool pose) { return pose; }
 shape::shape() { initqueue(&owned); }
 
 shape::~shape() {
+  dispose_picture_scrap(fill_picture);
+  dispose_picture_scrap(stroke_picture);
   while (shape_part* part = first_in<shape_part>(&owned)) {
     remqueue(&part->link);
     delete part;

@@ -203,7 +203,7 @@ class picture : public cruiser_group {
   Rect marquee_rect{0, 0, 0, 0};
   queue friskets;
   UInt8 state_byte = 0;
-  UInt32 frisket_word = 0;
+  SInt32 feather = 0;          // feather of the item's selection edge, pixels
   UInt8 frisket_flag0 = 0;
   UInt8 frisket_flag1 = 0;
   UInt8 mask_selection = 0;    // a selection held in the mask exists
@@ -240,7 +240,7 @@ class layer : public picture {
   UInt8 masked = 0;
   UInt8 layer_flag5 = 0;
   SInt16 composite_mode = 0;
-  SInt16 composite_mode2 = 0;
+  SInt16 composite_mode2 = 0;  // the depth (impasto) compositing method
   UInt16 opacity = 0;
   float resolution = 0.0f;
   SInt16 unit0 = 0;
@@ -282,8 +282,14 @@ class shape : public cruiser {
   Handle points = nullptr;  // point_count + 1 records of 40 bytes
   queue owned;
   UInt32 shape_words[4] = {0, 0, 0, 0};
-  SInt16 colours[2] = {0, 0};
-  UInt32 shape_tail[2] = {0, 0};
+  SInt16 colours[2] = {0, 0};  // fill and stroke opacity (0xFFFF full)
+  // The fill and stroke rasterised into layers for compositing; owned by the shape, made on demand.
+  layer* fill_picture = nullptr;
+  layer* stroke_picture = nullptr;
+
+  // The outline's width (16.16); the shape is stroked only when it is above 0.
+  Fixed line_width() const { return stroke[2]; }
+  UInt16 opacity() const { return static_cast<UInt16>(colours[0]); }
 };
 
 // The canvas's modified flag: assigning true marks the document changed and refreshes layer thumbnails.

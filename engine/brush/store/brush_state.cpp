@@ -1,0 +1,3 @@
+#include "engine/brush/store/brush_state.h"
+
+BrushStateRec BSR;

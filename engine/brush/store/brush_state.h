@@ -1,0 +1,47 @@
+// The brush state record: the per-stroke and per-dab values the brush engine hands to its pixel methods.
+// One instance, `BSR`, shared with the brush engine.
+#pragma once
+
+#include "engine/foundation/types.h"
+
+struct BrushStateRec {
+  UInt32 cur_color = 0;    // current brush colour, pixel word
+  UInt32 bkg_color = 0;    // background colour
+  UInt32 paper_color = 0;  // the drawing canvas's paper colour
+  SInt32 grain = 0;        // 16.16, 0 to 65536
+  SInt16 grain_x16447 = 0;
+  SInt16 grain_x516 = 0;
+  SInt16 grain_x258 = 0;
+  UInt16 grain_clamped = 0;
+  SInt16 grain_x257 = 0;
+  SInt16 opacity_x16447 = 0;
+  SInt16 opacity_x516 = 0;
+  SInt16 opacity_x258 = 0;
+  UInt16 opacity_clamped = 0;
+  SInt16 opacity_x257 = 0;
+  SInt32 opacity = 0;  // 16.16, 0 to 65536
+  SInt32 depth_amount = 0;
+  SInt32 depth_smoothing = 0;
+  SInt16 depth_amount_8 = 0;
+  SInt16 depth_smoothing_8 = 0;
+  UInt8 z_drawing_type = 0;
+  UInt8 z_drawing_mask = 0;
+  const SInt16* absorption_table = nullptr;  // 256 absorption values indexed by a channel value
+  const UInt8* density_table = nullptr;      // channel values indexed by a summed absorption
+  const UInt8* colorize_table = nullptr;
+  UInt8 mask_mode = 0;
+  UInt8 wet_flag_bits = 0;
+  // Set while strokes draw into a layer whose transparent pixels stand for the composited pixel below.
+  UInt8 sample_canvas = 0;
+  UInt8 clone_sample = 0;
+  UInt8 random_clone_lookup = 0;
+  // Set while strokes draw into a layer whose pixels are transparency-encoded (read through
+  // trans_mask_decode).
+  UInt8 into_layer = 0;
+  UInt8 mask_from_canvas = 0;
+  SInt32 dab_position[2] = {0, 0};
+  SInt16 mask_step = 0;
+  SInt16 mask_byte_index = 0;
+};
+
+extern BrushStateRec BSR;

@@ -1,0 +1,260 @@
+// Neighbourhood readers: blocks of pixels about a 16.16 position, taken straight from a tile's memory when
+// the block lies inside one tile, by row reads at tile seams and by single wrapped pixels at the edges of a
+// pattern.
+#include <algorithm>
+
+#include "engine/picture/compositing/layer_compositing.h"
+#include "engine/picture/compositing/raster_interface.h"
+#include "engine/picture/model/cruiser_iterator.h"
+#include "engine/picture/model/picture_model.h"
+#include "engine/picture/pixels/pixel_readers.h"
+#include "engine/picture/selection/shape_rendering.h"
+
+namespace {
+
+constexpr UInt32 kMaskByte = 0xFF000000u;
+constexpr SInt16 kKindText = 6;
+constexpr UInt32 kShapeFilled = 0x2;
+constexpr UInt32 kShapeStroked = 0x4;
+
+SInt64 floor_div64(SInt64 v, SInt64 n) {
+  const SInt64 q = v / n;
+  return (v % n != 0 && ((v < 0) != (n < 0))) ? q - 1 : q;
+}
+
+// v brought into [lo, lo + span) by whole spans; the number of spans taken off is returned in steps.
+SInt32 wrap_into(SInt64 v, SInt32 lo, SInt32 span, SInt64* steps) {
+  const SInt64 n = floor_div64(v - lo, span);
+  if (steps) *steps = n;
+  return static_cast<SInt32>(v - n * span);
+}
+
+// The area a pattern repeats over, and the shift of a shifted tiling, both 16.16.
+struct Area {
+  SInt32 left, top, right, bottom;
+  SInt64 shift;
+};
+
+Area area_of(const picture* p, const FixRect* bounds, SInt32 shift) {
+  if (bounds) return Area{bounds->left, bounds->top, bounds->right, bounds->bottom, shift};
+  return Area{0, 0, SInt32{p->width} << 16, SInt32{p->height} << 16, SInt64{p->wrap_offset} << 16};
+}
+
+bool tiles(const picture* p) { return p->wraps && p->wrap_type >= 1 && p->wrap_type <= 3; }
+
+// Wraps a 16.16 position into the area by the picture's tiling, or clamps it so that the block of
+// `extent` further pixels to the right and below stays inside (an unknown tiling mode clamps too).
+void wrap_or_clamp(const picture* p, const Area& a, SInt32 extent, SInt32& x, SInt32& y) {
+  const SInt32 w = a.right - a.left;
+  const SInt32 h = a.bottom - a.top;
+  if (tiles(p) && w > 0 && h > 0) {
+    SInt64 n = 0;
+    switch (p->wrap_type) {
+      case 1:
+        x = wrap_into(x, a.left, w, nullptr);
+        y = wrap_into(y, a.top, h, nullptr);
+        return;
+      case 2:
+        y = wrap_into(y, a.top, h, &n);
+        x = wrap_into(SInt64{x} + n * a.shift, a.left, w, nullptr);
+        return;
+      default:
+        x = wrap_into(x, a.left, w, &n);
+        y = wrap_into(SInt64{y} + n * a.shift, a.top, h, nullptr);
+        return;
+    }
+  }
+  x = std::clamp(x, a.left, std::max(a.left, a.right - extent));
+  y = std::clamp(y, a.top, std::max(a.top, a.bottom - extent));
+}
+
+// Reads `count` pixels of a row; parts outside the database read as its fill value.
+inline void read_row(IPictureDatabase* db, int y, int x, int count, UInt32* out) {
+  if (y >= 0 && x >= 0 && y < db->GetYTiles() * kTileSize && x + count <= db->GetXTiles() * kTileSize)
+    db->pb_get(static_cast<SInt16>(y), static_cast<SInt16>(x), static_cast<SInt16>(count), out);
+  else
+    db->pb_get_extended(static_cast<SInt16>(std::clamp(y, -1, 32767)), static_cast<SInt16>(std::clamp(x, -count, 32767)),
+                        static_cast<SInt16>(count), out);
+}
+
+// Whether the block of size x size pixels at (ix, iy) lies inside the database's grid.
+inline bool inside_grid(const IPictureDatabase* db, int ix, int iy, int size) {
+  return ix >= 0 && iy >= 0 && ix + size <= db->GetXTiles() * kTileSize && iy + size <= db->GetYTiles() * kTileSize;
+}
+
+// The pixel at (x, y) of a tiled picture, wrapped as single pixels are.
+inline UInt32 wrapped_pixel(picture* p, IPictureDatabase* db, int x, int y) {
+  SInt16 sx = static_cast<SInt16>(std::clamp(x, -32768, 32767));
+  SInt16 sy = static_cast<SInt16>(std::clamp(y, -32768, 32767));
+  wrap_coord(p, sx, sy);
+  return db->GetPixel(sy, sx);
+}
+
+// Composites the 2-by-2 block of a picture's image plane at (x, y) into the result with the picture's
+// merge procedure.
+void composite_block(layer* item, SInt32 x, SInt32 y, UInt32* upper, UInt32* lower) {
+  UInt32 u[2] = {kMaskByte, kMaskByte};
+  UInt32 l[2] = {kMaskByte, kMaskByte};
+  UInt16 fx = 0, fy = 0;
+  pb_get_tmap_neighborhood(item, kPlaneImage, x, y, u, l, &fx, &fy, nullptr, 0);
+  float_combine_setup(item, false);
+  const auto proc = RIP_instance()->GetFloatCombineProc();
+  if (proc == nullptr) return;
+  proc(upper, u, 2);
+  proc(lower, l, 2);
+}
+
+bool contains(const Rect& r, SInt32 x, SInt32 y) {
+  return (SInt32{r.top} << 16) <= y && y < (SInt32{r.bottom} << 16) && (SInt32{r.left} << 16) <= x &&
+         x < (SInt32{r.right} << 16);
+}
+
+}  // namespace
+
+void pb_get_tmap_neighborhood(picture* p, PictureLayerType type, SInt32 x, SInt32 y, UInt32* upper, UInt32* lower,
+                              UInt16* fx, UInt16* fy, const FixRect* bounds, SInt32 shift) {
+  picture_database* plane = picture_plane(p, type);
+  if (plane == nullptr || !plane->valid()) {
+    upper[0] = upper[1] = lower[0] = lower[1] = 0;
+    *fx = *fy = 0;
+    return;
+  }
+  IPictureDatabase* db = *plane;
+  x -= 0x8000;
+  y -= 0x8000;
+  wrap_or_clamp(p, area_of(p, bounds, shift), 0x10001, x, y);
+  const int ix = x >> 16;
+  const int iy = y >> 16;
+  *fx = static_cast<UInt16>((x & 0xFFFF) / 2);
+  *fy = static_cast<UInt16>((y & 0xFFFF) / 2);
+
+  // At the right or bottom edge of a pattern the missing pixels come from where the tiling puts them.
+  if (tiles(p) && (ix < 0 || iy < 0 || ix + 1 >= p->width || iy + 1 >= p->height)) {
+    upper[0] = wrapped_pixel(p, db, ix, iy);
+    upper[1] = wrapped_pixel(p, db, ix + 1, iy);
+    lower[0] = wrapped_pixel(p, db, ix, iy + 1);
+    lower[1] = wrapped_pixel(p, db, ix + 1, iy + 1);
+    return;
+  }
+  if (ix % kTileSize == kTileSize - 1 || !inside_grid(db, ix, iy, 2)) {
+    read_row(db, iy, ix, 2, upper);
+    read_row(db, iy + 1, ix, 2, lower);
+    return;
+  }
+  const int tile_row = iy / kTileSize;
+  const int tile_column = ix / kTileSize;
+  ITile* tile = db->GetLoadTile(static_cast<SInt16>(tile_row), static_cast<SInt16>(tile_column), false, nullptr);
+  if (tile == nullptr) return;
+  const int in_row = iy % kTileSize;
+  const UInt32* top = tile->GetData() + in_row * kTileSize + ix % kTileSize;
+  upper[0] = top[0];
+  upper[1] = top[1];
+  if (in_row != kTileSize - 1) {
+    lower[0] = top[kTileSize];
+    lower[1] = top[kTileSize + 1];
+    return;
+  }
+  ITile* below = db->GetLoadTile(static_cast<SInt16>(tile_row + 1), static_cast<SInt16>(tile_column), false, tile);
+  if (below == nullptr) return;
+  const UInt32* next = below->GetData() + ix % kTileSize;
+  lower[0] = next[0];
+  lower[1] = next[1];
+}
+
+void pb_get_tmap_4x4_neighborhood(picture* p, PictureLayerType type, SInt32 x, SInt32 y, UInt32* const* rows,
+                                  UInt16* fx, UInt16* fy, const FixRect* bounds, SInt32 shift) {
+  picture_database* plane = picture_plane(p, type);
+  if (plane == nullptr || !plane->valid()) {
+    for (int r = 0; r < 4; ++r) std::fill_n(rows[r], 4, 0u);
+    *fx = *fy = 0;
+    return;
+  }
+  IPictureDatabase* db = *plane;
+  x -= 0x18000;
+  y -= 0x18000;
+  wrap_or_clamp(p, area_of(p, bounds, shift), 0x30001, x, y);
+  const int ix = x >> 16;
+  const int iy = y >> 16;
+  *fx = static_cast<UInt16>(x & 0xFFFF);
+  *fy = static_cast<UInt16>(y & 0xFFFF);
+
+  if (tiles(p) && (ix < 0 || iy < 0 || ix + 3 >= p->width || iy + 3 >= p->height)) {
+    for (int r = 0; r < 4; ++r)
+      for (int c = 0; c < 4; ++c) rows[r][c] = wrapped_pixel(p, db, ix + c, iy + r);
+    return;
+  }
+  if (ix % kTileSize <= kTileSize - 4 && iy % kTileSize <= kTileSize - 4 && inside_grid(db, ix, iy, 4)) {
+    ITile* tile = db->GetLoadTile(static_cast<SInt16>(iy / kTileSize), static_cast<SInt16>(ix / kTileSize), false,
+                                  nullptr);
+    if (tile == nullptr) return;
+    const UInt32* src = tile->GetData() + (iy % kTileSize) * kTileSize + ix % kTileSize;
+    for (int r = 0; r < 4; ++r, src += kTileSize) std::copy_n(src, 4, rows[r]);
+    return;
+  }
+  for (int r = 0; r < 4; ++r) read_row(db, iy + r, ix, 4, rows[r]);
+}
+
+void pb_get_tmap_composited_neighborhood(canvas* c, SInt32 x, SInt32 y, UInt32* upper, UInt32* lower, UInt16* fx,
+                                         UInt16* fy, const FixRect* bounds, SInt32 shift) {
+  pb_get_tmap_neighborhood(c, kPlaneImage, x, y, upper, lower, fx, fy, bounds, shift);
+  if (emptyqueue(&c->children)) return;
+
+  CruiserIterator walk(&c->children, false, true);
+  while (cruiser* item = walk.next_item()) {
+    if ((item->attributes & kCruiserHidden) || !contains(item->bounds, x, y)) continue;
+    if (item->kind == kKindShape) {
+      shape* s = static_cast<shape*>(item);
+      const bool filled = (s->attributes & kShapeFilled) != 0;
+      const bool stroked = (s->attributes & kShapeStroked) != 0 && s->line_width() > 0;
+      if (!(filled || stroked) || s->point_count == 1) continue;
+      if ((filled && s->fill_picture == nullptr) || (stroked && s->stroke_picture == nullptr)) {
+        layer* fill = nullptr;
+        layer* stroke = nullptr;
+        if (!rasterize_shape_into_floaters(s, &fill, &stroke)) continue;
+        dispose_picture_scrap(s->fill_picture);
+        dispose_picture_scrap(s->stroke_picture);
+        s->fill_picture = fill;
+        s->stroke_picture = stroke;
+      }
+      for (layer* part : {s->fill_picture, s->stroke_picture}) {
+        if (part == nullptr) continue;
+        composite_block(part, x - (SInt32{part->offset_h} << 16), y - (SInt32{part->offset_v} << 16), upper, lower);
+      }
+    } else if (item->kind != kKindGroup && item->kind != kKindText) {
+      const SInt32 lx = std::max(0, x - (SInt32{item->offset_h} << 16));
+      const SInt32 ly = y - (SInt32{item->offset_v} << 16);
+      composite_block(static_cast<layer*>(item), lx, ly, upper, lower);
+    }
+  }
+}
+
+UInt32 interpolate_neighborhood(const UInt32* upper, const UInt32* lower, UInt16 fx, UInt16 fy) {
+  UInt32 result = 0;
+  for (int shift = 0; shift < 32; shift += 8) {
+    const int u0 = static_cast<int>((upper[0] >> shift) & 0xFF);
+    const int u1 = static_cast<int>((upper[1] >> shift) & 0xFF);
+    const int l0 = static_cast<int>((lower[0] >> shift) & 0xFF);
+    const int l1 = static_cast<int>((lower[1] >> shift) & 0xFF);
+    const int left = u0 + (((l0 - u0) * fy * 2) >> 16);
+    const int right = u1 + (((l1 - u1) * fy * 2) >> 16);
+    const int v = left + (((right - left) * fx * 2) >> 16);
+    result |= static_cast<UInt32>(v & 0xFF) << shift;
+  }
+  return result;
+}
+
+UInt32 pb_get_tmap_composited(canvas* c, SInt32 x, SInt32 y) {
+  UInt32 upper[2] = {0, 0};
+  UInt32 lower[2] = {0, 0};
+  UInt16 fx = 0, fy = 0;
+  pb_get_tmap_composited_neighborhood(c, x, y, upper, lower, &fx, &fy, nullptr, 0);
+  return interpolate_neighborhood(upper, lower, fx, fy) & ~kMaskByte;
+}
+
+UInt32 pb_get_cubic_tmap_alpha(picture* p, SInt32 x, SInt32 y) {
+  UInt32 block[4][4] = {};
+  UInt32* rows[4] = {block[0], block[1], block[2], block[3]};
+  UInt16 fx = 0, fy = 0;
+  pb_get_tmap_4x4_neighborhood(p, kPlaneImage, x, y, rows, &fx, &fy, nullptr, 0);
+  return interpolate_4x4_neighborhood(rows, fx, fy);
+}

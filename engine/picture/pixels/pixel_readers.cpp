@@ -1,0 +1,241 @@
+#include "engine/picture/pixels/pixel_readers.h"
+
+#include <algorithm>
+
+#include "engine/autopaint/engine_globals.h"
+#include "engine/brush/store/brush_state.h"
+#include "engine/media/colour/mixing_tables.h"
+#include "engine/media/digital_watercolour/digital_wet.h"
+#include "engine/methods/pixel/transparency_codec.h"
+#include "engine/picture/model/picture_model.h"
+#include "engine/picture/selection/masks.h"
+#include "engine/readers/images/tiff_mask.h"
+
+namespace {
+
+constexpr UInt32 kMaskByte = 0xFF000000u;
+constexpr SInt32 kAverageRadius = 0x18000;  // 1.5 pixels: below it a single pixel is read
+
+int floor_mod(int v, int n) {
+  const int r = v % n;
+  return r < 0 ? r + n : r;
+}
+
+int floor_div(int v, int n) {
+  const int q = v / n;
+  return (v % n != 0 && ((v < 0) != (n < 0))) ? q - 1 : q;
+}
+
+// (sum + 3) / 5 of each colour byte of five pixels; mask byte 0.
+UInt32 average5(const UInt32* px) {
+  UInt32 r = 0, g = 0, b = 0;
+  for (int i = 0; i < 5; ++i) {
+    r += (px[i] >> 16) & 0xFF;
+    g += (px[i] >> 8) & 0xFF;
+    b += px[i] & 0xFF;
+  }
+  return ((r + 3) / 5) << 16 | ((g + 3) / 5) << 8 | (b + 3) / 5;
+}
+
+// The colour of a transparency-encoded pixel over white, mask byte 0.
+UInt32 decoded(UInt32 word) {
+  SInt16 m = 0, r = 0, g = 0, b = 0;
+  trans_mask_decode(word, m, r, g, b);
+  return static_cast<UInt32>(r & 0xFF) << 16 | static_cast<UInt32>(g & 0xFF) << 8 | static_cast<UInt32>(b & 0xFF);
+}
+
+int clamp_byte(int v) { return std::clamp(v, 0, 255); }
+
+}  // namespace
+
+picture_database* picture_plane(picture* p, PictureLayerType type) {
+  if (p == nullptr) return nullptr;
+  switch (type) {
+    case kPlaneImage: return &p->image;
+    case kPlaneSecond: return &p->second_db;
+    case kPlaneWet: return &p->wet_db;
+    case kPlaneDepth: return &p->depth_db;
+    default: return nullptr;
+  }
+}
+
+void wrap_coord(picture* p, SInt16& x, SInt16& y) {
+  const int w = p->width;
+  const int h = p->height;
+  if (w <= 0 || h <= 0) {
+    x = y = 0;
+    return;
+  }
+  int nx = x;
+  int ny = y;
+  const int mode = p->wraps ? p->wrap_type : 0;
+  switch (mode) {
+    case 1:
+      nx = floor_mod(nx, w);
+      ny = floor_mod(ny, h);
+      break;
+    case 2: {
+      const int n = floor_div(ny, h);
+      ny -= n * h;
+      nx = floor_mod(nx + n * p->wrap_offset, w);
+      break;
+    }
+    case 3: {
+      const int n = floor_div(nx, w);
+      nx -= n * w;
+      ny = floor_mod(ny + n * p->wrap_offset, h);
+      break;
+    }
+    default:
+      // Not tiled, or a tiling mode this engine does not know: keep inside the picture.
+      nx = std::clamp(nx, 0, w - 1);
+      ny = std::clamp(ny, 0, h - 1);
+      break;
+  }
+  x = static_cast<SInt16>(nx);
+  y = static_cast<SInt16>(ny);
+}
+
+UInt32 load_pixel_layer(picture* p, PictureLayerType type, SInt16 x, SInt16 y) {
+  picture_database* plane = picture_plane(p, type);
+  if (plane == nullptr || !plane->valid()) return 0;
+  wrap_coord(p, x, y);
+  const UInt32 v = (*plane)->GetPixel(y, x);
+  return (type == kPlaneWet && v == 0) ? 0xFFFFFFFFu : v;
+}
+
+void save_pixel_layer(picture* p, PictureLayerType type, SInt16 x, SInt16 y, UInt32 pixel) {
+  picture_database* plane = picture_plane(p, type);
+  if (plane == nullptr || !plane->valid()) return;
+  wrap_coord(p, x, y);
+  ITile* tile = (*plane)->GetLoadTile(static_cast<SInt16>(y / kTileSize), static_cast<SInt16>(x / kTileSize), true,
+                                      nullptr);
+  if (tile == nullptr) return;
+  tile->GetData()[(y % kTileSize) * kTileSize + x % kTileSize] = pixel;
+}
+
+UInt32 load_pixel_wet_combined(picture* p, SInt16 x, SInt16 y) {
+  UInt32 v = load_pixel_layer(p, kPlaneImage, x, y);
+  if (p != nullptr && p->digital_wet && p->wet_db.valid()) {
+    const UInt32 w = load_pixel_layer(p, kPlaneWet, x, y);
+    if (p->is_canvas == 1)
+      p->digital_wet->ApplyWetPaint(&v, &w, 1, global_wet_fringe);
+    else
+      p->digital_wet->ApplyWetPaintLayer(&v, &w, 1, global_wet_fringe);
+  }
+  return v;
+}
+
+UInt32 load_pixel_composited(canvas* c, SInt16 x, SInt16 y) {
+  const UInt32 v = load_pixel_wet_combined(c, x, y);
+  if (c != nullptr && !emptyqueue(&c->children)) return v & ~kMaskByte;
+  return v;
+}
+
+UInt32 load_averaged_pixel_composited(canvas* c, SInt16 x, SInt16 y, SInt32 radius) {
+  if (radius < kAverageRadius) return load_pixel_composited(c, x, y);
+  const int d = (radius / 2 + 0x8000) >> 16;
+  const UInt32 px[5] = {
+      load_pixel_composited(c, x, y),
+      load_pixel_composited(c, static_cast<SInt16>(x - d), y),
+      load_pixel_composited(c, static_cast<SInt16>(x + d), y),
+      load_pixel_composited(c, x, static_cast<SInt16>(y - d)),
+      load_pixel_composited(c, x, static_cast<SInt16>(y + d)),
+  };
+  return average5(px);
+}
+
+UInt32 load_median_dye_pixel(picture* p, PictureLayerType type, SInt16 x, SInt16 y, SInt32 radius) {
+  const mask_entry* drawing_mask = main_drawing_mask;
+  const bool mask_limited =
+      drawing_mask != nullptr && drawing_mask->mask != nullptr && drawing_mask->type >= 2 && drawing_mask->type <= 4;
+  user_mask* mask = mask_limited ? drawing_mask->mask : nullptr;
+  const bool is_drawing_picture = p != nullptr && p == main_drawing_picture;
+  const bool decode = is_drawing_picture && BSR.into_layer == 1;
+  const bool below_floater = BSR.sample_canvas != 0;
+
+  // A sample of the picture as the dye average takes it: transparent pixels of a layer painted over the
+  // canvas stand for the pixel below the floater (none on this platform), encoded ones are decoded.
+  auto sample = [&](SInt16 sx, SInt16 sy, PictureLayerType plane) -> UInt32 {
+    const UInt32 v = load_pixel_layer(p, plane, sx, sy);
+    if (!is_drawing_picture) return v;
+    if (below_floater) return (v & kMaskByte) ? 0u : v;
+    return decode ? decoded(v) : v;
+  };
+
+  if (radius < kAverageRadius) {
+    if (mask_limited) {
+      const UInt32 m = load_pixel_mask(p, mask, x, y) >> 24;
+      return m << 16 | m << 8 | m;
+    }
+    if (type != kPlaneImage || !is_drawing_picture) return load_pixel_layer(p, type, x, y);
+    return sample(x, y, kPlaneImage);
+  }
+
+  const SInt16* absorption = BSR.absorption_table ? BSR.absorption_table : Renderer::getAbsorptionTable();
+  const UInt8* density = BSR.density_table ? BSR.density_table : Renderer::getDensityTable();
+
+  const int d = (radius / 2 + 0x8000) >> 16;
+  const SInt16 px[5] = {static_cast<SInt16>(x - d), static_cast<SInt16>(x + d), x, x, x};
+  const SInt16 py[5] = {y, y, static_cast<SInt16>(y - d), static_cast<SInt16>(y + d), y};
+
+  canvas* drawing_canvas = main_drawing_buffer;
+  const bool selection_limited = is_drawing_picture && drawing_canvas != nullptr && drawing_canvas->positional;
+  const bool is_drawing_canvas = p != nullptr && p == static_cast<picture*>(drawing_canvas);
+
+  SInt32 a = 0, b = 0, c = 0;
+  int count = 0;
+  for (int i = 0; i < 5; ++i) {
+    UInt32 v = 0;
+    bool have_value = false;
+    if (selection_limited) {
+      const UInt32 keep = drawing_canvas->inverted ? kMaskByte : 0u;
+      UInt32 reference = 0;
+      if (is_drawing_canvas) {
+        v = load_pixel_layer(p, type, px[i], py[i]);
+        have_value = true;
+        reference = v;
+      } else {
+        reference = load_pixel(drawing_canvas, px[i], py[i]);
+      }
+      const bool counts = ((reference ^ keep) & kMaskByte) != 0 || (i == 4 && count == 0);
+      if (!counts) continue;
+    }
+    ++count;
+    if (mask_limited) {
+      c += absorption[load_pixel_mask(p, mask, px[i], py[i]) >> 24];
+      continue;
+    }
+    if (!have_value) v = is_drawing_canvas ? load_pixel_layer(p, type, px[i], py[i]) : sample(px[i], py[i], type);
+    a += absorption[v & 0xFF];
+    b += absorption[(v >> 8) & 0xFF];
+    c += absorption[(v >> 16) & 0xFF];
+  }
+  if (count == 0) count = 1;
+  a = (a + (count + 1) / 2) / count;
+  b = (b + (count + 1) / 2) / count;
+  c = (c + (count + 1) / 2) / count;
+  if (mask_limited) a = b = c;
+  return static_cast<UInt32>(density[c]) << 16 | static_cast<UInt32>(density[b]) << 8 | density[a];
+}
+
+void make_RGB_pixel_from_CMYK(UInt32* out, SInt16 c, SInt16 m, SInt16 y, SInt16 k) {
+  const int kk = clamp_byte(k);
+  *out = f_mask + (static_cast<UInt32>(255 - clamp_byte(c + kk)) << 16) +
+         (static_cast<UInt32>(255 - clamp_byte(m + kk)) << 8) + static_cast<UInt32>(255 - clamp_byte(y + kk));
+}
+
+UInt32 pb_get_tmap(picture*, SInt32, SInt32) { return 0; }
+UInt32 pb_get_tmap_alpha(picture*, SInt32, SInt32) { return 0; }
+UInt32 pb_get_tmap_composited_below_floater(canvas*, cruiser*, SInt32, SInt32) { return 0; }
+UInt32 pb_get_tmap_dd(picture*, SInt32, SInt32) { return 0; }
+UInt32 pb_get_tmap_fd(picture*, SInt32, SInt32) { return 0; }
+UInt32 pb_get_tmap_wd(picture*, SInt32, SInt32) { return 0; }
+void pb_get_tmap_color(picture*, SInt32, SInt32, UInt32*) {}
+UInt32 load_pixel(picture*, SInt16, SInt16) { return 0; }
+UInt32 load_averaged_pixel(picture*, SInt16, SInt16, SInt32) { return 0; }
+UInt32 load_averaged_pixel_depth(picture*, SInt16, SInt16, SInt32) { return 0; }
+UInt32 load_pixel_composited_below_floater(canvas*, cruiser*, SInt16, SInt16) { return 0; }
+void pixel_combine(layer*, UInt32*, UInt32*) {}
+UInt32 load_pixel_layer_plugin(picture*, PictureLayerType, SInt16, SInt16) { return 0; }
+UInt32 interpolate_4x4_neighborhood(UInt32* const*, UInt16, UInt16) { return 0; }

@@ -1,0 +1,90 @@
+// Pixel readers of the brush engine: single pixels of a picture's planes, pixels with wet paint or with the
+// layers above composited in, 2-by-2 and 4-by-4 neighbourhoods of 16.16 positions with their fractions,
+// averages over a radius and the dye-space average. Every reader honours the picture's pattern tiling
+// (wrap flag, mode and shift) and otherwise clamps positions to the picture.
+//
+// Positions are (x, y): x the column, y the row, in the picture's own pixels; 16.16 where the argument is
+// a long. The readers allocate nothing: the brush engine calls them for every dab.
+#pragma once
+
+#include "engine/foundation/types.h"
+
+class picture;
+class canvas;
+class cruiser;
+class layer;
+class picture_database;
+
+// The plane of a picture a reader works on. Any other value selects no plane: reads give 0, writes do
+// nothing.
+enum PictureLayerType : SInt32 {
+  kPlaneImage = 0,
+  kPlaneSecond = 1,
+  kPlaneNone = 2,
+  kPlaneWet = 3,
+  kPlaneDepth = 4,
+};
+
+// A 16.16 rectangle: left, top, right, bottom (right and bottom exclusive).
+struct FixRect {
+  Fixed left;
+  Fixed top;
+  Fixed right;
+  Fixed bottom;
+};
+
+// The database of a plane, or null.
+picture_database* picture_plane(picture* p, PictureLayerType type);
+
+// Wraps (pattern tiling) or clamps a pixel position in place.
+void wrap_coord(picture* p, SInt16& x, SInt16& y);
+
+UInt32 load_pixel_layer(picture* p, PictureLayerType type, SInt16 x, SInt16 y);
+void save_pixel_layer(picture* p, PictureLayerType type, SInt16 x, SInt16 y, UInt32 pixel);
+// The image pixel with the picture's wet paint applied.
+UInt32 load_pixel_wet_combined(picture* p, SInt16 x, SInt16 y);
+// The canvas pixel with its wet paint; the mask byte is cleared when the canvas has floaters.
+UInt32 load_pixel_composited(canvas* c, SInt16 x, SInt16 y);
+// load_pixel_composited averaged over five points about (x, y) when the radius is 1.5 pixels or more.
+UInt32 load_averaged_pixel_composited(canvas* c, SInt16 x, SInt16 y, SInt32 radius);
+// The pixel, or the average of five points in dye space when the radius is 1.5 pixels or more, as the
+// watercolour and dye methods sample it.
+UInt32 load_median_dye_pixel(picture* p, PictureLayerType type, SInt16 x, SInt16 y, SInt32 radius);
+
+// The 2-by-2 block whose top-left pixel centre is at or before (x, y), with 15-bit fractions (0 to 32767)
+// of the position inside it. `bounds` (null: the picture) and `shift` (with bounds; else the picture's
+// wrap shift) give the area a pattern repeats over. Outputs whose tile cannot be had stay unchanged.
+void pb_get_tmap_neighborhood(picture* p, PictureLayerType type, SInt32 x, SInt32 y, UInt32* upper,
+                              UInt32* lower, UInt16* fx, UInt16* fy, const FixRect* bounds, SInt32 shift);
+// The 4-by-4 block about (x, y), four rows of four, with 16-bit fractions.
+void pb_get_tmap_4x4_neighborhood(picture* p, PictureLayerType type, SInt32 x, SInt32 y, UInt32* const* rows,
+                                  UInt16* fx, UInt16* fy, const FixRect* bounds, SInt32 shift);
+// The canvas's 2-by-2 block with every visible layer and shape over (x, y) composited into it.
+void pb_get_tmap_composited_neighborhood(canvas* c, SInt32 x, SInt32 y, UInt32* upper, UInt32* lower, UInt16* fx,
+                                         UInt16* fy, const FixRect* bounds, SInt32 shift);
+// The bilinear composited pixel at (x, y), mask byte 0.
+UInt32 pb_get_tmap_composited(canvas* c, SInt32 x, SInt32 y);
+// Bilinear interpolation of a 2-by-2 block by 15-bit fractions, each byte separately.
+UInt32 interpolate_neighborhood(const UInt32* upper, const UInt32* lower, UInt16 fx, UInt16 fy);
+// The bicubic alpha of the image plane: 0 (no bicubic interpolation in this engine).
+UInt32 pb_get_cubic_tmap_alpha(picture* p, SInt32 x, SInt32 y);
+
+// A CMYK sample as a pixel word over the TIFF reader's mask word.
+void make_RGB_pixel_from_CMYK(UInt32* out, SInt16 c, SInt16 m, SInt16 y, SInt16 k);
+
+// Readers kept for the brush engine's table that have no effect on this platform: they answer 0 or
+// change nothing.
+UInt32 pb_get_tmap(picture* p, SInt32 x, SInt32 y);
+UInt32 pb_get_tmap_alpha(picture* p, SInt32 x, SInt32 y);
+UInt32 pb_get_tmap_composited_below_floater(canvas* c, cruiser* item, SInt32 x, SInt32 y);
+UInt32 pb_get_tmap_dd(picture* p, SInt32 x, SInt32 y);
+UInt32 pb_get_tmap_fd(picture* p, SInt32 x, SInt32 y);
+UInt32 pb_get_tmap_wd(picture* p, SInt32 x, SInt32 y);
+void pb_get_tmap_color(picture* p, SInt32 x, SInt32 y, UInt32* out);
+UInt32 load_pixel(picture* p, SInt16 x, SInt16 y);
+UInt32 load_averaged_pixel(picture* p, SInt16 x, SInt16 y, SInt32 radius);
+UInt32 load_averaged_pixel_depth(picture* p, SInt16 x, SInt16 y, SInt32 radius);
+UInt32 load_pixel_composited_below_floater(canvas* c, cruiser* item, SInt16 x, SInt16 y);
+void pixel_combine(layer* item, UInt32* backdrop, UInt32* pixel);
+UInt32 load_pixel_layer_plugin(picture* p, PictureLayerType type, SInt16 x, SInt16 y);
+UInt32 interpolate_4x4_neighborhood(UInt32* const* rows, UInt16 fx, UInt16 fy);

@@ -1,0 +1,313 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "engine/brush/store/brush_state.h"
+#include "engine/methods/pixel/transparency_codec.h"
+#include "engine/picture/database/row_access.h"
+#include "engine/picture/model/floater_list.h"
+#include "engine/picture/pixels/pixel_readers.h"
+#include "engine/picture/selection/masks.h"
+#include "engine/picture/tests/model_fixture.h"
+#include "engine/readers/images/tiff_mask.h"
+
+namespace {
+
+constexpr SInt32 kOne = 0x10000;
+
+// The 16.16 position of a pixel's centre.
+SInt32 Centre(int v) { return (v << 16) + 0x8000; }
+
+class PixelReaders : public ModelTest {
+ protected:
+  void TearDown() override {
+    BSR = BrushStateRec();
+    ModelTest::TearDown();
+  }
+
+  // A 500 x 300 canvas (three tile columns, two tile rows) whose pixels all differ.
+  canvas* PatternCanvas(SInt16 width = 500, SInt16 height = 300) {
+    canvas* c = MakeCanvas(height, width);
+    std::vector<UInt32> row(static_cast<size_t>(width));
+    for (int y = 0; y < height; ++y) {
+      for (int x = 0; x < width; ++x) row[x] = Pattern(y, x);
+      RIP_pb_put(c->image, static_cast<SInt16>(y), 0, width, row.data());
+    }
+    return c;
+  }
+
+  static void Tile(picture* p, SInt16 mode, SInt16 shift) {
+    p->wraps = 1;
+    p->wrap_type = mode;
+    p->wrap_offset = shift;
+  }
+};
+
+struct Block {
+  UInt32 upper[2] = {0xDEAD, 0xDEAD};
+  UInt32 lower[2] = {0xDEAD, 0xDEAD};
+  UInt16 fx = 0xFFFF, fy = 0xFFFF;
+};
+
+Block Neighbourhood(picture* p, SInt32 x, SInt32 y, const FixRect* bounds = nullptr, SInt32 shift = 0) {
+  Block b;
+  pb_get_tmap_neighborhood(p, kPlaneImage, x, y, b.upper, b.lower, &b.fx, &b.fy, bounds, shift);
+  return b;
+}
+
+// The block whose top-left pixel is (ix, iy), each pixel wrapped or clamped as a single pixel is.
+void ExpectBlockOf(picture* p, const Block& b, int ix, int iy) {
+  EXPECT_EQ(b.upper[0], load_pixel_layer(p, kPlaneImage, ix, iy)) << ix << "," << iy;
+  EXPECT_EQ(b.upper[1], load_pixel_layer(p, kPlaneImage, ix + 1, iy)) << ix << "," << iy;
+  EXPECT_EQ(b.lower[0], load_pixel_layer(p, kPlaneImage, ix, iy + 1)) << ix << "," << iy;
+  EXPECT_EQ(b.lower[1], load_pixel_layer(p, kPlaneImage, ix + 1, iy + 1)) << ix << "," << iy;
+}
+
+}  // namespace
+
+TEST_F(PixelReaders, WrapCoordByModeAndEdge) {
+  canvas* c = MakeCanvas(100, 300);
+  struct Case {
+    UInt8 wraps;
+    SInt16 mode, shift, x, y, wx, wy;
+  } cases[] = {
+      {0, 0, 0, -5, 200, 0, 99},     {0, 1, 0, 400, -3, 299, 0},   // flag clear: clamped
+      {1, 1, 0, -1, -1, 299, 99},    {1, 1, 0, 300, 100, 0, 0},    {1, 1, 0, 610, 205, 10, 5},
+      {1, 2, 30, 10, -1, 280, 99},   {1, 2, 30, 10, 100, 40, 0},   {1, 2, 30, 290, 250, 50, 50},
+      {1, 3, 30, -1, 10, 299, 80},   {1, 3, 30, 300, 10, 0, 40},   {1, 3, 30, 5, 150, 5, 50},
+      {1, 7, 30, -5, 500, 0, 99},    {1, 0, 30, 1000, -1, 299, 0},  // unknown modes clamp
+  };
+  for (const Case& k : cases) {
+    c->wraps = k.wraps;
+    c->wrap_type = k.mode;
+    c->wrap_offset = k.shift;
+    SInt16 x = k.x, y = k.y;
+    wrap_coord(c, x, y);
+    EXPECT_EQ(x, k.wx) << "mode " << k.mode << " at " << k.x << "," << k.y;
+    EXPECT_EQ(y, k.wy) << "mode " << k.mode << " at " << k.x << "," << k.y;
+  }
+  dispose_picture(c);
+}
+
+TEST_F(PixelReaders, SinglePixelsOfEachPlane) {
+  canvas* c = PatternCanvas();
+  EXPECT_EQ(load_pixel_layer(c, kPlaneImage, 17, 250), Pattern(250, 17));
+  EXPECT_EQ(load_pixel_layer(c, kPlaneImage, -3, 999), Pattern(299, 0));  // clamped
+  EXPECT_EQ(load_pixel_layer(c, kPlaneNone, 1, 1), 0u);
+  EXPECT_EQ(load_pixel_layer(c, kPlaneSecond, 1, 1), 0u);  // no second plane
+  EXPECT_EQ(load_pixel_layer(nullptr, kPlaneImage, 1, 1), 0u);
+
+  ASSERT_TRUE(picture_database::new_database(c->wet_db, c, c->width, c->height, 0, tile_data_pixels, true, 0, 0));
+  EXPECT_EQ(load_pixel_layer(c, kPlaneWet, 4, 4), 0xFFFFFFFFu);  // dry wet pixel
+  save_pixel_layer(c, kPlaneWet, 4, 4, 0x12345678);
+  EXPECT_EQ(load_pixel_layer(c, kPlaneWet, 4, 4), 0x12345678u);
+
+  Tile(c, 1, 0);
+  save_pixel_layer(c, kPlaneImage, -1, 300, 0xCAFEBABE);  // wraps to (499, 0)
+  EXPECT_EQ(load_pixel_layer(c, kPlaneImage, 499, 0), 0xCAFEBABEu);
+  save_pixel_layer(c, kPlaneNone, 0, 0, 1);  // no plane: nothing happens
+  dispose_picture(c);
+}
+
+TEST_F(PixelReaders, CompositedPixelClearsTheMaskOnlyWithFloaters) {
+  canvas* c = MakeCanvas(100, 100);
+  UInt32 v = 0x7F112233;
+  RIP_pb_put(c->image, 5, 5, 1, &v);
+  EXPECT_EQ(load_pixel_composited(c, 5, 5), 0x7F112233u);
+  ASSERT_NE(create_floater(c, 0, 0, 10, 10, false, false, 0xFF000000, false, false, false), nullptr);
+  EXPECT_EQ(load_pixel_composited(c, 5, 5), 0x00112233u);
+  dispose_picture(c);
+}
+
+TEST_F(PixelReaders, AveragedPixelReadsOneOrFive) {
+  canvas* c = MakeCanvas(50, 50, 0x00000000);
+  const UInt32 centre = 0x00101010, left = 0x00200000, right = 0x00000020, up = 0x00003000, down = 0x00FFFFFF;
+  RIP_pb_put(c->image, 10, 10, 1, const_cast<UInt32*>(&centre));
+  RIP_pb_put(c->image, 10, 9, 1, const_cast<UInt32*>(&left));
+  RIP_pb_put(c->image, 10, 11, 1, const_cast<UInt32*>(&right));
+  RIP_pb_put(c->image, 9, 10, 1, const_cast<UInt32*>(&up));
+  RIP_pb_put(c->image, 11, 10, 1, const_cast<UInt32*>(&down));
+  EXPECT_EQ(load_averaged_pixel_composited(c, 10, 10, 0x17FFF), centre);
+  const UInt32 r = (0x10 + 0x20 + 0xFF + 3) / 5, g = (0x10 + 0x30 + 0xFF + 3) / 5, b = (0x10 + 0x20 + 0xFF + 3) / 5;
+  EXPECT_EQ(load_averaged_pixel_composited(c, 10, 10, 0x18000), r << 16 | g << 8 | b);
+  dispose_picture(c);
+}
+
+TEST_F(PixelReaders, NeighbourhoodAcrossTileSeamsEqualsTheInTileResult) {
+  canvas* c = PatternCanvas();
+  // Inside a tile, at a tile column seam, at a tile row seam and at both.
+  for (auto [ix, iy] : {std::pair{100, 100}, {238, 50}, {239, 50}, {300, 239}, {239, 239}, {479, 238}}) {
+    const Block b = Neighbourhood(c, Centre(ix) + 0x3000, Centre(iy) + 0x5000);
+    EXPECT_EQ(b.upper[0], Pattern(iy, ix));
+    EXPECT_EQ(b.upper[1], Pattern(iy, ix + 1));
+    EXPECT_EQ(b.lower[0], Pattern(iy + 1, ix));
+    EXPECT_EQ(b.lower[1], Pattern(iy + 1, ix + 1));
+    EXPECT_EQ(b.fx, 0x3000 / 2);
+    EXPECT_EQ(b.fy, 0x5000 / 2);
+  }
+  dispose_picture(c);
+}
+
+TEST_F(PixelReaders, NeighbourhoodAtTheEdgesWithoutTiling) {
+  canvas* c = PatternCanvas();
+  Block b = Neighbourhood(c, 0, Centre(5));  // left edge: clamped, fraction 0
+  EXPECT_EQ(b.fx, 0);
+  EXPECT_EQ(b.upper[0], Pattern(5, 0));
+  EXPECT_EQ(b.upper[1], Pattern(5, 1));
+  b = Neighbourhood(c, Centre(700), Centre(900));  // past the corner: the last block inside
+  EXPECT_EQ(b.upper[0], Pattern(298, 498));
+  EXPECT_EQ(b.lower[1], Pattern(299, 499));
+  EXPECT_EQ(b.fx, 0x7FFF);
+  // An unknown tiling mode clamps the same way.
+  Tile(c, 9, 30);
+  const Block same = Neighbourhood(c, Centre(700), Centre(900));
+  EXPECT_EQ(same.upper[0], b.upper[0]);
+  EXPECT_EQ(same.lower[1], b.lower[1]);
+  dispose_picture(c);
+}
+
+TEST_F(PixelReaders, NeighbourhoodWrapsAtEveryEdgeInEveryMode) {
+  canvas* c = PatternCanvas();
+  const int w = c->width, h = c->height;
+  // Top-left, left of column 0, right edge, bottom edge, bottom-right corner, above row 0.
+  const std::pair<int, int> spots[] = {{0, 0}, {-1, 7}, {w - 1, 120}, {250, h - 1}, {w - 1, h - 1}, {30, -1}};
+  for (SInt16 mode : {1, 2, 3}) {
+    Tile(c, mode, 70);
+    for (auto [ix, iy] : spots) {
+      const Block b = Neighbourhood(c, Centre(ix) + 0x2000, Centre(iy) + 0x4000);
+      SInt16 wx = static_cast<SInt16>(ix), wy = static_cast<SInt16>(iy);
+      wrap_coord(c, wx, wy);
+      SCOPED_TRACE(testing::Message() << "mode " << mode);
+      ExpectBlockOf(c, b, wx, wy);
+      EXPECT_EQ(b.fx, 0x1000);
+      EXPECT_EQ(b.fy, 0x2000);
+    }
+  }
+  // Plain tiling at x = 0: the last column and column 0.
+  Tile(c, 1, 0);
+  const Block b = Neighbourhood(c, 0, Centre(3));
+  EXPECT_EQ(b.upper[0], Pattern(3, w - 1));
+  EXPECT_EQ(b.upper[1], Pattern(3, 0));
+  EXPECT_EQ(b.fx, 0x4000);
+  dispose_picture(c);
+}
+
+TEST_F(PixelReaders, NeighbourhoodWithBoundsAndMissingPlane) {
+  canvas* c = PatternCanvas();
+  const FixRect area{10 * kOne, 20 * kOne, 40 * kOne, 60 * kOne};
+  const Block b = Neighbourhood(c, 0, 0, &area, 0);  // clamped to the area's top-left
+  EXPECT_EQ(b.upper[0], Pattern(20, 10));
+  Block none;
+  pb_get_tmap_neighborhood(c, kPlaneDepth, 0, 0, none.upper, none.lower, &none.fx, &none.fy, nullptr, 0);
+  EXPECT_EQ(none.upper[0], 0u);
+  EXPECT_EQ(none.lower[1], 0u);
+  dispose_picture(c);
+}
+
+TEST_F(PixelReaders, FourByFourInTileAtSeamsAndWrapped) {
+  canvas* c = PatternCanvas();
+  UInt32 block[4][4];
+  UInt32* rows[4] = {block[0], block[1], block[2], block[3]};
+  UInt16 fx = 0, fy = 0;
+  for (auto [ix, iy] : {std::pair{50, 60}, {237, 10}, {100, 238}, {496, 296}}) {
+    pb_get_tmap_4x4_neighborhood(c, kPlaneImage, Centre(ix + 1) + 0x1234, Centre(iy + 1), rows, &fx, &fy, nullptr, 0);
+    EXPECT_EQ(fx, 0x1234);
+    for (int r = 0; r < 4; ++r)
+      for (int k = 0; k < 4; ++k) EXPECT_EQ(block[r][k], Pattern(iy + r, ix + k)) << ix << "," << iy;
+  }
+  Tile(c, 2, 70);
+  pb_get_tmap_4x4_neighborhood(c, kPlaneImage, Centre(499), Centre(299), rows, &fx, &fy, nullptr, 0);
+  for (int r = 0; r < 4; ++r)
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(block[r][k], load_pixel_layer(c, kPlaneImage, 498 + k, 298 + r));
+  EXPECT_EQ(pb_get_cubic_tmap_alpha(c, Centre(5), Centre(5)), 0u);
+  dispose_picture(c);
+}
+
+TEST_F(PixelReaders, InterpolationByteByByte) {
+  const UInt32 upper[2] = {0x00000000, 0xFF00FF00};
+  const UInt32 lower[2] = {0x0000FF00, 0xFF00FF00};
+  EXPECT_EQ(interpolate_neighborhood(upper, lower, 0, 0), 0x00000000u);
+  EXPECT_EQ(interpolate_neighborhood(upper, lower, 0x4000, 0), 0x7F007F00u);
+  EXPECT_EQ(interpolate_neighborhood(upper, lower, 0, 0x4000), 0x00007F00u);
+  EXPECT_EQ(interpolate_neighborhood(upper, lower, 0x7FFF, 0x7FFF), 0xFE00FE00u);
+}
+
+TEST_F(PixelReaders, CompositedNeighbourhoodBlendsVisibleLayers) {
+  canvas* c = PatternCanvas(300, 300);
+  EXPECT_EQ(pb_get_tmap_composited(c, Centre(20), Centre(30)), Pattern(30, 20) & 0x00FFFFFF);
+
+  layer* f = create_floater(c, 10, 10, 50, 50, false, false, 0xFF000000, false, false, false);
+  ASSERT_NE(f, nullptr);
+  std::vector<UInt32> red(4, 0x00FF0000);
+  for (int y = 0; y < 3; ++y)
+    RIP_pb_put(f->image, static_cast<SInt16>(30 - f->offset_v + y), static_cast<SInt16>(19 - f->offset_h), 4,
+               red.data());
+  EXPECT_EQ(pb_get_tmap_composited(c, Centre(20), Centre(30)), 0x00FF0000u);
+  // Outside the floater's bounds, and hidden, the canvas shows.
+  EXPECT_EQ(pb_get_tmap_composited(c, Centre(200), Centre(30)), Pattern(30, 200) & 0x00FFFFFF);
+  f->attributes |= kCruiserHidden;
+  EXPECT_EQ(pb_get_tmap_composited(c, Centre(20), Centre(30)), Pattern(30, 20) & 0x00FFFFFF);
+  f->attributes &= ~kCruiserHidden;
+  f->opacity = 0;
+  EXPECT_EQ(pb_get_tmap_composited(c, Centre(20), Centre(30)), Pattern(30, 20) & 0x00FFFFFF);
+  dispose_picture(c);
+}
+
+TEST_F(PixelReaders, DyeAverageWithTestTables) {
+  canvas* c = MakeCanvas(40, 40, 0x00000000);
+  // Identity tables: the dye average becomes a plain rounded average.
+  static SInt16 absorption[256];
+  static UInt8 density[10000];
+  for (int i = 0; i < 256; ++i) absorption[i] = static_cast<SInt16>(i);
+  for (int i = 0; i < 10000; ++i) density[i] = static_cast<UInt8>(i > 255 ? 255 : i);
+  BSR.absorption_table = absorption;
+  BSR.density_table = density;
+  const UInt32 px[5][3] = {{9, 10, 0x00102030}, {11, 10, 0x00204060}, {10, 9, 0x00000000},
+                           {10, 11, 0x00FFFFFF}, {10, 10, 0x00010203}};
+  for (const auto& p : px) {
+    UInt32 v = p[2];
+    RIP_pb_put(c->image, static_cast<SInt16>(p[1]), static_cast<SInt16>(p[0]), 1, &v);
+  }
+  EXPECT_EQ(load_median_dye_pixel(c, kPlaneImage, 10, 10, 0x10000), 0x00010203u);
+  const UInt32 r = (0x10 + 0x20 + 0 + 0xFF + 1 + 3) / 5, g = (0x20 + 0x40 + 0xFF + 2 + 3) / 5,
+               b = (0x30 + 0x60 + 0xFF + 3 + 3) / 5;
+  EXPECT_EQ(load_median_dye_pixel(c, kPlaneImage, 10, 10, 0x20000), r << 16 | g << 8 | b);
+
+  // Limited by a mask: grey from the mask value.
+  user_mask* m = new_user_mask(c, c, TKdStringUTF8("limit"));
+  ASSERT_NE(m, nullptr);
+  mask_entry entry;
+  entry.type = mask_type_user;
+  entry.mask = m;
+  main_drawing_mask = &entry;
+  EXPECT_EQ(load_median_dye_pixel(c, kPlaneImage, 10, 10, 0x10000), 0x00000000u);
+  Rect cleared{0, 0, 20, 20};
+  ASSERT_TRUE(clear_user_mask_rect(m, &cleared));
+  EXPECT_EQ(load_median_dye_pixel(c, kPlaneImage, 10, 10, 0x10000), 0x00FFFFFFu);
+  EXPECT_EQ(load_median_dye_pixel(c, kPlaneImage, 10, 10, 0x20000), 0x00FFFFFFu);
+  main_drawing_mask = nullptr;
+
+  // The picture being painted holds transparency-encoded pixels.
+  UInt32 encoded = 0x80204060;
+  RIP_pb_put(c->image, 3, 3, 1, &encoded);
+  main_drawing_picture = c;
+  BSR.into_layer = 1;
+  SInt16 mm, rr, gg, bb;
+  trans_mask_decode(encoded, mm, rr, gg, bb);
+  EXPECT_EQ(load_median_dye_pixel(c, kPlaneImage, 3, 3, 0),
+            static_cast<UInt32>(rr) << 16 | static_cast<UInt32>(gg) << 8 | static_cast<UInt32>(bb));
+  dispose_picture(c);
+}
+
+TEST_F(PixelReaders, CmykSamplesClampEachChannel) {
+  UInt32 out = 0;
+  f_mask = 0;
+  make_RGB_pixel_from_CMYK(&out, 300, 0, -5, 10);
+  EXPECT_EQ(out, 0x0000F5FAu);
+  make_RGB_pixel_from_CMYK(&out, 0, 0, 0, -20);
+  EXPECT_EQ(out, 0x00FFFFFFu);
+  f_mask = 0xFF000000;
+  make_RGB_pixel_from_CMYK(&out, 255, 255, 255, 300);
+  EXPECT_EQ(out, 0xFF000000u);
+  f_mask = 0;
+}

@@ -1,0 +1,3 @@
+#include "engine/readers/images/tiff_mask.h"
+
+UInt32 f_mask = 0;
