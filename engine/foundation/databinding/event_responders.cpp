@@ -57,4 +57,9 @@ SelectLayerEventResponder::SelectLayerEventResponder(const std::string& name, La
 
 void SelectLayerEventResponder::onClick(const IEventSender*) {}
 
+ClickVisibilityBadge::ClickVisibilityBadge(const std::string& name, Layers& layers)
+    : EventResponder(name), mLayers(layers) {}
+
+void ClickVisibilityBadge::onClick(const IEventSender*) {}
+
 }  // namespace Ombrix::Tinvolo::DataBinding

@@ -83,4 +83,17 @@ class SelectLayerEventResponder : public EventResponder {
   Layers& mLayers;
 };
 
+// The layers list's responder for a click on a layer's visibility badge.
+class ClickVisibilityBadge : public EventResponder {
+ public:
+  ClickVisibilityBadge(const std::string& name, Layers& layers);
+
+  using EventResponder::onClick;
+  // Does nothing.
+  virtual void onClick(const IEventSender* sender);
+
+ private:
+  Layers& mLayers;
+};
+
 }  // namespace Ombrix::Tinvolo::DataBinding

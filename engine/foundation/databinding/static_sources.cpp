@@ -4,6 +4,7 @@
 
 #include "engine/foundation/databinding/data_source_names.h"
 #include "engine/foundation/panels/bound_listeners.h"
+#include "engine/foundation/panels/sketchbook.h"
 
 using Ombrix::Tinvolo::DataBinding::DataSource;
 namespace Names = Ombrix::Tinvolo::DataBinding::DataSourceNames;
@@ -40,6 +41,8 @@ DataSource<SInt32> subst_max_radius_log(Names::kBrushSubstitutionRadius, 0, fals
 static Absolutely_Random_ClassName_118 Absolutely_Random_Name_118(&subst_max_radius_log);
 
 DataSource<SInt32> g_PaintingFocusCount(Names::kPaintingFocusCount, 0, false);
+
+Ombrix::Tinvolo::Sketcher::SketchPageMoreThanOne sMoreThanOnePage(Names::kMoreThanOneSketchbookPage);
 
 namespace Ombrix::Tinvolo::DataBinding {
 

@@ -23,6 +23,7 @@
 //   "brush-substitution-opacity"             SInt32         0
 //   "brush-substitution-radius"              SInt32         0
 //   "painting-focus-count"                   SInt32         0
+//   "more-than-one-sketchbook-page"          bool           false       (panels/sketchbook.h)
 #pragma once
 
 #include "engine/foundation/databinding/data_source.h"
