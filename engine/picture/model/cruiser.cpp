@@ -31,6 +31,32 @@ cruiser::~cruiser() {
 
 void cruiser::Dispose() { delete this; }
 
+cruiser& cruiser::operator=(const cruiser& other) {
+  if (this == &other) return *this;
+  link.next = other.link.next;
+  link.prev = other.link.prev;
+  kind = other.kind;
+  shown = other.shown;
+  selected = other.selected;
+  open = other.open;
+  is_canvas = other.is_canvas;
+  offset_h = other.offset_h;
+  offset_v = other.offset_v;
+  bounds = other.bounds;
+  attributes = other.attributes;
+  name = other.name;
+  identifier = other.identifier;
+  note = other.note;
+  spare_word = other.spare_word;
+  layer_mask_ptr = other.layer_mask_ptr;
+  view_mask = other.view_mask;
+  spare_flags[0] = other.spare_flags[0];
+  spare_flags[1] = other.spare_flags[1];
+  cache_dirty = other.cache_dirty;
+  cached_picture = other.cached_picture;
+  return *this;
+}
+
 void cruiser::SetCacheDirty(bool dirty) {
   cache_dirty = dirty ? 1 : 0;
   Layers::getInstance()->UpdateLayerThumb(*this);
@@ -130,6 +156,32 @@ shape::~shape() {
     remqueue(&part->link);
     delete part;
   }
+  DisposeHandle(points);
+  points = nullptr;
+}
+
+shape& shape::operator=(const shape& other) {
+  if (this == &other) return *this;
+  cruiser::operator=(other);
+  shape_type = other.shape_type;
+  shape_word = other.shape_word;
+  shape_flags[0] = other.shape_flags[0];
+  shape_flags[1] = other.shape_flags[1];
+  for (int i = 0; i < 4; ++i) stroke[i] = other.stroke[i];
+  shape_short = other.shape_short;
+  point_count = other.point_count;
+  points = other.points;
+  for (int i = 0; i < 4; ++i) wing_bounds[i] = other.wing_bounds[i];
+  fill_opacity = other.fill_opacity;
+  stroke_opacity = other.stroke_opacity;
+  fill_colour = other.fill_colour;
+  stroke_colour = other.stroke_colour;
+  return *this;
+}
+
+void shape_subpath::dispose_subpath() {
+  dispose_cruiser(path);
+  path = nullptr;
 }
 
 void shape::Release() { delete this; }

@@ -116,7 +116,8 @@ class cruiser {
   cruiser();
   virtual ~cruiser();
   cruiser(const cruiser&) = delete;
-  cruiser& operator=(const cruiser&) = delete;
+  // Member-wise copy of the item's fields; the copy keeps its own list-link owner.
+  cruiser& operator=(const cruiser& other);
 
   // Deletes the item.
   virtual void Dispose();
@@ -158,6 +159,8 @@ class cruiser_group : public cruiser {
   cruiser_group();
   // Disposes every child still in the list.
   ~cruiser_group() override;
+  // A child list has one owner: groups and pictures are not copied.
+  cruiser_group& operator=(const cruiser_group&) = delete;
 
   queue children;
 };
@@ -265,31 +268,77 @@ class shape_part {
   owned_link<shape_part> link;
 };
 
+// shape::attributes bits (the shape's flag word).
+inline constexpr UInt32 kShapeFilled = 0x2;
+inline constexpr UInt32 kShapeStroked = 0x4;
+inline constexpr UInt32 kShapeEvenOdd = 0x8;
+// Bits 20 to 25: the composite method of the fill.
+inline constexpr int kShapeMethodShift = 20;
+inline constexpr UInt32 kShapeMethodMask = 0x3F;
+
+// shape::shape_type values.
+inline constexpr SInt16 kShapeGeneric = 100;
+inline constexpr SInt16 kShapeRectangle = 101;
+inline constexpr SInt16 kShapeOval = 102;
+
+// One outline point record: a flags word, the anchor, the incoming and the outgoing control point (x, y
+// each, 16.16 picture coordinates) and three further words. The first 28 bytes are a frisket curve entry.
+struct shape_point {
+  SInt32 flags;
+  Fixed anchor[2];
+  Fixed in[2];
+  Fixed out[2];
+  SInt32 extra[3];
+};
+static_assert(sizeof(shape_point) == 40);
+
 class shape : public cruiser {
  public:
   shape();
+  // Deletes the owned objects and the point handle.
   ~shape() override;
+
+  // Copies the item and every shape field; the point handle is shared, not duplicated, and the owned
+  // list is not taken over (a list has one owner).
+  shape& operator=(const shape& other);
 
   // Deletes the shape.
   void Release();
 
+  shape_point* point_array() const { return points ? reinterpret_cast<shape_point*>(*points) : nullptr; }
+
   SInt16 shape_type = 0;  // 100 generic, 101 rectangle, 102 oval
   UInt32 shape_word = 0;
-  UInt8 shape_flags[2] = {0, 0};
-  Fixed stroke[4] = {0, 0, 0, 0};
+  UInt8 shape_flags[2] = {0, 0};   // the first is the byte setting of the defaults
+  Fixed stroke[4] = {0, 0, 0, 0};  // the third is the stroke width (a stroke exists only above 0)
   SInt16 shape_short = 0;
   SInt16 point_count = 0;
   Handle points = nullptr;  // point_count + 1 records of 40 bytes
-  queue owned;
-  UInt32 shape_words[4] = {0, 0, 0, 0};
-  SInt16 colours[2] = {0, 0};  // fill and stroke opacity (0xFFFF full)
+  queue owned;              // owned objects, the shape's sub-paths among them
+  Fixed wing_bounds[4] = {0, 0, 0, 0};  // left, top, right, bottom: the outline with its control handles
+  UInt16 fill_opacity = 0;
+  UInt16 stroke_opacity = 0;
+  UInt32 fill_colour = 0;    // pixel words
+  UInt32 stroke_colour = 0;
   // The fill and stroke rasterised into layers for compositing; owned by the shape, made on demand.
   layer* fill_picture = nullptr;
   layer* stroke_picture = nullptr;
 
   // The outline's width (16.16); the shape is stroked only when it is above 0.
   Fixed line_width() const { return stroke[2]; }
-  UInt16 opacity() const { return static_cast<UInt16>(colours[0]); }
+  UInt16 opacity() const { return fill_opacity; }
+};
+
+// A sub-path of a compound shape, held in the shape's owned list.
+class shape_subpath : public shape_part {
+ public:
+  explicit shape_subpath(shape* s) : path(s) {}
+  ~shape_subpath() override { dispose_subpath(); }
+
+  shape* path;
+
+ private:
+  void dispose_subpath();
 };
 
 // The canvas's modified flag: assigning true marks the document changed and refreshes layer thumbnails.
@@ -449,6 +498,7 @@ class canvas : public picture {
   UInt8 marquee_shown = 0;
   UInt8 selection_in_mask = 0;  // the selection is kept as a mask, not traced
   SInt16 marquee_words[3] = {0, 0, 0};
+  SInt16 shape_counter = 0;     // numbers the names of new shapes
   void* tracing_source = nullptr;
   queue mosaic_tiles;
   queue mosaic_attributes;

@@ -8,14 +8,12 @@
 #include "engine/picture/model/cruiser_iterator.h"
 #include "engine/picture/model/picture_model.h"
 #include "engine/picture/pixels/pixel_readers.h"
-#include "engine/picture/selection/shape_rendering.h"
+#include "engine/picture/selection/shape_conversion.h"
 
 namespace {
 
 constexpr UInt32 kMaskByte = 0xFF000000u;
 constexpr SInt16 kKindText = 6;
-constexpr UInt32 kShapeFilled = 0x2;
-constexpr UInt32 kShapeStroked = 0x4;
 
 SInt64 floor_div64(SInt64 v, SInt64 n) {
   const SInt64 q = v / n;

@@ -21,3 +21,4 @@ void deselect_floater(canvas* c, bool) {
   update_layer_corner_info(false);
   flo_reset(true);
 }
+bool drop_floater_on_layer(canvas*, picture*, bool) { return false; }
