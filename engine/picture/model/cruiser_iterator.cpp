@@ -36,6 +36,25 @@ void CruiserIterator::note_selected(queue* n) {
   if (depth == 0 || enclosing[depth]->kind != kKindPixelLayer) selected = owner_of<cruiser>(n)->selected;
 }
 
+cruiser* CruiserIterator::stop_at_limit(cruiser* c) {
+  if (c->kind == kKindGroup) {
+    finish();
+    return nullptr;
+  }
+  c->shown = kMaxLevels;
+  return c;
+}
+
+void CruiserIterator::enter(cruiser* c, bool forwards) {
+  saved_closed[depth] = inside_closed_group;
+  ++depth;
+  queue* children = &static_cast<cruiser_group*>(c)->children;
+  heads[depth] = children;
+  items[depth] = forwards ? children->next : children->prev;
+  enclosing[depth] = c;
+  inside_closed_group = (inside_closed_group || (c->kind == kKindGroup && !c->open)) ? 1 : 0;
+}
+
 cruiser* CruiserIterator::next_item() {
   if (heads[0] == nullptr) return nullptr;
   for (;;) {
@@ -53,21 +72,8 @@ cruiser* CruiserIterator::next_item() {
       c->shown = static_cast<SInt16>(depth + 1);
       return c;
     }
-    if (depth == kMaxLevels - 1) {
-      if (c->kind == kKindGroup) {
-        finish();
-        return nullptr;
-      }
-      c->shown = kMaxLevels;
-      return c;
-    }
-    saved_closed[depth] = inside_closed_group;
-    ++depth;
-    queue* children = &static_cast<cruiser_group*>(c)->children;
-    heads[depth] = children;
-    items[depth] = children->next;
-    enclosing[depth] = c;
-    inside_closed_group = (inside_closed_group || (c->kind == kKindGroup && !c->open)) ? 1 : 0;
+    if (depth == kMaxLevels - 1) return stop_at_limit(c);
+    enter(c, true);
     if (!return_groups && c->kind == kKindGroup) continue;
     c->shown = depth;
     return c;
@@ -93,21 +99,8 @@ cruiser* CruiserIterator::prev_item() {
     items[depth] = n->prev;
     cruiser* c = owner_of<cruiser>(n);
     if (!is_container(c)) return c;
-    if (depth == kMaxLevels - 1) {
-      if (c->kind == kKindGroup) {
-        finish();
-        return nullptr;
-      }
-      c->shown = kMaxLevels;
-      return c;
-    }
-    saved_closed[depth] = inside_closed_group;
-    ++depth;
-    queue* children = &static_cast<cruiser_group*>(c)->children;
-    heads[depth] = children;
-    items[depth] = children->prev;
-    enclosing[depth] = c;
-    inside_closed_group = (inside_closed_group || (c->kind == kKindGroup && !c->open)) ? 1 : 0;
+    if (depth == kMaxLevels - 1) return stop_at_limit(c);
+    enter(c, false);
     if (return_groups) {
       c->shown = depth;
       return c;

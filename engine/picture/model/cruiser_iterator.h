@@ -35,4 +35,9 @@ class CruiserIterator {
   void note_selected(queue* n);
   // Ends the walk: every later call answers null.
   void finish();
+  // A container met on the deepest level: a picture layer is returned whole (its children are not
+  // walked); a group ends the walk.
+  cruiser* stop_at_limit(cruiser* c);
+  // Steps down into the child list of `c`, from its first node forwards or its last backwards.
+  void enter(cruiser* c, bool forwards);
 };
