@@ -57,13 +57,6 @@ class FrisketScan : public ModelTest {
   std::vector<frisket*> made;
 };
 
-void ExpectRect(const Rect& r, int top, int left, int bottom, int right) {
-  EXPECT_EQ(r.top, top);
-  EXPECT_EQ(r.left, left);
-  EXPECT_EQ(r.bottom, bottom);
-  EXPECT_EQ(r.right, right);
-}
-
 }  // namespace
 
 TEST_F(FrisketScan, WholePixelRectangleSelectsExactlyItsPixels) {

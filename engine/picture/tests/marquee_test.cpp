@@ -47,13 +47,6 @@ class Marquee : public ModelTest {
   queue list;
 };
 
-void ExpectRect(const Rect& r, int top, int left, int bottom, int right) {
-  EXPECT_EQ(r.top, top);
-  EXPECT_EQ(r.left, left);
-  EXPECT_EQ(r.bottom, bottom);
-  EXPECT_EQ(r.right, right);
-}
-
 }  // namespace
 
 TEST_F(Marquee, SinglePixelGivesTheUnitSquareAroundIt) {

@@ -52,3 +52,11 @@ class ModelTest : public TilePoolTest {
 
   static std::string Text(const TKdStringUTF8& s) { return std::string(s.GetUTF8()); }
 };
+
+// Checks each side of a rectangle.
+inline void ExpectRect(const Rect& r, int top, int left, int bottom, int right) {
+  EXPECT_EQ(r.top, top);
+  EXPECT_EQ(r.left, left);
+  EXPECT_EQ(r.bottom, bottom);
+  EXPECT_EQ(r.right, right);
+}

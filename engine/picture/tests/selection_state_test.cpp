@@ -44,6 +44,13 @@ class Selection : public ViewTest {
 
   UInt32 At(picture* p, int y, int x) { return p->image->GetPixel(static_cast<SInt16>(y), static_cast<SInt16>(x)); }
 
+  // An active rectangle selection.
+  void SelectRect(const Rect& r) {
+    c->selection_active = 1;
+    c->has_rect_selection = 1;
+    c->selection_rect = r;
+  }
+
   // A rendered frisket selection over the box.
   void RenderBox(double left, double top, double right, double bottom) {
     frisket* f = frisket_shapes::Box(left, top, right, bottom);
@@ -113,9 +120,7 @@ TEST_F(Selection, EffectWithoutSelectionCoversTheWholeCanvas) {
 }
 
 TEST_F(Selection, EffectOfARectangleSelectionIsItsRectangle) {
-  c->selection_active = 1;
-  c->has_rect_selection = 1;
-  c->selection_rect = Rect{5, 6, 50, 60};
+  SelectRect(Rect{5, 6, 50, 60});
   bool rect_effect = false, floater = false, mask = false, whole = true;
   is_selection_effect(c, &rect_effect, &floater, &mask, &whole, true);
   EXPECT_TRUE(rect_effect);
@@ -142,9 +147,7 @@ TEST_F(Selection, EffectOnAFloaterIsInItsCoordinates) {
   insqueue(c->children.prev, &f->link);
   set_floating_picture(c, f);
 
-  c->selection_active = 1;
-  c->has_rect_selection = 1;
-  c->selection_rect = Rect{15, 25, 35, 45};
+  SelectRect(Rect{15, 25, 35, 45});
   bool rect_effect = false, floater = false, mask = true, whole = true;
   is_selection_effect(c, &rect_effect, &floater, &mask, &whole, false);
   EXPECT_TRUE(floater);
@@ -194,9 +197,7 @@ TEST_F(Selection, InvertingTwiceRestoresEveryMaskByte) {
 
 TEST_F(Selection, ClearFillsTheRectangleWithThePaperColour) {
   c->paper_color = 0x00FAF0E6;
-  c->selection_active = 1;
-  c->has_rect_selection = 1;
-  c->selection_rect = Rect{10, 20, 40, 70};
+  SelectRect(Rect{10, 20, 40, 70});
   c->changes.value = 0;
   clear(c->GetEditArea(), true);
   for (int y = 0; y < c->height; y += 3)
@@ -225,9 +226,7 @@ TEST_F(Selection, ClearOnAFloaterMakesItTransparent) {
   Rect whole{0, 0, f->height, f->width};
   fill_picture_rect(f, &whole, 0x00123456u, true, false);
 
-  c->selection_active = 1;
-  c->has_rect_selection = 1;
-  c->selection_rect = Rect{20, 30, 30, 50};
+  SelectRect(Rect{20, 30, 30, 50});
   clear(c->GetEditArea(), false);
   const int y = 25 - f->offset_v, x = 40 - f->offset_h;
   EXPECT_EQ(At(f, y, x), 0xFF000000u);
@@ -242,9 +241,7 @@ TEST_F(Selection, ClearOfAUserMaskClearsTheMask) {
   mask_entry* e = new_mask(c, c, mask_type_user, name, m);
   c->selected_mask = e;
   ASSERT_NE(m->plane->GetMaskPixel(3, 0), 0xFF000000u);
-  c->selection_active = 1;
-  c->has_rect_selection = 1;
-  c->selection_rect = Rect{0, 0, 10, 10};
+  SelectRect(Rect{0, 0, 10, 10});
   clear(c->GetEditArea(), false);
   EXPECT_EQ(m->plane->GetMaskPixel(3, 0), 0xFF000000u);
   EXPECT_EQ(m->plane->GetMaskPixel(119, 199), 0xFF000000u) << "over the whole canvas";
