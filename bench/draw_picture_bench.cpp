@@ -2,15 +2,14 @@
 // canvas tiles through the window buffer to the application's callback.
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
 #include <vector>
 
+#include "bench/bench_canvas.h"
 #include "engine/autopaint/app_callbacks.h"
 #include "engine/autopaint/engine_globals.h"
 #include "engine/picture/database/row_access.h"
 #include "engine/picture/display/draw_picture.h"
 #include "engine/picture/model/canvas.h"
-#include "engine/picture/tiles/tile_manager.h"
 #include "engine/picture/views/document_window.h"
 #include "engine/picture/views/edit_area.h"
 #include "engine/picture/views/view_operations.h"
@@ -18,22 +17,12 @@
 
 namespace {
 
-std::vector<void*> app_blocks;
-
-void* Allocate(SInt32 size) {
-  void* p = std::calloc(1, static_cast<size_t>(size));
-  if (p) app_blocks.push_back(p);
-  return p;
-}
-
 UInt32 delivered = 0;
 
 void Show(const platform::Image& image, PaintViewRect, float) { delivered += image.Pixel(0, 0); }
 
 void BM_DrawPicture_FullView(benchmark::State& state) {
-  ITileManager::finalize();
-  dozovAllocateMemoryFromApp = &Allocate;
-  ITileManager::instance()->init_tiles();
+  bench::TilePool pool;
   dozov_gAppWindowLocalRect = TKdRect(0, 0, 1024, 768);
   dozovUpdatePaintView = &Show;
 
@@ -60,10 +49,6 @@ void BM_DrawPicture_FullView(benchmark::State& state) {
   span_buffer_memory_allocated = 0;
   dozov_CgImage = platform::Image();
   dozovUpdatePaintView = nullptr;
-  ITileManager::finalize();
-  for (void* p : app_blocks) std::free(p);
-  app_blocks.clear();
-  dozovAllocateMemoryFromApp = nullptr;
 }
 BENCHMARK(BM_DrawPicture_FullView)->Unit(benchmark::kMillisecond);
 

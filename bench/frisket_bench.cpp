@@ -2,44 +2,14 @@
 // with a feather, in milliseconds per rendering.
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <vector>
-
-#include "engine/autopaint/app_callbacks.h"
-#include "engine/picture/model/picture_model.h"
+#include "bench/bench_canvas.h"
 #include "engine/picture/selection/frisket_render.h"
 #include "engine/picture/tests/frisket_shapes.h"
-#include "engine/picture/tiles/tile_manager.h"
 
 namespace {
 
 constexpr SInt16 kWidth = 1024;
 constexpr SInt16 kHeight = 768;
-
-std::vector<void*> app_blocks;
-void* AppAllocate(SInt32 size) {
-  void* p = std::calloc(1, static_cast<size_t>(size));
-  if (p) app_blocks.push_back(p);
-  return p;
-}
-
-// A canvas with nothing selected, on a fresh tile pool, for one benchmark.
-struct BenchCanvas {
-  BenchCanvas() {
-    ITileManager::finalize();
-    dozovAllocateMemoryFromApp = &AppAllocate;
-    ITileManager::instance()->init_tiles();
-    c = make_picture(kHeight, kWidth, TKdStringUTF8("bench"), 0xFFFFFFFF, true);
-  }
-  ~BenchCanvas() {
-    dispose_picture(c);
-    ITileManager::finalize();
-    for (void* p : app_blocks) std::free(p);
-    app_blocks.clear();
-    dozovAllocateMemoryFromApp = nullptr;
-  }
-  canvas* c = nullptr;
-};
 
 // An inset canvas-sized outline with slanted corners and an oval-like hole, so that both fill rules and
 // partial coverage along slanted sides are exercised.
@@ -51,15 +21,15 @@ frisket* CanvasFrisket(Fixed feather) {
 }
 
 void RunRender(benchmark::State& state, Fixed feather) {
-  BenchCanvas bench;
-  if (bench.c == nullptr) {
+  bench::BenchCanvas fixture(kHeight, kWidth, 0xFFFFFFFF, "bench");  // nothing selected
+  if (fixture.c == nullptr) {
     state.SkipWithError("no canvas");
     return;
   }
   frisket* f = CanvasFrisket(feather);
   for (auto _ : state) {
     Rect r;
-    render_frisket_and_feather(bench.c, f, &r);
+    render_frisket_and_feather(fixture.c, f, &r);
     benchmark::DoNotOptimize(r);
   }
   freefrisket(f);

@@ -4,46 +4,14 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <memory>
 #include <random>
 #include <vector>
 
-#include "engine/autopaint/app_callbacks.h"
+#include "bench/bench_canvas.h"
 #include "engine/picture/database/picture_database.h"
-#include "engine/picture/tiles/tile_manager.h"
 
 namespace {
-
-std::vector<void*>& Blocks() {
-  static std::vector<void*> blocks;
-  return blocks;
-}
-
-void* Allocate(SInt32 size) {
-  void* p = std::calloc(1, static_cast<size_t>(size));
-  if (p) Blocks().push_back(p);
-  return p;
-}
-
-// A fresh pool for one benchmark (budget in tiles, 0 for the computed one), given back with all its
-// blocks at the end.
-struct Pool {
-  explicit Pool(UInt32 budget) {
-    ITileManager::finalize();
-    dozovAllocateMemoryFromApp = &Allocate;
-    if (budget)
-      ITileManager::instance()->init_tiles(budget);
-    else
-      ITileManager::instance()->init_tiles();
-  }
-  ~Pool() {
-    ITileManager::finalize();
-    for (void* p : Blocks()) std::free(p);
-    Blocks().clear();
-    dozovAllocateMemoryFromApp = nullptr;
-  }
-};
 
 std::unique_ptr<IPictureDatabase> PaintedDatabase(int width, int height) {
   auto db = std::make_unique<IPictureDatabase>();
@@ -61,64 +29,54 @@ constexpr int kHeight = 1200;
 constexpr int kRowStart = 120;  // mid-tile, so that every row crosses seams
 constexpr int kRowLength = 2000;
 
-void BM_RowRead(benchmark::State& state) {
-  Pool pool(0);
+// Times `step(db, y, buffer, iterator)` on rows y = 0, 1, ... of a painted database, with a row buffer
+// starting as `fill` and one scan-line iterator kept across rows; kRowLength pixels an iteration.
+template <typename Step>
+void RunRows(benchmark::State& state, UInt32 fill, Step step) {
+  bench::TilePool pool;
   auto db = PaintedDatabase(kWidth, kHeight);
-  std::vector<UInt32> buf(kRowLength);
+  std::vector<UInt32> buf(kRowLength, fill);
+  ScanLineIter it;
   int y = 0;
   for (auto _ : state) {
-    db->pb_get(static_cast<SInt16>(y), kRowStart, kRowLength, buf.data());
-    benchmark::DoNotOptimize(buf.data());
+    step(*db, static_cast<SInt16>(y), buf.data(), it);
     y = (y + 1) % kHeight;
   }
   state.SetItemsProcessed(state.iterations() * kRowLength);
+}
+
+void BM_RowRead(benchmark::State& state) {
+  RunRows(state, 0, [](IPictureDatabase& db, SInt16 y, UInt32* buf, ScanLineIter&) {
+    db.pb_get(y, kRowStart, kRowLength, buf);
+    benchmark::DoNotOptimize(buf);
+  });
 }
 BENCHMARK(BM_RowRead);
 
 void BM_RowWrite(benchmark::State& state) {
-  Pool pool(0);
-  auto db = PaintedDatabase(kWidth, kHeight);
-  std::vector<UInt32> buf(kRowLength, 0x00123456);
-  int y = 0;
-  for (auto _ : state) {
-    db->pb_put(static_cast<SInt16>(y), kRowStart, kRowLength, buf.data());
+  RunRows(state, 0x00123456, [](IPictureDatabase& db, SInt16 y, UInt32* buf, ScanLineIter&) {
+    db.pb_put(y, kRowStart, kRowLength, buf);
     benchmark::ClobberMemory();
-    y = (y + 1) % kHeight;
-  }
-  state.SetItemsProcessed(state.iterations() * kRowLength);
+  });
 }
 BENCHMARK(BM_RowWrite);
 
 void BM_ScanLineRead(benchmark::State& state) {
-  Pool pool(0);
-  auto db = PaintedDatabase(kWidth, kHeight);
-  std::vector<UInt32> buf(kRowLength);
-  ScanLineIter it;
-  int y = 0;
-  for (auto _ : state) {
-    db->pb_get_scanline(static_cast<SInt16>(y), kRowStart, kRowLength, buf.data(), it, false);
+  RunRows(state, 0, [](IPictureDatabase& db, SInt16 y, UInt32* buf, ScanLineIter& it) {
+    db.pb_get_scanline(y, kRowStart, kRowLength, buf, it, false);
     UInt32 sum = 0;
     for (int i = 0; i < kRowLength; ++i, ++it) sum += *static_cast<UInt32*>(it);
     benchmark::DoNotOptimize(sum);
-    y = (y + 1) % kHeight;
-  }
-  state.SetItemsProcessed(state.iterations() * kRowLength);
+  });
 }
 BENCHMARK(BM_ScanLineRead);
 
 void BM_ScanLineWrite(benchmark::State& state) {
-  Pool pool(0);
-  auto db = PaintedDatabase(kWidth, kHeight);
-  std::vector<UInt32> buf(kRowLength);
-  ScanLineIter it;
-  int y = 0;
-  for (auto _ : state) {
-    db->pb_get_scanline(static_cast<SInt16>(y), kRowStart, kRowLength, buf.data(), it, true);
+  RunRows(state, 0, [](IPictureDatabase& db, SInt16 y, UInt32* buf, ScanLineIter& it) {
+    db.pb_get_scanline(y, kRowStart, kRowLength, buf, it, true);
     for (int i = 0; i < kRowLength; ++i, ++it) *static_cast<UInt32*>(it) = static_cast<UInt32>(i);
     benchmark::ClobberMemory();
-    y = (y + 1) % kHeight;
-  }
-  state.SetItemsProcessed(state.iterations() * kRowLength);
+  });
 }
 BENCHMARK(BM_ScanLineWrite);
 
@@ -126,7 +84,7 @@ BENCHMARK(BM_ScanLineWrite);
 // loading for writing every tile its rectangle touches; the argument is the pool's budget in tiles.
 // Reports the share of tile requests answered by a tile already in the pool.
 void BM_DabTileHitRate(benchmark::State& state) {
-  Pool pool(static_cast<UInt32>(state.range(0)));
+  bench::TilePool pool(static_cast<UInt32>(state.range(0)));
   constexpr int kCanvasWidth = 4800, kCanvasHeight = 3600, kRadius = 20, kStrokeDabs = 200;
   IPictureDatabase db;
   db.new_database(kCanvasWidth, kCanvasHeight, 0x00FFFFFF, tile_data_pixels, 0, 0);
