@@ -14,10 +14,12 @@ void token_put(const void*, SInt32, SInt16) {}
 
 void token_put_inner(const void*, SInt32, SInt16) {}
 
-void rec_token(SInt16 token) {
-  const token_record record{token, 0, 8};
+void rec_token_header(SInt16 token, SInt32 length) {
+  const token_record record{token, 0, length};
   token_put(&record, sizeof record, 6);
 }
+
+void rec_token(SInt16 token) { rec_token_header(token, 8); }
 
 void rec_short_parameter_change(SInt16 parameter, SInt16 value) {
   const token_record record{6, parameter, 10};
@@ -31,7 +33,6 @@ void rec_pascal_string(SInt16 token, unsigned char* text) {
     text[text[0] + 1] = 0;
     ++size;
   }
-  const token_record record{token, 0, static_cast<SInt32>(text[0]) + 8};
-  token_put(&record, sizeof record, 6);
+  rec_token_header(token, static_cast<SInt32>(text[0]) + 8);
   token_put(text, size, 0);
 }

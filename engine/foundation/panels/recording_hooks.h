@@ -23,6 +23,9 @@ struct token_record {
   SInt32 length;
 };
 
+// Records the header of a token whose whole record, parameters included, is `length` bytes; the
+// parameters follow with token_put.
+void rec_token_header(SInt16 token, SInt32 length);
 // Records a bare token.
 void rec_token(SInt16 token);
 // Records a change of a numbered short parameter.

@@ -475,12 +475,7 @@ void rec_incremental_frisket_selection(frisket* f, SInt16 mode, SInt16 antialias
   constexpr SInt16 kToken = 293;
   const SInt16 args[3] = {static_cast<SInt16>(add ? 256 : 0), mode, antialiased};
   const SInt32 length = 8 + static_cast<SInt32>(sizeof(args)) + size;
-  unsigned char record[8];
-  const SInt16 zero = 0;
-  std::memcpy(record, &kToken, 2);
-  std::memcpy(record + 2, &zero, 2);
-  std::memcpy(record + 4, &length, 4);
-  token_put(record, 8, 6);
+  rec_token_header(kToken, length);
   token_put(args, sizeof(args), 1);
   constexpr SInt32 kPiece = 32000;
   for (SInt32 at = 0; at < size; at += kPiece) token_put(*packed + at, std::min(kPiece, size - at), 0);

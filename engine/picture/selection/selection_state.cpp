@@ -1,7 +1,5 @@
 #include "engine/picture/selection/selection_state.h"
 
-#include <cstring>
-
 #include "engine/foundation/panels/recording_hooks.h"
 #include "engine/foundation/services/update_dispatchers.h"
 #include "engine/picture/model/floater_list.h"
@@ -90,8 +88,6 @@ void effect_without_floater(canvas* c, bool* rect_effect, bool* whole) {
   set(rect_effect, true);
 }
 
-// Unites the bounds of the selected floaters under a list: open groups and picture layers with floaters
-// are entered, and a selected picture layer counts with everything inside it.
 // The union of the floater rectangles met by add_floater_rects, and whether any was met.
 Rect afr_p_rect{0, 0, 0, 0};
 bool afr_found = false;
@@ -102,16 +98,6 @@ void add_floater_rects(cruiser* item) {
   else
     afr_p_rect = item->bounds;
   afr_found = true;
-}
-
-// A recorder token: the token number, 0, and the record's length.
-void put_token(SInt16 token, SInt32 length) {
-  unsigned char record[8];
-  const SInt16 zero = 0;
-  std::memcpy(record, &token, 2);
-  std::memcpy(record + 2, &zero, 2);
-  std::memcpy(record + 4, &length, 4);
-  token_put(record, 8, 6);
 }
 
 }  // namespace
@@ -197,18 +183,18 @@ void update_layer_corner_info(bool flag) {
   update_floater_rect_info(afr_p_rect, flag);
 }
 
-void rec_deselect(bool) { put_token(30, 8); }
+void rec_deselect(bool) { rec_token(30); }
 
 void rec_rect_selection(Rect* r, SInt16 mode, SInt16 antialiased) {
   if (r == nullptr) return;
-  put_token(25, 8 + static_cast<SInt32>(sizeof(Rect)) + 4);
+  rec_token_header(25, 8 + static_cast<SInt32>(sizeof(Rect)) + 4);
   token_put(r, sizeof(Rect), 1);
   const SInt16 values[2] = {mode, antialiased};
   token_put(values, sizeof(values), 1);
 }
 
 void rec_drop_selection(bool flag) {
-  put_token(34, 10);
+  rec_token_header(34, 10);
   const SInt16 value = flag ? 1 : 0;
   token_put(&value, sizeof(value), 1);
 }
