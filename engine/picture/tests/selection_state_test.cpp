@@ -44,6 +44,16 @@ class Selection : public ViewTest {
 
   UInt32 At(picture* p, int y, int x) { return p->image->GetPixel(static_cast<SInt16>(y), static_cast<SInt16>(x)); }
 
+  // An opaque floater over `area`, made the canvas's current one; null when it cannot be made.
+  layer* AddFloater(Rect area) {
+    layer* f = make_floating_picture(c, &area, 0xFF000000u);
+    if (f == nullptr) return nullptr;
+    f->bounds = area;
+    insqueue(c->children.prev, &f->link);
+    set_floating_picture(c, f);
+    return f;
+  }
+
   // An active rectangle selection.
   void SelectRect(const Rect& r) {
     c->selection_active = 1;
@@ -140,12 +150,9 @@ TEST_F(Selection, EffectOfAFrisketSelectionIsItsBounds) {
 }
 
 TEST_F(Selection, EffectOnAFloaterIsInItsCoordinates) {
-  Rect area{10, 20, 60, 120};
-  layer* f = make_floating_picture(c, &area, 0xFF000000u);
+  const Rect area{10, 20, 60, 120};
+  layer* f = AddFloater(area);
   ASSERT_NE(f, nullptr);
-  f->bounds = area;
-  insqueue(c->children.prev, &f->link);
-  set_floating_picture(c, f);
 
   SelectRect(Rect{15, 25, 35, 45});
   bool rect_effect = false, floater = false, mask = true, whole = true;
@@ -217,12 +224,8 @@ TEST_F(Selection, ClearWithoutASelectionLeavesTheCanvas) {
 }
 
 TEST_F(Selection, ClearOnAFloaterMakesItTransparent) {
-  Rect area{10, 20, 60, 120};
-  layer* f = make_floating_picture(c, &area, 0xFF000000u);
+  layer* f = AddFloater(Rect{10, 20, 60, 120});
   ASSERT_NE(f, nullptr);
-  f->bounds = area;
-  insqueue(c->children.prev, &f->link);
-  set_floating_picture(c, f);
   Rect whole{0, 0, f->height, f->width};
   fill_picture_rect(f, &whole, 0x00123456u, true, false);
 
