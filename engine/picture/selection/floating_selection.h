@@ -56,6 +56,8 @@ void drop_proc(cruiser* item);
 void count_proc(cruiser* item);
 void add_rect_proc(cruiser* item);
 
+// The share of the progress range p0 .. p1 of each of `parts` parts, rounded; 0 for no parts.
+SInt32 imprint_progress_step(SInt32 p0, SInt32 p1, SInt32 parts);
 // Composites an item (a group's members, a shape's fill and stroke, or a layer) onto dest, reporting
 // progress from p0 to p1.
 void imprint_item_subroutine(picture* dest, cruiser* item, SInt32 p0, SInt32 p1);

@@ -22,7 +22,7 @@ namespace {
 void imprint_group(picture* dest, cruiser_group* group, SInt32 p0, SInt32 p1) {
   SInt32 n = 0;
   for (queue* q = group->children.next; q != &group->children; q = q->next) ++n;
-  const SInt32 step = n > 0 ? ((p1 - p0) + n / 2) / n : 0;
+  const SInt32 step = imprint_progress_step(p0, p1, n);
   SInt32 p = p0;
   for (queue* q = group->children.next; q != &group->children;) {
     queue* next = q->next;
@@ -89,7 +89,7 @@ void imprint_layer(picture* dest, layer* item, SInt32 p0, SInt32 p1) {
   layer_mask* mask = item->layer_mask_ptr != nullptr && item->layer_mask_ptr->enabled ? item->layer_mask_ptr : nullptr;
   const Rect full = mask ? mask->GetFullRect() : Rect{0, 0, 0, 0};
   const bool depth = dest->depth_db.valid() && item->depth_db.valid();
-  const SInt32 step = height >= 1 ? ((p1 - p0) + height / 2) / height : 0;
+  const SInt32 step = imprint_progress_step(p0, p1, height);
   SInt32 p = p0;
   const SInt16 ix = static_cast<SInt16>(r.left - item->offset_h);
   for (SInt16 y = r.top; y < r.bottom; ++y) {
@@ -126,6 +126,10 @@ void imprint_layer(picture* dest, layer* item, SInt32 p0, SInt32 p1) {
 }
 
 }  // namespace
+
+SInt32 imprint_progress_step(SInt32 p0, SInt32 p1, SInt32 parts) {
+  return parts >= 1 ? ((p1 - p0) + parts / 2) / parts : 0;
+}
 
 void imprint_item_subroutine(picture* dest, cruiser* item, SInt32 p0, SInt32 p1) {
   if (dest == nullptr || item == nullptr) return;
