@@ -22,6 +22,7 @@
 #include "engine/picture/model/mask_bounds.h"
 #include "engine/picture/model/picture_fill.h"
 #include "engine/picture/model/picture_model.h"
+#include "engine/picture/selection/annotations.h"
 #include "engine/picture/selection/fills.h"
 #include "engine/picture/selection/friskets.h"
 #include "engine/picture/selection/masks.h"
@@ -562,6 +563,11 @@ void floating_selection_inval_rect(TnvlEditArea& area, cruiser* item, Rect* out)
   const bool wide = item->kind == kKindGroup || item->kind == kKindShape || item->kind == 3 || is_partial_floater(item);
   const SInt16 grow = wide ? 4 : 2;
   InsetRect(out, static_cast<SInt16>(-grow), static_cast<SInt16>(-grow));
+  if (annotations_in_group(canvas::main_buffer, item)) {
+    Rect notes{0, 0, 0, 0};
+    if (auto* p = dynamic_cast<picture*>(item)) total_annotation_rect(area, p, &notes);
+    if (notes.bottom > notes.top && notes.right > notes.left) UnionRect(out, &notes, out);
+  }
 }
 
 void add_floater_rects(cruiser* item) {

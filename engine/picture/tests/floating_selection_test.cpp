@@ -5,6 +5,7 @@
 
 #include "engine/foundation/panels/recording_hooks.h"
 #include "engine/foundation/strings/string_table.h"
+#include "engine/picture/selection/annotations.h"
 #include "engine/picture/selection/floating_selection.h"
 #include "engine/picture/selection/selection_state.h"
 #include "engine/picture/tests/fill_float_fixture.h"
@@ -261,6 +262,23 @@ TEST_F(Floating, CopiedFrisketsAreTheActiveOnesWithoutTheSelectionFlag) {
   for (queue* q = to.next; q != &to; q = q->next) EXPECT_EQ(frisket_of(q)->flags & kFrisketSelection, 0);
   free_frisket_queue(&from);
   free_frisket_queue(&to);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Floating, AnnotationsAreFoundInLayersAndGroups) {
+  layer* l = create_floater(c, 0, 0, 10, 10, false, false, 0xFF000000u, false, false, false);
+  ASSERT_NE(l, nullptr);
+  EXPECT_FALSE(annotations_in_group(c, l));
+  auto* note = new annotation();
+  insqueue(l->annotations.prev, &note->link);
+  EXPECT_TRUE(annotations_in_group(c, l));
+  EXPECT_TRUE(annotations_in_group(c, c)) << "a picture layer among the members carries one";
+  shape* s = make_shape(c, nullptr, kShapeRectangle, 4, -1);
+  EXPECT_FALSE(annotations_in_group(c, s)) << "shapes carry none";
+  dispose_cruiser(s);
 }
 
 }  // namespace
