@@ -19,3 +19,5 @@ void AutoPainting::set_stop_state() {
 }
 
 bool AutoPainting::currently_photopainting() const { return false; }
+
+void AutoPainting::UpdateToCurrentAPStyle() { ++style_updates; }

@@ -18,6 +18,12 @@ class AutoPainting {
   // Whether a photograph is being painted on the main canvas.
   bool currently_photopainting() const;
 
+  // Re-applies the painting style in force. The painting styles come with the auto-painting; until then
+  // there is nothing to re-apply and only the calls are counted.
+  void UpdateToCurrentAPStyle();
+
+  // Calls of UpdateToCurrentAPStyle so far.
+  int style_updates = 0;
   // Calls of set_stop_state so far.
   int stop_count = 0;
 };

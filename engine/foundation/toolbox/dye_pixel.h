@@ -11,4 +11,8 @@ struct dyePixel {
   void Put(UInt32 word) { value = word; }
   // Packs the three amounts without limiting them (callers keep each in 0..1023).
   void Store(UInt32 a, UInt32 b, UInt32 c) { value = (a << 20) | (b << 10) | c; }
+  // The three amounts: cyan, magenta, yellow.
+  UInt32 GetCyan() const { return (value >> 20) & 1023; }
+  UInt32 GetMagenta() const { return (value >> 10) & 1023; }
+  UInt32 GetYellow() const { return value & 1023; }
 };

@@ -9,6 +9,10 @@ class picture;
 class DigitalWet {
  public:
   DigitalWet() = default;
+  // The wet paint of p: its wet plane is made when it has none (as wide and high as p, cleared), else the
+  // wet rectangle is found from it. Marker brushes and their plane come with the brush engine, so the wet
+  // plane is always the one made.
+  DigitalWet(picture* p, SInt16 hook_id, bool force_wet);
   virtual ~DigitalWet();
   DigitalWet(const DigitalWet&) = delete;
   DigitalWet& operator=(const DigitalWet&) = delete;
@@ -20,12 +24,16 @@ class DigitalWet {
   bool AllDry() const { return all_dry; }
   // The rectangle of the wet paint, picture coordinates.
   Rect* GetWetRect() { return &wet_rect; }
+  // The bounding box of p's non-zero wet pixels (bottom and right on the last wet row and column), (0, 0,
+  // 0, 0) when there are none; all dry when there are none.
+  void SetWetRect(picture* p);
 
   // Adds a row of wet paint to a row of colour pixels in place, with the fringe (16.16); a canvas row
   // keeps its mask bytes, a layer row has them recombined.
   void ApplyWetPaint(UInt32* pixels, const UInt32* wet, SInt32 count, SInt32 fringe) const;
   void ApplyWetPaintLayer(UInt32* pixels, const UInt32* wet, SInt32 count, SInt32 fringe) const;
 
+  SInt16 hook_id = 0;
   bool all_dry = false;
   Rect wet_rect{0, 0, 0, 0};
   // Calls of DryAll so far (the drying itself comes with the watercolour media).

@@ -23,3 +23,20 @@ bool trans_mask_decode(UInt32 pixel, SInt16& m, SInt16& r, SInt16& g, SInt16& b)
   b = over_white(blue, mask);
   return true;
 }
+
+UInt32 trans_mask_encode(SInt32 m, SInt32 r, SInt32 g, SInt32 b) {
+  if (m == 0 || m == 255)
+    return static_cast<UInt32>(m) << 24 | static_cast<UInt32>(r) << 16 | static_cast<UInt32>(g) << 8 |
+           static_cast<UInt32>(b);
+  const SInt32 darkest = r < g ? (r < b ? r : b) : (g < b ? g : b);
+  if (darkest < m) m = darkest;
+  const SInt32 f = 0x7F8000 / (255 - m);
+  const auto channel = [&](SInt32 c) { return static_cast<UInt32>((f * (c - m) + 0x4000) >> 15) & 0xFF; };
+  return static_cast<UInt32>(m) << 24 | channel(r) << 16 | channel(g) << 8 | channel(b);
+}
+
+UInt32 trans_mask_store(UInt32* out, SInt32 m, SInt32 r, SInt32 g, SInt32 b) {
+  const UInt32 pixel = trans_mask_encode(m, r, g, b);
+  *out = pixel;
+  return pixel;
+}

@@ -420,6 +420,17 @@ class canvas : public picture {
   // The selected mask entry (set by no operation of the engine).
   mask_entry* get_selected_mask() const { return selected_mask; }
 
+  // Keeps a copy of the source canvas in a hidden clone-source layer (attribute 0x4000) of this canvas,
+  // centred on it and filled around with the paper colour; a clone-source layer kept before goes. The
+  // embedded clone source must then be rebuilt.
+  void EmbedCloneSourceFromCanvas(canvas& source);
+  // Drops the floaters, keeps the canvas's own painting as the clone source and clears the canvas to its
+  // paper colour.
+  void EmbedCloneSourceFromSelf();
+  // Rebuilds the embedded clone source (a canvas of this canvas's size with its own document window) from
+  // the first clone-source layer, where that layer lies over the canvas, paper colour elsewhere, and makes
+  // it the clone source. Without such a layer the embedded clone source goes.
+  void UpdateEmbeddedCloneSource();
   // Closes the embedded clone source's window (which disposes it) and forgets it.
   void DeleteEmbeddedCloneSource();
   // Switches the cloning brushes to or from the embedded clone source when the canvas (de)activates.

@@ -88,18 +88,6 @@ void effect_without_floater(canvas* c, bool* rect_effect, bool* whole) {
   set(rect_effect, true);
 }
 
-// The union of the floater rectangles met by add_floater_rects, and whether any was met.
-Rect afr_p_rect{0, 0, 0, 0};
-bool afr_found = false;
-
-void add_floater_rects(cruiser* item) {
-  if (afr_found)
-    UnionRect(&afr_p_rect, &item->bounds, &afr_p_rect);
-  else
-    afr_p_rect = item->bounds;
-  afr_found = true;
-}
-
 }  // namespace
 
 bool is_selection(canvas* c, bool* is_rect) {
@@ -172,15 +160,6 @@ void update_rt_corner_info(bool flag) {
       break;
   }
   update_selection_rect_info(r, flag);
-}
-
-void update_layer_corner_info(bool flag) {
-  canvas* c = canvas::main_buffer;
-  if (c == nullptr || c->current_floater == nullptr) return;
-  afr_p_rect = Rect{0, 0, 0, 0};
-  afr_found = false;
-  for_all_selected_floaters(&add_floater_rects);
-  update_floater_rect_info(afr_p_rect, flag);
 }
 
 void rec_deselect(bool) { rec_token(30); }

@@ -28,6 +28,8 @@ class BrushGhost {
  public:
   virtual ~BrushGhost() = default;
   virtual void Redraw() {}
+  // The bristles of the brush being shown; nothing is drawn on this platform.
+  virtual void SetRealBristleGhost(int, int, int, Point*, int, int) {}
 };
 
 // Set when the user wants the brush ghost shown.

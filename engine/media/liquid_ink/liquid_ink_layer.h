@@ -1,0 +1,14 @@
+// The liquid-ink layer: a floating layer (kind 5) whose ink planes are turned into its pixels.
+#pragma once
+
+#include "engine/foundation/toolbox/toolbox_rect.h"
+#include "engine/picture/model/picture_model.h"
+
+class liquid_ink_layer : public layer {
+ public:
+  liquid_ink_layer() { kind = kKindLiquidInk; }
+
+  // Re-renders the layer's pixels over r from its ink planes after they changed. The ink rendering comes
+  // with the liquid-ink media; until then the pixels stay as they are.
+  void m2d_draw_R(const Rect* r);
+};
