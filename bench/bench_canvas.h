@@ -2,6 +2,8 @@
 // the engine asked of the application.
 #pragma once
 
+#include <benchmark/benchmark.h>
+
 #include <cstdlib>
 #include <vector>
 
@@ -51,5 +53,10 @@ struct BenchCanvas {
   TilePool pool;
   canvas* c;
 };
+
+// Reports the rate of `pixels` pixels per iteration, in megapixels per second.
+inline void SetPixelRate(benchmark::State& state, double pixels) {
+  state.counters["Mpixel"] = benchmark::Counter(pixels / 1e6, benchmark::Counter::kIsIterationInvariantRate);
+}
 
 }  // namespace bench

@@ -2,33 +2,21 @@
 // rebuilding the embedded clone source that the cloning brushes read.
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
 #include <vector>
 
-#include "engine/autopaint/app_callbacks.h"
+#include "bench/bench_canvas.h"
 #include "engine/picture/database/row_access.h"
 #include "engine/picture/model/picture_model.h"
 #include "engine/picture/selection/floating_selection.h"
-#include "engine/picture/tiles/tile_manager.h"
 
 namespace {
 
 constexpr SInt16 kWidth = 1024;
 constexpr SInt16 kHeight = 768;
 
-std::vector<void*> app_blocks;
-void* AppAllocate(SInt32 size) {
-  void* p = std::calloc(1, static_cast<size_t>(size));
-  if (p) app_blocks.push_back(p);
-  return p;
-}
-
-struct BenchCanvas {
-  BenchCanvas() {
-    ITileManager::finalize();
-    dozovAllocateMemoryFromApp = &AppAllocate;
-    ITileManager::instance()->init_tiles();
-    c = make_picture(kHeight, kWidth, TKdStringUTF8("bench"), 0x00FFFFFF, true);
+// The benchmark canvas, made the main canvas (its disposal clears that again).
+struct MainCanvas : bench::BenchCanvas {
+  MainCanvas() : BenchCanvas(kHeight, kWidth, 0x00FFFFFF, "bench") {
     if (c == nullptr) return;
     canvas::main_buffer = c;
     c->paper_color = 0x00FFFFFF;
@@ -38,25 +26,13 @@ struct BenchCanvas {
       RIP_pb_put(c->image, y, 0, kWidth, row.data());
     }
   }
-  ~BenchCanvas() {
-    dispose_picture(c);
-    canvas::main_buffer = nullptr;
-    clone_source = nullptr;
-    ITileManager::finalize();
-    for (void* p : app_blocks) std::free(p);
-    app_blocks.clear();
-    dozovAllocateMemoryFromApp = nullptr;
-  }
-  canvas* c = nullptr;
+  ~MainCanvas() { clone_source = nullptr; }
 };
 
-void SetPixelRate(benchmark::State& state) {
-  state.counters["Mpixel"] = benchmark::Counter(static_cast<double>(kWidth) * kHeight / 1e6,
-                                                benchmark::Counter::kIsIterationInvariantRate);
-}
+void SetPixelRate(benchmark::State& state) { bench::SetPixelRate(state, static_cast<double>(kWidth) * kHeight); }
 
 void BM_FloatAndDropWholeCanvas(benchmark::State& state) {
-  BenchCanvas bench;
+  MainCanvas bench;
   if (bench.c == nullptr) {
     state.SkipWithError("no canvas");
     return;
@@ -73,7 +49,7 @@ void BM_FloatAndDropWholeCanvas(benchmark::State& state) {
 }
 
 void BM_UpdateEmbeddedCloneSource(benchmark::State& state) {
-  BenchCanvas bench;
+  MainCanvas bench;
   if (bench.c == nullptr) {
     state.SkipWithError("no canvas");
     return;
