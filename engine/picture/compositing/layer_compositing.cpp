@@ -41,8 +41,6 @@ namespace {
 constexpr SInt32 kItemBlockBytes = kCompositeRowPixels * 16 + 8;  // 262,152
 constexpr SInt32 kMaskRowBytes = kCompositeRowPixels * 4 + 2;     // 65,538
 
-constexpr SInt16 kKindPlugInLayer = 3;
-constexpr SInt16 kKindText = 6;
 
 bool is_pixel_floater(SInt16 kind) {
   return kind == kKindPixelLayer || kind == kKindWaterColour || kind == kKindLiquidInk;

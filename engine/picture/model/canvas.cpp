@@ -34,7 +34,6 @@ ITile** marker_tiles = nullptr;
 
 namespace {
 
-constexpr SInt16 kLargestSide = 16382;
 
 // The per-thread display buffer arrays, made once with the first canvas; they live as long as the engine.
 void make_display_buffers() {
@@ -139,7 +138,7 @@ canvas* make_picture(SInt16 height, SInt16 width, const TKdStringUTF8& name, UIn
 
 canvas* make_picture_givendb(SInt16 height, SInt16 width, const TKdStringUTF8& name, picture_database db,
                              UInt32 fill, bool) {
-  if (height < 1 || height > kLargestSide || width < 1 || width > kLargestSide) return nullptr;
+  if (height < 1 || height > kLargestPictureSide || width < 1 || width > kLargestPictureSide) return nullptr;
 
   canvas* c = new canvas();
   c->height = height;

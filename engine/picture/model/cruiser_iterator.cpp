@@ -2,15 +2,6 @@
 
 #include "engine/picture/model/picture_model.h"
 
-namespace {
-
-bool is_container(cruiser* c) {
-  if (c->kind == kKindGroup) return true;
-  return c->kind == kKindPixelLayer && !emptyqueue(&static_cast<cruiser_group*>(c)->children);
-}
-
-}  // namespace
-
 CruiserIterator::CruiserIterator(queue* list, bool groups, bool forwards) { Start(list, groups, forwards); }
 
 void CruiserIterator::Start(queue* list, bool groups, bool forwards) {

@@ -37,8 +37,6 @@ SInt32 largest_name_index = 0;
 
 namespace {
 
-constexpr SInt16 kKindPlugInLayer = 3;
-constexpr SInt16 kKindText = 6;
 constexpr UInt16 kFullOpacity = 0xFFFF;
 
 // Update ids of the current floater's settings.
@@ -53,20 +51,13 @@ constexpr SInt16 kUpdateLayerControls = 274;
 constexpr SInt16 kUpdateLineWidth = 304;
 constexpr SInt16 kUpdateNotPaintable = 389;
 
-// String list 1 entries of the layer base names.
-constexpr short kLayerNameList = 1;
+// String list 1 entries of the other layer base names.
 constexpr short kWaterColourLayerName = 631;
 constexpr short kLiquidInkLayerName = 624;
-constexpr short kLayerName = 239;
 
 const char kNumberPlaceholder[] = "%d";
 
 bool is_pixel_layer(SInt16 kind) { return kind == kKindPixelLayer || kind == kKindWaterColour || kind == kKindLiquidInk; }
-
-bool is_container(cruiser* c) {
-  if (c->kind == kKindGroup) return true;
-  return c->kind == kKindPixelLayer && !emptyqueue(&static_cast<cruiser_group*>(c)->children);
-}
 
 // The number part of a name made from pre_num_str and post_num_str counts toward largest_name_index.
 void find_largest_name2_proc(cruiser* item) {

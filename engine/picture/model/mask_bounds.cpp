@@ -12,7 +12,6 @@
 namespace {
 
 constexpr SInt32 kAllBits = static_cast<SInt32>(0xFFFFFFFFu);
-constexpr SInt32 kMaskByte = static_cast<SInt32>(0xFF000000u);
 
 bool tile_bounds(const picture_database& db, SInt32 mask, SInt32& top, SInt32& left, SInt32& bottom,
                  SInt32& right) {
@@ -28,7 +27,7 @@ bool differs(const UInt32* values, SInt32 n, UInt32 mask, UInt32 expected) {
 // R from the layer's planes inside the tiles T; false when they hold no content there.
 bool content_bounds(layer* l, const Rect& tiles, Rect& r) {
   r = tiles;
-  if (find_database_bounds(l->image, r, kMaskByte)) {
+  if (find_database_bounds(l->image, r, static_cast<SInt32>(kPixelMaskByte))) {
     for (picture_database* db : {&l->depth_db, &l->wet_db}) {
       if (!db->valid()) continue;
       Rect more = tiles;
@@ -49,7 +48,7 @@ SInt16 to_short(SInt32 v) { return static_cast<SInt16>(std::clamp<SInt32>(v, -32
 
 bool find_layer_tile_bounds(picture* p, SInt32& top, SInt32& left, SInt32& bottom, SInt32& right) {
   if (p == nullptr) return false;
-  if (!tile_bounds(p->image, kMaskByte, top, left, bottom, right)) {
+  if (!tile_bounds(p->image, static_cast<SInt32>(kPixelMaskByte), top, left, bottom, right)) {
     if (p->depth_db.valid()) return tile_bounds(p->depth_db, kAllBits, top, left, bottom, right);
     if (p->wet_db.valid()) return tile_bounds(p->wet_db, kAllBits, top, left, bottom, right);
     return false;

@@ -108,8 +108,19 @@ inline constexpr UInt32 kCruiserNotPaintable = 0x40000;
 inline constexpr SInt16 kKindPixelLayer = 0;
 inline constexpr SInt16 kKindGroup = 1;
 inline constexpr SInt16 kKindShape = 2;
+inline constexpr SInt16 kKindPlugInLayer = 3;
 inline constexpr SInt16 kKindWaterColour = 4;
 inline constexpr SInt16 kKindLiquidInk = 5;
+inline constexpr SInt16 kKindText = 6;
+
+// The largest side of a picture, in pixels.
+inline constexpr SInt16 kLargestPictureSide = 16382;
+
+// The mask byte of a pixel word (bits 24-31).
+inline constexpr UInt32 kPixelMaskByte = 0xFF000000u;
+
+// A container: a group, or a picture layer that holds children.
+inline bool is_container(cruiser* c);
 
 class cruiser {
  public:
@@ -164,6 +175,11 @@ class cruiser_group : public cruiser {
 
   queue children;
 };
+
+inline bool is_container(cruiser* c) {
+  if (c->kind == kKindGroup) return true;
+  return c->kind == kKindPixelLayer && !emptyqueue(&static_cast<cruiser_group*>(c)->children);
+}
 
 // An object a picture may carry; deleted with the picture.
 class picture_attachment {

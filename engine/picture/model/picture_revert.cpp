@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr SInt16 kLargestSide = 16382;
 
 // Removes the document's content: friskets, annotations, layers, masks, marquee and selection.
 void empty_document(canvas* c) {
@@ -67,7 +66,7 @@ bool replace_image(canvas* c, SInt16 height, SInt16 width) {
 picture* revert_picture(SInt16 height, SInt16 width, bool force) {
   canvas* c = canvas::main_buffer;
   if (c == nullptr) return nullptr;
-  if (height < 1 || height > kLargestSide || width < 1 || width > kLargestSide) {
+  if (height < 1 || height > kLargestPictureSide || width < 1 || width > kLargestPictureSide) {
     stop_alert(73);
     return nullptr;
   }

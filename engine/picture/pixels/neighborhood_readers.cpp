@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr UInt32 kMaskByte = 0xFF000000u;
-constexpr SInt16 kKindText = 6;
 
 SInt64 floor_div64(SInt64 v, SInt64 n) {
   const SInt64 q = v / n;
@@ -91,8 +89,8 @@ inline UInt32 wrapped_pixel(picture* p, IPictureDatabase* db, int x, int y) {
 // Composites the 2-by-2 block of a picture's image plane at (x, y) into the result with the picture's
 // merge procedure.
 void composite_block(layer* item, SInt32 x, SInt32 y, UInt32* upper, UInt32* lower) {
-  UInt32 u[2] = {kMaskByte, kMaskByte};
-  UInt32 l[2] = {kMaskByte, kMaskByte};
+  UInt32 u[2] = {kPixelMaskByte, kPixelMaskByte};
+  UInt32 l[2] = {kPixelMaskByte, kPixelMaskByte};
   UInt16 fx = 0, fy = 0;
   pb_get_tmap_neighborhood(item, kPlaneImage, x, y, u, l, &fx, &fy, nullptr, 0);
   float_combine_setup(item, false);
@@ -246,7 +244,7 @@ UInt32 pb_get_tmap_composited(canvas* c, SInt32 x, SInt32 y) {
   UInt32 lower[2] = {0, 0};
   UInt16 fx = 0, fy = 0;
   pb_get_tmap_composited_neighborhood(c, x, y, upper, lower, &fx, &fy, nullptr, 0);
-  return interpolate_neighborhood(upper, lower, fx, fy) & ~kMaskByte;
+  return interpolate_neighborhood(upper, lower, fx, fy) & ~kPixelMaskByte;
 }
 
 UInt32 pb_get_cubic_tmap_alpha(picture* p, SInt32 x, SInt32 y) {

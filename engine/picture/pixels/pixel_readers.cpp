@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr UInt32 kMaskByte = 0xFF000000u;
 constexpr SInt32 kAverageRadius = 0x18000;  // 1.5 pixels: below it a single pixel is read
 
 int floor_mod(int v, int n) {
@@ -128,7 +127,7 @@ UInt32 load_pixel_wet_combined(picture* p, SInt16 x, SInt16 y) {
 
 UInt32 load_pixel_composited(canvas* c, SInt16 x, SInt16 y) {
   const UInt32 v = load_pixel_wet_combined(c, x, y);
-  if (c != nullptr && !emptyqueue(&c->children)) return v & ~kMaskByte;
+  if (c != nullptr && !emptyqueue(&c->children)) return v & ~kPixelMaskByte;
   return v;
 }
 
@@ -159,7 +158,7 @@ UInt32 load_median_dye_pixel(picture* p, PictureLayerType type, SInt16 x, SInt16
   auto sample = [&](SInt16 sx, SInt16 sy, PictureLayerType plane) -> UInt32 {
     const UInt32 v = load_pixel_layer(p, plane, sx, sy);
     if (!is_drawing_picture) return v;
-    if (below_floater) return (v & kMaskByte) ? 0u : v;
+    if (below_floater) return (v & kPixelMaskByte) ? 0u : v;
     return decode ? decoded(v) : v;
   };
 
@@ -189,7 +188,7 @@ UInt32 load_median_dye_pixel(picture* p, PictureLayerType type, SInt16 x, SInt16
     UInt32 v = 0;
     bool have_value = false;
     if (selection_limited) {
-      const UInt32 keep = drawing_canvas->inverted ? kMaskByte : 0u;
+      const UInt32 keep = drawing_canvas->inverted ? kPixelMaskByte : 0u;
       UInt32 reference = 0;
       if (is_drawing_canvas) {
         v = load_pixel_layer(p, type, px[i], py[i]);
@@ -198,7 +197,7 @@ UInt32 load_median_dye_pixel(picture* p, PictureLayerType type, SInt16 x, SInt16
       } else {
         reference = load_pixel(drawing_canvas, px[i], py[i]);
       }
-      const bool counts = ((reference ^ keep) & kMaskByte) != 0 || (i == 4 && count == 0);
+      const bool counts = ((reference ^ keep) & kPixelMaskByte) != 0 || (i == 4 && count == 0);
       if (!counts) continue;
     }
     ++count;

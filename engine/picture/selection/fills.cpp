@@ -1,3 +1,4 @@
+#include "engine/picture/selection/row_buffers.h"
 #include "engine/picture/selection/fills.h"
 
 #include <algorithm>
@@ -39,13 +40,6 @@ picture* pb_picture = nullptr;
 namespace {
 
 // Two row buffers of `width` pixels from one block, freed with DisposePtr of the first.
-UInt32* take_rows(SInt32 width, int rows) {
-  if (width <= 0) return nullptr;
-  return reinterpret_cast<UInt32*>(NewPtr(width * rows * static_cast<SInt32>(sizeof(UInt32))));
-}
-
-void free_rows(UInt32* rows) { DisposePtr(reinterpret_cast<Ptr>(rows)); }
-
 bool is_pixel_picture(const cruiser* item) { return item != nullptr && item->kind == kKindPixelLayer; }
 
 // A channel moved toward the fill's by k / 32768, rounded.

@@ -1,3 +1,4 @@
+#include "engine/picture/selection/row_buffers.h"
 #include "engine/picture/selection/floating_selection.h"
 
 #include <algorithm>
@@ -45,8 +46,6 @@ namespace {
 
 constexpr SInt16 kFloaterNameList = 400;
 constexpr SInt16 kFloaterName = 115;
-constexpr SInt16 kLayerNameList = 1;
-constexpr SInt16 kLayerName = 239;
 constexpr SInt16 kDropTitle = 345;
 constexpr SInt16 kDropAllTitle = 346;
 constexpr SInt16 kWetHook = 153;
@@ -54,13 +53,6 @@ constexpr SInt16 kWetHook = 153;
 bool is_picture_layer(const cruiser* item) {
   return item != nullptr && item->kind == kKindPixelLayer && dynamic_cast<const picture*>(item) != nullptr;
 }
-
-UInt32* take_rows(SInt32 width, int rows) {
-  if (width <= 0) return nullptr;
-  return reinterpret_cast<UInt32*>(NewPtr(width * rows * static_cast<SInt32>(sizeof(UInt32))));
-}
-
-void free_rows(UInt32* rows) { DisposePtr(reinterpret_cast<Ptr>(rows)); }
 
 // r (canvas coordinates) clipped to the area of p, whose own coordinates are canvas coordinates minus
 // its offset.
