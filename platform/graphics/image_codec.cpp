@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <system_error>
@@ -20,6 +21,24 @@ namespace codec {
 
 void ErrorText::Set(const char* message) {
   std::snprintf(text, sizeof text, "%s", message && *message ? message : "unknown error");
+}
+
+void ThrowDecodeError(const char* format, bool truncated, const ErrorText& error) {
+  if (truncated) throw ImageError(std::string("truncated ") + format + " data");
+  throw ImageError(std::string("invalid ") + format + " data: " + error.str());
+}
+
+OutputBytes::~OutputBytes() { std::free(data); }
+
+bool OutputBytes::Reserve(size_t extra) {
+  if (capacity - size >= extra) return true;
+  size_t grown_capacity = capacity ? capacity * 2 : size_t{1} << 16;
+  while (grown_capacity - size < extra) grown_capacity *= 2;
+  auto* grown = static_cast<uint8_t*>(std::realloc(data, grown_capacity));
+  if (!grown) return false;
+  data = grown;
+  capacity = grown_capacity;
+  return true;
 }
 
 void CheckDecodedSize(const char* format, uint32_t width, uint32_t height) {

@@ -11,9 +11,7 @@
 
 #include <jpeglib.h>
 
-#include <bit>
 #include <csetjmp>
-#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -27,7 +25,6 @@ namespace codec {
 
 namespace {
 
-constexpr bool kLittleEndian = std::endian::native == std::endian::little;
 // Four bytes per pixel that read as one native word 0x??RRGGBB.
 constexpr J_COLOR_SPACE kWordColorSpace = kLittleEndian ? JCS_EXT_BGRX : JCS_EXT_XRGB;
 
@@ -46,9 +43,7 @@ struct JpegSource {
 struct JpegDestination {
   jpeg_destination_mgr pub;  // first
   JpegErrors* errors;
-  uint8_t* buffer;  // malloc'd
-  size_t capacity;
-  size_t size;
+  OutputBytes bytes;  // `size` is set when the compressor ends
 };
 
 struct JpegReadJob {
@@ -100,32 +95,27 @@ void SourceSkip(j_decompress_ptr cinfo, long count) {
   src->bytes_in_buffer -= static_cast<size_t>(count);
 }
 
-bool Grow(JpegDestination* dest) {
-  const size_t capacity = dest->capacity ? dest->capacity * 2 : size_t{1} << 16;
-  auto* grown = static_cast<uint8_t*>(std::realloc(dest->buffer, capacity));
-  if (!grown) return false;
-  dest->buffer = grown;
-  dest->pub.next_output_byte = grown + dest->capacity;
-  dest->pub.free_in_buffer = capacity - dest->capacity;
-  dest->capacity = capacity;
-  return true;
+// Grows the buffer, whose first `filled` bytes hold data, and hands the rest to the compressor.
+void Grow(JpegDestination* dest, size_t filled) {
+  OutputBytes& bytes = dest->bytes;
+  bytes.size = filled;
+  if (!bytes.Reserve(1)) Fail(dest->errors, "out of memory");
+  dest->pub.next_output_byte = bytes.data + filled;
+  dest->pub.free_in_buffer = bytes.capacity - filled;
 }
 
-void DestinationInit(j_compress_ptr cinfo) {
-  auto* dest = reinterpret_cast<JpegDestination*>(cinfo->dest);
-  if (!Grow(dest)) Fail(dest->errors, "out of memory");
-}
+void DestinationInit(j_compress_ptr cinfo) { Grow(reinterpret_cast<JpegDestination*>(cinfo->dest), 0); }
 
 // Called when the buffer is full, whatever free_in_buffer says.
 boolean DestinationEmpty(j_compress_ptr cinfo) {
   auto* dest = reinterpret_cast<JpegDestination*>(cinfo->dest);
-  if (!Grow(dest)) Fail(dest->errors, "out of memory");
+  Grow(dest, dest->bytes.capacity);
   return TRUE;
 }
 
 void DestinationTerm(j_compress_ptr cinfo) {
   auto* dest = reinterpret_cast<JpegDestination*>(cinfo->dest);
-  dest->size = dest->capacity - dest->pub.free_in_buffer;
+  dest->bytes.size = dest->bytes.capacity - dest->pub.free_in_buffer;
 }
 
 void InitErrors(JpegErrors& errors) {
@@ -197,8 +187,7 @@ bool WriteJpegData(JpegWriteJob& job) noexcept {
 // --- C++ side ---
 
 [[noreturn]] void ThrowJpegReadError(const JpegReadJob& job) {
-  if (job.errors.truncated) throw ImageError("truncated JPEG data");
-  throw ImageError("invalid JPEG data: " + job.errors.error.str());
+  ThrowDecodeError("JPEG", job.errors.truncated, job.errors.error);
 }
 
 int OrientationOf(const jpeg_decompress_struct& cinfo) {
@@ -278,13 +267,10 @@ std::vector<uint8_t> EncodeJpeg(const Image& image, int quality) {
   job.quality = quality < 1 ? 1 : quality > 100 ? 100 : quality;
   struct Cleanup {
     codec::JpegWriteJob& job;
-    ~Cleanup() {
-      jpeg_destroy_compress(&job.cinfo);
-      std::free(job.destination.buffer);
-    }
+    ~Cleanup() { jpeg_destroy_compress(&job.cinfo); }
   } cleanup{job};
   if (!codec::WriteJpegData(job)) throw ImageError("cannot encode JPEG: " + job.errors.error.str());
-  return std::vector<uint8_t>(job.destination.buffer, job.destination.buffer + job.destination.size);
+  return job.destination.bytes.ToVector();
 }
 
 }  // namespace platform

@@ -6,9 +6,7 @@
 
 #include <png.h>
 
-#include <bit>
 #include <csetjmp>
-#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -20,8 +18,6 @@ namespace platform {
 namespace codec {
 
 namespace {
-
-constexpr bool kLittleEndian = std::endian::native == std::endian::little;
 
 struct PngReadJob {
   png_structp png = nullptr;
@@ -45,9 +41,7 @@ struct PngWriteJob {
   png_uint_32 width = 0;
   png_uint_32 height = 0;
   size_t bytes_per_row = 0;
-  uint8_t* out = nullptr;  // malloc'd, grown by PngWrite
-  size_t out_size = 0;
-  size_t out_capacity = 0;
+  OutputBytes out;  // grown by PngWrite
 };
 
 template <typename Job>
@@ -69,17 +63,10 @@ void PngRead(png_structp png, png_bytep out, size_t length) {
 }
 
 void PngWrite(png_structp png, png_bytep data, size_t length) {
-  auto* job = static_cast<PngWriteJob*>(png_get_io_ptr(png));
-  if (job->out_capacity - job->out_size < length) {
-    size_t capacity = job->out_capacity ? job->out_capacity * 2 : size_t{1} << 16;
-    while (capacity - job->out_size < length) capacity *= 2;
-    auto* grown = static_cast<uint8_t*>(std::realloc(job->out, capacity));
-    if (!grown) png_error(png, "out of memory");
-    job->out = grown;
-    job->out_capacity = capacity;
-  }
-  std::memcpy(job->out + job->out_size, data, length);
-  job->out_size += length;
+  OutputBytes& out = static_cast<PngWriteJob*>(png_get_io_ptr(png))->out;
+  if (!out.Reserve(length)) png_error(png, "out of memory");
+  std::memcpy(out.data + out.size, data, length);
+  out.size += length;
 }
 
 void PngFlush(png_structp) {}
@@ -144,10 +131,7 @@ bool WritePngData(PngWriteJob& job) noexcept {
 
 // --- C++ side ---
 
-[[noreturn]] void ThrowPngReadError(const PngReadJob& job) {
-  if (job.truncated) throw ImageError("truncated PNG data");
-  throw ImageError("invalid PNG data: " + job.error.str());
-}
+[[noreturn]] void ThrowPngReadError(const PngReadJob& job) { ThrowDecodeError("PNG", job.truncated, job.error); }
 
 uint8_t OverWhite(uint32_t channel, uint32_t alpha) {
   return static_cast<uint8_t>((channel * alpha + 255 * (255 - alpha) + 127) / 255);
@@ -210,15 +194,12 @@ std::vector<uint8_t> EncodePng(const Image& image) {
   if (!job.png) throw std::bad_alloc();
   struct Cleanup {
     codec::PngWriteJob& job;
-    ~Cleanup() {
-      png_destroy_write_struct(&job.png, job.info ? &job.info : nullptr);
-      std::free(job.out);
-    }
+    ~Cleanup() { png_destroy_write_struct(&job.png, job.info ? &job.info : nullptr); }
   } cleanup{job};
   job.info = png_create_info_struct(job.png);
   if (!job.info) throw std::bad_alloc();
   if (!codec::WritePngData(job)) throw ImageError("cannot encode PNG: " + job.error.str());
-  return std::vector<uint8_t>(job.out, job.out + job.out_size);
+  return job.out.ToVector();
 }
 
 }  // namespace platform
