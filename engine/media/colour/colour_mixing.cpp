@@ -1,14 +1,9 @@
 #include "engine/media/colour/colour_mixing.h"
 
+#include "engine/methods/pixel/transparency_codec.h"
 #include "engine/picture/raster/raster_colour.h"
 
 namespace {
-
-// c = a + ((w15 × (b − a) + 0x3FFF) >> 15): stays between a and b, w15 = 32767 reaches b.
-inline UInt32 mix_channel_a(UInt32 a, UInt32 b, SInt32 w15) {
-  const SInt32 ai = static_cast<SInt32>(a);
-  return static_cast<UInt32>(ai + ((w15 * (static_cast<SInt32>(b) - ai) + 0x3FFF) >> 15));
-}
 
 // c = a + ((w15 × (b − a) + 0x4000) >> 15), clamped to 0..255.
 inline UInt32 mix_channel_b(UInt32 a, UInt32 b, SInt32 w15) {
@@ -17,12 +12,6 @@ inline UInt32 mix_channel_b(UInt32 a, UInt32 b, SInt32 w15) {
   if (c < 0) c = 0;
   if (c > 255) c = 255;
   return static_cast<UInt32>(c);
-}
-
-inline UInt32 mix_rgb_a(UInt32 a, UInt32 b, SInt32 w15) {
-  return mix_channel_a((a >> 16) & 0xFF, (b >> 16) & 0xFF, w15) << 16 |
-         mix_channel_a((a >> 8) & 0xFF, (b >> 8) & 0xFF, w15) << 8 |
-         mix_channel_a(a & 0xFF, b & 0xFF, w15);
 }
 
 // Float weight to the 15-bit weight: rounded to 1/65536, halved, at most 32767.
@@ -44,17 +33,15 @@ inline CPixel mix_b(CPixel first, CPixel second, SInt32 w15) {
 
 }  // namespace
 
-UInt32 mix_colors(UInt32 first, UInt32 second, UInt16 weight) {
-  return mix_rgb_a(first, second, weight >> 1);
-}
+UInt32 mix_colors(UInt32 first, UInt32 second, UInt16 weight) { return RIP_mix_colors(first, second, weight); }
 
 UInt32 mix_colors_mask(UInt32 first, UInt32 second, UInt16 weight) {
-  const SInt32 w15 = weight >> 1;
-  return mix_channel_a(first >> 24, second >> 24, w15) << 24 | mix_rgb_a(first, second, w15);
+  // The mask bytes mixed in the blue position, where the other channels are 0.
+  return RIP_mix_colors(first >> 24, second >> 24, weight) << 24 | RIP_mix_colors(first, second, weight);
 }
 
 UInt32 mix_colors_float(UInt32 first, UInt32 second, float weight) {
-  return mix_rgb_a(first, second, w15_of_float(weight));
+  return RIP_mix_colors(first, second, static_cast<UInt16>(w15_of_float(weight) << 1));
 }
 
 CPixel mix(CPixel first, CPixel second, SInt32 amount) {
@@ -83,25 +70,17 @@ UInt32 TransMix(UInt32 colour, UInt32 pixel, SInt32 amount) {
   SInt32 mask = 0;
   if (opa != 255) mask = 255 - (m8 + (((255 - m8) * opa * 257 + 0x8000) >> 16));
 
+  // The pixel's colour over white, moved towards the colour.
+  SInt16 m, over_white[3];
+  trans_mask_decode(pixel, m, over_white[0], over_white[1], over_white[2]);
   SInt32 ch[3];
   for (int i = 0; i < 3; ++i) {
-    const int shift = 16 - 8 * i;
-    const SInt32 c = static_cast<SInt32>((pixel >> shift) & 0xFF);
-    const SInt32 over_white = 255 - (((255 - c) * opa * 257 + 0x8000) >> 16);
-    const SInt32 target = static_cast<SInt32>((colour >> shift) & 0xFF);
-    ch[i] = over_white + ((k * (target - over_white) + 0x8000) >> 16);
+    const SInt32 target = static_cast<SInt32>((colour >> (16 - 8 * i)) & 0xFF);
+    ch[i] = over_white[i] + ((k * (target - over_white[i]) + 0x8000) >> 16);
   }
 
-  if (mask != 0 && mask != 255) {
-    // Take the colour back off white: the transparency cannot exceed the darkest channel.
-    for (SInt32 c : ch)
-      if (mask > c) mask = c;
-    const SInt32 v = 8355840 / (255 - mask);
-    for (SInt32& c : ch) c = ((c - mask) * v + 0x4000) >> 15;
-  }
-
-  if ((colour & 0x00FFFFFF) == (pixel & 0x00FFFFFF))
-    return static_cast<UInt32>(mask) << 24 | (pixel & 0x00FFFFFF);
-  return static_cast<UInt32>(mask) << 24 | static_cast<UInt32>(ch[0]) << 16 |
-         static_cast<UInt32>(ch[1]) << 8 | static_cast<UInt32>(ch[2]);
+  // Taken back off white; the transparency cannot exceed the darkest channel.
+  const UInt32 mixed = trans_mask_encode(mask, ch[0], ch[1], ch[2]);
+  if ((colour & 0x00FFFFFF) == (pixel & 0x00FFFFFF)) return (mixed & 0xFF000000) | (pixel & 0x00FFFFFF);
+  return mixed;
 }
