@@ -1,6 +1,7 @@
 #include "engine/media/colour/wet_paint_display.h"
 
 #include "engine/media/colour/mixing_tables.h"
+#include "engine/picture/raster/raster_colour.h"
 
 #include <cmath>
 
@@ -9,13 +10,11 @@ namespace {
 UInt16 g_wetfrac[256] = {};
 float g_wetfrac_fringe = -1.0f;
 
-// Density look-up with the index kept inside the table: every entry from 925 on is 0, so an index
-// past the end reads the last entry (0), as the sum of two large densities should.
-inline UInt32 density_at(const UInt8* density, SInt32 index) {
-  constexpr SInt32 kLast = static_cast<SInt32>(Renderer::kDensityTableLength) - 1;
-  if (index > kLast) index = kLast;
-  if (index < 0) index = 0;
-  return density[index];
+// The engine's constant pair. Every entry of the density table from 925 on is 0, so an index past
+// its end reads the last entry (0), as the sum of two large densities should.
+RasterMixTables own_tables() {
+  return {Renderer::getAbsorptionTable(), Renderer::getDensityTable(),
+          static_cast<SInt32>(Renderer::kDensityTableLength) - 1};
 }
 
 // Low 16 bits of the truncated value; values no integer can hold give 0.
@@ -42,17 +41,14 @@ const UInt16* updateWetfrac(float p) {
 
 void applyWetPaint(UInt32* pixels, const UInt32* wet, SInt32 count, float p) {
   const UInt16* fraction = updateWetfrac(p);
-  const SInt16* absorption = getAbsorptionTable();
-  const UInt8* density = getDensityTable();
+  const RasterMixTables t = own_tables();
   for (SInt32 i = 0; i < count; ++i) {
     const UInt32 w = wet[i];
     if (w == 0) continue;
     const UInt32 pixel = pixels[i];
     const SInt32 f = fraction[w >> 24];
     const auto channel = [&](int shift) -> UInt32 {
-      const SInt32 index = absorption[(pixel >> shift) & 0xFF] +
-                           ((absorption[(w >> shift) & 0xFF] * f) >> 8);
-      return density_at(density, index);
+      return t.density_at(t.absorption[(pixel >> shift) & 0xFF] + ((t.absorption[(w >> shift) & 0xFF] * f) >> 8));
     };
     pixels[i] = (pixel & 0xFF000000) | channel(16) << 16 | channel(8) << 8 | channel(0);
   }
@@ -60,8 +56,7 @@ void applyWetPaint(UInt32* pixels, const UInt32* wet, SInt32 count, float p) {
 
 void applyWetPaintLayer(UInt32* pixels, const UInt32* wet, SInt32 count, float p) {
   const UInt16* fraction = updateWetfrac(p);
-  const SInt16* absorption = getAbsorptionTable();
-  const UInt8* density = getDensityTable();
+  const RasterMixTables t = own_tables();
   for (SInt32 i = 0; i < count; ++i) {
     const UInt32 w = wet[i];
     if (w == 0) continue;
@@ -70,9 +65,9 @@ void applyWetPaintLayer(UInt32* pixels, const UInt32* wet, SInt32 count, float p
     if (o == 0) pixel = 0x00FFFFFF;  // a fully transparent pixel shows white paper
     const UInt32 f = fraction[w >> 24];
     const auto channel = [&](int shift) -> UInt32 {
-      const SInt32 own = (o * absorption[(pixel >> shift) & 0xFF]) / 255;
-      const UInt32 added = (static_cast<UInt32>(absorption[(w >> shift) & 0xFF]) * f) / 256;
-      return density_at(density, own + static_cast<SInt32>(added));
+      const SInt32 own = (o * t.absorption[(pixel >> shift) & 0xFF]) / 255;
+      const UInt32 added = (static_cast<UInt32>(t.absorption[(w >> shift) & 0xFF]) * f) / 256;
+      return t.density_at(own + static_cast<SInt32>(added));
     };
     const double od = static_cast<double>(o);
     const SInt32 a = static_cast<SInt32>((255.0 / 255.0 + od / 255.0 - 255.0 * od / 65025.0) * 255.0);
