@@ -1,6 +1,7 @@
 #include "engine/media/colour/mixing_tables.h"
 
 #include <cmath>
+#include <cstring>
 #include <new>
 
 namespace {
@@ -18,23 +19,14 @@ UInt8 density_of(int i) {
   return static_cast<UInt8>(v + 0.5);
 }
 
-void fill_absorption(SInt16* table, SInt16 zero_entry) {
-  table[0] = zero_entry;
-  for (int i = 1; i < 256; ++i) table[i] = absorption_of(i);
-}
-
-void fill_density(UInt8* table) {
-  for (size_t i = 0; i < Renderer::kDensityTableLength; ++i)
-    table[i] = density_of(static_cast<int>(i));
-}
-
 struct ConstantTables {
   SInt16 absorption[Renderer::kAbsorptionTableLength];
   UInt8 density[Renderer::kDensityTableLength];
 
   ConstantTables() {
-    fill_absorption(absorption, 1024);
-    fill_density(density);
+    absorption[0] = 1024;
+    for (size_t i = 1; i < Renderer::kAbsorptionTableLength; ++i) absorption[i] = absorption_of(static_cast<int>(i));
+    for (size_t i = 0; i < Renderer::kDensityTableLength; ++i) density[i] = density_of(static_cast<int>(i));
   }
 };
 
@@ -51,11 +43,14 @@ const ConstantTables& constant_tables() {
 SInt16* ColorConverter::m_atab = nullptr;
 UInt8* ColorConverter::m_dtab = nullptr;
 
+// The dye pair is the constant pair copied, apart from the absorption of a channel of 0.
 void ColorConverter::Initialize() {
+  const ConstantTables& constant = constant_tables();
   if (!m_atab) {
     m_atab = new (std::nothrow) SInt16[kAbsorptionLength];
     if (!m_atab) return;
-    fill_absorption(m_atab, 1023);
+    std::memcpy(m_atab, constant.absorption, sizeof constant.absorption);
+    m_atab[0] = 1023;
   }
   if (!m_dtab) {
     m_dtab = new (std::nothrow) UInt8[kDensityLength];
@@ -64,7 +59,7 @@ void ColorConverter::Initialize() {
       m_atab = nullptr;
       return;
     }
-    fill_density(m_dtab);
+    std::memcpy(m_dtab, constant.density, sizeof constant.density);
   }
 }
 

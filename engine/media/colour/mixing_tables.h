@@ -31,8 +31,8 @@ class ColorConverter {
 
 namespace Renderer {
 
-inline constexpr size_t kAbsorptionTableLength = 256;
-inline constexpr size_t kDensityTableLength = 10000;
+inline constexpr size_t kAbsorptionTableLength = ColorConverter::kAbsorptionLength;
+inline constexpr size_t kDensityTableLength = ColorConverter::kDensityLength;
 
 // Constant absorption table: the dye conversion table with 1024 (not 1023) for a channel of 0.
 const SInt16* getAbsorptionTable();
