@@ -1,21 +1,18 @@
 // Loading a photo and storing a finished painting happen once per slide.
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <vector>
 
+#include "platform/core/bundle.h"
 #include "platform/graphics/image_codec.h"
 
 namespace {
 
 std::vector<uint8_t> DemoFile(const char* name) {
-  const char* env = std::getenv("TINVOLO_RESOURCES");
-  const std::filesystem::path dir =
-      env ? std::filesystem::path(env) : std::filesystem::path(TINVOLO_SOURCE_ROOT) / "resources";
-  std::ifstream in(dir / "demo" / name, std::ios::binary);
+  std::ifstream in(std::filesystem::path(platform::MainBundlePath()) / "demo" / name, std::ios::binary);
   return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 

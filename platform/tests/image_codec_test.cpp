@@ -1,3 +1,4 @@
+#include "platform/core/bundle.h"
 #include "platform/graphics/image_codec.h"
 #include "platform/tests/scoped_fixtures.h"
 
@@ -28,11 +29,6 @@ using ::testing::AnyOf;
 using ::testing::Eq;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
-
-fs::path ResourcesDir() {
-  if (const char* env = std::getenv("TINVOLO_RESOURCES")) return env;
-  return fs::path(TINVOLO_SOURCE_ROOT) / "resources";
-}
 
 // The message of the ImageError `f` throws, or "" when it throws nothing.
 template <typename F>
@@ -201,7 +197,7 @@ TEST(ImageCodec, DecodesTheDemoPhotographs) {
   } photos[] = {
       {"astronaut.png", 512, 512}, {"coffee.png", 600, 400}, {"chelsea.png", 451, 300}, {"rocket.jpg", 640, 427}};
   for (const auto& photo : photos) {
-    const Image image = DecodeImageFile(ResourcesDir() / "demo" / photo.name);
+    const Image image = DecodeImageFile(fs::path(MainBundlePath()) / "demo" / photo.name);
     EXPECT_EQ(image.width(), photo.width) << photo.name;
     EXPECT_EQ(image.height(), photo.height) << photo.name;
     uint32_t high_bits = 0, lowest = 0xFFFFFF, highest = 0;
