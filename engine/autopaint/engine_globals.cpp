@@ -2,6 +2,7 @@
 
 #include "engine/foundation/services/update_dispatchers.h"
 #include "engine/picture/model/picture_model.h"
+#include "engine/picture/views/view.h"
 
 canvas* main_drawing_buffer = nullptr;
 mask_entry* main_drawing_mask = nullptr;
@@ -25,10 +26,7 @@ void clear_drawing_buffer() {
   main_drawing_mask = nullptr;
 }
 
-Rect dozovTKdRect2Rect(TKdRect r) {
-  return Rect{static_cast<SInt16>(r.top), static_cast<SInt16>(r.left), static_cast<SInt16>(r.bottom),
-              static_cast<SInt16>(r.right)};
-}
+Rect dozovTKdRect2Rect(TKdRect r) { return RectConverter::GetRect(r); }
 
 void display_brush_caution_icon() {
   const bool was_set = show_brush_caution;
