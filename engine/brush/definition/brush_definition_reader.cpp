@@ -23,52 +23,6 @@ constexpr int kReadBlockBytes = 1024;
 constexpr float kDegreesToRadians = 0.017453292f;
 constexpr int kMaxExponent = 35;
 
-// Error codes of the brush definition reader.
-enum : SInt16 {
-  kErrParser = 0,
-  kErrStatus = 4,
-  kErrBoolean = 5,
-  kErrAttributeName = 6,
-  kErrDabType = 17,
-  kErrDabFlagName = 18,
-  kErrDabFlagsLeft = 19,
-  kErrBrushSource = 20,
-  kErrStrokePluginDigit = 21,
-  kErrStrokePluginRange = 22,
-  kErrStrokeName = 23,
-  kErrPenPluginDigit = 24,
-  kErrPenPluginRange = 25,
-  kErrPenName = 26,
-  kErrLiquidInk = 27,
-  kErrBehaviorFlagName = 28,
-  kErrBehaviorFlagsLeft = 29,
-  kErrPenControlFlagName = 30,
-  kErrPenControlFlagsLeft = 31,
-  kErrProfile = 32,
-  kErrZDrawingType = 33,
-  kErrZDrawingMaskName = 34,
-  kErrZDrawingMaskLeft = 35,
-  kErrColorVariability = 36,
-  kErrAnimator = 37,
-  kErrCloneType = 38,
-  kErrCloneFlagName = 39,
-  kErrCloneFlagsLeft = 40,
-  kErrHexDigit = 41,
-  kErrHexTooLong = 42,
-  kErrResTypeShort = 43,
-  kErrResTypeLong = 44,
-  kErrBrushControlFlagName = 45,
-  kErrBrushControlFlagsLeft = 46,
-  kErrBrushControlFlag2Name = 47,
-  kErrBrushControlFlags2Left = 48,
-  kErrColor = 49,
-  kErrExponent = 50,
-  kErrReal = 51,
-  kErrIntegerRange = 52,
-  kErrInteger = 53,
-  kErrMissing = 54,
-};
-
 constexpr int kAlertBrushFile = 540;
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
