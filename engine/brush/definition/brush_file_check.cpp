@@ -3,6 +3,7 @@
 #include "engine/brush/definition/category_data.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 
@@ -46,9 +47,7 @@ BrushFileCheck check_category_data_file(std::string const& path) {
 }
 
 bool is_category_data_path(std::string const& path) {
-  static const std::string kName = "CategoryData.xml";
-  if (path.size() < kName.size() || path.compare(path.size() - kName.size(), kName.size(), kName) != 0) return false;
-  return path.size() == kName.size() || path[path.size() - kName.size() - 1] == '/';
+  return std::filesystem::path(path).filename() == "CategoryData.xml";
 }
 
 char const* brush_file_error_text(SInt16 code) {
