@@ -65,9 +65,7 @@ bool CStringSubstitution::getDisplayString(std::string const& in, std::string& o
 bool CStringSubstitution::getDisplayString(unsigned char const* in, unsigned char* out) const {
   std::string text;
   const bool result = getDisplayString(p2string(in), text);
-  const size_t len = text.size() > 255 ? 255 : text.size();
-  std::memcpy(out + 1, text.data(), len);
-  out[0] = static_cast<unsigned char>(len);
+  c2pstrcpy(out, text.c_str());
   return result;
 }
 
