@@ -5,6 +5,7 @@
 #include "engine/foundation/diagnostics/alerts.h"
 #include "engine/foundation/toolbox/fixed_math.h"
 #include "engine/foundation/toolbox/numeric_conversion.h"
+#include "engine/foundation/xml/xml_document.h"
 
 #include <expat.h>
 
@@ -18,7 +19,6 @@ Fixed pdw_max_radius_log = 0;
 namespace {
 
 constexpr char kRootElement[] = "tinvolo-brush-definition";
-constexpr int kReadBlockBytes = 1024;
 // pi / 180 in single precision.
 constexpr float kDegreesToRadians = 0.017453292f;
 constexpr int kMaxExponent = 35;
@@ -569,8 +569,6 @@ bool BrushDefinition::initialize_XML(TBrushDefinitionParserState& state, char co
     parser = XML_ParserCreate("ISO-8859-1");
     if (parser == nullptr) return false;
     XML_SetElementHandler(parser, brush_definition_start, brush_definition_end);
-    // External entities and external parameter entities are never read.
-    XML_SetParamEntityParsing(parser, XML_PARAM_ENTITY_PARSING_NEVER);
   }
   XML_SetUserData(parser, &state);
   xml_parser = parser;
@@ -630,37 +628,28 @@ bool BrushDefinition::open_from_XML(std::istream& stream, char const* name, TBru
   if (!initialize_XML(state, name)) return false;
   std::unique_ptr<XML_ParserStruct, decltype(&XML_ParserFree)> parser(xml_parser, &XML_ParserFree);
 
-  bool parsed = true;
-  size_t total = 0;
-  for (;;) {
-    void* buffer = XML_GetBuffer(xml_parser, kReadBlockBytes);
-    if (buffer == nullptr) {
-      parsed = false;
-      break;
+  // External entities are refused by the feed.
+  namespace XML = Ombrix::Tinvolo::Utility::XML;
+  const XML::XMLFeedResult fed = XML::feedXML(xml_parser, stream, kMaxBrushDocumentBytes);
+  const bool parsed = fed == XML::XMLFeedResult::kParsed;
+  if (!parsed) {
+    const bool first = state.error_count == 0;
+    state.current_element = -1;
+    state.current_attribute = -1;
+    error(kErrParser);
+    if (first) {
+      switch (fed) {
+        case XML::XMLFeedResult::kTooLarge:
+          state.first_error.detail = "the document is larger than brush files may be";
+          break;
+        case XML::XMLFeedResult::kParseFailed:
+          state.first_error.detail = XML_ErrorString(XML_GetErrorCode(xml_parser));
+          break;
+        default:
+          state.first_error.detail = "the document could not be read";
+          break;
+      }
     }
-    stream.read(static_cast<char*>(buffer), kReadBlockBytes);
-    const std::streamsize got = stream.gcount();
-    const bool last = !stream;
-    total += static_cast<size_t>(got);
-    if (total > kMaxBrushDocumentBytes) {
-      const bool first = state.error_count == 0;
-      state.current_element = -1;
-      state.current_attribute = -1;
-      error(kErrParser);
-      if (first) state.first_error.detail = "the document is larger than brush files may be";
-      parsed = false;
-      break;
-    }
-    if (XML_ParseBuffer(xml_parser, static_cast<int>(got), last) == XML_STATUS_ERROR) {
-      const bool first = state.error_count == 0;
-      state.current_element = -1;
-      state.current_attribute = -1;
-      error(kErrParser);
-      if (first) state.first_error.detail = XML_ErrorString(XML_GetErrorCode(xml_parser));
-      parsed = false;
-      break;
-    }
-    if (last) break;
   }
 
   bool valid = parsed && validate_XML();

@@ -2,6 +2,8 @@
 
 #include "engine/brush/definition/brush_definition.h"
 #include "engine/foundation/diagnostics/alerts.h"
+#include "engine/foundation/strings/kd_string.h"
+#include "engine/foundation/xml/xml_document.h"
 
 #include <expat.h>
 
@@ -14,7 +16,6 @@ namespace {
 constexpr char kRootElement[] = "tinvolo-brush-category-data";
 constexpr char kStatusElement[] = "status-parameters";
 constexpr char kCurrentVariant[] = "current-variant";
-constexpr int kReadBlockBytes = 1024;
 
 struct CategoryDataState {
   int level = 0;  // open elements
@@ -34,10 +35,7 @@ void category_start(void* user_data, char const* name, char const** attributes) 
   if (level != 1 || !state->in_root || std::strcmp(name, kStatusElement) != 0) return;
   if (attributes == nullptr || attributes[0] == nullptr || attributes[1] == nullptr) return;
   if (std::strcmp(attributes[0], kCurrentVariant) != 0) return;
-  size_t n = std::strlen(attributes[1]);
-  if (n > 255) n = 255;
-  std::memcpy(state->key + 1, attributes[1], n);
-  state->key[0] = static_cast<unsigned char>(n);
+  c2pstrcpy(state->key, attributes[1]);
   state->found = true;
 }
 
@@ -55,27 +53,13 @@ bool open_category_data_from_XML(std::FILE* file, unsigned char* key, char const
   CategoryDataState state;
   XML_SetUserData(parser.get(), &state);
   XML_SetElementHandler(parser.get(), category_start, category_end);
-  XML_SetParamEntityParsing(parser.get(), XML_PARAM_ENTITY_PARSING_NEVER);
 
   if (std::fseek(file, 0, SEEK_SET) != 0) return false;
-  bool last_ok = false;
-  size_t total = 0;
-  for (;;) {
-    void* buffer = XML_GetBuffer(parser.get(), kReadBlockBytes);
-    if (buffer == nullptr) return false;
-    const size_t got = std::fread(buffer, 1, kReadBlockBytes, file);
-    total += got;
-    if (total > kMaxBrushDocumentBytes) {
-      dbg_printf("%s: category data too large\n", name != nullptr ? name : "");
-      return false;
-    }
-    const bool last = got < static_cast<size_t>(kReadBlockBytes);
-    // A parse error does not stop the reading; only the last step's answer counts.
-    last_ok = XML_ParseBuffer(parser.get(), static_cast<int>(got), last) != XML_STATUS_ERROR;
-    if (last) break;
-  }
-  if (!last_ok || !state.found) return false;
-  std::memcpy(key, state.key, static_cast<size_t>(state.key[0]) + 1);
+  namespace XML = Ombrix::Tinvolo::Utility::XML;
+  const XML::XMLFeedResult fed = XML::feedXML(parser.get(), file, kMaxBrushDocumentBytes);
+  if (fed == XML::XMLFeedResult::kTooLarge) dbg_printf("%s: category data too large\n", name != nullptr ? name : "");
+  if (fed != XML::XMLFeedResult::kParsed || !state.found) return false;
+  pstrcpy(key, state.key);
   return true;
 }
 
@@ -88,7 +72,7 @@ void decode_category_key(unsigned char const* stored, unsigned char* key) {
     out[1 + k] = static_cast<unsigned char>((16 * hi + lo - 113) & 0xFF);
   }
   out[0] = static_cast<unsigned char>(n);
-  std::memcpy(key, out, static_cast<size_t>(n) + 1);
+  pstrcpy(key, out);
 }
 
 std::string encode_category_key(unsigned char const* key) {

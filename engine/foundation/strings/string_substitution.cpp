@@ -65,9 +65,7 @@ bool CStringSubstitution::getDisplayString(std::string const& in, std::string& o
 bool CStringSubstitution::getDisplayString(unsigned char const* in, unsigned char* out) const {
   std::string text;
   const bool result = getDisplayString(p2string(in), text);
-  const size_t len = text.size() > 255 ? 255 : text.size();
-  std::memcpy(out + 1, text.data(), len);
-  out[0] = static_cast<unsigned char>(len);
+  c2pstrcpy(out, text.c_str());
   return result;
 }
 
@@ -103,33 +101,17 @@ bool CStringSubstitution::getSubstitutionIndex(TKdStringUTF8 const& path, short&
   BrushXmlData data;
   XML_SetStartElementHandler(parser.get(), &BrushXmlTagStart);
   XML_SetUserData(parser.get(), &data);
-  XML_SetParamEntityParsing(parser.get(), XML_PARAM_ENTITY_PARSING_NEVER);
 
   std::FILE* file = std::fopen(path.GetUTF8(), "rb");
   if (file == nullptr) {
     dbg_printf("Error opening %s in %s @ %s[%d]\n", path.GetUTF8(), __FILE__, __func__, __LINE__);
     return false;
   }
-  static constexpr int kBlock = 1024;
-  size_t total = 0;
-  bool parsed = true;
-  for (;;) {
-    void* buffer = XML_GetBuffer(parser.get(), kBlock);
-    if (buffer == nullptr) {
-      parsed = false;
-      break;
-    }
-    const size_t got = std::fread(buffer, 1, kBlock, file);
-    total += got;
-    if (total > Ombrix::Tinvolo::Utility::XML::kMaxXmlDocumentBytes) {
-      parsed = false;
-      break;
-    }
-    const bool final = got < static_cast<size_t>(kBlock);
-    parsed = XML_ParseBuffer(parser.get(), static_cast<int>(got), final) != XML_STATUS_ERROR;
-    if (final || !parsed || data.found) break;
-  }
+  namespace XML = Ombrix::Tinvolo::Utility::XML;
+  // Reading stops after the block in which both attributes were seen.
+  const XML::XMLFeedResult fed = XML::feedXML(parser.get(), file, XML::kMaxXmlDocumentBytes, &data.found);
   std::fclose(file);
+  const bool parsed = fed == XML::XMLFeedResult::kParsed || fed == XML::XMLFeedResult::kStopped;
   if (!data.found) return false;
   table = data.table;
   index = data.index;

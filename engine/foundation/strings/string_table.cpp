@@ -6,6 +6,7 @@
 
 #include <expat.h>
 
+#include <cstring>
 #include <memory>
 
 namespace Ombrix::Tinvolo::Utility::String {
@@ -36,8 +37,8 @@ void ReplacePlaceholders(std::wstring& text) {
 void ElementStart(void* user_data, char const* name, char const** attributes) {
   auto* data = static_cast<ParserData*>(user_data);
   if (data == nullptr || name == nullptr) return;
-  const std::wstring element = utf8_to_w(name);
-  if (element != L"category" && element != L"string") return;
+  const bool is_category = std::strcmp(name, "category") == 0;
+  if (!is_category && std::strcmp(name, "string") != 0) return;
 
   std::map<std::wstring, std::wstring> attrs;
   XML::NodeAttributes::getAttributes(attributes, &attrs);
@@ -49,7 +50,7 @@ void ElementStart(void* user_data, char const* name, char const** attributes) {
   std::wstring const* key = attr(L"key");
   if (key == nullptr || key->empty()) return;
 
-  if (element == L"category") {
+  if (is_category) {
     data->index = 0;
     data->current = &(*data->categories)[*key];
     return;

@@ -3,18 +3,56 @@
 #include <expat.h>
 
 #include <cstdio>
+#include <istream>
 #include <memory>
 
 namespace Ombrix::Tinvolo::Utility::XML {
 namespace {
 
-constexpr int kBlockBytes = 64 * 1024;
-
 struct FileCloser {
   void operator()(std::FILE* f) const { std::fclose(f); }
 };
 
+// The feeding loop over any input; read(buffer, capacity, failed) returns the bytes it put in buffer,
+// fewer than capacity only at the end of the input or on a failure, which it reports in failed.
+template <typename Read>
+XMLFeedResult Feed(void* parser, size_t max_bytes, bool const* stop, Read read) {
+  XML_Parser p = static_cast<XML_Parser>(parser);
+  XML_SetParamEntityParsing(p, XML_PARAM_ENTITY_PARSING_NEVER);
+  XML_SetExternalEntityRefHandler(p, nullptr);
+  size_t total = 0;
+  for (;;) {
+    void* buffer = XML_GetBuffer(p, static_cast<int>(kXmlReadBlockBytes));
+    if (buffer == nullptr) return XMLFeedResult::kReadFailed;
+    bool failed = false;
+    const size_t got = read(static_cast<char*>(buffer), kXmlReadBlockBytes, failed);
+    if (failed) return XMLFeedResult::kReadFailed;
+    total += got;
+    if (total > max_bytes) return XMLFeedResult::kTooLarge;
+    const bool last = got < kXmlReadBlockBytes;
+    if (XML_ParseBuffer(p, static_cast<int>(got), last) == XML_STATUS_ERROR) return XMLFeedResult::kParseFailed;
+    if (last) return XMLFeedResult::kParsed;
+    if (stop != nullptr && *stop) return XMLFeedResult::kStopped;
+  }
+}
+
 }  // namespace
+
+XMLFeedResult feedXML(void* parser, std::FILE* file, size_t max_bytes, bool const* stop) {
+  return Feed(parser, max_bytes, stop, [file](char* buffer, size_t capacity, bool& failed) {
+    const size_t got = std::fread(buffer, 1, capacity, file);
+    failed = std::ferror(file) != 0;
+    return got;
+  });
+}
+
+XMLFeedResult feedXML(void* parser, std::istream& stream, size_t max_bytes, bool const* stop) {
+  return Feed(parser, max_bytes, stop, [&stream](char* buffer, size_t capacity, bool& failed) {
+    stream.read(buffer, static_cast<std::streamsize>(capacity));
+    failed = stream.bad();
+    return static_cast<size_t>(stream.gcount());
+  });
+}
 
 bool parseXML(void* parser, TKdStringUTF8 const& path, XMLStartHandler start, XMLEndHandler end,
               XMLTextHandler text, void* user_data) {
@@ -28,25 +66,10 @@ bool parseXML(void* parser, TKdStringUTF8 const& path, XMLStartHandler start, XM
   XML_SetUserData(p, user_data);
   XML_SetElementHandler(p, start, end);
   if (text != nullptr) XML_SetCharacterDataHandler(p, text);
-  // External entities and external parameter entities are never read: no loader is installed.
-  XML_SetParamEntityParsing(p, XML_PARAM_ENTITY_PARSING_NEVER);
-  XML_SetExternalEntityRefHandler(p, nullptr);
 
   std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.GetUTF8(), "rb"));
   if (!file) return false;
-
-  size_t total = 0;
-  for (;;) {
-    void* buffer = XML_GetBuffer(p, kBlockBytes);
-    if (buffer == nullptr) return false;
-    const size_t got = std::fread(buffer, 1, kBlockBytes, file.get());
-    if (std::ferror(file.get())) return false;
-    total += got;
-    if (total > kMaxXmlDocumentBytes) return false;
-    const bool final = got < static_cast<size_t>(kBlockBytes);
-    if (XML_ParseBuffer(p, static_cast<int>(got), final) == XML_STATUS_ERROR) return false;
-    if (final) return true;
-  }
+  return feedXML(p, file.get(), kMaxXmlDocumentBytes) == XMLFeedResult::kParsed;
 }
 
 // ---------------------------------------------------------------------------------------------------

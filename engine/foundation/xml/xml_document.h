@@ -1,5 +1,6 @@
 // A small XML document model over the expat parser.
 //
+//   feedXML    feeds a file or stream to an expat parser block by block; every reader here goes through it.
 //   parseXML   runs an expat parser over a file with the caller's element and text handlers.
 //   Document   builds a tree of Nodes from a file; NodeChildren walks a node's children by name.
 //
@@ -9,6 +10,8 @@
 
 #include "engine/foundation/strings/kd_string.h"
 
+#include <cstdio>
+#include <iosfwd>
 #include <map>
 #include <string>
 #include <vector>
@@ -24,6 +27,25 @@ using XMLTextHandler = void (*)(void* user_data, char const* bytes, int length);
 inline constexpr size_t kMaxXmlDocumentBytes = 32u * 1024u * 1024u;
 // Deepest element nesting a Document builds; a deeper document fails its load.
 inline constexpr int kMaxXmlDocumentDepth = 256;
+
+// Bytes read from the input per parse step.
+inline constexpr size_t kXmlReadBlockBytes = 1024;
+
+// How feeding a parser ended.
+enum class XMLFeedResult {
+  kParsed,       // the whole input parsed without error
+  kStopped,      // the stop flag was set after a block that parsed without error
+  kTooLarge,     // the input passed the byte limit; the block that passed it was not parsed
+  kReadFailed,   // the input could not be read, or the parser could not give a buffer
+  kParseFailed,  // the parser reported an error (expat's error code tells which)
+};
+
+// Feeds the expat parser `parser`, whose handlers are set, from the current position of the input to its
+// end, kXmlReadBlockBytes at a time. External entities and external parameter entities are refused first
+// (they are never loaded). Stops at the first failure, when more than max_bytes have been read, or, when
+// stop is given, as soon as *stop is true after a block has parsed.
+XMLFeedResult feedXML(void* parser, std::FILE* file, size_t max_bytes, bool const* stop = nullptr);
+XMLFeedResult feedXML(void* parser, std::istream& stream, size_t max_bytes, bool const* stop = nullptr);
 
 // Parses the file at path (its UTF-8 bytes) with the expat parser `parser`, or, when parser is null, with a
 // parser made for the call (UTF-8 unless the document declares another encoding) and freed before

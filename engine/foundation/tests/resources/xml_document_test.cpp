@@ -6,10 +6,15 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
 using Ombrix::Tinvolo::Utility::XML::Document;
+using Ombrix::Tinvolo::Utility::XML::feedXML;
+using Ombrix::Tinvolo::Utility::XML::kXmlReadBlockBytes;
+using Ombrix::Tinvolo::Utility::XML::XMLFeedResult;
 using Ombrix::Tinvolo::Utility::XML::kMaxXmlDocumentBytes;
 using Ombrix::Tinvolo::Utility::XML::kMaxXmlDocumentDepth;
 using Ombrix::Tinvolo::Utility::XML::Node;
@@ -159,6 +164,35 @@ TEST(XmlDocument, ParseXmlWithTheCallersParserAndHandlers) {
   EXPECT_EQ(partial.log, (std::vector<std::string>{"<root", "<first", "<open", "<inner"}));
 
   EXPECT_FALSE(parseXML(nullptr, Path(fixture::TestFile("xml/none.xml")), OnStart, OnEnd, nullptr, &events));
+}
+
+TEST(XmlDocument, FeedReportsHowTheInputEnded) {
+  struct Case {
+    std::string text;
+    size_t limit;
+    XMLFeedResult result;
+  };
+  const std::string filler(2 * kXmlReadBlockBytes, ' ');
+  const Case cases[] = {
+      {"<r><a/></r>", 1024, XMLFeedResult::kParsed},
+      {"<r><a></r>", 1024, XMLFeedResult::kParseFailed},
+      {"<r>" + filler + "</r>", kXmlReadBlockBytes, XMLFeedResult::kTooLarge},
+  };
+  for (Case const& c : cases) {
+    std::unique_ptr<XML_ParserStruct, decltype(&XML_ParserFree)> parser(XML_ParserCreate(nullptr), &XML_ParserFree);
+    std::istringstream in(c.text);
+    EXPECT_EQ(feedXML(parser.get(), in, c.limit), c.result) << c.text;
+  }
+
+  // The stop flag is looked at after each block that parsed.
+  Events events;
+  bool stop = true;
+  std::unique_ptr<XML_ParserStruct, decltype(&XML_ParserFree)> parser(XML_ParserCreate(nullptr), &XML_ParserFree);
+  XML_SetUserData(parser.get(), &events);
+  XML_SetStartElementHandler(parser.get(), OnStart);
+  std::istringstream in("<r><a/>" + filler + "<b/></r>");
+  EXPECT_EQ(feedXML(parser.get(), in, kMaxXmlDocumentBytes, &stop), XMLFeedResult::kStopped);
+  EXPECT_EQ(events.log, (std::vector<std::string>{"<r", "<a"}));
 }
 
 }  // namespace
