@@ -394,7 +394,7 @@ void flo_reset(bool rebuild) {
       if (cur->kind != kKindPixelLayer) enable_disable_objects_in_updt_cat(false, kUpdateMediaLayerControls, false);
     } else if (cur->kind == kKindShape) {
       const shape* s = static_cast<shape*>(cur);
-      const SInt16 method = static_cast<SInt16>((s->attributes >> 20) & 0x3F);
+      const SInt16 method = s->fill_method();
       SetCompositeMethod(method);
       SetAlgorithm(method);
       update_short_dispatcher(kUpdateCompositeMethod, method, false);

@@ -342,6 +342,10 @@ class shape : public cruiser {
 
   // The outline's width (16.16); the shape is stroked only when it is above 0.
   Fixed line_width() const { return stroke[2]; }
+  bool filled() const { return (attributes & kShapeFilled) != 0; }
+  bool stroked() const { return (attributes & kShapeStroked) != 0 && line_width() > 0; }
+  // The composite method of the fill.
+  SInt16 fill_method() const { return static_cast<SInt16>((attributes >> kShapeMethodShift) & kShapeMethodMask); }
   UInt16 opacity() const { return fill_opacity; }
 };
 

@@ -417,9 +417,7 @@ void drop_all(canvas* c, bool keep) {
       kill_floating_selection(c, item, false);
     } else if (item->kind == kKindShape) {
       auto* s = static_cast<shape*>(item);
-      const bool filled = (s->attributes & kShapeFilled) != 0;
-      const bool stroked = (s->attributes & kShapeStroked) != 0 && s->line_width() > 0;
-      if (s->point_count > 1 && (filled || stroked)) {
+      if (s->point_count > 1 && (s->filled() || s->stroked())) {
         inval_shape_with_wings(s);
         inval_floating_selection(c, s);
         layer* fill = nullptr;

@@ -47,9 +47,7 @@ void imprint_shape(picture* dest, shape* s, SInt32 p0, SInt32 p1) {
     stop_alert(11);
     return;
   }
-  const bool filled = (s->attributes & kShapeFilled) != 0;
-  const bool stroked = (s->attributes & kShapeStroked) != 0 && s->line_width() > 0;
-  if ((!filled && !stroked) || s->point_count == 1) return;
+  if ((!s->filled() && !s->stroked()) || s->point_count == 1) return;
   layer* fill = nullptr;
   layer* stroke = nullptr;
   if (!rasterize_shape_into_floaters(s, &fill, &stroke)) {
