@@ -113,6 +113,11 @@ inline constexpr SInt16 kKindWaterColour = 4;
 inline constexpr SInt16 kKindLiquidInk = 5;
 inline constexpr SInt16 kKindText = 6;
 
+// The kinds that hold pixels of their own: picture, watercolour and liquid-ink layers.
+inline constexpr bool is_pixel_layer_kind(SInt16 kind) {
+  return kind == kKindPixelLayer || kind == kKindWaterColour || kind == kKindLiquidInk;
+}
+
 // The largest side of a picture, in pixels.
 inline constexpr SInt16 kLargestPictureSide = 16382;
 
