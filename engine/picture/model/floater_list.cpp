@@ -57,8 +57,6 @@ constexpr short kLiquidInkLayerName = 624;
 
 const char kNumberPlaceholder[] = "%d";
 
-bool is_pixel_layer(SInt16 kind) { return kind == kKindPixelLayer || kind == kKindWaterColour || kind == kKindLiquidInk; }
-
 // The number part of a name made from pre_num_str and post_num_str counts toward largest_name_index.
 void find_largest_name2_proc(cruiser* item) {
   const std::string name = item->name.GetUTF8();
@@ -222,7 +220,7 @@ layer* create_floater(canvas* c, int left, int top, int width, int height, bool 
 }
 
 void name_this_layer(cruiser* item, canvas* c) {
-  if (item == nullptr || c == nullptr || !is_pixel_layer(item->kind)) return;
+  if (item == nullptr || c == nullptr || !is_pixel_layer_kind(item->kind)) return;
   const short index = item->kind == kKindWaterColour ? kWaterColourLayerName
                       : item->kind == kKindLiquidInk ? kLiquidInkLayerName
                                                      : kLayerName;
@@ -291,7 +289,7 @@ cruiser* find_layer(canvas* c, SInt16 kind, void* parameter) {
   flo_traverse_proc proc = nullptr;
   if (kind == kKindShape)
     proc = &find_shape_proc;
-  else if (is_pixel_layer(kind))
+  else if (is_pixel_layer_kind(kind))
     proc = &accept_all_proc;
   if (proc == nullptr) return nullptr;
   flo_list_traverse_init();
@@ -385,7 +383,7 @@ void flo_reset(bool rebuild) {
       set_shape_linewidth(0);
       take_feather(0);
       clear_local_mask_flags();
-    } else if (is_pixel_layer(cur->kind)) {
+    } else if (is_pixel_layer_kind(cur->kind)) {
       const layer* l = static_cast<layer*>(cur);
       take_layer_methods(l);
       publish_floater_opacity(l->opacity);
@@ -394,7 +392,7 @@ void flo_reset(bool rebuild) {
       if (cur->kind != kKindPixelLayer) enable_disable_objects_in_updt_cat(false, kUpdateMediaLayerControls, false);
     } else if (cur->kind == kKindShape) {
       const shape* s = static_cast<shape*>(cur);
-      const SInt16 method = static_cast<SInt16>((s->attributes >> 20) & 0x3F);
+      const SInt16 method = s->fill_method();
       SetCompositeMethod(method);
       SetAlgorithm(method);
       update_short_dispatcher(kUpdateCompositeMethod, method, false);

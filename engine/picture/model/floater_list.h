@@ -19,11 +19,11 @@ struct palette_obj;
 using flo_traverse_proc = SInt16 (*)(cruiser_group* group, cruiser* node, SInt32 index, SInt16 level,
                                      void* parameter);
 // A per-floater procedure of the for_all walkers.
+using flo_item_proc = void (*)(cruiser* item);
+
 // The indexed string (list, index) of a pixel layer's base name, with a number placeholder.
 inline constexpr SInt16 kLayerNameList = 1;
 inline constexpr SInt16 kLayerName = 239;
-
-using flo_item_proc = void (*)(cruiser* item);
 
 // Traversal state: nodes visited, whether a walk was stopped, the group it stopped in and the top-level
 // container that held the node where it stopped.

@@ -109,7 +109,7 @@ bool find_database_bounds(const picture_database& db, Rect& r, SInt32 mask) {
 
 void recompute_mask_bounds(layer* l, bool flag) {
   if (l == nullptr) return;
-  if (l->kind != kKindPixelLayer && l->kind != kKindWaterColour && l->kind != kKindLiquidInk) return;
+  if (!is_pixel_layer_kind(l->kind)) return;
   if (l->is_canvas) return;
   if (l->kind == kKindPixelLayer && l->floating && l->attached_kind > 0) return;
   // The oversize cover of a layer mask has no effect on the bounds.

@@ -113,6 +113,11 @@ inline constexpr SInt16 kKindWaterColour = 4;
 inline constexpr SInt16 kKindLiquidInk = 5;
 inline constexpr SInt16 kKindText = 6;
 
+// The kinds that hold pixels of their own: picture, watercolour and liquid-ink layers.
+inline constexpr bool is_pixel_layer_kind(SInt16 kind) {
+  return kind == kKindPixelLayer || kind == kKindWaterColour || kind == kKindLiquidInk;
+}
+
 // The largest side of a picture, in pixels.
 inline constexpr SInt16 kLargestPictureSide = 16382;
 
@@ -342,6 +347,10 @@ class shape : public cruiser {
 
   // The outline's width (16.16); the shape is stroked only when it is above 0.
   Fixed line_width() const { return stroke[2]; }
+  bool filled() const { return (attributes & kShapeFilled) != 0; }
+  bool stroked() const { return (attributes & kShapeStroked) != 0 && line_width() > 0; }
+  // The composite method of the fill.
+  SInt16 fill_method() const { return static_cast<SInt16>((attributes >> kShapeMethodShift) & kShapeMethodMask); }
   UInt16 opacity() const { return fill_opacity; }
 };
 

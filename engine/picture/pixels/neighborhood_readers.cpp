@@ -200,8 +200,8 @@ void pb_get_tmap_composited_neighborhood(canvas* c, SInt32 x, SInt32 y, UInt32* 
     if ((item->attributes & kCruiserHidden) || !contains(item->bounds, x, y)) continue;
     if (item->kind == kKindShape) {
       shape* s = static_cast<shape*>(item);
-      const bool filled = (s->attributes & kShapeFilled) != 0;
-      const bool stroked = (s->attributes & kShapeStroked) != 0 && s->line_width() > 0;
+      const bool filled = s->filled();
+      const bool stroked = s->stroked();
       if (!(filled || stroked) || s->point_count == 1) continue;
       if ((filled && s->fill_picture == nullptr) || (stroked && s->stroke_picture == nullptr)) {
         layer* fill = nullptr;

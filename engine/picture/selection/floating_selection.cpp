@@ -1,4 +1,3 @@
-#include "engine/picture/selection/row_buffers.h"
 #include "engine/picture/selection/floating_selection.h"
 
 #include <algorithm>
@@ -27,6 +26,7 @@
 #include "engine/picture/selection/fills.h"
 #include "engine/picture/selection/friskets.h"
 #include "engine/picture/selection/masks.h"
+#include "engine/picture/selection/row_buffers.h"
 #include "engine/picture/selection/selection_state.h"
 #include "engine/picture/selection/shape_conversion.h"
 #include "engine/picture/selection/shape_rendering.h"
@@ -55,14 +55,11 @@ bool is_picture_layer(const cruiser* item) {
 }
 
 // r (canvas coordinates) clipped to the area of p, whose own coordinates are canvas coordinates minus
-// its offset.
+// its offset; all zero when they do not meet.
 Rect clip_to_picture(Rect r, const picture* p) {
-  OffsetRect(&r, static_cast<SInt16>(-p->offset_h), static_cast<SInt16>(-p->offset_v));
-  r.top = std::max<SInt16>(r.top, 0);
-  r.left = std::max<SInt16>(r.left, 0);
-  r.bottom = std::min<SInt16>(r.bottom, p->height);
-  r.right = std::min<SInt16>(r.right, p->width);
-  OffsetRect(&r, p->offset_h, p->offset_v);
+  const Rect area{p->offset_v, p->offset_h, static_cast<SInt16>(p->offset_v + p->height),
+                  static_cast<SInt16>(p->offset_h + p->width)};
+  SectRect(&r, &area, &r);
   return r;
 }
 
@@ -77,14 +74,6 @@ void forget(canvas* c, cruiser* item) {
   if (main_drawing_picture == item) clear_drawing_buffer();
   if (c && c->current_floater == item) set_floating_picture(c, nullptr);
   if (cruiser::active_cruiser == item) reset_active_cruiser();
-}
-
-// Depth values: the low 24 bits clamped to 0 .. 0xFFFF, the top byte kept.
-void clamp_depth(UInt32* row, SInt32 count) {
-  for (SInt32 i = 0; i < count; ++i) {
-    const UInt32 d = row[i] & 0xFFFFFF;
-    if (d > 0xFFFF) row[i] = (row[i] & 0xFF000000u) | 0xFFFF;
-  }
 }
 
 // Removes a half-made floater.
@@ -329,7 +318,7 @@ bool drop_floater_on_layer(canvas* c, picture* f, bool keep) {
         RIP_pb_get(f->depth_db, fy, fx, width, depth_row);
         RIP_pb_get(l->depth_db, ly, lx, width, d_row);
         Renderer::call_depth_combine_proc(d_row, depth_row, s_row, 0, width);
-        clamp_depth(d_row, width);
+        clamp_depth_row(d_row, width);
         RIP_pb_put(l->depth_db, ly, lx, width, d_row);
       }
     }
@@ -355,22 +344,24 @@ void drop(canvas* c, bool record) {
   if (drop_floater_on_layer(c, nullptr, false)) return;
   const bool broadcasting = temp_suspend_broadcasting();
 
-  drop_nfloaters = 0;
-  for_all_selected_floaters(&count_proc);
-  drop_increment = drop_nfloaters > 0 ? FixRatio(1, drop_nfloaters) : 0;
-  drop_rect_virgin = true;
-  drop_rect = Rect{0, 0, 0, 0};
-  for_all_selected_floaters(&add_rect_proc);
-  unsigned char title[256];
-  GetIndexString(title, 1, kDropTitle);
-  wk_start(title);
-  drop_current = 0;
-
   // The floaters are gathered first: dropping unlinks them, and each is disposed once all are down.
   dropping.clear();
   for_all_selected_floaters(&collect_proc);
   std::vector<cruiser*> items;
   items.swap(dropping);
+
+  drop_nfloaters = 0;
+  drop_rect_virgin = true;
+  drop_rect = Rect{0, 0, 0, 0};
+  for (cruiser* item : items) {
+    count_proc(item);
+    add_rect_proc(item);
+  }
+  drop_increment = drop_nfloaters > 0 ? FixRatio(1, drop_nfloaters) : 0;
+  unsigned char title[256];
+  GetIndexString(title, 1, kDropTitle);
+  wk_start(title);
+  drop_current = 0;
   for (cruiser* item : items) {
     if (record)
       drop_proc(item);
@@ -417,9 +408,7 @@ void drop_all(canvas* c, bool keep) {
       kill_floating_selection(c, item, false);
     } else if (item->kind == kKindShape) {
       auto* s = static_cast<shape*>(item);
-      const bool filled = (s->attributes & kShapeFilled) != 0;
-      const bool stroked = (s->attributes & kShapeStroked) != 0 && s->line_width() > 0;
-      if (s->point_count > 1 && (filled || stroked)) {
+      if (s->point_count > 1 && (s->filled() || s->stroked())) {
         inval_shape_with_wings(s);
         inval_floating_selection(c, s);
         layer* fill = nullptr;
@@ -430,13 +419,7 @@ void drop_all(canvas* c, bool keep) {
           gone.push_back(s);
           break;
         }
-        for (layer* part : {fill, stroke}) {
-          if (part == nullptr) continue;
-          if (s->layer_mask_ptr && s->layer_mask_ptr->enabled) part->layer_mask_ptr = s->layer_mask_ptr;
-          imprint_item_subroutine(c, part, p, p + step);
-          part->layer_mask_ptr = nullptr;
-          dispose_picture_scrap(part);
-        }
+        for (layer* part : {fill, stroke}) imprint_part(c, part, s->layer_mask_ptr, p, p + step);
         c->changes = true;
       }
       forget(c, s);

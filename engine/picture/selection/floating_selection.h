@@ -12,6 +12,8 @@
 
 class canvas;
 class cruiser;
+class layer;
+class layer_mask;
 class picture;
 class TnvlEditArea;
 
@@ -61,6 +63,11 @@ SInt32 imprint_progress_step(SInt32 p0, SInt32 p1, SInt32 parts);
 // Composites an item (a group's members, a shape's fill and stroke, or a layer) onto dest, reporting
 // progress from p0 to p1.
 void imprint_item_subroutine(picture* dest, cruiser* item, SInt32 p0, SInt32 p1);
+// Imprints a layer made for the imprint of a shape, with the shape's layer mask when that is enabled, then
+// disposes of it; a null layer is passed over.
+void imprint_part(picture* dest, layer* part, layer_mask* mask, SInt32 p0, SInt32 p1);
+// Depth words after a combine: the low 24 bits clamped to 0 .. 0xFFFF, the top byte kept.
+void clamp_depth_row(UInt32* row, SInt32 count);
 
 // Ends a floater without compositing it: unlinked from its list (not disposed), no longer the floating
 // picture, and the canvas's floating-selection flags cleared.

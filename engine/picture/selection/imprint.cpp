@@ -14,6 +14,7 @@
 #include "engine/picture/model/picture_model.h"
 #include "engine/picture/selection/floating_selection.h"
 #include "engine/picture/selection/masks.h"
+#include "engine/picture/selection/row_buffers.h"
 #include "engine/picture/selection/shape_conversion.h"
 #include "engine/picture/selection/shape_rendering.h"
 
@@ -32,24 +33,13 @@ void imprint_group(picture* dest, cruiser_group* group, SInt32 p0, SInt32 p1) {
   }
 }
 
-// A layer made for the imprint, given the item's layer mask while it is imprinted.
-void imprint_part(picture* dest, layer* part, layer_mask* mask, SInt32 p0, SInt32 p1) {
-  if (part == nullptr) return;
-  if (mask != nullptr && mask->enabled) part->layer_mask_ptr = mask;
-  imprint_item_subroutine(dest, part, p0, p1);
-  part->layer_mask_ptr = nullptr;
-  dispose_picture_scrap(part);
-}
-
 void imprint_shape(picture* dest, shape* s, SInt32 p0, SInt32 p1) {
   inval_shape_with_wings(s);
   if (!RIP_memory_prep(static_cast<unsigned long long>(RIP_GetDesiredFreeMem()))) {
     stop_alert(11);
     return;
   }
-  const bool filled = (s->attributes & kShapeFilled) != 0;
-  const bool stroked = (s->attributes & kShapeStroked) != 0 && s->line_width() > 0;
-  if ((!filled && !stroked) || s->point_count == 1) return;
+  if ((!s->filled() && !s->stroked()) || s->point_count == 1) return;
   layer* fill = nullptr;
   layer* stroke = nullptr;
   if (!rasterize_shape_into_floaters(s, &fill, &stroke)) {
@@ -69,7 +59,7 @@ void imprint_layer(picture* dest, layer* item, SInt32 p0, SInt32 p1) {
   if (!SectRect(&dest->bounds, &item->bounds, &r)) return;
   const SInt16 width = static_cast<SInt16>(r.right - r.left);
   const SInt32 height = r.bottom - r.top;
-  auto* rows = reinterpret_cast<UInt32*>(NewPtr(width * 3 * static_cast<SInt32>(sizeof(UInt32))));
+  UInt32* rows = take_rows(width, 3);
   if (rows == nullptr) {
     stop_alert(11);
     return;
@@ -115,14 +105,13 @@ void imprint_layer(picture* dest, layer* item, SInt32 p0, SInt32 p1) {
       RIP_pb_get(dest->depth_db, y, r.left, width, dest_row);
       RIP_pb_get(item->image, iy, ix, width, item_row);
       Renderer::call_depth_combine_proc(dest_row, third, item_row, 0, width);
-      for (SInt16 i = 0; i < width; ++i)
-        if ((dest_row[i] & 0xFFFFFF) > 0xFFFF) dest_row[i] = (dest_row[i] & 0xFF000000u) | 0xFFFF;
+      clamp_depth_row(dest_row, width);
       RIP_pb_put(dest->depth_db, y, r.left, width, dest_row);
     }
     wk_fraction(static_cast<float>(p) / 65536.0f, true);
     p += step;
   }
-  DisposePtr(reinterpret_cast<Ptr>(rows));
+  free_rows(rows);
 }
 
 }  // namespace
@@ -140,11 +129,24 @@ void imprint_item_subroutine(picture* dest, cruiser* item, SInt32 p0, SInt32 p1)
     case kKindShape:
       if (auto* s = dynamic_cast<shape*>(item)) imprint_shape(dest, s, p0, p1);
       return;
-    case 6:
+    case kKindText:
       // Text items are never made in this system: there is no text to rasterise.
       return;
     default:
       if (auto* l = dynamic_cast<layer*>(item)) imprint_layer(dest, l, p0, p1);
       return;
   }
+}
+
+void imprint_part(picture* dest, layer* part, layer_mask* mask, SInt32 p0, SInt32 p1) {
+  if (part == nullptr) return;
+  if (mask != nullptr && mask->enabled) part->layer_mask_ptr = mask;
+  imprint_item_subroutine(dest, part, p0, p1);
+  part->layer_mask_ptr = nullptr;
+  dispose_picture_scrap(part);
+}
+
+void clamp_depth_row(UInt32* row, SInt32 count) {
+  for (SInt32 i = 0; i < count; ++i)
+    if ((row[i] & 0xFFFFFF) > 0xFFFF) row[i] = (row[i] & 0xFF000000u) | 0xFFFF;
 }

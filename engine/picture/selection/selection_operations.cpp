@@ -16,6 +16,7 @@
 #include "engine/picture/selection/friskets.h"
 #include "engine/picture/selection/marquee.h"
 #include "engine/picture/selection/masks.h"
+#include "engine/picture/selection/row_buffers.h"
 #include "engine/picture/selection/selection_antialias.h"
 #include "engine/picture/selection/selection_state.h"
 #include "engine/picture/selection/shape_conversion.h"
@@ -51,9 +52,7 @@ void clear(TnvlEditArea* ea, bool record) {
     r = c->selection_rect;
     inval_picture_rect(c, &r);
     c->changes = true;
-  } else if (s && f != nullptr &&
-             (f->kind == kKindPixelLayer || f->kind == kKindWaterColour || f->kind == kKindLiquidInk) &&
-             dynamic_cast<picture*>(f) != nullptr) {
+  } else if (s && f != nullptr && is_pixel_layer_kind(f->kind) && dynamic_cast<picture*>(f) != nullptr) {
     auto* p = static_cast<picture*>(f);
     Rect r = p->effect_rect_local;
     if (m != nullptr && m->type == mask_type_colour) {
@@ -83,7 +82,7 @@ void clear(TnvlEditArea* ea, bool record) {
 void invert_selection(bool, bool) {
   canvas* c = canvas::main_buffer;
   if (c == nullptr || !c->image.valid() || c->height <= 0 || c->width <= 0) return;
-  auto* row = reinterpret_cast<UInt32*>(NewPtr(static_cast<SInt32>(c->width) * static_cast<SInt32>(sizeof(UInt32))));
+  UInt32* row = take_rows(c->width, 1);
   if (row == nullptr) {
     stop_alert(11);
     return;
@@ -95,13 +94,13 @@ void invert_selection(bool, bool) {
   float done = 0.0f;
   for (SInt16 y = 0; y < c->height; ++y) {
     RIP_pb_get(c->image, y, 0, c->width, row);
-    for (SInt16 x = 0; x < c->width; ++x) row[x] ^= 0xFF000000u;  // mask byte m becomes 255 - m
+    for (SInt16 x = 0; x < c->width; ++x) row[x] ^= kPixelMaskByte;  // mask byte m becomes 255 - m
     RIP_pb_put(c->image, y, 0, c->width, row);
     done += step;
     if (wk_fraction(done, true)) break;
   }
   wk_done();
-  DisposePtr(reinterpret_cast<Ptr>(row));
+  free_rows(row);
 }
 
 void clear_selection(canvas* c) {

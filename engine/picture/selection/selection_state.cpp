@@ -13,10 +13,7 @@ namespace {
 
 bool is_picture_canvas(const canvas* c) { return c != nullptr && c->kind == kKindPixelLayer && c->is_canvas != 0; }
 
-bool is_picture_item(const cruiser* item) {
-  return item != nullptr && (item->kind == kKindPixelLayer || item->kind == kKindWaterColour ||
-                             item->kind == kKindLiquidInk);
-}
+bool is_picture_item(const cruiser* item) { return item != nullptr && is_pixel_layer_kind(item->kind); }
 
 bool any_active(queue* list) {
   for (queue* q = list->next; q != nullptr && q != list; q = q->next) {

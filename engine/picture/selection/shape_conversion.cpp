@@ -29,7 +29,7 @@ layer* make_shape_layer(shape* s, const Rect& r, bool stroke) {
   if (stroke)
     l->composite_mode = static_cast<SInt16>((l->attributes >> 26) & kShapeMethodMask);
   else
-    l->composite_mode = static_cast<SInt16>((s->attributes >> kShapeMethodShift) & kShapeMethodMask);
+    l->composite_mode = s->fill_method();
   if (frisket* f = shape_to_frisket(s, stroke)) {
     insqueue(l->friskets.prev, &f->link);
     SInt32 offset[2] = {-l->offset_h, -l->offset_v};
@@ -109,8 +109,8 @@ bool rasterize_shape_into_floaters(shape* s, layer** fill, layer** stroke) {
   if (fill) *fill = nullptr;
   if (stroke) *stroke = nullptr;
   if (s == nullptr) return false;
-  const bool filled = (s->attributes & kShapeFilled) != 0;
-  const bool stroked = (s->attributes & kShapeStroked) != 0 && s->stroke[2] > 0;
+  const bool filled = s->filled();
+  const bool stroked = s->stroked();
   if ((!filled && !stroked) || s->point_count == 1) return false;
 
   const Rect r = s->bounds;
