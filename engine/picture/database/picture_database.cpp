@@ -254,9 +254,7 @@ ITile* IPictureDatabase::load_tile(SInt16 column, SInt16 row, bool write, bool /
   tile->SetFlags(flags);
   tile->SetPdb(this);
   tile->UpdateLRUTime();
-  tile->SetRect(Rect{static_cast<SInt16>(row * kTileSize), static_cast<SInt16>(column * kTileSize),
-                         static_cast<SInt16>(row * kTileSize + kTileSize),
-                         static_cast<SInt16>(column * kTileSize + kTileSize)});
+  tile->SetRect(tile_area(row, column));
   cell->resident_tile = tile;
 
   if (!constant && !pool()->read_tile(tile, cell->disk_address)) {
