@@ -56,11 +56,7 @@ inline UInt32 mix(UInt32 D, UInt32 E, UInt32 w) {
   return (D & kMaskByte) | RIP_mix_colors(D, E, static_cast<UInt16>(w));
 }
 
-template <class F>
-inline UInt32 per_channel(UInt32 D, UInt32 S, F f) {
-  return f((D >> 16) & 0xFF, (S >> 16) & 0xFF) << 16 | f((D >> 8) & 0xFF, (S >> 8) & 0xFF) << 8 |
-         f(D & 0xFF, S & 0xFF);
-}
+using raster_colour_detail::per_channel;
 
 inline UInt32 luma(UInt32 p) {
   return 30 * ((p >> 16) & 0xFF) + 59 * ((p >> 8) & 0xFF) + 11 * (p & 0xFF);

@@ -1,22 +1,20 @@
 #include "engine/picture/database/picture_database.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstddef>
 #include <cstring>
 #include <new>
 
 #include "engine/foundation/diagnostics/alerts.h"
+#include "engine/foundation/toolbox/rounding.h"
+#include "engine/foundation/toolbox/word_fill.h"
 #include "engine/picture/tiles/tile_manager.h"
 
 namespace {
 
 constexpr SInt16 kAlertOutOfMemory = 11;
 
-// A value range counts as 0 when it equals 0.0 within 1e-32.
-bool is_zero(double v) { return std::fabs(v) < 1e-32; }
-
-void fill_words(UInt32* p, int n, UInt32 v) { std::fill_n(p, n, v); }
+void fill_words(UInt32* p, int n, UInt32 v) { longfilllong(p, n, static_cast<SInt32>(v)); }
 
 // Byte k (0..3) of a word, as the byte view of a tile block lays it out (little-endian words).
 UInt8 byte_of(UInt32 word, int k) { return static_cast<UInt8>(word >> (8 * (k & 3))); }
@@ -119,7 +117,7 @@ bool IPictureDatabase::new_database(SInt16 width, SInt16 height, UInt32 fill, ti
   tile_columns = static_cast<SInt16>(std::max(0, (width + kTileSize - 1) / kTileSize));
   tile_rows = static_cast<SInt16>(std::max(0, (height + kTileSize - 1) / kTileSize));
   fill_value = fill;
-  if (is_zero(min) && is_zero(max)) {
+  if (Kd_Equal(min, 0.0) && Kd_Equal(max, 0.0)) {
     if (kind == tile_data_depth) {
       min = -2147483647.0;
       max = 2147483647.0;
@@ -256,9 +254,7 @@ ITile* IPictureDatabase::load_tile(SInt16 column, SInt16 row, bool write, bool /
   tile->SetFlags(flags);
   tile->SetPdb(this);
   tile->UpdateLRUTime();
-  tile->SetRect(Rect{static_cast<SInt16>(row * kTileSize), static_cast<SInt16>(column * kTileSize),
-                         static_cast<SInt16>(row * kTileSize + kTileSize),
-                         static_cast<SInt16>(column * kTileSize + kTileSize)});
+  tile->SetRect(tile_area(row, column));
   cell->resident_tile = tile;
 
   if (!constant && !pool()->read_tile(tile, cell->disk_address)) {
@@ -299,6 +295,16 @@ void IPictureDatabase::reserve_for_row(int tile_row, int first_column, int last_
 
 void IPictureDatabase::reserve_for_column(int tile_column, int first_row, int last_row) {
   reserve_cells(cell_at(tile_column, first_row), last_row - first_row + 1, tile_columns);
+}
+
+int IPictureDatabase::row_extent(int y, int per_tile) const {
+  const bool inside = is_valid && cell_grid && y >= 0 && y < tile_rows * kTileSize;
+  return inside ? tile_columns * per_tile : 0;
+}
+
+int IPictureDatabase::column_extent(int x) const {
+  const bool inside = is_valid && cell_grid && x >= 0 && x < tile_columns * kTileSize;
+  return inside ? tile_rows * kTileSize : 0;
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -370,8 +376,7 @@ bool IPictureDatabase::write_words(int y, int x, int count, const UInt32* buffer
 bool IPictureDatabase::pb_get(SInt16 y, SInt16 x, SInt16 count, UInt32* buffer) {
   if (!buffer || count < 0) return false;
   if (count == 0) return true;
-  const bool row_inside = is_valid && cell_grid && y >= 0 && y < tile_rows * kTileSize;
-  const Clip clip = clip_and_fill_outside(buffer, x, count, row_inside ? tile_columns * kTileSize : 0, fill_value);
+  const Clip clip = clip_and_fill_outside(buffer, x, count, row_extent(y, kTileSize), fill_value);
   if (clip.hi <= clip.lo) return false;
   const int first = x + clip.lo;
   const int last = x + clip.hi - 1;
@@ -382,8 +387,7 @@ bool IPictureDatabase::pb_get(SInt16 y, SInt16 x, SInt16 count, UInt32* buffer) 
 bool IPictureDatabase::pb_get_extended(SInt16 y, SInt16 x, SInt16 count, UInt32* buffer) {
   if (!buffer || count < 0) return false;
   if (count == 0) return true;
-  const bool row_inside = is_valid && cell_grid && y >= 0 && y < tile_rows * kTileSize;
-  const Clip clip = clip_and_fill_outside(buffer, x, count, row_inside ? tile_columns * kTileSize : 0, fill_value);
+  const Clip clip = clip_and_fill_outside(buffer, x, count, row_extent(y, kTileSize), fill_value);
   if (clip.hi <= clip.lo) return is_valid;
   return read_words(y, x + clip.lo, clip.hi - clip.lo, buffer + clip.lo);
 }
@@ -399,8 +403,7 @@ bool IPictureDatabase::pb_put(SInt16 y, SInt16 x, SInt16 count, const UInt32* bu
 bool IPictureDatabase::pb_put_nomask(SInt16 y, SInt16 x, SInt16 count, const UInt32* buffer) {
   if (!buffer || count < 0) return false;
   if (count == 0) return true;
-  if (!is_valid || !cell_grid || y < 0 || y >= tile_rows * kTileSize) return false;
-  const Clip clip = clip_span(x, count, tile_columns * kTileSize);
+  const Clip clip = clip_span(x, count, row_extent(y, kTileSize));
   if (clip.hi <= clip.lo) return false;
   const bool ok = write_words(y, x + clip.lo, clip.hi - clip.lo, buffer + clip.lo, [](UInt32& dst, UInt32 src) {
     dst = (dst & 0xFF000000u) | (src & 0x00FFFFFFu);
@@ -414,8 +417,7 @@ bool IPictureDatabase::pb_put_nomask(SInt16 y, SInt16 x, SInt16 count, const UIn
 bool IPictureDatabase::pb_get_column(SInt16 y, SInt16 x, SInt16 count, UInt32* buffer) {
   if (!buffer || count < 0) return false;
   if (count == 0) return true;
-  const bool column_inside = is_valid && cell_grid && x >= 0 && x < tile_columns * kTileSize;
-  const Clip clip = clip_and_fill_outside(buffer, y, count, column_inside ? tile_rows * kTileSize : 0, fill_value);
+  const Clip clip = clip_and_fill_outside(buffer, y, count, column_extent(x), fill_value);
   if (clip.hi <= clip.lo) return false;
   const int tile_column = x / kTileSize;
   const int in_column = x % kTileSize;
@@ -442,8 +444,7 @@ bool IPictureDatabase::pb_get_column(SInt16 y, SInt16 x, SInt16 count, UInt32* b
 bool IPictureDatabase::pb_put_column(SInt16 y, SInt16 x, SInt16 count, const UInt32* buffer) {
   if (!buffer || count < 0) return false;
   if (count == 0) return true;
-  if (!is_valid || !cell_grid || x < 0 || x >= tile_columns * kTileSize) return false;
-  const Clip clip = clip_span(y, count, tile_rows * kTileSize);
+  const Clip clip = clip_span(y, count, column_extent(x));
   if (clip.hi <= clip.lo) return false;
   const int tile_column = x / kTileSize;
   const int in_column = x % kTileSize;
@@ -467,8 +468,7 @@ bool IPictureDatabase::pb_put_column(SInt16 y, SInt16 x, SInt16 count, const UIn
 // bytes outside the grid read as the fill value's. True when every byte came from inside the grid.
 template <class Deliver>
 bool IPictureDatabase::read_bytes(int y, int x, int count, Deliver deliver) {
-  const bool row_inside = is_valid && cell_grid && y >= 0 && y < tile_rows * kTileSize;
-  const Clip clip = clip_span(x, count, row_inside ? tile_columns * kTileRowBytes : 0);
+  const Clip clip = clip_span(x, count, row_extent(y, kTileRowBytes));
   for (int i = 0; i < clip.lo; ++i) deliver(i, byte_at(fill_value, x + i));
   for (int i = clip.hi; i < count; ++i) deliver(i, byte_at(fill_value, x + i));
   if (clip.hi <= clip.lo) return false;
@@ -517,8 +517,7 @@ bool IPictureDatabase::pb_put_mask(SInt16 y, SInt16 x, SInt16 count, const UInt3
                                    bool invert) {
   if (!buffer || count < 0) return false;
   if (count == 0) return true;
-  if (!is_valid || !cell_grid || y < 0 || y >= tile_rows * kTileSize) return false;
-  const Clip clip = clip_span(x, count, tile_columns * kTileRowBytes);
+  const Clip clip = clip_span(x, count, row_extent(y, kTileRowBytes));
   if (clip.hi <= clip.lo) return false;
   const int shift = 8 * (byte_index & 3);
   const UInt8 flip = invert ? 0xFF : 0x00;
@@ -601,34 +600,19 @@ bool IPictureDatabase::pb_get_scanline(SInt16 y, SInt16 x, SInt16 count, UInt32*
   }
 
   // Every part outside the database is a run over the buffer at its own place in the request.
-  int offset = 0;
-  int px = x;
-  if (px < 0) {
-    const int prefix = std::min(-px, total);
-    fill_words(buffer, prefix, fill_value);
-    if (prefix == total) {
-      iterator.add_segment(buffer, buffer + total);
-      iterator.Reset();
-      return true;
-    }
-    offset = prefix;
-    px = 0;
-  }
-  const bool valid = is_valid && cell_grid;
-  if (!valid || y < 0 || y >= tile_rows * kTileSize || px / kTileSize >= tile_columns) {
-    fill_words(buffer + offset, total - offset, fill_value);
+  const Clip clip = clip_and_fill_outside(buffer, x, total, row_extent(y, kTileSize), fill_value);
+  if (clip.hi <= clip.lo) {
     iterator.add_segment(buffer, buffer + total);
     iterator.Reset();
-    return valid;
+    // A request wholly left of the grid has nothing to miss, whatever the database.
+    return clip.lo == total || (is_valid && cell_grid);
   }
 
-  if (offset > 0) iterator.add_segment(buffer, buffer + offset);
+  if (clip.lo > 0) iterator.add_segment(buffer, buffer + clip.lo);
   const int tile_row = y / kTileSize;
   const int in_row = y % kTileSize;
-  const int end_x = px + (total - offset);  // one past the last requested word
-  const int inside = std::min(end_x, tile_columns * kTileSize) - px;
   bool ok = true;
-  for_each_tile_span(px, inside, kTileSize, [&](TileSpan span) {
+  for_each_tile_span(x + clip.lo, clip.hi - clip.lo, kTileSize, [&](TileSpan span) {
     ITile* tile = write ? tile_for_write(span.tile, tile_row) : tile_for_read(span.tile, tile_row);
     if (tile) {
       iterator.add_locked_tile(tile);
@@ -636,17 +620,13 @@ bool IPictureDatabase::pb_get_scanline(SInt16 y, SInt16 x, SInt16 count, UInt32*
       iterator.add_segment(run, run + span.len);
     } else {
       // Keep the words in their places: the run reads as the fill value.
-      UInt32* run = buffer + offset + span.offset;
+      UInt32* run = buffer + clip.lo + span.offset;
       fill_words(run, span.len, fill_value);
       iterator.add_segment(run, run + span.len);
       ok = false;
     }
   });
-  offset += inside;
-  if (offset < total) {
-    fill_words(buffer + offset, total - offset, fill_value);
-    iterator.add_segment(buffer + offset, buffer + total);
-  }
+  if (clip.hi < total) iterator.add_segment(buffer + clip.hi, buffer + total);
   iterator.Reset();
   return ok;
 }

@@ -101,6 +101,10 @@ class IPictureDatabase {
   ITile* tile_for_write(int column, int row);
   void reserve_for_row(int tile_row, int first_column, int last_column);
   void reserve_for_column(int tile_column, int first_row, int last_row);
+  // Units of row y inside the grid (per_tile to a tile column: words or mask bytes), and words of
+  // column x inside it; 0 when the row or column lies outside or the database is not valid.
+  int row_extent(int y, int per_tile) const;
+  int column_extent(int x) const;
   void release_grid();
   bool read_words(int y, int x, int count, UInt32* buffer);
   template <class Store>

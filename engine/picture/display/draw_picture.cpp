@@ -17,7 +17,6 @@
 #include "engine/picture/model/cruiser_iterator.h"
 #include "engine/picture/selection/shape_rendering.h"
 #include "engine/picture/views/edit_area.h"
-#include "engine/picture/views/view_operations.h"
 
 UInt32* span_buffer = nullptr;
 SInt32 span_buffer_size = 0;
@@ -56,10 +55,14 @@ bool allocate_span_buffer(SInt32 pixels) {
   return true;
 }
 
+// n window words with the mask byte dropped, as the application takes them; `to` may be `from`.
+void colour_words(const UInt32* from, uint32_t* to, size_t n) {
+  for (size_t i = 0; i < n; ++i) to[i] = from[i] & kColourBits;
+}
+
 // The image of a band: the window buffer's words with the mask byte dropped, shared without a copy.
 platform::Image band_image(int w, int h) {
-  const size_t n = static_cast<size_t>(w) * static_cast<size_t>(h);
-  for (size_t i = 0; i < n; ++i) span_buffer[i] &= kColourBits;
+  colour_words(span_buffer, span_buffer, static_cast<size_t>(w) * static_cast<size_t>(h));
   return platform::Image(std::shared_ptr<const uint32_t>(std::shared_ptr<const uint32_t>(), span_buffer), w, h, 4 * w);
 }
 
@@ -98,9 +101,6 @@ bool draw_picture(const TnvlEditArea& area, Rect* rect) {
   }
   const int band_height = span_buffer_size >= w * h ? h : span_buffer_size / w;
 
-  Rect clip;
-  clip_image_area(area, &clip);
-
   // The finished painting keeps its own copy of the whole view.
   std::unique_ptr<platform::PixelBuffer> kept;
   if (dozov_DontUpdateApplication) {
@@ -121,11 +121,8 @@ bool draw_picture(const TnvlEditArea& area, Rect* rect) {
 
     if (dozov_DontUpdateApplication) {
       if (kept) {
-        for (int y = 0; y < bh; ++y) {
-          const UInt32* from = span_buffer + static_cast<size_t>(y) * w;
-          uint32_t* to = kept->Row(top - W.top + y);
-          for (int x = 0; x < w; ++x) to[x] = from[x] & kColourBits;
-        }
+        for (int y = 0; y < bh; ++y)
+          colour_words(span_buffer + static_cast<size_t>(y) * w, kept->Row(top - W.top + y), static_cast<size_t>(w));
       }
       continue;
     }
@@ -217,8 +214,7 @@ void canvas::iterateOverTiles(UInt32* buffer, const Rect& W, const CanvasTransfo
   const SInt16 mode = hidden ? kRasterizeTileCheckerboard : kRasterizeTilePixels;
   for (SInt32 i = first_row; i < end_row; ++i) {
     for (SInt32 j = first_column; j < end_column; ++j) {
-      const Rect tile{static_cast<SInt16>(i * kTileSize), static_cast<SInt16>(j * kTileSize),
-                      static_cast<SInt16>(i * kTileSize + kTileSize), static_cast<SInt16>(j * kTileSize + kTileSize)};
+      const Rect tile = tile_area(i, j);
       Rect clip;
       if (!SectRect(&tile, &visible, &clip)) continue;
       const Rect local{static_cast<SInt16>(clip.top - tile.top), static_cast<SInt16>(clip.left - tile.left),
@@ -283,19 +279,20 @@ bool picture_init() {
 
 bool reallocate_ppof_buffer(int pixels) {
   if (ppof_buf == nullptr) return false;
-  for (SInt32 t = 0; t < max_buffers; ++t) {
-    DisposePtr(reinterpret_cast<Ptr>(ppof_buf[t]));
-    ppof_buf[t] = ppof_buf2[t] = ppof_buf3[t] = ppof_buf4[t] = nullptr;
-  }
+  // The scratch of the first `threads` threads goes back.
+  const auto dispose = [](SInt32 threads) {
+    for (SInt32 t = 0; t < threads; ++t) {
+      DisposePtr(reinterpret_cast<Ptr>(ppof_buf[t]));
+      ppof_buf[t] = ppof_buf2[t] = ppof_buf3[t] = ppof_buf4[t] = nullptr;
+    }
+  };
+  dispose(max_buffers);
   ppof_pixel_cnt = 0;
   if (pixels <= 0) return false;
   for (SInt32 t = 0; t < max_buffers; ++t) {
     auto* block = reinterpret_cast<UInt32*>(NewPtr(16 * pixels));
     if (block == nullptr) {
-      for (SInt32 u = 0; u < t; ++u) {
-        DisposePtr(reinterpret_cast<Ptr>(ppof_buf[u]));
-        ppof_buf[u] = ppof_buf2[u] = ppof_buf3[u] = ppof_buf4[u] = nullptr;
-      }
+      dispose(t);
       return false;
     }
     ppof_buf[t] = block;

@@ -43,26 +43,31 @@ struct RasterMixTables {
 };
 RasterMixTables raster_mix_tables();
 
+namespace raster_colour_detail {
+// f(channel of a, channel of b) for red, green and blue, packed back into a word whose mask byte is 0.
+template <class F>
+inline UInt32 per_channel(UInt32 a, UInt32 b, F f) {
+  return f((a >> 16) & 0xFF, (b >> 16) & 0xFF) << 16 | f((a >> 8) & 0xFF, (b >> 8) & 0xFF) << 8 |
+         f(a & 0xFF, b & 0xFF);
+}
+}  // namespace raster_colour_detail
+
 // a moved towards b by opacity / 65536 (15-bit weight opacity >> 1); mask byte of the result 0.
 inline UInt32 RIP_mix_colors(UInt32 a, UInt32 b, UInt16 opacity) {
   const SInt32 w = opacity >> 1;
-  const auto channel = [w](UInt32 x, UInt32 y) -> UInt32 {
+  return raster_colour_detail::per_channel(a, b, [w](UInt32 x, UInt32 y) -> UInt32 {
     const SInt32 xi = static_cast<SInt32>(x);
     return static_cast<UInt32>(xi + ((w * (static_cast<SInt32>(y) - xi) + 0x3FFF) >> 15));
-  };
-  return channel((a >> 16) & 0xFF, (b >> 16) & 0xFF) << 16 |
-         channel((a >> 8) & 0xFF, (b >> 8) & 0xFF) << 8 | channel(a & 0xFF, b & 0xFF);
+  });
 }
 
 // Subtractive mix with explicit tables: per channel density[absorption[a] + opacity × absorption[b]].
 inline UInt32 colormix1_with(const RasterMixTables& t, UInt32 a, UInt32 b, UInt32 opacity) {
-  const auto channel = [&t, opacity](UInt32 x, UInt32 y) -> UInt32 {
+  return raster_colour_detail::per_channel(a, b, [&t, opacity](UInt32 x, UInt32 y) -> UInt32 {
     const SInt32 index =
         t.absorption[x] + ((static_cast<SInt32>(opacity) * t.absorption[y]) >> 16);
     return t.density_at(index);
-  };
-  return channel((a >> 16) & 0xFF, (b >> 16) & 0xFF) << 16 |
-         channel((a >> 8) & 0xFF, (b >> 8) & 0xFF) << 8 | channel(a & 0xFF, b & 0xFF);
+  });
 }
 
 // Subtractive (dye) mix through the host tables; mask byte of the result 0.

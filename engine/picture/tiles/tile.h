@@ -17,6 +17,12 @@ inline constexpr int kTileBytes = kTileWords * 4;                // 230,400 byte
 inline constexpr int kTileRowBytes = kTileSize * 4;              // 960 bytes: row stride, and mask bytes per row
 inline constexpr UInt64 kTileAccountingBytes = kTileBytes + 32;  // block plus record, as the budget counts it
 
+// The pixel rectangle of the cell at tile row `row`, tile column `column`.
+inline Rect tile_area(int row, int column) {
+  return Rect{static_cast<SInt16>(row * kTileSize), static_cast<SInt16>(column * kTileSize),
+              static_cast<SInt16>(row * kTileSize + kTileSize), static_cast<SInt16>(column * kTileSize + kTileSize)};
+}
+
 // Flags of a tile.
 inline constexpr UInt32 kTileFree = 0x1;          // holds nothing
 inline constexpr UInt32 kTileLocked = 0x4;        // never chosen for reuse
