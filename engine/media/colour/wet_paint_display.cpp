@@ -10,13 +10,6 @@ namespace {
 UInt16 g_wetfrac[256] = {};
 float g_wetfrac_fringe = -1.0f;
 
-// The engine's constant pair. Every entry of the density table from 925 on is 0, so an index past
-// its end reads the last entry (0), as the sum of two large densities should.
-RasterMixTables own_tables() {
-  return {Renderer::getAbsorptionTable(), Renderer::getDensityTable(),
-          static_cast<SInt32>(Renderer::kDensityTableLength) - 1};
-}
-
 // Low 16 bits of the truncated value; values no integer can hold give 0.
 UInt16 low16_of(double v) {
   if (!(v > -9.2e18 && v < 9.2e18)) return 0;
@@ -41,7 +34,9 @@ const UInt16* updateWetfrac(float p) {
 
 void applyWetPaint(UInt32* pixels, const UInt32* wet, SInt32 count, float p) {
   const UInt16* fraction = updateWetfrac(p);
-  const RasterMixTables t = own_tables();
+  // The engine's constant pair. Every entry of the density table from 925 on is 0, so an index past
+  // its end reads the last entry (0), as the sum of two large densities should.
+  const RasterMixTables t = constant_mix_tables();
   for (SInt32 i = 0; i < count; ++i) {
     const UInt32 w = wet[i];
     if (w == 0) continue;
@@ -56,7 +51,7 @@ void applyWetPaint(UInt32* pixels, const UInt32* wet, SInt32 count, float p) {
 
 void applyWetPaintLayer(UInt32* pixels, const UInt32* wet, SInt32 count, float p) {
   const UInt16* fraction = updateWetfrac(p);
-  const RasterMixTables t = own_tables();
+  const RasterMixTables t = constant_mix_tables();
   for (SInt32 i = 0; i < count; ++i) {
     const UInt32 w = wet[i];
     if (w == 0) continue;

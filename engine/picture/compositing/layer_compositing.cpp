@@ -41,11 +41,6 @@ namespace {
 constexpr SInt32 kItemBlockBytes = kCompositeRowPixels * 16 + 8;  // 262,152
 constexpr SInt32 kMaskRowBytes = kCompositeRowPixels * 4 + 2;     // 65,538
 
-
-bool is_pixel_floater(SInt16 kind) {
-  return kind == kKindPixelLayer || kind == kKindWaterColour || kind == kKindLiquidInk;
-}
-
 // The depth plane's words for `length` pixels of `row` from `first`; parts outside the plane read as its
 // flat depth.
 void read_depth_row(canvas* c, SInt32 row, SInt32 first, SInt32 length, UInt32* out) {
@@ -164,7 +159,7 @@ void set_composite_method(SInt16 method) {
   if (f && f->kind == kKindShape) {
     SetCompositeMethod(method);
     update_short_dispatcher(186, method, false);
-  } else if (f && is_pixel_floater(f->kind)) {
+  } else if (f && is_pixel_layer_kind(f->kind)) {
     draw_floating_selection(get_qdraw_rect_object(192), f, 0, 0);
     update_short_dispatcher(186, method, false);
   }
@@ -174,7 +169,7 @@ void respond_composite_menu() {
   canvas* c = canvas::main_buffer;
   if (c == nullptr || c->current_floater == nullptr) return;
   cruiser* f = c->current_floater;
-  if (is_pixel_floater(f->kind) || f->kind == kKindPlugInLayer) {
+  if (is_pixel_layer_kind(f->kind) || f->kind == kKindPlugInLayer) {
     static_cast<layer*>(f)->composite_mode = algorithm;
     inval_floating_selection(c, f);
     c->changes = true;

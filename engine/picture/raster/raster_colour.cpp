@@ -15,9 +15,15 @@ RasterMixTables raster_mix_tables() {
             static_cast<SInt32>(HostInfoStorage::density_table_length - 1)};
   }
   // Nothing installed yet: merge through the engine's own constant tables rather than null.
+  return constant_mix_tables();
+}
+
+RasterMixTables constant_mix_tables() {
   return {Renderer::getAbsorptionTable(), Renderer::getDensityTable(),
           static_cast<SInt32>(Renderer::kDensityTableLength - 1)};
 }
+
+static_assert(kHostDensityTableLength == Renderer::kDensityTableLength);
 
 void IRIP::SetAbsorbtionDensityTables(const SInt16* absorption, const UInt8* density,
                                       size_t density_length) {

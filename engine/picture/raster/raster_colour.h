@@ -42,6 +42,8 @@ struct RasterMixTables {
   }
 };
 RasterMixTables raster_mix_tables();
+// The engine's own constant pair (the fallback above).
+RasterMixTables constant_mix_tables();
 
 namespace raster_colour_detail {
 // f(channel of a, channel of b) for red, green and blue, packed back into a word whose mask byte is 0.
