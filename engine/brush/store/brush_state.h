@@ -45,3 +45,26 @@ struct BrushStateRec {
 };
 
 extern BrushStateRec BSR;
+
+// The span message every pixel method receives: one row of one dab inside one tile. Built on the
+// stack by the span procedures; a row a procedure does not supply is left unset.
+struct VectorBrushMessage {
+  // Low 4 bits: the mask mode (1 ignores `mask`, 2 scales the paint by the mask pixel's top byte,
+  // 3 by 255 minus it); the flags below say which optional rows are supplied.
+  UInt16 mode;
+  SInt16 count;    // pixels in the span
+  UInt32* dst;     // first destination pixel (mask methods: first byte, stepped by mask_step)
+  UInt8* dab;      // dab coverage per pixel, 0 = untouched
+  UInt8* grain;    // paper grain per pixel
+  UInt32* src;     // source pixels (source buffer, well or warp output)
+  UInt32* depth;   // impasto depth samples
+  UInt32* wet;     // second raster of the wet and digital-wet methods
+  UInt32* mask;    // pixels whose top byte gates the paint under mask modes 2 and 3
+  SInt16 x;        // target-picture position of the first pixel
+  SInt16 y;
+};
+
+constexpr UInt16 kVbmMaskModeBits = 0x000F;
+constexpr UInt16 kVbmGrainSupplied = 0x8000;
+constexpr UInt16 kVbmSrcSupplied = 0x4000;
+constexpr UInt16 kVbmWetSupplied = 0x2000;  // always together with kVbmGrainSupplied
