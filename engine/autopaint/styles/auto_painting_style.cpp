@@ -85,18 +85,6 @@ AutoPaintingStylesList* AutoPaintingStylesList::instance() {
   return list;
 }
 
-bool AutoPaintingStylesList::append(const AutoPaintingStyle& style) {
-  if (count < 0 || count >= kCapacity) return false;
-  styles[count] = style;
-  ++count;
-  return true;
-}
-
-const AutoPaintingStyle* AutoPaintingStylesList::at(SInt16 index) const {
-  if (index < 1 || index > count) return nullptr;
-  return &styles[index - 1];
-}
-
 void append_compiled_in_auto_painting_styles(AutoPaintingStylesList& list) {
   for (const StyleRow& row : kStyles) {
     AutoPaintingStyle s = autopainting_init_style;

@@ -41,21 +41,11 @@ extern const AutoPaintingStyle autopainting_default_style;
 // The custom style; reset to autopainting_init_style when the custom style is removed.
 extern AutoPaintingStyle custom_style;
 
-// The list of styles: a count and room for 30 records, index i (1-based) is record i - 1.
-class AutoPaintingStylesList {
+// The list of styles: a count and room for 30 records.
+class AutoPaintingStylesList : public OneBasedList<AutoPaintingStyle, 30> {
  public:
-  static constexpr int kCapacity = 30;
-
   // The list, made empty on first use and never freed.
   static AutoPaintingStylesList* instance();
-
-  // Appends a copy at count + 1; false (nothing changes) when the list is full.
-  bool append(const AutoPaintingStyle& style);
-  // The record with the 1-based index, or null outside 1 to count.
-  const AutoPaintingStyle* at(SInt16 index) const;
-
-  SInt16 count = 0;
-  AutoPaintingStyle styles[kCapacity];
 };
 
 // Appends the ten compiled-in styles in table order.

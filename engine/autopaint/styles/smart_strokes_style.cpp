@@ -55,18 +55,6 @@ void SmartStrokesStylesList::cleanupMemory() {
   sInstance = nullptr;
 }
 
-bool SmartStrokesStylesList::append(const SmartStrokesStyle& style) {
-  if (count < 0 || count >= kCapacity) return false;
-  styles[count] = style;
-  ++count;
-  return true;
-}
-
-const SmartStrokesStyle* SmartStrokesStylesList::at(SInt16 index) const {
-  if (index < 1 || index > count) return nullptr;
-  return &styles[index - 1];
-}
-
 namespace {
 
 // A loop count: a compiled-in value, or the painting-style block's field it is copied from.

@@ -5,6 +5,7 @@
 // application's painting-style block when the list is built, so the list is rebuilt at every initialisation.
 #pragma once
 
+#include "engine/autopaint/styles/one_based_list.h"
 #include "engine/foundation/types.h"
 
 // The colour setting of one pass. isCloneMode 0: a colour was given, colorOrCloneMode holds it as 0xRRGGBB
@@ -53,23 +54,13 @@ class SmartStrokesStyle {
   SmartStrokesPassColor passColor[kSmartStrokesMaxPasses] = {};
 };
 
-// The list of recipes: a count and room for 20 records, index i (1-based) is record i - 1.
-class SmartStrokesStylesList {
+// The list of recipes: a count and room for 20 records.
+class SmartStrokesStylesList : public OneBasedList<SmartStrokesStyle, 20> {
  public:
-  static constexpr int kCapacity = 20;
-
   // The list, made empty on first use.
   static SmartStrokesStylesList* instance();
   // Deletes the list; the next instance() makes an empty one.
   static void cleanupMemory();
-
-  // Appends a copy at count + 1; false (nothing changes) when the list is full.
-  bool append(const SmartStrokesStyle& style);
-  // The record with the 1-based index, or null outside 1 to count.
-  const SmartStrokesStyle* at(SInt16 index) const;
-
-  SInt16 count = 0;
-  SmartStrokesStyle styles[kCapacity];
 
  private:
   static SmartStrokesStylesList* sInstance;

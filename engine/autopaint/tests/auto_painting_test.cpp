@@ -4,6 +4,7 @@
 
 #include "engine/autopaint/auto_painting.h"
 #include "engine/autopaint/painting_style_config.h"
+#include "engine/autopaint/tests/auto_painting_state.h"
 #include "engine/autopaint/underpainting.h"
 #include "engine/brush/definition/brush_definition.h"
 #include "engine/foundation/databinding/static_sources.h"
@@ -16,23 +17,10 @@ namespace {
 class AutoPaintingTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    painting = AutoPainting::instance();
-    painting->ReadAutoPaintingStyles();
-    SmartStrokesStylesList::cleanupMemory();
-    painting->ReadSmartStrokesStyles();
-    isCustomStyle = false;
-    g_CurrentAutoPaintingStyle = static_cast<short>(1);
-    gAutopaintingEnabled = false;
-    gAutopaintingPlaying = false;
-    gAutopaintingDone = false;
+    painting = auto_painting_state::Reset();
     canvas::main_buffer = nullptr;
   }
-  void TearDown() override {
-    isCustomStyle = false;
-    custom_style = autopainting_init_style;
-    g_CurrentAutoPaintingStyle = static_cast<short>(1);
-    SmartStrokesStylesList::cleanupMemory();
-  }
+  void TearDown() override { auto_painting_state::Forget(); }
 
   static Underpainting* Under() { return UnderpaintingBehavior::instance(); }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/autopaint/auto_painting.h"
+#include "engine/autopaint/tests/auto_painting_state.h"
 #include "engine/autopaint/underpainting.h"
 #include "engine/foundation/databinding/static_sources.h"
 #include "engine/picture/tests/fill_float_fixture.h"
@@ -12,19 +13,11 @@ class CloneBehaviourCanvas : public FillFloatTest {
  protected:
   void SetUp() override {
     FillFloatTest::SetUp();
-    painting = AutoPainting::instance();
-    painting->ReadAutoPaintingStyles();
-    SmartStrokesStylesList::cleanupMemory();
-    painting->ReadSmartStrokesStyles();
-    isCustomStyle = false;
-    g_CurrentAutoPaintingStyle = static_cast<short>(1);
-    gAutopaintingEnabled = false;
-    gAutopaintingPlaying = false;
-    gAutopaintingDone = false;
+    painting = auto_painting_state::Reset();
   }
   void TearDown() override {
     clone_source = nullptr;
-    SmartStrokesStylesList::cleanupMemory();
+    auto_painting_state::Forget();
     FillFloatTest::TearDown();
   }
 
