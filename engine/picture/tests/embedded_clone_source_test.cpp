@@ -3,6 +3,8 @@
 #include <vector>
 
 #include "engine/autopaint/auto_painting.h"
+#include "engine/autopaint/underpainting.h"
+#include "engine/foundation/databinding/static_sources.h"
 #include "engine/picture/model/cruiser_iterator.h"
 #include "engine/picture/selection/floating_selection.h"
 #include "engine/picture/tests/fill_float_fixture.h"
@@ -23,7 +25,11 @@ class EmbeddedCloneSource : public FillFloatTest {
 };
 
 TEST_F(EmbeddedCloneSource, EmbeddingFromSelfKeepsThePaintingAndClearsTheCanvas) {
-  const int styles = AutoPainting::instance()->style_updates;
+  // Embedding re-selects the current painting style, which pushes its edge type to the underpainting:
+  // style 1 paints with a jagged edge (3).
+  AutoPainting::instance()->ReadAutoPaintingStyles();
+  g_CurrentAutoPaintingStyle = static_cast<short>(1);
+  UnderpaintingBehavior::instance()->edgeType = kEdgeNone;
   c->changes.value = 0;
   c->selection_active = 1;
   c->has_rect_selection = 1;
@@ -32,7 +38,7 @@ TEST_F(EmbeddedCloneSource, EmbeddingFromSelfKeepsThePaintingAndClearsTheCanvas)
 
   EXPECT_TRUE(c->changes);
   EXPECT_TRUE(c->IsEmbeddedCloneSourceInvalid());
-  EXPECT_EQ(AutoPainting::instance()->style_updates, styles + 1);
+  EXPECT_EQ(UnderpaintingBehavior::instance()->edgeType, kEdgeJagged);
   for (int y = 0; y < c->height; y += 5)
     for (int x = 0; x < c->width; x += 5) ASSERT_EQ(At(c, y, x) & 0xFFFFFF, kPaper) << y << "," << x;
 

@@ -4,6 +4,7 @@
 #include <typeinfo>
 
 #include "engine/autopaint/auto_painting.h"
+#include "engine/foundation/databinding/static_sources.h"
 #include "engine/foundation/panels/tool_selector.h"
 #include "engine/foundation/toolbox/fixed_math.h"
 #include "engine/picture/tests/view_fixture.h"
@@ -153,13 +154,16 @@ TEST_F(Views, MakingABufferActiveSwitchesTheCurrentDocument) {
   EXPECT_EQ(TnvlEditArea::GetCurrent(), b->GetEditArea());
   EXPECT_EQ(countqueue(&buffers), 2);
 
-  const int stops = AutoPainting::instance()->stop_count;
+  // Switching documents reports the auto-painting stopped: a painting marked as playing is no longer.
+  gAutopaintingPlaying = true;
+  gAutopaintingEnabled = false;
   make_buffer_active(b);  // already current: nothing at all
-  EXPECT_EQ(AutoPainting::instance()->stop_count, stops);
+  EXPECT_TRUE(gAutopaintingPlaying);
   make_buffer_active(a);
   EXPECT_EQ(canvas::main_buffer, a);
   EXPECT_TRUE(a->GetEditArea()->IsCurrent());
-  EXPECT_EQ(AutoPainting::instance()->stop_count, stops + 1);
+  EXPECT_FALSE(gAutopaintingPlaying);
+  EXPECT_TRUE(gAutopaintingEnabled);  // a canvas is current
 
   // A tool that refuses keeps the current document.
   auto* tool = new FakeTool();

@@ -1,0 +1,7 @@
+// The auto-painting run: the playback of generated strokes and the random-strokes controls. Until the run
+// exists there is no playback to perform.
+#include "engine/autopaint/auto_painting.h"
+
+void do_auto_playback() {}
+
+void AutoPainting::SetEnableRandomStrokes(bool) {}

@@ -1,0 +1,3 @@
+#include "engine/autopaint/painting_style_config.h"
+
+PaintingStyleConfig smartStrokeStyleAppConfig{};
