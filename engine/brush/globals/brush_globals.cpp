@@ -305,7 +305,8 @@ void update_digital_water_globals() {
   const Fixed w = brush_fixed(d.wet_fringe);
   canvas* main = glbTinvolo.main_buffer != nullptr ? *glbTinvolo.main_buffer : nullptr;
   if (w != global_wet_fringe && main != nullptr && main->GetEditArea() != nullptr) {
-    if (TnvlDocWindow* window = main->GetEditArea()->GetDocWindow()) window->Invalidate();
+    // An edit area outside a document window has no window to invalidate (GetDocWindow would throw).
+    if (auto* window = dynamic_cast<TnvlDocWindow*>(main->GetEditArea()->GetTnvlWindow())) window->Invalidate();
   }
   if (d.is_digital_wet_brush()) {
     global_wet_fringe = w;
