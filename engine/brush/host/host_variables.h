@@ -76,7 +76,7 @@ extern SInt16 application_rsrcid;
 // The two preference bytes the engine can see: keep a layer's transparency while painting, and one more
 // it never reads.
 struct HostBrushPrefs {
-  UInt8 preserve_transparency = 1;
+  UInt8 preserve_transparency = 0;  // off: strokes into a layer also paint its transparent pixels
   UInt8 reserved = 0;
 };
 extern HostBrushPrefs prefs;
