@@ -45,6 +45,18 @@ struct BrushStateRec {
 };
 
 extern BrushStateRec BSR;
+// The engine's pointer to the host's record: context slot 63, set by BEInit. Null before it.
+extern BrushStateRec* pBSR;
+
+// Per-dab setters. Grain and opacity are 16.16 fractions (65536 = 1.0); each writes its whole group of
+// scaled fields: x16447, x516, x258 and x257 are (v * k + 32768) >> 16 kept in 16 bits, the clamped
+// field is v below 65536 and 65535 from there, and the 32-bit field is v. Grain is first mapped from
+// the argument g into the current brush's grain range: v = fix(min-grain + g / 65536 * (max-grain -
+// min-grain)).
+void set_brush_state_grain(SInt32 grain);
+void set_brush_state_opacity(SInt32 opacity);
+void set_brush_state_cur_color(UInt32 color);
+void set_brush_state_bkg_color(UInt32 color);
 
 // The span message every pixel method receives: one row of one dab inside one tile. Built on the
 // stack by the span procedures; a row a procedure does not supply is left unset.

@@ -7,8 +7,6 @@
 #include "engine/picture/database/row_access.h"
 #include "engine/picture/model/picture_model.h"
 
-SInt32 global_wet_fringe = 0x10000;
-
 DigitalWet::~DigitalWet() = default;
 
 void DigitalWet::DryAll(picture*, SInt32) { ++dry_count; }

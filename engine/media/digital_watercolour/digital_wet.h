@@ -40,5 +40,5 @@ class DigitalWet {
   SInt32 dry_count = 0;
 };
 
-// The fringe passed when wet paint is applied or dried (16.16).
-extern SInt32 global_wet_fringe;
+// The fringe passed when wet paint is applied or dried (16.16) is the brush global global_wet_fringe.
+#include "engine/brush/globals/brush_globals.h"

@@ -11,4 +11,13 @@ class liquid_ink_layer : public layer {
   // Re-renders the layer's pixels over r from its ink planes after they changed. The ink rendering comes
   // with the liquid-ink media; until then the pixels stay as they are.
   void m2d_draw_R(const Rect* r);
+
+  // This thread's row, scan and soften buffers of the ink rendering and their lengths (row length =
+  // layer width + 1). They come with the ink rendering; until then there are none (null, length 0).
+  static void* getRowVal1();
+  static void* getRowVal2();
+  static void* getScanBuf();
+  static SInt32 getRowSize();
+  static void* getSoftenBuf();
+  static SInt32 getSoftenBufSize();
 };

@@ -1,0 +1,68 @@
+#include "engine/brush/host/host_variables.h"
+
+double clone_src[8] = {};
+double clone_dest[8] = {};
+SInt16 clone_awaiting = 0;
+SInt16 clone_delta_h = 0;
+SInt16 clone_delta_v = 0;
+SInt16 clone_org_h[4] = {};
+SInt16 clone_org_v[4] = {};
+SInt16 clone_dest_h[4] = {};
+SInt16 clone_dest_v[4] = {};
+SInt16 master_clone_delta_h = 0;
+SInt16 master_clone_delta_v = 0;
+SInt16 clone_cnt = 0;
+SInt16 clone_max = 0;
+UInt8 clone_following = 0;
+
+SInt16 grain_x_offset = 0;
+SInt16 grain_y_offset = 0;
+SInt16 grain_ncols = 0;
+SInt16 grain_nrows = 0;
+SInt16 grain_x_ncols = 0;
+SInt16 grain_row_org = 0;
+SInt16 grain_col_org = 0;
+Handle grain_body = nullptr;
+
+UInt8 oil_grain_low_level = 0;
+UInt8 oil_grain_high_level = 255;
+
+SInt16 penpic_nrows = 0;
+SInt16 penpic_ncols = 0;
+SInt16 n_rad_steps = 0;
+SInt16 n_ang_steps = 0;
+SInt16 n_squeeze_steps = 0;
+SInt16 nvector = 0;
+Handle pen_vector = nullptr;
+
+SInt16 clone_buf_height = 0;
+SInt16 clone_buf_width = 0;
+Rect wellbuf_rect = {0, 0, 0, 0};
+
+UInt32 fore_hsv_color = 0;
+UInt32 fore_rgb_color = 0;
+UInt32 gradation_far_color = 0x00FFFFFF;
+Handle color_set_handle = nullptr;
+SInt16 color_set_count = 0;
+
+SInt16 main_rsrcid = 0;
+SInt16 application_rsrcid = 0;
+
+HostBrushPrefs prefs;
+
+SInt32 draw_extents_timestamp = 0;
+Fixed cur_radius = 0;
+UInt32 last_dab_color = 0;
+SInt32 stroke_direc = 0;
+void* sample_ramp = nullptr;
+void* standard_colormodifyproc = nullptr;
+void* colormodifyproc = nullptr;
+StoreProc storeproc = nullptr;
+UInt8 main_drawing_undo = 0;
+UInt8 replaying_stroke = 0;
+
+Fixed vpower = 91012;
+Fixed vscale = 262144;
+
+CBrushGlobals* fBrushGlobals = nullptr;
+CBrush** fBrushes = nullptr;

@@ -1,0 +1,102 @@
+// Host globals that the brush engine reaches through its context table and that no other module of
+// the engine defines yet: the clone control points, the paper-grain geometry, the pen-cache counts,
+// the dab work-buffer sizes, the current colours, the stroke state the dab code shares with the host,
+// the procedure slots of the dab output and the brush-class state. Each is named as the host knows it.
+#pragma once
+
+#include "engine/foundation/toolbox/toolbox_rect.h"
+#include "engine/foundation/types.h"
+
+struct pen_header;
+class picture;
+struct BrushStateRec;
+struct CBrushGlobals;
+class CBrush;
+
+// Colour store procedure of the current pen type: (pen, whole-pixel point, 16.16 position, target
+// picture, brush state).
+using StoreProc = void (*)(pen_header* pen, Point at, SInt32* position, picture* target, BrushStateRec* state);
+
+// Clone control points: sources as (x, y) pairs of doubles, destinations as shorts, offsets and counts.
+extern double clone_src[8];
+extern double clone_dest[8];
+extern SInt16 clone_awaiting;
+extern SInt16 clone_delta_h;
+extern SInt16 clone_delta_v;
+extern SInt16 clone_org_h[4];
+extern SInt16 clone_org_v[4];
+extern SInt16 clone_dest_h[4];
+extern SInt16 clone_dest_v[4];
+extern SInt16 master_clone_delta_h;
+extern SInt16 master_clone_delta_v;
+extern SInt16 clone_cnt;
+extern SInt16 clone_max;
+extern UInt8 clone_following;
+
+// Paper grain: offsets, size, row stride, origin and the grain bytes.
+extern SInt16 grain_x_offset;
+extern SInt16 grain_y_offset;
+extern SInt16 grain_ncols;
+extern SInt16 grain_nrows;
+extern SInt16 grain_x_ncols;
+extern SInt16 grain_row_org;
+extern SInt16 grain_col_org;
+extern Handle grain_body;
+
+// Lower and upper grain levels of the digital oil tool (0 and 255: the whole grain range).
+extern UInt8 oil_grain_low_level;
+extern UInt8 oil_grain_high_level;
+
+// Captured pen picture size and the pen cache's step counts, pen count and pens.
+extern SInt16 penpic_nrows;
+extern SInt16 penpic_ncols;
+extern SInt16 n_rad_steps;
+extern SInt16 n_ang_steps;
+extern SInt16 n_squeeze_steps;
+extern SInt16 nvector;
+extern Handle pen_vector;
+
+// Sizes of the per-dab work buffers and of the paint-well buffers.
+extern SInt16 clone_buf_height;
+extern SInt16 clone_buf_width;
+extern Rect wellbuf_rect;
+
+// The foreground colour (HSV form and pixel word) and the far colour of a colour gradation.
+extern UInt32 fore_hsv_color;
+extern UInt32 fore_rgb_color;
+extern UInt32 gradation_far_color;
+// The number of colours of the loaded colour set, and its handle (null when none is loaded).
+extern Handle color_set_handle;
+extern SInt16 color_set_count;
+
+// Host resource ids (not read by the engine).
+extern SInt16 main_rsrcid;
+extern SInt16 application_rsrcid;
+
+// The two preference bytes the engine can see: keep a layer's transparency while painting, and one more
+// it never reads.
+struct HostBrushPrefs {
+  UInt8 preserve_transparency = 0;  // off: strokes into a layer also paint its transparent pixels
+  UInt8 reserved = 0;
+};
+extern HostBrushPrefs prefs;
+
+// Stroke state shared with the host.
+extern SInt32 draw_extents_timestamp;  // whole seconds of the last extents refresh
+extern Fixed cur_radius;
+extern UInt32 last_dab_color;
+extern SInt32 stroke_direc;
+extern void* sample_ramp;
+extern void* standard_colormodifyproc;
+extern void* colormodifyproc;
+extern StoreProc storeproc;
+extern UInt8 main_drawing_undo;
+extern UInt8 replaying_stroke;
+
+// Brush tracking: velocity power and scale (16.16).
+extern Fixed vpower;
+extern Fixed vscale;
+
+// Brush-class state: the shared globals and the 22 brush instances by brush type.
+extern CBrushGlobals* fBrushGlobals;
+extern CBrush** fBrushes;

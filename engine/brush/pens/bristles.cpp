@@ -1,0 +1,4 @@
+#include "engine/brush/pens/bristles.h"
+
+// The table is built with the rake strokes; until then there is nothing to allocate.
+bool init_bristles() { return true; }

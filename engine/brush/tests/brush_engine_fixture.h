@@ -1,0 +1,49 @@
+// A brush engine started on the host tables, with the current and built definitions, the brush state and
+// the alerts saved around each test; alerts are recorded instead of printed.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <utility>
+#include <vector>
+
+#include "engine/brush/definition/brush_definition.h"
+#include "engine/brush/host/host_tables.h"
+#include "engine/brush/store/brush_state.h"
+#include "engine/foundation/diagnostics/alerts.h"
+
+namespace brush_test {
+
+inline std::vector<std::pair<SInt16, SInt16>>& RecordedAlerts() {
+  static std::vector<std::pair<SInt16, SInt16>> alerts;
+  return alerts;
+}
+
+class BrushEngineTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    saved_bdef_ = bdef;
+    saved_built_ = built_bdef;
+    saved_state_ = BSR;
+    saved_hook_ = get_stop_alert_hook();
+    RecordedAlerts().clear();
+    set_stop_alert_hook([](SInt16 list, SInt16 index) { RecordedAlerts().emplace_back(list, index); });
+    set_diagnostic_sink([](char const*) {});
+    InitBrushEngine();
+  }
+  void TearDown() override {
+    bdef = saved_bdef_;
+    built_bdef = saved_built_;
+    BSR = saved_state_;
+    set_stop_alert_hook(saved_hook_);
+    set_diagnostic_sink(nullptr);
+  }
+
+ private:
+  BrushDefinition saved_bdef_;
+  BrushDefinition saved_built_;
+  BrushStateRec saved_state_;
+  StopAlertHook saved_hook_ = nullptr;
+};
+
+}  // namespace brush_test

@@ -1,0 +1,3 @@
+#include "engine/methods/grain/directional_grain.h"
+
+SInt16 GetDirectionalGrain() { return 0; }
