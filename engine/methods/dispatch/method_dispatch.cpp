@@ -107,6 +107,14 @@ void install_impasto_procs(SInt16 type) {
 // The store of the grain methods: the directional-grain store while the host's switch is on.
 StoreProc grain_store() { return GetDirectionalGrain() ? dirgrain_store : pen_store; }
 
+// A grain method that becomes a clone method over the pixel well when the dab picks up canvas colour (the
+// well is asked after the grain store is chosen).
+void install_grain_or_well(VectorProc grain_method, VectorProc well_method) {
+  const StoreProc store = grain_store();
+  if (use_pixel_well()) return install(pen_store, grain_clone_tile, well_method);
+  install(store, grain_tile, grain_method);
+}
+
 void install_clone_warp(UInt8 clone_type) {
   if (clone_type == kCloneBilinear4) warpproc = bilinear_warpproc;
   else if (clone_type == kClonePerspective4) warpproc = perspective_warpproc;
@@ -122,20 +130,10 @@ void install_colour_procs(SInt16 code) {
     case 2: return install(pen_store, regular_tile, pen_opacity);
     case 3: return install(pen_store, regular_tile, pen_subtractive);
     case 4: return install(grain_store(), grain_tile, grain_flat_opacity);
-    case 5: {
-      const StoreProc store = grain_store();
-      const bool well = use_pixel_well();
-      return install(well ? pen_store : store, well ? grain_clone_tile : grain_tile,
-                     well ? grain_clone_opacity : grain_pen_opacity);
-    }
+    case 5: return install_grain_or_well(grain_pen_opacity, grain_clone_opacity);
     case 6: return install(grain_store(), grain_tile, grain_pen_subtractive);
     case 7: return install(grain_store(), grain_tile, grain_threshold_overwrite);
-    case 8: {
-      const StoreProc store = grain_store();
-      const bool well = use_pixel_well();
-      return install(well ? pen_store : store, well ? grain_clone_tile : grain_tile,
-                     well ? grain_clone_bandpass_opacity : grain_bandpass_opacity);
-    }
+    case 8: return install_grain_or_well(grain_bandpass_opacity, grain_clone_bandpass_opacity);
     case 9: return install(grain_store(), grain_tile, grain_bandpass_subtractive);
     case 10: return install(pen_store, regular_tile, bandpass_subtractive);
     case 11: install(clone_store, regular_clone_tile, clone_pen_opacity); return install_clone_warp(bdef.clone_type);
