@@ -1,4 +1,5 @@
 #include "engine/brush/catalogue/methods_category.h"
 
-// The category comes from the variant catalogue once it exists; until then the first one.
-SInt16 get_methods_category() { return 0; }
+SInt16 methods_category = 1;
+
+SInt16 get_methods_category() { return methods_category; }

@@ -10,7 +10,7 @@
 #include "engine/foundation/panels/bound_listeners.h"
 #include "engine/foundation/toolbox/fixed_math.h"
 #include "engine/foundation/toolbox/numeric_conversion.h"
-#include "engine/methods/dispatch/pen_type_dispatch.h"
+#include "engine/methods/dispatch/method_dispatch.h"
 #include "engine/picture/model/picture_model.h"
 #include "engine/picture/views/document_window.h"
 #include "engine/picture/views/edit_area.h"

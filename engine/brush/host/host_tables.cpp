@@ -17,7 +17,7 @@
 #include "engine/foundation/services/application_defaults.h"
 #include "engine/media/liquid_ink/liquid_ink_layer.h"
 #include "engine/methods/cloning/clone_control_points.h"
-#include "engine/methods/grain/directional_grain.h"
+#include "engine/methods/grain/paper_grain.h"
 #include "engine/picture/compositing/layer_compositing.h"
 #include "engine/picture/database/rip_memory.h"
 #include "engine/picture/display/draw_picture.h"

@@ -80,7 +80,7 @@ struct TinvoloGlobalContext {
   StoreProc* storeproc = nullptr;                 // 52
   CBrushGlobals** fBrushGlobals = nullptr;        // 53
   Handle* pen_vector = nullptr;                   // 54
-  Handle* grain_body = nullptr;                   // 55
+  UInt8*** grain_body = nullptr;                  // 55
   CBrush*** fBrushes = nullptr;                   // 56
   picture** clone_source = nullptr;               // 57
   picture** main_drawing_picture = nullptr;       // 58
@@ -162,7 +162,7 @@ struct TinvoloGlobalFunctions {
   void (*start_undo_stroke_start)() = nullptr;                                              // 56
   SInt16 (*stop_alert)(SInt16 alert) = nullptr;                                             // 57
   void (*get_grain_row)(SInt16 row, SInt16 column, SInt16 count, UInt8* buffer) = nullptr;  // 58
-  SInt16 (*GetDirectionalGrain)() = nullptr;                                                // 59
+  UInt8 (*GetDirectionalGrain)() = nullptr;                                                 // 59
   SInt32 (*save_tile_for_undo)(IPictureDatabase*, SInt16 tile_column, SInt16 tile_row, int undo, int) = nullptr;  // 60
   void (*error)(const char* message) = nullptr;                                             // 61
   bool (*Tinvolo_draw_picture)(canvas*, Rect*) = nullptr;                                   // 62

@@ -15,14 +15,6 @@ SInt16 clone_cnt = 0;
 SInt16 clone_max = 0;
 UInt8 clone_following = 0;
 
-SInt16 grain_x_offset = 0;
-SInt16 grain_y_offset = 0;
-SInt16 grain_ncols = 0;
-SInt16 grain_nrows = 0;
-SInt16 grain_x_ncols = 0;
-SInt16 grain_row_org = 0;
-SInt16 grain_col_org = 0;
-Handle grain_body = nullptr;
 
 UInt8 oil_grain_low_level = 0;
 UInt8 oil_grain_high_level = 255;
@@ -48,7 +40,6 @@ SInt16 color_set_count = 0;
 SInt16 main_rsrcid = 0;
 SInt16 application_rsrcid = 0;
 
-HostBrushPrefs prefs;
 
 SInt32 draw_extents_timestamp = 0;
 Fixed cur_radius = 0;
@@ -57,7 +48,6 @@ SInt32 stroke_direc = 0;
 void* sample_ramp = nullptr;
 void* standard_colormodifyproc = nullptr;
 void* colormodifyproc = nullptr;
-StoreProc storeproc = nullptr;
 UInt8 main_drawing_undo = 0;
 UInt8 replaying_stroke = 0;
 

@@ -6,6 +6,9 @@
 
 #include "engine/foundation/toolbox/toolbox_rect.h"
 #include "engine/foundation/types.h"
+#include "engine/brush/host/host_prefs.h"
+#include "engine/methods/dispatch/dab_procs.h"
+#include "engine/methods/grain/paper_grain.h"
 
 struct pen_header;
 class picture;
@@ -13,9 +16,6 @@ struct BrushStateRec;
 struct CBrushGlobals;
 class CBrush;
 
-// Colour store procedure of the current pen type: (pen, whole-pixel point, 16.16 position, target
-// picture, brush state).
-using StoreProc = void (*)(pen_header* pen, Point at, SInt32* position, picture* target, BrushStateRec* state);
 
 // Clone control points: sources as (x, y) pairs of doubles, destinations as shorts, offsets and counts.
 extern double clone_src[8];
@@ -33,15 +33,6 @@ extern SInt16 clone_cnt;
 extern SInt16 clone_max;
 extern UInt8 clone_following;
 
-// Paper grain: offsets, size, row stride, origin and the grain bytes.
-extern SInt16 grain_x_offset;
-extern SInt16 grain_y_offset;
-extern SInt16 grain_ncols;
-extern SInt16 grain_nrows;
-extern SInt16 grain_x_ncols;
-extern SInt16 grain_row_org;
-extern SInt16 grain_col_org;
-extern Handle grain_body;
 
 // Lower and upper grain levels of the digital oil tool (0 and 255: the whole grain range).
 extern UInt8 oil_grain_low_level;
@@ -73,14 +64,6 @@ extern SInt16 color_set_count;
 extern SInt16 main_rsrcid;
 extern SInt16 application_rsrcid;
 
-// The two preference bytes the engine can see: keep a layer's transparency while painting, and one more
-// it never reads.
-struct HostBrushPrefs {
-  UInt8 preserve_transparency = 0;  // off: strokes into a layer also paint its transparent pixels
-  UInt8 reserved = 0;
-};
-extern HostBrushPrefs prefs;
-
 // Stroke state shared with the host.
 extern SInt32 draw_extents_timestamp;  // whole seconds of the last extents refresh
 extern Fixed cur_radius;
@@ -89,7 +72,6 @@ extern SInt32 stroke_direc;
 extern void* sample_ramp;
 extern void* standard_colormodifyproc;
 extern void* colormodifyproc;
-extern StoreProc storeproc;
 extern UInt8 main_drawing_undo;
 extern UInt8 replaying_stroke;
 

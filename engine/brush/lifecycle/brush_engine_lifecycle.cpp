@@ -13,8 +13,8 @@
 #include "engine/foundation/toolbox/engine_threads.h"
 #include "engine/foundation/toolbox/toolbox_memory.h"
 #include "engine/media/deformable/deformable_weights.h"
-#include "engine/methods/dispatch/pen_type_dispatch.h"
-#include "engine/methods/pixel/colorize_table.h"
+#include "engine/methods/dispatch/method_dispatch.h"
+#include "engine/methods/pixel/eraser_colorize_methods.h"
 #include "engine/picture/compositing/raster_interface.h"
 #include "engine/picture/database/rip_memory.h"
 

@@ -57,7 +57,7 @@ TEST_F(BrushEngineTest, AFunctionReplacedInTheHostTableAfterBEInitIsNotSeen) {
   TinvoloGlobalFunctions functions = glbFunc;
   BEInit(context, functions);
   const auto installed = glbFunc.GetDirectionalGrain;
-  functions.GetDirectionalGrain = [] { return SInt16{7}; };
+  functions.GetDirectionalGrain = [] { return UInt8{7}; };
   EXPECT_EQ(glbFunc.GetDirectionalGrain, installed);
   EXPECT_EQ(glbFunc.GetDirectionalGrain(), 0);
   BEInit(context, functions);  // the next BEInit takes it
@@ -84,8 +84,8 @@ TEST_F(BrushEngineTest, GrainRowSlotCopiesTheWrappedRow) {
   UInt8 bytes[18] = {};
   for (int r = 0; r < 3; ++r)
     for (int c = 0; c < 5; ++c) bytes[r * 6 + c] = static_cast<UInt8>(10 * r + c);
-  Ptr block = reinterpret_cast<Ptr>(bytes);
-  const Handle saved_body = grain_body;
+  UInt8* block = bytes;
+  UInt8** const saved_body = grain_body;
   const SInt16 saved[3] = {grain_ncols, grain_nrows, grain_x_ncols};
   grain_body = &block;
   grain_ncols = 5;

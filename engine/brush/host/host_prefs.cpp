@@ -1,0 +1,3 @@
+#include "engine/brush/host/host_prefs.h"
+
+PrefsRec prefs;

@@ -1,3 +1,0 @@
-#include "engine/methods/grain/directional_grain.h"
-
-SInt16 GetDirectionalGrain() { return 0; }
