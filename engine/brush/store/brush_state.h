@@ -46,6 +46,9 @@ struct BrushStateRec {
 
 extern BrushStateRec BSR;
 
+// Stores the current brush colour (pixel word) in BSR.
+void set_brush_state_cur_color(UInt32 color);
+
 // The span message every pixel method receives: one row of one dab inside one tile. Built on the
 // stack by the span procedures; a row a procedure does not supply is left unset.
 struct VectorBrushMessage {
