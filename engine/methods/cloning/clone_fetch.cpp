@@ -111,8 +111,10 @@ void read_pattern_run(const SourceRows& rows, int y, int x, int n, UInt32* dst) 
 
 UInt32 active_paper_color() { return canvas::main_buffer ? canvas::main_buffer->paper_color : 0xFFFFFFFFu; }
 
-// The mapped span of the current clone map, over a buffer already filled with its background.
-void mapped_span(SInt16 x, SInt16 y, SInt16 n, UInt32* dst) {
+// The mapped span of the current clone map, over the active canvas's paper colour: pixels that map off
+// a non-pattern source keep that colour, transparent.
+void paper_mapped_span(SInt16 x, SInt16 y, SInt16 n, UInt32* dst) {
+  std::fill_n(dst, n, active_paper_color());
   if (clone_max < 4)
     get_affine_clone_span(x, y, n, dst);
   else if (bdef.clone_type == kClonePerspective4)
@@ -192,11 +194,7 @@ void get_perspective_clone_span(SInt16 x, SInt16 y, SInt16 n, UInt32* out) {
 void clone_get_composited(SInt16 y, SInt16 x, SInt16 n, UInt32* dst) {
   picture* source = clone_source;
   if (source == nullptr || dst == nullptr || n <= 0) return;
-  if (clone_max > 1) {
-    std::fill_n(dst, n, active_paper_color());
-    mapped_span(x, y, n, dst);
-    return;
-  }
+  if (clone_max > 1) return paper_mapped_span(x, y, n, dst);
   if (!source->image.valid()) return;
   const SourceRows rows{source, source->is_canvas == 1};
   if (source->wraps) {
@@ -217,11 +215,7 @@ void clone_get_composited(SInt16 y, SInt16 x, SInt16 n, UInt32* dst) {
 void clone_get(SInt16 y, SInt16 x, SInt16 n, UInt32* dst) {
   picture* source = clone_source;
   if (source == nullptr || dst == nullptr || n <= 0) return;
-  if (clone_max > 1) {
-    std::fill_n(dst, n, active_paper_color());
-    mapped_span(x, y, n, dst);
-    return;
-  }
+  if (clone_max > 1) return paper_mapped_span(x, y, n, dst);
   map_clone_short_short(x, y, &x, &y);
   if (!source->image.valid()) return;
   const SourceRows rows{source, false};
