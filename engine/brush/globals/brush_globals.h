@@ -7,6 +7,7 @@
 #pragma once
 
 #include "engine/foundation/types.h"
+#include "engine/brush/host/host_variables.h"
 
 class BrushDefinition;
 

@@ -10,7 +10,7 @@
 #include "engine/brush/definition/brush_definition.h"
 #include "engine/brush/globals/brush_globals.h"
 #include "engine/brush/input/tilt_mapper.h"
-#include "engine/brush/notify/brush_change_notify.h"
+#include "engine/methods/cloning/clone_control_points.h"
 #include "engine/foundation/diagnostics/alerts.h"
 #include "engine/foundation/diagnostics/progress.h"
 #include "engine/foundation/panels/gradient_hooks.h"

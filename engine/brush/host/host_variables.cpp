@@ -1,19 +1,7 @@
 #include "engine/brush/host/host_variables.h"
 
-double clone_src[8] = {};
-double clone_dest[8] = {};
-SInt16 clone_awaiting = 0;
-SInt16 clone_delta_h = 0;
-SInt16 clone_delta_v = 0;
-SInt16 clone_org_h[4] = {};
-SInt16 clone_org_v[4] = {};
-SInt16 clone_dest_h[4] = {};
-SInt16 clone_dest_v[4] = {};
-SInt16 master_clone_delta_h = 0;
-SInt16 master_clone_delta_v = 0;
-SInt16 clone_cnt = 0;
-SInt16 clone_max = 0;
 UInt8 clone_following = 0;
+Fixed clone_following_amount = 0;
 
 
 UInt8 oil_grain_low_level = 0;

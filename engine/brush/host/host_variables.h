@@ -1,5 +1,5 @@
 // Host globals that the brush engine reaches through its context table and that no other module of
-// the engine defines yet: the clone control points, the paper-grain geometry, the pen-cache counts,
+// the engine defines yet: clone following, the pen-cache counts,
 // the dab work-buffer sizes, the current colours, the stroke state the dab code shares with the host,
 // the procedure slots of the dab output and the brush-class state. Each is named as the host knows it.
 #pragma once
@@ -7,6 +7,7 @@
 #include "engine/foundation/toolbox/toolbox_rect.h"
 #include "engine/foundation/types.h"
 #include "engine/brush/host/host_prefs.h"
+#include "engine/methods/cloning/clone_control_points.h"
 #include "engine/methods/dispatch/dab_procs.h"
 #include "engine/methods/grain/paper_grain.h"
 
@@ -16,22 +17,9 @@ struct BrushStateRec;
 struct CBrushGlobals;
 class CBrush;
 
-
-// Clone control points: sources as (x, y) pairs of doubles, destinations as shorts, offsets and counts.
-extern double clone_src[8];
-extern double clone_dest[8];
-extern SInt16 clone_awaiting;
-extern SInt16 clone_delta_h;
-extern SInt16 clone_delta_v;
-extern SInt16 clone_org_h[4];
-extern SInt16 clone_org_v[4];
-extern SInt16 clone_dest_h[4];
-extern SInt16 clone_dest_v[4];
-extern SInt16 master_clone_delta_h;
-extern SInt16 master_clone_delta_v;
-extern SInt16 clone_cnt;
-extern SInt16 clone_max;
+// Clone following: the clone source trails the dab (the control points live in clone_control_points.h).
 extern UInt8 clone_following;
+extern Fixed clone_following_amount;  // 16.16 pixels the clone source trails the dab by
 
 
 // Lower and upper grain levels of the digital oil tool (0 and 255: the whole grain range).

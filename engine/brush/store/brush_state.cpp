@@ -5,7 +5,8 @@
 #include "engine/brush/host/host_tables.h"
 
 BrushStateRec BSR;
-BrushStateRec* pBSR = nullptr;
+// The host's own record until the brush engine is given its context (slot 63).
+BrushStateRec* pBSR = &BSR;
 
 namespace {
 

@@ -58,6 +58,9 @@ void set_brush_state_opacity(SInt32 opacity);
 void set_brush_state_cur_color(UInt32 color);
 void set_brush_state_bkg_color(UInt32 color);
 
+// Stores the current brush colour (pixel word) in BSR.
+void set_brush_state_cur_color(UInt32 color);
+
 // The span message every pixel method receives: one row of one dab inside one tile. Built on the
 // stack by the span procedures; a row a procedure does not supply is left unset.
 struct VectorBrushMessage {

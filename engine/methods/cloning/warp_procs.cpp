@@ -1,6 +1,3 @@
 #include "engine/methods/cloning/warp_procs.h"
 
-// Not built yet: each procedure changes nothing.
-void affine_warpproc(VectorBrushMessage*, BrushStateRec*) {}
-void bilinear_warpproc(VectorBrushMessage*, BrushStateRec*) {}
-void perspective_warpproc(VectorBrushMessage*, BrushStateRec*) {}
+void affine_warpproc(VectorBrushMessage* msg, BrushStateRec*) { clone_warp_span(msg, &get_affine_clone_span); }

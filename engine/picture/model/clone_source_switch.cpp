@@ -9,7 +9,7 @@
 #include "engine/brush/store/brush_state.h"
 #include "engine/foundation/services/update_dispatchers.h"
 #include "engine/media/digital_watercolour/digital_wet.h"
-#include "engine/methods/cloning/clone_fetch.h"
+#include "engine/methods/cloning/clone_control_points.h"
 #include "engine/methods/cloning/pattern_library.h"
 #include "engine/picture/compositing/layer_compositing.h"
 #include "engine/picture/database/row_access.h"

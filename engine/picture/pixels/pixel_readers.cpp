@@ -131,17 +131,33 @@ UInt32 load_pixel_composited(canvas* c, SInt16 x, SInt16 y) {
   return v;
 }
 
-UInt32 load_averaged_pixel_composited(canvas* c, SInt16 x, SInt16 y, SInt32 radius) {
-  if (radius < kAverageRadius) return load_pixel_composited(c, x, y);
+namespace {
+
+// The pixel `read` gives at (x, y), or the average of five points about it (the centre and half the
+// radius left, right, above and below) when the radius is 1.5 pixels or more.
+template <class Read>
+UInt32 averaged_pixel(Read read, SInt16 x, SInt16 y, SInt32 radius) {
+  if (radius < kAverageRadius) return read(x, y);
   const int d = (radius / 2 + 0x8000) >> 16;
   const UInt32 px[5] = {
-      load_pixel_composited(c, x, y),
-      load_pixel_composited(c, static_cast<SInt16>(x - d), y),
-      load_pixel_composited(c, static_cast<SInt16>(x + d), y),
-      load_pixel_composited(c, x, static_cast<SInt16>(y - d)),
-      load_pixel_composited(c, x, static_cast<SInt16>(y + d)),
+      read(x, y),
+      read(static_cast<SInt16>(x - d), y),
+      read(static_cast<SInt16>(x + d), y),
+      read(x, static_cast<SInt16>(y - d)),
+      read(x, static_cast<SInt16>(y + d)),
   };
   return average5(px);
+}
+
+}  // namespace
+
+UInt32 load_averaged_pixel_composited(canvas* c, SInt16 x, SInt16 y, SInt32 radius) {
+  return averaged_pixel([c](SInt16 px, SInt16 py) { return load_pixel_composited(c, px, py); }, x, y, radius);
+}
+
+UInt32 load_averaged_pixel(picture* p, SInt16 x, SInt16 y, SInt32 radius) {
+  return averaged_pixel([p](SInt16 px, SInt16 py) { return load_pixel_layer(p, kPlaneImage, px, py); }, x, y,
+                        radius);
 }
 
 UInt32 load_median_dye_pixel(picture* p, PictureLayerType type, SInt16 x, SInt16 y, SInt32 radius) {
@@ -232,7 +248,6 @@ UInt32 pb_get_tmap_fd(picture*, SInt32, SInt32) { return 0; }
 UInt32 pb_get_tmap_wd(picture*, SInt32, SInt32) { return 0; }
 void pb_get_tmap_color(picture*, SInt32, SInt32, UInt32*) {}
 UInt32 load_pixel(picture*, SInt16, SInt16) { return 0; }
-UInt32 load_averaged_pixel(picture*, SInt16, SInt16, SInt32) { return 0; }
 UInt32 load_averaged_pixel_depth(picture*, SInt16, SInt16, SInt32) { return 0; }
 UInt32 load_pixel_composited_below_floater(canvas*, cruiser*, SInt16, SInt16) { return 0; }
 void pixel_combine(layer*, UInt32*, UInt32*) {}

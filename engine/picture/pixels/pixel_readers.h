@@ -47,6 +47,8 @@ UInt32 load_pixel_wet_combined(picture* p, SInt16 x, SInt16 y);
 UInt32 load_pixel_composited(canvas* c, SInt16 x, SInt16 y);
 // load_pixel_composited averaged over five points about (x, y) when the radius is 1.5 pixels or more.
 UInt32 load_averaged_pixel_composited(canvas* c, SInt16 x, SInt16 y, SInt32 radius);
+// The image pixel of a picture, averaged the same way (no layers composited).
+UInt32 load_averaged_pixel(picture* p, SInt16 x, SInt16 y, SInt32 radius);
 // The pixel, or the average of five points in dye space when the radius is 1.5 pixels or more, as the
 // watercolour and dye methods sample it.
 UInt32 load_median_dye_pixel(picture* p, PictureLayerType type, SInt16 x, SInt16 y, SInt32 radius);
@@ -82,7 +84,6 @@ UInt32 pb_get_tmap_fd(picture* p, SInt32 x, SInt32 y);
 UInt32 pb_get_tmap_wd(picture* p, SInt32 x, SInt32 y);
 void pb_get_tmap_color(picture* p, SInt32 x, SInt32 y, UInt32* out);
 UInt32 load_pixel(picture* p, SInt16 x, SInt16 y);
-UInt32 load_averaged_pixel(picture* p, SInt16 x, SInt16 y, SInt32 radius);
 UInt32 load_averaged_pixel_depth(picture* p, SInt16 x, SInt16 y, SInt32 radius);
 UInt32 load_pixel_composited_below_floater(canvas* c, cruiser* item, SInt16 x, SInt16 y);
 void pixel_combine(layer* item, UInt32* backdrop, UInt32* pixel);
