@@ -1,0 +1,3 @@
+#include "engine/brush/globals/brush_globals.h"
+
+Fixed cur_radius = 0;
