@@ -15,6 +15,12 @@
 #include "engine/foundation/toolbox/tick_count.h"
 #include "engine/picture/tests/view_fixture.h"
 
+inline bool operator==(const PaintViewRect& a, const PaintViewRect& b) {
+  return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
+}
+
+enum class Shown { Nothing, Changed, Whole };
+
 class OutputTest : public ViewTest {
  protected:
   static inline std::vector<float> reports;
@@ -113,14 +119,21 @@ class OutputTest : public ViewTest {
     return out;
   }
 
+  // What the refreshes since the bands were last cleared showed: nothing, the rectangle r (canvas
+  // coordinates) or the whole canvas.
+  Shown WhatWasShown(Rect r) {
+    const std::vector<PaintViewRect> got = Delivered();
+    if (got.empty()) return Shown::Nothing;
+    if (got == BandsOf(nullptr)) return Shown::Whole;
+    if (got == BandsOf(&r)) return Shown::Changed;
+    ADD_FAILURE() << "an unexpected area was shown";
+    return Shown::Nothing;
+  }
+
   canvas* c = nullptr;
   Rect view{0, 0, 0, 0};
   TickClock previous_clock = nullptr;
 };
-
-inline bool operator==(const PaintViewRect& a, const PaintViewRect& b) {
-  return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
-}
 
 // A layer of the given size at canvas offset (h, v), made the canvas's current layer.
 template <class L = layer>

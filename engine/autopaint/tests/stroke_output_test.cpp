@@ -9,24 +9,11 @@
 
 namespace {
 
-enum class Shown { Nothing, Changed, Whole };
-
 class StrokeOutput : public OutputTest {
  protected:
   void SetUp() override {
     OutputTest::SetUp();
     ASSERT_TRUE(set_drawing_buffer());
-  }
-
-  // What the last batch draw showed: nothing, the changed rectangle r (canvas coordinates) or the whole
-  // canvas.
-  Shown WhatWasShown(Rect r) {
-    const std::vector<PaintViewRect> got = Delivered();
-    if (got.empty()) return Shown::Nothing;
-    if (got == BandsOf(nullptr)) return Shown::Whole;
-    if (got == BandsOf(&r)) return Shown::Changed;
-    ADD_FAILURE() << "an unexpected area was shown";
-    return Shown::Nothing;
   }
 
   static constexpr Rect kDab{10, 20, 30, 40};

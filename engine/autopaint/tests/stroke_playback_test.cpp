@@ -229,6 +229,23 @@ TEST_F(StrokePlayback, TheOriginMovesIntoTheDrawingLayer) {
   EXPECT_EQ(main_drawing_picture, l);
 }
 
+TEST_F(StrokePlayback, APlayedStrokeInALayerShowsWhereItsDabsLandedOnTheCanvas) {
+  ASSERT_NE(AddCurrentLayer(c, 60, 60, 10, 20), nullptr);
+  stroke_playback = 1;
+  nstroke = 3;
+  SetProgress(100);
+  SInt32 origin[2] = {50 * 65536, 60 * 65536};
+  ASSERT_TRUE(play_stroke(origin, true, true, 1, 0));  // the first stroke shows the whole canvas
+  bands.clear();
+  SetProgress(110);
+  origin[0] = 50 * 65536, origin[1] = 60 * 65536;
+  ASSERT_TRUE(play_stroke(origin, true, true, 1, 0));
+  // In the layer the stroke starts at (40, 40): points (40.5, 40), (41.5, 42), (42.5, 44) paint 2 x 2 dabs
+  // at columns 40-41, 41-42, 42-43 and rows 40-41, 42-43, 44-45: rows 40 to 46, columns 40 to 44. On the
+  // canvas that is 20 rows and 10 columns further.
+  EXPECT_EQ(WhatWasShown(Rect{60, 50, 66, 54}), Shown::Changed);
+}
+
 TEST_F(StrokePlayback, WithoutADrawingTargetTheStrokeIsRefusedWithAlert606) {
   canvas::main_buffer = nullptr;
   nstroke = 5;
