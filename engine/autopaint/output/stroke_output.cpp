@@ -161,7 +161,7 @@ bool init_stroke() {
 
 void output_point_update(Rect* r, SInt16, bool force) {
   if (r == nullptr) return;
-  if ((bdef.wet || bdef.is_water_color_brush()))
+  if (bdef.wet || bdef.is_water_color_brush())
     if (auto* water = dynamic_cast<water_color_layer*>(main_drawing_picture))
       add_to_area(water->wet_area, water->is_dry, *r);
   add_to_area(draw_extents, draw_extents_virgin, *r);

@@ -63,8 +63,11 @@ bool set_drawing_buffer();
 // No drawing buffer is handed out on this platform: null.
 picture* get_drawing_buffer();
 
-// Adds a dab's (or stroke segment's) rectangle, in drawing-picture coordinates, to the changed area and
-// advances a watercolour or liquid-ink drawing layer over it. The second argument is not read.
+// Adds a dab's (or stroke segment's) rectangle, in drawing-picture coordinates, to the changed area. While
+// the stroke player wants immediate output and more than a second has passed since the stroke started or
+// the last batch draw (or `force` is set), a watercolour or liquid-ink drawing layer is advanced over the
+// area at once; showing the area is left to the batch draw at the stroke's end. The second argument is not
+// read.
 void output_point_update(Rect* r, SInt16 unused, bool force);
 
 // The batch end after each stroke: media steps, progress report and the refresh policy (see above).
