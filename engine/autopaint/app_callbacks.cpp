@@ -2,3 +2,7 @@
 
 AllocateMemoryFromAppProc dozovAllocateMemoryFromApp = nullptr;
 UpdatePaintViewProc dozovUpdatePaintView = nullptr;
+PauseRunloopProc dozovPauseRunloop = nullptr;
+SetProgressProc dozovSetProgress = nullptr;
+HideBusyIndicatorProc dozovHideBusyIndicator = nullptr;
+PaintingStyleConfig smartStrokeStyleAppConfig{};

@@ -20,6 +20,15 @@ int gnSeed = 0;
 
 bool show_brush_caution = false;
 
+std::atomic<int> dozov_StopPlayback{0};
+std::atomic<int> dozov_PaintInBackground{0};
+std::atomic<int> dozov_RefreshEntireCanvas{0};
+std::atomic<int> dozov_PausePainting{0};
+std::atomic<int> iFistBrushStroke{1};
+int dozov_iEnableBatchDraw = 1;
+int dozov_CurrentPaintingStyle = 0;
+
+
 void clear_drawing_buffer() {
   main_drawing_picture = nullptr;
   main_drawing_buffer = nullptr;
@@ -28,8 +37,12 @@ void clear_drawing_buffer() {
 
 Rect dozovTKdRect2Rect(TKdRect r) { return RectConverter::GetRect(r); }
 
-void display_brush_caution_icon() {
+bool update_show_brush_caution_icon() {
   const bool was_set = show_brush_caution;
   show_brush_caution = false;
-  if (was_set) update_void_dispatcher(21, false);
+  return was_set;
+}
+
+void display_brush_caution_icon() {
+  if (update_show_brush_caution_icon()) update_void_dispatcher(21, false);
 }

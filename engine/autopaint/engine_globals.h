@@ -3,6 +3,8 @@
 // progress counters and the display switches.
 #pragma once
 
+#include <atomic>
+
 #include "engine/foundation/strings/kd_string.h"
 #include "engine/foundation/toolbox/toolbox_rect.h"
 
@@ -40,5 +42,24 @@ extern int gnSeed;
 
 // Set when the brush caution icon should be shown.
 extern bool show_brush_caution;
+// Clears the caution flag; whether it was set.
+bool update_show_brush_caution_icon();
 // Clears the caution flag and, when it was set, announces update 21.
 void display_brush_caution_icon();
+
+// Engine flags that the application may set from any thread while a painting runs; the painting thread
+// polls them between strokes. Stop ends the painting; paint-in-background keeps progress reports but shows
+// nothing; refresh-entire-canvas and pause are set by no operation of the engine.
+extern std::atomic<int> dozov_StopPlayback;
+extern std::atomic<int> dozov_PaintInBackground;
+extern std::atomic<int> dozov_RefreshEntireCanvas;
+extern std::atomic<int> dozov_PausePainting;
+// 1 until the first refresh of a painting's start phase has shown the whole canvas (1 at load); while it
+// is 1 every batch draw also hides the busy indicator.
+extern std::atomic<int> iFistBrushStroke;
+// Refresh by whole percents of progress instead of the style's refresh pair (1 at load).
+extern int dozov_iEnableBatchDraw;
+// The engine style number of the picture being painted; selects the refresh pair.
+extern int dozov_CurrentPaintingStyle;
+
+// The preference switches the painting reads (`prefs`) live with the brush engine's host values.

@@ -246,8 +246,7 @@ void convert(const BrushDefinition& d, const FixedConversion (&rows)[N]) {
   for (const FixedConversion& row : rows) *row.global = brush_fixed(d.*row.field);
 }
 
-// The current definition, through context slot 64 (the host's own before the first BEInit).
-BrushDefinition& current() { return glbTinvolo.bdef != nullptr ? *glbTinvolo.bdef : bdef; }
+BrushDefinition& current() { return engine_bdef(); }
 
 void update_transform() {
   const BrushDefinition& d = current();

@@ -1,4 +1,5 @@
-// The host preferences the brush engine reads: two bytes reached through the host context.
+// The host preferences the painting reads; the brush engine reaches the first two bytes through its
+// host context (slots 44 and 45).
 #pragma once
 
 #include "engine/foundation/types.h"
@@ -8,7 +9,10 @@ struct PrefsRec {
   // only, and the eraser paints toward the paper colour instead of clearing the layer. Off by default:
   // on a new, transparent layer it would paint nothing.
   UInt8 preserve_transparency = 0;
-  UInt8 reserved = 0;  // the second preference byte of the host context; the engine never reads it
+  // Nonzero lets the wells of strokes drawn into a layer also pick colour from the canvas below.
+  UInt8 layer_pickup = 0;
+  // Nonzero shows the clone-source marker while cloning.
+  UInt8 clone_screen_update = 0;
 };
 
 extern PrefsRec prefs;

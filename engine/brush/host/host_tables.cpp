@@ -4,8 +4,8 @@
 
 #include "engine/autopaint/engine_globals.h"
 #include "engine/autopaint/interface/picture_callbacks.h"
-#include "engine/autopaint/output/batch_draw.h"
-#include "engine/autopaint/output/drawing_buffer.h"
+#include "engine/autopaint/output/stroke_output.h"
+#include "engine/autopaint/output/stroke_output.h"
 #include "engine/brush/catalogue/methods_category.h"
 #include "engine/brush/definition/brush_definition.h"
 #include "engine/brush/globals/brush_globals.h"
@@ -119,7 +119,7 @@ void InitBrushEngine() {
   context.main_rsrcid = &main_rsrcid;
   context.application_rsrcid = &application_rsrcid;
   context.preserve_transparency = &prefs.preserve_transparency;
-  context.pref_reserved = &prefs.reserved;
+  context.layer_pickup = &prefs.layer_pickup;
   context.cur_radius = &cur_radius;
   context.last_dab_color = &last_dab_color;
   context.stroke_direc = &stroke_direc;
@@ -230,3 +230,5 @@ void InitBrushEngine() {
 
   BEInit(context, f);
 }
+
+BrushDefinition& engine_bdef() { return glbTinvolo.bdef != nullptr ? *glbTinvolo.bdef : bdef; }

@@ -65,18 +65,18 @@ struct TinvoloGlobalContext {
   UInt32* fore_rgb_color = nullptr;               // 37
   UInt32* gradation_far_color = nullptr;          // 38: far colour of a colour gradation
   SInt16* nvector = nullptr;                      // 39
-  SInt32* draw_extents_timestamp = nullptr;       // 40
+  UInt32* draw_extents_timestamp = nullptr;       // 40
   void* reserved41 = nullptr;                     // 41: null
   SInt16* main_rsrcid = nullptr;                  // 42
   SInt16* application_rsrcid = nullptr;           // 43
   UInt8* preserve_transparency = nullptr;         // 44: preference byte (0 selects the eraser's alternatives)
-  UInt8* pref_reserved = nullptr;                 // 45: preference byte, not read
+  UInt8* layer_pickup = nullptr;                  // 45: preference byte: wells in a layer also pick up the canvas
   Fixed* cur_radius = nullptr;                    // 46
   UInt32* last_dab_color = nullptr;               // 47
   SInt32* stroke_direc = nullptr;                 // 48
   void** sample_ramp = nullptr;                   // 49
-  void** standard_colormodifyproc = nullptr;      // 50
-  void** colormodifyproc = nullptr;               // 51
+  ColorModifyProc* standard_colormodifyproc = nullptr;  // 50
+  ColorModifyProc* colormodifyproc = nullptr;           // 51
   StoreProc* storeproc = nullptr;                 // 52
   CBrushGlobals** fBrushGlobals = nullptr;        // 53
   Handle* pen_vector = nullptr;                   // 54
@@ -194,6 +194,9 @@ static_assert(sizeof(TinvoloGlobalFunctions) == kTinvoloFunctionSlots * sizeof(v
 // The engine's copies of the two tables (pBSR, beside the record, is the third thing BEInit sets).
 // Empty until the first BEInit; only BEInit writes them.
 extern TinvoloGlobalContext glbTinvolo;
+
+// The current definition through context slot 64; the host's own `bdef` before the first BEInit.
+BrushDefinition& engine_bdef();
 extern TinvoloGlobalFunctions glbFunc;
 
 // Engine side: copies both tables whole and sets pBSR from context slot 63.

@@ -29,15 +29,10 @@ SInt16 main_rsrcid = 0;
 SInt16 application_rsrcid = 0;
 
 
-SInt32 draw_extents_timestamp = 0;
 Fixed cur_radius = 0;
-UInt32 last_dab_color = 0;
-SInt32 stroke_direc = 0;
 void* sample_ramp = nullptr;
-void* standard_colormodifyproc = nullptr;
-void* colormodifyproc = nullptr;
+ColorModifyProc standard_colormodifyproc = nullptr;
 UInt8 main_drawing_undo = 0;
-UInt8 replaying_stroke = 0;
 
 Fixed vpower = 91012;
 Fixed vscale = 262144;

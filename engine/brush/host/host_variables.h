@@ -6,7 +6,10 @@
 
 #include "engine/foundation/toolbox/toolbox_rect.h"
 #include "engine/foundation/types.h"
+#include "engine/autopaint/output/stroke_output.h"
+#include "engine/autopaint/playback/stroke_playback.h"
 #include "engine/brush/host/host_prefs.h"
+#include "engine/brush/stroke/stroke_driver.h"
 #include "engine/methods/cloning/clone_control_points.h"
 #include "engine/methods/dispatch/dab_procs.h"
 #include "engine/methods/grain/paper_grain.h"
@@ -53,15 +56,10 @@ extern SInt16 main_rsrcid;
 extern SInt16 application_rsrcid;
 
 // Stroke state shared with the host.
-extern SInt32 draw_extents_timestamp;  // whole seconds of the last extents refresh
 extern Fixed cur_radius;
-extern UInt32 last_dab_color;
-extern SInt32 stroke_direc;
 extern void* sample_ramp;
-extern void* standard_colormodifyproc;
-extern void* colormodifyproc;
+extern ColorModifyProc standard_colormodifyproc;
 extern UInt8 main_drawing_undo;
-extern UInt8 replaying_stroke;
 
 // Brush tracking: velocity power and scale (16.16).
 extern Fixed vpower;

@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "engine/autopaint/playback/stroke_buffer.h"
+#include "engine/autopaint/output/stroke_output.h"
 #include "engine/brush/classes/brush_base.h"
 #include "engine/brush/definition/brush_definition.h"
 #include "engine/brush/globals/brush_globals.h"
@@ -42,7 +42,7 @@ bool BrushEngine_brush_init(IRIP& raster) {
   if (!init_bristles()) return false;
   if (!install_speckle_fpu()) return false;
   CBrushInit();
-  BrushDefinition& d = *glbTinvolo.bdef;
+  BrushDefinition& d = engine_bdef();
   d.version_number = 0;
   d.variant_name[0] = 0;
   d.dab_type = 0;
@@ -146,7 +146,7 @@ bool allocate_brush_buffers() {
 }
 
 void brush_color_change() {
-  const BrushDefinition& d = *glbTinvolo.bdef;
+  const BrushDefinition& d = engine_bdef();
   if (d.pen_type == kPenMaskColorize || d.pen_type == kPenGrainColorize) build_mask_table();
   CBrushGlobals* globals = *glbTinvolo.fBrushGlobals;
   if (globals != nullptr) {
@@ -157,7 +157,7 @@ void brush_color_change() {
 }
 
 bool brush_is_subtractive() {
-  const BrushDefinition& d = *glbTinvolo.bdef;
+  const BrushDefinition& d = engine_bdef();
   if (d.stroke_type == kStrokeImageHose) return false;
   if (d.is_computed_brush()) return d.dab_type == kDabRendered && d.brush_source == kSourcePatternOpacity;
   switch (d.pen_type) {

@@ -23,7 +23,7 @@ UInt16 clamped(SInt32 v) { return v < 65536 ? static_cast<UInt16>(v) : 65535; }
 }  // namespace
 
 void set_brush_state_grain(SInt32 grain) {
-  const BrushDefinition& d = *glbTinvolo.bdef;
+  const BrushDefinition& d = engine_bdef();
   const float range = d.max_grain - d.min_grain;
   const SInt32 v = brush_fixed(static_cast<double>(d.min_grain) + grain / 65536.0 * range);
   pBSR->grain_x16447 = scaled(v, 16447);

@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <utility>
 #include <vector>
 
+#include "engine/autopaint/app_callbacks.h"
 #include "engine/brush/definition/brush_definition.h"
 #include "engine/brush/host/host_tables.h"
 #include "engine/brush/store/brush_state.h"
@@ -29,6 +31,7 @@ class BrushEngineTest : public ::testing::Test {
     RecordedAlerts().clear();
     set_stop_alert_hook([](SInt16 list, SInt16 index) { RecordedAlerts().emplace_back(list, index); });
     set_diagnostic_sink([](char const*) {});
+    dozovAllocateMemoryFromApp = &Allocate;
     InitBrushEngine();
   }
   void TearDown() override {
@@ -37,6 +40,20 @@ class BrushEngineTest : public ::testing::Test {
     BSR = saved_state_;
     set_stop_alert_hook(saved_hook_);
     set_diagnostic_sink(nullptr);
+    dozovAllocateMemoryFromApp = nullptr;
+    for (void* p : AppBlocks()) std::free(p);
+    AppBlocks().clear();
+  }
+
+  // The application's allocator: zeroed blocks it frees after the test, as it does after a painting.
+  static std::vector<void*>& AppBlocks() {
+    static std::vector<void*> blocks;
+    return blocks;
+  }
+  static void* Allocate(SInt32 size) {
+    void* p = std::calloc(1, static_cast<size_t>(size));
+    if (p != nullptr) AppBlocks().push_back(p);
+    return p;
   }
 
  private:

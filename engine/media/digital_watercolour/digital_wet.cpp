@@ -11,6 +11,8 @@ DigitalWet::~DigitalWet() = default;
 
 void DigitalWet::DryAll(picture*, SInt32) { ++dry_count; }
 
+void DigitalWet::ApplyEffects(picture*, canvas*, const Rect&, bool, bool, bool) { effects_pending = 0; }
+
 void DigitalWet::ApplyWetPaint(UInt32* pixels, const UInt32* wet, SInt32 count, SInt32 fringe) const {
   Renderer::applyWetPaint(pixels, wet, count, static_cast<float>(fringe) / 65536.0f);
 }

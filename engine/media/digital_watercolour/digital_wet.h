@@ -5,6 +5,7 @@
 #include "engine/foundation/types.h"
 
 class picture;
+class canvas;
 
 class DigitalWet {
  public:
@@ -33,6 +34,12 @@ class DigitalWet {
   void ApplyWetPaint(UInt32* pixels, const UInt32* wet, SInt32 count, SInt32 fringe) const;
   void ApplyWetPaintLayer(UInt32* pixels, const UInt32* wet, SInt32 count, SInt32 fringe) const;
 
+  // Batch-end step over r (canvas coordinates): post-diffusion of the wet paint. The diffusion comes with
+  // the digital watercolour media; until then the step only clears `effects_pending`.
+  void ApplyEffects(picture* p, canvas* c, const Rect& r, bool diffuse, bool use_rect, bool preserve);
+
+  // Post-diffusion is wanted at the next batch end.
+  UInt8 effects_pending = 0;
   SInt16 hook_id = 0;
   bool all_dry = false;
   Rect wet_rect{0, 0, 0, 0};

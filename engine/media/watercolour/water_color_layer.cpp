@@ -1,3 +1,8 @@
 #include "engine/media/watercolour/water_color_layer.h"
 
 void water_color_layer::draw_R(const Rect*, bool) {}
+
+bool water_color_layer::suspension_loop(Rect* changed) {
+  *changed = Rect{0, 0, 0, 0};
+  return false;
+}

@@ -11,4 +11,14 @@ class water_color_layer : public layer {
   // Re-renders the layer's pixels over r from its dye planes after they changed. The simulation and its
   // dye rendering come with the watercolour media; until then the pixels stay as they are.
   void draw_R(const Rect* r, bool flag);
+
+  // One step of the watercolour simulation: true and the changed rectangle in `changed` after a step, false
+  // and (0, 0, 0, 0) when the layer is dry. The simulation comes with the watercolour media; until then every
+  // layer answers as a dry one.
+  bool suspension_loop(Rect* changed);
+
+  UInt8 is_dry = 0;                // no wet paint: the area below is empty
+  Rect wet_area{0, 0, 0, 0};       // the area that still holds wet paint, layer coordinates
+  UInt8 delayed_diffuse = 0;       // the brush's "delayed-diffuse": diffusion waits for the batch end
+  UInt32 last_deposit_ticks = 0;   // TickCount of the last deposit made while diffusion waits
 };
