@@ -61,11 +61,6 @@ class BristleDabTest : public PenCacheTest {
     random_going = true;  // the tests' seed: the generator counts as started
     ASSERT_TRUE(install_speckle_fpu());
   }
-  void TearDown() override {
-    npoints = 0;
-    pointbuf = nullptr;
-    PenCacheTest::TearDown();
-  }
   static BrushDefinition Bristle(float radius) {
     BrushDefinition d = RoundBrush(radius);
     d.dab_type = kDabStaticBristle;
@@ -142,6 +137,7 @@ class BristleRenderTest : public ::testing::Test {
   void TearDown() override {
     npoints = 0;
     pointbuf = nullptr;
+    bdef = BrushDefinition{};
   }
   // A dab of radius 10 px, spacing 40 px per unit (the disc spans half a unit around (0.5, 0.5)).
   std::vector<UInt8> Render(std::vector<SpeckleRecord> points, double factor) {

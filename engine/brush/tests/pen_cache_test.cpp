@@ -13,6 +13,7 @@
 
 using pen_test::PenCacheTest;
 using pen_test::RoundBrush;
+using PenStepsTest = pen_test::CurrentBrushTest;
 
 namespace {
 
@@ -96,7 +97,7 @@ TEST_F(PenCacheTest, ProfilesWithoutAFalloffGiveEmptyPens) {
 
 // ---- step arithmetic ----
 
-TEST(PenStepsTest, OneRadiusStepAtMinRadiusFractionOne) {
+TEST_F(PenStepsTest, OneRadiusStepAtMinRadiusFractionOne) {
   BrushDefinition d = RoundBrush(12.0f);
   const PenSteps s = compute_pen_steps(d);
   EXPECT_EQ(s.rad_count, 1);
@@ -104,7 +105,7 @@ TEST(PenStepsTest, OneRadiusStepAtMinRadiusFractionOne) {
   EXPECT_EQ(pen_step_radius(s, 0), 12 * 65536);
 }
 
-TEST(PenStepsTest, RadiusStepsGrowGeometricallyFromTheMinimumRadius) {
+TEST_F(PenStepsTest, RadiusStepsGrowGeometricallyFromTheMinimumRadius) {
   // L = -fix(ln 0.5) = 45425, G = fix(ln 1.2) = 11949; L / G * 65536 = 249135 -> N = 4 -> 5 steps;
   // ratio = FixExp(trunc(45425 / 4)) = FixExp(11356), e^0.17328 = 1.1892 (77935).
   BrushDefinition d = RoundBrush(10.0f);
@@ -118,7 +119,7 @@ TEST(PenStepsTest, RadiusStepsGrowGeometricallyFromTheMinimumRadius) {
   EXPECT_NEAR(pen_step_radius(s, 4), 10 * 65536, 65536 / 100);
 }
 
-TEST(PenStepsTest, RadiiStartAtOnePixelWhenTheSmallestRadiusIsBelowOne) {
+TEST_F(PenStepsTest, RadiiStartAtOnePixelWhenTheSmallestRadiusIsBelowOne) {
   // 10 * 0.05 = 0.5 < 1: L = fix(ln 10) = 150903, G = fix(ln 2) = 45426; 3.32195 * 65536 -> N = 3 -> 4 steps.
   BrushDefinition d = RoundBrush(10.0f);
   d.min_radius_fraction = 0.05f;
@@ -129,7 +130,7 @@ TEST(PenStepsTest, RadiiStartAtOnePixelWhenTheSmallestRadiusIsBelowOne) {
   EXPECT_NEAR(pen_step_radius(s, 3), 10 * 65536, 65536 / 100);
 }
 
-TEST(PenStepsTest, AngleStepsNoFinerThanTwoDegrees) {
+TEST_F(PenStepsTest, AngleStepsNoFinerThanTwoDegrees) {
   BrushDefinition d = RoundBrush(10.0f);
   d.base_angle = 0.5f;
   PenSteps s = compute_pen_steps(d);
@@ -148,7 +149,7 @@ TEST(PenStepsTest, AngleStepsNoFinerThanTwoDegrees) {
   EXPECT_EQ(angle, to_fixed(0.5f) + 3 * 2293);
 }
 
-TEST(PenStepsTest, SqueezeStepsAndTheSqueezeFlag) {
+TEST_F(PenStepsTest, SqueezeStepsAndTheSqueezeFlag) {
   BrushDefinition d = RoundBrush(10.0f);
   PenSteps s = compute_pen_steps(d);
   EXPECT_EQ(s.squeeze_count, 1);
@@ -167,7 +168,7 @@ TEST(PenStepsTest, SqueezeStepsAndTheSqueezeFlag) {
   EXPECT_EQ(s.y_step, 0);
 }
 
-TEST(PenStepsTest, SqueezesNeverMakeARadiusBelowOnePixel) {
+TEST_F(PenStepsTest, SqueezesNeverMakeARadiusBelowOnePixel) {
   // Radius 2 px squeezed by 0.25 would be half a pixel: the squeeze becomes trunc(65536 / 2) + 1 = 32769.
   Fixed xs = 16384, ys = 65536;
   fix_squeeze_for_small_radius(&xs, &ys, 2 * 65536);
@@ -175,7 +176,7 @@ TEST(PenStepsTest, SqueezesNeverMakeARadiusBelowOnePixel) {
   EXPECT_EQ(ys, 65536);
 }
 
-TEST(PenStepsTest, LogarithmsAtOrBelowOneGiveOneStep) {
+TEST_F(PenStepsTest, LogarithmsAtOrBelowOneGiveOneStep) {
   for (float log : {1.0f, 0.5f, 0.0f, -2.0f}) {
     SCOPED_TRACE(log);
     BrushDefinition d = RoundBrush(10.0f);
@@ -189,7 +190,7 @@ TEST(PenStepsTest, LogarithmsAtOrBelowOneGiveOneStep) {
   }
 }
 
-TEST(PenStepsTest, NRoundsHalvesUpward) {
+TEST_F(PenStepsTest, NRoundsHalvesUpward) {
   struct {
     SInt32 c;
     SInt16 n;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "engine/brush/definition/brush_definition.h"
+#include "engine/brush/pens/bristle_dab.h"
 #include "engine/brush/pens/pen_cache.h"
 #include "engine/picture/tests/tile_pool_fixture.h"
 
@@ -25,11 +26,20 @@ inline BrushDefinition RoundBrush(float radius) {
   return d;
 }
 
+// Tests that set the current definition leave it as they found it: all zero.
+class CurrentBrushTest : public ::testing::Test {
+ protected:
+  void TearDown() override { bdef = built_bdef = BrushDefinition{}; }
+};
+
 // The pen cache's tests run over the default tile pool, and leave no cache behind.
 class PenCacheTest : public TilePoolTest {
  protected:
   void TearDown() override {
     dispose_brush();
+    npoints = 0;  // the point set's block goes with the allocation service's blocks
+    pointbuf = nullptr;
+    bdef = built_bdef = BrushDefinition{};
     TilePoolTest::TearDown();
   }
   // Builds the cache of `def` as the current definition.
