@@ -81,8 +81,8 @@ Fixed to_fixed(double value);
 SInt16 N(SInt32 c);
 
 // The radius, angle and squeeze steps of `def`. A "radius-log" or "squeeze-log" whose logarithm is not
-// positive gives one step on its axis; an axis whose count would fall below 2 where more steps are asked
-// for gets 2 steps (never a division by zero or a negative count).
+// positive gives one step on its axis. Where steps are asked for, an axis has |N| + 1 of them and at least
+// 2: never a division by zero or a negative count (a negative "delta-angle" steps the other way).
 PenSteps compute_pen_steps(BrushDefinition const& def);
 // Radius of step k: from one pixel (start-at-one) or the minimum radius up to "radius".
 Fixed pen_step_radius(PenSteps const& steps, SInt32 k);
@@ -96,7 +96,7 @@ void do_squeeze_step(SInt16 step, Fixed min_radius, Fixed max_x, Fixed max_y, bo
 void do_angular_step(SInt16 step, Fixed thinness, Fixed angle_step, bool squeeze_flag, Fixed x_squeeze,
                      Fixed y_squeeze, Fixed* angle, SInt32 forward[4], SInt32 backward[4]);
 
-// Bytes the cache of `bdef` will take (4 per entry plus every phase pen), and its three step counts.
+// Bytes the cache of `bdef` will take (a pointer per entry plus every phase pen), and its three step counts.
 UInt64 compute_brush_size(SInt32* rad_count, SInt32* ang_count, SInt32* squeeze_count);
 UInt64 compute_aa_pen_size(Fixed radius, Fixed angle, SInt16 phases, Fixed bristle_fraction, Fixed x_squeeze,
                            Fixed y_squeeze);

@@ -25,6 +25,13 @@ SInt32 trunc32(double v) {
 SInt32 mul_fixed(SInt32 a, SInt32 b) { return trunc32(static_cast<double>(a) * b / 65536.0); }
 SInt32 div_fixed(SInt32 a, SInt32 b) { return trunc32(static_cast<double>(a) / b * 65536.0); }
 
+// Intervals of an axis: |N(c)|, at least 1, so that the step divides by a positive count whichever way the
+// axis runs and however short it is.
+SInt32 intervals(SInt32 c) { return std::max<SInt32>(std::abs(SInt32{N(c)}), 1); }
+
+// -v, saturating: the logarithm of a zero factor is the most negative value.
+SInt32 negated(SInt32 v) { return v == INT32_MIN ? INT32_MAX : -v; }
+
 }  // namespace
 
 Fixed to_fixed(double value) { return trunc32(value * 65536.0 + 0.5); }
@@ -45,10 +52,10 @@ PenSteps compute_pen_steps(BrushDefinition const& def) {
   s.rad_count = 1;
   if (def.min_radius_fraction != 1.0f) {
     s.start_at_one = def.min_radius_fraction * def.radius < 1.0f;
-    const SInt32 L = s.start_at_one ? to_fixed(std::log(def.radius)) : -to_fixed(std::log(def.min_radius_fraction));
+    const SInt32 L = s.start_at_one ? to_fixed(std::log(def.radius)) : negated(to_fixed(std::log(def.min_radius_fraction)));
     const SInt32 G = to_fixed(std::log(def.radius_log));
     if (G > 0) {
-      const SInt32 n = std::max<SInt32>(N(trunc32(static_cast<double>(L) / G * 65536)), 1);
+      const SInt32 n = intervals(trunc32(static_cast<double>(L) / G * 65536));
       s.radius_ratio = FixExp(trunc32(static_cast<double>(L) / (n * 65536.0) * 65536));
       s.rad_count = n + 1;
     }
@@ -60,7 +67,7 @@ PenSteps compute_pen_steps(BrushDefinition const& def) {
   if (def.delta_angle != 0.0f) {
     const SInt32 m = std::max<SInt32>(to_fixed(def.min_angle), 2288);
     const SInt32 D = to_fixed(def.delta_angle);
-    const SInt32 n = std::max<SInt32>(N(trunc32(static_cast<double>(D) / m * 65536)), 1);
+    const SInt32 n = intervals(trunc32(static_cast<double>(D) / m * 65536));
     s.angle_step = trunc32(static_cast<double>(D) / (n * 65536.0) * 65536);
     s.ang_count = n + 1;
   }
@@ -75,8 +82,8 @@ PenSteps compute_pen_steps(BrushDefinition const& def) {
     const bool use_x = std::fabs(dx) >= std::fabs(dy);
     const float a = use_x ? def.min_x_squeeze : def.min_y_squeeze;
     const float b = use_x ? def.max_x_squeeze : def.max_y_squeeze;
-    const SInt32 A = -to_fixed(std::log(std::min(a, b)));
-    const SInt32 B = -to_fixed(std::log(std::max(a, b)));
+    const SInt32 A = negated(to_fixed(std::log(std::min(a, b))));
+    const SInt32 B = negated(to_fixed(std::log(std::max(a, b))));
     const SInt32 G = to_fixed(std::log(def.squeeze_log));
     if (G > 0) {
       const SInt16 nA = N(trunc32(static_cast<double>(A) / G * 65536));
@@ -185,7 +192,7 @@ UInt64 compute_brush_size(SInt32* rad_count, SInt32* ang_count, SInt32* squeeze_
   *ang_count = s.ang_count;
   *squeeze_count = s.squeeze_count;
   const UInt64 entries = UInt64(s.rad_count) * UInt64(s.ang_count) * UInt64(s.squeeze_count);
-  UInt64 bytes = 4 * entries;
+  UInt64 bytes = sizeof(aa_pen*) * entries;
   // A cache of more than 32767 entries is refused whatever its size; do not walk it.
   if (entries > 32767) return bytes;
   for (SInt32 sq = 0; sq < s.squeeze_count; ++sq) {

@@ -84,7 +84,8 @@ TEST_F(BristleDabTest, LoadingWithoutMemoryLeavesNoPointsAndEmptyDabs) {
   EXPECT_FALSE(install_speckle_fpu());
   EXPECT_EQ(npoints, 0);
   ASSERT_EQ(Build(Bristle(8.0f)), 0);
-  for (UInt8 b : Bytes(Pen(0, 0))) ASSERT_EQ(b, 0);
+  const auto bytes = Bytes(Pen(0, 0));
+  EXPECT_TRUE(std::all_of(bytes.begin(), bytes.end(), [](UInt8 b) { return b == 0; }));
 }
 
 TEST_F(BristleDabTest, TwoBuildsGiveIdenticalDabs) {
@@ -119,12 +120,9 @@ TEST_F(BristleDabTest, DigitalWetBristlesHoldOnlyZeroAnd65) {
   BrushDefinition d = Bristle(12.0f);
   d.pen_type = kPenGrainDigitalWetSubtractive;
   ASSERT_EQ(Build(d), 0);
-  bool any = false;
-  for (UInt8 b : Bytes(Pen(0, 0))) {
-    ASSERT_TRUE(b == 0 || b == 65) << int(b);
-    any |= b == 65;
-  }
-  EXPECT_TRUE(any);
+  const auto bytes = Bytes(Pen(0, 0));
+  EXPECT_TRUE(std::all_of(bytes.begin(), bytes.end(), [](UInt8 b) { return b == 0 || b == 65; }));
+  EXPECT_TRUE(std::find(bytes.begin(), bytes.end(), 65) != bytes.end());
 }
 
 // The renderer on a point set of the test's own.

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -147,6 +148,11 @@ TEST_F(PenStepsTest, AngleStepsNoFinerThanTwoDegrees) {
   bdef = d;
   do_angular_step(3, s.thinness, s.angle_step, s.squeeze_flag, 65536, 65536, &angle, fwd, bwd);
   EXPECT_EQ(angle, to_fixed(0.5f) + 3 * 2293);
+  // The other way: D = fix(-0.35) = -22937; N(trunc(-22937 / 2288 * 65536)) = -10 -> 10 intervals, step -2293.
+  d.delta_angle = -0.35f;
+  s = compute_pen_steps(d);
+  EXPECT_EQ(s.ang_count, 11);
+  EXPECT_EQ(s.angle_step, -2293);
 }
 
 TEST_F(PenStepsTest, SqueezeStepsAndTheSqueezeFlag) {
@@ -305,6 +311,38 @@ TEST_F(PenCacheTest, EntriesAreOrderedSqueezeThenAngleThenRadius) {
   EXPECT_LT(pen_vector[0]->radius, pen_vector[4]->radius);
   EXPECT_EQ(pen_vector[4]->radius, pen_vector[5 * 10 + 4]->radius);
   EXPECT_LT(pen_vector[(2 * 11) * 5 + 4]->radius, pen_vector[4]->radius);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PenCacheTest, DegenerateShapeFieldsBuildOrRefuseCleanly) {
+  // Zero or non-numeric fields never reach an undefined conversion or a runaway loop: the build either
+  // makes pens or answers 11.
+  struct Case {
+    char const* what;
+    void (*edit)(BrushDefinition&);
+    SInt16 result;
+  } const cases[] = {
+      {"radius 0", [](BrushDefinition& d) { d.radius = 0; d.min_radius_fraction = 0.5f; }, 11},
+      {"thinness 0 with an angle", [](BrushDefinition& d) { d.thinness = 0; d.base_angle = 1; }, 11},
+      {"zero squeeze", [](BrushDefinition& d) { d.min_x_squeeze = 0; }, 0},
+      {"negative squeeze", [](BrushDefinition& d) { d.max_y_squeeze = -1; }, 0},
+      {"radius-log NaN", [](BrushDefinition& d) { d.min_radius_fraction = 0.5f; d.radius_log = NAN; }, 0},
+      {"min-radius-fraction NaN", [](BrushDefinition& d) { d.min_radius_fraction = NAN; }, 11},
+      {"tiny delta-angle", [](BrushDefinition& d) { d.delta_angle = 1e-6f; }, 0},
+      {"negative delta-angle", [](BrushDefinition& d) { d.delta_angle = -0.5f; }, 0},
+  };
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.what);
+    BrushDefinition d = RoundBrush(6.0f);
+    c.edit(d);
+    EXPECT_EQ(Build(d), c.result);
+    if (c.result == 0) {
+      EXPECT_NE(pen_vector, nullptr);
+    }
+  }
 }
 
 }  // namespace
