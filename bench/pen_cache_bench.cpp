@@ -6,26 +6,12 @@
 #include "engine/brush/definition/brush_definition.h"
 #include "engine/brush/pens/bristle_dab.h"
 #include "engine/brush/pens/pen_cache.h"
+#include "engine/brush/pens/round_brush.h"
 #include "engine/foundation/toolbox/random.h"
 
 namespace {
 
-BrushDefinition RoundBrush(float radius) {
-  BrushDefinition d{};
-  d.dab_type = kDabCircular;
-  d.radius = radius;
-  d.min_radius_fraction = 1.0f;
-  d.radius_log = 2.0f;
-  d.thinness = 1.0f;
-  d.min_x_squeeze = d.min_y_squeeze = d.max_x_squeeze = d.max_y_squeeze = 1.0f;
-  d.squeeze_log = 2.0f;
-  d.profile = kProfileLinear;
-  d.factor = 0.5f;
-  d.rand_rad = 0.5f;
-  d.speckle_scale = 6.0f;
-  d.scale_size = 1.0f;
-  return d;
-}
+BrushDefinition RoundBrush(float radius) { return plain_round_brush(radius); }
 
 void RunBuilds(benchmark::State& state, BrushDefinition const& d) {
   bench::TilePool pool;

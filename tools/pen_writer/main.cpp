@@ -15,6 +15,7 @@
 #include "engine/brush/definition/brush_definition.h"
 #include "engine/brush/pens/bristle_dab.h"
 #include "engine/brush/pens/pen_cache.h"
+#include "engine/brush/pens/round_brush.h"
 #include "engine/foundation/toolbox/random.h"
 #include "engine/picture/tiles/tile_manager.h"
 #include "platform/graphics/image.h"
@@ -32,23 +33,6 @@
 namespace {
 
 void* Allocate(SInt32 size) { return std::calloc(1, static_cast<size_t>(size)); }
-
-BrushDefinition RoundBrush() {
-  BrushDefinition d{};
-  d.dab_type = kDabCircular;
-  d.radius = 10.0f;
-  d.min_radius_fraction = 1.0f;
-  d.radius_log = 2.0f;
-  d.thinness = 1.0f;
-  d.min_x_squeeze = d.min_y_squeeze = d.max_x_squeeze = d.max_y_squeeze = 1.0f;
-  d.squeeze_log = 2.0f;
-  d.profile = kProfileLinear;
-  d.factor = 0.4f;
-  d.rand_rad = 0.5f;
-  d.speckle_scale = 0.5f;
-  d.scale_size = 1.0f;
-  return d;
-}
 
 BrushDefinition ReadBrush(std::string const& path) {
   std::ifstream in(path, std::ios::binary);
@@ -77,7 +61,7 @@ void WritePgm(std::vector<UInt8> const& grey, int width, int height, std::string
 
 int main(int argc, char** argv) {
   try {
-    BrushDefinition d = RoundBrush();
+    BrushDefinition d = plain_round_brush(10.0f);
     int entry = -1, scale = 4;
     std::string out;
     std::vector<std::pair<std::string, std::string>> overrides;

@@ -208,6 +208,7 @@ TEST_F(PenStepsTest, NRoundsHalvesUpward) {
 
 TEST_F(PenCacheTest, BuildsOfEveryDabTypeStayInsideTheBudgetAtPaintingRadii) {
   const UInt64 budget = pool->GetTotalMemForApp() * 8 / 10;
+  ASSERT_EQ(budget, 48851584u);  // 80 % of the default pool's 61,064,480 bytes
   std::vector<UInt8> picture_bytes(48 * 48, 200);
   char* picture_block = reinterpret_cast<char*>(picture_bytes.data());
   penpic_nrows = penpic_ncols = 48;
@@ -230,50 +231,56 @@ TEST_F(PenCacheTest, BuildsOfEveryDabTypeStayInsideTheBudgetAtPaintingRadii) {
     }
 }
 
-TEST_F(PenCacheTest, ACacheTooLargeForTheBudgetIsRefusedAndTheOldOneKept) {
-  ASSERT_EQ(Build(RoundBrush(8.0f)), 0);
-  aa_pen** before = pen_vector;
-  BrushDefinition huge = RoundBrush(1000.0f);  // one 2004 x 2004 pen, and 200 angle steps of it
-  huge.delta_angle = 6.28f;
-  huge.min_angle = 0.0f;
-  EXPECT_EQ(Build(huge), 11);
-  EXPECT_EQ(pen_vector, before);
-  EXPECT_EQ(built_bdef.radius, 8.0f);
-}
-
-TEST_F(PenCacheTest, MoreThan32767PensAreRefusedWhateverTheirSize) {
-  // 31 intervals on each axis: delta-angle 31 * 2288 / 65536, radius-log and squeeze-log e^(45425 / 31 / 65536).
+// 31 intervals on each axis: delta-angle 31 * 2288 / 65536, radius-log and squeeze-log e^(45425 / 31 / 65536),
+// so 32 x 32 x 32 = 32768 pens.
+BrushDefinition ThirtyTwoStepsEach() {
   BrushDefinition d = RoundBrush(4.0f);
   d.dab_type = kDabSinglePixel;
   d.delta_angle = 31 * 2288 / 65536.0f;
   d.min_radius_fraction = 0.5f;
   d.radius_log = d.squeeze_log = 1.02261f;
   d.min_x_squeeze = 0.5f;
-  bdef = d;
+  return d;
+}
+
+TEST_F(PenStepsTest, ThirtyTwoStepsOnEachAxis) {
+  bdef = ThirtyTwoStepsEach();
   SInt32 r, a, s;
   compute_brush_size(&r, &a, &s);
   EXPECT_EQ(a, 32);
   EXPECT_EQ(r, 32);
   EXPECT_EQ(s, 32);
-  EXPECT_EQ(Build(d), 11);
-  EXPECT_EQ(pen_vector, nullptr);
 }
 
-TEST_F(PenCacheTest, MinRadiusFractionAboveOneIsRefusedWithoutBuilding) {
+TEST_F(PenCacheTest, RefusalsBeforeAnyPenIsMadeKeepTheOldCache) {
+  struct Case {
+    char const* what;
+    BrushDefinition def;
+    SInt16 result;
+  };
+  BrushDefinition huge = RoundBrush(1000.0f);  // one 2004 x 2004 pen, and 200 angle steps of it
+  huge.delta_angle = 6.28f;
+  huge.min_angle = 0.0f;
+  BrushDefinition above_one = RoundBrush(8.0f);
+  above_one.min_radius_fraction = 1.5f;
+  BrushDefinition captured = RoundBrush(8.0f);
+  captured.dab_type = kDabCaptured;
+  const Case cases[] = {
+      {"larger than the budget", huge, 11},
+      {"32768 pens, however small", ThirtyTwoStepsEach(), 11},
+      {"min-radius-fraction above 1.0", above_one, 11},
+      {"captured dab without a picture", captured, 292},
+  };
   ASSERT_EQ(Build(RoundBrush(8.0f)), 0);
   aa_pen** before = pen_vector;
-  BrushDefinition d = RoundBrush(8.0f);
-  d.min_radius_fraction = 1.5f;
-  EXPECT_EQ(Build(d), 11);
-  EXPECT_EQ(pen_vector, before);
-  EXPECT_EQ(built_bdef.min_radius_fraction, 1.0f);
-}
-
-TEST_F(PenCacheTest, CapturedDabWithoutAPictureIsRefusedAndChangesNothing) {
-  BrushDefinition d = RoundBrush(8.0f);
-  d.dab_type = kDabCaptured;
-  EXPECT_EQ(Build(d), 292);
-  EXPECT_EQ(pen_vector, nullptr);
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(Build(c.def), c.result);
+    EXPECT_EQ(pen_vector, before);
+    EXPECT_EQ(nvector, 1);
+    EXPECT_EQ(built_bdef.radius, 8.0f);
+    EXPECT_EQ(built_bdef.min_radius_fraction, 1.0f);
+  }
 }
 
 TEST_F(PenCacheTest, ComputedBrushOnlyRecordsItsDefinition) {

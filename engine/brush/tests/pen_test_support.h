@@ -5,26 +5,12 @@
 #include "engine/brush/definition/brush_definition.h"
 #include "engine/brush/pens/bristle_dab.h"
 #include "engine/brush/pens/pen_cache.h"
+#include "engine/brush/pens/round_brush.h"
 #include "engine/picture/tests/tile_pool_fixture.h"
 
 namespace pen_test {
 
-// A round "Circular" brush of the given radius with one radius, angle and squeeze step and the linear profile.
-inline BrushDefinition RoundBrush(float radius) {
-  BrushDefinition d{};
-  d.dab_type = kDabCircular;
-  d.radius = radius;
-  d.min_radius_fraction = 1.0f;
-  d.radius_log = 2.0f;
-  d.thinness = 1.0f;
-  d.min_x_squeeze = d.min_y_squeeze = d.max_x_squeeze = d.max_y_squeeze = 1.0f;
-  d.squeeze_log = 2.0f;
-  d.profile = kProfileLinear;
-  d.factor = 1.0f;
-  d.speckle_scale = 1.0f;
-  d.scale_size = 1.0f;
-  return d;
-}
+inline BrushDefinition RoundBrush(float radius) { return plain_round_brush(radius); }
 
 // Tests that set the current definition leave it as they found it: all zero.
 class CurrentBrushTest : public ::testing::Test {
