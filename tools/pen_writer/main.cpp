@@ -107,7 +107,7 @@ int main(int argc, char** argv) {
     if (entry < 0) entry = nvector - 1;
     if (entry >= nvector) throw std::runtime_error("the cache has " + std::to_string(nvector) + " entries");
 
-    const aa_pen* pen = pen_vector[entry];
+    const aa_pen* pen = pen_entries()[entry];
     const int phases = pen->nphases;
     int cell_w = 0, cell_h = 0;
     for (int p = 0; p < phases * phases; ++p) {

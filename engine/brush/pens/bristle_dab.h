@@ -6,26 +6,9 @@
 // always gives the same dabs once the generator has started.
 #pragma once
 
+#include "engine/brush/pens/speckle_set.h"
 #include "engine/foundation/types.h"
 
-// One loaded point: its position in the unit square. The record keeps its 64-byte slot.
-struct SpeckleRecord {
-  double x;
-  double y;
-  UInt8 reserved[48];
-};
-static_assert(sizeof(SpeckleRecord) == 64);
-
-// Loaded by install_speckle_fpu: the point count (0 when loading failed), the points, the mean of their
-// nearest distances and the square root of the count.
-extern SInt16 npoints;
-extern SpeckleRecord* pointbuf;
-extern double avgmindist;
-extern double s_scale;
-
-// Loads the speckle point set into a block from the application's allocation service; false (and no
-// points) when the block cannot be had.
-bool install_speckle_fpu();
 // One step of the jitter generator: seed / (2^31 - 1), in (0, 1).
 double urand_local();
 

@@ -1,8 +1,8 @@
 // The pen cache: allocation, filling and disposal of the phase pens, and the build of the whole cache.
 #include "engine/brush/pens/pen_cache.h"
 
-#include "engine/brush/lifecycle/brush_buffers.h"
-#include "engine/brush/notify/brush_change_notification.h"
+#include "engine/brush/lifecycle/brush_engine_lifecycle.h"
+#include "engine/brush/notify/brush_change_notify.h"
 #include "engine/brush/pens/bristle_dab.h"
 #include "engine/brush/pens/dab_shapes.h"
 #include "engine/foundation/diagnostics/alerts.h"
@@ -16,17 +16,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-
-aa_pen** pen_vector = nullptr;
-SInt16 nvector = 0;
-SInt16 n_rad_steps = 0;
-SInt16 n_ang_steps = 0;
-SInt16 n_squeeze_steps = 0;
-SInt16 clone_buf_height = 0;
-SInt16 clone_buf_width = 0;
-Rect wellbuf_rect = {0, 0, 0, 0};
-SInt16 penpic_nrows = 0;
-SInt16 penpic_ncols = 0;
 
 namespace {
 
@@ -212,7 +201,7 @@ void do_radial_step(aa_pen* entry, Handle picture, PenSteps const& steps, SInt16
 
 void dispose_brush() {
   if (!pen_vector) return;
-  for (SInt32 i = 0; i < nvector; ++i) dispose_aa_pen(pen_vector[i]);
+  for (SInt32 i = 0; i < nvector; ++i) dispose_aa_pen(pen_entries()[i]);
   std::free(pen_vector);
   pen_vector = nullptr;
 }
@@ -244,7 +233,7 @@ SInt16 build_brush(Handle picture, TKdStringUTF8 const* title) {
 
   dispose_brush();
   const PenSteps s = compute_pen_steps(bdef);
-  pen_vector = static_cast<aa_pen**>(std::malloc(entries * sizeof(aa_pen*)));
+  pen_vector = static_cast<Handle>(std::malloc(entries * sizeof(aa_pen*)));
   if (!pen_vector) {
     forget_built_shape();
     stop_alert(11);
@@ -270,7 +259,7 @@ SInt16 build_brush(Handle picture, TKdStringUTF8 const* title) {
   }
 
   // Allocation pass: every entry before any is filled, so a build that cannot fit makes no pens at all.
-  auto entry = [&](SInt32 sq, SInt32 a, SInt32 r) -> aa_pen*& { return pen_vector[(sq * ang_count + a) * rad_count + r]; };
+  auto entry = [&](SInt32 sq, SInt32 a, SInt32 r) -> aa_pen*& { return pen_entries()[(sq * ang_count + a) * rad_count + r]; };
   SInt32 made = 0;
   for (SInt32 sq = 0; sq < squeeze_count; ++sq) {
     Fixed xs, ys;
@@ -281,7 +270,7 @@ SInt16 build_brush(Handle picture, TKdStringUTF8 const* title) {
         const Fixed radius = pen_step_radius(s, r);
         aa_pen* pen = allocate_aa_pen(radius, xs, ys, pen_phase_count(s, radius, xs, ys));
         if (!pen) {
-          for (SInt32 i = 0; i < made; ++i) dispose_aa_pen(pen_vector[i]);
+          for (SInt32 i = 0; i < made; ++i) dispose_aa_pen(pen_entries()[i]);
           std::free(pen_vector);
           pen_vector = nullptr;
           forget_built_shape();
@@ -314,7 +303,8 @@ SInt16 build_brush(Handle picture, TKdStringUTF8 const* title) {
   clone_buf_height = extent.max_rows;
   clone_buf_width = extent.max_cols;
   wellbuf_rect = extent.rect;
-  allocate_brush_buffers();
+  // Without its work buffers the cache cannot be drawn with: that is out of memory, already reported.
+  if (!allocate_brush_buffers()) return 11;
   built_bdef = bdef;
   return 0;
 }

@@ -3,7 +3,7 @@
 // A pen is an 8-bit coverage mask (the dab) with an origin. For the current definition `bdef` the cache
 // holds one anti-aliased pen (`aa_pen`) per combination of radius step, angle step and squeeze step, and
 // inside each one phase pen (`pen_header`) per sub-pixel offset: 1, 2, 4 or 8 phases per axis. The entry for
-// squeeze step s, angle step a and radius step r is pen_vector[(s * n_ang_steps + a) * n_rad_steps + r].
+// squeeze step s, angle step a and radius step r is pen_entries()[(s * n_ang_steps + a) * n_rad_steps + r].
 //
 // Radii, squeezes, angles (radians) and matrix entries are 16.16. Matrices are (m0, m1, m2, m3) used as
 // x = m0 u + m1 v, y = m2 u + m3 v. The step arithmetic is exact: the same definition gives the same
@@ -11,6 +11,8 @@
 #pragma once
 
 #include "engine/brush/definition/brush_definition.h"
+#include "engine/brush/globals/brush_globals.h"
+#include "engine/brush/host/host_variables.h"
 #include "engine/foundation/toolbox/toolbox_rect.h"
 #include "engine/foundation/types.h"
 
@@ -43,22 +45,10 @@ struct aa_pen {
   Handle pens[kMaxPhases * kMaxPhases];
 };
 
-// The cache; null when none is built.
-extern aa_pen** pen_vector;
-extern SInt16 nvector;
-extern SInt16 n_rad_steps;
-extern SInt16 n_ang_steps;
-extern SInt16 n_squeeze_steps;
-// Largest nrows and ncols of all phase pens, and the union of their rectangles about the origin.
-extern SInt16 clone_buf_height;
-extern SInt16 clone_buf_width;
-extern Rect wellbuf_rect;
-// The matrices of the last squeeze and angle step, written by compute_brush_size.
-extern SInt32 pdef_forwards[4];
-extern SInt32 pdef_backwards[4];
-// Rows and columns of the captured pen picture.
-extern SInt16 penpic_nrows;
-extern SInt16 penpic_ncols;
+// The cache's globals live with the host's (pen_vector, nvector, the step counts, clone_buf_height,
+// clone_buf_width, wellbuf_rect, penpic_nrows, penpic_ncols) and the brush globals (pdef_forwards,
+// pdef_backwards). pen_vector holds the address of a plain block of nvector entry pointers.
+inline aa_pen** pen_entries() { return reinterpret_cast<aa_pen**>(pen_vector); }
 
 // The step parameters of a definition, computed alike by the size estimate and the build.
 struct PenSteps {

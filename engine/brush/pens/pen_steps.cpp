@@ -8,9 +8,6 @@
 #include <algorithm>
 #include <cmath>
 
-SInt32 pdef_forwards[4];
-SInt32 pdef_backwards[4];
-
 namespace {
 
 // Truncation toward zero into 32 bits, saturating; NaN gives 0.

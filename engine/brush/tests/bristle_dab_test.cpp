@@ -106,7 +106,7 @@ TEST_F(BristleDabTest, PenRectangleHoldsTheDiscWithASparePixel) {
   // Radius 8 px, offsets (0, 0): left = floor(-8) - 1 = -9, right = ceil(8) + 1 = 9 -> 18 columns, origin 9.
   // Offsets of a quarter pixel: left = floor(-8.25) - 1 = -10, right = ceil(7.75) + 1 = 9 -> 19.
   ASSERT_EQ(Build(Bristle(8.0f)), 0);
-  ASSERT_EQ(pen_vector[0]->nphases, 4);
+  ASSERT_EQ(pen_entries()[0]->nphases, 4);
   EXPECT_EQ(Pen(0, 0)->ncols, 18);
   EXPECT_EQ(Pen(0, 0)->col_org, 9);
   EXPECT_EQ(Pen(0, 1)->ncols, 19);

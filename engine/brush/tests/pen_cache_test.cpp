@@ -33,8 +33,8 @@ TEST_F(PenCacheTest, CircularPenSizeOriginAndPhasesFollowTheRadius) {
     SCOPED_TRACE(c.radius);
     ASSERT_EQ(Build(RoundBrush(c.radius)), 0);
     ASSERT_EQ(nvector, 1);
-    EXPECT_EQ(pen_vector[0]->nphases, c.phases);
-    EXPECT_EQ(pen_vector[0]->radius, to_fixed(c.radius));
+    EXPECT_EQ(pen_entries()[0]->nphases, c.phases);
+    EXPECT_EQ(pen_entries()[0]->radius, to_fixed(c.radius));
     for (int p = 0; p < c.phases * c.phases; ++p) {
       pen_header* pen = Pen(0, p);
       ASSERT_NE(pen, nullptr);
@@ -73,7 +73,7 @@ TEST_F(PenCacheTest, SinglePixelPensAreOneFullByteAtTheOrigin) {
   BrushDefinition d = RoundBrush(10.0f);
   d.dab_type = kDabSinglePixel;
   ASSERT_EQ(Build(d), 0);
-  ASSERT_EQ(pen_vector[0]->nphases, 2);
+  ASSERT_EQ(pen_entries()[0]->nphases, 2);
   for (int p = 0; p < 4; ++p) {
     pen_header* pen = Pen(0, p);
     EXPECT_EQ(pen->nrows, 1);
@@ -272,7 +272,7 @@ TEST_F(PenCacheTest, RefusalsBeforeAnyPenIsMadeKeepTheOldCache) {
       {"captured dab without a picture", captured, 292},
   };
   ASSERT_EQ(Build(RoundBrush(8.0f)), 0);
-  aa_pen** before = pen_vector;
+  Handle before = pen_vector;
   for (auto const& c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(Build(c.def), c.result);
@@ -285,7 +285,7 @@ TEST_F(PenCacheTest, RefusalsBeforeAnyPenIsMadeKeepTheOldCache) {
 
 TEST_F(PenCacheTest, ComputedBrushOnlyRecordsItsDefinition) {
   ASSERT_EQ(Build(RoundBrush(8.0f)), 0);
-  aa_pen** before = pen_vector;
+  Handle before = pen_vector;
   BrushDefinition d = RoundBrush(30.0f);
   d.dab_type = kDabCamelHair;
   EXPECT_EQ(Build(d), 0);
@@ -315,9 +315,9 @@ TEST_F(PenCacheTest, EntriesAreOrderedSqueezeThenAngleThenRadius) {
   EXPECT_EQ(n_squeeze_steps, 3);
   EXPECT_EQ(nvector, 165);
   // Radius grows along the innermost index; the last squeeze step is the narrowest (x 0.25 of 10 px).
-  EXPECT_LT(pen_vector[0]->radius, pen_vector[4]->radius);
-  EXPECT_EQ(pen_vector[4]->radius, pen_vector[5 * 10 + 4]->radius);
-  EXPECT_LT(pen_vector[(2 * 11) * 5 + 4]->radius, pen_vector[4]->radius);
+  EXPECT_LT(pen_entries()[0]->radius, pen_entries()[4]->radius);
+  EXPECT_EQ(pen_entries()[4]->radius, pen_entries()[5 * 10 + 4]->radius);
+  EXPECT_LT(pen_entries()[(2 * 11) * 5 + 4]->radius, pen_entries()[4]->radius);
 }
 
 }  // namespace

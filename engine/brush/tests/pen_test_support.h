@@ -33,7 +33,7 @@ class PenCacheTest : public TilePoolTest {
     bdef = def;
     return build_brush(picture, nullptr);
   }
-  static pen_header* Pen(int entry, int phase) { return pen_of(pen_vector[entry]->pens[phase]); }
+  static pen_header* Pen(int entry, int phase) { return pen_of(pen_entries()[entry]->pens[phase]); }
 };
 
 }  // namespace pen_test
