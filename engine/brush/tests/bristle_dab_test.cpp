@@ -76,6 +76,9 @@ TEST_F(BristleDabTest, LoadsThePointSet) {
   EXPECT_EQ(npoints, 1000);
   EXPECT_DOUBLE_EQ(s_scale, std::sqrt(1000.0));
   EXPECT_NEAR(avgmindist, 0.0284, 0.02 * 0.0284);
+  // Neighbouring bristles of a full-radius pen lie mean x sqrt(1000) x "speckle-scale" apart:
+  // 0.0284 x 31.62 = 0.898 pixel per unit of speckle scale.
+  EXPECT_NEAR(avgmindist * s_scale, 0.9, 0.02);
   EXPECT_EQ(pointbuf[1].x, speckle_points[1].x / kTwo32);
 }
 
