@@ -353,3 +353,25 @@ TEST_F(PenCacheTest, DegenerateShapeFieldsBuildOrRefuseCleanly) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PenCacheTest, PencilFullBandFollowsTheSqueezeStep) {
+  // x squeeze from 1.0 to 0.5 by squeeze-log 2: N(trunc(45425 / 45426 * 65536)) = 1 interval, 2 steps.
+  // Step 0 (s = 1.0): h = (0.5 - 1.0) / 2 = -0.25, mid = 0.75, s lies in (0.75, 1.0], so the fade starts at
+  // map(1.0, 1.0, 0.75, 0, -0.8) = 0: the centre is full (255). Step 1 (s = 0.5) is outside that interval:
+  // the fade starts at -0.8 and the centre is (1 - sqrt(0.8 / 1.8)) * 255 = 85.
+  BrushDefinition d = RoundBrush(10.0f);
+  d.profile = kProfilePencil;
+  d.min_x_squeeze = 0.5f;
+  ASSERT_EQ(Build(d), 0);
+  ASSERT_EQ(n_squeeze_steps, 2);
+  for (int entry : {0, 1}) {
+    ASSERT_EQ(pen_entries()[entry]->nphases, 1);
+    ASSERT_EQ(Pen(entry, 0)->ncols, 24);
+  }
+  EXPECT_EQ(pen_dab(Pen(0, 0))[12 * 24 + 12], 255);
+  EXPECT_EQ(pen_dab(Pen(1, 0))[12 * 24 + 12], 85);
+}
+
+}  // namespace
