@@ -7,8 +7,6 @@ Fixed clone_following_amount = 0;
 UInt8 oil_grain_low_level = 0;
 UInt8 oil_grain_high_level = 255;
 
-SInt16 penpic_nrows = 0;
-SInt16 penpic_ncols = 0;
 SInt16 n_rad_steps = 0;
 SInt16 n_ang_steps = 0;
 SInt16 n_squeeze_steps = 0;

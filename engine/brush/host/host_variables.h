@@ -9,6 +9,7 @@
 #include "engine/autopaint/output/stroke_output.h"
 #include "engine/autopaint/playback/stroke_playback.h"
 #include "engine/brush/host/host_prefs.h"
+#include "engine/brush/pens/pen_picture.h"
 #include "engine/brush/stroke/stroke_driver.h"
 #include "engine/methods/cloning/clone_control_points.h"
 #include "engine/methods/dispatch/dab_procs.h"
@@ -30,8 +31,6 @@ extern UInt8 oil_grain_low_level;
 extern UInt8 oil_grain_high_level;
 
 // Captured pen picture size and the pen cache's step counts, pen count and pens.
-extern SInt16 penpic_nrows;
-extern SInt16 penpic_ncols;
 extern SInt16 n_rad_steps;
 extern SInt16 n_ang_steps;
 extern SInt16 n_squeeze_steps;
