@@ -1,4 +1,3 @@
-#include "engine/brush/definition/brush_definition.h"
 #include "engine/methods/pixel/bandpass_methods.h"
 #include "engine/methods/pixel/clone_methods.h"
 #include "engine/methods/pixel/cover_methods.h"
@@ -10,19 +9,7 @@ namespace {
 
 using namespace pixel_test;
 
-class BandpassMethods : public PixelMethodTest {
- protected:
-  void SetUp() override {
-    PixelMethodTest::SetUp();
-    saved_flags_ = bdef.clone_flags;
-    bdef.clone_flags = 0;
-  }
-  void TearDown() override {
-    bdef.clone_flags = saved_flags_;
-    PixelMethodTest::TearDown();
-  }
-  UInt8 saved_flags_ = 0;
-};
+class BandpassMethods : public CloneFlagsTest {};
 
 TEST_F(BandpassMethods, ThresholdPaintsWhereTheScaledCoverageReachesTheGrain) {
   // Grain amount 1.0, full mask weight. Mode 1: v = (c * 65535) >> 13; modes 2 and 3: v = (255 * c * 257)

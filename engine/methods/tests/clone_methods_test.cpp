@@ -1,4 +1,3 @@
-#include "engine/brush/definition/brush_definition.h"
 #include "engine/methods/pixel/clone_methods.h"
 #include "engine/methods/tests/pixel_span_fixture.h"
 
@@ -6,19 +5,7 @@ namespace {
 
 using namespace pixel_test;
 
-class CloneMethods : public PixelMethodTest {
- protected:
-  void SetUp() override {
-    PixelMethodTest::SetUp();
-    saved_flags_ = bdef.clone_flags;
-    bdef.clone_flags = 0;
-  }
-  void TearDown() override {
-    bdef.clone_flags = saved_flags_;
-    PixelMethodTest::TearDown();
-  }
-  UInt8 saved_flags_ = 0;
-};
+class CloneMethods : public CloneFlagsTest {};
 
 TEST_F(CloneMethods, FullDabsBlendTowardTheSourceByEachModesWeight) {
   // Full opacity, d = 255, full mask weight, grain amount 0 (g2 = 255):

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "engine/autopaint/engine_globals.h"
+#include "engine/brush/definition/brush_definition.h"
 #include "engine/brush/store/brush_state.h"
 #include "engine/media/colour/mixing_tables.h"
 #include "engine/picture/model/picture_model.h"
@@ -118,6 +119,21 @@ class PixelMethodTest : public ::testing::Test {
   }
   canvas canvas_;
   picture layer_;
+};
+
+// For the clone methods: the current brush's clone flags start cleared and are restored afterwards.
+class CloneFlagsTest : public PixelMethodTest {
+ protected:
+  void SetUp() override {
+    PixelMethodTest::SetUp();
+    saved_flags_ = bdef.clone_flags;
+    bdef.clone_flags = 0;
+  }
+  void TearDown() override {
+    bdef.clone_flags = saved_flags_;
+    PixelMethodTest::TearDown();
+  }
+  UInt8 saved_flags_ = 0;
 };
 
 // The reference tables written out from their definitions: A[0] = 1024, A[v] = round(-log10(v / 255) *
