@@ -46,6 +46,13 @@ class CBrush {
   // the canvas changed.
   void Update(CRect& damage, bool force);
 
+  // The wrap-around aliases of a seamlessly tiling picture: applies the move of `index` to (x, y) and
+  // steps the index; true while more copies follow (indexes 0 to 7), false at index 8 (the move is
+  // applied, the index stays). Painting at the start and after each true result paints a dab at 9 places.
+  // False at once, nothing moved, for a null picture, one that does not tile, or a tiling mode other
+  // than 1 (plain), 2 (rows offset) and 3 (columns offset).
+  static bool NextWrapAroundAlias(short& index, float& x, float& y, picture* pic);
+
   // Type predicates: 7, 12, 17; 1, 10, 15, 20; 9 to 12.
   bool IsBristleSpray() const { return type == 7 || type == 12 || type == 17; }
   bool IsFlat() const { return type == 1 || type == 10 || type == 15 || type == 20; }
@@ -84,3 +91,27 @@ void CBrushInit();
 // The clean-up's part: deletes the 22 objects, the table and the globals and clears fBrushes and
 // fBrushGlobals, so that the next CBrushInit makes them anew.
 void CBrushFree();
+
+// Pixel mixing of the brush classes; the amount is 16.16 (65536: all of the source).
+// Colour: each of R, G, B moves toward the source by ((s - d) x amount + 32768) >> 16. Painting into a
+// layer the destination is a transparency-mask word, opened at alpha (amount - (amount >> 8)) >> 8 (a
+// pixel that refuses stays unchanged). Otherwise mask mode 2 scales the amount by the destination's mask
+// byte m (t = m x amount, (t + (t >> 8)) >> 8) and mode 3 by 255 - m; the mask byte is kept.
+// Depth: the destination's low 16 bits are the height d. For the smoothing dab types with positive
+// smoothing, d moves toward the source height; then d += (depth_amount_8 x amount) >> 15 (subtracted
+// with the Subtract bit of the brush state's z-drawing mask); the result is d clamped to 0..65535.
+// Amount 0 returns the destination unchanged.
+UInt32 NewBrushMix(UInt32 source, UInt32 destination, SInt32 amount, bool depth);
+// destination + ((amount x (source - destination) + 32768) >> 16), as a byte.
+UInt8 NewBrushMaskMix(UInt8 source, UInt8 destination, SInt32 amount);
+// The gradient ramp (4097 pixel words) at a position 0..1: entry (round(position x 65536), clamped to
+// 0..65536) >> 4; 0 without a ramp. The host is asked first whether the ramp changed.
+CPixel GradientLookup(float position);
+// The pattern (the clone source) at (u, v): sampled at 16.16 (width x v, height x u), composited for a
+// canvas source; 0 without a source. The three-argument form samples the same way: no pattern object of
+// its own exists in this system.
+CPixel PatternLookup(float u, float v);
+CPixel PatternLookup(float u, float v, float w);
+// The colour varied by the installed colour-modify procedure (through HSV when it works in HSV); the
+// colour unchanged when none is installed or it is not active.
+CPixel GetRandomColor(UInt32 colour);
