@@ -41,13 +41,13 @@ std::array<UInt8, kImpressionistClonerSize * kImpressionistClonerSize> make_bris
   std::vector<double> acc(n * n, 0.0);
   Generator g{0x2545F491u};
   const double c = (n - 1) / 2.0, radius = n / 2.0 - 2.0;
-  for (int k = 0; k < 150; ++k) {
+  for (int k = 0; k < 85; ++k) {
     // A clump centre, uniform in the disc.
     const double r = radius * std::sqrt(g.unit()), a = g.unit() * 2 * M_PI;
     const double cx = c + r * std::cos(a), cy = c + r * std::sin(a);
     const double dir = 0.35 + (g.unit() - 0.5) * 0.5;
-    const double len = 2.0 + 4.0 * g.unit(), width = 0.7 + 0.9 * g.unit();
-    const double density = 0.35 + 0.65 * g.unit();
+    const double len = 2.5 + 4.5 * g.unit(), width = 0.45 + 0.55 * g.unit();
+    const double density = 0.3 + 0.7 * g.unit();
     const double edge = 1.0 - std::pow(r / radius, 3.0) * 0.6;
     const double ux = std::cos(dir), uy = std::sin(dir);
     for (int y = 0; y < n; ++y) {
@@ -64,7 +64,7 @@ std::array<UInt8, kImpressionistClonerSize * kImpressionistClonerSize> make_bris
     for (int x = 0; x < n; ++x) {
       const double d = std::hypot(x - c, y - c);
       const double outline = std::clamp((radius + 1.5 - d) / 2.5, 0.0, 1.0);
-      out[y * n + x] = to_byte((1.0 - std::exp(-1.6 * acc[y * n + x])) * outline);
+      out[y * n + x] = to_byte((1.0 - std::exp(-1.3 * acc[y * n + x])) * outline);
     }
   }
   return out;
@@ -95,8 +95,8 @@ std::array<UInt8, kSquareGrainyPastelSize * kSquareGrainyPastelSize> make_pastel
                                      (n - 1 - y) - ragged(3, x)});
       const double body = std::clamp(inset / 10.0, 0.0, 1.0);
       if (body <= 0.0) continue;
-      const double tooth = 0.6 * lattice(coarse, gn, x / 5.0, y / 5.0) + 0.4 * lattice(fine, gn, x / 1.7, y / 1.7);
-      const double threshold = 0.62 - 0.42 * body;
+      const double tooth = 0.35 * lattice(coarse, gn, x / 9.0, y / 9.0) + 0.65 * lattice(fine, gn, x / 1.4, y / 1.4);
+      const double threshold = 0.6 - 0.36 * body;
       const double v = std::clamp((tooth - threshold) / 0.22, 0.0, 1.0);
       out[y * n + x] = to_byte(v * (0.55 + 0.45 * body));
     }

@@ -3,7 +3,7 @@
 // brushImpressionistCloner (48 x 48) is a round bristle stamp: clumps of hair tips packed inside a soft
 // round outline, each clump a short streak with its own density. brushSquareGrainyPastle (148 x 148) is a
 // square pastel stamp: a chalk block with ragged edges, broken by paper tooth. Both are computed once,
-// deterministically, from a fixed seed: the same bytes on every machine.
+// deterministically from fixed seeds: the same bytes on every run.
 #pragma once
 
 #include "engine/foundation/types.h"

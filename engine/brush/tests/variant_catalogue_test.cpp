@@ -7,6 +7,7 @@
 #include "engine/brush/catalogue/captured_dabs.h"
 #include "engine/brush/catalogue/variant_catalogue.h"
 #include "engine/brush/classes/brush_base.h"
+#include "engine/brush/definition/category_data.h"
 #include "engine/brush/interface/interface_refresh.h"
 #include "engine/brush/selectors/brush_selectors.h"
 #include "engine/brushes/spatter/spatter_brush.h"
@@ -170,7 +171,8 @@ TEST_F(CatalogueTest, CapturedVariantsInstallTheirCompiledInPictureOncePerPainti
 }
 
 TEST_F(CatalogueTest, DefaultBrushesListsFifteenVariantsInByteOrder) {
-  ASSERT_TRUE(goto_brush_by_key("Default Brushes", nullptr) || true);
+  // Without a variant key the answer is the category selector's, which lists no category.
+  EXPECT_FALSE(goto_brush_by_key("Default Brushes", nullptr));
   CVariantSelector* selector = CVariantSelector::getInstance();
   ASSERT_EQ(get_variant_count(), 15);
   const std::vector<std::string> expected = {"Linear-Angle-B", "Pattern Pen Transprnt", "airbrush", "confusion",
@@ -181,6 +183,35 @@ TEST_F(CatalogueTest, DefaultBrushesListsFifteenVariantsInByteOrder) {
   // No file could be read: nothing is installed and the index stays unset.
   EXPECT_EQ(text(selector->GetKey(15)), "");
   EXPECT_EQ(selector->GetDisplayName(15), nullptr);
+}
+
+TEST_F(CatalogueTest, TheCategoryDataFileChoosesTheVariantOfARebuild) {
+  Write("AutoPainting Brushes", "Camel Oil Cloner", BrushFile("3"));
+  Write("AutoPainting Brushes", "Opaque Acrylic", BrushFile("11"));
+  auto save = [&](std::string const& key) {
+    unsigned char p[256];
+    c2pstrcpy(p, key.c_str());
+    std::ofstream(root_ / "Default.bundle/Brushes/Tinvolo Brushes/AutoPainting Brushes/CategoryData.xml")
+        << "<tinvolo-brush-category-data><status-parameters current-variant=\"" << encode_category_key(p)
+        << "\"/></tinvolo-brush-category-data>";
+  };
+  save("Opaque Acrylic");
+  unsigned char key[256];
+  unsigned char category[] = "\024AutoPainting Brushes";
+  ASSERT_TRUE(open_category_data_file(category, key));
+  EXPECT_EQ(text(key), "Opaque Acrylic");
+  EXPECT_FALSE(goto_brush_by_key("AutoPainting Brushes", nullptr));
+  EXPECT_EQ(text(CurrentBrushSelection::getVariantKey()), "Opaque Acrylic");
+  EXPECT_NEAR(engine_bdef().radius, 11.0f, 1e-3);
+  // A saved key that is not in the list: a fresh rebuild keeps selection 0, the first variant.
+  for (auto& e : SelectorDataCache::getInstance()->entries) ContainerUtility::clearContainer(e.second);
+  SelectorDataCache::getInstance()->entries.clear();
+  save("Gone Brush");
+  EXPECT_FALSE(goto_brush_by_key("AutoPainting Brushes", nullptr));
+  EXPECT_EQ(text(CurrentBrushSelection::getVariantKey()), "Camel Oil Cloner");
+  // The data file of a category outside the catalogue is never opened.
+  unsigned char outside[] = "\005../..";
+  EXPECT_FALSE(open_category_data_file(outside, key));
 }
 
 TEST_F(CatalogueTest, PathsComeOnlyFromCataloguedSafeKeys) {
