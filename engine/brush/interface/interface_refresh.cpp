@@ -66,7 +66,7 @@ SInt16 get_liquid_ink_type_value() { return static_cast<SInt16>(cur().liquid_ink
 SInt16 get_profile_value() {
   BrushDefinition const& d = cur();
   const bool deformable = d.is_deformable_brush();
-  if (!deformable && (d.dab_type != kDabSinglePixel && !d.is_computed_bristle_brush())) return 7;
+  if (!deformable && (d.dab_type == kDabSinglePixel || d.is_computed_bristle_brush())) return 7;
   if (!deformable && !d.is_digital_oil_brush()) return static_cast<SInt16>(d.profile - 1);
   return d.oil_profile <= 7 ? static_cast<SInt16>(d.oil_profile - 1) : SInt16{7};
 }

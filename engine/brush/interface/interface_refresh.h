@@ -45,8 +45,8 @@ SInt16 rank3_valueproc();
 SInt16 draw_to_valueproc();
 SInt16 depth_method_valueproc();
 SInt16 get_liquid_ink_type_value();
-// 7 unless the brush is deformable or (single-pixel or a computed bristle brush); then "profile" - 1, or
-// for deformable and digital oil brushes "oil-profile" - 1 up to 7.
+// 7 for a brush that is not deformable and is single-pixel or a computed bristle brush; otherwise
+// "profile" - 1, or for deformable and digital oil brushes "oil-profile" - 1 up to 7 (7 above).
 SInt16 get_profile_value();
 // "oil-profile" - 8 for a deformable or digital oil brush whose "oil-profile" is above 7; otherwise 7.
 SInt16 get_oil_profile_value();

@@ -413,6 +413,15 @@ TEST_F(InterfaceRefreshTest, ValueProceduresAreZeroBased) {
   d.oil_profile = 9;
   EXPECT_EQ(get_oil_profile_value(), 1);
   EXPECT_EQ(get_profile_value(), 7);
+  d.oil_profile = 5;  // 5 - 1
+  EXPECT_EQ(get_profile_value(), 4);
+  EXPECT_EQ(get_oil_profile_value(), 7);
+  // A dab shape of the engine: its own "profile" - 1; a single-pixel dab has no profile (7).
+  d.dab_type = kDabCircular;
+  d.profile = 3;
+  EXPECT_EQ(get_profile_value(), 2);
+  d.dab_type = kDabSinglePixel;
+  EXPECT_EQ(get_profile_value(), 7);
 }
 
 // Looks at the captured pictures: written as PNG beside the test's temporary files.
