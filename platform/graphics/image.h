@@ -18,6 +18,11 @@ namespace platform {
 // Largest width or height of an image, decoded or made. A file whose header claims more is
 // refused before any pixel memory is allocated (16384 x 16384 pixels take 1 GiB).
 inline constexpr int32_t kMaxImageSide = 16384;
+// Largest pixel count of a decoded image: 64 Mi pixels take 256 MiB, and a 48-megapixel camera photo
+// fits. A file that declares more is refused before any pixel memory is allocated.
+inline constexpr int64_t kMaxDecodedPixels = int64_t{64} << 20;
+// Largest image file read (256 MiB); a larger file is refused before it is read.
+inline constexpr int64_t kMaxImageFileBytes = int64_t{256} << 20;
 
 // Every failure of this layer: bad sizes, unreadable or malformed files, failed writes.
 class ImageError : public std::runtime_error {
