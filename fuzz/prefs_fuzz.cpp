@@ -16,8 +16,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Obx::XmlFile file(wide_path.c_str());
   file.Exists(L"/preferences/general/@version");
   if (file.Save(wide_saved.c_str())) {
+    // Loads without a fault: a document, or nothing but a declaration or comments.
     pugi::xml_document again;
-    if (!again.load_file(saved.c_str())) std::abort();
+    const pugi::xml_parse_status status = again.load_file(saved.c_str(), pugi::parse_full).status;
+    if (status != pugi::status_ok && status != pugi::status_no_document_element) std::abort();
   }
   return 0;
 }
