@@ -75,6 +75,13 @@ class Image {
   // Throws ImageError on a null pointer or sizes out of range.
   Image(std::shared_ptr<const uint32_t> pixels, int32_t width, int32_t height, int32_t bytes_per_row);
 
+  // A borrowed view of pixels the lender owns: nothing keeps them alive, and the view (and every copy
+  // of it) is valid only while the lender keeps the memory unchanged, e.g. for the length of a callback
+  // that receives it. Whoever keeps the picture longer takes Copy(). Same checks as above.
+  static Image Borrowed(const uint32_t* pixels, int32_t width, int32_t height, int32_t bytes_per_row);
+  // Whether the image is such a borrowed view.
+  bool borrowed() const { return borrowed_; }
+
   bool empty() const { return pixels_ == nullptr; }
   int32_t width() const { return width_; }
   int32_t height() const { return height_; }
@@ -94,6 +101,7 @@ class Image {
   int32_t width_ = 0;
   int32_t height_ = 0;
   int32_t bytes_per_row_ = 0;
+  bool borrowed_ = false;
 };
 
 }  // namespace platform
