@@ -10,9 +10,18 @@ cd "$root"
 seconds=${1:-60}
 shift || true
 
-if ! command -v clang++ >/dev/null || ! echo 'int main(){}' | clang++ -x c++ -fsanitize=fuzzer-no-link - -o /dev/null 2>/dev/null \
-   || ! ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1; then
-  apt-get update && apt-get install -y clang libclang-rt-dev || apt-get install -y clang
+# Debian's clang, and the fuzzer runtime of its version (libclang-rt-<major>-dev).
+fuzzer_works() {
+  command -v clang++ >/dev/null &&
+    echo 'extern "C" int LLVMFuzzerTestOneInput(const char*, unsigned long) { return 0; }' |
+      clang++ -x c++ -fsanitize=fuzzer - -o /dev/null 2>/dev/null
+}
+if ! fuzzer_works; then
+  apt-get update
+  command -v clang++ >/dev/null || apt-get install -y clang
+  major=$(clang++ -dumpversion | cut -d. -f1)
+  apt-get install -y "libclang-rt-$major-dev" || apt-get install -y libclang-rt-dev
+  fuzzer_works || { echo "clang++ -fsanitize=fuzzer does not work" >&2; exit 1; }
 fi
 
 launcher=()

@@ -167,21 +167,23 @@ Image DecodeImageFile(const std::filesystem::path& path) {
                              std::to_string(kMaxImageFileBytes) + " bytes are read");
     }
     size_t expected = info.st_size > 0 ? static_cast<size_t>(info.st_size) : 0;
-    while (true) {
-      const size_t have = data.size();
-      const size_t chunk = std::max<size_t>(expected > have ? expected - have : 0, size_t{1} << 16);
-      data.resize(have + chunk);
-      const size_t n = ReadFully(file.fd, data.data() + have, chunk, path);
-      data.resize(have + n);
-      if (n < chunk) break;
-      if (data.size() > static_cast<size_t>(kMaxImageFileBytes)) ThrowForPath(path, "file too large to read");
-      expected = 0;  // the file grew while being read: go on in steps
+    try {
+      while (true) {
+        const size_t have = data.size();
+        const size_t chunk = std::max<size_t>(expected > have ? expected - have : 0, size_t{1} << 16);
+        data.resize(have + chunk);
+        const size_t n = ReadFully(file.fd, data.data() + have, chunk, path);
+        data.resize(have + n);
+        if (n < chunk) break;
+        if (data.size() > static_cast<size_t>(kMaxImageFileBytes)) ThrowForPath(path, "file too large to read");
+        expected = 0;  // the file grew while being read: go on in steps
+      }
+    } catch (const std::bad_alloc&) {
+      ThrowForPath(path, "not enough memory to read the file");
     }
   }
   try {
     return DecodeImage(data);
-  } catch (const std::bad_alloc&) {
-    ThrowForPath(path, "not enough memory to read the file");
   } catch (const ImageError& e) {
     ThrowForPath(path, e.what());
   }
