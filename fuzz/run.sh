@@ -43,8 +43,8 @@ for t in "${targets[@]}"; do
   corpus=build/fuzz/corpus/$name
   mkdir -p "$corpus" "fuzz/regressions/$name"
   echo "== $t for ${seconds}s"
-  if ! (cd build/fuzz && ./"$t" -max_total_time="$seconds" -rss_limit_mb=2048 -max_len=65536 -print_final_stats=1 \
-          "../../$corpus" "../../fuzz/regressions/$name"); then
+  if ! build/fuzz/fuzz/"$t" -max_total_time="$seconds" -rss_limit_mb=2048 -max_len=65536 -print_final_stats=1 \
+         -artifact_prefix=build/fuzz/"$name"- "$corpus" "fuzz/regressions/$name"; then
     echo "== $t FAILED"
     status=1
   fi
