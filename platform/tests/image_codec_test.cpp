@@ -20,13 +20,7 @@
 #include <atomic>
 #include <vector>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define TINVOLO_TEST_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define TINVOLO_TEST_ASAN 1
-#endif
-#endif
+#include "platform/tests/asan_detect.h"
 #ifdef TINVOLO_TEST_ASAN
 // The sanitizer runtime's allocation hooks (declared here: not every compiler ships their header).
 extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*, size_t),
@@ -215,6 +209,16 @@ size_t StartOfFrame(const Bytes& jpeg) {
   const auto at = std::search(jpeg.begin(), jpeg.end(), std::begin(marker), std::end(marker));
   EXPECT_NE(at, jpeg.end());
   return static_cast<size_t>(at - jpeg.begin());
+}
+
+// Rewrites the size in the baseline start-of-frame segment: marker, length, precision, height, width.
+Bytes WithJpegSize(Bytes jpeg, uint16_t width, uint16_t height) {
+  const size_t at = StartOfFrame(jpeg) + 5;
+  jpeg[at] = static_cast<uint8_t>(height >> 8);
+  jpeg[at + 1] = static_cast<uint8_t>(height);
+  jpeg[at + 2] = static_cast<uint8_t>(width >> 8);
+  jpeg[at + 3] = static_cast<uint8_t>(width);
+  return jpeg;
 }
 
 class TempFolder : public ::testing::Test {
@@ -484,22 +488,13 @@ TEST(ImageCodec, RefusesAbsurdSizesBeforeAllocating) {
   EXPECT_THAT(ErrorOf([&] { DecodeImage(WithPngSize(png, 8, 16385)); }), HasSubstr("8 x 16385"));
   EXPECT_NO_THROW(DecodeImage(WithPngSize(png, 8, 8)));
 
-  Bytes jpeg = EncodeJpeg(MakeImage(8, 8, Noise), 90);
-  const size_t at = StartOfFrame(jpeg) + 5;  // marker, length, precision
-  jpeg[at] = 0xEA;  // height 60000
-  jpeg[at + 1] = 0x60;
-  jpeg[at + 2] = 0xEA;  // width 60000
-  jpeg[at + 3] = 0x60;
-  EXPECT_EQ(ErrorOf([&] { DecodeImage(jpeg); }),
+  const Bytes jpeg = EncodeJpeg(MakeImage(8, 8, Noise), 90);
+  EXPECT_EQ(ErrorOf([&] { DecodeImage(WithJpegSize(jpeg, 60000, 60000)); }),
             "JPEG image is 60000 x 60000 pixels; each side must be from 1 to 16384");
 
   // Sides in range but more pixels than kMaxDecodedPixels = 64 Mi = 67,108,864: 16384 x 16384 is
   // 268,435,456 and 8192 x 8193 is 67,117,056.
-  jpeg[at] = 0x40;  // height 16384
-  jpeg[at + 1] = 0x00;
-  jpeg[at + 2] = 0x40;  // width 16384
-  jpeg[at + 3] = 0x00;
-  EXPECT_EQ(ErrorOf([&] { DecodeImage(jpeg); }),
+  EXPECT_EQ(ErrorOf([&] { DecodeImage(WithJpegSize(jpeg, 16384, 16384)); }),
             "JPEG image is 16384 x 16384 pixels; at most 67108864 pixels are decoded");
   EXPECT_EQ(ErrorOf([&] { DecodeImage(WithPngSize(png, 8192, 8193)); }),
             "PNG image is 8192 x 8193 pixels; at most 67108864 pixels are decoded");

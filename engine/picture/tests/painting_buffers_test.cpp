@@ -11,13 +11,7 @@
 #include "engine/picture/selection/shape_rendering.h"
 #include "engine/picture/tests/view_fixture.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#define TINVOLO_TEST_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define TINVOLO_TEST_ASAN 1
-#endif
-#endif
+#include "platform/tests/asan_detect.h"
 #ifdef TINVOLO_TEST_ASAN
 #include <sanitizer/asan_interface.h>
 #endif

@@ -3,19 +3,16 @@
 // saved form must load again) and the ruler and guide records.
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <pugixml.hpp>
 #include <string>
 
-#include "engine/foundation/panels/rulers_guides.h"
 #include "engine/foundation/prefs/xml_file.h"
 #include "engine/foundation/strings/string_substitution.h"
 #include "engine/foundation/strings/string_table.h"
 #include "engine/foundation/tests/resources/fixture.h"
-#include "engine/foundation/toolbox/toolbox_memory.h"
 #include "engine/foundation/xml/xml_document.h"
-#include "engine/picture/model/picture_model.h"
 #include "fuzz/regressions.h"
+#include "fuzz/rulers_guides_input.h"
 
 namespace {
 
@@ -70,33 +67,10 @@ TEST(FuzzRegressions, RulerAndGuideRecords) {
   for (const auto& path : inputs) {
     const std::vector<uint8_t> data = fuzz::ReadBytes(path);
     ASSERT_FALSE(data.empty()) << path;
-    // As the fuzz target splits it: the first byte gives the settings record's length.
-    const size_t split = std::min<size_t>(data[0], data.size() - 1);
-    auto settings = std::make_unique<UInt8[]>(split);
-    auto records = std::make_unique<UInt8[]>(data.size() - 1 - split);
-    std::copy(data.begin() + 1, data.begin() + 1 + static_cast<ptrdiff_t>(split), settings.get());
-    std::copy(data.begin() + 1 + static_cast<ptrdiff_t>(split), data.end(), records.get());
-    canvas doc;
-    ruler_record ruler;
-    guide_record guides;
-    initqueue(&guides.horizontal);
-    initqueue(&guides.vertical);
-    doc.ruler_info = &ruler;
-    doc.guide_info = &guides;
-    const UInt8* cursor = settings.get();
-    EXPECT_EQ(unpack_ruler_guide_prefs(&doc, &cursor, static_cast<SInt32>(split)), split >= 14) << path;
-    cursor = records.get();
-    const SInt32 read = unpack_guides(&doc, &cursor, static_cast<SInt32>(data.size() - 1 - split));
-    EXPECT_EQ(read, static_cast<SInt32>((data.size() - 1 - split) / 12)) << path;
-    for (queue* list : {&guides.horizontal, &guides.vertical}) {
-      while (!emptyqueue(list)) {
-        queue* q = list->next;
-        remqueue(q);
-        DisposePtr(reinterpret_cast<Ptr>(q));
-      }
-    }
-    doc.ruler_info = nullptr;
-    doc.guide_info = nullptr;
+    const fuzz::RulerGuideResult read = fuzz::ReadRulerGuideInput(data.data(), data.size());
+    // A settings record is read when whole (14 bytes); every whole 12-byte guide record is read.
+    EXPECT_EQ(read.settings_read, read.settings_bytes >= 14) << path;
+    EXPECT_EQ(read.guides_read, static_cast<SInt32>(read.guide_bytes / 12)) << path;
   }
 }
 
