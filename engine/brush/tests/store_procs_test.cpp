@@ -291,3 +291,57 @@ TEST_F(StoreTest, DirectionalGrainRefusesADabLargerThanItsBuffersAndClipsToThePi
 }
 
 }  // namespace
+
+// --- Real pens through the real methods, written as a picture to look at ---
+
+class RealPenStoreTest : public StoreTest {
+ protected:
+  void TearDown() override {
+    dispose_brush();
+    StoreTest::TearDown();
+  }
+};
+
+TEST_F(RealPenStoreTest, RoundDabsOfThreeSizesPaintRoundAndStayInsideTheirPens) {
+  ASSERT_TRUE(install_default_grain());
+  canvas* c = Canvas(320, 480, kWhite);
+  set_brush_state_opacity(65536);
+  state = BSR;
+  state.mask_mode = 1;
+  state.cur_color = 0x00203080;
+  set_brush_state_grain(0);
+  struct Dab {
+    float radius;
+    VectorProc method;
+    TileProc worker;
+    Point point;
+  };
+  const Dab dabs[] = {{4, pen_opacity, regular_tile, {40, 40}},     {16, pen_opacity, regular_tile, {40, 120}},
+                      {54, pen_opacity, regular_tile, {100, 240}},  {54, grain_pen_opacity, grain_tile, {235, 240}},
+                      {16, grain_pen_opacity, grain_tile, {240, 60}}, {54, pen_opacity, regular_tile, {300, 450}}};
+  state.grain = 65536;
+  for (const Dab& d : dabs) {
+    bdef = walk_test::RoundBrush(d.radius);
+    ASSERT_EQ(build_brush(nullptr, nullptr), 0);
+    pen_header* pen = pen_of(pen_entries()[0]->pens[0]);
+    tileproc = d.worker;
+    vectorproc = d.method;
+    pen_store(pen, d.point, nullptr, c, &state);
+    // The dab's centre takes the colour (full coverage, full opacity); the pen's corner stays paper.
+    if (d.method == pen_opacity) {
+      EXPECT_EQ(Pixel(c, d.point.h, d.point.v), 0x00203080u) << d.radius;
+    }
+    Rect r;
+    get_pen_rect(pen, d.point, &r);
+    if (r.top >= 0 && r.left >= 0) {
+      EXPECT_EQ(Pixel(c, r.left, r.top), kWhite) << d.radius;
+    }
+    if (r.top > 0) {
+      EXPECT_EQ(Pixel(c, d.point.h, r.top - 1), kWhite) << "above the pen";
+    }
+  }
+  // The dab cut by the canvas corner painted up to the last row and column.
+  EXPECT_NE(Pixel(c, 479, 319), kWhite);
+  walk_test::WritePicture(c, ::testing::TempDir() + "store_dabs.png");
+  dispose_grain();
+}

@@ -15,7 +15,11 @@
 #include "engine/brush/walk/store_contexts.h"
 #include "engine/methods/dispatch/dab_procs.h"
 #include "engine/picture/model/picture_model.h"
+#include "engine/brush/pens/round_brush.h"
 #include "engine/picture/tests/tile_pool_fixture.h"
+#include "platform/graphics/image.h"
+#include "platform/graphics/image_codec.h"
+#include <string>
 
 namespace walk_test {
 
@@ -88,6 +92,18 @@ inline SInt16 PictureSize(void* p, SInt16* rows, SInt16* columns) {
   *rows = static_cast<picture*>(p)->height;
   *columns = static_cast<picture*>(p)->width;
   return 0;
+}
+
+inline BrushDefinition RoundBrush(float radius) { return plain_round_brush(radius); }
+
+// Writes the picture's image as a PNG (colour bytes; the mask byte is dropped).
+inline void WritePicture(picture* p, const std::string& path) {
+  platform::PixelBuffer buffer(p->width, p->height);
+  for (int y = 0; y < p->height; ++y) {
+    p->image->pb_get(static_cast<SInt16>(y), 0, p->width, buffer.Row(y));
+    for (int x = 0; x < p->width; ++x) buffer.Row(y)[x] &= 0x00FFFFFF;
+  }
+  platform::WritePngFile(platform::Image(std::move(buffer)), path);
 }
 
 // A tile pool (budget in tiles, 0 for the computed one), the host tables with a picture-size function,
