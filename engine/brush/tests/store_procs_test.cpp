@@ -9,6 +9,7 @@
 #include "engine/methods/grain/paper_grain.h"
 #include "engine/methods/pixel/cover_methods.h"
 #include "engine/media/digital_watercolour/digital_wet.h"
+#include "engine/methods/drop/drop.h"
 
 namespace {
 
@@ -344,4 +345,63 @@ TEST_F(RealPenStoreTest, RoundDabsOfThreeSizesPaintRoundAndStayInsideTheirPens) 
   EXPECT_NE(Pixel(c, 479, 319), kWhite);
   walk_test::WritePicture(c, ::testing::TempDir() + "store_dabs.png");
   dispose_grain();
+}
+
+// --- Drop depth pass ---
+
+// A depth raster whose sample at (x, y) is x * 1000 + y.
+void DepthRow(void*, PictureLayerType, SInt16 row, SInt16 x, SInt16 count, UInt32* out) {
+  for (int i = 0; i < count; ++i) out[i] = static_cast<UInt32>((x + i) * 1000 + row);
+}
+void DepthPixel(void*, PictureLayerType, UInt32* out, SInt16 x, SInt16 y) { *out = static_cast<UInt32>(x * 1000 + y); }
+
+TEST_F(StoreTest, DropDepthSpanDisplacesCoveredPixelsUnlessTheMaskKeepsThem) {
+  glbFunc.fdcGetPictureRow = DepthRow;
+  glbFunc.fdcGetPicturePixel = DepthPixel;
+  bdef.pen_type = kPenHardDrop;  // nearest pixel, weight d << 8 in mode 1
+  std::vector<UInt32> out(4), mask(4, 0x00000000);
+  mask[2] = 0xFF000000;
+  DropContext ctx{};
+  ctx.row = 20;
+  ctx.row16 = 20 << 16;
+  ctx.origin = Point{20, 50};
+  ctx.penRect = Rect{0, 0, 1, 4};
+  ctx.rowPixels = out.data();
+  ctx.maskPixels = mask.data();
+  ctx.dispX = 65536;  // w = 65280 moves back 65280 / 65536 pixel: (X - 65280 + 0x8000) >> 16 = x - 1
+  ctx.dispY = 0;
+  UInt8 dab[4] = {255, 0, 255, 255};
+  struct Case {
+    SInt16 mode;
+    UInt32 expected[4];
+  };
+  // Column 50 + i, row 20: a displaced pixel reads column 49 + i; an uncovered one keeps its own depth.
+  const Case cases[] = {{1, {49020, 51020, 51020, 52020}},   // every covered pixel moves
+                        {3, {49020, 51020, 52020, 52020}}};  // mode 3: mask byte 255 keeps the depth
+  for (const Case& k : cases) {
+    ctx.maskMode = k.mode;
+    drop_depth_spanproc(dab, 4, 0, 0, &ctx);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(out[i], k.expected[i]) << "mode " << k.mode << " pixel " << i;
+  }
+  bdef.pen_type = 0;
+}
+
+TEST_F(StoreTest, MaskStoreSkipsATileTheUndoSaveRefuses) {
+  canvas* c = Canvas(240, 480, kWhite);
+  tileproc = regular_mask_tile;
+  // Mask methods get byte destinations: record the span only.
+  vectorproc = [](VectorBrushMessage* m, BrushStateRec*) { Spans().push_back(walk_test::Span{m->mode, m->count, m->x, m->y, m->dst, m->mask, m->src, m->depth, m->grain}); };
+  static std::vector<int> saved_columns;
+  saved_columns.clear();
+  glbFunc.save_tile_for_undo = [](IPictureDatabase*, SInt16 column, SInt16, int, int) -> SInt32 {
+    saved_columns.push_back(column);
+    return column == 1 ? 1 : 0;  // the second tile column cannot be saved
+  };
+  TestPen pen = TestPen::Square(21);
+  pen_mask_store(pen.get(), Point{100, 240}, nullptr, c, &state);  // columns 230..250
+  EXPECT_EQ(saved_columns, (std::vector<int>{0, 1}));
+  ASSERT_FALSE(Spans().empty());
+  for (const auto& s : Spans()) EXPECT_LT(s.x + s.count, 241) << "nothing painted in the refused tile";
+  EXPECT_TRUE(Cell(c->image, 1, 0)->IsConstant());
+  EXPECT_FALSE(Cell(c->image, 0, 0)->IsConstant());
 }

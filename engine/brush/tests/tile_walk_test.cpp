@@ -6,6 +6,7 @@
 
 #include "engine/brush/tests/walk_test_support.h"
 #include "engine/brush/walk/tile_walk.h"
+#include "engine/media/digital_watercolour/digital_wet.h"
 #include "engine/picture/selection/masks.h"
 
 namespace {
@@ -305,6 +306,39 @@ TEST(WrapAround, ALayerBeingPaintedTakesItsCanvasGeometry) {
   EXPECT_EQ(stored[1].x, 100 << 16);
   main_drawing_buffer = nullptr;
   main_drawing_picture = nullptr;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TileWalkTest, ADigitalWetWalkTellsTheWetRecordWhichRasterItPaints) {
+  canvas* c = Canvas(240, 240);
+  ASSERT_TRUE(picture_database::new_database(c->wet_db, c, 240, 240, 0, tile_data_pixels, true, 0, 0));
+  ASSERT_TRUE(picture_database::new_database(c->marker_db, c, 240, 240, 0, tile_data_pixels, true, 0, 0));
+  DigitalWet wet;
+  c->digital_wet = &wet;
+  static IPictureDatabase* slot3;
+  const auto record = [](contextinfo*, tileinfo* t) { slot3 = t->walk_databases[3]; };
+  Rect r{0, 0, 10, 10};
+  contextinfo ctx;
+  ctx.target = c;
+  ctx.selector = 0;
+  ctx.rect = &r;
+  struct Case {
+    SInt16 pen_type;
+    UInt8 flag;
+    IPictureDatabase* raster;
+  };
+  const Case cases[] = {{kPenDigitalWetRemoveDensity, 1, c->wet_db}, {kPenGrainMarkerOpacity, 0, c->marker_db}};
+  for (const Case& k : cases) {
+    bdef.pen_type = k.pen_type;
+    wet.effects_pending = 7;
+    for_all_tiles_touching_rect(&ctx, record);
+    EXPECT_EQ(wet.effects_pending, k.flag);
+    EXPECT_EQ(slot3, k.raster);
+  }
+  c->digital_wet = nullptr;
 }
 
 }  // namespace

@@ -3,8 +3,10 @@
 #include <new>
 
 #include "engine/foundation/toolbox/engine_threads.h"
+#include "engine/methods/drop/drop.h"
 
 SInt32 g_max_num_threads = 0;
+DropContext* dropcontext_array = nullptr;
 RegTileContext* regtilecontext_array = nullptr;
 RegTileContext* graintilecontext_array = nullptr;
 RegMaskTileContext* regmasktilecontext_array = nullptr;
@@ -37,7 +39,7 @@ void allocate_store_contexts() {
   dispose_store_contexts();
   const int n = omp_get_max_threads_t<int>();
   g_max_num_threads = n;
-  bool ok = make(regtilecontext_array, n) && make(graintilecontext_array, n) && make(regmasktilecontext_array, n) &&
+  bool ok = make(dropcontext_array, n) && make(regtilecontext_array, n) && make(graintilecontext_array, n) && make(regmasktilecontext_array, n) &&
             make(grainmasktilecontext_array, n) && make(regclonetilecontext_array, n) &&
             make(grainclonetilecontext_array, n) && make(regclonedepthtilecontext_array, n) &&
             make(grainwettilecontext_array, n) && make(frisket_tile_row, n);
@@ -46,6 +48,7 @@ void allocate_store_contexts() {
 }
 
 void dispose_store_contexts() {
+  release(dropcontext_array);
   release(regtilecontext_array);
   release(graintilecontext_array);
   release(regmasktilecontext_array);

@@ -9,6 +9,7 @@
 
 class ITile;
 struct BrushStateRec;
+struct DropContext;
 
 // Plain and grain families (regular_tile, grain_tile).
 struct RegTileContext {
@@ -104,6 +105,7 @@ struct GrainWetTileContext {
 };
 
 extern SInt32 g_max_num_threads;
+extern DropContext* dropcontext_array;
 extern RegTileContext* regtilecontext_array;
 extern RegTileContext* graintilecontext_array;
 extern RegMaskTileContext* regmasktilecontext_array;

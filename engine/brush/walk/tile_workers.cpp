@@ -9,6 +9,7 @@
 #include "engine/brush/walk/tile_walk.h"
 #include "engine/foundation/toolbox/engine_threads.h"
 #include "engine/media/impasto/depth_methods.h"
+#include "engine/methods/drop/drop.h"
 #include "engine/methods/grain/paper_grain.h"
 #include "engine/methods/pixel/eraser_colorize_methods.h"
 #include "engine/methods/pixel/mask_methods.h"
@@ -481,4 +482,47 @@ void eraser_tile(pen_header* pen, Point offset, tileinfo* tile, picture* target,
     grain_digital_wet_tile(pen, offset, tile, target, state);
   }
   vectorproc = saved;
+}
+
+// --- Drop depth pass ---
+
+void* drop_getdataproc(void* data) {
+  return dropcontext_array != nullptr ? static_cast<void*>(&dropcontext_array[thread()]) : data;
+}
+
+void drop_depth_spanproc(UInt8* dab, SInt16 n, SInt16 c, SInt16, void* data) {
+  auto* ctx = static_cast<DropContext*>(data);
+  const SInt16 pen_type = bdef.pen_type;
+  const bool grain = pen_type == kPenGrainDrop || pen_type == kPenHardGrainDrop;
+  const bool interpolate = pen_type == kPenDrop || pen_type == kPenGrainDrop;
+  const int x = ctx->origin.h + c;
+  UInt32* out = ctx->rowPixels + (c - ctx->penRect.left);
+  const UInt32* m = ctx->maskPixels + (c - ctx->penRect.left);
+  void* p = ctx->targetPicture;
+  if (glbFunc.fdcGetPictureRow)
+    glbFunc.fdcGetPictureRow(p, kPlaneDepth, ctx->row, static_cast<SInt16>(x), n, out);
+  const UInt8* g = grain ? brush_get_grain(static_cast<SInt16>(x), ctx->row, n) : nullptr;
+  SInt32 X = (x << 16) + (interpolate ? 0x8000 : 0);
+  const SInt32 Y = ctx->row16;
+  for (int i = 0; i < n; ++i, X += 65536) {
+    const SInt32 d = dab[i];
+    if (d == 0) continue;
+    const SInt32 k = static_cast<SInt32>(m[i] >> 24);
+    if (ctx->maskMode == 2 && k == 0) continue;
+    if (ctx->maskMode != 1 && ctx->maskMode != 2 && k == 255) continue;
+    SInt32 w;
+    if (grain) {
+      w = ctx->maskMode == 1 ? d * g[i] : ctx->maskMode == 2 ? (g[i] * d * k) >> 8 : (d * g[i] * (255 - k)) >> 8;
+    } else {
+      w = ctx->maskMode == 1 ? d << 8 : ctx->maskMode == 2 ? d * k : d * (255 - k);
+    }
+    const SInt32 sx = X - static_cast<SInt32>(static_cast<double>(w) * ctx->dispX / 65536.0);
+    const SInt32 sy = Y - static_cast<SInt32>(static_cast<double>(w) * ctx->dispY / 65536.0);
+    if (interpolate) {
+      if (glbFunc.fdcGetPicturePixelInterp) glbFunc.fdcGetPicturePixelInterp(p, kPlaneDepth, &out[i], sx, sy);
+    } else if (glbFunc.fdcGetPicturePixel) {
+      glbFunc.fdcGetPicturePixel(p, kPlaneDepth, &out[i], static_cast<SInt16>((sx + 0x8000) >> 16),
+                                 static_cast<SInt16>((sy + 0x8000) >> 16));
+    }
+  }
 }

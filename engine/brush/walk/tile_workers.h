@@ -77,3 +77,13 @@ void grainwettile_rowproc(SInt16 pen_row, void* data);
 void grainwettile_spanproc(UInt8* dab, SInt16 count, SInt16 pen_column, SInt16 pen_row, void* data);
 void graindigitalwettile_rowproc(SInt16 pen_row, void* data);
 void graindigitalwettile_spanproc(UInt8* dab, SInt16 count, SInt16 pen_column, SInt16 pen_row, void* data);
+
+// The drop methods' depth pass. drop_getdataproc gives the calling thread's drop context (no copy).
+// drop_depth_spanproc fills the context's row buffer for a span of n pixels at pen column c: the depth
+// row as it is, then each covered pixel (dab byte d) replaced by the depth at its displaced position.
+// The weight w is, by pen type, for 25 and 27 with grain g: d * g (mask mode 1), (g * d * k) >> 8 (mode 2,
+// k the mask byte; skipped at k = 0), (d * g * (255 - k)) >> 8 (mode 3; skipped at k = 255); for 17 and
+// 26: d << 8, d * k, d * (255 - k) with the same skips. The position moves back by w times the context's
+// displacement factors; 17 and 25 read it interpolated, 26 and 27 at the nearest pixel.
+void* drop_getdataproc(void* data);
+void drop_depth_spanproc(UInt8* dab, SInt16 count, SInt16 pen_column, SInt16 pen_row, void* data);
