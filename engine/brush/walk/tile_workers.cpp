@@ -127,8 +127,11 @@ void reg_span(UInt8* dab, SInt16 n, SInt16 col, SInt16 r, RegTileContext* c, boo
   else if (c->selector == 4) call(impastovectorproc, &msg, c->state);
 }
 
-void fill_reg_context(RegTileContext& c, Point offset, const tileinfo* tile, BrushStateRec* state) {
-  c = RegTileContext{};
+void run_reg_family(pen_header* pen, Point offset, tileinfo* tile, picture* target, BrushStateRec* state,
+                    PenSpanRowProc row, PenSpanProc span, PenSpanContextProc get_data) {
+  Rect clip;
+  if (!clip_to_tile(pen, offset, tile, target, kTileSize, kTileSize, clip)) return;
+  RegTileContext c{};
   c.dst_tile = tile->walk_tiles[0];
   c.depth_tile = tile->tile_selector == 4 ? tile->walk_tiles[2] : nullptr;
   c.mask_mode = state->mask_mode;
@@ -137,6 +140,7 @@ void fill_reg_context(RegTileContext& c, Point offset, const tileinfo* tile, Bru
   c.tile_left = tile->tile_left;
   c.tile_top = tile->tile_top;
   c.state = state;
+  for_all_pen_spans(pen, pen_point(pen, offset), clip, &c, nullptr, row, span, get_data);
 }
 
 // --- Mask families ---
@@ -232,12 +236,7 @@ void regtile_spanproc(UInt8* dab, SInt16 n, SInt16 col, SInt16 r, void* data) {
 }
 
 void regular_tile(pen_header* pen, Point offset, tileinfo* tile, picture* target, BrushStateRec* state) {
-  Rect clip;
-  if (!clip_to_tile(pen, offset, tile, target, kTileSize, kTileSize, clip)) return;
-  RegTileContext c;
-  fill_reg_context(c, offset, tile, state);
-  for_all_pen_spans(pen, pen_point(pen, offset), clip, &c, nullptr, regtile_rowproc, regtile_spanproc,
-                    regtile_getdataproc);
+  run_reg_family(pen, offset, tile, target, state, regtile_rowproc, regtile_spanproc, regtile_getdataproc);
 }
 
 // --- Grain family ---
@@ -249,12 +248,7 @@ void graintile_spanproc(UInt8* dab, SInt16 n, SInt16 col, SInt16 r, void* data) 
 }
 
 void grain_tile(pen_header* pen, Point offset, tileinfo* tile, picture* target, BrushStateRec* state) {
-  Rect clip;
-  if (!clip_to_tile(pen, offset, tile, target, kTileSize, kTileSize, clip)) return;
-  RegTileContext c;
-  fill_reg_context(c, offset, tile, state);
-  for_all_pen_spans(pen, pen_point(pen, offset), clip, &c, nullptr, graintile_rowproc, graintile_spanproc,
-                    graintile_getdataproc);
+  run_reg_family(pen, offset, tile, target, state, graintile_rowproc, graintile_spanproc, graintile_getdataproc);
 }
 
 // --- Mask families ---
