@@ -405,3 +405,103 @@ TEST_F(StoreTest, MaskStoreSkipsATileTheUndoSaveRefuses) {
   EXPECT_TRUE(Cell(c->image, 1, 0)->IsConstant());
   EXPECT_FALSE(Cell(c->image, 0, 0)->IsConstant());
 }
+
+// --- Clone stores ---
+
+class CloneStoreTest : public StoreTest {
+ protected:
+  void SetUp() override {
+    StoreTest::SetUp();
+    saved_h_ = clone_buf_height;
+    saved_w_ = clone_buf_width;
+    clone_buf_height = clone_buf_width = 40;
+    ASSERT_TRUE(allocate_brush_buffers());
+    tileproc = regular_clone_tile;
+    vectorproc = walk_test::CopySource;
+    bdef.resat = 1.0f;
+    marker_moves = 0;
+    glbFunc.clone_screen_update = [](Point) { ++marker_moves; };
+  }
+  void TearDown() override {
+    clone_source = nullptr;
+    clone_delta_h = clone_delta_v = 0;
+    clone_buf_org = nullptr;
+    clone_buf_height = saved_h_;
+    clone_buf_width = saved_w_;
+    if (source_ != nullptr) dispose_picture(source_);
+    StoreTest::TearDown();
+  }
+  // A clone source of the size whose pixel (x, y) is Mark(x, y) with mask byte 1, at offset (dh, dv).
+  void Source(SInt16 height, SInt16 width, SInt16 dh, SInt16 dv) {
+    source_ = make_picture_scrap(height, width, 0);
+    ASSERT_NE(source_, nullptr);
+    std::vector<UInt32> row(static_cast<size_t>(width));
+    for (int y = 0; y < height; ++y) {
+      for (int x = 0; x < width; ++x) row[x] = Mark(x, y) | 0x01000000;
+      source_->image->pb_put(static_cast<SInt16>(y), 0, width, row.data());
+    }
+    clone_source = source_;
+    clone_delta_h = master_clone_delta_h = dh;
+    clone_delta_v = master_clone_delta_v = dv;
+  }
+  static inline int marker_moves = 0;
+
+ private:
+  SInt16 saved_h_ = 0, saved_w_ = 0;
+  layer* source_ = nullptr;
+};
+
+TEST_F(CloneStoreTest, TheDabTakesTheSourceAtTheCloneOffsetAndItsOwnPixelsOffTheSource) {
+  canvas* c = Canvas(240, 240, kWhite);
+  Source(100, 100, 10, 5);
+  TestPen pen = TestPen::Square(11);
+  clone_store(pen.get(), Point{30, 30}, nullptr, c, &state);  // rows and columns 25..35
+  EXPECT_EQ(Pixel(c, 25, 25), Mark(35, 30) | 0x01000000);
+  EXPECT_EQ(Pixel(c, 35, 35), Mark(45, 40) | 0x01000000);
+  EXPECT_EQ(Pixel(c, 24, 25), kWhite);
+  EXPECT_EQ(marker_moves, 1);
+  EXPECT_EQ(clone_rect.top, 25);
+  EXPECT_EQ(clone_rect.right, 36);
+  // Rows and columns 85..95 read source rows 90..100 and columns 95..105: beyond row 99 or column 99
+  // the dab keeps the canvas's own pixels.
+  clone_store(pen.get(), Point{90, 90}, nullptr, c, &state);
+  EXPECT_EQ(Pixel(c, 85, 85), Mark(95, 90) | 0x01000000);
+  EXPECT_EQ(Pixel(c, 89, 94), Mark(99, 99) | 0x01000000);
+  EXPECT_EQ(Pixel(c, 90, 94), kWhite);
+  EXPECT_EQ(Pixel(c, 89, 95), kWhite);
+}
+
+TEST_F(CloneStoreTest, ASourceLargerThanTheBrushBuffersIsRefusedWithAlert24) {
+  canvas* c = Canvas(240, 240, kWhite);
+  Source(100, 100, 0, 0);
+  TestPen pen = TestPen::Square(41);
+  clone_store(pen.get(), Point{50, 50}, nullptr, c, &state);
+  EXPECT_EQ(walk_test::Alerts(), (std::vector<SInt16>{24}));
+  EXPECT_TRUE(Spans().empty());
+}
+
+TEST_F(CloneStoreTest, RandomLookupOnASourceSmallerThanTheDabKeepsTheOffsetRectangle) {
+  canvas* c = Canvas(240, 240, kWhite);
+  Source(30, 30, 2, 3);
+  state.random_clone_lookup = 1;
+  TestPen pen = TestPen::Square(35);
+  clone_store(pen.get(), Point{20, 20}, nullptr, c, &state);  // rows and columns 3..37
+  EXPECT_EQ(marker_moves, 0) << "random lookup leaves the marker";
+  EXPECT_EQ(Pixel(c, 3, 3), Mark(5, 6) | 0x01000000);
+  EXPECT_EQ(Pixel(c, 27, 26), Mark(29, 29) | 0x01000000);
+}
+
+TEST_F(CloneStoreTest, BelowFullResaturationTheWellsBufferIsLeftAsItWas) {
+  canvas* c = Canvas(240, 240, kWhite);
+  Source(100, 100, 0, 0);
+  bdef.resat = 0.5f;
+  std::vector<UInt32> well(11 * 11, 0x00ABCDEF);
+  clone_buf_org = well.data();
+  clone_buf_org_width = 11;
+  clone_buffers[0][0] = 0x12345678;
+  TestPen pen = TestPen::Square(11);
+  clone_store(pen.get(), Point{30, 30}, nullptr, c, &state);
+  EXPECT_EQ(clone_buf_org, well.data());
+  EXPECT_EQ(clone_buffers[0][0], 0x12345678u);
+  EXPECT_EQ(Pixel(c, 30, 30), 0x00ABCDEFu);
+}
