@@ -10,6 +10,7 @@
 #include "engine/methods/pixel/cover_methods.h"
 #include "engine/media/digital_watercolour/digital_wet.h"
 #include "engine/methods/drop/drop.h"
+#include "engine/media/watercolour/water_color_layer.h"
 
 namespace {
 
@@ -504,4 +505,41 @@ TEST_F(CloneStoreTest, BelowFullResaturationTheWellsBufferIsLeftAsItWas) {
   EXPECT_EQ(clone_buf_org, well.data());
   EXPECT_EQ(clone_buffers[0][0], 0x12345678u);
   EXPECT_EQ(Pixel(c, 30, 30), 0x00ABCDEFu);
+}
+
+// --- Watercolour ---
+
+TEST_F(StoreTest, WetStoreOnAWatercolourLayerPaintsItsWetRasterWithTheWaterRowBeside) {
+  ASSERT_TRUE(install_default_grain());
+  water_color_layer w;
+  w.width = 240;
+  w.height = 240;
+  ASSERT_TRUE(picture_database::new_database(w.image, &w, 240, 240, 0, tile_data_pixels, true, 0, 0));
+  ASSERT_TRUE(picture_database::new_database(w.second_db, &w, 240, 240, 0, tile_data_water, true, 0, 0));
+  ASSERT_TRUE(picture_database::new_database(w.wet_db, &w, 240, 240, 0, tile_data_pixels, true, 0, 0));
+  tileproc = grain_wet_tile;
+  static std::vector<std::pair<UInt32*, UInt32*>> rows;
+  rows.clear();
+  vectorproc = [](VectorBrushMessage* m, BrushStateRec*) {
+    rows.emplace_back(m->dst, m->wet);
+    EXPECT_EQ(m->mode, 1 | kVbmGrainSupplied | kVbmWetSupplied);
+    EXPECT_EQ(m->mask, m->wet) << "the mask row is the first (water) row";
+  };
+  bdef.pen_type = kPenGrainWetSubtractive;
+  TestPen pen = TestPen::Square(3);
+  wet_store(pen.get(), Point{10, 20}, nullptr, &w, &state);
+  ASSERT_EQ(rows.size(), 3u);
+  ITile* wet_tile = Cell(w.wet_db, 0, 0)->GetTile();
+  ITile* water_tile = Cell(w.second_db, 0, 0)->GetTile();
+  ASSERT_NE(wet_tile, nullptr);
+  ASSERT_NE(water_tile, nullptr);
+  EXPECT_EQ(rows[0].first, wet_tile->GetData() + 9 * 240 + 19);
+  EXPECT_EQ(rows[0].second, water_tile->GetData() + 9 * 240 + 19);
+  EXPECT_TRUE(wet_tile->GetFlag(kTileDirty));
+  EXPECT_TRUE(water_tile->GetFlag(kTileDirty));
+  main_drawing_picture = nullptr;
+  w.image.dispose();
+  w.second_db.dispose();
+  w.wet_db.dispose();
+  dispose_grain();
 }

@@ -292,7 +292,7 @@ void regclonetile_spanproc(UInt8* dab, SInt16 n, SInt16 col, SInt16 r, void* dat
                                         c->tile_top);
   msg.dst = c->dst_row + t;
   msg.mask = c->mask_row + t;
-  msg.src = c->src_row + t;
+  if (c->src_row != nullptr) msg.src = c->src_row + t;
   call(warpproc, &msg, c->state);
   call(vectorproc, &msg, c->state);
 }
@@ -325,7 +325,7 @@ void grainclonetile_spanproc(UInt8* dab, SInt16 n, SInt16 col, SInt16 r, void* d
                                         c->tile_left, c->tile_top);
   msg.dst = c->dst_row + t;
   msg.mask = c->mask_row + t;
-  msg.src = c->src_row + t;
+  if (c->src_row != nullptr) msg.src = c->src_row + t;
   if (c->depth_row != nullptr) msg.depth = c->depth_row + t;
   msg.grain = brush_get_grain(msg.x, msg.y, n);
   if (c->selector == 0) {
@@ -366,7 +366,7 @@ void regclonedepthtile_spanproc(UInt8* dab, SInt16 n, SInt16 col, SInt16 r, void
   msg.dst = c->dst_row + t;
   msg.depth = c->depth_row + t;
   msg.mask = c->mask_row + t;
-  msg.src = c->depth_src_row + t;
+  if (c->depth_src_row != nullptr) msg.src = c->depth_src_row + t;
   call(impastovectorproc, &msg, c->state);
 }
 
