@@ -190,8 +190,13 @@ UInt32* source_row(UInt32* origin, SInt16 width, int row, const Rect& clone) {
   return origin + (static_cast<ptrdiff_t>(row - clone.top) * width - clone.left);
 }
 
+// Clips to the tile and to clone_rect, fills the fields the clone families share and walks the pen.
 template <class Context>
-void fill_clone_common(Context& c, Point offset, const tileinfo* tile, BrushStateRec* state, const Rect& clone) {
+void run_clone_family(Context& c, pen_header* pen, Point offset, tileinfo* tile, picture* target,
+                      BrushStateRec* state, PenSpanRowProc row, PenSpanProc span, PenSpanContextProc get_data) {
+  Rect clip;
+  if (!clip_to_tile(pen, offset, tile, target, kTileSize, kTileSize, clip)) return;
+  c.clone_rect = clone_rect_in_tile(tile, clip);
   c.dst_tile = tile->walk_tiles[0];
   c.mask_mode = state->mask_mode;
   c.selector = tile->tile_selector;
@@ -199,7 +204,7 @@ void fill_clone_common(Context& c, Point offset, const tileinfo* tile, BrushStat
   c.tile_left = tile->tile_left;
   c.tile_top = tile->tile_top;
   c.state = state;
-  c.clone_rect = clone;
+  for_all_pen_spans(pen, pen_point(pen, offset), clip, &c, nullptr, row, span, get_data);
 }
 
 // --- Watercolour families ---
@@ -298,13 +303,9 @@ void regclonetile_spanproc(UInt8* dab, SInt16 n, SInt16 col, SInt16 r, void* dat
 }
 
 void regular_clone_tile(pen_header* pen, Point offset, tileinfo* tile, picture* target, BrushStateRec* state) {
-  Rect clip;
-  if (!clip_to_tile(pen, offset, tile, target, kTileSize, kTileSize, clip)) return;
   RegCloneTileContext c{};
-  const Rect clone = clone_rect_in_tile(tile, clip);
-  fill_clone_common(c, offset, tile, state, clone);
-  for_all_pen_spans(pen, pen_point(pen, offset), clip, &c, nullptr, regclonetile_rowproc, regclonetile_spanproc,
-                    regclonetile_getdataproc);
+  run_clone_family(c, pen, offset, tile, target, state, regclonetile_rowproc, regclonetile_spanproc,
+                   regclonetile_getdataproc);
 }
 
 // --- Grain clone family ---
@@ -337,14 +338,10 @@ void grainclonetile_spanproc(UInt8* dab, SInt16 n, SInt16 col, SInt16 r, void* d
 }
 
 void grain_clone_tile(pen_header* pen, Point offset, tileinfo* tile, picture* target, BrushStateRec* state) {
-  Rect clip;
-  if (!clip_to_tile(pen, offset, tile, target, kTileSize, kTileSize, clip)) return;
   GrainCloneTileContext c{};
-  const Rect clone = clone_rect_in_tile(tile, clip);
-  fill_clone_common(c, offset, tile, state, clone);
   c.depth_tile = tile->tile_selector == 4 ? tile->walk_tiles[2] : nullptr;
-  for_all_pen_spans(pen, pen_point(pen, offset), clip, &c, nullptr, grainclonetile_rowproc, grainclonetile_spanproc,
-                    grainclonetile_getdataproc);
+  run_clone_family(c, pen, offset, tile, target, state, grainclonetile_rowproc, grainclonetile_spanproc,
+                   grainclonetile_getdataproc);
 }
 
 // --- Clone depth family ---
@@ -371,15 +368,11 @@ void regclonedepthtile_spanproc(UInt8* dab, SInt16 n, SInt16 col, SInt16 r, void
 }
 
 void regular_clone_depth_tile(pen_header* pen, Point offset, tileinfo* tile, picture* target, BrushStateRec* state) {
-  Rect clip;
-  if (!clip_to_tile(pen, offset, tile, target, kTileSize, kTileSize, clip)) return;
   if (tile->walk_tiles[2] == nullptr) return;  // no depth tile: nothing to combine
   RegCloneDepthTileContext c{};
-  const Rect clone = clone_rect_in_tile(tile, clip);
-  fill_clone_common(c, offset, tile, state, clone);
   c.depth_tile = tile->walk_tiles[2];
-  for_all_pen_spans(pen, pen_point(pen, offset), clip, &c, nullptr, regclonedepthtile_rowproc,
-                    regclonedepthtile_spanproc, regclonedepthtile_getdataproc);
+  run_clone_family(c, pen, offset, tile, target, state, regclonedepthtile_rowproc, regclonedepthtile_spanproc,
+                   regclonedepthtile_getdataproc);
 }
 
 // --- Watercolour families ---
