@@ -9,6 +9,7 @@
 #include "engine/autopaint/underpainting.h"
 #include "engine/foundation/databinding/static_sources.h"
 #include "engine/foundation/diagnostics/progress.h"
+#include "engine/picture/model/picture_fill.h"
 #include "engine/picture/selection/floating_selection.h"
 #include "engine/picture/tests/fill_float_fixture.h"
 #include "platform/graphics/image_codec.h"
@@ -148,6 +149,32 @@ TEST_F(UnderpaintingEffect, OnlyTheRectangleEdgeMakesASelection) {
     }
     fresh.ApplyEffect();
   }
+}
+
+TEST_F(UnderpaintingEffect, WithAFloaterTheBorderOfTheFloaterIsCleared) {
+  // The floater is the target: its border becomes transparent (mask byte 255) and nothing is dropped. Five
+  // progress steps of 0.2.
+  canvas* flat = Flat(120, 200, 0x000000);
+  Rect area{0, 0, 120, 200};
+  layer* f = make_floating_picture(flat, &area, 0xFF000000u);
+  ASSERT_NE(f, nullptr);
+  f->bounds = area;
+  insqueue(flat->children.prev, &f->link);
+  set_floating_picture(flat, f);
+  Rect whole{0, 0, f->height, f->width};
+  fill_picture_rect(f, &whole, 0x00336699u, true, false);
+
+  u.edgeType = kEdgeRectangle;
+  u.Underpainting::DoUnderpainting();
+  EXPECT_TRUE(u.hasFloater);
+  EXPECT_EQ(u.target, f);
+  EXPECT_FLOAT_EQ(wk_offset, 1.0f);
+  EXPECT_GT(AtCanvas(f, 0, 0) >> 24, 200u) << "the corner is (nearly) transparent";
+  EXPECT_EQ(AtCanvas(f, 60, 100), 0x00336699u) << "the middle stays";
+  EXPECT_TRUE(is_floating(flat));
+  EXPECT_EQ(Colours(flat), std::vector<UInt32>(120 * 200, 0u)) << "the canvas beneath is not touched";
+  u.ResetEffect();
+  EXPECT_EQ(AtCanvas(f, 0, 0), 0x00336699u);
 }
 
 TEST_F(UnderpaintingEffect, AnEdgeInForceWidensTheBackupToTheWholePictureAndBack) {
