@@ -1,4 +1,4 @@
-#include "engine/autopaint/engine_globals.h"
+#include "engine/core/engine_globals.h"
 #include "engine/methods/pixel/cover_methods.h"
 #include "engine/picture/compositing/random_data.h"
 #include "engine/picture/model/picture_model.h"

@@ -16,9 +16,6 @@ class mask_entry;
 extern canvas* main_drawing_buffer;
 extern mask_entry* main_drawing_mask;
 
-// Forgets the picture being painted: the drawing picture, its canvas and its mask.
-void clear_drawing_buffer();
-
 // The file name of the picture being painted.
 extern TKdStringUTF8 dozov_InputFileName;
 
