@@ -5,3 +5,5 @@ UpdatePaintViewProc dozovUpdatePaintView = nullptr;
 PauseRunloopProc dozovPauseRunloop = nullptr;
 SetProgressProc dozovSetProgress = nullptr;
 HideBusyIndicatorProc dozovHideBusyIndicator = nullptr;
+ResizePaintViewProc dozovResizePaintView = nullptr;
+SetCompletedPaintingProc dozovSetCompletedPainting = nullptr;

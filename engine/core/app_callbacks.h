@@ -44,3 +44,12 @@ extern SetProgressProc dozovSetProgress;
 // Hides the application's busy indicator once the first strokes are shown. May be null (nothing to hide).
 using HideBusyIndicatorProc = void (*)();
 extern HideBusyIndicatorProc dozovHideBusyIndicator;
+
+// Told the canvas size in pixels after the canvas is made from the application's image. May be null.
+using ResizePaintViewProc = void (*)(float width, float height);
+extern ResizePaintViewProc dozovResizePaintView;
+
+// Receives the image of the whole finished canvas once per painting. The image shares its pixels; an
+// application that keeps it past the next painting keeps its own copy of the handle. May be null.
+using SetCompletedPaintingProc = void (*)(const platform::Image& image);
+extern SetCompletedPaintingProc dozovSetCompletedPainting;

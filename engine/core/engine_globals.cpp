@@ -6,7 +6,10 @@ canvas* main_drawing_buffer = nullptr;
 mask_entry* main_drawing_mask = nullptr;
 TKdStringUTF8 dozov_InputFileName;
 
+TKdRect dozov_gAppWindowGlobalRect{0, 0, 0, 0};
 TKdRect dozov_gAppWindowLocalRect{0, 0, 0, 0};
+canvas* dozov_Canvas = nullptr;
+const char* dozovApplicationPath = nullptr;
 int dozov_DontUpdateApplication = 0;
 
 int gnPasses = 0;
