@@ -9,6 +9,7 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
 #include "engine/autopaint/auto_painting.h"
+#include "engine/autopaint/startup/open_document.h"
 #include "engine/autopaint/tests/engine_interface_fixture.h"
 #include "engine/brush/host/host_variables.h"
 #include "engine/brush/store/brush_state.h"
@@ -224,6 +225,15 @@ TEST_F(EngineInterfaceTest, TwoPaintingsInARowReuseTheAutoPaintingObject) {
   EXPECT_EQ(Cycle(image, 4), 1);
   EXPECT_EQ(AutoPainting::instance(), first);
   EXPECT_EQ(completed.size(), 2u);
+}
+
+TEST_F(EngineInterfaceTest, ADocumentThatCannotBeReadOpensNothing) {
+  ASSERT_EQ(Init(&Resize), 0);
+  TKdStringUTF8 path("");
+  EXPECT_FALSE(open_document(path, false, nullptr, nullptr, nullptr, false));
+  EXPECT_EQ(dozov_Canvas, nullptr);
+  EXPECT_EQ(resizes, 0);
+  dozovCleanupAutotinvoloLibrary();
 }
 
 size_t AllocatedBytes() {
