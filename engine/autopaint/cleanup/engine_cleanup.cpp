@@ -15,8 +15,8 @@
 #include "engine/media/colour/mixing_tables.h"
 #include "engine/methods/grain/paper_grain.h"
 #include "engine/picture/database/rip_memory.h"
-#include "engine/picture/display/draw_picture.h"
 #include "engine/picture/display/transfer_curve.h"
+#include "engine/picture/model/painting_buffers.h"
 #include "engine/picture/model/picture_model.h"
 #include "engine/picture/model/shape_creation.h"
 #include "engine/picture/selection/friskets.h"
@@ -66,26 +66,15 @@ void close_documents() {
   TnvlEditArea::SetCurrent(nullptr);
 }
 
-// The display's band buffer is the application's memory; the band image that wraps it goes with it.
-void forget_display_buffers() {
-  span_buffer_memory_allocated = 0;
-  if (span_buffer != nullptr) span_buffer = nullptr;
-  span_buffer_size = 0;
-  dozov_CgImage = platform::Image();
-  dozov_iCgImageValid = 0;
-}
-
-// The picture layer's reset of what the display caches in the tile pool and the application's memory
-// (scratch tiles, window buffer, compositing rows) belongs here, before the pool is finalised.
-void reset_display_scratch() {}
-
 }  // namespace
 
 void dozovCleanupAutotinvoloLibrary() {
   guarded(215, [] { dispose_brush(); }, "dispose_brush()");                          // 1
   guarded(222, [] { ColorConverter::CleanupMemory(); });                             // 2
   guarded(228, [] { ITileManager::instance()->free_mem(kTileMemoryToFree); });       // 3
-  forget_display_buffers();                                                          // 4
+  // 4: the band buffer, compositing rows, shape line buffer and the display's scratch tiles are the
+  // application's memory or the tile pool's: forgotten, not freed.
+  forget_painting_buffers();
 
   if (entry_frisket_lines != nullptr)                                                // 5
     guarded(258, [] { DisposeHandle(entry_frisket_lines); entry_frisket_lines = nullptr; });
@@ -119,7 +108,6 @@ void dozovCleanupAutotinvoloLibrary() {
 
   // The documents live in the tile pool: they go before it does, and nothing keeps pointing at them.
   guarded(545, [] { close_documents(); });
-  reset_display_scratch();
   guarded(547, [] { ITileManager::finalize(); });                                    // 35
   if (shape_defaults != nullptr)                                                     // 36
     guarded(556, [] { shape_defaults->Release(); shape_defaults = nullptr; });
