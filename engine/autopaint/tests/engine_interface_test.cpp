@@ -2,6 +2,7 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <map>
 
 #if defined(__SANITIZE_ADDRESS__)
 // The sanitizer runtime's count of bytes in use.
@@ -57,6 +58,21 @@ TEST(ViewRects, AreStoredAsSignExtendedLeftTopRightBottom) {
   EXPECT_EQ(back.left, 10);
   EXPECT_EQ(back.bottom, 220);
   EXPECT_EQ(back.right, 110);
+}
+
+TEST(StartUpSteps, KeepTheAlertIndicesOfTheRequiredSubsystems) {
+  // Step: alert index. composite_init 3, riff_init 5, picture_init 6, frisket_init 7, brush_init 8,
+  // init_parsing 9, init_render_shape 11; every other step fails silently or cannot fail.
+  const std::map<int, int> alerts = {{4, 3}, {8, 5}, {9, 6}, {10, 7}, {11, 8}, {12, 9}, {25, 11}};
+  int count = 0;
+  const StartupStep* steps = startup_steps(&count);
+  ASSERT_EQ(count, 31);  // the 32nd step answers true
+  for (int step = 1; step <= count; ++step) {
+    const auto it = alerts.find(step);
+    EXPECT_EQ(steps[step - 1].alert_index, it == alerts.end() ? 0 : it->second) << steps[step - 1].name;
+  }
+  EXPECT_STREQ(steps[8].name, "picture_init");
+  EXPECT_STREQ(steps[29].name, "AutoPainting::ApplicationFinishedLoading");
 }
 
 TEST_F(EngineInterfaceTest, AWholePaintingTurnsTheImageIntoTheCanvasAndHandsBackTheFinishedImage) {
