@@ -2,12 +2,24 @@
 #pragma once
 
 #include "engine/brush/globals/pixel.h"
+#include "engine/foundation/toolbox/engine_rect.h"
 
-// A computed brush. SetUp prepares it for the current definition and colour.
+class picture;
+class canvas;
+class mask_entry;
+struct BrushTrackingState;
+
+// A computed brush. SetUp prepares it for the current definition and colour; a stroke is SetUpStroke,
+// PaintVector for each move (previous null at the first point) and EndStroke, which gives the damage.
 class CBrush {
  public:
   virtual ~CBrush() = default;
   virtual void SetUp() {}
+  virtual void SetUpStroke(picture*, canvas*, mask_entry*) {}
+  virtual void PaintVector(BrushTrackingState*, BrushTrackingState*, bool, bool, bool) {}
+  virtual void EndStroke(CRect&) {}
+  // Reports a damaged rectangle that is not empty to the host and marks the canvas changed.
+  void Update(CRect& damage, bool force);
 };
 
 // The state the brush classes share: the foreground colour as a pixel and the current brush.
