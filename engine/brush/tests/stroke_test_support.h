@@ -75,7 +75,7 @@ class StrokeTest : public ModelTest {
     bdef = built_bdef = BrushDefinition{};
     colormodifyproc = nullptr;
     locmodifyproc = nullptr;
-    if (c != nullptr) dispose_cruiser(c);
+    if (c != nullptr) dispose_picture(c);
     c = nullptr;
     ModelTest::TearDown();
   }
