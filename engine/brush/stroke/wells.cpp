@@ -112,16 +112,22 @@ void decode_layer_row(UInt32* row, SInt32 count) {
   }
 }
 
-// One row of the picture's plane from column `left` to `right` (exclusive) into `out`, the picture row
-// clamped to the picture and the columns outside it repeating the first and last pixel read.
-void read_edge_row(IPictureDatabase* db, SInt16 rows, SInt16 cols, SInt32 row, SInt32 left, SInt32 right, UInt32* out) {
-  const SInt16 y = static_cast<SInt16>(std::clamp<SInt32>(row, 0, rows - 1));
+// Columns `left` to `right` (exclusive) of a row into `out`: `read` fills the part x0..x1 that lies inside
+// 0..cols, and the columns outside it repeat the first and last pixel read.
+template <class Read>
+void read_edge_filled(SInt32 cols, SInt32 left, SInt32 right, UInt32* out, Read read) {
   const SInt32 x0 = std::max<SInt32>(left, 0);
   const SInt32 x1 = std::min<SInt32>(right, cols);
   if (x1 <= x0) return;
-  RIP_pb_get(db, y, static_cast<SInt16>(x0), static_cast<SInt16>(x1 - x0), out + (x0 - left));
+  read(static_cast<SInt16>(x0), static_cast<SInt16>(x1 - x0), out + (x0 - left));
   if (x0 > left) longfilllong(out, x0 - left, static_cast<SInt32>(out[x0 - left]));
   if (right > x1) longfilllong(out + (x1 - left), right - x1, static_cast<SInt32>(out[x1 - 1 - left]));
+}
+
+// One row of the picture's plane, the row clamped to the picture and the columns edge-filled.
+void read_edge_row(IPictureDatabase* db, SInt16 rows, SInt16 cols, SInt32 row, SInt32 left, SInt32 right, UInt32* out) {
+  const SInt16 y = static_cast<SInt16>(std::clamp<SInt32>(row, 0, rows - 1));
+  read_edge_filled(cols, left, right, out, [&](SInt16 x, SInt16 n, UInt32* to) { RIP_pb_get(db, y, x, n, to); });
 }
 
 // The canvas as it shows under the drawing picture, for one row: the composite below the picture with the
@@ -365,11 +371,9 @@ void buffer_preproc(Point pt, pen_header* pen, UInt32* well, UInt32* well2, Rect
     const SInt32 src_rows = source->height, src_cols = source->width;
     for (SInt32 y = 0; y < rect_height(rect); ++y) {
       const SInt16 sy = static_cast<SInt16>(std::clamp<SInt32>(src.top + y, 0, src_rows - 1));
-      const SInt32 x0 = std::max<SInt32>(src.left, 0), x1 = std::min<SInt32>(src.right, src_cols);
-      if (x1 <= x0) continue;
-      clone_get_composited(sy, static_cast<SInt16>(x0), static_cast<SInt16>(x1 - x0), row + (x0 - src.left));
-      if (x0 > src.left) longfilllong(row, x0 - src.left, static_cast<SInt32>(row[x0 - src.left]));
-      if (src.right > x1) longfilllong(row + (x1 - src.left), src.right - x1, static_cast<SInt32>(row[x1 - 1 - src.left]));
+      if (std::max<SInt32>(src.left, 0) >= std::min<SInt32>(src.right, src_cols)) continue;
+      read_edge_filled(src_cols, src.left, src.right, row,
+                       [&](SInt16 x, SInt16 n, UInt32* to) { clone_get_composited(sy, x, n, to); });
       mix_row_toward(clone_buf_org + static_cast<ptrdiff_t>(y) * stride, row, width, resat);
     }
   } else {
