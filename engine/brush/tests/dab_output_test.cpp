@@ -253,3 +253,62 @@ TEST_F(StrokeTest, TheVelocitySourceSlewsAtMost1024AndABiasOfZeroGivesOne) {
   last_velocity = 0x10000;
   EXPECT_EQ(get_animation_fraction(kAnimatorVelocity, false, 0, 0, &fast, 7), 0x10000);
 }
+
+TEST_F(StrokeTest, ThePressureAnimatedRadiusPicksItsPenStep) {
+  BrushDefinition d = StrokeBrush(20.0f);
+  d.min_radius_fraction = 0.2f;
+  d.radius_log = 1.2f;
+  d.radius_animator = kAnimatorPressure;
+  Use(d);
+  const SInt32 n = n_rad_steps;
+  ASSERT_GT(n, 2);
+  aa_pen** pens = pen_entries();
+  const struct {
+    Fixed pressure;
+    SInt32 index;
+  } cases[] = {
+      {0, 0},
+      {0x10000, n - 1},
+      // ((n - 1) x 0.5 + 0.5) >> 16: the middle step, halves rounded up.
+      {0x8000, static_cast<SInt32>((SInt64{n - 1} * 0x8000 + 32768) >> 16)},
+      {0x4000, static_cast<SInt32>((SInt64{n - 1} * 0x4000 + 32768) >> 16)},
+  };
+  for (const auto& t : cases) {
+    Dabs().clear();
+    Stroke({At(100, 100, t.pressure)});
+    ASSERT_EQ(Dabs().size(), 1u);
+    EXPECT_EQ(Dabs()[0].radius, pens[t.index]->radius) << t.pressure;
+  }
+}
+
+TEST_F(StrokeTest, NozzlesFollowTheirRankAnimatorsAndTheItemSize) {
+  BrushDefinition d = StrokeBrush(10.0f);
+  d.stroke_type = kStrokeImageHose;
+  d.rank1_animator = kAnimatorSequential;
+  d.rank2_animator = kAnimatorPressure;
+  d.rank3_animator = kAnimatorNone;
+  d.min_radius_fraction = 1.0f;
+  bdef = d;
+  StructuredCloneParams clone{};
+  clone.item_width = 8;
+  clone.item_height = 12;
+  BrushSavePnt p = At(0, 0, 0x8000);
+  BrushTrackingState state{&p, 0, 0, 0};
+  ih_data ih{};
+  ih.clone = &clone;
+  ASSERT_TRUE(compute_image_hose_animators(&state, &ih));
+  EXPECT_EQ(ih.rank1, static_cast<SInt32>(0x80000000u));
+  EXPECT_EQ(ih.rank2, 0x8000);
+  EXPECT_EQ(ih.rank3, 65535);  // exactly 1.0 becomes 65535
+  EXPECT_EQ(ih.scale, 0x20000);  // 2 x radius 10 / mean item side 10
+  EXPECT_EQ(ih.angle, 0);
+  clone.item_width = clone.item_height = 0;
+  ASSERT_TRUE(compute_image_hose_animators(&state, &ih));
+  EXPECT_EQ(ih.scale, 0x10000);  // an item below one pixel: scale 1.0
+  bdef.rank3_animator = kAnimatorAngle;
+  state.velocity = 655360;
+  EXPECT_FALSE(compute_image_hose_animators(&state, &ih));
+  bdef.base_angle = 1.5707964f;  // a quarter turn
+  bdef.rank3_animator = kAnimatorNone;
+  EXPECT_EQ(compute_animation_angle(&state), 16384);
+}

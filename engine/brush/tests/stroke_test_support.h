@@ -25,6 +25,7 @@ struct Dab {
   Point at;
   Fixed bearing;  // of the driver's path point when the dab was stored
   UInt32 colour;  // the brush state's colour the store saw
+  Fixed radius;   // cur_radius when the dab was stored
 };
 
 inline std::vector<Dab>& Dabs() {
@@ -33,7 +34,7 @@ inline std::vector<Dab>& Dabs() {
 }
 
 inline void RecordingStore(pen_header*, Point at, SInt32* position, picture*, BrushStateRec* state) {
-  Dabs().push_back({position[0] / 65536.0, position[1] / 65536.0, at, lastpoint.bearing, state->cur_color});
+  Dabs().push_back({position[0] / 65536.0, position[1] / 65536.0, at, lastpoint.bearing, state->cur_color, cur_radius});
 }
 
 inline Fixed Px(double v) { return static_cast<Fixed>(v * 65536.0); }
