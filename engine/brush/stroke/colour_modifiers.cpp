@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/brush/classes/gradient_lookup.h"
+#include "engine/brush/classes/brush_base.h"
 #include "engine/brush/definition/brush_definition.h"
 #include "engine/brush/globals/brush_globals.h"
 #include "engine/brush/host/host_tables.h"
@@ -68,7 +68,7 @@ bool jitter_gradient(SInt16 message, BrushTrackingState*, UInt32* colour) {
   if (message == kColorModifyWorksInHsv) return false;
   if (message == kColorModifyIsActive) return true;
   if (message != kColorModifyApply) return false;
-  *colour = GradientLookup(FixRand() / 65536.0);
+  *colour = GradientLookup(static_cast<float>(FixRand() / 65536.0)).Get();
   return true;
 }
 
