@@ -8,7 +8,7 @@
 #include "engine/brush/stroke/colour_modifiers.h"
 #include "engine/brush/stroke/stroke_driver.h"
 #include "engine/brush/stroke/wells.h"
-#include "engine/brush/walk/pattern_symmetries.h"
+#include "engine/brush/walk/tile_walk.h"
 #include "engine/media/deformable/deformable_bitmap_brush.h"
 #include "engine/methods/dispatch/dab_procs.h"
 #include "engine/methods/imagehose/structured_clone.h"
@@ -80,23 +80,24 @@ bool normal_store(Handle* pens, Point at, SInt32* position, picture* target, Rec
   return true;
 }
 
-bool sww_proc(void* target, Point at, SInt32* position, void* context) {
+bool sww_proc(picture* target, Point at, SInt32* position, void* context) {
   auto* c = static_cast<StoreWrapContext*>(context);
   Rect rect{};
-  if (!normal_store(c->pens, at, position, static_cast<picture*>(target), &rect)) return false;
+  if (!normal_store(c->pens, at, position, target, &rect)) return false;
   glbFunc.output_point_update(&rect, c->report, false);
   return true;
 }
 
 void store_with_wrap(Handle* pens, SInt32* position, Point at, SInt16 flag) {
   StoreWrapContext context{flag, pens};
-  enumerate_pattern_symmetries(*glbTinvolo.main_drawing_picture, at, position, &context, sww_proc);
+  enumerate_pattern_symmetries(*glbTinvolo.main_drawing_picture, at, position, &context,
+                               [](picture* p, Point a, SInt32* pos, void* c) { sww_proc(p, a, pos, c); });
 }
 
-void ihs_proc(void* target, SInt32* position, void* data) {
+void ihs_proc(picture* target, SInt32* position, void* data) {
   auto* ih = static_cast<ih_data*>(data);
   Rect rect{};
-  if (structured_clone_store(static_cast<picture*>(target), position, ih->rank1, ih->rank2, ih->rank3, ih->angle,
+  if (structured_clone_store(target, position, ih->rank1, ih->rank2, ih->rank3, ih->angle,
                              ih->scale, &rect, true, *ih->clone))
     glbFunc.output_point_update(&rect, 1, false);
 }

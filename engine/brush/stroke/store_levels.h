@@ -33,13 +33,13 @@ SInt16 aa_brush_coerce(SInt32* position, aa_pen* pen, Point* at, Handle** pens);
 // host's output_point_update with `flag`.
 void store_with_wrap(Handle* pens, SInt32* position, Point at, SInt16 flag);
 // The per-copy procedure of store_with_wrap (`context` is its store context); whether anything was stored.
-bool sww_proc(void* target, Point at, SInt32* position, void* context);
+bool sww_proc(picture* target, Point at, SInt32* position, void* context);
 // Stores one dab at one place: the pen's rectangle at `at`, clipped to the picture, into `rect`; the
 // position into the brush state's dab_position; then the colour store and the depth store as the brush
 // and picture call for them, colour first. False, storing nothing, when the pen misses the picture.
 bool normal_store(Handle* pens, Point at, SInt32* position, picture* target, Rect* rect);
 // The per-copy procedure of image-hose nozzles (`ih` is the dab's ih_data).
-void ihs_proc(void* target, SInt32* position, void* ih);
+void ihs_proc(picture* target, SInt32* position, void* ih);
 
 // The deformable bitmap brush: used when no point hook is set, the brush is not computed and the
 // definition asks for a deformable brush; the object lives from the first point to the draw end.

@@ -12,8 +12,10 @@
 #include "engine/brush/host/host_tables.h"
 #include "engine/brush/lifecycle/brush_engine_lifecycle.h"
 #include "engine/brush/pens/pen_cache.h"
+#include "engine/brush/store/store_procs.h"
 #include "engine/brush/stroke/animator_fraction.h"
 #include "engine/brush/stroke/stroke_driver.h"
+#include "engine/brush/walk/tile_walk.h"
 #include "engine/foundation/diagnostics/alerts.h"
 #include "engine/foundation/toolbox/word_fill.h"
 #include "engine/media/colour/colour_mixing.h"
@@ -33,14 +35,9 @@
 
 UInt32 pickup_color = 0;
 Rect last_wellbuf_rect{0, 0, 0, 0};
-Rect clone_rect{0, 0, 0, 0};
-SInt16 clone_buf_org_width = 0;
-UInt32* clone_buf_org = nullptr;
 UInt32* clone_buf_org2 = nullptr;
 Point multicol_source{0, 0};
 UInt8 multicol_source_valid = 0;
-SInt16 clone_buf_depth_org_width = 0;
-UInt32* clone_buf_depth_org = nullptr;
 UInt8 pixel_well_depth_new = 0;
 Point pixel_well_depth_lastpt{0, 0};
 
@@ -327,12 +324,16 @@ void buffer_preproc(Point pt, pen_header* pen, UInt32* well, UInt32* well2, Rect
   picture* source = pic;
   SInt32 dh = 0, dv = 0, buffer_rows = rect_height(*wellrect), buffer_cols = rect_width(*wellrect);
   if (cloning) {
-    source = clone_source;
-    if (source == nullptr || clone_buffers == nullptr || clone_buffers[0] == nullptr) return;
-    dh = clone_delta_h;
-    dv = clone_delta_v;
-    buffer_rows = clone_buf_height;
-    buffer_cols = clone_buf_width;
+    SInt16 sdh = 0, sdv = 0, height = 0, width = 0, stride = 0;
+    bool wraps = false;
+    UInt32 *buffer = nullptr, *composite = nullptr;
+    get_clone_info(&source, &sdh, &sdv, &wraps);
+    if (clone_buffers != nullptr) get_brush_buffers(&buffer, &height, &width, &composite, &stride, 0);
+    if (source == nullptr || buffer == nullptr) return;
+    dh = sdh;
+    dv = sdv;
+    buffer_rows = height;
+    buffer_cols = width;
   }
   if (outside_picture(rect, rows, cols)) return;
   Rect src = rect;

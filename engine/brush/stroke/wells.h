@@ -22,19 +22,16 @@ class picture;
 
 // The canvas colour last picked up under a dab.
 extern UInt32 pickup_color;
-// Pixel well: the valid part of the well (relative to the dab point), the dab rectangle of the current dab
-// (picture coordinates), the well's row stride and the current pen's top-left pixel in wellbuf and wellbuf2.
+// Pixel well: the valid part of the well (relative to the dab point) and the current pen's top-left pixel
+// in wellbuf2. The pre-procedures also set the store procedures' source buffer (clone_buf_org, its row
+// stride clone_buf_org_width and clone_rect, the dab rectangle in picture coordinates; store_procs.h) and
+// the depth well's (clone_buf_depth_org, clone_buf_depth_org_width).
 extern Rect last_wellbuf_rect;
-extern Rect clone_rect;
-extern SInt16 clone_buf_org_width;
-extern UInt32* clone_buf_org;
 extern UInt32* clone_buf_org2;
 // A saved point multi-colour loading may fill the well from; nothing in the engine sets it.
 extern Point multicol_source;
 extern UInt8 multicol_source_valid;
 // Depth well.
-extern SInt16 clone_buf_depth_org_width;
-extern UInt32* clone_buf_depth_org;
 extern UInt8 pixel_well_depth_new;
 extern Point pixel_well_depth_lastpt;
 
