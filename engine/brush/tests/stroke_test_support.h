@@ -1,4 +1,5 @@
-// A 480 x 480 white canvas as the drawing picture, the brush engine started on it, and a plain round
+// A 480 x 480 white canvas as the drawing picture, the brush engine started on it with its store contexts
+// and the host's picture size, and a plain round
 // brush with its pens built, for the stroke driver's tests. A recording colour store can stand in for the
 // store procedures: it keeps the 16.16 position and the pixel placement of every dab stored.
 #pragma once
@@ -13,6 +14,7 @@
 #include "engine/brush/pens/pen_cache.h"
 #include "engine/brush/pens/round_brush.h"
 #include "engine/brush/stroke/stroke_driver.h"
+#include "engine/brush/walk/store_contexts.h"
 #include "engine/methods/dispatch/dab_procs.h"
 #include "engine/methods/imagehose/structured_clone.h"
 #include "engine/picture/tests/model_fixture.h"
@@ -59,19 +61,30 @@ inline BrushDefinition StrokeBrush(float radius) {
   return d;
 }
 
+// The host's picture size (rows, columns) of a picture; -1 for none.
+inline SInt16 PictureSize(void* p, SInt16* rows, SInt16* columns) {
+  if (p == nullptr) return -1;
+  *rows = static_cast<picture*>(p)->height;
+  *columns = static_cast<picture*>(p)->width;
+  return 0;
+}
+
 class StrokeTest : public ModelTest {
  protected:
   void SetUp() override {
     ModelTest::SetUp();
-    c = MakeCanvas(480, 480);
+    c = MakeCanvas(480, 480, 0x00FFFFFF);
     ASSERT_NE(c, nullptr);
     canvas::main_buffer = c;
     main_drawing_picture = c;
     main_drawing_buffer = c;
     InitBrushEngine();
+    glbFunc.fdcGetPictureSize = PictureSize;
+    allocate_store_contexts();
     Dabs().clear();
   }
   void TearDown() override {
+    dispose_store_contexts();
     dispose_brush();
     bdef = built_bdef = BrushDefinition{};
     colormodifyproc = nullptr;
