@@ -1,7 +1,7 @@
 // Stroke throughput: dabs a second of a circular opacity brush along a long zigzag stroke over a 1024 x 768
 // white canvas, one thread, at radii 4, 16 and 54 pixels. Each pass runs 28 rows from x 50 to 974 (and
 // back) 24 pixels apart from y 50, 65 input points a row, as the peer harness paints; dabs lie half a radius
-// apart ("advance" 0.5).
+// apart ("advance" 0.5). Rates are per wall-clock second, as the peer measures them.
 #include <benchmark/benchmark.h>
 
 #include "bench/bench_canvas.h"
@@ -12,6 +12,7 @@
 #include "engine/brush/pens/round_brush.h"
 #include "engine/brush/store/brush_state.h"
 #include "engine/brush/stroke/stroke_driver.h"
+#include "engine/brush/walk/store_contexts.h"
 #include "engine/methods/dispatch/dab_procs.h"
 #include "engine/methods/imagehose/structured_clone.h"
 
@@ -24,6 +25,14 @@ SInt64 dabs = 0;
 void CountingStore(pen_header* pen, Point at, SInt32* position, picture* target, BrushStateRec* state) {
   ++dabs;
   painting_store(pen, at, position, target, state);
+}
+
+// The host's picture size (rows, columns).
+SInt16 PictureSize(void* p, SInt16* rows, SInt16* columns) {
+  if (p == nullptr) return -1;
+  *rows = static_cast<picture*>(p)->height;
+  *columns = static_cast<picture*>(p)->width;
+  return 0;
 }
 
 BrushSavePnt Point16(double x, double y) {
@@ -41,6 +50,8 @@ void BM_StrokeDabs(benchmark::State& state) {
   main_drawing_buffer = canvas.c;
   main_drawing_mask = nullptr;
   InitBrushEngine();
+  glbFunc.fdcGetPictureSize = PictureSize;
+  allocate_store_contexts();
 
   BrushDefinition d = plain_round_brush(static_cast<float>(state.range(0)));
   d.pen_type = kPenOpacity;
@@ -82,10 +93,11 @@ void BM_StrokeDabs(benchmark::State& state) {
   storeproc = painting_store;
   dispose_brush();
   bdef = built_bdef = BrushDefinition{};
+  dispose_store_contexts();
   canvas::main_buffer = nullptr;
   main_drawing_picture = nullptr;
   main_drawing_buffer = nullptr;
 }
-BENCHMARK(BM_StrokeDabs)->Arg(4)->Arg(16)->Arg(54)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StrokeDabs)->Arg(4)->Arg(16)->Arg(54)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
