@@ -129,7 +129,7 @@ void BrushEngine_brush_first_point(BrushSavePnt* point, StrokeParams& params, St
                                    bool modifier) {
   const BrushDefinition& d = engine_bdef();
   if (UseDeformableBitmapBrush()) InitializeDeformableBitmapBrush(point);
-  *params.direction = 100 << 16;
+  if (params.direction != nullptr) *params.direction = 100 << 16;
   stroke_direction = 100.0f;
   stroke_pressure = point->pressure;
   set_stroke_state();
@@ -189,7 +189,7 @@ void BrushEngine_brush_next_point(BrushSavePnt* point, StrokeParams& params, Str
   }
 
   const Fixed direction = FixATan2(ddx, ddy);
-  *params.direction = direction;
+  if (params.direction != nullptr) *params.direction = direction;
   stroke_direction = static_cast<float>(direction) / 65536.0f;
   if (stroke_direction < 0.0f) stroke_direction += kTwoPi;
   stroke_pressure = point->pressure;
