@@ -5,7 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/bench_canvas.h"
-#include "engine/autopaint/engine_globals.h"
+#include "engine/core/engine_globals.h"
 #include "engine/brush/globals/brush_globals.h"
 #include "engine/brush/host/host_tables.h"
 #include "engine/brush/pens/pen_cache.h"
@@ -27,14 +27,6 @@ void CountingStore(pen_header* pen, Point at, SInt32* position, picture* target,
   painting_store(pen, at, position, target, state);
 }
 
-// The host's picture size (rows, columns).
-SInt16 PictureSize(void* p, SInt16* rows, SInt16* columns) {
-  if (p == nullptr) return -1;
-  *rows = static_cast<picture*>(p)->height;
-  *columns = static_cast<picture*>(p)->width;
-  return 0;
-}
-
 BrushSavePnt Point16(double x, double y) {
   return BrushSavePnt{static_cast<Fixed>(x * 65536), static_cast<Fixed>(y * 65536), 0, 0x10000, 0, 0, 0, 0};
 }
@@ -50,7 +42,6 @@ void BM_StrokeDabs(benchmark::State& state) {
   main_drawing_buffer = canvas.c;
   main_drawing_mask = nullptr;
   InitBrushEngine();
-  glbFunc.fdcGetPictureSize = PictureSize;
   allocate_store_contexts();
 
   BrushDefinition d = plain_round_brush(static_cast<float>(state.range(0)));

@@ -6,7 +6,7 @@
 
 #include "engine/brush/definition/brush_definition.h"
 #include "engine/brush/globals/brush_globals.h"
-#include "engine/autopaint/engine_globals.h"
+#include "engine/core/engine_globals.h"
 #include "engine/autopaint/interface/picture_callbacks.h"
 #include "engine/brush/catalogue/methods_category.h"
 #include "engine/brush/host/host_tables.h"

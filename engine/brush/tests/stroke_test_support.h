@@ -1,7 +1,6 @@
-// A 480 x 480 white canvas as the drawing picture, the brush engine started on it with its store contexts
-// and the host's picture size, and a plain round
-// brush with its pens built, for the stroke driver's tests. A recording colour store can stand in for the
-// store procedures: it keeps the 16.16 position and the pixel placement of every dab stored.
+// A 480 x 480 white canvas as the drawing picture, the brush engine started on it with its store contexts,
+// and a plain round brush with its pens built, for the stroke driver's tests. A recording colour store can
+// stand in for the store procedures: it keeps the 16.16 position and the pixel placement of every dab.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -61,14 +60,6 @@ inline BrushDefinition StrokeBrush(float radius) {
   return d;
 }
 
-// The host's picture size (rows, columns) of a picture; -1 for none.
-inline SInt16 PictureSize(void* p, SInt16* rows, SInt16* columns) {
-  if (p == nullptr) return -1;
-  *rows = static_cast<picture*>(p)->height;
-  *columns = static_cast<picture*>(p)->width;
-  return 0;
-}
-
 class StrokeTest : public ModelTest {
  protected:
   void SetUp() override {
@@ -79,7 +70,6 @@ class StrokeTest : public ModelTest {
     main_drawing_picture = c;
     main_drawing_buffer = c;
     InitBrushEngine();
-    glbFunc.fdcGetPictureSize = PictureSize;
     allocate_store_contexts();
     Dabs().clear();
   }
