@@ -15,6 +15,7 @@ class canvas;
 class mask_entry;
 class CRandom;
 struct BrushTrackingState;
+struct BrushSavePnt;
 struct CBrushGlobals;
 
 // A code 0..21 naming one brush object.
@@ -52,6 +53,14 @@ class CBrush {
   // False at once, nothing moved, for a null picture, one that does not tile, or a tiling mode other
   // than 1 (plain), 2 (rows offset) and 3 (columns offset).
   static bool NextWrapAroundAlias(short& index, float& x, float& y, picture* pic);
+
+  // A bristle's well. The starting well colour at the stroke's first point; the paint colour of a step
+  // (the pickup itself when resaturation is exactly 1.0, else the well mixed toward the pickup by
+  // resaturation x the resat-animator fraction, clamped to 0..1); the well carried to the next step (the
+  // paint mixed toward the canvas colour under it by "bleed" x the bleed-animator fraction).
+  static CPixel WellStrokeInitialize(BrushSavePnt* point, CPixel colour, bool clone, bool map_clone);
+  static CPixel WellPreprocess(CPixel pickup, CPixel well, float resat, BrushTrackingState* state);
+  static CPixel WellPostprocess(CPixel paint, CPixel canvas_colour, BrushTrackingState* state);
 
   // Type predicates: 7, 12, 17; 1, 10, 15, 20; 9 to 12.
   bool IsBristleSpray() const { return type == 7 || type == 12 || type == 17; }
