@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "engine/brush/classes/brush_base.h"
 #include "engine/brush/tests/stroke_test_support.h"
 #include "engine/picture/database/row_access.h"
 
@@ -11,6 +12,15 @@ namespace bristle_test {
 
 class BristleCanvasTest : public stroke_test::StrokeTest {
  protected:
+  // The brush objects are made as at engine start and freed as at clean-up.
+  void SetUp() override {
+    StrokeTest::SetUp();
+    CBrushInit();
+  }
+  void TearDown() override {
+    CBrushFree();
+    StrokeTest::TearDown();
+  }
   // Replaces the fixture's canvas by a white one of the given size.
   void Resize(SInt16 side) {
     dispose_picture(c);
