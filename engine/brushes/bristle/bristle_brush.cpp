@@ -132,8 +132,9 @@ void CBristleBrush::DoSetUp() {
   double r = d.radius / T;
   double r2 = r * r;
   double k = 1.0 / d.radius;
-  const SInt32 n = static_cast<SInt32>(r2 * std::numbers::pi * set_.shape_count + 0.5);
-  if (!(n <= kMaxBristles)) {  // also a NaN count from a degenerate radius
+  // The expected count is compared before any conversion: a huge or NaN value shrinks the footprint too.
+  const double n = std::floor(r2 * std::numbers::pi * set_.shape_count + 0.5);
+  if (!(n <= kMaxBristles)) {
     r2 = kMaxBristles / (set_.shape_count * std::numbers::pi);
     r = std::sqrt(r2);
     k = 1.0 / (r * T);
@@ -174,7 +175,7 @@ void CBristleBrush::DoSetUp() {
       b = TBristlePoint{};
       b.dx = static_cast<float>(u * T);
       b.dy = static_cast<float>(v * T);
-      if (spray) b.dx = static_cast<float>(b.dx * k), b.dy = static_cast<float>(b.dy * k);
+      if (spray && std::isfinite(k)) b.dx = static_cast<float>(b.dx * k), b.dy = static_cast<float>(b.dy * k);
       if ((u != 0.0 || v != 0.0) && static_cast<float>(r) > 1e-6f) {
         b.nx = static_cast<float>(u / r);
         b.ny = static_cast<float>(v / r);

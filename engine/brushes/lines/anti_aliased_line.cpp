@@ -9,6 +9,7 @@
 #include "engine/brush/classes/brush_base.h"
 #include "engine/brush/definition/brush_definition.h"
 #include "engine/brush/host/host_tables.h"
+#include "engine/brush/host/host_variables.h"
 #include "engine/brush/store/brush_state.h"
 #include "engine/brush/walk/tile_walk.h"
 #include "engine/brushes/bristle/bristle_set.h"
@@ -64,10 +65,34 @@ ITile* tile_for_write(tileinfo* tile, int slot) {
   return t;
 }
 
+// A selection mask being edited is walked as its 8-bit raster: the tile's bytes are the mask values.
+bool bind_mask_tile(LineWalk* w, picture* p, tileinfo* tile) {
+  IPictureDatabase* db = tile->walk_databases[0];
+  const UInt8 undo = glbTinvolo.main_drawing_undo ? *glbTinvolo.main_drawing_undo : main_drawing_undo;
+  if (db != nullptr && glbFunc.save_tile_for_undo != nullptr &&
+      glbFunc.save_tile_for_undo(db, tile->tile_column, tile->tile_row, undo, 0) != 0)
+    return false;
+  ITile* t = tile_for_write(tile, 0);
+  if (t == nullptr || t->GetData() == nullptr) return false;
+  CRect clip(0, 0, kTile, tile->tile_width);
+  if (p->width - tile->tile_left < tile->tile_width) clip.right = p->width - tile->tile_left;
+  if (p->height - tile->tile_top < kTile) clip.bottom = p->height - tile->tile_top;
+  w->line->SetLowLevelContext(reinterpret_cast<UInt8*>(t->GetData()), tile->tile_width, clip);
+  return true;
+}
+
 void line_tile(contextinfo* context, tileinfo* tile) {
   auto* w = static_cast<LineWalk*>(context->data);
   auto* p = static_cast<picture*>(context->target);
   const SInt16 sel = context->selector;
+  if (sel == 2 && tile->tile_width != kTile) {
+    if (!bind_mask_tile(w, p, tile)) return;
+    CRect out;
+    w->line->LineTo(w->x0 - tile->tile_left, w->y0 - tile->tile_top, w->o0, w->c0, w->x1 - tile->tile_left,
+                    w->y1 - tile->tile_top, w->o1, w->c1, out, w->sample, static_cast<SInt16>(tile->tile_left + p->offset_h),
+                    static_cast<SInt16>(tile->tile_top + p->offset_v), canvas::main_buffer, false);
+    return;
+  }
   ITile* main = tile_for_write(tile, pixel_slot(sel));
   if (main == nullptr || main->GetData() == nullptr) return;  // a missing tile is skipped
   ITile* water = nullptr;
@@ -117,7 +142,17 @@ void CAntiAliasedLine::SetContext(picture* p, canvas* c, mask_entry* m, const CR
   picture_clip_ = clip;
 }
 
+void CAntiAliasedLine::SetLowLevelContext(UInt8* mask, SInt32 row_bytes, const CRect& clip) {
+  pixels_ = nullptr;
+  water_ = nullptr;
+  mask8_ = mask;
+  mask8_row_ = row_bytes;
+  mask_in_pixels_ = false;
+  low_clip_ = clip;
+}
+
 void CAntiAliasedLine::SetLowLevelContext(UInt32* pixels, bool mask_in_pixels, const CRect& clip) {
+  mask8_ = nullptr;
   pixels_ = pixels;
   water_ = nullptr;
   mask_in_pixels_ = mask_in_pixels;
@@ -125,6 +160,7 @@ void CAntiAliasedLine::SetLowLevelContext(UInt32* pixels, bool mask_in_pixels, c
 }
 
 void CAntiAliasedLine::SetLowLevelContext(UInt32* pixels, UInt32* water, bool mask_in_pixels, const CRect& clip) {
+  mask8_ = nullptr;
   pixels_ = pixels;
   water_ = water;
   mask_in_pixels_ = mask_in_pixels;
@@ -448,6 +484,18 @@ void CAntiAliasedLine::Inner(bool vertical, float x0, float y0, float o0, float 
         const SInt32 row = row_of[i];
         if (row < row_top || row >= row_end) continue;
         const SInt32 px = vertical ? row : x, py = vertical ? x : row;
+        if (mask8_ != nullptr) {
+          UInt8& value = mask8_[py * mask8_row_ + px];
+          if (sample) {
+            sum_mask += static_cast<float>(value) * (static_cast<float>(cov[i]) * (1.0f / 65536.0f));
+            sum_weight += static_cast<float>(cov[i]) * (1.0f / 65536.0f);
+          } else {
+            SInt32 E = cov[i] * 257;
+            selection_multiply(selection, px + ox, py + oy, E);
+            value = NewBrushMaskMix(static_cast<UInt8>(colour.word & 0xFF), value, E);
+          }
+          continue;
+        }
         UInt32& pixel = pixels_[py * kTile + px];
         if (sample) {
           if (mask_in_pixels_) {

@@ -69,6 +69,8 @@ class CAntiAliasedLine {
   // The current tile's views (tile pixels) and its drawable rectangle.
   void SetLowLevelContext(UInt32* pixels, bool mask_in_pixels, const CRect& clip);
   void SetLowLevelContext(UInt32* pixels, UInt32* water, bool mask_in_pixels, const CRect& clip);
+  // An 8-bit mask tile (`row_bytes` bytes a row) of a selection mask being edited.
+  void SetLowLevelContext(UInt8* mask, SInt32 row_bytes, const CRect& clip);
 
   // Draws the segment into the current tile; ox, oy take tile pixels to canvas pixels.
   void LineTo(float x0, float y0, float o0, CPixel c0, float x1, float y1, float o1, CPixel c1, CRect& out,
@@ -91,6 +93,8 @@ class CAntiAliasedLine {
   CRect picture_clip_{};
   UInt32* pixels_ = nullptr;  // 240 x 240 words of the current tile
   UInt32* water_ = nullptr;   // the water tile of a watercolour layer (floats)
+  UInt8* mask8_ = nullptr;    // an 8-bit mask tile instead of the pixels
+  SInt32 mask8_row_ = 0;
   bool mask_in_pixels_ = false;
   picture* target_ = nullptr;
   canvas* canvas_ = nullptr;

@@ -3,6 +3,7 @@
 #include "engine/brushes/bristle/bristle_set.h"
 #include "engine/brushes/lines/anti_aliased_line.h"
 #include "engine/brushes/tests/bristle_test_support.h"
+#include "engine/picture/selection/masks.h"
 
 using bristle_test::BristleCanvasTest;
 
@@ -189,6 +190,35 @@ TEST_F(LineTest, ColourChangesLinearlyAlongTheSegment) {
   }
   // Column 42: 32 columns of (255 / 64) in 16.16 = 127.5 -> 128 (+ 0x8000 rounding).
   EXPECT_NEAR(static_cast<int>(Pixel(42, 60) & 0xFF), 128, 1);
+}
+
+}  // namespace
+
+namespace {
+
+// With a user mask being edited the line paints the mask's 8-bit raster with the colour's blue byte, and
+// leaves the colour pixels alone.
+TEST_F(LineTest, EditingAUserMaskPaintsItsEightBitRaster) {
+  TKdStringUTF8 name;
+  user_mask* m = new_user_mask(c, c, name);
+  ASSERT_NE(m, nullptr);
+  mask_entry* e = new_mask(c, c, mask_type_user, name, m);
+  ASSERT_NE(e, nullptr);
+  main_drawing_mask = e;
+  const UInt32 blank = load_pixel_mask(c, m, 5, 5) >> 24;
+  // A full pixel deposits E = 256 x 257 = 65792: blank + ((65792 (128 - blank) + 32768) >> 16), 129 from 0.
+  const UInt32 painted =
+      blank + static_cast<UInt32>((65792 * (128 - static_cast<int>(blank)) + 32768) >> 16);
+  for (int x0 : {100, 300}) {
+    CRect out;
+    line.PictureLineTo(static_cast<float>(x0), 30.0f, 1.0f, Colour(0x00FFFF80), static_cast<float>(x0 + 20), 30.0f, 1.0f,
+                       Colour(0x00FFFF80), out, false, false, false);
+    for (int x = x0; x < x0 + 20; ++x) EXPECT_EQ(load_pixel_mask(c, m, static_cast<SInt16>(x), 30) >> 24, painted) << x;
+    EXPECT_EQ(load_pixel_mask(c, m, static_cast<SInt16>(x0 + 21), 30) >> 24, blank);
+    EXPECT_EQ(load_pixel_mask(c, m, static_cast<SInt16>(x0 + 5), 31) >> 24, blank);
+    EXPECT_EQ(Pixel(x0 + 5, 30), 0xFFFFFFu);
+  }
+  main_drawing_mask = nullptr;
 }
 
 }  // namespace

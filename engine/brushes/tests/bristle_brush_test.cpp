@@ -267,3 +267,26 @@ TEST_F(BristleBrushTest, GetColorIsTheAmountWeightedMeanOfTheBristleColours) {
 }
 
 }  // namespace
+
+namespace {
+
+// Degenerate definitions still give a bounded, finite layout.
+TEST_F(BristleBrushTest, DegenerateSizesGiveABoundedFiniteLayout) {
+  struct Case {
+    float radius;
+    float feature;
+  } cases[] = {{2000.0f, 0.0f}, {std::nanf(""), 3.0f}, {20.0f, -3.0f}, {0.0f, 3.0f}};
+  for (const Case& k : cases) {
+    CBristleBrush* b = Brush(CamelHair(k.radius, k.feature));
+    ASSERT_NE(b, nullptr);
+    const TSpeckleDef& set = b->bristle_set();
+    EXPECT_GE(set.count, 1) << k.radius << " " << k.feature;
+    EXPECT_LE(set.count, 10500) << k.radius << " " << k.feature;
+    for (SInt32 i = 0; i < set.count; ++i) {
+      ASSERT_TRUE(std::isfinite(set.bristles[i].dx) && std::isfinite(set.bristles[i].dy)) << k.radius;
+      ASSERT_TRUE(std::isfinite(set.bristles[i].amount)) << k.radius;
+    }
+  }
+}
+
+}  // namespace
