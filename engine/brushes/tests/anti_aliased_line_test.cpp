@@ -222,3 +222,52 @@ TEST_F(LineTest, EditingAUserMaskPaintsItsEightBitRaster) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(LineTest, MixingAndDepositFunctionsFollowTheirFixedPointRules) {
+  // Depth: a + (((b - a) ((c x 257) >> 2) + 8192) >> 14): 0x8000 toward 0x9000 by 128/256:
+  // (4096 x 8224 + 8192) >> 14 = 2056.
+  EXPECT_EQ(LocalMix(0x8000, 0x9000, 128, true), 0x8000u + 2056u);
+  // Colour per channel: a + (((b - a) c 257 + 0x8000) >> 16), mask byte 0: 0 toward 255 by 128 gives 128.
+  EXPECT_EQ(LocalMix(0xFF000000u, 0x00FFFFFFu, 128, false), 0x00808080u);
+
+  // Watercolour: dye amounts grow by (table[channel] x E) >> 16 and stop at 1023.
+  SInt16 table[256];
+  for (int v = 0; v < 256; ++v) table[v] = static_cast<SInt16>(4 * (255 - v));
+  const SInt16* saved_table = pBSR->absorption_table;
+  pBSR->absorption_table = table;
+  const UInt32 dye = 5u << 20 | 10u << 10 | 1020u;
+  // Red 255 adds table[255] = 0 cyan; green 0 adds 1020 magenta (10 + 1020 -> 1023); blue 128 adds
+  // 4 x 127 = 508 yellow (1020 + 508 -> 1023).
+  EXPECT_EQ(WCDyeAdd(0x00FF0080u, dye, 0x10000), 5u << 20 | 1023u << 10 | 1023u);
+  // Half the amount: magenta 10 + 510 = 520, yellow 1020 + 254 -> 1023.
+  EXPECT_EQ(WCDyeAdd(0x00FF0080u, dye, 0x8000), 5u << 20 | 520u << 10 | 1023u);
+  pBSR->absorption_table = saved_table;
+  const float wetness = bdef.wetness;
+  bdef.wetness = 0.5f;
+  EXPECT_FLOAT_EQ(WCWaterAdd(0.25f, 0x8000), 0.5f);  // 0.25 + 0.5 x 0.5
+  bdef.wetness = wetness;
+}
+
+TEST_F(LineTest, SelectionMultiplyScalesByTheSelectionMaskInModesTwoAndThree) {
+  auto* saved = glbFunc.load_pixel;
+  glbFunc.load_pixel = [](picture*, SInt16, SInt16) -> UInt32 { return 0x80000000u; };
+  const UInt8 mode = pBSR->mask_mode;
+  // t = 65536 x factor; (t + (t >> 8)) >> 8: factor 128 gives 32896, factor 127 gives 32639.
+  struct Case {
+    UInt8 mode;
+    picture* selection;
+    SInt32 expected;
+  } cases[] = {{2, c, 32896}, {3, c, 32639}, {1, c, 65536}, {2, nullptr, 65536}};
+  for (const Case& k : cases) {
+    pBSR->mask_mode = k.mode;
+    SInt32 amount = 65536;
+    selection_multiply(k.selection, 3, 4, amount);
+    EXPECT_EQ(amount, k.expected) << int{k.mode};
+  }
+  pBSR->mask_mode = mode;
+  glbFunc.load_pixel = saved;
+}
+
+}  // namespace
