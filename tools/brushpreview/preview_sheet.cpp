@@ -2,8 +2,8 @@
 
 #include "tools/brushpreview/sheet_font.h"
 
-#include "engine/autopaint/app_callbacks.h"
-#include "engine/autopaint/engine_globals.h"
+#include "engine/core/app_callbacks.h"
+#include "engine/core/engine_globals.h"
 #include "engine/autopaint/output/stroke_output.h"
 #include "engine/autopaint/playback/stroke_playback.h"
 #include "engine/brush/catalogue/variant_catalogue.h"
