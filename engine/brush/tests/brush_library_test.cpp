@@ -1,11 +1,9 @@
 // The brush library shipped in resources/: every variant of the catalogue has a file that reads, selects by
 // its keys and builds its pens within the memory budget at every radius the automatic painting asks for.
-#include "engine/brush/tests/brush_engine_fixture.h"
-#include "engine/brush/tests/pen_test_support.h"
+#include "engine/brush/tests/catalogue_fixture.h"
 
 #include "engine/brush/catalogue/variant_catalogue.h"
 #include "engine/brush/definition/brush_file_check.h"
-#include "engine/brush/selectors/brush_selectors.h"
 #include "engine/picture/compositing/raster_interface.h"
 #include "engine/foundation/strings/kd_string.h"
 #include "platform/core/bundle.h"
@@ -24,27 +22,16 @@ std::string text(unsigned char const* p) { return std::string(reinterpret_cast<c
 
 fs::path LibraryFolder() { return fs::path(platform::MainBundlePath()) / "Default.bundle/Brushes/Tinvolo Brushes"; }
 
-class BrushLibraryTest : public pen_test::PenCacheTest {
+class BrushLibraryTest : public brush_test::CatalogueFixture {
  protected:
   void SetUp() override {
-    pen_test::PenCacheTest::SetUp();
-    saved_hook_ = get_stop_alert_hook();
-    brush_test::RecordedAlerts().clear();
-    set_stop_alert_hook([](SInt16 list, SInt16 index) { brush_test::RecordedAlerts().emplace_back(list, index); });
-    set_diagnostic_sink([](char const*) {});
+    brush_test::CatalogueFixture::SetUp();
     platform::SetMainBundlePath("");  // the shipped resources
-    forget_captured_dab_blocks();
-    for (auto& e : SelectorDataCache::getInstance()->entries) ContainerUtility::clearContainer(e.second);
-    SelectorDataCache::getInstance()->entries.clear();
   }
   void TearDown() override {
-    set_stop_alert_hook(saved_hook_);
-    set_diagnostic_sink(nullptr);
-    forget_captured_dab_blocks();
     pen_picture = nullptr;
-    pen_test::PenCacheTest::TearDown();
+    brush_test::CatalogueFixture::TearDown();
   }
-  StopAlertHook saved_hook_ = nullptr;
 };
 
 TEST_F(BrushLibraryTest, EveryFileOfTheLibraryReadsAndBelongsToTheCatalogue) {
