@@ -59,9 +59,11 @@ TEST_F(BrushLibraryTest, EveryFileOfTheLibraryReadsAndBelongsToTheCatalogue) {
   EXPECT_EQ(found, expected);
 }
 
-TEST_F(BrushLibraryTest, EveryVariantSelectsByItsKeysAndBuildsItsPensWithinBudgetAtRadiiFiveToSixty) {
-  // The automatic painting's passes rebuild the brush at radii of about 1 to 54 pixels (1024 x 768 picture).
-  const float radii[] = {5.0f, 8.0f, 13.0f, 20.0f, 30.0f, 45.0f, 60.0f};
+TEST_F(BrushLibraryTest, EveryVariantSelectsByItsKeysAndBuildsItsPensWithinBudgetAtRadiiFiveToNinety) {
+  // The automatic painting's passes rebuild the brush at radii of about 1 to 54 pixels on a 1024 x 768
+  // picture; its first pass divides the area by the brush's thinness, so the thinnest oval of the library
+  // (0.35) starts at 54 / sqrt(0.35), about 90 pixels.
+  const float radii[] = {5.0f, 8.0f, 13.0f, 20.0f, 30.0f, 45.0f, 60.0f, 90.0f};
   // The pen cache may take 80 % of the tile pool's memory.
   const UInt64 budget = RIP_instance()->GetTotalMemForApp() * 8 / 10;
   for (CatalogueCategory const& c : kBrushCatalogue) {
