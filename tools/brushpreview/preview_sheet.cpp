@@ -9,6 +9,7 @@
 #include "engine/brush/catalogue/variant_catalogue.h"
 #include "engine/brush/definition/brush_definition.h"
 #include "engine/brush/host/host_tables.h"
+#include "engine/brush/lifecycle/brush_engine_lifecycle.h"
 #include "engine/brush/pens/pen_cache.h"
 #include "engine/brush/store/brush_state.h"
 #include "engine/brush/stroke/stroke_driver.h"
@@ -69,6 +70,7 @@ class PreviewEngine {
     Ombrix::Tinvolo::Utility::String::Table::instance()->initialize();
     dozov_gAppWindowLocalRect = TKdRect(0, 0, 1024, 768);
     InitBrushEngine();
+    if (!brush_init()) throw std::runtime_error("the brush engine cannot be started");
     if (!install_default_grain()) throw std::runtime_error("the paper grain cannot be installed");
     canvas_ = make_picture(kRowHeight, kStrokeAreaWidth, TKdStringUTF8("Brush preview"), 0xFFFFFFFF, true);
     if (canvas_ == nullptr || !make_edit_window(canvas_, false, nullptr))
@@ -80,6 +82,7 @@ class PreviewEngine {
     fill(source_, &colour_ramp);
     source_->attributes |= kCruiserCloneSource;
     clone_source = source_;
+    if (!set_drawing_buffer()) throw std::runtime_error("the canvas cannot be painted");
     points_.resize(kStrokeArrayPoints);
     stroke_array = points_.data();
   }
@@ -91,6 +94,8 @@ class PreviewEngine {
     canvas_->GetEditArea()->GetDocWindow()->Dispose();
     canvas::main_buffer = nullptr;
     dispose_brush();
+    dispose_grain();
+    brush_terminate();
     ITileManager::finalize();
     for (void* p : app_blocks()) std::free(p);
     app_blocks().clear();

@@ -12,6 +12,7 @@
 #include "engine/brush/catalogue/variant_catalogue.h"
 #include "engine/brush/definition/brush_definition.h"
 #include "engine/brush/host/host_tables.h"
+#include "engine/brush/lifecycle/brush_engine_lifecycle.h"
 #include "engine/brush/pens/pen_cache.h"
 #include "engine/brush/store/brush_state.h"
 #include "engine/brush/stroke/stroke_driver.h"
@@ -36,6 +37,7 @@ class BrushLibraryStrokes : public ViewTest {
   void SetUp() override {
     ViewTest::SetUp();
     InitBrushEngine();
+    ASSERT_TRUE(brush_init());
     ASSERT_TRUE(install_default_grain());
     c = MakeCanvas(kHeight, kWidth);
     ASSERT_NE(c, nullptr);
@@ -47,6 +49,7 @@ class BrushLibraryStrokes : public ViewTest {
     Fill(source, [](int y, int x) { return Ramp(y, x); });
     source->attributes |= kCruiserCloneSource;
     clone_source = source;
+    ASSERT_TRUE(set_drawing_buffer());
     points.resize(kStrokeArrayPoints);
     stroke_array = points.data();
   }
@@ -58,6 +61,7 @@ class BrushLibraryStrokes : public ViewTest {
     dispose_picture(source);
     dispose_brush();
     dispose_grain();
+    brush_terminate();
     bdef = built_bdef = BrushDefinition{};
     BSR = BrushStateRec{};
     ViewTest::TearDown();
