@@ -9,6 +9,8 @@
 #include "engine/brush/catalogue/variant_catalogue.h"
 #include "engine/brush/definition/brush_definition.h"
 #include "engine/brush/host/host_tables.h"
+#include "engine/brush/host/host_variables.h"
+#include "engine/media/colour/colour_mixing.h"
 #include "engine/brush/lifecycle/brush_engine_lifecycle.h"
 #include "engine/brush/pens/pen_cache.h"
 #include "engine/brush/store/brush_state.h"
@@ -111,8 +113,10 @@ class PreviewEngine {
     fill(canvas_, &white);
     row.selected = goto_brush_by_key(category.c_str(), variant.c_str());
     if (row.selected) {
-      // Brushes that do not sample the photograph paint in their own foreground colour.
-      BSR.cur_color = bdef.foreground_color;
+      // Brushes that do not sample the photograph paint in their own foreground colour, the host's
+      // foreground colour (both forms, as the colour variability reads them).
+      BSR.cur_color = fore_rgb_color = bdef.foreground_color;
+      fore_hsv_color = rgb2hsv(fore_rgb_color);
       for (SampleStroke s : {SampleStroke::kLine, SampleStroke::kSCurve, SampleStroke::kFadingSpiral}) play(s);
     }
     row.pixels.resize(static_cast<size_t>(kStrokeAreaWidth) * kRowHeight);

@@ -12,6 +12,8 @@
 #include "engine/brush/catalogue/variant_catalogue.h"
 #include "engine/brush/definition/brush_definition.h"
 #include "engine/brush/host/host_tables.h"
+#include "engine/brush/host/host_variables.h"
+#include "engine/media/colour/colour_mixing.h"
 #include "engine/brush/lifecycle/brush_engine_lifecycle.h"
 #include "engine/brush/pens/pen_cache.h"
 #include "engine/brush/store/brush_state.h"
@@ -116,7 +118,10 @@ TEST_F(BrushLibraryStrokes, EveryVariantPaintsAlongItsPathAndNowhereFarFromIt) {
       r.name = std::string(category.key) + " / " + category.variants[i];
       Fill(c, [](int, int) { return kGrey; });
       EXPECT_TRUE(goto_brush_by_key(category.key, category.variants[i])) << r.name;
-      BSR.cur_color = bdef.foreground_color;
+      // Brushes that do not sample the photograph paint in their own foreground colour, the host's
+      // foreground colour (both forms, as the colour variability reads them).
+      BSR.cur_color = fore_rgb_color = bdef.foreground_color;
+      fore_hsv_color = rgb2hsv(fore_rgb_color);
       // Reach: the largest radius, plus jitter of up to `jitter` radii either way, plus anti-aliasing.
       const double radius = bdef.radius;
       const double reach = radius * (1.0 + 2.0 * bdef.jitter) + 3.0;
