@@ -17,6 +17,7 @@
 #include "engine/brush/stroke/stroke_driver.h"
 #include "engine/foundation/diagnostics/alerts.h"
 #include "engine/foundation/strings/string_table.h"
+#include "engine/foundation/toolbox/random.h"
 #include "engine/methods/grain/paper_grain.h"
 #include "engine/picture/database/row_access.h"
 #include "engine/picture/model/picture_model.h"
@@ -117,6 +118,9 @@ class PreviewEngine {
       // foreground colour (both forms, as the colour variability reads them).
       BSR.cur_color = fore_rgb_color = bdef.foreground_color;
       fore_hsv_color = rgb2hsv(fore_rgb_color);
+      // The same jitter on every run, so that sheets can be compared.
+      seed = 0x2468ACE;
+      random_going = true;
       for (SampleStroke s : {SampleStroke::kLine, SampleStroke::kSCurve, SampleStroke::kFadingSpiral}) play(s);
     }
     row.pixels.resize(static_cast<size_t>(kStrokeAreaWidth) * kRowHeight);
