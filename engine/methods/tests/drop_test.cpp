@@ -240,6 +240,29 @@ TEST_F(DropTest, HardDropMovesAFullDabByOneRadiusReadingOnlyPixelsFromBeforeTheD
   EXPECT_EQ(host_log.touched[0].first.right, 41);
 }
 
+TEST_F(DropTest, HardGrainDropWeighsTheDisplacementByThePaperGrain) {
+  // Code 27, mode 1: w = h * g, D = 65025, dispX = trunc(655360 / 65025 * 65536) = 660511; the source lies
+  // trunc(w * 660511 / 65536) to the left, rounded to the nearest column: g = 255 gives the full 10 columns,
+  // g = 0 none. Each grain byte is the paper's at that pixel.
+  ASSERT_TRUE(install_default_grain());
+  bdef.pen_type = kPenHardGrainDrop;
+  HostPicture p = Marked(64, 40);
+  Pen pen = Solid(1, 21);  // columns 20..40 of row 20
+  Dab(pen, p, 30, 20);
+  update_grain_offsets();
+  const UInt8* g = brush_get_grain(20, 20, 21);
+  std::set<int> grains;
+  for (int i = 0; i < 21; ++i) {
+    const int x = 20 + i;
+    const SInt32 back = static_cast<SInt32>(255.0 * g[i] * 660511 / 65536);
+    const int source = ((x << 16) - back + 0x8000) >> 16;
+    EXPECT_EQ(p.image[20 * 64 + x], Mark(source, 20)) << x << " grain " << int(g[i]);
+    grains.insert(g[i]);
+  }
+  EXPECT_GT(grains.size(), 3u) << "the paper varies along the row";
+  dispose_grain();
+}
+
 TEST_F(DropTest, SoftDropSamplesTheInterpolatedPointBehindEachPixel) {
   // Code 17 at full weight: source x = (x << 16) + 0x8000 - 655359, y = (20 << 16) + 0x8000. A dab byte of
   // 128 weighs 128 * 256 = 32768: 32768 * 657930 / 65536 = 328965 back.
