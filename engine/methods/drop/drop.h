@@ -5,10 +5,11 @@
 // amount * (cos, sin) of the direction, amount = grain amount * brush radius (grain 1.0 moves by one
 // radius); w and the divisor D by code and mask mode (g grain byte, k mask byte of the mask row):
 //
-//                        grain codes 25, 27              codes 17, 26
-//   mode 1               w = h * g, D = 65025            w = h * 256, D = 65280
-//   mode 2 (k = 0 skips) w = (h * g * k) >> 8, D = 64770 w = h * k, D = 65025
-//   other (k = 255 skips) w = (h * g * (255 - k)) >> 8   w = h * (255 - k)
+//                           grain codes 25, 27               codes 17, 26
+//   mode 1                  w = h * g                        w = h * 256
+//   mode 2 (k = 0 skips)    w = (h * g * k) >> 8             w = h * k
+//   other (k = 255 skips)   w = (h * g * (255 - k)) >> 8     w = h * (255 - k)
+//   D, mode 1 / other       65025 / 64770                    65280 / 65025
 //
 // Codes 17 and 25 sample the picture interpolated at the 16.16 source point (pixel centres at + 0.5),
 // 26 and 27 the nearest pixel. With an opacity the sample is mixed toward the current colour by
