@@ -50,18 +50,19 @@ HostLog host_log;
 
 HostPicture& host(void* p) { return *static_cast<HostPicture*>(p); }
 
-SInt16 HostSize(void* p, SInt16* rows, SInt16* columns) {
+SInt32 HostSize(void* p, SInt16* rows, SInt16* columns) {
   *rows = static_cast<SInt16>(host(p).height);
   *columns = static_cast<SInt16>(host(p).width);
   return 0;
 }
-void HostPixel(void* p, PictureLayerType type, UInt32* out, SInt16 x, SInt16 y) {
+SInt32 HostPixel(void* p, PictureLayerType type, UInt32* out, SInt16 x, SInt16 y) {
   host_log.events += 'R';
   host_log.nearest.emplace_back(x, y);
   *out = host(p).inside(x, y) ? (*host(p).plane(type))[y * host(p).width + x] : kOutside;
+  return 0;
 }
 // Bilinear between pixel centres (at + 0.5), each byte rounded; outside the picture kOutside.
-void HostInterp(void* p, PictureLayerType type, UInt32* out, SInt32 x, SInt32 y) {
+SInt32 HostInterp(void* p, PictureLayerType type, UInt32* out, SInt32 x, SInt32 y) {
   host_log.events += 'R';
   host_log.interpolated.emplace_back(x, y);
   const SInt32 fx = x - 0x8000, fy = y - 0x8000;
@@ -69,7 +70,7 @@ void HostInterp(void* p, PictureLayerType type, UInt32* out, SInt32 x, SInt32 y)
   HostPicture& h = host(p);
   if (!h.inside(x0, y0) || !h.inside(x0 + 1, y0 + 1)) {
     *out = h.inside(x0, y0) ? (*h.plane(type))[y0 * h.width + x0] : kOutside;
-    return;
+    return 0;
   }
   const double ax = (fx & 0xFFFF) / 65536.0, ay = (fy & 0xFFFF) / 65536.0;
   const auto& v = *h.plane(type);
@@ -81,22 +82,31 @@ void HostInterp(void* p, PictureLayerType type, UInt32* out, SInt32 x, SInt32 y)
     result |= static_cast<UInt32>(std::lround(top + (bottom - top) * ay)) << shift;
   }
   *out = result;
+  return 0;
 }
-void HostGetRow(void* p, PictureLayerType type, SInt16 row, SInt16 x, SInt16 count, UInt32* out) {
+SInt32 HostGetRow(void* p, PictureLayerType type, SInt16 row, SInt16 x, SInt16 count, UInt32* out) {
   if (type != 5) host_log.events += 'R';
   for (int i = 0; i < count; ++i)
     out[i] = host(p).inside(x + i, row) ? (*host(p).plane(type))[row * host(p).width + x + i]
                                        : (type == 5 ? 0xFF000000u : 0u);
+  return 0;
 }
-void HostPutRow(void* p, PictureLayerType type, SInt16 row, SInt16 x, SInt16 count, UInt32* in) {
+SInt32 HostPutRow(void* p, PictureLayerType type, SInt16 row, SInt16 x, SInt16 count, UInt32* in) {
   host_log.events += 'W';
   for (int i = 0; i < count; ++i) {
-    ASSERT_TRUE(host(p).inside(x + i, row)) << "write outside the picture at " << x + i << "," << row;
-    (*host(p).plane(type))[row * host(p).width + x + i] = in[i];
+    EXPECT_TRUE(host(p).inside(x + i, row)) << "write outside the picture at " << x + i << "," << row;
+    if (host(p).inside(x + i, row)) (*host(p).plane(type))[row * host(p).width + x + i] = in[i];
   }
+  return 0;
 }
-void HostTouchRect(Rect* r, void*, SInt16 flags) { host_log.touched.emplace_back(*r, flags); }
-void HostMarker(Point) { ++host_log.marker_moves; }
+SInt32 HostTouchRect(Rect* r, void*, SInt16 flags) {
+  host_log.touched.emplace_back(*r, flags);
+  return 0;
+}
+SInt32 HostMarker(Point) {
+  ++host_log.marker_moves;
+  return 0;
+}
 
 // A pen of rows x columns bytes with its origin at (row_org, col_org).
 class Pen {
