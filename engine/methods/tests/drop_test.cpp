@@ -7,7 +7,9 @@
 #include "engine/brush/pens/pen_cache.h"
 #include "engine/brush/stroke/stroke_driver.h"
 #include "engine/brush/walk/store_contexts.h"
+#include "engine/brush/tests/walk_test_support.h"
 #include "engine/brush/walk/tile_walk.h"
+#include "engine/picture/database/row_access.h"
 #include "engine/methods/grain/paper_grain.h"
 #include "platform/graphics/image.h"
 #include "platform/graphics/image_codec.h"
@@ -108,25 +110,7 @@ SInt32 HostMarker(Point) {
   return 0;
 }
 
-// A pen of rows x columns bytes with its origin at (row_org, col_org).
-class Pen {
- public:
-  template <class Byte>
-  Pen(int rows, int columns, int row_org, int col_org, Byte byte)
-      : words_((sizeof(pen_header) + static_cast<size_t>(rows) * columns + 7) / 8 + 1) {
-    pen_header* h = get();
-    h->nrows = static_cast<SInt16>(rows);
-    h->ncols = static_cast<SInt16>(columns);
-    h->row_org = static_cast<SInt16>(row_org);
-    h->col_org = static_cast<SInt16>(col_org);
-    for (int r = 0; r < rows; ++r)
-      for (int c = 0; c < columns; ++c) pen_dab(h)[r * columns + c] = static_cast<UInt8>(byte(r, c));
-  }
-  pen_header* get() { return reinterpret_cast<pen_header*>(words_.data()); }
-
- private:
-  std::vector<UInt64> words_;
-};
+using Pen = walk_test::TestPen;
 
 Pen Solid(int rows, int columns) {
   return Pen(rows, columns, rows / 2, columns / 2, [](int, int) { return 255; });
@@ -136,6 +120,16 @@ Pen Solid(int rows, int columns) {
 UInt32 Mark(int x, int y, UInt32 mask = 0) { return mask << 24 | static_cast<UInt32>(y) << 8 | static_cast<UInt32>(x); }
 
 constexpr SInt32 kOne = 0x10000;
+
+// The stroke direction and brush radius the drop reads (16.16), through the host's slots when set.
+void SetDirection(SInt32 d) {
+  stroke_direc = d;
+  if (glbTinvolo.stroke_direc) *glbTinvolo.stroke_direc = d;
+}
+void SetRadius(Fixed r) {
+  cur_radius = r;
+  if (glbTinvolo.cur_radius) *glbTinvolo.cur_radius = r;
+}
 
 class DropTest : public ::testing::Test {
  protected:
@@ -158,27 +152,19 @@ class DropTest : public ::testing::Test {
     state = BrushStateRec{};
     state.mask_mode = 1;
     state.grain = kOne;
-    Direction(0);
-    Radius(10 * kOne);
+    SetDirection(0);
+    SetRadius(10 * kOne);
     bdef.pen_type = kPenHardDrop;
   }
   void TearDown() override {
-    Direction(0);
-    Radius(0);
+    SetDirection(0);
+    SetRadius(0);
     clone_buf_height = saved_h_;
     clone_buf_width = saved_w_;
     allocate_brush_buffers();
     dispose_store_contexts();
     bdef = BrushDefinition{};
     glbFunc = saved_functions_;
-  }
-  static void Direction(SInt32 d) {
-    stroke_direc = d;
-    if (glbTinvolo.stroke_direc) *glbTinvolo.stroke_direc = d;
-  }
-  static void Radius(Fixed r) {
-    cur_radius = r;
-    if (glbTinvolo.cur_radius) *glbTinvolo.cur_radius = r;
   }
   // A picture whose pixel (x, y) is Mark(x, y, mask) and whose depth is 0x8000 + x.
   static HostPicture Marked(int width, int height, UInt32 mask = 0) {
@@ -216,7 +202,7 @@ TEST_F(DropTest, TheFirstDabOfAStrokeChangesNothing) {
     bdef.pen_type = code;
     HostPicture p = Marked(40, 40);
     const HostPicture before = p;
-    Direction(0x640000);
+    SetDirection(0x640000);
     Pen pen = Solid(9, 9);
     Dab(pen, p, 20, 20);
     Dab(pen, p, 20, 20, drop_depth_store);
@@ -448,12 +434,12 @@ TEST_F(DropTest, SmearedStrokesOverAPhotograph) {
     const double d = std::hypot(x - r, y - r) / r;
     return d >= 1 ? 0 : static_cast<int>(255 * (1 - d * d));
   });
-  Radius(r * kOne);
+  SetRadius(r * kOne);
   const SInt16 codes[] = {kPenDrop, kPenHardDrop, kPenDrop};
   for (int s = 0; s < 3; ++s) {
     bdef.pen_type = codes[s];
     const double angle = s == 2 ? 0.6 : 0.0;
-    Direction(static_cast<SInt32>(angle * 65536));
+    SetDirection(static_cast<SInt32>(angle * 65536));
     const int y0 = p.height / 4 + s * p.height / 4;
     for (int i = 0; i < 80; ++i) {
       const int x = p.width / 8 + i * 3;
@@ -465,6 +451,58 @@ TEST_F(DropTest, SmearedStrokesOverAPhotograph) {
   for (int y = 0; y < p.height; ++y)
     for (int x = 0; x < p.width; ++x) out.Row(y)[x] = p.image[y * p.width + x] & 0x00FFFFFF;
   platform::WritePngFile(platform::Image(std::move(out)), std::filesystem::path(::testing::TempDir()) / "drop_smear.png");
+}
+
+// --- Through the engine's own host callbacks on a canvas ---
+
+class DropCanvasTest : public walk_test::WalkTest {
+ protected:
+  void SetUp() override {
+    WalkTest::SetUp();
+    saved_h_ = clone_buf_height;
+    saved_w_ = clone_buf_width;
+    clone_buf_height = clone_buf_width = 32;
+    ASSERT_TRUE(allocate_brush_buffers());
+    bdef.pen_type = kPenHardDrop;
+    state.grain = 0x10000;
+    SetDirection(0);
+    SetRadius(10 << 16);
+  }
+  void TearDown() override {
+    SetDirection(0);
+    SetRadius(0);
+    clone_buf_height = saved_h_;
+    clone_buf_width = saved_w_;
+    WalkTest::TearDown();
+  }
+  // A canvas whose pixel (x, y) is y << 8 | x.
+  canvas* Marked(SInt16 height, SInt16 width) {
+    canvas* c = Canvas(height, width);
+    std::vector<UInt32> row(static_cast<size_t>(width));
+    for (int y = 0; y < height; ++y) {
+      for (int x = 0; x < width; ++x) row[x] = static_cast<UInt32>(y) << 8 | static_cast<UInt32>(x);
+      RIP_pb_put(c->image, static_cast<SInt16>(y), 0, width, row.data());
+    }
+    return c;
+  }
+  SInt16 saved_h_ = 0, saved_w_ = 0;
+};
+
+TEST_F(DropCanvasTest, AHardDropMovesTheCanvasTenColumnsAtItsRightEdge) {
+  // Grain 1.0, radius 10, direction 0: a full dab takes the pixel 10 columns to its left (see drop.h). The
+  // pen (columns 90..104 of rows 48..52 at (97, 50)) is clipped at the canvas's right edge, column 99.
+  canvas* c = Marked(100, 100);
+  UInt32 probe = 0;
+  glbFunc.fdcGetPicturePixel(c, kPlaneImage, &probe, 5, 7);
+  if ((probe & 0x00FFFFFF) != (7u << 8 | 5u)) GTEST_SKIP() << "the host's single-pixel reader is not built yet";
+  Pen pen(5, 15, 2, 7, [](int, int) { return 255; });
+  drop_store(pen.get(), Point{50, 97}, nullptr, c, &state);
+  for (int y = 46; y < 55; ++y)
+    for (int x = 80; x < 100; ++x) {
+      const bool covered = y >= 48 && y <= 52 && x >= 90;
+      const UInt32 expected = static_cast<UInt32>(y) << 8 | static_cast<UInt32>(covered ? x - 10 : x);
+      ASSERT_EQ(Pixel(c, x, y) & 0x00FFFFFF, expected) << x << "," << y;
+    }
 }
 
 }  // namespace
