@@ -527,6 +527,27 @@ TEST_F(ImageHoseTest, SelectedMaskTakesTheLuminance) {
   canvas::main_buffer = nullptr;
 }
 
+// Layer-mask flag, mode 2, positional flag clear: k is the mask byte of the destination pixel just read,
+// never a row left over from an earlier dab. k = 255 with an opaque source: t = (255 * 255 * 257 + 256) >> 9
+// = 32640, so c becomes c + (((s - c) * 32640) >> 15) and the mask byte stays; k = 0 gives t = 0.
+TEST_F(ImageHoseTest, LayerMaskModeTakesKFromTheDestinationRow) {
+  canvas* nozzle = Picture(1, 2, Rgb(200, 100, 50));
+  canvas* dst = Picture(10, 10, Rgb(10, 20, 30, 255));
+  Put(dst, 5, 5, Rgb(10, 20, 30, 0));
+  BSR.mask_from_canvas = 1;
+  BSR.mask_mode = 2;
+  StructuredCloneParams params = Params(nozzle, 1, 2, 1, 1, 1, 1, 1);
+  // A first dab elsewhere leaves its row in the work rows.
+  const SInt32 first[2] = {2 * kOne, 2 * kOne};
+  Rect changed{};
+  ASSERT_TRUE(structured_clone_store(dst, first, 0, 0, 0, 0, kOne, &changed, true, params));
+  const SInt32 position[2] = {5 * kOne, 5 * kOne};  // left = 5 - 1 = 4: pixels (4, 5) and (5, 5)
+  ASSERT_TRUE(structured_clone_store(dst, position, 0, 0, 0, 0, kOne, &changed, true, params));
+  auto step = [](int c, int s) { return c + (((s - c) * 32640) >> 15); };
+  EXPECT_EQ(At(dst, 4, 5), Rgb(step(10, 200), step(20, 100), step(30, 50), 255));
+  EXPECT_EQ(At(dst, 5, 5), Rgb(10, 20, 30, 0));
+}
+
 TEST_F(ImageHoseTest, UndoSavesEveryTileTheRectangleTouches) {
   canvas* p = Picture(600, 800, 0);
   const Rect r{230, 250, 490, 700};
