@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "engine/autopaint/engine_globals.h"
+#include "engine/core/engine_globals.h"
 #include "engine/brush/definition/brush_definition.h"
 #include "engine/brush/host/host_tables.h"
 #include "engine/brush/store/brush_state.h"
@@ -47,7 +47,10 @@ class ImageHoseTest : public ModelTest {
     undo_calls.push_back({column, row, undo});
     return 0;
   }
-  static void RecordTouch() { ++touches; }
+  static SInt32 RecordTouch() {
+    ++touches;
+    return 0;
+  }
 
   TinvoloGlobalFunctions saved_functions;
   std::vector<canvas*> pictures;
@@ -546,6 +549,23 @@ TEST_F(ImageHoseTest, LayerMaskModeTakesKFromTheDestinationRow) {
   auto step = [](int c, int s) { return c + (((s - c) * 32640) >> 15); };
   EXPECT_EQ(At(dst, 4, 5), Rgb(step(10, 200), step(20, 100), step(30, 50), 255));
   EXPECT_EQ(At(dst, 5, 5), Rgb(10, 20, 30, 0));
+}
+
+// The span writer takes k from the canvas row under the destination (the host's canvas-under row): with
+// mode 3, k = 0 under the first pixel gives t = (255 * 255 * 257 + 256) >> 9 = 32640, k = 255 gives 0.
+TEST_F(ImageHoseTest, SpanWriterTakesKFromTheCanvasUnderTheRow) {
+  canvas* under = Picture(10, 10, Rgb(0, 0, 0, 255));
+  Put(under, 3, 4, Rgb(0, 0, 0, 0));
+  canvas::main_buffer = under;
+  canvas* dst = Picture(10, 10, Rgb(10, 20, 30, 0x80));
+  BSR.mask_from_canvas = 1;
+  BSR.mask_mode = 3;
+  UInt32 source[2] = {Rgb(200, 100, 50), Rgb(200, 100, 50)};
+  output_image_hose_span(dst, source, 3, 4, 2, false, false, false);
+  auto step = [](int c, int s) { return c + (((s - c) * 32640) >> 15); };
+  EXPECT_EQ(At(dst, 3, 4), Rgb(step(10, 200), step(20, 100), step(30, 50), 0x80));
+  EXPECT_EQ(At(dst, 4, 4), Rgb(10, 20, 30, 0x80));
+  canvas::main_buffer = nullptr;
 }
 
 TEST_F(ImageHoseTest, UndoSavesEveryTileTheRectangleTouches) {
