@@ -136,6 +136,8 @@ UInt32 get_pixel_from_layer(Point point) {
 }
 
 void new_brush_first_point(BrushSavePnt* point, StrokeParams& params) {
+  // Without the bristle array (its allocation failed at start-up) a rake paints nothing.
+  if (bristle_array() == nullptr) return;
   const BrushDefinition& d = def();
   const bool jitter = jitter_hsvcolor(kColorModifyIsActive, nullptr, nullptr);
   last_dir = cur_dir = 0;
@@ -187,6 +189,7 @@ void new_brush_first_point(BrushSavePnt* point, StrokeParams& params) {
 }
 
 void new_brush_next_point(BrushSavePnt* point, StrokeParams& params) {
+  if (bristle_array() == nullptr) return;
   const BrushDefinition& d = def();
   const SInt32 dir = *params.direction;
   const Fixed dist = FixedVectorLength(br_last.x - point->x, br_last.y - point->y);

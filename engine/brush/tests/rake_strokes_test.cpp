@@ -6,6 +6,7 @@
 #include "engine/brush/rake/rake_strokes.h"
 #include "engine/brush/tests/stroke_test_support.h"
 #include "engine/foundation/toolbox/fixed_math.h"
+#include "engine/foundation/toolbox/toolbox_memory.h"
 #include "engine/picture/database/row_access.h"
 #include "platform/graphics/image.h"
 #include "platform/graphics/image_codec.h"
@@ -16,6 +17,19 @@
 #include <filesystem>
 #include <set>
 #include <vector>
+
+TEST(BristleRing, ARakeWithoutItsBristleArrayPaintsNothing) {
+  // As when the array could not be allocated at start-up.
+  DisposePtr(bristles);
+  bristles = nullptr;
+  BrushSavePnt first{0x10000, 0x10000, 0, 0x10000, 0, 0, 0, 0}, next = first;
+  next.x += 0x100000;
+  SInt32 direction = 0;
+  StrokeParams params{0, 0, 0, 0, 0, &direction, 0, 0, 1};
+  new_brush_first_point(&first, params);
+  new_brush_next_point(&next, params);
+  EXPECT_EQ(bristle_array(), nullptr);
+}
 
 TEST(BristleRing, BristlesSitEvenlyOnTheRingAndTheirCountIsClamped) {
   ASSERT_TRUE(init_bristles());
@@ -84,6 +98,11 @@ std::set<int> expected_touching(int n, SInt32 turned, double k) {
 
 class RakeTest : public StrokeTest {
  protected:
+  void SetUp() override {
+    StrokeTest::SetUp();
+    ASSERT_TRUE(init_bristles());  // the brush engine's start allocates the bristle array
+  }
+
   // A rake of eight bristles on a radius-2 pen, spread 8 pixels, contact angle π/2 (k = 2^30: a bristle
   // touches while it lies within a quarter turn of the ring's front).
   static BrushDefinition Rake(float turn) {
