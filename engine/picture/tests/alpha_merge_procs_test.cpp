@@ -144,9 +144,11 @@ TEST_F(AlphaMerge, GoldenEdgeCases) {
        0x00FF3F3F},
       // Layer brighter: layer on top at 0.25: green 0 × 0.75 + 0.25 → 63, red 1 → 255, blue 63.
       {"zb, brighter layer on top", &RIP_fc_zb_mask_flat_alpha, 16384, 0x00FF0000, 0x00FFFFFF, 0x00FF3F3F},
-      // Equal luma: the backdrop stays on top, at 0.25 over the opaque layer: grey 128 stays 128.
-      {"zb, equal luma keeps the backdrop on top", &RIP_fc_zb_mask_flat_alpha, 16384, 0x00808080, 0x00808080,
-       0x00808080},
+      // Equal luma (30 × 59 = 59 × 30 = 1,770): the backdrop (59, 0, 0) stays on top at 0.25 over the layer
+      // (0, 30, 0): red 59/255 × 0.25 × 255 = 14.75 → 14, green 30/255 × 0.75 × 255 = 22.5 → 22 (the
+      // layer on top would give 44 and 7).
+      {"zb, equal luma keeps the backdrop on top", &RIP_fc_zb_mask_flat_alpha, 16384, 0x003B0000, 0x00001E00,
+       0x000E1600},
       // Hue mode with a grey backdrop: E takes the layer's hue but the backdrop's saturation 0, so
       // E is the backdrop's grey; at o' ≈ 1 over opaque grey the grey stays (trunc may lose a level).
       {"hue over grey keeps grey", &RIP_fc_hue_mask_flat_alpha, 65535, 0x00808080, 0x00FF0000, 0x00808080},
@@ -154,8 +156,8 @@ TEST_F(AlphaMerge, GoldenEdgeCases) {
   for (const auto& c : cases) {
     const UInt32 got = merge(c.proc, c.opacity, c.backdrop, c.layer);
     EXPECT_TRUE(within_one(got, c.expected)) << c.what << ": " << hex(got);
-    // The first three and the transparent and soft-light cases are exact.
   }
+  // These are exact.
   EXPECT_EQ(merge(&RIP_fc_opacity_mask_flat_alpha, 65535, 0x00000000, 0x00FFFFFF), 0x00FEFEFEu);
   EXPECT_EQ(merge(&RIP_fc_opacity_mask_flat_alpha, 65535, 0xFF000000, 0x00804020), 0x00804020u);
   EXPECT_EQ(merge(&RIP_fc_opacity_mask_flat_alpha, 32768, 0xFF000000, 0x00804020) >> 24, 127u);
