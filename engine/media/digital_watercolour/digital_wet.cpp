@@ -141,11 +141,12 @@ void diffuse_pixel(Window& w, int j, const SInt16* absorption, const UInt8* dens
     // A diagonal winner passes the paint to the pixel beside it at a knight's move from the centre whose
     // grain is higher (ties to the second).
     static constexpr int kKnight[4][2][2] = {
-        {{2, -2}, {1, -1}},  // up-left: (x - 2, y - 1), (x - 1, y - 2)
-        {{1, 1}, {2, 2}},    // up-right: (x + 1, y - 2), (x + 2, y - 1)
+        {{1, -2}, {0, -1}},  // up-left: (x - 2, y - 1), (x - 1, y - 2)
+        {{0, 1}, {1, 2}},    // up-right: (x + 1, y - 2), (x + 2, y - 1)
         {{3, 2}, {4, 1}},    // down-right: (x + 2, y + 1), (x + 1, y + 2)
         {{4, -1}, {3, -2}},  // down-left: (x - 1, y + 2), (x - 2, y + 1)
     };
+    // Each pair is (window row, column offset): window row 2 is the centre's row y.
     const Place first{kKnight[diagonal_winner][0][0], j + kKnight[diagonal_winner][0][1]};
     const Place second{kKnight[diagonal_winner][1][0], j + kKnight[diagonal_winner][1][1]};
     target = w.grain[first.row][static_cast<size_t>(first.column)] > w.grain[second.row][static_cast<size_t>(second.column)]

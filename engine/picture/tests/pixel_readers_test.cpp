@@ -218,7 +218,8 @@ TEST_F(PixelReaders, FourByFourInTileAtSeamsAndWrapped) {
   pb_get_tmap_4x4_neighborhood(c, kPlaneImage, Centre(499), Centre(299), rows, &fx, &fy, nullptr, 0);
   for (int r = 0; r < 4; ++r)
     for (int k = 0; k < 4; ++k) EXPECT_EQ(block[r][k], load_pixel_layer(c, kPlaneImage, 498 + k, 298 + r));
-  EXPECT_EQ(pb_get_cubic_tmap_alpha(c, Centre(5), Centre(5)), 0u);
+  // At a pixel's centre the bilinear read is the pixel itself.
+  EXPECT_EQ(pb_get_cubic_tmap_alpha(c, Centre(5), Centre(5)), Pattern(5, 5));
   dispose_picture(c);
 }
 
