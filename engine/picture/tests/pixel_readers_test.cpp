@@ -397,3 +397,21 @@ TEST_F(PixelReaders, BelowAFloaterTheCanvasShowsAndTheLayerCombinesOverIt) {
   EXPECT_EQ(backdrop & 0x00FFFFFF, 0x00FF0000u);
   dispose_picture(c);
 }
+
+TEST_F(PixelReaders, DyeSampleOfATransparentLayerPixelIsTheCanvasBelowNotBlack) {
+  canvas* c = PatternCanvas(300, 300);
+  layer* f = create_floater(c, 10, 10, 50, 50, false, false, 0xFF000000, false, false, false);
+  ASSERT_NE(f, nullptr);
+  main_drawing_buffer = c;
+  main_drawing_picture = f;
+  BSR.sample_canvas = 1;
+  // Layer pixel (lx, ly) lies over canvas (lx + offset_h, ly + offset_v); it is fully transparent there.
+  const int lx = 30 - f->offset_h, ly = 25 - f->offset_v;
+  EXPECT_EQ(load_median_dye_pixel(f, kPlaneImage, static_cast<SInt16>(lx), static_cast<SInt16>(ly), 0),
+            Pattern(25, 30) & 0x00FFFFFF);
+  // An opaque layer pixel is its own sample.
+  UInt32 v = 0x00405060;
+  RIP_pb_put(f->image, static_cast<SInt16>(ly), static_cast<SInt16>(lx), 1, &v);
+  EXPECT_EQ(load_median_dye_pixel(f, kPlaneImage, static_cast<SInt16>(lx), static_cast<SInt16>(ly), 0), 0x00405060u);
+  dispose_picture(c);
+}
