@@ -3,7 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/bench_canvas.h"
-#include "engine/autopaint/engine_globals.h"
+#include "engine/core/engine_globals.h"
 #include "engine/brush/host/host_tables.h"
 #include "engine/brush/pens/pen_cache.h"
 #include "engine/brush/pens/round_brush.h"
@@ -14,7 +14,7 @@
 
 namespace {
 
-SInt16 CanvasSize(void* p, SInt16* rows, SInt16* columns) {
+SInt32 CanvasSize(void* p, SInt16* rows, SInt16* columns) {
   *rows = static_cast<picture*>(p)->height;
   *columns = static_cast<picture*>(p)->width;
   return 0;

@@ -51,6 +51,9 @@ class AutoPainting {
   // Settings for a new canvas, owned by the caller; null when canvases carry none.
   virtual AutoPaintingSettings* CreateAutoPaintingSettings() = 0;
   // Marks the application loaded; no custom style file or last selection exists to restore.
+  // The whole painting of the current canvas in the current style; returns when it is done or the stop
+  // flag was seen.
+  void play();
   virtual void ApplicationFinishedLoading();
   virtual void ApplyUnderPainting() {}
   virtual void ActivateRandomStrokesIfNeeded(AutoPaintingStyle style) { (void)style; }

@@ -4,4 +4,7 @@
 
 void do_auto_playback() {}
 
+// Stand-in until the run exists: the painting ends at once, leaving the canvas as it was built.
+void AutoPainting::play() {}
+
 void AutoPainting::SetEnableRandomStrokes(bool) {}

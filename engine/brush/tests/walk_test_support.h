@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/autopaint/engine_globals.h"
+#include "engine/core/engine_globals.h"
 #include "engine/brush/definition/brush_definition.h"
 #include "engine/brush/host/host_tables.h"
 #include "engine/brush/pens/pen_cache.h"
@@ -87,7 +87,7 @@ inline SInt16 RecordAlert(SInt16 alert) {
   return 0;
 }
 
-inline SInt16 PictureSize(void* p, SInt16* rows, SInt16* columns) {
+inline SInt32 PictureSize(void* p, SInt16* rows, SInt16* columns) {
   if (p == nullptr) return -1;
   *rows = static_cast<picture*>(p)->height;
   *columns = static_cast<picture*>(p)->width;

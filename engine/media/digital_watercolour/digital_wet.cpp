@@ -201,14 +201,15 @@ DigitalWet::DigitalWet(picture* p, SInt16 id, bool force_wet) : is_all_dry(true)
 void DigitalWet::CreateWetDB(picture* p, bool force_wet) {
   if (p == nullptr) return;
   const bool marker = bdef.is_marker_brush();
-  if (marker && p->image.valid()) {
+  // A plane that is already there keeps its paint: callers may ask again for the plane they need.
+  if (marker && p->image.valid() && !p->marker_db.valid()) {
     const int width = p->image->GetXTiles() * kTileSize;
     const int height = p->image->GetYTiles() * kTileSize;
     if (!picture_database::new_database(p->marker_db, p, static_cast<SInt16>(width), static_cast<SInt16>(height), 0,
                                         tile_data_pixels, true, 0.0, 4294967295.0))
       stop_alert(11);
   }
-  if (!marker || force_wet) {
+  if ((!marker || force_wet) && !p->wet_db.valid()) {
     if (!picture_database::new_database(p->wet_db, p, p->width, p->height, 0, tile_data_pixels, true, 0.0,
                                         4294967295.0))
       stop_alert(11);

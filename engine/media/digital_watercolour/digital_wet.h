@@ -43,7 +43,8 @@ class DigitalWet {
 
   // Makes the marker plane for a marker brush (240 x the image plane's tile columns by 240 x its tile
   // rows) and the wet plane (p's width x height) when the brush is not a marker brush or force_wet; both
-  // cleared to 0. Clears the wet rectangle. A plane that cannot be made raises alert 11.
+  // cleared to 0; a plane already there is kept with its paint. Clears the wet rectangle. A plane that
+  // cannot be made raises alert 11.
   void CreateWetDB(picture* p, bool force_wet);
 
   // The bounding box of p's non-zero wet pixels, bottom and right on the last wet row and column
