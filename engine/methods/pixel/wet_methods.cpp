@@ -71,8 +71,11 @@ struct WetWords {
   }
   // A pixel the layer gate keeps out: an empty word over a fully transparent pixel of the layer.
   bool gated(SInt32 i) const { return gate && (dst[i] >> 24) == 0 && pixels != nullptr && (pixels[i] >> 24) == 255; }
-  static UInt32 pack(const SInt32 (&c)[3]) {
-    return static_cast<UInt32>(c[0]) << 16 | static_cast<UInt32>(c[1]) << 8 | static_cast<UInt32>(c[2]);
+  // The grain's 8.8 strength: ((grain_effect(g, amount) - 128) x factor + 0x10000) >> 8 in 16 bits, 1.0 at
+  // grain 128 under a factor of 256.
+  SInt32 grain_strength(SInt32 i, SInt32 amount, UInt32 factor) const {
+    const SInt32 g = grain_effect(grain[i], amount);
+    return static_cast<UInt16>(((g - 128) * static_cast<SInt32>(factor) + 0x10000) >> 8);
   }
 };
 
@@ -82,10 +85,7 @@ struct GrainDigitalWet : WetWords {
   UInt8 diffuse_mark;
   SInt32 amount;
 
-  SInt32 s(SInt32 i) const {
-    const SInt32 g = grain_effect(grain[i], amount);
-    return static_cast<UInt16>(((g - 128) * static_cast<SInt32>(o257_16) + 0x10000) >> 8);
-  }
+  SInt32 s(SInt32 i) const { return grain_strength(i, amount, o257_16); }
   SInt32 strength1(SInt32 i) const { return gated(i) ? kNoEffect : s(i); }
   SInt32 strength2(SInt32 i, SInt32 mw) const { return mw == 0 || gated(i) ? kNoEffect : (mw * s(i)) >> 8; }
   void mix(SInt32, SInt32 n, UInt32 w, SInt32 (&c)[3]) const {
@@ -106,10 +106,7 @@ struct DigitalWetDiffuse : WetWords {
   UInt8 diffuse_mark;
   SInt32 amount;
 
-  SInt32 w(SInt32 i) const {
-    const SInt32 g = grain_effect(grain[i], amount);
-    return static_cast<UInt16>(((g - 128) * static_cast<SInt32>(o257) + 0x10000) >> 8);
-  }
+  SInt32 w(SInt32 i) const { return grain_strength(i, amount, o257); }
   SInt32 strength1(SInt32 i) const {
     return gated(i) ? kNoEffect : static_cast<UInt16>((static_cast<UInt32>(w(i)) * o16) >> 16);
   }
