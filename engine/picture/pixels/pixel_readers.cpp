@@ -271,5 +271,13 @@ void make_RGB_pixel_from_CMYK(UInt32* out, SInt16 c, SInt16 m, SInt16 y, SInt16 
 UInt32 pb_get_tmap_fd(picture*, SInt32, SInt32) { return 0; }
 UInt32 pb_get_tmap_wd(picture*, SInt32, SInt32) { return 0; }
 void pb_get_tmap_color(picture*, SInt32, SInt32, UInt32*) {}
-UInt32 load_pixel_layer_plugin(picture*, PictureLayerType, SInt16, SInt16) { return 0; }
-UInt32 interpolate_4x4_neighborhood(UInt32* const*, UInt16, UInt16) { return 0; }
+UInt32 load_pixel_layer_plugin(picture* p, PictureLayerType type, SInt16 x, SInt16 y) {
+  return load_pixel_layer(p, type, x, y);
+}
+
+UInt32 interpolate_4x4_neighborhood(UInt32* const* rows, UInt16 fx, UInt16 fy) {
+  // The sample lies between the block's inner four pixels; this engine interpolates them bilinearly.
+  const UInt32 upper[2] = {rows[1][1], rows[1][2]};
+  const UInt32 lower[2] = {rows[2][1], rows[2][2]};
+  return interpolate_neighborhood(upper, lower, static_cast<UInt16>(fx >> 1), static_cast<UInt16>(fy >> 1));
+}

@@ -111,5 +111,10 @@ void make_RGB_pixel_from_CMYK(UInt32* out, SInt16 c, SInt16 m, SInt16 y, SInt16 
 UInt32 pb_get_tmap_fd(picture* p, SInt32 x, SInt32 y);
 UInt32 pb_get_tmap_wd(picture* p, SInt32 x, SInt32 y);
 void pb_get_tmap_color(picture* p, SInt32 x, SInt32 y, UInt32* out);
+
+// The host's single-pixel read of a plane: load_pixel_layer (brushes and the drop read real pixels, never
+// the black an empty read would give).
 UInt32 load_pixel_layer_plugin(picture* p, PictureLayerType type, SInt16 x, SInt16 y);
+// The interpolated pixel of a 4-by-4 block from pb_get_tmap_4x4_neighborhood: the bilinear blend of its
+// inner four pixels by the block's 16-bit fractions, each byte separately.
 UInt32 interpolate_4x4_neighborhood(UInt32* const* rows, UInt16 fx, UInt16 fy);

@@ -233,6 +233,30 @@ TEST_F(PixelReaders, InterpolationByteByByte) {
   EXPECT_EQ(interpolate_neighborhood(upper, lower, 0x7FFF, 0x7FFF), 0xFE00FE00u);
 }
 
+TEST_F(PixelReaders, HostReadsGiveRealPixelsNotBlack) {
+  canvas* c = PatternCanvas();
+  EXPECT_EQ(load_pixel_layer_plugin(c, kPlaneImage, 17, 250), Pattern(250, 17));
+  // The 4-by-4 interpolation blends the inner four pixels bilinearly: the outer ring never counts.
+  UInt32 block[4][4];
+  for (auto& row : block)
+    for (UInt32& v : row) v = 0xFFFFFFFF;
+  block[1][1] = 0x00000000;
+  block[1][2] = 0x00FF0000;
+  block[2][1] = 0x000000FF;
+  block[2][2] = 0x00FF00FF;
+  UInt32* rows[4] = {block[0], block[1], block[2], block[3]};
+  EXPECT_EQ(interpolate_4x4_neighborhood(rows, 0, 0), 0x00000000u);
+  // Halfway both ways: red 255 * 0.5 = 127, blue likewise (15-bit fractions truncate), green and mask 0.
+  EXPECT_EQ(interpolate_4x4_neighborhood(rows, 0x8000, 0x8000), 0x007F007Fu);
+  // Whole position (5, 7) of the image read through the block reader and interpolated is that pixel.
+  UInt32 read[4][4];
+  UInt32* read_rows[4] = {read[0], read[1], read[2], read[3]};
+  UInt16 fx = 1, fy = 1;
+  pb_get_tmap_4x4_neighborhood(c, kPlaneImage, (5 << 16) + 0x8000, (7 << 16) + 0x8000, read_rows, &fx, &fy, nullptr, 0);
+  EXPECT_EQ(interpolate_4x4_neighborhood(read_rows, fx, fy), Pattern(7, 5));
+  dispose_picture(c);
+}
+
 TEST_F(PixelReaders, CompositedNeighbourhoodBlendsVisibleLayers) {
   canvas* c = PatternCanvas(300, 300);
   EXPECT_EQ(pb_get_tmap_composited(c, Centre(20), Centre(30)), Pattern(30, 20) & 0x00FFFFFF);
