@@ -152,11 +152,7 @@ void CAntiAliasedLine::SetLowLevelContext(UInt8* mask, SInt32 row_bytes, const C
 }
 
 void CAntiAliasedLine::SetLowLevelContext(UInt32* pixels, bool mask_in_pixels, const CRect& clip) {
-  mask8_ = nullptr;
-  pixels_ = pixels;
-  water_ = nullptr;
-  mask_in_pixels_ = mask_in_pixels;
-  low_clip_ = clip;
+  SetLowLevelContext(pixels, nullptr, mask_in_pixels, clip);
 }
 
 void CAntiAliasedLine::SetLowLevelContext(UInt32* pixels, UInt32* water, bool mask_in_pixels, const CRect& clip) {
