@@ -290,3 +290,27 @@ TEST_F(BristleBrushTest, DegenerateSizesGiveABoundedFiniteLayout) {
 }
 
 }  // namespace
+
+namespace {
+
+// A liquid-ink bristle brush whose stroke target is not a liquid-ink layer paints nothing; a stroke of
+// the plain brush paints, and its end lays the bristles out afresh with the lines gone.
+TEST_F(BristleBrushTest, LiquidInkOffItsLayerPaintsNothingAndEveryStrokeEndsWithAFreshLayout) {
+  BrushDefinition d = CamelHair(10.0f, 3.0f);
+  d.dab_type = kDabLiquidInkCamelHair;
+  CBristleBrush* ink = Brush(d);
+  ASSERT_NE(ink, nullptr);
+  EXPECT_TRUE(ink->IsLiquidInkBristleBrush());
+  Stroke({At(100, 100), At(150, 120), At(200, 140)});
+  for (int y = 80; y < 160; ++y)
+    for (int x = 80; x < 220; ++x) ASSERT_EQ(Pixel(x, y), 0xFFFFFFu) << x << "," << y;
+
+  CBristleBrush* plain = Brush(CamelHair(10.0f, 3.0f));
+  ASSERT_NE(plain, nullptr);
+  Stroke({At(100, 300), At(150, 320), At(200, 340)});
+  EXPECT_NE(Pixel(150, 320), 0xFFFFFFu);
+  EXPECT_EQ(plain->GetLine(), nullptr);  // the stroke's lines are deleted at its end
+  EXPECT_GT(plain->bristle_set().count, 1);
+}
+
+}  // namespace
