@@ -1,5 +1,6 @@
 // The stroke services of the brush-class base: tracking-state conversion and the paint well.
 #include "engine/brush/tests/brush_engine_fixture.h"
+#include "engine/brush/tests/inert_brush.h"
 
 #include "engine/brush/classes/brush_base.h"
 #include "engine/brush/host/host_variables.h"
@@ -15,16 +16,7 @@
 
 namespace {
 
-class WellBrush : public CBrush {
- public:
-  WellBrush() : CBrush(0, nullptr) {}
-  void SetUp() override {}
-  void SetUpStroke(picture*, canvas*, mask_entry*) override {}
-  void PaintVector(BrushTrackingState*, BrushTrackingState*, bool, bool, bool) override {}
-  void EndStroke(CRect&) override {}
-  CPixel GetColor() override { return CPixel(); }
-  void SetColor(CPixel) override {}
-};
+using WellBrush = brush_test::InertBrush;
 
 constexpr float kPi = std::numbers::pi_v<float>;
 
