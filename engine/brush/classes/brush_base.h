@@ -14,13 +14,27 @@ class picture;
 class canvas;
 class mask_entry;
 class CRandom;
-struct BrushTrackingState;
 struct BrushSavePnt;
+struct BrushTrackingState;
 struct CBrushGlobals;
 
 // A code 0..21 naming one brush object.
 using CBrushType = SInt32;
 inline constexpr int kBrushTypeCount = 22;
+
+// The float form of a tracking state the brush classes paint from: position in pixels, pressure 0..1
+// and its cube, bearing and rotation in radians 0..2 pi (less the view rotation), tilt in radians (tilt
+// x pi / 2) and the wheel.
+struct CStrokeData {
+  float x = 0;
+  float y = 0;
+  float pressure = 0;
+  float pressure_cubed = 0;
+  float bearing = 0;
+  float tilt = 0;
+  float wheel = 0;
+  float rotation = 0;
+};
 
 class CBrush {
  public:
@@ -47,20 +61,30 @@ class CBrush {
   // the canvas changed.
   void Update(CRect& damage, bool force);
 
+  // The state's point as CStrokeData; the view rotation of the stroke's buffer is taken off the bearing
+  // and the rotation. Velocity and direction are not converted. Nothing happens for a null state.
+  void ConvertTrackingState(BrushTrackingState* state, CStrokeData* data);
+
+  // The paint well of the brush classes, on the object's own picture, buffer and mask.
+  // The colour of the stroke's first dab. With `clone_colour`: the clone source pixel under the first
+  // point (mapped through the clone mapping with `map_clone`), or 1 without a source. Else with "resat"
+  // exactly 1.0 `colour`; else the paint picked up under the point (the mask as a grey with a painted
+  // mask; the canvas as shown when sampling the canvas and the picture is not opaque there; the RGB of a
+  // layer word when painting into a layer), mixed toward `colour` by "resat" unless it is 0.
+  UInt32 WellStrokeInitialize(BrushSavePnt* first, UInt32 colour, bool clone_colour, bool map_clone);
+  // Before a dab: the carried colour mixed toward the brush colour by the resaturation fraction x `resat`
+  // (clamped to 0..1); the brush colour when `resat` is exactly 1.0.
+  UInt32 WellPreprocess(UInt32 brush_colour, UInt32 carried, float resat, BrushTrackingState* state);
+  // After a dab: the dab colour bled toward the canvas colour by the bleed fraction x "bleed"; the dab
+  // colour when that weight is 0.
+  UInt32 WellPostprocess(UInt32 dab_colour, UInt32 canvas_colour, BrushTrackingState* state);
+
   // The wrap-around aliases of a seamlessly tiling picture: applies the move of `index` to (x, y) and
   // steps the index; true while more copies follow (indexes 0 to 7), false at index 8 (the move is
   // applied, the index stays). Painting at the start and after each true result paints a dab at 9 places.
   // False at once, nothing moved, for a null picture, one that does not tile, or a tiling mode other
   // than 1 (plain), 2 (rows offset) and 3 (columns offset).
   static bool NextWrapAroundAlias(short& index, float& x, float& y, picture* pic);
-
-  // A bristle's well. The starting well colour at the stroke's first point; the paint colour of a step
-  // (the pickup itself when resaturation is exactly 1.0, else the well mixed toward the pickup by
-  // resaturation x the resat-animator fraction, clamped to 0..1); the well carried to the next step (the
-  // paint mixed toward the canvas colour under it by "bleed" x the bleed-animator fraction).
-  static CPixel WellStrokeInitialize(BrushSavePnt* point, CPixel colour, bool clone, bool map_clone);
-  static CPixel WellPreprocess(CPixel pickup, CPixel well, float resat, BrushTrackingState* state);
-  static CPixel WellPostprocess(CPixel paint, CPixel canvas_colour, BrushTrackingState* state);
 
   // Type predicates: 7, 12, 17; 1, 10, 15, 20; 9 to 12.
   bool IsBristleSpray() const { return type == 7 || type == 12 || type == 17; }

@@ -246,10 +246,13 @@ void CBristleBrush::PaintVector(BrushTrackingState* prev, BrushTrackingState* cu
   Update(dirty, false);
 }
 
-void CBristleBrush::ComputeBristles(BrushTrackingState*, BrushTrackingState* cur, bool) {
+void CBristleBrush::ComputeBristles(BrushTrackingState* prev, BrushTrackingState* cur, bool) {
   if (cur == nullptr || cur->point == nullptr) return;
   const BrushDefinition& d = engine_bdef();
-  const float x = static_cast<float>(cur->point->x / 65536.0), y = static_cast<float>(cur->point->y / 65536.0);
+  CStrokeData before, now;
+  ConvertTrackingState(prev, &before);
+  ConvertTrackingState(cur, &now);
+  const float x = now.x, y = now.y;
   const bool rotate = d.angle_animator != kAnimatorNone;
   float c = 0.0f, s = 0.0f;
   if (rotate) {
@@ -288,7 +291,7 @@ void CBristleBrush::PaintFirstPoint(BrushTrackingState*, BrushTrackingState* cur
                                             static_cast<float>(local.wheel / 65536.0),
                                             b.width * R * d.advance};
     } else {
-      const CPixel w = WellStrokeInitialize(&local, b.base_color, d.clone_sample != 0, false);
+      const CPixel w = pixel_of(WellStrokeInitialize(&local, b.base_color.Get(), d.clone_sample != 0, false));
       if (d.clone_sample) {
         b.well_color = GetRandomColor(w.Get());
         b.base_color = b.well_color;
@@ -402,7 +405,7 @@ void CBristleBrush::PaintNextPoint_Parallel(BrushTrackingState* prev, BrushTrack
           v = glbFunc.pb_get_tmap(source, mapped[0], mapped[1]);
         pickup = GetRandomColor(v);
       }
-      b.color = WellPreprocess(pickup, b.well_color, d.resat, cur);
+      b.color = pixel_of(WellPreprocess(pickup.Get(), b.well_color.Get(), d.resat, cur));
       if (cbrush_do_color || cbrush_do_depth) L->SetLineState(b.line_valid ? &b.line : nullptr);
       if (cbrush_do_color)
         L->PictureLineTo(b.x0, b.y0, o0, c0, b.x1, b.y1, o1, b.color, R, flag, false, true);
@@ -418,7 +421,7 @@ void CBristleBrush::PaintNextPoint_Parallel(BrushTrackingState* prev, BrushTrack
         b.line_valid = 1;
         b.line = CLineState{b.x0, b.y0, b.x1, b.y1};
       }
-      b.well_color = WellPostprocess(b.color, P, cur);
+      b.well_color = pixel_of(WellPostprocess(b.color.Get(), P.Get(), cur));
       if (cbrush_do_depth) b.depth.Put(D);
     }
     add_rect(dirty, R);
