@@ -49,36 +49,27 @@ void process_depth_well_smoothing(UInt32* origin, int rows, int columns, int row
   auto at = [&](int r, int c) -> int64_t { return origin[static_cast<ptrdiff_t>(r) * pitch + c] & 0xFFFF; };
   for (int i = 0; i < rows; ++i) {
     for (int j = 0; j < columns; ++j) {
+      // A four-connected line: the first step along the longer axis of the move, then each step along
+      // it while the error term is negative, else one step along the other axis.
       int r = i, c = j;
+      const bool along_columns = adx >= ady;
+      int& major = along_columns ? c : r;
+      int& minor = along_columns ? r : c;
+      const int major_step = along_columns ? xs : ys, minor_step = along_columns ? ys : xs;
+      const int major_length = along_columns ? adx : ady, minor_length = along_columns ? ady : adx;
+      int e = -(major_length >> 1);
+      if (e >= 0) e = -1;
+      major += major_step;
+      e += minor_length;
       int64_t sum = 0;
-      if (adx >= ady) {
-        int e = -(adx >> 1);
-        if (e >= 0) e = -1;
-        c += xs;
-        e += ady;
-        for (int k = 0; k < n; ++k) {
-          if (k > 0) {
-            if (e < 0) c += xs, e += ady;
-            else r += ys, e -= adx;
-          }
-          rangeit(c, columns - 1);
-          rangeit(r, rows - 1);
-          sum += at(r, c);
+      for (int k = 0; k < n; ++k) {
+        if (k > 0) {
+          if (e < 0) major += major_step, e += minor_length;
+          else minor += minor_step, e -= major_length;
         }
-      } else {
-        int e = -(ady >> 1);
-        if (e >= 0) e = -1;
-        r += ys;
-        e += adx;
-        for (int k = 0; k < n; ++k) {
-          if (k > 0) {
-            if (e < 0) r += ys, e += adx;
-            else c += xs, e -= ady;
-          }
-          rangeit(c, columns - 1);
-          rangeit(r, rows - 1);
-          sum += at(r, c);
-        }
+        rangeit(c, columns - 1);
+        rangeit(r, rows - 1);
+        sum += at(r, c);
       }
       well_averages[static_cast<size_t>(i) * columns + j] = static_cast<UInt32>(sum / n);
     }

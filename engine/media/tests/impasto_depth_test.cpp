@@ -237,4 +237,17 @@ TEST_F(DepthWell, SmoothingWalksAFourConnectedLineAndKeepsThePitchPadding) {
     for (int c = 2; c < 4; ++c) EXPECT_EQ(well[r * 4 + c], 0xDEADu);
 }
 
+TEST_F(DepthWell, SmoothingAlongALeftwardMoveSteppingDownOnce) {
+  // 3 x 3, pitch 3, v(r, c) = 0x8000 + r * 0x100 + c * 0x10; move dx = -2, dy = 1 (|dx| >= |dy|).
+  // At (1, 2): e = -1; first (1, 1), e = 0; then a row down (2, 1), e = -2; then a column left (2, 0):
+  // (0x8110 + 0x8210 + 0x8200) / 3 = 99,616 / 3 = 33,205 = 0x81B5, and f = 65535 gives 0x81B4.
+  std::vector<UInt32> well(9);
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 3; ++c) well[r * 3 + c] = 0x8000 + r * 0x100 + c * 0x10;
+  engine_bdef().smoothing = 3.0f;
+  clone_buf_depth_org_width = 3;
+  process_depth_well_smoothing(well.data(), 3, 3, 1, -2);
+  EXPECT_EQ(well[1 * 3 + 2], 0x81B4u);
+}
+
 }  // namespace
