@@ -43,10 +43,11 @@ constexpr SInt32 kItemBlockBytes = kCompositeRowPixels * 16 + 8;  // 262,152
 constexpr SInt32 kMaskRowBytes = kCompositeRowPixels * 4 + 2;     // 65,538
 
 // The depth plane's words for `length` pixels of `row` from `first`; parts outside the plane read as its
-// flat depth.
+// flat depth. The canvas's own depth covers every pixel: the words carry coverage 255 in their top byte.
 void read_depth_row(canvas* c, SInt32 row, SInt32 first, SInt32 length, UInt32* out) {
   RIP_pb_get_extended(c->depth_db, static_cast<SInt16>(row), static_cast<SInt16>(first), static_cast<SInt16>(length),
                       out);
+  for (SInt32 i = 0; i < length; ++i) out[i] |= 0xFF000000u;
 }
 
 }  // namespace
