@@ -1,0 +1,310 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "engine/autopaint/auto_painting_run.h"
+#include "engine/autopaint/smart/smart_strokes.h"
+#include "engine/autopaint/tests/auto_painting_state.h"
+#include "engine/autopaint/tests/output_fixture.h"
+#include "engine/brush/host/host_tables.h"
+#include "engine/brush/stroke/stroke_driver.h"
+#include "engine/foundation/toolbox/random.h"
+#include "engine/foundation/toolbox/tick_count.h"
+#include "engine/picture/model/picture_model.h"
+
+namespace {
+
+constexpr Fixed kOne = 0x10000;
+
+Fixed ToFixed(double v) { return static_cast<Fixed>(v * 65536.0); }
+
+class RandomStrokes : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    painting = auto_painting_state::Reset();
+    settings = &painting->settings;
+    kept = {settings->randomness, settings->pressure, settings->scale, settings->angle, settings->speed,
+            settings->density};
+    templ.assign(kStrokeArrayPoints, BrushSavePnt{});
+    played.assign(kStrokeArrayPoints, BrushSavePnt{});
+    painting->templateStroke = templ.data();
+    kept_array = stroke_array;
+    stroke_array = played.data();
+  }
+  void TearDown() override {
+    settings->randomness = kept[0];
+    settings->pressure = kept[1];
+    settings->scale = kept[2];
+    settings->angle = kept[3];
+    settings->speed = kept[4];
+    settings->density = kept[5];
+    settings->randomPressure = settings->randomScale = settings->randomAngle = 0;
+    painting->templateStroke = nullptr;
+    stroke_array = kept_array;
+    nstroke = 0;
+    clone_source = nullptr;
+    auto_painting_state::Forget();
+  }
+
+  AutoPainting* painting = nullptr;
+  AutoPaintingSettings* settings = nullptr;
+  std::vector<Fixed> kept;
+  std::vector<BrushSavePnt> templ;
+  std::vector<BrushSavePnt> played;
+  BrushSavePnt* kept_array = nullptr;
+};
+
+TEST_F(RandomStrokes, WithoutRandomnessTheTemplateIsScaledAndRotated) {
+  // Template point (10, 5) pressure 0.9. Scale 2, angle t: x' = 2 cos t x + 2 sin t y, y' = -2 sin t x + 2 cos t y.
+  // Pressure factor 1.5 makes 0.9 into 1.35, held at 1.0.
+  templ[0] = BrushSavePnt{10 * kOne, 5 * kOne, 7, ToFixed(0.9), 11, 12, 13, 14};
+  templ[1] = BrushSavePnt{-3 * kOne, 0, 0, ToFixed(0.5), 0, 0, 0, 0};
+  nstroke = 2;
+  settings->randomness = 0;
+  settings->pressure = ToFixed(1.5);
+  settings->scale = 2 * kOne;
+  const struct {
+    double angle;
+  } cases[] = {{0.0}, {M_PI / 2}, {-0.7}};
+  for (const auto& k : cases) {
+    settings->angle = ToFixed(k.angle);
+    painting->generateNextStroke();
+    const double t = static_cast<double>(settings->angle) / 65536.0;  // the angle as the stroke reads it
+    const double c = 2 * std::cos(t), d = 2 * std::sin(t);
+    EXPECT_NEAR(played[0].x / 65536.0, c * 10 + d * 5, 1e-3) << k.angle;
+    EXPECT_NEAR(played[0].y / 65536.0, -d * 10 + c * 5, 1e-3) << k.angle;
+    EXPECT_NEAR(played[1].x / 65536.0, c * -3, 1e-3) << k.angle;
+    EXPECT_NEAR(played[1].y / 65536.0, -d * -3, 1e-3) << k.angle;
+    EXPECT_EQ(played[0].pressure, kOne);                 // 1.35 held at 1.0
+    EXPECT_EQ(played[1].pressure, ToFixed(0.75));        // 0.5 x 1.5
+    EXPECT_EQ(played[0].carried, 7);                     // the other words are copied
+    EXPECT_EQ(played[0].rotation, 14);
+  }
+}
+
+TEST_F(RandomStrokes, RandomQuantitiesDrawInTheOrderPressureScaleAngle) {
+  // Randomness 0.5: a = 0.5, b = 1. A random quantity v becomes trunc(U x b x v / 65536) + v x a with its own
+  // FixRand; a quantity without its flag draws nothing. Pressure and angle random, scale not.
+  templ[0] = BrushSavePnt{100 * kOne, 0, 0, ToFixed(0.5), 0, 0, 0, 0};
+  nstroke = 1;
+  settings->randomness = kOne / 2;
+  settings->pressure = kOne;
+  settings->scale = kOne;
+  settings->angle = ToFixed(0.3);
+  settings->randomPressure = 1;
+  settings->randomAngle = 1;
+
+  seed = 777;
+  random_going = true;
+  const double u_pressure = FixRand();
+  const double u_angle = FixRand();
+  const double f = std::trunc(u_pressure * 1.0 * kOne / 65536.0) + kOne * 0.5;
+  const double t = std::trunc(std::trunc(u_angle * 1.0 * settings->angle / 65536.0) + settings->angle * 0.5);
+
+  seed = 777;
+  painting->generateNextStroke();
+  EXPECT_EQ(played[0].pressure, std::min<Fixed>(static_cast<Fixed>(ToFixed(0.5) * (f / 65536.0)), kOne));
+  EXPECT_NEAR(played[0].x / 65536.0, 100 * std::cos(t / 65536.0), 1e-3);
+  EXPECT_NEAR(played[0].y / 65536.0, -100 * std::sin(t / 65536.0), 1e-3);
+}
+
+TEST_F(RandomStrokes, ARandomScaleSpreadsOverHalfToOneAndAHalf) {
+  templ[0] = BrushSavePnt{1000 * kOne, 0, 0, kOne, 0, 0, 0, 0};
+  nstroke = 1;
+  settings->randomness = kOne / 2;
+  settings->pressure = kOne;
+  settings->scale = kOne;
+  settings->angle = 0;
+  settings->randomScale = 1;
+  seed = 12345;
+  random_going = true;
+  double low = 1e9, high = 0;
+  for (int i = 0; i < 2000; ++i) {
+    painting->generateNextStroke();
+    low = std::min(low, played[0].x / 65536.0);
+    high = std::max(high, played[0].x / 65536.0);
+  }
+  EXPECT_GE(low, 500.0);
+  EXPECT_LT(high, 1500.0);
+  EXPECT_LT(low, 505.0);
+  EXPECT_GT(high, 1495.0);
+}
+
+TEST_F(RandomStrokes, TheBudgetScalesWithTheCloneSourceAndTheClampedDensity) {
+  // 1024 x 768 / 1,000,000 x d x 50,000 = 39,321.6 d.
+  layer* source = make_picture_scrap(768, 1024, 0xFFFFFFFF);
+  ASSERT_NE(source, nullptr);
+  clone_source = source;
+  const struct {
+    double density;
+    float budget;
+  } cases[] = {{0.5, 19660.8f}, {1.0, 39321.6f}, {2.0, 39321.6f}, {0.0, 393.216f}, {0.005, 393.216f}};
+  for (const auto& k : cases) {
+    settings->density = ToFixed(k.density);
+    EXPECT_NEAR(painting->NumberOfRandomStrokes(), k.budget, k.budget * 1e-5) << k.density;
+  }
+  clone_source = nullptr;
+  EXPECT_EQ(painting->NumberOfRandomStrokes(), 0.0f);
+  source->Dispose();
+}
+
+int clock_reads = 0;
+double CountingClock() {
+  ++clock_reads;
+  return 1000.0;
+}
+
+TEST_F(RandomStrokes, AtFullSpeedNoPauseAndNoClock) {
+  const TickClock previous = SetTickClock(&CountingClock);
+  clock_reads = 0;
+  settings->speed = kOne;
+  EXPECT_TRUE(painting->YieldToSpeedSettings());
+  EXPECT_EQ(clock_reads, 0);
+  // A speed that asks for a pause reads the clock; the fixed clock never passes a deadline in the same
+  // second: a speed of 65,526 / 65,536 asks for (1 - 0.99985) / 2 = 0.000076 s, below the smallest pause.
+  settings->speed = 65526;
+  EXPECT_TRUE(painting->YieldToSpeedSettings());
+  EXPECT_EQ(clock_reads, 0);
+  SetTickClock(previous);
+}
+
+TEST(RandomPoint, XFromTheFirstDrawAndYFromTheSecond) {
+  const Rect area{10, 20, 110, 220};  // top, left, bottom, right
+  seed = 4321;
+  random_going = true;
+  const UInt16 ux = FixRand();
+  const UInt16 uy = FixRand();
+  seed = 4321;
+  SInt32 point[2];
+  random_area_point(area, point);
+  EXPECT_EQ(point[0], 20 * 65536 + static_cast<SInt32>(ux * 200.0));
+  EXPECT_EQ(point[1], 10 * 65536 + static_cast<SInt32>(uy * 100.0));
+  EXPECT_GE(point[0], 20 * 65536);
+  EXPECT_LT(point[0], 220 * 65536);
+}
+
+TEST(PaintingSeed, TheSameSeedGivesTheSameDrawsAndNoSeedLeavesTheGenerators) {
+  set_painting_seed(2024);
+  apply_painting_seed();
+  std::vector<double> first;
+  for (int i = 0; i < 5; ++i) first.push_back(urand()), first.push_back(FixRand());
+  apply_painting_seed();
+  std::vector<double> second;
+  for (int i = 0; i < 5; ++i) second.push_back(urand()), second.push_back(FixRand());
+  EXPECT_EQ(first, second);
+  EXPECT_TRUE(random_going);
+
+  clear_painting_seed();
+  EXPECT_FALSE(painting_seed_is_set());
+  const SInt32 before = seed;
+  apply_painting_seed();  // nothing to apply
+  EXPECT_EQ(seed, before);
+}
+
+// --- play on a canvas, strokes recorded -------------------------------------------------------------------
+
+struct Recorder {
+  static inline std::vector<BrushSavePnt> firsts;
+  static inline int points = 0;
+  static void First(BrushSavePnt* p, StrokeParams&, StructuredCloneParams&, bool) {
+    firsts.push_back(*p);
+    ++points;
+  }
+  static void Next(BrushSavePnt*, StrokeParams&, StructuredCloneParams&, bool) { ++points; }
+  static void End() {}
+};
+
+class PlayRun : public OutputTest {
+ protected:
+  void SetUp() override {
+    OutputTest::SetUp();
+    painting = auto_painting_state::Reset();
+    canvas::main_buffer = c;
+    InitBrushEngine();
+    dozov_Canvas_progress.clear();
+    dozovSetProgress = &Progress;
+    previous = install_stroke_engine({&Recorder::First, &Recorder::Next, &Recorder::End});
+    Recorder::firsts.clear();
+    Recorder::points = 0;
+    PutPhoto();
+    c->loaded = 1;  // as the interface marks a canvas built from an image
+    bdef.radius = 6.0f;
+    bdef.thinness = 1.0f;
+  }
+  void TearDown() override {
+    install_stroke_engine(previous);
+    clear_painting_seed();
+    c->DeleteEmbeddedCloneSource();
+    clone_source = nullptr;
+    auto_painting_state::Forget();
+    OutputTest::TearDown();
+  }
+  // A photograph: a bright disc on a dark ground. A run makes the canvas its clone source and clears it to
+  // white, so the photograph is put back before each run, as the interface opens it for each painting.
+  void PutPhoto() {
+    std::vector<UInt32> row(static_cast<size_t>(c->width));
+    for (int y = 0; y < c->height; ++y) {
+      for (int x = 0; x < c->width; ++x) {
+        const double d = std::hypot(x - 80.0, y - 60.0);
+        row[static_cast<size_t>(x)] = d < 35 ? 0xF0E0C0 : 0x203040;
+      }
+      RIP_pb_put(c->image, static_cast<SInt16>(y), 0, c->width, row.data());
+    }
+  }
+  static void Progress(float p) { dozov_Canvas_progress.push_back(p); }
+  static inline std::vector<float> dozov_Canvas_progress;
+
+  AutoPainting* painting = nullptr;
+  StrokeEngine previous{};
+};
+
+TEST_F(PlayRun, ASmartStylePaintsEveryPassAndAFixedSeedRepeatsIt) {
+  g_CurrentAutoPaintingStyle = static_cast<short>(1);  // oil: eight passes, the first two never give up
+  set_painting_seed(31);
+  BrushSavePnt sentinel[1];
+  stroke_array = sentinel;
+  painting->play();
+  const std::vector<BrushSavePnt> first_run = Recorder::firsts;
+  EXPECT_GT(first_run.size(), 1400u);  // passes 0 and 1 play all their 700 seeds
+  EXPECT_EQ(stroke_array, sentinel);  // the run's buffers are gone; the array it found is back
+  EXPECT_EQ(painting->templateStroke, nullptr);
+  EXPECT_EQ(gnPasses, 8);
+  EXPECT_EQ(gnPass, 7);
+  EXPECT_FALSE(gAutopaintingPlaying);
+  // Progress reports never go down.
+  for (size_t i = 1; i < dozov_Canvas_progress.size(); ++i)
+    EXPECT_GE(dozov_Canvas_progress[i], dozov_Canvas_progress[i - 1]);
+
+  Recorder::firsts.clear();
+  PutPhoto();
+  painting->play();
+  ASSERT_EQ(Recorder::firsts.size(), first_run.size());
+  for (size_t i = 0; i < first_run.size(); ++i) {
+    ASSERT_EQ(Recorder::firsts[i].x, first_run[i].x) << i;
+    ASSERT_EQ(Recorder::firsts[i].y, first_run[i].y) << i;
+  }
+}
+
+TEST_F(PlayRun, AStoppedRunPaintsNothingAndKeepsThePlayingState) {
+  g_CurrentAutoPaintingStyle = static_cast<short>(1);
+  BrushSavePnt sentinel[1];
+  stroke_array = sentinel;
+  dozov_StopPlayback = 1;
+  painting->play();
+  EXPECT_TRUE(Recorder::firsts.empty());
+  EXPECT_EQ(stroke_array, sentinel);
+  EXPECT_TRUE(gAutopaintingPlaying);  // the stop state is left for the next run
+  dozov_StopPlayback = 0;
+}
+
+TEST_F(PlayRun, RandomStrokeStylesRefuseWithoutATemplate) {
+  // Style 8 paints random template strokes; no stroke library is shipped, so nothing is played.
+  g_CurrentAutoPaintingStyle = static_cast<short>(8);
+  painting->play();
+  EXPECT_TRUE(Recorder::firsts.empty());
+  EXPECT_EQ(nstroke, 0);
+  EXPECT_GE(bdef.radius, 1.0f);
+}
+
+}  // namespace
