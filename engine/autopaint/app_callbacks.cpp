@@ -5,4 +5,3 @@ UpdatePaintViewProc dozovUpdatePaintView = nullptr;
 PauseRunloopProc dozovPauseRunloop = nullptr;
 SetProgressProc dozovSetProgress = nullptr;
 HideBusyIndicatorProc dozovHideBusyIndicator = nullptr;
-PaintingStyleConfig smartStrokeStyleAppConfig{};
