@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <thread>
 #include <vector>
 
 #include "engine/autopaint/auto_painting_run.h"
@@ -206,12 +209,19 @@ TEST(PaintingSeed, TheSameSeedGivesTheSameDrawsAndNoSeedLeavesTheGenerators) {
 
 struct Recorder {
   static inline std::vector<BrushSavePnt> firsts;
+  static inline std::vector<BrushSavePnt> lasts;
   static inline int points = 0;
+  static inline std::atomic<int> strokes{0};
   static void First(BrushSavePnt* p, StrokeParams&, StructuredCloneParams&, bool) {
     firsts.push_back(*p);
+    lasts.push_back(*p);
+    ++points;
+    ++strokes;
+  }
+  static void Next(BrushSavePnt* p, StrokeParams&, StructuredCloneParams&, bool) {
+    lasts.back() = *p;
     ++points;
   }
-  static void Next(BrushSavePnt*, StrokeParams&, StructuredCloneParams&, bool) { ++points; }
   static void End() {}
 };
 
@@ -226,7 +236,9 @@ class PlayRun : public OutputTest {
     dozovSetProgress = &Progress;
     previous = install_stroke_engine({&Recorder::First, &Recorder::Next, &Recorder::End});
     Recorder::firsts.clear();
+    Recorder::lasts.clear();
     Recorder::points = 0;
+    Recorder::strokes = 0;
     PutPhoto();
     c->loaded = 1;  // as the interface marks a canvas built from an image
     bdef.radius = 6.0f;
@@ -242,16 +254,14 @@ class PlayRun : public OutputTest {
   }
   // A photograph: a bright disc on a dark ground. A run makes the canvas its clone source and clears it to
   // white, so the photograph is put back before each run, as the interface opens it for each painting.
-  void PutPhoto() {
+  void PutPhoto(UInt32 (*pixel)(int x, int y) = &Disc) {
     std::vector<UInt32> row(static_cast<size_t>(c->width));
     for (int y = 0; y < c->height; ++y) {
-      for (int x = 0; x < c->width; ++x) {
-        const double d = std::hypot(x - 80.0, y - 60.0);
-        row[static_cast<size_t>(x)] = d < 35 ? 0xF0E0C0 : 0x203040;
-      }
+      for (int x = 0; x < c->width; ++x) row[static_cast<size_t>(x)] = pixel(x, y);
       RIP_pb_put(c->image, static_cast<SInt16>(y), 0, c->width, row.data());
     }
   }
+  static UInt32 Disc(int x, int y) { return std::hypot(x - 80.0, y - 60.0) < 35 ? 0xF0E0C0 : 0x203040; }
   static void Progress(float p) { dozov_Canvas_progress.push_back(p); }
   static inline std::vector<float> dozov_Canvas_progress;
 
@@ -284,6 +294,50 @@ TEST_F(PlayRun, ASmartStylePaintsEveryPassAndAFixedSeedRepeatsIt) {
     ASSERT_EQ(Recorder::firsts[i].x, first_run[i].x) << i;
     ASSERT_EQ(Recorder::firsts[i].y, first_run[i].y) << i;
   }
+}
+
+TEST_F(PlayRun, StrokesRunAlongTheLinesOfEqualBrightness) {
+  // Brightness that changes across x only (grey ramps) has vertical lines of equal brightness: strokes
+  // run up or down; changing along y only, they run sideways. Pass 0 of the oil style (radius about 7.4,
+  // strokes 15 to 59 pixels, clamped to 60) is looked at.
+  const struct {
+    UInt32 (*photo)(int, int);
+    bool vertical;
+  } cases[] = {
+      {[](int x, int) { return 0x010101u * static_cast<UInt32>(x * 255 / 159); }, true},
+      {[](int, int y) { return 0x010101u * static_cast<UInt32>(y * 255 / 119); }, false},
+  };
+  g_CurrentAutoPaintingStyle = static_cast<short>(1);
+  for (const auto& k : cases) {
+    Recorder::firsts.clear();
+    Recorder::lasts.clear();
+    PutPhoto(k.photo);
+    painting->play();
+    ASSERT_GE(Recorder::firsts.size(), 700u);
+    int along = 0;
+    for (size_t i = 0; i < 700; ++i) {
+      const double dx = std::abs(Recorder::lasts[i].x - Recorder::firsts[i].x) / 65536.0;
+      const double dy = std::abs(Recorder::lasts[i].y - Recorder::firsts[i].y) / 65536.0;
+      if (k.vertical ? dy > 3 * dx : dx > 3 * dy) ++along;
+    }
+    EXPECT_GT(along, 650) << (k.vertical ? "vertical" : "sideways");
+  }
+}
+
+TEST_F(PlayRun, AStopFromAnotherThreadEndsThePainting) {
+  g_CurrentAutoPaintingStyle = static_cast<short>(1);
+  std::thread stopper([] {
+    while (Recorder::strokes < 200) std::this_thread::sleep_for(std::chrono::microseconds(200));
+    dozov_StopPlayback = 1;
+  });
+  const auto start = std::chrono::steady_clock::now();
+  painting->play();
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  stopper.join();
+  EXPECT_LT(Recorder::firsts.size(), 1400u);  // a whole run plays more than 1,400 strokes
+  EXPECT_TRUE(gAutopaintingPlaying);          // a stopped run skips its end state
+  EXPECT_LT(seconds, 30.0);
+  dozov_StopPlayback = 0;
 }
 
 TEST_F(PlayRun, AStoppedRunPaintsNothingAndKeepsThePlayingState) {
