@@ -1,23 +1,117 @@
-// The brush-class base: the computed brushes and the globals they share.
+// The base of the computed brushes (definition dab types 5 to 26), the state they share and the factory
+// that makes one brush object per brush type at engine start.
+//
+// The stroke driver calls the current brush object through this interface: SetUpStroke and PaintVector
+// at the first point, PaintVector at later points, EndStroke and Update at the end. The brush-state code
+// picks the current object from fBrushes by brush type and calls SetUp when the brush or colour changes.
 #pragma once
 
 #include "engine/brush/globals/pixel.h"
+#include "engine/foundation/toolbox/engine_rect.h"
+#include "engine/foundation/types.h"
 
-// A computed brush. SetUp prepares it for the current definition and colour.
-class CBrush {
- public:
-  virtual ~CBrush() = default;
-  virtual void SetUp() {}
-};
+class picture;
+class canvas;
+class mask_entry;
+class CRandom;
+struct BrushTrackingState;
+struct CBrushGlobals;
 
-// The state the brush classes share: the foreground colour as a pixel and the current brush.
-struct CBrushGlobals {
-  CPixel color;
-  CBrush* current_brush = nullptr;
-};
-
-// Number of brush-class instances, indexed by brush type.
+// A code 0..21 naming one brush object.
+using CBrushType = SInt32;
 inline constexpr int kBrushTypeCount = 22;
 
-// Creates the brush-class globals and the brush instances and stores them in the host's globals.
+class CBrush {
+ public:
+  CBrush(CBrushType type, CBrushGlobals* globals);
+  virtual ~CBrush() = default;
+
+  // Prepare for the current definition and colour.
+  virtual void SetUp() = 0;
+  // Remember the stroke's picture, buffer and mask (null when none) and prepare the stroke.
+  virtual void SetUpStroke(picture* pic, canvas* buffer, mask_entry* mask) = 0;
+  // Paint from the previous state (null at the first point) to the current one.
+  virtual void PaintVector(BrushTrackingState* previous, BrushTrackingState* current, bool first, bool unused,
+                           bool modifier) = 0;
+  // Finish the stroke and give its damaged rectangle.
+  virtual void EndStroke(CRect& damage) = 0;
+  virtual CPixel GetColor() = 0;
+  virtual void SetColor(CPixel color) = 0;
+  virtual void DoSetUp() {}
+  virtual void ComputeBristles(BrushTrackingState*, BrushTrackingState*, bool) {}
+  virtual void PaintFirstPoint(BrushTrackingState*, BrushTrackingState*) {}
+  virtual void PaintNextPoint(BrushTrackingState*, BrushTrackingState*, bool, CRect&) {}
+
+  // Reports a non-empty damage rectangle to the host (output_point_update with 1 and force) and marks
+  // the canvas changed.
+  void Update(CRect& damage, bool force);
+
+  // The wrap-around aliases of a seamlessly tiling picture: applies the move of `index` to (x, y) and
+  // steps the index; true while more copies follow (indexes 0 to 7), false at index 8 (the move is
+  // applied, the index stays). Painting at the start and after each true result paints a dab at 9 places.
+  // False at once, nothing moved, for a null picture, one that does not tile, or a tiling mode other
+  // than 1 (plain), 2 (rows offset) and 3 (columns offset).
+  static bool NextWrapAroundAlias(short& index, float& x, float& y, picture* pic);
+
+  // Type predicates: 7, 12, 17; 1, 10, 15, 20; 9 to 12.
+  bool IsBristleSpray() const { return type == 7 || type == 12 || type == 17; }
+  bool IsFlat() const { return type == 1 || type == 10 || type == 15 || type == 20; }
+  bool IsLiquidInkBristleBrush() const { return type >= 9 && type <= 12; }
+
+  UInt8 type;
+  CBrushGlobals* globals;
+  picture* pic = nullptr;
+  canvas* buffer = nullptr;
+  mask_entry* mask = nullptr;
+  SInt32 reserved = 0;
+};
+
+// The state the brush objects share (host global fBrushGlobals).
+struct CBrushGlobals {
+  CBrushGlobals() = default;
+  CBrushGlobals(CBrushGlobals const&) = delete;
+  CBrushGlobals& operator=(CBrushGlobals const&) = delete;
+  // Deletes the random generator.
+  ~CBrushGlobals();
+  // First byte 1, the long 0, a new random generator, no current brush, colour 0.
+  void Init();
+
+  UInt8 initialized = 0;
+  SInt32 reserved_long = 0;
+  CPixel color;  // the foreground colour, set on every colour change
+  UInt32 reserved_word = 0;
+  CRandom* random = nullptr;
+  CBrush* current_brush = nullptr;  // null until a computed brush is chosen
+};
+
+// Makes the globals and the 22 brush objects, by code: 0, 1, 9, 10, 14, 15 bristle; 2, 3, 8, 13, 18
+// spatter; 4 airbrush; 5 rendered; 6, 11, 16 knife; 7, 12, 17 spray; 19, 20 bristle blend; 21 digital
+// oil. Refused (nothing made) while fBrushGlobals or fBrushes is set.
 void CBrushInit();
+// The clean-up's part: deletes the 22 objects, the table and the globals and clears fBrushes and
+// fBrushGlobals, so that the next CBrushInit makes them anew.
+void CBrushFree();
+
+// Pixel mixing of the brush classes; the amount is 16.16 (65536: all of the source).
+// Colour: each of R, G, B moves toward the source by ((s - d) x amount + 32768) >> 16. Painting into a
+// layer the destination is a transparency-mask word, opened at alpha (amount - (amount >> 8)) >> 8 (a
+// pixel that refuses stays unchanged). Otherwise mask mode 2 scales the amount by the destination's mask
+// byte m (t = m x amount, (t + (t >> 8)) >> 8) and mode 3 by 255 - m; the mask byte is kept.
+// Depth: the destination's low 16 bits are the height d. For the smoothing dab types with positive
+// smoothing, d moves toward the source height; then d += (depth_amount_8 x amount) >> 15 (subtracted
+// with the Subtract bit of the brush state's z-drawing mask); the result is d clamped to 0..65535.
+// Amount 0 returns the destination unchanged.
+UInt32 NewBrushMix(UInt32 source, UInt32 destination, SInt32 amount, bool depth);
+// destination + ((amount x (source - destination) + 32768) >> 16), as a byte.
+UInt8 NewBrushMaskMix(UInt8 source, UInt8 destination, SInt32 amount);
+// The gradient ramp (4097 pixel words) at a position 0..1: entry (round(position x 65536), clamped to
+// 0..65536) >> 4; 0 without a ramp. The host is asked first whether the ramp changed.
+CPixel GradientLookup(float position);
+// The pattern (the clone source) at (u, v): sampled at 16.16 (width x v, height x u), composited for a
+// canvas source; 0 without a source. The three-argument form samples the same way: no pattern object of
+// its own exists in this system.
+CPixel PatternLookup(float u, float v);
+CPixel PatternLookup(float u, float v, float w);
+// The colour varied by the installed colour-modify procedure (through HSV when it works in HSV); the
+// colour unchanged when none is installed or it is not active.
+CPixel GetRandomColor(UInt32 colour);

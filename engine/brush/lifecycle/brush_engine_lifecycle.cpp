@@ -3,6 +3,7 @@
 #include <new>
 
 #include "engine/autopaint/output/stroke_output.h"
+#include "engine/brush/catalogue/variant_catalogue.h"
 #include "engine/brush/classes/brush_base.h"
 #include "engine/brush/definition/brush_definition.h"
 #include "engine/brush/globals/brush_globals.h"
@@ -42,6 +43,7 @@ bool BrushEngine_brush_init(IRIP& raster) {
   if (!init_bristles()) return false;
   if (!install_speckle_fpu()) return false;
   CBrushInit();
+  forget_captured_dab_blocks();
   BrushDefinition& d = engine_bdef();
   d.version_number = 0;
   d.variant_name[0] = 0;

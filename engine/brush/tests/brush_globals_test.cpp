@@ -236,7 +236,13 @@ TEST_F(BrushEngineTest, PenCacheIsStaleWhenAShapeFieldDiffers) {
 
 class RecordingBrush : public CBrush {
  public:
+  RecordingBrush() : CBrush(0, nullptr) {}
   void SetUp() override { ++setups; }
+  void SetUpStroke(picture*, canvas*, mask_entry*) override {}
+  void PaintVector(BrushTrackingState*, BrushTrackingState*, bool, bool, bool) override {}
+  void EndStroke(CRect&) override {}
+  CPixel GetColor() override { return CPixel(); }
+  void SetColor(CPixel) override {}
   int setups = 0;
 };
 

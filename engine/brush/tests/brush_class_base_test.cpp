@@ -1,0 +1,179 @@
+// The services of the brush-class base: mixing, gradient lookup, colour jitter, wrap-around aliases and
+// damage reporting.
+#include "engine/brush/tests/brush_engine_fixture.h"
+
+#include "engine/brush/classes/brush_base.h"
+#include "engine/brush/host/host_variables.h"
+#include "engine/brush/stroke/stroke_driver.h"
+#include "engine/picture/model/picture_model.h"
+
+#include <gtest/gtest.h>
+
+#include <utility>
+#include <vector>
+
+namespace {
+
+using BrushClassTest = brush_test::BrushEngineTest;
+
+TEST_F(BrushClassTest, ColourMixFollowsTheMaskModeAndKeepsTheMaskByte) {
+  struct Case {
+    UInt8 mask_mode;
+    UInt32 destination;
+    SInt32 amount;
+    UInt32 expected;
+  };
+  const Case cases[] = {
+      // Mode 1, half the amount: red 0 + ((200 - 0) x 32768 + 32768) >> 16 = 100; green and blue already agree.
+      {1, 0x40006432u, 32768, 0x40646432u},
+      // Mode 2, mask byte 255: t = (255 x 65536 + (255 x 65536 >> 8)) >> 8 = 65535: all but 1/65536.
+      {2, 0xFF000000u, 65536, 0xFFC86432u},
+      // Mode 2, mask byte 0: t = 0, nothing changes.
+      {2, 0x00102030u, 65536, 0x00102030u},
+      // Mode 3 scales by 255 - m: m = 0 applies the full amount.
+      {3, 0x00102030u, 65536, 0x00C86432u},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.mask_mode));
+    BSR.into_layer = 0;
+    BSR.mask_mode = c.mask_mode;
+    EXPECT_EQ(NewBrushMix(0x00C86432u, c.destination, c.amount, false), c.expected);
+  }
+}
+
+TEST_F(BrushClassTest, DepthMixRaisesOrLowersTheHeightAndClamps) {
+  BSR.depth_smoothing = 0;
+  BSR.depth_amount_8 = 256;
+  BSR.z_drawing_mask = 0;
+  // Amount 0: unchanged.
+  EXPECT_EQ(NewBrushMix(0, 0xABCD1234u, 0, true), 0xABCD1234u);
+  // e = (256 x 65536) >> 15 = 512.
+  EXPECT_EQ(NewBrushMix(0, 1000, 65536, true), 1512u);
+  EXPECT_EQ(NewBrushMix(0, 65400, 65536, true), 65535u);
+  BSR.z_drawing_mask = kZMaskSubtract;
+  EXPECT_EQ(NewBrushMix(0, 1000, 65536, true), 488u);
+  EXPECT_EQ(NewBrushMix(0, 300, 65536, true), 0u);
+}
+
+TEST(BrushMaskMixTest, MovesTheByteByTheAmount) {
+  // 10 + ((32768 x 190 + 32768) >> 16) = 10 + 95 = 105; downwards (-190 x 32768 + 32768) >> 16 = -95.
+  EXPECT_EQ(NewBrushMaskMix(200, 10, 32768), 105);
+  EXPECT_EQ(NewBrushMaskMix(10, 200, 32768), 105);
+  EXPECT_EQ(NewBrushMaskMix(255, 0, 65536), 255);
+  EXPECT_EQ(NewBrushMaskMix(255, 7, 0), 7);
+}
+
+TEST_F(BrushClassTest, GradientLookupIndexesTheRampBySixteenths) {
+  std::vector<UInt32> ramp(4097);
+  for (size_t i = 0; i < ramp.size(); ++i) ramp[i] = static_cast<UInt32>(i);
+  void* const saved = sample_ramp;
+  sample_ramp = nullptr;
+  EXPECT_EQ(GradientLookup(0.5f).Get(), 0u);  // no ramp
+  sample_ramp = ramp.data();
+  // 1.0 -> 65536 >> 4 = 4096; 0.5 -> 32768 >> 4 = 2048; below 0 -> 0; above 1 -> 4096.
+  for (auto [position, entry] : std::vector<std::pair<float, UInt32>>{{1.0f, 4096}, {0.5f, 2048}, {-0.25f, 0}, {3.0f, 4096}}) {
+    EXPECT_EQ(GradientLookup(position).Get(), entry) << position;
+  }
+  sample_ramp = saved;
+}
+
+TEST_F(BrushClassTest, RandomColourGoesThroughTheActiveModifyProcedureOnly) {
+  ColorModifyProc const saved = standard_colormodifyproc;
+  standard_colormodifyproc = nullptr;
+  EXPECT_EQ(GetRandomColor(0x00123456u).Get(), 0x00123456u);
+  // Active, RGB: the procedure inverts the colour.
+  standard_colormodifyproc = [](SInt16 message, BrushTrackingState*, UInt32* colour) {
+    if (message == 3) *colour ^= 0x00FFFFFFu;
+    return message == 2;
+  };
+  EXPECT_EQ(GetRandomColor(0x00123456u).Get(), 0x00EDCBA9u);
+  // Not active: unchanged.
+  standard_colormodifyproc = [](SInt16 message, BrushTrackingState*, UInt32* colour) {
+    if (message == 3) *colour = 0;
+    return false;
+  };
+  EXPECT_EQ(GetRandomColor(0x00123456u).Get(), 0x00123456u);
+  standard_colormodifyproc = saved;
+}
+
+TEST(WrapAroundAliasTest, NineCopiesForEachTilingModeAndNoneOtherwise) {
+  picture pic;
+  pic.width = 100;
+  pic.height = 50;
+  pic.wrap_offset = 10;
+  short index = 0;
+  float x = 0, y = 0;
+  EXPECT_FALSE(CBrush::NextWrapAroundAlias(index, x, y, &pic));  // not tiling: painted once
+  EXPECT_EQ(index, 0);
+  pic.wraps = 1;
+  using P = std::pair<float, float>;
+  struct Case {
+    SInt16 mode;
+    std::vector<P> places;  // after each true result, from the start (0, 0)
+  };
+  const std::vector<Case> cases = {
+      {1, {{100, 0}, {100, 50}, {0, 50}, {-100, 50}, {-100, 0}, {-100, -50}, {0, -50}, {100, -50}}},
+      {2, {{100, 0}, {110, 50}, {10, 50}, {-90, 50}, {-100, 0}, {-110, -50}, {-10, -50}, {90, -50}}},
+      {3, {{0, 50}, {100, 60}, {100, 10}, {100, -40}, {0, -50}, {-100, -60}, {-100, -10}, {-100, 40}}},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.mode);
+    pic.wrap_type = c.mode;
+    index = 0;
+    x = y = 0;
+    std::vector<P> places;
+    while (CBrush::NextWrapAroundAlias(index, x, y, &pic)) places.emplace_back(x, y);
+    EXPECT_EQ(places, c.places);
+    EXPECT_EQ(index, 8);
+  }
+  for (SInt16 mode : {0, 4, -1}) {
+    pic.wrap_type = mode;
+    index = 0;
+    EXPECT_FALSE(CBrush::NextWrapAroundAlias(index, x, y, &pic)) << mode;
+    EXPECT_EQ(index, 0);
+  }
+}
+
+struct Damage {
+  std::vector<Rect> rects;
+  int touches = 0;
+  static Damage* current;
+};
+Damage* Damage::current = nullptr;
+
+class NullBrush : public CBrush {
+ public:
+  NullBrush() : CBrush(3, nullptr) {}
+  void SetUp() override {}
+  void SetUpStroke(picture*, canvas*, mask_entry*) override {}
+  void PaintVector(BrushTrackingState*, BrushTrackingState*, bool, bool, bool) override {}
+  void EndStroke(CRect&) override {}
+  CPixel GetColor() override { return CPixel(); }
+  void SetColor(CPixel) override {}
+};
+
+TEST_F(BrushClassTest, UpdateReportsOnlyNonEmptyDamage) {
+  auto const saved_update = glbFunc.output_point_update;
+  auto const saved_touch = glbFunc.fdcTouchCanvas;
+  Damage damage;
+  Damage::current = &damage;
+  glbFunc.output_point_update = [](Rect* r, SInt16, bool) { Damage::current->rects.push_back(*r); };
+  glbFunc.fdcTouchCanvas = [] { ++Damage::current->touches; };
+  NullBrush brush;
+  CRect empty;
+  empty.Nullify();
+  brush.Update(empty, false);
+  EXPECT_TRUE(damage.rects.empty());
+  CRect r(5, 10, 20, 40);  // top, left, bottom, right
+  brush.Update(r, true);
+  ASSERT_EQ(damage.rects.size(), 1u);
+  EXPECT_EQ(damage.rects[0].top, 5);
+  EXPECT_EQ(damage.rects[0].left, 10);
+  EXPECT_EQ(damage.rects[0].bottom, 20);
+  EXPECT_EQ(damage.rects[0].right, 40);
+  EXPECT_EQ(damage.touches, 1);
+  glbFunc.output_point_update = saved_update;
+  glbFunc.fdcTouchCanvas = saved_touch;
+}
+
+}  // namespace

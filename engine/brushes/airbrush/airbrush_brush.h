@@ -1,0 +1,11 @@
+// The airbrush brush class; it paints nothing yet.
+#pragma once
+
+#include "engine/brushes/inert_brush.h"
+
+class CPureAirbrush : public CInertBrush {
+ public:
+  // A new airbrush object of the brush type; the caller owns it.
+  static CBrush* Create(CBrushType type, CBrushGlobals* globals);
+  using CInertBrush::CInertBrush;
+};

@@ -1,0 +1,11 @@
+// The blending bristle brush brush class; it paints nothing yet.
+#pragma once
+
+#include "engine/brushes/inert_brush.h"
+
+class CBristleBlendBrush : public CInertBrush {
+ public:
+  // A new blending bristle brush object of the brush type; the caller owns it.
+  static CBrush* Create(CBrushType type, CBrushGlobals* globals);
+  using CInertBrush::CInertBrush;
+};

@@ -1,0 +1,3 @@
+#include "engine/brushes/spray/spray_brush.h"
+
+CBrush* CSprayBrush::Create(CBrushType type, CBrushGlobals* globals) { return new CSprayBrush(type, globals); }
