@@ -3,7 +3,6 @@
 #include "engine/autopaint/auto_painting_run.h"
 
 #include <algorithm>
-#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -50,16 +49,6 @@ constexpr double kPauseUnitsPerSecond = 60.0;
 std::optional<SInt32> painting_seed;
 
 bool stop_requested() { return dozov_StopPlayback.load(std::memory_order_relaxed) != 0; }
-
-// Pascal form of a zero-terminated brush key (at most 255 characters).
-struct PascalKey {
-  unsigned char bytes[256] = {};
-  explicit PascalKey(const char* text) {
-    const size_t n = std::min<size_t>(std::strlen(text), 255);
-    bytes[0] = static_cast<unsigned char>(n);
-    std::memcpy(bytes + 1, text, n);
-  }
-};
 
 // Loads the template stroke `number` into `buffer` and answers its point count. No stroke library ships
 // with the engine, so no template is loaded and the random-strokes branch refuses to play.
@@ -151,11 +140,7 @@ void AutoPainting::play() {
 
   const float kept_radius = bdef.radius;
   const bool switched = settings.category[0] != '\0' && settings.variant[0] != '\0';
-  if (switched) {
-    const PascalKey category(settings.category);
-    const PascalKey variant(settings.variant);
-    goto_brush_by_key(category.bytes, variant.bytes);
-  }
+  if (switched) goto_brush_by_key(settings.category, settings.variant);
   SetCloneMode();
   if (switched) RestoreBrushRadius(kept_radius);
   update_bool_dispatcher(kUpdateAutoPaintingStopped, false, true);

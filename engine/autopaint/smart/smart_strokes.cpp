@@ -543,7 +543,7 @@ int CSmartStrokes::DoSmartStrokes(bool smart, int) {
       if (style.brushCategory[p][0] != '\0' && style.brushVariant[p][0] != '\0') {
         const PascalKey category(style.brushCategory[p]);
         const PascalKey variant(style.brushVariant[p]);
-        goto_brush_by_key(category.bytes, variant.bytes);
+        goto_brush_by_key(style.brushCategory[p], style.brushVariant[p]);
         own_brush = PascalKey(CurrentBrushSelection::getCategoryKey()) == category &&
                     PascalKey(CurrentBrushSelection::getVariantKey()) == variant;
         if (!own_brush) goto_brush_by_key(kept_category.bytes, kept_variant.bytes);

@@ -303,6 +303,16 @@ class SmartStrokePlay : public OutputTest {
     ASSERT_TRUE(picture_database::new_database(smart.luminance, nullptr, c->width, c->height, 0x80000000,
                                                tile_data_pixels, false, 0.0, 0.0));
   }
+  // One pass of `loops` over the seeds at the given radius; lengths and jitter as the built-in pass.
+  static SmartPassParams Pass(int loops, double radius, int pass, double search_fraction, bool give_up = false) {
+    SmartPassParams params;
+    params.loops = loops;
+    params.radius = radius;
+    params.pass = pass;
+    params.search_fraction = search_fraction;
+    params.give_up = give_up;
+    return params;
+  }
   StrokeEngine previous{};
   CSmartStrokes smart;
 };
@@ -392,11 +402,7 @@ TEST_F(SmartStrokePlay, StrokeLengthsStayWithinTheirBounds) {
 
 TEST_F(SmartStrokePlay, OnFlatLuminanceStrokesRunDownThePicture) {
   FlatLuminance();
-  SmartPassParams params;
-  params.loops = 1;
-  params.radius = 4.0;
-  params.search_fraction = 1.0;
-  params.pass = 0;  // passes 0 and 1 walk 700 seeds
+  const SmartPassParams params = Pass(1, 4.0, 0, 1.0);  // passes 0 and 1 walk 700 seeds
   double progress = 0;
   bool stopped = false;
   EXPECT_EQ(smart.DoStrokes(params, progress, stopped), 700);
@@ -418,11 +424,7 @@ TEST_F(SmartStrokePlay, OnFlatLuminanceStrokesRunDownThePicture) {
 
 TEST_F(SmartStrokePlay, GivenUpStrokesAreNotPlayedButSearchFractionOneNeverGivesUp) {
   FlatLuminance();
-  SmartPassParams params;
-  params.loops = 1;
-  params.radius = 4.0;
-  params.pass = 3;
-  params.give_up = true;
+  SmartPassParams params = Pass(1, 4.0, 3, 1.0, true);
   double progress = 0;
   bool stopped = false;
   params.search_fraction = 0.5;
@@ -436,11 +438,7 @@ TEST_F(SmartStrokePlay, AGivenUpStrokeStillDrawsItsRandomNumbers) {
   // The same seed gives the same draws whether strokes are played or given up: after one pass each way the
   // uniform generator stands at the same place.
   FlatLuminance();
-  SmartPassParams params;
-  params.loops = 2;
-  params.radius = 2.0;
-  params.pass = 4;
-  params.give_up = true;
+  SmartPassParams params = Pass(2, 2.0, 4, 1.0, true);
   double progress = 0;
   bool stopped = false;
   seed_eng_rnd(4242);
@@ -455,11 +453,7 @@ TEST_F(SmartStrokePlay, AGivenUpStrokeStillDrawsItsRandomNumbers) {
 
 TEST_F(SmartStrokePlay, SeedJitterShiftsEveryLoopAndClampsToTheBorder) {
   FlatLuminance();
-  SmartPassParams params;
-  params.loops = 3;
-  params.radius = 2.0;
-  params.search_fraction = 1.0;
-  params.pass = 5;
+  const SmartPassParams params = Pass(3, 2.0, 5, 1.0);
   double progress = 0;
   bool stopped = false;
   seed_eng_rnd(99);
@@ -480,11 +474,7 @@ TEST_F(SmartStrokePlay, SeedJitterShiftsEveryLoopAndClampsToTheBorder) {
 
 TEST_F(SmartStrokePlay, RepeatUntilStoppedEndsWithTheStopFlag) {
   FlatLuminance();
-  SmartPassParams params;
-  params.loops = -1;
-  params.radius = 2.0;
-  params.search_fraction = 1.0;
-  params.pass = 0;
+  const SmartPassParams params = Pass(-1, 2.0, 0, 1.0);
   // The recorder raises the stop flag after 2,000 strokes.
   static int seen = 0;
   seen = 0;
