@@ -28,7 +28,7 @@ struct BrushStateRec {
   UInt8 z_drawing_mask = 0;
   const SInt16* absorption_table = nullptr;  // 256 absorption values indexed by a channel value
   const UInt8* density_table = nullptr;      // channel values indexed by a summed absorption
-  const UInt8* colorize_table = nullptr;
+  UInt32* colorize_table = nullptr;  // 256 colours of the colorize methods, built by build_mask_table
   UInt8 mask_mode = 0;
   UInt8 wet_flag_bits = 0;
   // Set while strokes draw into a layer whose transparent pixels stand for the composited pixel below.

@@ -3,16 +3,19 @@
 // A pixel method rewrites one span of 32-bit pixels (mask byte, red, green, blue) in place, called through
 // `vectorproc` once per span with the span message and the brush state. Per pixel:
 // 1. A pixel whose dab byte is 0 stays unchanged.
-// 2. The method's 15-bit weight w (0 keeps the pixel) comes from the dab byte, its other inputs and, in
-//    mask modes 2 and 3, the mask value m: the mask byte of the destination pixel when strokes paint into
-//    the canvas, of the mask row's pixel when they paint into a layer. Mode 3 uses 255 - m where mode 2
-//    uses m, so a method gives one rule for mode 2. A mode other than 1, 2 or 3 changes nothing.
-// 3. Each channel c moves toward the brush colour's channel t: c + ((w * (t - c) + k) >> 15), signed, with
-//    the method's rounding term k; the mask byte stays as it was.
+// 2. The method's strength (a 15-bit weight w for the blending methods, 0 keeps the pixel) comes from the
+//    dab byte, its other inputs and, in mask modes 2 and 3, the mask value m: the mask byte of the
+//    destination pixel when strokes paint into the canvas, of the mask row's pixel when they paint into a
+//    layer. Mode 3 uses 255 - m where mode 2 uses m, so a method gives one rule for mode 2. A mode other
+//    than 1, 2 or 3 changes nothing. A method may answer "no effect" for a pixel, which then stays.
+// 3. The method combines the pixel's channels with its target; for the blending methods each channel c
+//    moves toward the target's channel t: c + ((w * (t - c) + k) >> 15), signed, with the method's
+//    rounding term k; the mask byte stays as it was unless the method says otherwise.
 // 4. On a transparency-encoded layer (the state's `into_layer`: in mode 1 whatever the target, in modes 2
-//    and 3 only when strokes paint into a layer) the pixel is opened with trans_mask_load at coverage
-//    w >> 7 (a weight below 128 leaves it entirely unchanged), blended over white and closed again with
-//    trans_mask_store, its transparency reduced by the coverage.
+//    and 3 only when strokes paint into a layer) the pixel is opened with trans_mask_load at the method's
+//    coverage (w >> 7 for the blending methods: a weight below 128 leaves the pixel entirely unchanged),
+//    combined over white and closed again with trans_mask_store, its transparency reduced by the coverage.
+//    Some methods narrow the choice of this path; each says how.
 #pragma once
 
 #include "engine/brush/store/brush_state.h"
@@ -27,59 +30,133 @@ inline SInt32 blend_channel(SInt32 c, SInt32 target, SInt32 w, SInt32 k) { retur
 
 namespace pixel_frame {
 
+// A strength that leaves the pixel as it is.
+inline constexpr SInt32 kNoEffect = -1;
+
+// The mask mode of the message (1, 2 or 3), or 0 when its mode word names none.
+inline int mask_mode(const VectorBrushMessage* msg) {
+  const int mode = msg->mode & kVbmMaskModeBits;
+  return mode >= 1 && mode <= 3 ? mode : 0;
+}
+
 // Method interface, per pixel i of the span with a nonzero dab byte:
-//   UInt16 weight1(SInt32 i) const             the mode-1 weight
-//   UInt16 weight2(SInt32 i, SInt32 m) const   the mode-2 weight for mask value m (mode 3 passes 255 - m)
-//   SInt32 rounding()                          k for a pixel about to be blended
+//   SInt32 strength1(SInt32 i)                    the mode-1 strength (0 or more), or kNoEffect
+//   SInt32 strength2(SInt32 i, SInt32 mw)         the mode-2 strength for mask weight mw (mode 3 passes
+//                                                 255 - m), or kNoEffect
+//   int coverage(SInt32 s)                        the transparency coverage (0 to 255) of strength s
+//   void mix(SInt32 i, SInt32 s, UInt32 p, SInt32 (&c)[3])
+//                                                 combines the red, green and blue c of pixel p (decoded
+//                                                 over white on the transparency path) with the target
+//   UInt32 plain_mask(SInt32 i, UInt32 p)         the mask bits (24-31) the plain path writes
+//   SInt32 stored_mask(SInt32 loaded)             the mask the transparency path stores, given the one
+//                                                 trans_mask_load produced
 template <int kMode, bool kTransparent, class Method>
-void walk_span(Method& method, VectorBrushMessage* msg, const UInt32* mask_row, SInt32 rc, SInt32 gc, SInt32 bc) {
+void walk_span(Method& method, VectorBrushMessage* msg, const UInt32* mask_row) {
   UInt32* dst = msg->dst;
   const UInt8* dab = msg->dab;
   const SInt32 count = msg->count;
   for (SInt32 i = 0; i < count; ++i) {
     if (dab[i] == 0) continue;
-    SInt32 w;
+    SInt32 s;
     if constexpr (kMode == 1) {
-      w = method.weight1(i);
+      s = method.strength1(i);
     } else {
       const SInt32 m = static_cast<SInt32>(mask_row[i] >> 24);
-      w = method.weight2(i, kMode == 3 ? 255 - m : m);
+      s = method.strength2(i, kMode == 3 ? 255 - m : m);
     }
+    if (s < 0) continue;
     if constexpr (kTransparent) {
       SInt16 m, r, g, b;
-      if (!trans_mask_load(dst[i], w >> 7, m, r, g, b)) continue;
-      const SInt32 k = method.rounding();
-      trans_mask_store(&dst[i], m, blend_channel(r, rc, w, k), blend_channel(g, gc, w, k), blend_channel(b, bc, w, k));
+      if (!trans_mask_load(dst[i], method.coverage(s), m, r, g, b)) continue;
+      SInt32 c[3] = {r, g, b};
+      method.mix(i, s, dst[i], c);
+      trans_mask_store(&dst[i], method.stored_mask(m), c[0], c[1], c[2]);
     } else {
       const UInt32 p = dst[i];
-      const SInt32 k = method.rounding();
-      const UInt32 r = static_cast<UInt32>(blend_channel(static_cast<SInt32>((p >> 16) & 0xFF), rc, w, k));
-      const UInt32 g = static_cast<UInt32>(blend_channel(static_cast<SInt32>((p >> 8) & 0xFF), gc, w, k));
-      const UInt32 b = static_cast<UInt32>(blend_channel(static_cast<SInt32>(p & 0xFF), bc, w, k));
-      dst[i] = (p & 0xFF000000) | r << 16 | g << 8 | b;
+      SInt32 c[3] = {static_cast<SInt32>((p >> 16) & 0xFF), static_cast<SInt32>((p >> 8) & 0xFF),
+                     static_cast<SInt32>(p & 0xFF)};
+      method.mix(i, s, p, c);
+      dst[i] = method.plain_mask(i, p) | static_cast<UInt32>(c[0]) << 16 | static_cast<UInt32>(c[1]) << 8 |
+               static_cast<UInt32>(c[2]);
     }
   }
 }
 
+// How one span is painted: on the transparency path or the plain one, and the row whose mask bytes give m.
+struct SpanPath {
+  bool transparent;
+  const UInt32* mask_row;
+};
+
+// The usual choice for mask mode `mode`: m from the destination on the canvas, from the mask row in a
+// layer; the transparency path in mode 1 when `in_mode1`, in modes 2 and 3 when strokes paint into a
+// layer and `in_layer` (never on the canvas).
+inline SpanPath usual_path(int mode, const VectorBrushMessage* msg, bool in_mode1, bool in_layer) {
+  const bool layer = painting_into_layer();
+  return {mode == 1 ? in_mode1 : layer && in_layer, layer ? msg->mask : msg->dst};
+}
+
+// Runs the method over the span by mask mode and path, one loop per combination.
+template <class Method>
+void run_span(Method& method, VectorBrushMessage* msg, int mode, SpanPath path) {
+  if (path.transparent) {
+    if (mode == 1) walk_span<1, true>(method, msg, path.mask_row);
+    else if (mode == 2) walk_span<2, true>(method, msg, path.mask_row);
+    else if (mode == 3) walk_span<3, true>(method, msg, path.mask_row);
+  } else {
+    if (mode == 1) walk_span<1, false>(method, msg, path.mask_row);
+    else if (mode == 2) walk_span<2, false>(method, msg, path.mask_row);
+    else if (mode == 3) walk_span<3, false>(method, msg, path.mask_row);
+  }
+}
+
+// Pieces most methods share: the pixel keeps its mask byte on the plain path, the transparency path
+// stores the mask trans_mask_load produced, and the coverage of a 15-bit weight is w >> 7.
+struct KeepsMask {
+  static UInt32 plain_mask(SInt32, UInt32 p) { return p & 0xFF000000; }
+  static SInt32 stored_mask(SInt32 loaded) { return loaded; }
+  static int coverage(SInt32 w) { return w >> 7; }
+};
+
+// Each channel blended toward target t by the weight with rounding 0x4000.
+inline void blend_toward(const SInt32 (&t)[3], SInt32 w, SInt32 (&c)[3]) {
+  for (int j = 0; j < 3; ++j) c[j] = blend_channel(c[j], t[j], w, 0x4000);
+}
+
+// The red, green and blue of a pixel word.
+inline void channels_of(UInt32 p, SInt32 (&c)[3]) {
+  c[0] = static_cast<SInt32>((p >> 16) & 0xFF);
+  c[1] = static_cast<SInt32>((p >> 8) & 0xFF);
+  c[2] = static_cast<SInt32>(p & 0xFF);
+}
+
+// A method given by its weights (weight1, weight2 and rounding, as the cover methods write them) that
+// blends toward the brush colour.
+template <class Weights>
+struct TowardBrushColour : KeepsMask {
+  Weights& weights;
+  SInt32 target[3];
+  SInt32 strength1(SInt32 i) { return weights.weight1(i); }
+  SInt32 strength2(SInt32 i, SInt32 mw) { return weights.weight2(i, mw); }
+  void mix(SInt32, SInt32 w, UInt32, SInt32 (&c)[3]) {
+    const SInt32 k = weights.rounding();
+    for (int j = 0; j < 3; ++j) c[j] = blend_channel(c[j], target[j], w, k);
+  }
+};
+
 }  // namespace pixel_frame
 
-// Runs a method over the span of msg by the frame above.
-template <class Method>
-void run_pixel_method(Method& method, VectorBrushMessage* msg, BrushStateRec* state) {
-  using pixel_frame::walk_span;
-  const int mode = msg->mode & kVbmMaskModeBits;
-  if (mode < 1 || mode > 3) return;
-  const bool layer = painting_into_layer();
-  const bool transparent = state->into_layer != 0 && (mode == 1 || layer);
-  const UInt32* mask_row = layer ? msg->mask : msg->dst;
-  const SInt32 rc = (state->cur_color >> 16) & 0xFF, gc = (state->cur_color >> 8) & 0xFF, bc = state->cur_color & 0xFF;
-  if (transparent) {
-    if (mode == 1) walk_span<1, true>(method, msg, mask_row, rc, gc, bc);
-    else if (mode == 2) walk_span<2, true>(method, msg, mask_row, rc, gc, bc);
-    else walk_span<3, true>(method, msg, mask_row, rc, gc, bc);
-  } else {
-    if (mode == 1) walk_span<1, false>(method, msg, mask_row, rc, gc, bc);
-    else if (mode == 2) walk_span<2, false>(method, msg, mask_row, rc, gc, bc);
-    else walk_span<3, false>(method, msg, mask_row, rc, gc, bc);
-  }
+// Runs a method given by its weights over the span of msg by the frame above, blending toward the brush
+// colour. Weights interface, per pixel i with a nonzero dab byte:
+//   UInt16 weight1(SInt32 i)                the mode-1 weight
+//   UInt16 weight2(SInt32 i, SInt32 m)      the mode-2 weight for mask value m (mode 3 passes 255 - m)
+//   SInt32 rounding()                       k for a pixel about to be blended
+template <class Weights>
+void run_pixel_method(Weights& weights, VectorBrushMessage* msg, BrushStateRec* state) {
+  const int mode = pixel_frame::mask_mode(msg);
+  if (mode == 0) return;
+  pixel_frame::TowardBrushColour<Weights> method{{}, weights, {}};
+  pixel_frame::channels_of(state->cur_color, method.target);
+  const bool transparency = state->into_layer != 0;
+  pixel_frame::run_span(method, msg, mode, pixel_frame::usual_path(mode, msg, transparency, transparency));
 }

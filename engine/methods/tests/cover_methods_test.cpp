@@ -1,5 +1,6 @@
 #include "engine/autopaint/engine_globals.h"
 #include "engine/methods/pixel/cover_methods.h"
+#include "engine/methods/tests/pixel_span_fixture.h"
 #include "engine/picture/compositing/random_data.h"
 #include "engine/picture/model/picture_model.h"
 
@@ -9,18 +10,8 @@
 
 namespace {
 
-// Opacity 1.0 as the brush-state setter fills it: each scaled field is (65536 * factor + 0x8000) >> 16 = factor.
-BrushStateRec full_opacity_state(UInt32 colour) {
-  BrushStateRec s;
-  s.cur_color = colour;
-  s.opacity = 0x10000;
-  s.opacity_x16447 = 16447;
-  s.opacity_x516 = 516;
-  s.opacity_x258 = 258;
-  s.opacity_clamped = 0xFFFF;
-  s.opacity_x257 = 257;
-  return s;
-}
+// Opacity 1.0 as the brush-state setter fills it.
+BrushStateRec full_opacity_state(UInt32 colour) { return pixel_test::full_state(colour); }
 
 // One span: destination pixels, dab bytes, grain bytes and a separate mask row.
 struct Span {
