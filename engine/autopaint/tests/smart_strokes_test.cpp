@@ -9,6 +9,7 @@
 #include "engine/autopaint/smart/smart_strokes.h"
 #include "engine/autopaint/tests/auto_painting_state.h"
 #include "engine/autopaint/tests/output_fixture.h"
+#include "engine/brush/host/host_tables.h"
 #include "engine/brush/pens/speckle_points.h"
 #include "engine/brush/stroke/stroke_driver.h"
 #include "engine/foundation/toolbox/random.h"
@@ -470,6 +471,27 @@ TEST_F(SmartStrokePlay, SeedJitterShiftsEveryLoopAndClampsToTheBorder) {
   EXPECT_NE(StrokeRecorder::strokes[0].points.front().x, StrokeRecorder::strokes[1000].points.front().x);
   EXPECT_EQ(gnLoops, 3);
   EXPECT_EQ(gnLoop, 2);
+}
+
+TEST_F(SmartStrokePlay, APassRadiusBelowOnePixelIsRaisedToOne) {
+  InitBrushEngine();
+  FlatLuminance();
+  const struct {
+    double radius;
+    float applied;
+  } cases[] = {{0.3, 1.0f}, {0.0, 1.0f}, {1.0, 1.0f}, {7.5, 7.5f}};
+  for (const auto& k : cases) {
+    double progress = 0;
+    bool stopped = false;
+    EXPECT_EQ(smart.DoSmartStrokesLevel(Pass(1, k.radius, 2, 1.0), progress, stopped), 1000) << k.radius;
+    EXPECT_EQ(bdef.radius, k.applied) << k.radius;
+  }
+  dozov_StopPlayback = 1;
+  double progress = 0;
+  bool stopped = false;
+  EXPECT_EQ(smart.DoSmartStrokesLevel(Pass(1, 3.0, 2, 1.0), progress, stopped), 0);
+  EXPECT_EQ(bdef.radius, 7.5f);  // a stopped pass applies nothing
+  dozov_StopPlayback = 0;
 }
 
 TEST_F(SmartStrokePlay, RepeatUntilStoppedEndsWithTheStopFlag) {
