@@ -47,6 +47,24 @@ void BM_UTF8Equality(benchmark::State& state) {
 }
 BENCHMARK(BM_UTF8Equality)->Arg(0)->Arg(1);
 
+// A letter followed by a run of combining marks of two classes (dot below 220, acute 230) in mixed
+// order, compared with the same run in canonical order: the time grows with the run's length, linearly.
+void BM_CanonicalEqualityLongMarkRun(benchmark::State& state) {
+  std::string mixed = "a", ordered = "a", above;
+  for (int64_t i = 0; i < state.range(0) / 2; ++i) {
+    mixed += "\xCC\x81\xCC\xA3";  // U+0301 U+0323
+    ordered += "\xCC\xA3";
+    above += "\xCC\x81";
+  }
+  ordered += above;
+  TKdStringUTF8 a, b;
+  a.FromUTF8(mixed.c_str());
+  b.FromUTF8(ordered.c_str());
+  for (auto _ : state) benchmark::DoNotOptimize(a.IsEqualNotCaseSensitive(b));
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_CanonicalEqualityLongMarkRun)->Arg(8000)->Arg(80000);
+
 void BM_UTF8ToWide(benchmark::State& state) {
   const std::string text = "autopainting-playing \xC3\xA9t\xC3\xA9 \xF0\x9F\x98\x80 preferences";
   for (auto _ : state) benchmark::DoNotOptimize(utf8_to_w(text));

@@ -8,7 +8,10 @@ constexpr SInt16 kUpdateUnderpaintingScheme = 422;
 constexpr SInt16 kUpdateUnderpaintingCategory = 424;
 }  // namespace
 
-Underpainting::Underpainting() { Initialize(); }
+Underpainting::Underpainting() {
+  InitUnderpaintingColorSchemes();
+  Initialize();
+}
 
 void Underpainting::Initialize() {
   backupHeld = false;

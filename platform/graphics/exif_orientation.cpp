@@ -61,6 +61,16 @@ int ExifOrientation(std::span<const uint8_t> app1_payload) {
 PixelBuffer ApplyExifOrientation(PixelBuffer&& stored, int orientation) {
   if (orientation < 2 || orientation > 8) return std::move(stored);
   const int32_t w = stored.width(), h = stored.height();
+  // Mirrors and the half turn keep the size: done in place, without a second full-size buffer.
+  if (orientation <= 4) {
+    if (orientation != 4) {  // 2 and 3 mirror each row
+      for (int32_t y = 0; y < h; ++y) std::reverse(stored.Row(y), stored.Row(y) + w);
+    }
+    if (orientation != 2) {  // 3 and 4 turn the rows upside down
+      for (int32_t y = 0; y < h / 2; ++y) std::swap_ranges(stored.Row(y), stored.Row(y) + w, stored.Row(h - 1 - y));
+    }
+    return std::move(stored);
+  }
   const bool swaps = orientation >= 5;
   PixelBuffer upright(swaps ? h : w, swaps ? w : h);
 

@@ -16,8 +16,9 @@ namespace platform {
 // when the segment is not Exif, carries no orientation, or is malformed in any way.
 int ExifOrientation(std::span<const uint8_t> app1_payload);
 
-// The stored pixels turned upright: orientations 5-8 swap width and height.
-// Orientation 1 and values outside 1-8 return the pixels unchanged.
+// The stored pixels turned upright: orientations 5-8 swap width and height (into a new buffer);
+// orientations 2-4 are mirrored in place in the stored buffer. Orientation 1 and values outside 1-8
+// return the pixels unchanged.
 PixelBuffer ApplyExifOrientation(PixelBuffer&& stored, int orientation);
 
 }  // namespace platform

@@ -42,6 +42,12 @@ Image::Image(std::shared_ptr<const uint32_t> pixels, int32_t width, int32_t heig
   }
 }
 
+Image Image::Borrowed(const uint32_t* pixels, int32_t width, int32_t height, int32_t bytes_per_row) {
+  Image view(std::shared_ptr<const uint32_t>(std::shared_ptr<const uint32_t>(), pixels), width, height, bytes_per_row);
+  view.borrowed_ = true;
+  return view;
+}
+
 PixelBuffer Image::Copy() const {
   if (empty()) throw ImageError("cannot copy an empty image");
   PixelBuffer copy(width_, height_);

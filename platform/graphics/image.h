@@ -18,6 +18,11 @@ namespace platform {
 // Largest width or height of an image, decoded or made. A file whose header claims more is
 // refused before any pixel memory is allocated (16384 x 16384 pixels take 1 GiB).
 inline constexpr int32_t kMaxImageSide = 16384;
+// Largest pixel count of a decoded image: 64 Mi pixels take 256 MiB, and a 48-megapixel camera photo
+// fits. A file that declares more is refused before any pixel memory is allocated.
+inline constexpr int64_t kMaxDecodedPixels = int64_t{64} << 20;
+// Largest image file read (256 MiB); a larger file is refused before it is read.
+inline constexpr int64_t kMaxImageFileBytes = int64_t{256} << 20;
 
 // Every failure of this layer: bad sizes, unreadable or malformed files, failed writes.
 class ImageError : public std::runtime_error {
@@ -70,6 +75,13 @@ class Image {
   // Throws ImageError on a null pointer or sizes out of range.
   Image(std::shared_ptr<const uint32_t> pixels, int32_t width, int32_t height, int32_t bytes_per_row);
 
+  // A borrowed view of pixels the lender owns: nothing keeps them alive, and the view (and every copy
+  // of it) is valid only while the lender keeps the memory unchanged, e.g. for the length of a callback
+  // that receives it. Whoever keeps the picture longer takes Copy(). Same checks as above.
+  static Image Borrowed(const uint32_t* pixels, int32_t width, int32_t height, int32_t bytes_per_row);
+  // Whether the image is such a borrowed view.
+  bool borrowed() const { return borrowed_; }
+
   bool empty() const { return pixels_ == nullptr; }
   int32_t width() const { return width_; }
   int32_t height() const { return height_; }
@@ -89,6 +101,7 @@ class Image {
   int32_t width_ = 0;
   int32_t height_ = 0;
   int32_t bytes_per_row_ = 0;
+  bool borrowed_ = false;
 };
 
 }  // namespace platform

@@ -44,7 +44,9 @@ bool OutputBytes::Reserve(size_t extra) {
 void CheckDecodedSize(const char* format, uint32_t width, uint32_t height) {
   if (width >= 1 && height >= 1 && width <= static_cast<uint32_t>(kMaxImageSide) &&
       height <= static_cast<uint32_t>(kMaxImageSide)) {
-    return;
+    if (uint64_t{width} * height <= kMaxDecodedPixels) return;
+    throw ImageError(std::string(format) + " image is " + std::to_string(width) + " x " + std::to_string(height) +
+                     " pixels; at most " + std::to_string(kMaxDecodedPixels) + " pixels are decoded");
   }
   throw ImageError(std::string(format) + " image is " + std::to_string(width) + " x " + std::to_string(height) +
                    " pixels; each side must be from 1 to " + std::to_string(kMaxImageSide));
@@ -131,8 +133,13 @@ void WriteReplacing(const std::filesystem::path& path, const std::vector<uint8_t
 
 Image DecodeImage(std::span<const uint8_t> data) {
   switch (Sniff(data)) {
-    case Format::kPng: return codec::DecodePng(data);
-    case Format::kJpeg: return codec::DecodeJpeg(data);
+    case Format::kPng:
+    case Format::kJpeg:
+      try {
+        return Sniff(data) == Format::kPng ? codec::DecodePng(data) : codec::DecodeJpeg(data);
+      } catch (const std::bad_alloc&) {
+        throw ImageError("not enough memory to decode the image");
+      }
     case Format::kShortPng: throw ImageError("truncated PNG data");
     case Format::kShortJpeg: throw ImageError("truncated JPEG data");
     case Format::kUnknown: break;
@@ -155,15 +162,24 @@ Image DecodeImageFile(const std::filesystem::path& path) {
   if (data.empty()) ThrowForPath(path, "empty file");
   const Format format = Sniff(data);
   if (format == Format::kPng || format == Format::kJpeg) {
+    if (info.st_size > kMaxImageFileBytes) {
+      ThrowForPath(path, "file of " + std::to_string(info.st_size) + " bytes; at most " +
+                             std::to_string(kMaxImageFileBytes) + " bytes are read");
+    }
     size_t expected = info.st_size > 0 ? static_cast<size_t>(info.st_size) : 0;
-    while (true) {
-      const size_t have = data.size();
-      const size_t chunk = std::max<size_t>(expected > have ? expected - have : 0, size_t{1} << 16);
-      data.resize(have + chunk);
-      const size_t n = ReadFully(file.fd, data.data() + have, chunk, path);
-      data.resize(have + n);
-      if (n < chunk) break;
-      expected = 0;  // the file grew while being read: go on in steps
+    try {
+      while (true) {
+        const size_t have = data.size();
+        const size_t chunk = std::max<size_t>(expected > have ? expected - have : 0, size_t{1} << 16);
+        data.resize(have + chunk);
+        const size_t n = ReadFully(file.fd, data.data() + have, chunk, path);
+        data.resize(have + n);
+        if (n < chunk) break;
+        if (data.size() > static_cast<size_t>(kMaxImageFileBytes)) ThrowForPath(path, "file too large to read");
+        expected = 0;  // the file grew while being read: go on in steps
+      }
+    } catch (const std::bad_alloc&) {
+      ThrowForPath(path, "not enough memory to read the file");
     }
   }
   try {

@@ -7,8 +7,11 @@
 // - PNG: every colour type and bit depth; 16-bit samples are scaled to 8 bits. An alpha channel
 //   (or a tRNS transparency entry) is composited over white, as a photo shows on paper; the image
 //   has no alpha of its own. Gamma and colour profile chunks are not applied.
-// - Images wider or taller than kMaxImageSide are refused before their pixels are allocated.
-// - Empty, truncated (cut anywhere before the format's end marker), malformed and non-image
+// - Images wider or taller than kMaxImageSide, or of more than kMaxDecodedPixels pixels, are refused
+//   before their pixels are allocated; files larger than kMaxImageFileBytes before they are read.
+//   Running out of memory is reported as ImageError too.
+// - Empty, truncated (cut anywhere before the format's end marker, or a JPEG whose end marker comes
+//   before the last pixel of its picture), malformed and non-image
 //   data throw ImageError with a message saying which. A JPEG whose structure is sound but whose
 //   compressed pixels are damaged decodes to the damaged picture, as photo viewers show it.
 //

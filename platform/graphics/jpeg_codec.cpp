@@ -10,6 +10,7 @@
 #include <cstdio>  // jpeglib.h needs FILE and size_t first
 
 #include <jpeglib.h>
+#include <jerror.h>
 
 #include <csetjmp>
 #include <cstring>
@@ -33,6 +34,8 @@ struct JpegErrors {
   std::jmp_buf jump;
   ErrorText error;
   bool truncated;
+  // The compressed data met the end-of-image marker before the picture was complete.
+  bool ended_early;
 };
 
 struct JpegSource {
@@ -75,8 +78,14 @@ void JpegErrorExit(j_common_ptr cinfo) {
   Fail(errors, message);
 }
 
-// Warnings (corrupt but readable data) and trace messages are not printed.
-void JpegEmitMessage(j_common_ptr, int) {}
+// Warnings (corrupt but readable data) and trace messages are not printed. A scan that meets the
+// end-of-image marker before its last pixel is noted: the file ends before its picture does.
+void JpegEmitMessage(j_common_ptr cinfo, int level) {
+  if (level >= 0 || cinfo->is_decompressor == 0) return;
+  auto* errors = reinterpret_cast<JpegErrors*>(cinfo->err);
+  const auto* dinfo = reinterpret_cast<j_decompress_ptr>(cinfo);
+  if (errors->pub.msg_code == JWRN_HIT_MARKER && dinfo->unread_marker == JPEG_EOI) errors->ended_early = true;
+}
 
 void SourceInit(j_decompress_ptr) {}
 void SourceTerm(j_decompress_ptr) {}
@@ -123,6 +132,7 @@ void InitErrors(JpegErrors& errors) {
   errors.pub.error_exit = JpegErrorExit;
   errors.pub.emit_message = JpegEmitMessage;
   errors.truncated = false;
+  errors.ended_early = false;
 }
 
 // --- setjmp frames: trivially destructible locals only ---
@@ -238,6 +248,7 @@ Image DecodeJpeg(std::span<const uint8_t> data) {
   if (!ReadJpegRows(job, reinterpret_cast<uint8_t*>(pixels.Row(0)), static_cast<size_t>(pixels.bytes_per_row()))) {
     ThrowJpegReadError(job);
   }
+  if (job.errors.ended_early) throw ImageError("truncated JPEG data");
 
   const bool inverted = job.cinfo.saw_Adobe_marker != 0;
   for (int32_t y = 0; y < pixels.height(); ++y) {

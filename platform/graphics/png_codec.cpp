@@ -137,9 +137,25 @@ uint8_t OverWhite(uint32_t channel, uint32_t alpha) {
   return static_cast<uint8_t>((channel * alpha + 255 * (255 - alpha) + 127) / 255);
 }
 
+// Whether every chunk up to the end chunk lies whole inside the data. The library takes memory for a
+// chunk by its declared length before reading it, so a chunk that claims more than the data hold is
+// refused here first.
+bool ChunksFit(std::span<const uint8_t> data) {
+  size_t at = 8;  // behind the signature
+  while (data.size() - at >= 8) {
+    const uint32_t length = uint32_t{data[at]} << 24 | uint32_t{data[at + 1]} << 16 | uint32_t{data[at + 2]} << 8 |
+                            uint32_t{data[at + 3]};
+    if (data.size() - at - 8 < uint64_t{length} + 4) return false;
+    if (std::memcmp(data.data() + at + 4, "IEND", 4) == 0) return true;
+    at += size_t{length} + 12;
+  }
+  return false;
+}
+
 }  // namespace
 
 Image DecodePng(std::span<const uint8_t> data) {
+  if (!ChunksFit(data)) throw ImageError("truncated PNG data");
   PngReadJob job;
   job.data = data.data();
   job.size = data.size();

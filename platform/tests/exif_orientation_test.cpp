@@ -117,5 +117,28 @@ TEST(ExifOrientation, TurnsPixelsUpright) {
   }
 }
 
+TEST(ExifOrientation, MirrorsAndTheHalfTurnKeepTheStoredBuffer) {
+  // 3 x 3 stored pixels 0 1 2 / 3 4 5 / 6 7 8 (an odd height keeps its middle row in place).
+  const struct {
+    int orientation;
+    std::vector<uint32_t> upright;
+  } cases[] = {
+      {1, {0, 1, 2, 3, 4, 5, 6, 7, 8}},
+      {2, {2, 1, 0, 5, 4, 3, 8, 7, 6}},
+      {3, {8, 7, 6, 5, 4, 3, 2, 1, 0}},
+      {4, {6, 7, 8, 3, 4, 5, 0, 1, 2}},
+  };
+  for (const auto& c : cases) {
+    PixelBuffer stored(3, 3);
+    for (uint32_t i = 0; i < 9; ++i) stored.Row(static_cast<int32_t>(i / 3))[i % 3] = i;
+    const uint32_t* memory = stored.Row(0);
+    const PixelBuffer upright = ApplyExifOrientation(std::move(stored), c.orientation);
+    EXPECT_EQ(upright.Row(0), memory) << "no second buffer for orientation " << c.orientation;
+    std::vector<uint32_t> got;
+    for (int32_t y = 0; y < 3; ++y) got.insert(got.end(), upright.Row(y), upright.Row(y) + 3);
+    EXPECT_EQ(got, c.upright) << "orientation " << c.orientation;
+  }
+}
+
 }  // namespace
 }  // namespace platform

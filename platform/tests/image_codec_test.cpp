@@ -17,7 +17,15 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <atomic>
 #include <vector>
+
+#include "platform/tests/asan_detect.h"
+#ifdef TINVOLO_TEST_ASAN
+// The sanitizer runtime's allocation hooks (declared here: not every compiler ships their header).
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*, size_t),
+                                                         void (*free_hook)(const volatile void*));
+#endif
 
 namespace platform {
 namespace {
@@ -40,6 +48,32 @@ std::string ErrorOf(F&& f) {
   }
   return "";
 }
+
+// The largest single block taken between Start and Stop; 0 without AddressSanitizer, which reports the
+// allocations.
+class LargestAllocation {
+ public:
+  static void Start() {
+#ifdef TINVOLO_TEST_ASAN
+    static const bool installed = __sanitizer_install_malloc_and_free_hooks(&OnMalloc, &OnFree) != 0;
+    EXPECT_TRUE(installed);
+#endif
+    largest = 0;
+    watching = true;
+  }
+  static size_t Stop() {
+    watching = false;
+    return largest;
+  }
+
+ private:
+  static void OnMalloc(const volatile void*, size_t size) {
+    if (watching && size > largest) largest = size;
+  }
+  static void OnFree(const volatile void*) {}
+  static inline std::atomic<bool> watching{false};
+  static inline std::atomic<size_t> largest{0};
+};
 
 Image MakeImage(int32_t w, int32_t h, uint32_t (*pixel)(int32_t x, int32_t y)) {
   PixelBuffer buffer(w, h);
@@ -175,6 +209,16 @@ size_t StartOfFrame(const Bytes& jpeg) {
   const auto at = std::search(jpeg.begin(), jpeg.end(), std::begin(marker), std::end(marker));
   EXPECT_NE(at, jpeg.end());
   return static_cast<size_t>(at - jpeg.begin());
+}
+
+// Rewrites the size in the baseline start-of-frame segment: marker, length, precision, height, width.
+Bytes WithJpegSize(Bytes jpeg, uint16_t width, uint16_t height) {
+  const size_t at = StartOfFrame(jpeg) + 5;
+  jpeg[at] = static_cast<uint8_t>(height >> 8);
+  jpeg[at + 1] = static_cast<uint8_t>(height);
+  jpeg[at + 2] = static_cast<uint8_t>(width >> 8);
+  jpeg[at + 3] = static_cast<uint8_t>(width);
+  return jpeg;
 }
 
 class TempFolder : public ::testing::Test {
@@ -444,14 +488,43 @@ TEST(ImageCodec, RefusesAbsurdSizesBeforeAllocating) {
   EXPECT_THAT(ErrorOf([&] { DecodeImage(WithPngSize(png, 8, 16385)); }), HasSubstr("8 x 16385"));
   EXPECT_NO_THROW(DecodeImage(WithPngSize(png, 8, 8)));
 
-  Bytes jpeg = EncodeJpeg(MakeImage(8, 8, Noise), 90);
-  const size_t at = StartOfFrame(jpeg) + 5;  // marker, length, precision
-  jpeg[at] = 0xEA;  // height 60000
-  jpeg[at + 1] = 0x60;
-  jpeg[at + 2] = 0xEA;  // width 60000
-  jpeg[at + 3] = 0x60;
-  EXPECT_EQ(ErrorOf([&] { DecodeImage(jpeg); }),
+  const Bytes jpeg = EncodeJpeg(MakeImage(8, 8, Noise), 90);
+  EXPECT_EQ(ErrorOf([&] { DecodeImage(WithJpegSize(jpeg, 60000, 60000)); }),
             "JPEG image is 60000 x 60000 pixels; each side must be from 1 to 16384");
+
+  // Sides in range but more pixels than kMaxDecodedPixels = 64 Mi = 67,108,864: 16384 x 16384 is
+  // 268,435,456 and 8192 x 8193 is 67,117,056.
+  EXPECT_EQ(ErrorOf([&] { DecodeImage(WithJpegSize(jpeg, 16384, 16384)); }),
+            "JPEG image is 16384 x 16384 pixels; at most 67108864 pixels are decoded");
+  EXPECT_EQ(ErrorOf([&] { DecodeImage(WithPngSize(png, 8192, 8193)); }),
+            "PNG image is 8192 x 8193 pixels; at most 67108864 pixels are decoded");
+}
+
+TEST(ImageCodec, AnOversizedPngChunkIsRefusedBeforeItIsRead) {
+  // A text chunk declaring 2 GiB - 16 bytes right after the header chunk, followed by three bytes: the
+  // data end inside it, and no block near its declared size is ever taken.
+  const Bytes png = EncodePng(MakeImage(8, 8, Noise));
+  Bytes huge(png.begin(), png.begin() + 33);  // signature and IHDR
+  huge.insert(huge.end(), {0x7F, 0xFF, 0xFF, 0xF0, 't', 'E', 'X', 't', 'a', 'b', 'c'});
+  LargestAllocation::Start();
+  EXPECT_EQ(ErrorOf([&] { DecodeImage(huge); }), "truncated PNG data");
+  EXPECT_LT(LargestAllocation::Stop(), size_t{1} << 20);
+}
+
+TEST(ImageCodec, AJpegWhoseEndMarkerComesBeforeItsLastPixelIsTruncated) {
+  // The scan data cut in the middle and closed by the end-of-image marker: the file ends before its
+  // picture does, however short it is.
+  const Bytes jpeg = EncodeJpeg(MakeImage(64, 64, Noise), 90);
+  const uint8_t sos[] = {0xFF, 0xDA};
+  const auto scan = std::search(jpeg.begin(), jpeg.end(), std::begin(sos), std::end(sos));
+  ASSERT_NE(scan, jpeg.end());
+  const size_t header = static_cast<size_t>(scan - jpeg.begin()) + 2 + (size_t{scan[2]} << 8 | scan[3]);
+  for (const size_t kept : {size_t{0}, size_t{1}, (jpeg.size() - header) / 2}) {
+    Bytes cut(jpeg.begin(), jpeg.begin() + static_cast<ptrdiff_t>(header + kept));
+    cut.insert(cut.end(), {0xFF, 0xD9});
+    EXPECT_EQ(ErrorOf([&] { DecodeImage(cut); }), "truncated JPEG data") << kept;
+  }
+  EXPECT_NO_THROW(DecodeImage(jpeg));
 }
 
 TEST(ImageCodec, RefusesToEncodeAnEmptyImage) {
@@ -504,6 +577,12 @@ TEST_F(ImageFiles, RefusesFilesThatAreNotImages) {
   EXPECT_EQ(ErrorOf([&] { DecodeImageFile(truncated_jpeg); }), truncated_jpeg.string() + ": truncated JPEG data");
   EXPECT_THAT(ErrorOf([&] { DecodeImageFile(folder_ / "absent.png"); }), HasSubstr("No such file"));
   EXPECT_THAT(ErrorOf([&] { DecodeImageFile(folder_); }), HasSubstr("is a folder"));
+
+  // A file larger than kMaxImageFileBytes (256 MiB) is refused before it is read (the file is sparse).
+  const fs::path large = WriteBytes("large.png", png);
+  fs::resize_file(large, (uintmax_t{256} << 20) + 1);
+  EXPECT_EQ(ErrorOf([&] { DecodeImageFile(large); }),
+            large.string() + ": file of 268435457 bytes; at most 268435456 bytes are read");
 }
 
 }  // namespace

@@ -51,6 +51,22 @@ TEST(PlatformImage, ViewOverForeignRowsWithPadding) {
   EXPECT_EQ(packed.Row(1)[1], 4u);
 }
 
+TEST(PlatformImage, ABorrowedViewSaysSoAndItsCopyOwnsThePixels) {
+  uint32_t lent[4] = {1, 2, 3, 4};
+  const Image view = Image::Borrowed(lent, 2, 2, 8);
+  EXPECT_TRUE(view.borrowed());
+  EXPECT_TRUE(Image(view).borrowed());  // copies of the view are views too
+  EXPECT_EQ(view.Pixel(1, 1), 4u);
+  lent[3] = 7;  // the view shows the lender's memory as it is now
+  EXPECT_EQ(view.Pixel(1, 1), 7u);
+  const Image kept(view.Copy());
+  lent[3] = 9;
+  EXPECT_FALSE(kept.borrowed());
+  EXPECT_EQ(kept.Pixel(1, 1), 7u);
+  EXPECT_FALSE(Image(PixelBuffer(1, 1)).borrowed());
+  EXPECT_THROW(Image::Borrowed(nullptr, 1, 1, 4), ImageError);
+}
+
 TEST(PlatformImage, RefusesSizesOutOfRange) {
   EXPECT_THROW(PixelBuffer(0, 5), ImageError);
   EXPECT_THROW(PixelBuffer(5, -1), ImageError);

@@ -479,8 +479,15 @@ bool BrushDefinition::set_attribute(SInt16 attribute, char const* text) {
         error(kErrReal);
         return false;
       }
-      pdw_max_radius_log = toolbox_detail::TruncToInt32(std::log(static_cast<double>(r)) * 65536.0 + 0.5);
-      radius = static_cast<float>(static_cast<double>(FixExp(pdw_max_radius_log)) / 65536.0);
+      const Fixed log_radius = toolbox_detail::TruncToInt32(std::log(static_cast<double>(r)) * 65536.0 + 0.5);
+      const Fixed rounded = FixExp(log_radius);
+      // A radius too small for 16.16 rounds to 0 and is refused like one of 0.
+      if (rounded <= 0) {
+        error(kErrReal);
+        return false;
+      }
+      pdw_max_radius_log = log_radius;
+      radius = static_cast<float>(static_cast<double>(rounded) / 65536.0);
       return true;
     }
     case BrushValueForm::kBoolean: {

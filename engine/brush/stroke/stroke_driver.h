@@ -37,6 +37,8 @@ struct StrokeParams {
 
 // The stroke direction the driver keeps (16.16 radians).
 extern SInt32 stroke_direc;
+// Pressure of the latest input point (16.16).
+extern SInt32 stroke_pressure;
 
 // Colour-modify procedure of the current brush, null when none is installed. Message 1 asks whether it
 // works on HSV colours, 2 whether it is active, 3 asks it to modify the colour in place.

@@ -17,3 +17,13 @@ bool use_pixel_well_depth() {
 void pixel_well_init(Point) {}
 
 void pixel_well_depth_init(Point) {}
+
+Fixed last_velocity = 0x10000;
+
+void clipped_pic_get(picture* p, SInt16 row, SInt16 column, SInt16 count, UInt32* buffer) {
+  if (p == nullptr || row < 0 || row >= p->height || !p->image.valid()) return;
+  const int from = column < 0 ? 0 : column;
+  const int to = column + count < p->width ? column + count : p->width;
+  if (to <= from) return;
+  p->image->pb_get(row, static_cast<SInt16>(from), static_cast<SInt16>(to - from), buffer + (from - column));
+}

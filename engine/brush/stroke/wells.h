@@ -19,3 +19,12 @@ bool use_pixel_well_depth();
 // Start the two wells at a canvas pixel.
 void pixel_well_init(Point p);
 void pixel_well_depth_init(Point p);
+
+class picture;
+
+// The Velocity animator's memory (16.16): the slew-limited velocity fraction, 1.0 at each stroke start.
+extern Fixed last_velocity;
+
+// Reads count pixels of row `row` of the picture's image from `column` into buffer, clipped to the
+// picture: nothing for a row outside it; pixels left or right of the picture stay as they were.
+void clipped_pic_get(picture* p, SInt16 row, SInt16 column, SInt16 count, UInt32* buffer);

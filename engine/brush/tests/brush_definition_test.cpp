@@ -23,7 +23,7 @@ BrushDefinition WithDab(SInt32 dab) {
 
 TEST(BrushDefinitionRecord, StartsAllZeroAndCopiesAsOneBlock) {
   BrushDefinition d;
-  const BrushDefinition zero;
+  const BrushDefinition zero{};  // value-initialised: the padding between fields is zero too
   EXPECT_EQ(d.radius, 0.0f);
   EXPECT_EQ(d.xml_parser, nullptr);
   static const unsigned char kZeros[sizeof(BrushDefinitionPacked)] = {};

@@ -247,6 +247,9 @@ TEST(BrushFileReader, BadValueFormsReportTheirCodes) {
       {"base-angle", "ninety", 51},
       {"radius", "0", 51},
       {"radius", "-3", 51},
+      // e^ln(1e-7) x 65536 = 0.0066 and 1e-6 x 65536 = 0.066: both round to a 16.16 radius of 0
+      {"radius", "0.0000001", 51},
+      {"radius", "1e-6", 51},
       // integers
       {"njitter", "32768", 52},
       {"njitter", "-32769", 52},

@@ -45,8 +45,8 @@ TEST(CategoryData, FailsWithoutACurrentVariant) {
       "<tinvolo-brush-category-data/>",
       "<other-root><status-parameters current-variant=\"ab\"/></other-root>",
       // the key must be the first attribute
-      "<tinvolo-brush-category-data><status-parameters flag=\"1\" current-variant=\"ab\"/>"
-      "</tinvolo-brush-category-data>",
+      ("<tinvolo-brush-category-data><status-parameters flag=\"1\" current-variant=\"ab\"/>"
+       "</tinvolo-brush-category-data>"),
       // found, but the document does not parse to its end
       "<tinvolo-brush-category-data><status-parameters current-variant=\"ab\"/>",
   };

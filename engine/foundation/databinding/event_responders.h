@@ -80,7 +80,7 @@ class SelectLayerEventResponder : public EventResponder {
   virtual void onClick(const IEventSender* sender);
 
  private:
-  Layers& mLayers;
+  [[maybe_unused]] Layers& mLayers;  // the list it acts on, once it acts
 };
 
 // The layers list's responder for a click on a layer's visibility badge.
@@ -93,7 +93,7 @@ class ClickVisibilityBadge : public EventResponder {
   virtual void onClick(const IEventSender* sender);
 
  private:
-  Layers& mLayers;
+  [[maybe_unused]] Layers& mLayers;  // the list it acts on, once it acts
 };
 
 }  // namespace Ombrix::Tinvolo::DataBinding

@@ -7,6 +7,7 @@
 
 #include <pugixml.hpp>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -45,6 +46,32 @@ bool IsXmlName(const std::string& name) {
     if (!isStart(c) && !(c >= '0' && c <= '9') && c != '-' && c != '.') return false;
   }
   return true;
+}
+
+// Whether XML 1.0 can hold the byte in text: every control character but tab, line feed and carriage
+// return is refused, even written as a character reference.
+bool IsForbiddenControl(char c) {
+  const auto u = static_cast<unsigned char>(c);
+  return u < 0x20 && u != '\t' && u != '\n' && u != '\r';
+}
+
+std::string WithoutControlCharacters(const char* text) {
+  std::string out(text);
+  out.erase(std::remove_if(out.begin(), out.end(), IsForbiddenControl), out.end());
+  return out;
+}
+
+// Removes the forbidden control characters from every value and attribute value under node.
+void DropControlCharacters(pugi::xml_node node) {
+  for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
+    const std::string value = WithoutControlCharacters(child.value());
+    if (value.size() != std::strlen(child.value())) child.set_value(value.c_str());
+    for (pugi::xml_attribute attribute = child.first_attribute(); attribute; attribute = attribute.next_attribute()) {
+      const std::string text = WithoutControlCharacters(attribute.value());
+      if (text.size() != std::strlen(attribute.value())) attribute.set_value(text.c_str());
+    }
+    DropControlCharacters(child);
+  }
 }
 
 void SetAttribute(pugi::xml_node& element, const std::string& name, const std::string& value) {
@@ -363,8 +390,28 @@ bool XmlFile::Save(const wchar_t* path) {
     Report("cannot save an XML file without a file name");
     return false;
   }
+  // The file written always loads again: in a copy, the declarations (a damaged file may leave a broken
+  // one, one out of place or several) become one well-formed declaration at the start, and the control
+  // characters XML cannot hold are dropped.
+  pugi::xml_document copy;
+  copy.reset(*m_document);
+  bool declared = false;
+  for (pugi::xml_node node = copy.first_child(); node;) {
+    const pugi::xml_node next = node.next_sibling();
+    if (node.type() == pugi::node_declaration) {
+      copy.remove_child(node);
+      declared = true;
+    }
+    node = next;
+  }
+  if (declared) {
+    pugi::xml_node declaration = copy.prepend_child(pugi::node_declaration);
+    declaration.append_attribute("version").set_value("1.0");
+    declaration.append_attribute("encoding").set_value("UTF-8");
+  }
+  DropControlCharacters(copy);
   std::ostringstream text;
-  m_document->save(text, "    ", pugi::format_default | pugi::format_no_declaration, pugi::encoding_utf8);
+  copy.save(text, "    ", pugi::format_default | pugi::format_no_declaration, pugi::encoding_utf8);
   return ReplaceFile(file, text.str());
 }
 

@@ -12,7 +12,7 @@
 
 // A kind of content file or folder; the values mean what GetDefaultFileName's table gives them.
 enum ContentType : UInt8 {};
-// The platform a file name is asked for; 0 counts as 1 where a type has a name of its own for platform 1.
+// The platform a file name is asked for; 0 counts as 1 only for a type without a general name.
 enum PlatformType : UInt8 {};
 // A location of contents.
 enum ContentDomain : SInt32 {};
@@ -67,8 +67,9 @@ class ContentsManager {
 
   // The default name of a file or folder of the content type: a fixed name for types 22 to 30, the
   // indexed string of the type's table entry for types 1 to 20 (empty when the string tables lack it),
-  // and the empty string for every other type. Platform 0 and 1 take the platform-1 entry where a type
-  // has one.
+  // and the empty string for every other type. Platform 1 takes the platform-1 entry where a type has
+  // one; platform 0 takes it only for a type whose general index is missing, and the general entry
+  // otherwise.
   TKdStringUTF8 GetDefaultFileName(ContentType type, PlatformType platform);
 
   // Does nothing on this platform.

@@ -253,11 +253,12 @@ class TKdStringUTF8 {
   // Whether the unit at index exists, is not 0 and equals the first unit of s (false for an empty s).
   bool IsCharAt(UInt32 index, TKdStringUTF8 const& s) const;
 
-  // Replaces every occurrence of find that starts at or after start by with. When with is shorter
-  // than find, occurrences that a replacement forms with the text around it are replaced as well (the
-  // text shrinks each time, so this ends). Otherwise the search goes on from the last
-  // find.Length() - 1 units of the inserted text, so a replacement is never searched again on its own:
-  // a replacement that contains find, or one that keeps growing the text, still lets the call end.
+  // Replaces every occurrence of find that starts at or after start by with, searching again from start
+  // after each replacement, so occurrences that a replacement forms with the text around it are
+  // replaced as well. Two cases would never end and are cut short: a with that contains find is made
+  // once per occurrence, the search going on from its last find.Length() - 1 units; and the text
+  // grows by at most kReplaceGrowthLimit units (replacing stops before the one that would pass it).
+  static constexpr size_t kReplaceGrowthLimit = 1 << 16;
   void Replace(TKdStringUTF8 const& find, TKdStringUTF8 const& with, UInt32 start);
 
   // Non-literal equality ignoring case (full Unicode case folding).

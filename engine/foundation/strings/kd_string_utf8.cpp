@@ -271,20 +271,24 @@ void TKdStringUTF8::Replace(TKdStringUTF8 const& find, TKdStringUTF8 const& with
   const KdPlatformString replacement = with.text_;
   if (pattern.empty()) return;
   const size_t n = pattern.size();
+  // A replacement holding the searched text would be found again for ever: such a replacement is made
+  // once per occurrence, searching on behind it.
+  const bool endless = replacement.find(pattern) != KdPlatformString::npos;
+  const size_t growth = replacement.size() > n ? replacement.size() - n : 0;
+  const size_t limit = text_.size() + kReplaceGrowthLimit;
   size_t from = start;
   while (from <= text_.size()) {
     const size_t at = text_.find(pattern, from);
     if (at == KdPlatformString::npos) break;
+    if (text_.size() + growth > limit) break;
     text_.replace(at, n, replacement);
-    if (replacement.size() < n) {
-      // The text shrinks with every replacement, so searching again from the start ends. Nothing
-      // before `at` changed, so a new occurrence can only begin within n - 1 units before it.
-      from = std::max<size_t>(start, at >= n - 1 ? at - (n - 1) : 0);
-    } else {
-      // Go on behind the inserted text, keeping its last n - 1 units for occurrences it forms with
-      // what follows. Each pass leaves less text to search, so the loop ends even when the
-      // replacement holds the searched text.
+    if (endless) {
+      // Keep the inserted text's last n - 1 units for occurrences it forms with what follows.
       from = at + replacement.size() - n + 1;
+    } else {
+      // Searching again from the start finds nothing before `at` that was not there: nothing before
+      // `at` changed, so a new occurrence can only begin within n - 1 units before it.
+      from = std::max<size_t>(start, at >= n - 1 ? at - (n - 1) : 0);
     }
   }
 }

@@ -108,14 +108,15 @@ bool CStringSubstitution::getSubstitutionIndex(TKdStringUTF8 const& path, short&
     return false;
   }
   namespace XML = Ombrix::Tinvolo::Utility::XML;
-  // Reading stops after the block in which both attributes were seen.
-  const XML::XMLFeedResult fed = XML::feedXML(parser.get(), file, XML::kMaxXmlDocumentBytes, &data.found);
+  // Reading stops after the block in which both attributes were seen. The answer is whether both were
+  // seen before any fault in the document, so it does not depend on where the blocks end: a fault later
+  // in the block that held them does not count, as one in a later block would not be read.
+  XML::feedXML(parser.get(), file, XML::kMaxXmlDocumentBytes, &data.found);
   std::fclose(file);
-  const bool parsed = fed == XML::XMLFeedResult::kParsed || fed == XML::XMLFeedResult::kStopped;
   if (!data.found) return false;
   table = data.table;
   index = data.index;
-  return parsed;
+  return true;
 }
 
 ResourceHelper::ResourceHelper(short /*resource_id*/, bool /*use*/) {}

@@ -128,40 +128,72 @@ size_t WriteUTF8(char32_t c, char* dst) {
 
 // The canonical decomposition of the text (optionally case folded), as code points in canonical order:
 // two texts are canonically equivalent exactly when these sequences are equal.
-std::vector<utf8proc_int32_t> CanonicalDecomposition(std::u16string_view text, bool fold) {
-  std::vector<utf8proc_int32_t> out;
-  out.reserve(text.size() + 8);
-  const auto options = static_cast<utf8proc_option_t>(UTF8PROC_DECOMPOSE | (fold ? UTF8PROC_CASEFOLD : 0));
-  utf8proc_int32_t decomposed[32];
-  for (size_t i = 0; i < text.size();) {
-    const char32_t c = NextCodePoint(text, i);
-    if (c < 0x80 && !fold) {
-      out.push_back(static_cast<utf8proc_int32_t>(c));
+// Canonical ordering: inside each run of combining marks (class not 0), a stable sort by combining class.
+// Short runs are sorted in place; a long run is sorted by counting its classes, so the time stays linear
+// in the run's length.
+void CanonicalOrder(std::vector<utf8proc_int32_t>& points) {
+  constexpr size_t kShortRun = 8;
+  std::vector<utf8proc_int32_t> sorted;
+  for (size_t start = 0; start < points.size();) {
+    if (utf8proc_get_property(points[start])->combining_class == 0) {
+      ++start;
       continue;
     }
-    if (c >= 0xD800 && c <= 0xDFFF) {  // a lone surrogate stands for itself
-      out.push_back(static_cast<utf8proc_int32_t>(c));
+    size_t end = start + 1;
+    while (end < points.size() && utf8proc_get_property(points[end])->combining_class != 0) ++end;
+    if (end - start <= kShortRun) {
+      for (size_t i = start + 1; i < end; ++i) {
+        const auto cls = utf8proc_get_property(points[i])->combining_class;
+        for (size_t j = i; j > start && utf8proc_get_property(points[j - 1])->combining_class > cls; --j)
+          std::swap(points[j - 1], points[j]);
+      }
+    } else {
+      size_t first[257] = {};
+      for (size_t i = start; i < end; ++i) ++first[utf8proc_get_property(points[i])->combining_class + 1];
+      for (size_t c = 1; c < 257; ++c) first[c] += first[c - 1];
+      sorted.resize(end - start);
+      for (size_t i = start; i < end; ++i) sorted[first[utf8proc_get_property(points[i])->combining_class]++] = points[i];
+      std::copy(sorted.begin(), sorted.end(), points.begin() + static_cast<std::ptrdiff_t>(start));
+    }
+    start = end;
+  }
+}
+
+// Each code point of `points` decomposed with `options` (a lone surrogate stands for itself), appended.
+void DecomposeEach(const std::vector<utf8proc_int32_t>& points, utf8proc_option_t options,
+                   std::vector<utf8proc_int32_t>& out) {
+  utf8proc_int32_t decomposed[32];
+  for (const utf8proc_int32_t c : points) {
+    if (c >= 0xD800 && c <= 0xDFFF) {
+      out.push_back(c);
       continue;
     }
     int boundclass = 0;
-    const utf8proc_ssize_t n =
-        utf8proc_decompose_char(static_cast<utf8proc_int32_t>(c), decomposed, 32, options, &boundclass);
+    const utf8proc_ssize_t n = utf8proc_decompose_char(c, decomposed, 32, options, &boundclass);
     if (n < 0 || n > 32) {
-      out.push_back(static_cast<utf8proc_int32_t>(c));
+      out.push_back(c);
     } else {
       out.insert(out.end(), decomposed, decomposed + n);
     }
   }
-  // Canonical ordering: inside each run of combining marks, a stable sort by combining class.
-  for (size_t i = 1; i < out.size(); ++i) {
-    const auto cls = utf8proc_get_property(out[i])->combining_class;
-    if (cls == 0) continue;
-    for (size_t j = i; j > 0; --j) {
-      if (utf8proc_get_property(out[j - 1])->combining_class <= cls) break;
-      std::swap(out[j - 1], out[j]);
-    }
-  }
-  return out;
+}
+
+// The canonical decomposition (NFD). With `fold`, the decomposition is case folded and decomposed and
+// ordered again, since folding can turn a combining mark into a letter (U+0345 into U+03B9) and so
+// change where the marks around it belong.
+std::vector<utf8proc_int32_t> CanonicalDecomposition(std::u16string_view text, bool fold) {
+  std::vector<utf8proc_int32_t> points;
+  points.reserve(text.size());
+  for (size_t i = 0; i < text.size();) points.push_back(static_cast<utf8proc_int32_t>(NextCodePoint(text, i)));
+  std::vector<utf8proc_int32_t> out;
+  out.reserve(text.size() + 8);
+  DecomposeEach(points, UTF8PROC_DECOMPOSE, out);
+  CanonicalOrder(out);
+  if (!fold) return out;
+  points.clear();
+  DecomposeEach(out, static_cast<utf8proc_option_t>(UTF8PROC_DECOMPOSE | UTF8PROC_CASEFOLD), points);
+  CanonicalOrder(points);
+  return points;
 }
 
 bool AllASCII(std::u16string_view text) {

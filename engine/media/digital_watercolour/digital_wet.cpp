@@ -9,7 +9,7 @@
 
 DigitalWet::~DigitalWet() = default;
 
-void DigitalWet::DryAll(picture*, SInt32) { ++dry_count; }
+void DigitalWet::DryAll(picture*, SInt32) {}
 
 void DigitalWet::ApplyEffects(picture*, canvas*, const Rect&, bool, bool, bool) { effects_pending = 0; }
 

@@ -18,8 +18,9 @@ class DigitalWet {
   DigitalWet(const DigitalWet&) = delete;
   DigitalWet& operator=(const DigitalWet&) = delete;
 
-  // Dries every wet pixel of p into its image with the given fringe (16.16).
-  void DryAll(picture* p, SInt32 fringe);
+  // Dries every wet pixel of p into its image with the given fringe (16.16). The drying itself comes with
+  // the watercolour media; until then this does nothing.
+  virtual void DryAll(picture* p, SInt32 fringe);
 
   // True when the wet paint has all dried: there is nothing to show.
   bool AllDry() const { return all_dry; }
@@ -43,8 +44,6 @@ class DigitalWet {
   SInt16 hook_id = 0;
   bool all_dry = false;
   Rect wet_rect{0, 0, 0, 0};
-  // Calls of DryAll so far (the drying itself comes with the watercolour media).
-  SInt32 dry_count = 0;
 };
 
 // The fringe passed when wet paint is applied or dried (16.16) is the brush global global_wet_fringe.

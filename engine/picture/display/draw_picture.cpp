@@ -60,10 +60,11 @@ void colour_words(const UInt32* from, uint32_t* to, size_t n) {
   for (size_t i = 0; i < n; ++i) to[i] = from[i] & kColourBits;
 }
 
-// The image of a band: the window buffer's words with the mask byte dropped, shared without a copy.
+// The image of a band: the window buffer's words with the mask byte dropped, a view borrowed from the
+// window buffer (valid until the next band is drawn into it or the buffer is forgotten).
 platform::Image band_image(int w, int h) {
   colour_words(span_buffer, span_buffer, static_cast<size_t>(w) * static_cast<size_t>(h));
-  return platform::Image(std::shared_ptr<const uint32_t>(std::shared_ptr<const uint32_t>(), span_buffer), w, h, 4 * w);
+  return platform::Image::Borrowed(span_buffer, w, h, 4 * w);
 }
 
 }  // namespace

@@ -17,8 +17,9 @@ extern UInt32* span_buffer;
 extern SInt32 span_buffer_size;  // pixels
 extern UInt8 span_buffer_memory_allocated;
 
-// The last band handed to the application (its pixels are the window buffer), and the kept image of the
-// finished painting (its own copy of the whole view).
+// The last band handed to the application (a borrowed view of the window buffer: valid only until the
+// next band is drawn or the buffer is forgotten), and the kept image of the finished painting (its own
+// copy of the whole view).
 extern platform::Image dozov_CgImage;
 extern int dozov_iCgImageValid;
 extern platform::Image dozov_CgImageCopy;

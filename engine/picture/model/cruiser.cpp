@@ -1,4 +1,6 @@
 // Items of the document tree: construction, destruction in order, and the disposal entry points.
+#include <cstring>
+
 #include "engine/autopaint/engine_globals.h"
 #include "engine/foundation/panels/layers_palette.h"
 #include "engine/foundation/services/update_dispatchers.h"
@@ -48,12 +50,11 @@ cruiser& cruiser::operator=(const cruiser& other) {
   identifier = other.identifier;
   note = other.note;
   spare_word = other.spare_word;
-  layer_mask_ptr = other.layer_mask_ptr;
+  // The layer mask and the cached picture belong to their item: each keeps its own.
   view_mask = other.view_mask;
   spare_flags[0] = other.spare_flags[0];
   spare_flags[1] = other.spare_flags[1];
   cache_dirty = other.cache_dirty;
-  cached_picture = other.cached_picture;
   return *this;
 }
 
@@ -169,8 +170,21 @@ shape& shape::operator=(const shape& other) {
   shape_flags[1] = other.shape_flags[1];
   for (int i = 0; i < 4; ++i) stroke[i] = other.stroke[i];
   shape_short = other.shape_short;
-  point_count = other.point_count;
-  points = other.points;
+  // The point records are copied into a handle of the shape's own; without memory it has none.
+  DisposeHandle(points);
+  points = nullptr;
+  point_count = 0;
+  if (other.points != nullptr) {
+    const SInt32 bytes = (SInt32{other.point_count} + 1) * static_cast<SInt32>(sizeof(shape_point));
+    points = NewHandle(bytes);
+    if (points != nullptr && *points != nullptr) {
+      std::memcpy(*points, *other.points, static_cast<size_t>(bytes));
+      point_count = other.point_count;
+    } else {
+      DisposeHandle(points);
+      points = nullptr;
+    }
+  }
   for (int i = 0; i < 4; ++i) wing_bounds[i] = other.wing_bounds[i];
   fill_opacity = other.fill_opacity;
   stroke_opacity = other.stroke_opacity;

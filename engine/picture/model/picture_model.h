@@ -132,7 +132,8 @@ class cruiser {
   cruiser();
   virtual ~cruiser();
   cruiser(const cruiser&) = delete;
-  // Member-wise copy of the item's fields; the copy keeps its own list-link owner.
+  // Member-wise copy of the item's fields; the copy keeps its own list-link owner, layer mask and cached
+  // picture.
   cruiser& operator=(const cruiser& other);
 
   // Deletes the item.
@@ -319,8 +320,9 @@ class shape : public cruiser {
   // Deletes the owned objects and the point handle.
   ~shape() override;
 
-  // Copies the item and every shape field; the point handle is shared, not duplicated, and the owned
-  // list is not taken over (a list has one owner).
+  // Copies the item and every shape field; the point records go into a new handle of this shape's own
+  // (none, with a point count of 0, when memory runs out), and the owned list and the rasterised layers
+  // are not taken over (each has one owner).
   shape& operator=(const shape& other);
 
   // Deletes the shape.

@@ -108,9 +108,7 @@ SInt16 initialize_shape_data(shape* s, const Rect* rect, UInt32 count, SInt16 ty
 
 SInt16 allocate_shape_points(shape* s, UInt32 count) {
   if (s == nullptr) return -1;
-  // A handle copied from the defaults is theirs; any other is the shape's own.
-  if (s->points != nullptr && (shape_defaults == nullptr || s->points != shape_defaults->points))
-    DisposeHandle(s->points);
+  DisposeHandle(s->points);
   s->points = nullptr;
   // The count is 16-bit: more points cannot be held.
   Handle h = count <= 0x7FFF ? NewHandle(static_cast<SInt32>(count) * kPointRecordBytes + kPointRecordBytes)

@@ -327,24 +327,64 @@ void bezier_frisket_bounds(frisket* f, SInt32*) {
   if (!was_pinned) f->flags &= static_cast<UInt16>(~kFrisketCurvesPinned);
 }
 
+namespace {
+
+// Curve entry words: the flags, then the anchor, the incoming and the outgoing control point (x, y each).
+constexpr int kAnchorX = 1, kAnchorY = 2, kInX = 3, kInY = 4, kOutX = 5, kOutY = 6;
+
+// A rectangle's outline whose every edge is straight: each entry's incoming control point is its anchor and
+// its outgoing control point the next entry's anchor. Such an outline is its own polygon.
+bool is_straight_rectangle(const frisket* f) {
+  if (f->shape_kind != kShapeRectangle || f->curve_count < 3) return false;
+  const frisket_curve_point* c = f->curve_array();
+  for (SInt16 i = 0; i < f->curve_count; ++i) {
+    const SInt32* w = c[i].words;
+    const SInt32* next = c[i + 1].words;
+    if (w[kInX] != w[kAnchorX] || w[kInY] != w[kAnchorY] || w[kOutX] != next[kAnchorX] ||
+        w[kOutY] != next[kAnchorY])
+      return false;
+  }
+  return true;
+}
+
+// The polygon of the anchors of a straight-edged outline; false (the frisket as it was) without memory.
+bool flatten_straight_outline(frisket* f) {
+  const SInt16 n = f->curve_count;
+  Handle h = new_block_handle(kPointBytes * (n + 1));
+  if (h == nullptr) return false;
+  auto* points = reinterpret_cast<frisket_point*>(*h);
+  const frisket_curve_point* c = f->curve_array();
+  for (SInt16 i = 0; i < n; ++i) points[i] = frisket_point{c[i].words[kAnchorX], c[i].words[kAnchorY]};
+  points[n] = points[0];
+  DisposeHandle(f->points);
+  f->points = h;
+  f->point_count = n;
+  return true;
+}
+
+}  // namespace
+
 void bezier_to_frisket(frisket* f) {
   if (f->is_group) {
     for_each_child(f, [](frisket* child) { bezier_to_frisket(child); });
     return;
   }
   if (f->curve_count == 0 || f->curves == nullptr) return;
-  // Curves are not flattened into the polygon: the frisket is left with an empty one.
+  // Curves are not flattened into the polygon, except the straight edges of a rectangle, which are exact:
+  // any other frisket is left with an empty polygon.
   const bool was_pinned = (f->flags & kFrisketCurvesPinned) != 0;
   f->flags |= kFrisketCurvesPinned;
-  if (f->points == nullptr) {
-    f->points = new_block_handle(kPointBytes);
+  if (!(is_straight_rectangle(f) && flatten_straight_outline(f))) {
     if (f->points == nullptr) {
-      if (!was_pinned) f->flags &= static_cast<UInt16>(~kFrisketCurvesPinned);
-      return;
+      f->points = new_block_handle(kPointBytes);
+      if (f->points == nullptr) {
+        if (!was_pinned) f->flags &= static_cast<UInt16>(~kFrisketCurvesPinned);
+        return;
+      }
+      std::memset(*f->points, 0, kPointBytes);
     }
-    std::memset(*f->points, 0, kPointBytes);
+    f->point_count = 0;
   }
-  f->point_count = 0;
   f->flags &= static_cast<UInt16>(~(kFrisketStale | kFrisketNotRendered));
   if (!was_pinned) f->flags &= static_cast<UInt16>(~kFrisketCurvesPinned);
   for_each_child(f, [](frisket* child) { bezier_to_frisket(child); });

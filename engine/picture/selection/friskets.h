@@ -107,7 +107,9 @@ SInt16 orient_frisket(frisket* f, SInt16 o);
 bool frisket_bounds(frisket* f);
 // Visits the curves under a pin; curves add nothing to the bounds and `out` is not written.
 void bezier_frisket_bounds(frisket* f, SInt32* out);
-// Curves are not flattened: a frisket with curves is left with an empty polygon (see the source).
+// Curves are not flattened, except a rectangle's straight edges (shape kind 101, each incoming control
+// point on its anchor, each outgoing one on the next anchor), whose anchors become the polygon; any other
+// frisket with curves is left with an empty polygon.
 void bezier_to_frisket(frisket* f);
 
 // A deep copy with its own handles and children; null on failure, nothing left behind.

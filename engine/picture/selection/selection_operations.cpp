@@ -101,6 +101,13 @@ void invert_selection(bool, bool) {
   }
   wk_done();
   free_rows(row);
+  // The inverted selection is held in the mask and may reach anywhere: a rectangle no longer describes it,
+  // and its bounds are the whole canvas (otherwise a clear would fill the old rectangle or stay inside it).
+  if (is_selection(c, nullptr)) {
+    c->has_rect_selection = 0;
+    c->selection_in_mask = 1;
+    c->marquee_rect = Rect{0, 0, c->height, c->width};
+  }
 }
 
 void clear_selection(canvas* c) {

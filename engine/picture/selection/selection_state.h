@@ -30,7 +30,8 @@ bool is_partial_floater(const cruiser* item);
 // Clears the selected pixels of the edit area's canvas: the canvas to its paper colour, a floater to
 // transparent, a selected user mask to 255.
 void clear(TnvlEditArea* ea, bool record);
-// Inverts the mask byte of every pixel of the current canvas. Neither flag is read.
+// Inverts the mask byte of every pixel of the current canvas. A selection in force is then kept as a mask
+// (no longer a rectangle) whose bounds are the whole canvas. Neither flag is read.
 void invert_selection(bool flag1, bool flag2);
 // Removes the rendered selection and every frisket of the canvas.
 void clear_selection(canvas* c);

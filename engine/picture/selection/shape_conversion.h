@@ -1,8 +1,9 @@
 // Shapes as selections and as pixel layers.
 //
-// A shape's outline is a list of curve control points. Its frisket carries those points as curves;
-// curves are not flattened into polygons in this engine, so the frisket of a shape has an empty polygon
-// and selects nothing when it is scan-converted.
+// A shape's outline is a list of curve control points. Its frisket carries those points as curves.
+// Curves are not flattened into polygons in this engine, except the straight edges of a rectangle: the
+// frisket of a rectangle selects its rectangle when it is scan-converted, that of any other shape has an
+// empty polygon and selects nothing.
 #pragma once
 
 #include "engine/foundation/types.h"

@@ -54,6 +54,9 @@ TEST_F(DrawPicture, TheWholeViewArrivesAsTheCanvasPixelsWithoutMaskBytes) {
   EXPECT_EQ(dozov_iCgImageValid, 1);
   EXPECT_EQ(dozov_gDrawPictureInProgress, 0);
   EXPECT_EQ(span_buffer_size, 1024 * 768);
+  // The band is a view borrowed from the window buffer, not an image that keeps its pixels.
+  EXPECT_TRUE(dozov_CgImage.borrowed());
+  EXPECT_EQ(dozov_CgImage.Row(0), span_buffer);
 }
 
 TEST_F(DrawPicture, ASmallFirstDrawSizesTheBufferAndLaterDrawsComeInWholeBands) {
@@ -110,6 +113,7 @@ TEST_F(DrawPicture, TheFinishedPaintingIsKeptAsItsOwnCopyOfTheWholeView) {
   ASSERT_EQ(dozov_iCgImageCopyValid, 1);
   ASSERT_EQ(dozov_CgImageCopy.width(), 1024);
   ASSERT_EQ(dozov_CgImageCopy.height(), 768);
+  EXPECT_FALSE(dozov_CgImageCopy.borrowed());  // its own pixels
   // Overwriting the window buffer leaves the kept image as it was.
   std::fill_n(span_buffer, span_buffer_size, 0x00123456u);
   for (int y = 0; y < 768; y += 7)

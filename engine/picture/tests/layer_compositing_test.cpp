@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/media/impasto/emap.h"
+#include "engine/picture/compositing/alpha_merge_procs.h"
 #include "engine/picture/compositing/layer_compositing.h"
 #include "engine/picture/compositing/merge_procs.h"
 #include "engine/picture/database/row_access.h"
@@ -184,6 +185,51 @@ TEST_F(LayerCompositingTest, FloatCombineSetupMapsTheLayerSettings) {
   l->view_mask = 1;
   float_combine_setup(l, false);
   EXPECT_EQ(RIP_instance()->GetFloatCombineProc(), &RIP_fc_viewmask_flat);
+  l->Dispose();
+}
+
+// Each layer flag reaches its own place in the choice: opacity family at full opacity (max), layer mask
+// variant from masked and invert_mask (unmask, mask, invmask), backdrop variant from positional and
+// inverted (flat, norm, inv), the alpha form only for masked, not inverted, flat with alpha, and the view
+// mask only without alpha.
+TEST_F(LayerCompositingTest, FloatCombineSetupTakesEachLayerFlagForItsOwnRole) {
+  using Proc = void (*)(UInt32*, const UInt32*, SInt16);
+  struct Case {
+    const char* what;
+    UInt8 masked, invert_mask, positional, inverted, view_mask;
+    bool alpha;
+    Proc expected;
+  };
+  const Case cases[] = {
+      {"no flag", 0, 0, 0, 0, 0, false, &RIP_fc_max_unmask_flat},
+      {"masked", 1, 0, 0, 0, 0, false, &RIP_fc_max_mask_flat},
+      {"masked, inverted mask", 1, 1, 0, 0, 0, false, &RIP_fc_max_invmask_flat},
+      {"inverted mask alone", 0, 1, 0, 0, 0, false, &RIP_fc_max_unmask_flat},
+      {"positional", 0, 0, 1, 0, 0, false, &RIP_fc_max_unmask_norm},
+      {"inverted alone", 0, 0, 0, 1, 0, false, &RIP_fc_max_unmask_flat},
+      {"positional, inverted", 0, 0, 1, 1, 0, false, &RIP_fc_max_unmask_inv},
+      {"masked, positional", 1, 0, 1, 0, 0, false, &RIP_fc_max_mask_norm},
+      {"masked, inverted mask, positional, inverted", 1, 1, 1, 1, 0, false, &RIP_fc_max_invmask_inv},
+      {"masked with alpha", 1, 0, 0, 0, 0, true, &RIP_fc_opacity_mask_flat_alpha},
+      {"masked, inverted mask with alpha", 1, 1, 0, 0, 0, true, &RIP_fc_max_invmask_flat},
+      {"masked, positional with alpha", 1, 0, 1, 0, 0, true, &RIP_fc_max_mask_norm},
+      {"alpha alone", 0, 0, 0, 0, 0, true, &RIP_fc_max_unmask_flat},
+      {"view mask", 0, 0, 0, 0, 1, false, &RIP_fc_max_viewmask_flat},
+      {"view mask with alpha", 1, 0, 0, 0, 1, true, &RIP_fc_opacity_mask_flat_alpha},
+  };
+  layer* l = make_picture_scrap(10, 10, 0xFF000000);
+  ASSERT_NE(l, nullptr);
+  l->opacity = 0xFFFF;
+  l->composite_mode = 0;
+  for (const Case& c : cases) {
+    l->masked = c.masked;
+    l->invert_mask = c.invert_mask;
+    l->positional = c.positional;
+    l->inverted = c.inverted;
+    l->view_mask = c.view_mask;
+    float_combine_setup(l, c.alpha);
+    EXPECT_EQ(RIP_instance()->GetFloatCombineProc(), c.expected) << c.what;
+  }
   l->Dispose();
 }
 

@@ -227,6 +227,12 @@ TEST_F(TilePoolTest, MaskBytes) {
   // Past the grid (3 x 960 = 2,880 bytes) nothing is written.
   EXPECT_FALSE(db->pb_put_mask(7, 2870, 20, in.data(), 1, false));
   EXPECT_EQ(db->GetMaskPixel(7, 2879), 9u << 24);
+  // One tile row: row 239 is the grid's last, row 240 (its height) lies outside and reads as the fill's
+  // byte for the column, like row -1.
+  ASSERT_TRUE(db->pb_put_mask(239, 0, 8, in.data(), 1, true));
+  EXPECT_EQ(db->GetMaskPixel(239, 2), UInt32{static_cast<UInt8>(~2)} << 24);
+  EXPECT_EQ(db->GetMaskPixel(240, 2), 0x22000000u);
+  EXPECT_EQ(db->GetMaskPixel(-1, 2), 0x22000000u);
 }
 
 TEST_F(TilePoolTest, RectanglesClipToTheGrid) {

@@ -1,5 +1,8 @@
 // Items of the document tree: factories, current floater, disposal and destruction order.
+#include <vector>
+
 #include "engine/media/digital_watercolour/digital_wet.h"
+#include "engine/picture/database/row_access.h"
 #include "engine/picture/selection/masks.h"
 #include "engine/picture/tests/model_fixture.h"
 
@@ -244,17 +247,63 @@ TEST_F(PictureModel, DryingTakesTheCurrentPixelLayerOrTheCanvas) {
   Rect r{0, 0, 10, 10};
   layer* f = make_floating_picture(c, &r, 0);
   Append(c, f);
-  c->digital_wet = new DigitalWet();
-  f->digital_wet = new DigitalWet();
+  // Counts the drying calls and which picture each dried.
+  struct CountingWet : DigitalWet {
+    void DryAll(picture* p, SInt32) override { dried.push_back(p); }
+    std::vector<picture*> dried;
+  };
+  auto* canvas_wet = new CountingWet();
+  auto* layer_wet = new CountingWet();
+  c->digital_wet = canvas_wet;
+  f->digital_wet = layer_wet;
   DryDigitalWetWithUndo();  // no active canvas
+  EXPECT_TRUE(canvas_wet->dried.empty());
   canvas::main_buffer = c;
   DryDigitalWetWithUndo();
-  EXPECT_EQ(c->digital_wet->dry_count, 1);
+  EXPECT_EQ(canvas_wet->dried, std::vector<picture*>{c});
   set_floating_picture(c, f);
   DryDigitalWetWithUndo();
-  EXPECT_EQ(f->digital_wet->dry_count, 1);
+  EXPECT_EQ(layer_wet->dried, std::vector<picture*>{f});
   f->kind = kKindWaterColour;
   DryDigitalWetWithUndo();
-  EXPECT_EQ(c->digital_wet->dry_count, 2);
+  EXPECT_EQ(canvas_wet->dried, (std::vector<picture*>{c, c}));
   dispose_picture(c);
 }
+
+namespace {
+
+// The wet rectangle is the bounding box of the non-zero wet pixels with its bottom and right on the last
+// wet row and column themselves (not one past them).
+TEST_F(PictureModel, WetRectangleHoldsTheLastWetRowAndColumn) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<int, int>> wet;  // (y, x)
+    Rect expected;
+    bool all_dry;
+  };
+  // The canvas is 150 x 200 (height x width): its last row is 149, its last column 199.
+  const Case cases[] = {
+      {"nothing wet", {}, Rect{0, 0, 0, 0}, true},
+      {"one pixel at the origin", {{0, 0}}, Rect{0, 0, 0, 0}, false},
+      {"one pixel inside", {{40, 60}}, Rect{40, 60, 40, 60}, false},
+      {"two corners of a box", {{5, 70}, {130, 7}}, Rect{5, 7, 130, 70}, false},
+      {"the last row and column", {{149, 199}, {10, 20}}, Rect{10, 20, 149, 199}, false},
+  };
+  for (const Case& k : cases) {
+    canvas* c = MakeCanvas(150, 200);
+    ASSERT_NE(c, nullptr);
+    ASSERT_TRUE(picture_database::new_database(c->wet_db, c, 200, 150, 0, tile_data_pixels, true, 0, 0));
+    for (auto [y, x] : k.wet) {
+      UInt32 paint = 0x80102030;
+      RIP_pb_put(c->wet_db, static_cast<SInt16>(y), static_cast<SInt16>(x), 1, &paint);
+    }
+    DigitalWet wet;
+    wet.SetWetRect(c);
+    SCOPED_TRACE(k.what);
+    ExpectRect(*wet.GetWetRect(), k.expected.top, k.expected.left, k.expected.bottom, k.expected.right);
+    EXPECT_EQ(wet.AllDry(), k.all_dry);
+    dispose_picture(c);
+  }
+}
+
+}  // namespace

@@ -3,7 +3,6 @@
 #include <vector>
 
 #include "engine/brush/store/brush_state.h"
-#include "engine/methods/pixel/transparency_codec.h"
 #include "engine/picture/database/row_access.h"
 #include "engine/picture/model/floater_list.h"
 #include "engine/picture/pixels/pixel_readers.h"
@@ -292,10 +291,10 @@ TEST_F(PixelReaders, DyeAverageWithTestTables) {
   RIP_pb_put(c->image, 3, 3, 1, &encoded);
   main_drawing_picture = c;
   BSR.into_layer = 1;
-  SInt16 mm, rr, gg, bb;
-  trans_mask_decode(encoded, mm, rr, gg, bb);
-  EXPECT_EQ(load_median_dye_pixel(c, kPlaneImage, 3, 3, 0),
-            static_cast<UInt32>(rr) << 16 | static_cast<UInt32>(gg) << 8 | static_cast<UInt32>(bb));
+  // Mask 0x80 = 128: each channel is 255 - (((255 - stored) * 127 * 257 + 0x8000) >> 16), so
+  // red 0x20: 255 - (7,311,265 >> 16) = 255 - 111 = 144; green 0x40: 255 - (6,266,817 >> 16) = 255 - 95 = 160;
+  // blue 0x60: 255 - (5,222,369 >> 16) = 255 - 79 = 176. The result has mask byte 0.
+  EXPECT_EQ(load_median_dye_pixel(c, kPlaneImage, 3, 3, 0), 0x0090A0B0u);
   dispose_picture(c);
 }
 

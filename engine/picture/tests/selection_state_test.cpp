@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <tuple>
 #include <vector>
 
 #include "engine/foundation/panels/recording_hooks.h"
@@ -285,8 +286,13 @@ TEST_F(Selection, RectangleSelectionReplacesOrSubtracts) {
   ASSERT_EQ(countqueue(&c->friskets), 1) << "the earlier frisket was removed";
   EXPECT_TRUE(frisket_of(c->friskets.next)->flags & kFrisketFromShape);
   EXPECT_EQ(At(c, 60, 120) >> 24, 255u) << "the earlier selection's mask is gone";
-  // The rectangle's frisket has no polygon: the mask selects nothing, the rectangle holds the selection.
-  EXPECT_EQ(At(c, 20, 30), Pixel(20, 30));
+  // The rectangle's straight edges are its frisket's polygon: the mask selects rows 10-39, columns 20-69
+  // (mask byte 0); the pixels around keep their own mask bytes, and every colour is untouched.
+  for (const auto& [y, x, inside] : {std::tuple{10, 20, true}, {39, 69, true}, {25, 45, true}, {9, 20, false},
+                                     {40, 69, false}, {10, 19, false}, {39, 70, false}}) {
+    EXPECT_EQ(At(c, y, x) >> 24, inside ? 0u : Pixel(y, x) >> 24) << y << "," << x;
+    EXPECT_EQ(At(c, y, x) & 0xFFFFFF, Pixel(y, x) & 0xFFFFFF);
+  }
   bool rect = false;
   EXPECT_TRUE(is_selection(c, &rect));
   EXPECT_TRUE(rect);
@@ -309,6 +315,40 @@ TEST_F(Selection, ClearAfterARectangleSelectionFillsTheRectangle) {
   clear(c->GetEditArea(), false);
   EXPECT_EQ(At(c, 20, 30) & 0xFFFFFF, 0xFFFFFFu);
   EXPECT_EQ(At(c, 50, 30), Pixel(50, 30));
+}
+
+TEST_F(Selection, SelectFeatherInvertAndClearLeaveAFeatheredBorderOfPaper) {
+  // No selection before: every mask byte 255.
+  std::vector<UInt32> row(static_cast<size_t>(c->width));
+  for (SInt16 y = 0; y < c->height; ++y) {
+    RIP_pb_get(c->image, y, 0, c->width, row.data());
+    for (UInt32& p : row) p |= 0xFF000000u;
+    RIP_pb_put(c->image, y, 0, c->width, row.data());
+  }
+  c->paper_color = 0x00FFFFFF;
+  Rect r{30, 30, 90, 170};
+  ASSERT_TRUE(make_new_rect_selection(c, &r, false));
+  // Radius 10: two box passes of 2 x 7 + 1 = 15 pixels, so the edge spreads 14 pixels each way.
+  feather_frisket_rendering(&r, 10 << 16, c, false, false);
+  invert_selection(false, false);
+  EXPECT_EQ(c->has_rect_selection, 0) << "the inverted selection is a mask";
+  EXPECT_TRUE(Same(c->marquee_rect, Rect{0, 0, 120, 200}));
+  clear(c->GetEditArea(), false);
+
+  // Row 60 runs through the middle: paper up to column 15 (30 - 15), the picture from column 44 (30 + 14)
+  // to 155 (170 - 15), paper again from 184 (170 + 14); in between the paper fades out, then in again.
+  RIP_pb_get(c->image, 60, 0, c->width, row.data());
+  const auto white = [&](int x) { return (row[x] & 0xFFFFFF) == 0xFFFFFFu; };
+  const auto untouched = [&](int x) { return (row[x] & 0xFFFFFF) == (Pixel(60, x) & 0xFFFFFF); };
+  for (int x = 0; x <= 15; ++x) EXPECT_TRUE(white(x)) << x;
+  for (int x = 44; x <= 155; ++x) EXPECT_TRUE(untouched(x)) << x;
+  for (int x = 184; x < 200; ++x) EXPECT_TRUE(white(x)) << x;
+  int faded = 0;
+  for (int x = 16; x < 44; ++x) faded += !white(x) && !untouched(x);
+  EXPECT_GT(faded, 20) << "a soft edge, not a hard one";
+  // Column 100 top to bottom: the same border of 15 rows of paper, picture from row 44 to 75.
+  for (int y : {0, 15, 104, 119}) EXPECT_EQ(At(c, y, 100) & 0xFFFFFF, 0xFFFFFFu) << y;
+  for (int y : {44, 60, 75}) EXPECT_EQ(At(c, y, 100) & 0xFFFFFF, Pixel(y, 100) & 0xFFFFFF) << y;
 }
 
 TEST_F(Selection, BroadcastingPairNests) {

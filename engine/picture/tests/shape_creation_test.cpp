@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "engine/foundation/toolbox/toolbox_memory.h"
 #include "engine/picture/model/shape_creation.h"
 #include "engine/picture/tests/model_fixture.h"
 
@@ -183,7 +184,7 @@ TEST_F(ShapeCreation, FailedPointsLeaveNoShape) {
   dispose_picture(c);
 }
 
-TEST_F(ShapeCreation, ShapeCopySharesThePointsAndKeepsItsOwnList) {
+TEST_F(ShapeCreation, ShapeCopyTakesTheFieldsAndKeepsItsOwnPointsAndList) {
   canvas* c = MakeCanvas(100, 100);
   const Rect r{1, 2, 3, 4};
   Owned original{make_shape(c, &r, 101, 4, 0x4)};
@@ -192,8 +193,9 @@ TEST_F(ShapeCreation, ShapeCopySharesThePointsAndKeepsItsOwnList) {
   original.s->wing_bounds[2] = Fx(9);
   shape copy;
   copy = *original.s;
-  EXPECT_EQ(copy.points, original.s->points);
+  EXPECT_NE(copy.points, original.s->points);
   EXPECT_EQ(copy.point_count, 4);
+  EXPECT_EQ(std::memcmp(*copy.points, *original.s->points, 5 * sizeof(shape_point)), 0);
   EXPECT_EQ(Text(copy.name), Text(original.s->name));
   EXPECT_EQ(copy.attributes, original.s->attributes);
   EXPECT_EQ(copy.bounds.right, 4);
@@ -201,8 +203,51 @@ TEST_F(ShapeCreation, ShapeCopySharesThePointsAndKeepsItsOwnList) {
   EXPECT_EQ(copy.wing_bounds[2], Fx(9));
   EXPECT_EQ(copy.link.owner, &copy);
   EXPECT_TRUE(emptyqueue(&copy.owned));
-  copy.points = nullptr;  // the original owns them
   dispose_picture(c);
+}
+
+}  // namespace
+
+namespace {
+
+// A copied shape owns what it holds: the point records are its own copy, and the source's layer mask and
+// cached picture stay with the source, so disposing both frees each block once.
+TEST_F(ShapeCreation, ACopyOwnsItsPointsAndTakesNoLayerMaskOrCachedPicture) {
+  shape source;
+  ASSERT_EQ(allocate_shape_points(&source, 3), 0);
+  source.point_array()[2].anchor[0] = Fx(7);
+  source.point_array()[3].flags = 0x55;
+  layer* cache = make_picture_scrap(4, 4, 0);
+  ASSERT_NE(cache, nullptr);
+  source.cached_picture = cache;
+
+  {
+    shape copy;
+    ASSERT_EQ(allocate_shape_points(&copy, 1), 0);  // replaced by the copy's own
+    copy = source;
+    ASSERT_NE(copy.points, nullptr);
+    EXPECT_NE(copy.points, source.points);
+    EXPECT_EQ(copy.point_count, 3);
+    EXPECT_EQ(copy.point_array()[2].anchor[0], Fx(7));
+    EXPECT_EQ(copy.point_array()[3].flags, 0x55);
+    EXPECT_EQ(copy.cached_picture, nullptr);
+    EXPECT_EQ(copy.layer_mask_ptr, nullptr);
+    copy.point_array()[2].anchor[0] = Fx(9);
+  }  // the copy frees its own points
+  EXPECT_EQ(source.point_array()[2].anchor[0], Fx(7));
+  EXPECT_EQ(source.cached_picture, cache);
+  source.cached_picture = nullptr;
+  dispose_picture_scrap(cache);
+
+  // A shape made while the defaults hold points gets its own handle.
+  ASSERT_EQ(allocate_shape_points(shape_defaults, 2), 0);
+  Owned made{make_shape(nullptr, nullptr, kShapeGeneric, 5, -1)};
+  ASSERT_NE(made.s, nullptr);
+  EXPECT_NE(made.s->points, shape_defaults->points);
+  EXPECT_EQ(made.s->point_count, 5);
+  DisposeHandle(shape_defaults->points);
+  shape_defaults->points = nullptr;
+  shape_defaults->point_count = 0;
 }
 
 }  // namespace

@@ -75,11 +75,41 @@ TEST_F(Shapes, FrisketCarriesTheOutlineAsCurves) {
   for (int i = 0; i <= 4; ++i)
     EXPECT_EQ(std::memcmp(&f->curve_array()[i], &s->point_array()[i], sizeof(frisket_curve_point)), 0) << i;
   EXPECT_EQ(std::memcmp(&f->curve_array()[4], &f->curve_array()[0], sizeof(frisket_curve_point)), 0);
-  // Curves are not flattened: the frisket has no polygon and no children.
-  EXPECT_EQ(f->point_count, 0);
+  // A rectangle's edges are straight, so its anchors are the polygon: (20, 10), (20, 30), (40, 30),
+  // (40, 10) in 16.16, closed by the first again; no children.
+  ASSERT_EQ(f->point_count, 4);
+  const Fixed expected[5][2] = {{20 << 16, 10 << 16}, {20 << 16, 30 << 16}, {40 << 16, 30 << 16},
+                                {40 << 16, 10 << 16}, {20 << 16, 10 << 16}};
+  for (int i = 0; i <= 4; ++i) {
+    EXPECT_EQ(f->point_array()[i].x, expected[i][0]) << i;
+    EXPECT_EQ(f->point_array()[i].y, expected[i][1]) << i;
+  }
+  EXPECT_EQ(f->bounds[0], 20 << 16);
+  EXPECT_EQ(f->bounds[3], 30 << 16);
   EXPECT_TRUE(emptyqueue(&f->children));
   freefrisket(f);
   dispose_cruiser(s);
+}
+
+TEST_F(Shapes, OnlyStraightEdgedRectanglesAreFlattened) {
+  // A rectangle with one control point moved off its edge, and the same outline as a generic or oval shape,
+  // keep the empty polygon of an outline that is not flattened.
+  const struct {
+    SInt16 kind;
+    bool bend;
+    SInt16 points;
+  } cases[] = {{kShapeRectangle, false, 4}, {kShapeRectangle, true, 0}, {kShapeGeneric, false, 0},
+               {kShapeOval, false, 0}};
+  for (const auto& k : cases) {
+    shape* s = Rectangle(10, 20, 30, 40);
+    s->shape_type = k.kind;
+    if (k.bend) s->point_array()[2].out[1] += 5 << 16;  // the edge from (40, 30) to (40, 10) bows
+    frisket* f = shape_to_frisket(s, false);
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->point_count, k.points) << k.kind << " " << k.bend;
+    freefrisket(f);
+    dispose_cruiser(s);
+  }
 }
 
 TEST_F(Shapes, EvenOddShapesGiveEvenOddFriskets) {
@@ -123,8 +153,18 @@ TEST_F(Shapes, ReplacingSelectionAddsTheShapesFrisket) {
   EXPECT_EQ(c->selection_active, 1);
   EXPECT_EQ(c->has_rect_selection, 0);
   EXPECT_EQ(c->frisket_flag1, 1) << "the friskets were rendered";
-  // The shape's frisket has no polygon, so the rendered selection holds no pixel.
-  EXPECT_TRUE(MaskUntouched());
+  // The rectangle's frisket is its polygon: the rendered selection holds rows 10-29, columns 20-39 only.
+  std::vector<UInt32> row(static_cast<size_t>(c->width));
+  int selected = 0;
+  for (SInt16 y = 0; y < c->height; ++y) {
+    RIP_pb_get(c->image, y, 0, c->width, row.data());
+    for (int x = 0; x < c->width; ++x) {
+      const bool inside = y >= 10 && y < 30 && x >= 20 && x < 40;
+      ASSERT_EQ(row[x] >> 24, inside ? 0u : 255u) << y << "," << x;
+      selected += inside;
+    }
+  }
+  EXPECT_EQ(selected, 20 * 20);
   dispose_cruiser(s);
 }
 

@@ -12,6 +12,7 @@
 
 #include "engine/foundation/diagnostics/alerts.h"
 #include "engine/foundation/tests/resources/fixture.h"
+#include "engine/foundation/xml/xml_document.h"
 
 namespace {
 
@@ -394,6 +395,55 @@ TEST(XmlFile, AFailedSaveKeepsThePreviousFileAndReturnsNormally) {
   // The document is unchanged and still saves.
   EXPECT_TRUE(file.Save(Wide(dir.path() + "/ok.xml").c_str()));
   EXPECT_EQ(XmlFile(Wide(dir.path() + "/ok.xml").c_str()).Get<SInt32>(kKeyAb, nullptr), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// Whether the engine's event XML reader, which takes well-formed XML only, reads the whole file.
+bool WellFormed(const std::string& path) {
+  Ombrix::Tinvolo::Utility::XML::Document document;
+  return document.load(TKdStringUTF8(path.c_str()));
+}
+
+TEST(XmlFile, TheSavedFileAlwaysLoadsAgain) {
+  // Damaged declarations and one out of place: each save writes one well-formed declaration first.
+  const char* const loaded[] = {
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"<preferences/>",
+      "<?xml version=1.0?><preferences/>",
+      "<?xml version=\"1.0\" x=\"?>\"?><preferences/>",
+      "<!-- first --><?xml version=\"1.0\"?><preferences/>",
+      "<?xml version=\"1.0\"?><?xml version=\"1.0\"?><preferences/>",
+  };
+  fixture::TempDir dir;
+  const std::string saved = dir.path() + "/saved.xml";
+  for (const char* text : loaded) {
+    DiagnosticCapture capture;
+    XmlFile file(Wide(dir.Write("damaged.xml", text)).c_str());
+    file.Set<std::wstring>(L"/preferences/datasource[@name='a']", L"kept");
+    ASSERT_TRUE(file.Save(Wide(saved).c_str())) << text;
+    EXPECT_EQ(ReadText(saved).rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n", 0), 0u) << text;
+    EXPECT_TRUE(WellFormed(saved)) << text;
+    EXPECT_EQ(XmlFile(Wide(saved).c_str()).Get<std::wstring>(L"/preferences/datasource[@name='a']", nullptr), L"kept")
+        << text;
+  }
+}
+
+TEST(XmlFile, ControlCharactersXmlCannotHoldAreNotSaved) {
+  // U+0015 and U+0001 have no form in XML 1.0, not even &#21;; tab, line feed and carriage return do.
+  fixture::TempDir dir;
+  XmlFile file(nullptr);
+  file.Set<std::wstring>(L"/preferences/datasource[@name='a']", L"a\x15" L"b\x01" L"c\td");
+  file.Set<std::wstring>(L"/preferences/datasource[@name='b']/@note", L"x\x15y");
+  const std::string text = Saved(file, dir);
+  EXPECT_EQ(text.find("&#21;"), std::string::npos);
+  EXPECT_TRUE(WellFormed(dir.path() + "/saved.xml"));
+  XmlFile reloaded(Wide(dir.path() + "/saved.xml").c_str());
+  EXPECT_EQ(reloaded.Get<std::wstring>(L"/preferences/datasource[@name='a']", nullptr), L"abc\td");
+  EXPECT_EQ(reloaded.Get<std::wstring>(L"/preferences/datasource[@name='b']/@note", nullptr), L"xy");
+  // The document in memory keeps what was set.
+  EXPECT_EQ(file.Get<std::wstring>(L"/preferences/datasource[@name='a']", nullptr), L"a\x15" L"b\x01" L"c\td");
 }
 
 }  // namespace

@@ -209,18 +209,24 @@ TEST(StringSubstitution, SubstitutionIndexOfABrushFile) {
   EXPECT_EQ(table, 99);
   EXPECT_EQ(index, 99);
 
-  // A parse error before the attributes: false; after them: the values count only when the block that
-  // held them parsed.
+  // A parse error before the attributes: false, nothing stored. After them: the values were read before
+  // any fault, wherever the 1,024-byte read blocks end (the fault in the same block or in a later one).
   fixture::TempDir dir;
   EXPECT_FALSE(CStringSubstitution::getSubstitutionIndex(
       Path(dir.Write("bad.xml", "<b><x></b><format-control-parameters substitution-table='1' substitution-index='2'/>")),
       table, index));
   EXPECT_EQ(table, 99);
-  EXPECT_FALSE(CStringSubstitution::getSubstitutionIndex(
-      Path(dir.Write("bad2.xml", "<b><format-control-parameters substitution-table='1' substitution-index='2'/></c>")),
-      table, index));
-  EXPECT_EQ(table, 1);
-  EXPECT_EQ(index, 2);
+  EXPECT_EQ(index, 99);
+  const std::string element = "<b><format-control-parameters substitution-table='1' substitution-index='2'/>";
+  for (size_t padding : {size_t{0}, size_t{2000}}) {
+    table = 99;
+    index = 99;
+    const std::string text = element + std::string(padding, ' ') + "</c>";
+    EXPECT_TRUE(CStringSubstitution::getSubstitutionIndex(Path(dir.Write("bad2.xml", text)), table, index))
+        << padding;
+    EXPECT_EQ(table, 1);
+    EXPECT_EQ(index, 2);
+  }
 }
 
 }  // namespace

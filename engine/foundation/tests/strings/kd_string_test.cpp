@@ -159,7 +159,8 @@ TEST(KdFixedString, ComparisonsAndAssignment) {
   small = Make<TKdString255>("a text longer than fifteen");
   EXPECT_EQ(std::string(small), "a text longer t");
   TKdString& base = small;
-  base = base;
+  TKdString& same = small;
+  base = same;  // assignment to itself
   EXPECT_EQ(std::string(small), "a text longer t");
   TKdString15 copy(small);
   small += 'x';

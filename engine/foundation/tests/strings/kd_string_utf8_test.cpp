@@ -232,7 +232,13 @@ TEST(KdStringUTF8, Replace) {
       {"aaa", "a", "aa", 0, "aaaaaa"},             //
       {"{x}", "{x}", "{x}{x}", 0, "{x}{x}"},       //
       {"aabb", "ab", "", 0, "" },                   // occurrences formed with the text before
-      {"aab", "ab", "bbaa", 0, "abbaa"},           // a growing replacement ends
+      // Searching again from the start after each replacement:
+      {"aab", "ab", "bc", 0, "bcc"},               // "aab" -> "abc" -> "bcc"
+      {"abb", "ab", "ca", 0, "cca"},               // "abb" -> "cab" (tail a + b) -> "cca"
+      {"aaab", "ab", "ba", 1, "abaa"},             // "aaab" -> "aaba" -> "abaa", nothing before 1
+      {"abab", "ab", "ba", 0, "bbaa"},             // "baab" -> "baba" -> "bbaa"
+      // A replacement holding the searched text is made once per occurrence, its tail still searched:
+      {"abb", "ab", "aba", 0, "ababa"},            // "aba" + "b" -> "ab" + "aba"
       {"x-y-z", "-", "+", 2, "x-y+z"},             // only from the start position
       {"abc", "", "x", 0, "abc"},                  // nothing to find
       {"abc", "c", "d", 10, "abc"},                // a start beyond the end
@@ -242,6 +248,12 @@ TEST(KdStringUTF8, Replace) {
     s.Replace(U8(c.find), U8(c.with), c.start);
     EXPECT_EQ(Text(s), c.expected) << c.text << " / " << c.find << " / " << c.with;
   }
+  // "ab" -> "bbaa" from "aab" would grow for ever (each a crossing a b doubles both): it stops at the limit.
+  TKdStringUTF8 growing = U8("aab");
+  growing.Replace(U8("ab"), U8("bbaa"), 0);
+  EXPECT_GT(growing.Length(), 3 + TKdStringUTF8::kReplaceGrowthLimit - 2);
+  EXPECT_LE(growing.Length(), 3 + TKdStringUTF8::kReplaceGrowthLimit);
+
   TKdStringUTF8 self = U8("abab");
   self.Replace(self, U8("x"), 0);
   EXPECT_EQ(Text(self), "x");

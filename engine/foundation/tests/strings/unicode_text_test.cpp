@@ -108,4 +108,38 @@ TEST(UnicodeText, Comparisons) {
   EXPECT_EQ(ComposeCanonical(u"e\u0301t\u00e9"), u"\u00e9t\u00e9");
 }
 
+TEST(UnicodeText, ATextEqualsItsOwnCompositionIgnoringCase) {
+  // alpha, ypogegrammeni (class 240), acute (class 230): canonically ordered alpha, acute, ypogegrammeni,
+  // which composes to U+1FB4. Folding turns the ypogegrammeni into iota (class 0), so the folding must
+  // come after the ordering: both sides fold to alpha, acute, iota.
+  const std::u16string text = u"\u03B1\u0345\u0301";
+  ASSERT_EQ(ComposeCanonical(text), u"\u1FB4");
+  EXPECT_TRUE(CanonicallyEqual(text, u"\u1FB4"));
+  EXPECT_TRUE(CanonicallyEqualIgnoringCase(text, u"\u1FB4"));
+  EXPECT_TRUE(CanonicallyEqualIgnoringCase(u"\u0391\u0301\u0345", u"\u1FB4"));  // capital alpha
+  EXPECT_TRUE(CanonicallyEqualIgnoringCase(text, u"\u03AC\u03B9"));              // alpha-acute, iota
+  EXPECT_FALSE(CanonicallyEqualIgnoringCase(text, u"\u03B1\u03B9\u0301"));      // acute on the iota
+}
+
+TEST(UnicodeText, LongRunsOfMarksAreOrderedStablyByClass) {
+  // 3,000 marks alternating acute (230), dot below (220) and grave (230): the canonical order puts every
+  // dot below first, then the acutes and graves as they came.
+  std::u16string mixed = u"a", ordered = u"a", wrong = u"a";
+  std::u16string above;
+  for (int i = 0; i < 1000; ++i) {
+    mixed += u"\u0301\u0323\u0300";
+    ordered += u"\u0323";
+    above += u"\u0301\u0300";
+    wrong += u"\u0323";
+  }
+  ordered += above;
+  for (int i = 0; i < 1000; ++i) wrong += u"\u0300\u0301";  // the marks of one class swapped
+  EXPECT_TRUE(CanonicallyEqual(mixed, ordered));
+  EXPECT_TRUE(CanonicallyEqualIgnoringCase(mixed + u"X", ordered + u"x"));
+  EXPECT_FALSE(CanonicallyEqual(mixed, wrong));
+  // A short run the same way.
+  EXPECT_TRUE(CanonicallyEqual(u"a\u0301\u0323\u0300", u"a\u0323\u0301\u0300"));
+  EXPECT_FALSE(CanonicallyEqual(u"a\u0301\u0323\u0300", u"a\u0323\u0300\u0301"));
+}
+
 }  // namespace

@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets of fuzz/ with clang (AddressSanitizer + UBSan) and runs each in turn for
+# SECONDS seconds (default 60), starting from its regression inputs in fuzz/regressions/<target>/.
+# New inputs that libFuzzer finds go to build/fuzz/corpus/<target>/; a crash stops the run and leaves
+# its input in build/fuzz/ (copy it to fuzz/regressions/<target>/ once the fault is mended).
+#   bash fuzz/run.sh [SECONDS] [TARGET...]
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+seconds=${1:-60}
+shift || true
+
+# Debian's clang, and the fuzzer runtime of its version (libclang-rt-<major>-dev).
+fuzzer_works() {
+  command -v clang++ >/dev/null &&
+    echo 'extern "C" int LLVMFuzzerTestOneInput(const char*, unsigned long) { return 0; }' |
+      clang++ -x c++ -fsanitize=fuzzer - -o /dev/null 2>/dev/null
+}
+if ! fuzzer_works; then
+  apt-get update
+  command -v clang++ >/dev/null || apt-get install -y clang
+  major=$(clang++ -dumpversion | cut -d. -f1)
+  apt-get install -y "libclang-rt-$major-dev" || apt-get install -y libclang-rt-dev
+  fuzzer_works || { echo "clang++ -fsanitize=fuzzer does not work" >&2; exit 1; }
+fi
+
+launcher=()
+command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTINVOLO_FUZZ=ON \
+  -DTINVOLO_TESTS=OFF -DTINVOLO_BENCH=OFF "${launcher[@]}"
+cmake --build build/fuzz -j "${FUZZ_JOBS:-3}"
+
+targets=("$@")
+if [ ${#targets[@]} -eq 0 ]; then
+  for src in fuzz/*_fuzz.cpp; do targets+=("$(basename "$src" .cpp)"); done
+fi
+
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:allocator_may_return_null=1}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+status=0
+for t in "${targets[@]}"; do
+  name=${t%_fuzz}
+  corpus=build/fuzz/corpus/$name
+  mkdir -p "$corpus" "fuzz/regressions/$name"
+  echo "== $t for ${seconds}s"
+  if ! build/fuzz/fuzz/"$t" -max_total_time="$seconds" -rss_limit_mb=2048 -max_len=65536 -print_final_stats=1 \
+         -artifact_prefix=build/fuzz/"$name"- "$corpus" "fuzz/regressions/$name"; then
+    echo "== $t FAILED"
+    status=1
+  fi
+done
+exit $status
