@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "engine/autopaint/app_callbacks.h"
+#include "engine/core/app_callbacks.h"
 #include "engine/picture/model/picture_model.h"
 #include "engine/picture/tiles/tile_manager.h"
 

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "bench/bench_canvas.h"
-#include "engine/autopaint/app_callbacks.h"
-#include "engine/autopaint/engine_globals.h"
+#include "engine/core/app_callbacks.h"
+#include "engine/core/engine_globals.h"
 #include "engine/picture/database/row_access.h"
 #include "engine/picture/display/draw_picture.h"
 #include "engine/picture/model/canvas.h"

@@ -1,6 +1,6 @@
 // Pixels per second of the pixel methods over 240-pixel spans (a tile's width), on the canvas in mask
 // modes 1 and 2 and on a transparency-encoded layer.
-#include "engine/autopaint/engine_globals.h"
+#include "engine/core/engine_globals.h"
 #include "engine/methods/dispatch/dab_procs.h"
 #include "engine/methods/grain/paper_grain.h"
 #include "engine/brush/definition/brush_definition.h"

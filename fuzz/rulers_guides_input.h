@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "engine/foundation/panels/rulers_guides.h"
+#include "engine/panels/rulers_guides.h"
 #include "engine/foundation/toolbox/toolbox_memory.h"
 #include "engine/picture/model/picture_model.h"
 

@@ -4,7 +4,7 @@
 #include "engine/autopaint/underpainting.h"
 #include "engine/brush/definition/brush_definition.h"
 #include "engine/foundation/databinding/static_sources.h"
-#include "engine/foundation/diagnostics/brush_state_helper.h"
+#include "engine/brush/definition/brush_state_helper.h"
 #include "engine/foundation/services/features.h"
 #include "engine/foundation/services/update_dispatchers.h"
 #include "engine/foundation/strings/kd_string.h"

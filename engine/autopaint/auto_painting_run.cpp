@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/autopaint/auto_painting.h"
-#include "engine/autopaint/engine_globals.h"
+#include "engine/core/engine_globals.h"
 #include "engine/autopaint/output/stroke_output.h"
 #include "engine/autopaint/playback/stroke_playback.h"
 #include "engine/autopaint/smart/smart_strokes.h"
@@ -16,7 +16,7 @@
 #include "engine/brush/globals/brush_globals.h"
 #include "engine/brush/stroke/stroke_driver.h"
 #include "engine/foundation/diagnostics/alerts.h"
-#include "engine/foundation/panels/brush_hooks.h"
+#include "engine/panels/brush_hooks.h"
 #include "engine/foundation/panels/tool_selector.h"
 #include "engine/foundation/services/update_dispatchers.h"
 #include "engine/foundation/toolbox/affine.h"

@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <vector>
 
-#include "engine/autopaint/app_callbacks.h"
 #include "engine/autopaint/interface/engine_interface.h"
 
 namespace lumavista {
@@ -38,24 +37,19 @@ void OnCompleted(const platform::Image& image) {
 }
 void OnHideBusy() {}
 
-Fixed Loops(int n) { return static_cast<Fixed>(n) << 16; }
-
-// The application's style settings: the loop counts of every pass and the refresh pairs.
+// The application's style settings: the loop counts of every pass (16.16; 31 consecutive words from
+// oilPaintingLoop0) and a refresh pair of 0.3 and 0.01 for every style.
 PaintingStyleConfig ApplicationStyleConfig() {
+  const int loops[31] = {1, 1, 1, 2, 4, 7, 11, 16,  // oil
+                         1, 1, 1, 2, 4, 7,          // modern
+                         2, 1, 1, 2, 4, 7, 11, 16,  // illustration
+                         4, 2, 1, 2, 4, 7,          // impressionist
+                         6, 12, 24};                // pen and ink
   PaintingStyleConfig c{};
-  const int oil[8] = {1, 1, 1, 2, 4, 7, 11, 16};
-  const int modern[6] = {1, 1, 1, 2, 4, 7};
-  const int illustration[8] = {2, 1, 1, 2, 4, 7, 11, 16};
-  const int impressionist[6] = {4, 2, 1, 2, 4, 7};
-  const int pen_and_ink[3] = {6, 12, 24};
-  for (int i = 0; i < 8; ++i) c.oilPaintingLoop[i] = Loops(oil[i]), c.illustrationPaintingLoop[i] = Loops(illustration[i]);
-  for (int i = 0; i < 6; ++i) c.modernPaintingLoop[i] = Loops(modern[i]), c.impressionistPaintingLoop[i] = Loops(impressionist[i]);
-  for (int i = 0; i < 3; ++i) c.penAndInkPaintingLoop[i] = Loops(pen_and_ink[i]);
-  for (float* pair : {&c.oilPaintingBatchStart, &c.modernPaintingBatchStart, &c.illustrationPaintingBatchStart,
-                      &c.impressionistPaintingBatchStart, &c.penAndInkPaintingBatchStart}) {
-    pair[0] = 0.3f;
-    pair[1] = 0.01f;
-  }
+  Fixed* loop = &c.oilPaintingLoop0;
+  for (int i = 0; i < 31; ++i) loop[i] = loops[i] << 16;
+  float* pair = &c.oilPaintingBatchStart;
+  for (int i = 0; i < 10; i += 2) pair[i] = 0.3f, pair[i + 1] = 0.01f;
   return c;
 }
 
@@ -83,8 +77,7 @@ Painting PaintPhoto(const platform::Image& photo, int engine_style, const std::s
   // The view is the canvas itself, so the finished image has the photograph's own size.
   const Rect view{0, 0, static_cast<SInt16>(photo.height()), static_cast<SInt16>(photo.width())};
   dozovSetViewRect(view, view);
-  platform::Image image = photo;
-  if (dozovAutoTinvoloOpenImage(engine_style, &image) != 1)
+  if (dozovAutoTinvoloOpenImage(engine_style, &photo) != 1)
     throw EngineError("the painting engine cannot take an image of " + std::to_string(photo.width()) + " x " +
                       std::to_string(photo.height()) + " pixels");
   Painting result;

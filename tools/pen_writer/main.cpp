@@ -11,7 +11,7 @@
 //   --speckle-scale S, --factor F, --rand-rad R   override the bristle fields
 //   --entry N           the cache entry (default: the last, the full radius)
 //   --scale K           each pen pixel as K x K output pixels (default 4)
-#include "engine/autopaint/app_callbacks.h"
+#include "engine/core/app_callbacks.h"
 #include "engine/brush/definition/brush_definition.h"
 #include "engine/brush/pens/bristle_dab.h"
 #include "engine/brush/pens/pen_cache.h"

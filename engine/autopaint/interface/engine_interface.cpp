@@ -1,22 +1,166 @@
-// Until the engine's start-up exists the interface starts nothing: initialisation reports failure and no
-// image is opened, so no painting runs.
 #include "engine/autopaint/interface/engine_interface.h"
 
-#include "engine/autopaint/engine_globals.h"
+#include <cstdio>
+#include <memory>
+#include <new>
 
-int dozovInitAutoTinvolo(UpdatePaintViewProc, ResizePaintViewProc, PauseRunloopProc, SetCompletedPaintingProc,
-                         SetProgressProc, AllocateMemoryFromAppProc, HideBusyIndicatorProc, const char*, int,
-                         PaintingStyleConfig) {
-  dozov_StopPlayback = 0;
+#include "engine/autopaint/auto_painting.h"
+#include "engine/autopaint/output/stroke_output.h"
+#include "engine/autopaint/startup/engine_startup.h"
+#include "engine/autopaint/styles/auto_painting_style.h"
+#include "engine/core/engine_globals.h"
+#include "engine/foundation/databinding/static_sources.h"
+#include "engine/foundation/diagnostics/alerts.h"
+#include "engine/picture/database/rip_memory.h"
+#include "engine/picture/database/row_access.h"
+#include "engine/picture/display/draw_picture.h"
+#include "engine/picture/model/paper_colour.h"
+#include "engine/picture/model/picture_model.h"
+#include "engine/picture/selection/floating_selection.h"
+#include "engine/picture/views/edit_area.h"
+#include "engine/picture/views/view_operations.h"
+#include "platform/core/bundle.h"
+
+namespace {
+
+// Largest canvas side: canvas sizes are signed 16-bit.
+constexpr int kMaxCanvasSide = 32767;
+
+// Set while dozovAutoTinvoloPaintImage runs: a fatal alert then also stops the painting.
+bool painting_in_progress = false;
+
+void stop_painting_on_alert(SInt16, SInt16) {
+  if (painting_in_progress) dozov_StopPlayback.store(1, std::memory_order_relaxed);
+}
+
+}  // namespace
+
+int dozovInitAutoTinvolo(UpdatePaintViewProc update_view, ResizePaintViewProc resize_view,
+                         PauseRunloopProc pause_runloop, SetCompletedPaintingProc completed_painting,
+                         SetProgressProc set_progress, AllocateMemoryFromAppProc allocate_memory,
+                         HideBusyIndicatorProc hide_busy_indicator, const char* application_path,
+                         int enable_batch_draw, PaintingStyleConfig config) {
+  smartStrokeStyleAppConfig = config;
+  dozovUpdatePaintView = update_view;
+  dozovResizePaintView = resize_view;
+  dozovPauseRunloop = pause_runloop;
+  dozovSetCompletedPainting = completed_painting;
+  dozovSetProgress = set_progress;
+  dozovAllocateMemoryFromApp = allocate_memory;
+  dozovHideBusyIndicator = hide_busy_indicator;
+  dozovApplicationPath = application_path;
+  // The application path is the resource folder every bundle lookup starts from.
+  if (application_path != nullptr && *application_path != 0) platform::SetMainBundlePath(application_path);
+  dozov_iEnableBatchDraw = enable_batch_draw;
+  dozov_StopPlayback.store(0, std::memory_order_relaxed);
+  dozov_DontUpdateApplication = 0;
+  set_stop_alert_hook(&stop_painting_on_alert);
+  autotinvolomain(0, nullptr);
+  return tinvolo_engine_started ? 0 : 1;
+}
+
+void dozovSetViewRect(Rect global_rect, Rect local_rect) {
+  dozov_gAppWindowGlobalRect = TKdRect(global_rect.left, global_rect.top, global_rect.right, global_rect.bottom);
+  dozov_gAppWindowLocalRect = TKdRect(local_rect.left, local_rect.top, local_rect.right, local_rect.bottom);
+}
+
+int dozovAutoTinvoloOpenImage(int style, const platform::Image* image) {
+  if (dozov_StopPlayback.load(std::memory_order_relaxed)) return 0;
+  if (!tinvolo_engine_started) return 0;
+  // The style number indexes the compiled-in style list.
+  if (style < 1 || style > AutoPaintingStylesList::instance()->count) return 0;
+  g_CurrentAutoPaintingStyle = static_cast<short>(style);
+  dozov_CurrentPaintingStyle = style;
+  dozov_StopPlayback.store(0, std::memory_order_relaxed);
+  return dozovCreateCanvasFromImage(image) != 0 ? 1 : 0;
+}
+
+int dozovCreateCanvasFromImage(const platform::Image* image) {
+  if (image == nullptr || image->empty()) return 0;
+  const int w = image->width(), h = image->height();
+  if (w < 1 || h < 1 || w > kMaxCanvasSide || h > kMaxCanvasSide) return 0;
+
+  const unsigned long long bytes = static_cast<unsigned long long>(w) * static_cast<unsigned long long>(h) * 4;
+  if (!RIP_memory_prep(bytes)) {
+    std::printf("Insufficient memory for image size %dx%d.\n", w, h);
+    return 0;
+  }
+  canvas* c = make_picture(static_cast<SInt16>(h), static_cast<SInt16>(w), TKdStringUTF8(""), 0xFFFFFF, true);
+  if (c == nullptr) {
+    std::printf("Error creating canvas in %s @ %s[%d]\n", __FILE__, "dozovCreateCanvasFromImage", 819);
+    return 0;
+  }
+
+  // The image drawn into an RGBA bitmap (bytes R, G, B, A; opaque, so premultiplying changes nothing),
+  // then each word rewritten as an engine pixel and stored row by row.
+  const size_t pixels = static_cast<size_t>(w) * static_cast<size_t>(h);
+  std::unique_ptr<UInt32[]> buffer(new (std::nothrow) UInt32[pixels]);
+  if (!buffer) {
+    dispose_picture(c);
+    return 0;
+  }
+  for (int y = 0; y < h; ++y) {
+    const uint32_t* in = image->Row(y);
+    UInt32* rgba = buffer.get() + static_cast<size_t>(y) * static_cast<size_t>(w);
+    for (int x = 0; x < w; ++x) {
+      const uint32_t p = in[x];
+      rgba[x] = 0xFF000000u | platform::PixelBlue(p) << 16 | platform::PixelGreen(p) << 8 | platform::PixelRed(p);
+    }
+  }
+  for (int y = 0; y < h; ++y) {
+    UInt32* row = buffer.get() + static_cast<size_t>(y) * static_cast<size_t>(w);
+    for (int x = 0; x < w; ++x) row[x] = rgba_word_to_engine_pixel(row[x]);
+    RIP_pb_put(c->image, static_cast<SInt16>(c->origin_v + y), c->origin_h, static_cast<SInt16>(w), row);
+  }
+  buffer.reset();
+
+  c->resolution = static_cast<float>(dpi_to_dpu(72.0));
+  drop_all(c, false);
+  c->attributes &= ~kCruiserHidden;
+  c->setFullPathPOSIX(TKdStringUTF8(""));
+  c->paper_color = new_picture_paper_color();
+  c->loaded = 1;
+
+  dozov_Canvas = c;
+  if (dozovResizePaintView != nullptr) dozovResizePaintView(static_cast<float>(w), static_cast<float>(h));
+  make_edit_window(c, false, nullptr);  // its answer is not needed
   return 1;
 }
 
-void dozovSetViewRect(Rect, Rect) {}
+int dozovAutoTinvoloPaintImage() {
+  if (dozov_StopPlayback.load(std::memory_order_relaxed)) return 0;
+  if (!tinvolo_engine_started) return 0;
+  dozov_StopPlayback.store(0, std::memory_order_relaxed);
+  dozov_DontUpdateApplication = 0;
+  reset_painting_progress();
 
-int dozovAutoTinvoloOpenImage(int, platform::Image*) { return 0; }
+  painting_in_progress = true;
+  AutoPainting::instance()->play();
+  painting_in_progress = false;
 
-int dozovAutoTinvoloPaintImage() { return 0; }
+  if (dozovSetProgress != nullptr) dozovSetProgress(1.0f);
 
-void dozovCleanupAutotinvoloLibrary() {}
+  // With the flag set the redraw renders the whole canvas into the kept finished image.
+  dozov_DontUpdateApplication = 1;
+  if (canvas::main_buffer != nullptr && canvas::main_buffer->GetEditArea() != nullptr)
+    update_canvas(*canvas::main_buffer->GetEditArea());
+  if (dozovSetCompletedPainting != nullptr) dozovSetCompletedPainting(dozov_CgImageCopy);
 
-void dozovStopPlayback() { dozov_StopPlayback = 1; }
+  if (dozov_iCgImageValid) {
+    dozov_CgImage = platform::Image();
+    dozov_iCgImageValid = 0;
+  }
+  return dozov_StopPlayback.load(std::memory_order_relaxed) ? 0 : 1;
+}
+
+void dozovStopPlayback() { dozov_StopPlayback.store(1, std::memory_order_relaxed); }
+
+void dozovPaintInBackground(bool in_background) {
+  dozov_PaintInBackground.store(in_background ? 1 : 0, std::memory_order_relaxed);
+}
+
+void dozovRefreshEntireCanvas() { iFistBrushStroke.store(1, std::memory_order_relaxed); }
+
+platform::Image dozovGetCanvasImage() { return dozov_CgImageCopy; }
+
+double dpi_to_dpu(double dpi) { return dpi; }

@@ -1,30 +1,57 @@
-// The engine's function interface: one painting per call sequence on the painting thread, in this order:
-// dozovInitAutoTinvolo, dozovSetViewRect, dozovAutoTinvoloOpenImage, dozovAutoTinvoloPaintImage (only when
-// the open answered 1), dozovCleanupAutotinvoloLibrary (always). dozovStopPlayback may be called from any
-// thread while a painting runs.
+// The engine's function interface: what the application calls, once per picture and in this order, on its
+// painting thread: dozovInitAutoTinvolo, dozovSetViewRect, dozovAutoTinvoloOpenImage, then
+// dozovAutoTinvoloPaintImage only when the open answered 1, and dozovCleanupAutotinvoloLibrary in every
+// case. The painting call is synchronous. dozovStopPlayback, dozovPaintInBackground and
+// dozovRefreshEntireCanvas may be called from any thread at any time; each stores one flag that the
+// painting thread polls between strokes. The callbacks are called on the painting thread only.
 #pragma once
 
-#include "engine/autopaint/app_callbacks.h"
+#include "engine/autopaint/cleanup/engine_cleanup.h"
+#include "engine/core/app_callbacks.h"
+#include "engine/core/painting_style_config.h"
 #include "engine/foundation/toolbox/toolbox_rect.h"
 #include "engine/foundation/types.h"
+#include "platform/graphics/image.h"
 
-namespace platform {
-class Image;
-}
+// Stores the style block (into smartStrokeStyleAppConfig), the callbacks, the application path and the
+// enable-batch-draw flag, clears the stop and no-update flags and starts the engine. Answers 0 when every
+// subsystem started, 1 when start-up failed (open and paint then refuse; the clean-up still runs).
+int dozovInitAutoTinvolo(UpdatePaintViewProc update_view, ResizePaintViewProc resize_view,
+                         PauseRunloopProc pause_runloop, SetCompletedPaintingProc completed_painting,
+                         SetProgressProc set_progress, AllocateMemoryFromAppProc allocate_memory,
+                         HideBusyIndicatorProc hide_busy_indicator, const char* application_path,
+                         int enable_batch_draw, PaintingStyleConfig config);
 
-using ResizePaintViewProc = void (*)(float width, float height);
-using SetCompletedPaintingProc = void (*)(const platform::Image& image);
+// Stores both rectangles as 32-bit (left, top, right, bottom), sign-extended.
+void dozovSetViewRect(Rect global_rect, Rect local_rect);
 
-// Stores the callbacks, the application path and the style block, and starts the engine; 0 when it started.
-int dozovInitAutoTinvolo(UpdatePaintViewProc update, ResizePaintViewProc resize, PauseRunloopProc pause,
-                         SetCompletedPaintingProc completed, SetProgressProc progress,
-                         AllocateMemoryFromAppProc allocate, HideBusyIndicatorProc hide_busy,
-                         const char* application_path, int enable_batch_draw, PaintingStyleConfig config);
-void dozovSetViewRect(Rect global, Rect local);
-// Selects the engine style and builds the canvas from the image: 1 opened, 0 not.
-int dozovAutoTinvoloOpenImage(int style, platform::Image* image);
-// Paints the whole picture: 1 painted to the end, 0 stopped. The finished image goes to the completed
-// callback either way.
+// Selects the engine style (1-based index of the compiled-in auto-painting styles; also the refresh pair)
+// and builds the canvas from the image. 1 opened, 0 not: while a stop is requested, when the engine did
+// not start, for a style number outside 1..count, or when the canvas cannot be built.
+int dozovAutoTinvoloOpenImage(int style, const platform::Image* image);
+
+// Builds the canvas from the image: 1 or 0. Images of less than 1 or more than 32,767 pixels a side are
+// refused. Each pixel 0x00RRGGBB becomes the engine pixel with the same colour and mask byte 0.
+int dozovCreateCanvasFromImage(const platform::Image* image);
+
+// Paints the whole picture, reports progress 1.0, renders the finished canvas and hands it to
+// SetCompletedPaintingProc. 1 painted to the end, 0 stopped (a stopped painting still reports 1.0 and
+// hands over what was painted), or refused at once (0) while a stop is requested or when the engine did
+// not start.
 int dozovAutoTinvoloPaintImage();
-void dozovCleanupAutotinvoloLibrary();
+
 void dozovStopPlayback();
+void dozovPaintInBackground(bool in_background);
+// The next batch draw shows the whole canvas and hides the busy indicator.
+void dozovRefreshEntireCanvas();
+// The image of the last finished painting, empty before the first.
+platform::Image dozovGetCanvasImage();
+
+// Resolution in dots per unit equals dots per inch.
+double dpi_to_dpu(double dpi);
+
+// One 32-bit word of an RGBA bitmap (bytes R, G, B, A in memory, read little-endian) as the engine pixel
+// 0x00RRGGBB: red into bits 16-23, green 8-15, blue 0-7, mask byte 0 (fully visible).
+constexpr UInt32 rgba_word_to_engine_pixel(UInt32 word) {
+  return (word & 0xFFu) << 16 | (word & 0xFF00u) | (word >> 16 & 0xFFu);
+}

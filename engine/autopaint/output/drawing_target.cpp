@@ -1,6 +1,6 @@
 // Choosing the picture strokes paint into.
 #include "engine/brush/host/host_prefs.h"
-#include "engine/autopaint/engine_globals.h"
+#include "engine/core/engine_globals.h"
 #include "engine/autopaint/output/stroke_output.h"
 #include "engine/brush/definition/brush_definition.h"
 #include "engine/brush/lifecycle/brush_engine_lifecycle.h"

@@ -5,8 +5,8 @@
 #include <chrono>
 #include <thread>
 
-#include "engine/autopaint/app_callbacks.h"
-#include "engine/autopaint/engine_globals.h"
+#include "engine/core/app_callbacks.h"
+#include "engine/core/engine_globals.h"
 #include "engine/brush/definition/brush_definition.h"
 #include "engine/brush/stroke/stroke_driver.h"
 #include "engine/foundation/toolbox/tick_count.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/autopaint/engine_globals.h"
+#include "engine/core/engine_globals.h"
 #include "engine/autopaint/output/stroke_output.h"
 #include "engine/brush/definition/brush_definition.h"
 #include "engine/brush/globals/brush_globals.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/autopaint/auto_painting.h"
-#include "engine/autopaint/engine_globals.h"
+#include "engine/core/engine_globals.h"
 #include "engine/autopaint/output/stroke_output.h"
 #include "engine/autopaint/playback/stroke_playback.h"
 #include "engine/brush/catalogue/variant_catalogue.h"

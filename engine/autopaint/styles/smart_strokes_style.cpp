@@ -5,7 +5,7 @@
 #include <span>
 #include <string>
 
-#include "engine/autopaint/painting_style_config.h"
+#include "engine/core/painting_style_config.h"
 
 SmartStrokesPassColor parse_pass_color(const char* text) {
   SmartStrokesPassColor color;  // clone mode: keep

@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "engine/autopaint/auto_painting.h"
-#include "engine/autopaint/painting_style_config.h"
+#include "engine/core/painting_style_config.h"
 #include "engine/autopaint/tests/auto_painting_state.h"
 #include "engine/autopaint/underpainting.h"
 #include "engine/brush/definition/brush_definition.h"

@@ -7,8 +7,8 @@
 #include "engine/brush/host/host_prefs.h"
 #include <vector>
 
-#include "engine/autopaint/app_callbacks.h"
-#include "engine/autopaint/engine_globals.h"
+#include "engine/core/app_callbacks.h"
+#include "engine/core/engine_globals.h"
 #include "engine/autopaint/output/stroke_output.h"
 #include "engine/autopaint/playback/stroke_playback.h"
 #include "engine/brush/definition/brush_definition.h"

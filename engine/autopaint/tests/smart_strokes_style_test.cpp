@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "engine/autopaint/auto_painting.h"
-#include "engine/autopaint/painting_style_config.h"
+#include "engine/core/painting_style_config.h"
 #include "engine/autopaint/styles/smart_strokes_style.h"
 
 namespace {

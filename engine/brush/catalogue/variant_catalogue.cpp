@@ -6,7 +6,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "engine/autopaint/app_callbacks.h"
+#include "engine/core/app_callbacks.h"
 #include "engine/brush/catalogue/captured_dabs.h"
 #include "engine/brush/definition/brush_definition.h"
 #include "engine/brush/definition/category_data.h"
@@ -19,7 +19,7 @@
 #include "engine/brush/selectors/brush_selectors.h"
 #include "engine/foundation/databinding/static_sources.h"
 #include "engine/foundation/diagnostics/alerts.h"
-#include "engine/foundation/panels/brush_hooks.h"
+#include "engine/panels/brush_hooks.h"
 #include "engine/foundation/services/features.h"
 #include "engine/foundation/strings/string_substitution.h"
 #include "engine/foundation/strings/string_table.h"

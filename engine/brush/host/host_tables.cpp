@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "engine/autopaint/engine_globals.h"
+#include "engine/core/engine_globals.h"
 #include "engine/autopaint/interface/picture_callbacks.h"
 #include "engine/autopaint/output/stroke_output.h"
 #include "engine/autopaint/output/stroke_output.h"

@@ -102,14 +102,14 @@ static_assert(sizeof(TinvoloGlobalContext) == kTinvoloContextSlots * sizeof(void
 using MergeRowProc = void (*)(UInt32* backdrop, const UInt32* layer_row, SInt16 count);
 
 struct TinvoloGlobalFunctions {
-  void (*fdcTouchCanvas)() = nullptr;                                                       // 0
-  void (*fdcTouchRect)(Rect*, void* picture, SInt16) = nullptr;                             // 1
-  SInt16 (*fdcGetPictureSize)(void* picture, SInt16* rows, SInt16* columns) = nullptr;      // 2
-  void (*fdcGetPicturePixel)(void*, PictureLayerType, UInt32* out, SInt16 x, SInt16 y) = nullptr;  // 3
-  void (*fdcGetPicturePixelInterp)(void*, PictureLayerType, UInt32* out, SInt32 x, SInt32 y) = nullptr;  // 4
-  void (*fdcGetPictureRow)(void*, PictureLayerType, SInt16 row, SInt16 x, SInt16 count, UInt32* out) = nullptr;  // 5
-  void (*fdcPutPictureRow)(void*, PictureLayerType, SInt16 row, SInt16 x, SInt16 count, UInt32* in) = nullptr;  // 6
-  void (*clone_screen_update)(Point) = nullptr;                                             // 7
+  SInt32 (*fdcTouchCanvas)() = nullptr;                                                     // 0
+  SInt32 (*fdcTouchRect)(Rect*, void* picture, SInt16) = nullptr;                           // 1
+  SInt32 (*fdcGetPictureSize)(void* picture, SInt16* rows, SInt16* columns) = nullptr;      // 2
+  SInt32 (*fdcGetPicturePixel)(void*, PictureLayerType, UInt32* out, SInt16 x, SInt16 y) = nullptr;  // 3
+  SInt32 (*fdcGetPicturePixelInterp)(void*, PictureLayerType, UInt32* out, SInt32 x, SInt32 y) = nullptr;  // 4
+  SInt32 (*fdcGetPictureRow)(void*, PictureLayerType, SInt16 row, SInt16 x, SInt16 count, UInt32* out) = nullptr;  // 5
+  SInt32 (*fdcPutPictureRow)(void*, PictureLayerType, SInt16 row, SInt16 x, SInt16 count, UInt32* in) = nullptr;  // 6
+  SInt32 (*clone_screen_update)(Point) = nullptr;                                             // 7
   MergeRowProc fc_max_mask_flat = nullptr;                                                  // 8
   MergeRowProc fc_max_mask_norm = nullptr;                                                  // 9
   MergeRowProc fc_max_mask_inv = nullptr;                                                   // 10

@@ -31,6 +31,8 @@ class CSpooler {
   void tableCalc(bool force, SInt32 scale, SInt32 power);
   // tableCalc(true, pscale, ppower).
   void init();
+  // The real-time stylus switch: there is no such stylus here, so the argument is ignored.
+  void setRTSEnabled(bool) {}
 
   UInt8 flag = 1;
   SInt16 levels = -10;  // tablet level count minus 1 the table was built for

@@ -1,6 +1,6 @@
 #include "engine/brush/interface/interface_refresh.h"
 
-#include "engine/autopaint/engine_globals.h"
+#include "engine/core/engine_globals.h"
 #include "engine/brush/catalogue/methods_category.h"
 #include "engine/brush/catalogue/variant_catalogue.h"
 #include "engine/brush/classes/brush_base.h"

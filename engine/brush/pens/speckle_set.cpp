@@ -1,6 +1,6 @@
 #include "engine/brush/pens/speckle_set.h"
 
-#include "engine/autopaint/app_callbacks.h"
+#include "engine/core/app_callbacks.h"
 
 #include <cmath>
 

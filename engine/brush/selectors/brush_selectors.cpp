@@ -5,7 +5,7 @@
 #include <new>
 
 #include "engine/brush/catalogue/variant_catalogue.h"
-#include "engine/foundation/panels/brush_hooks.h"
+#include "engine/panels/brush_hooks.h"
 #include "engine/foundation/panels/native_picture.h"
 #include "engine/foundation/strings/string_substitution.h"
 #include "engine/picture/database/rip_memory.h"

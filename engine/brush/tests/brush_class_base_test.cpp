@@ -158,7 +158,10 @@ TEST_F(BrushClassTest, UpdateReportsOnlyNonEmptyDamage) {
   Damage damage;
   Damage::current = &damage;
   glbFunc.output_point_update = [](Rect* r, SInt16, bool) { Damage::current->rects.push_back(*r); };
-  glbFunc.fdcTouchCanvas = [] { ++Damage::current->touches; };
+  glbFunc.fdcTouchCanvas = []() -> SInt32 {
+    ++Damage::current->touches;
+    return 0;
+  };
   NullBrush brush;
   CRect empty;
   empty.Nullify();

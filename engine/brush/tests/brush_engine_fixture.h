@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/autopaint/app_callbacks.h"
+#include "engine/core/app_callbacks.h"
 #include "engine/brush/definition/brush_definition.h"
 #include "engine/brush/host/host_tables.h"
 #include "engine/brush/store/brush_state.h"

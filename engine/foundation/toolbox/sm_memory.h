@@ -10,6 +10,12 @@
 
 inline constexpr size_t kSMmallocHeaderBytes = 16;
 
+// Asked for room before each block is taken (the byte count including the header), so that the tile pool
+// can release tiles first; its answer is not needed. The picture layer fills it when it starts; null until
+// then, and nothing is asked.
+using SMmemoryPrepProc = bool (*)(unsigned long long bytes);
+extern SMmemoryPrepProc sm_memory_prep;
+
 // A block of n bytes (not zeroed), or null when the heap refuses or n is negative.
 char* SMmalloc(SInt32 n);
 // Frees a block from SMmalloc; null is ignored.

@@ -29,3 +29,7 @@ UInt32 hsv2rgb(UInt32 word);
 // pixel as its colour over white at opacity 255 minus its mask byte. Amounts outside that range
 // are taken as its nearest end.
 UInt32 TransMix(UInt32 colour, UInt32 pixel, SInt32 amount);
+
+// Stores the constant absorption and density tables (Renderer's pair) in the brush state `BSR`, where the
+// subtractive, density and wet methods read them; false when either is missing.
+bool load_colormix_tables();

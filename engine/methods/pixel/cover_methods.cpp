@@ -1,6 +1,6 @@
 #include "engine/methods/pixel/cover_methods.h"
 
-#include "engine/autopaint/engine_globals.h"
+#include "engine/core/engine_globals.h"
 #include "engine/methods/pixel/pixel_method_frame.h"
 #include "engine/picture/compositing/raster_interface.h"
 #include "engine/picture/compositing/random_data.h"

@@ -1,4 +1,4 @@
-#include "engine/autopaint/engine_globals.h"
+#include "engine/core/engine_globals.h"
 #include "engine/methods/pixel/cover_methods.h"
 #include "engine/methods/tests/pixel_span_fixture.h"
 #include "engine/picture/compositing/random_data.h"

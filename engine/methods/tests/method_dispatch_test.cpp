@@ -1,4 +1,4 @@
-#include "engine/autopaint/engine_globals.h"
+#include "engine/core/engine_globals.h"
 #include "engine/brush/definition/brush_definition.h"
 #include "engine/brush/host/host_prefs.h"
 #include "engine/brush/store/store_procs.h"

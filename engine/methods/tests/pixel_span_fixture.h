@@ -3,7 +3,7 @@
 // which a pixel gets the full mask weight.
 #pragma once
 
-#include "engine/autopaint/engine_globals.h"
+#include "engine/core/engine_globals.h"
 #include "engine/brush/definition/brush_definition.h"
 #include "engine/brush/store/brush_state.h"
 #include "engine/media/colour/mixing_tables.h"

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "engine/autopaint/app_callbacks.h"
-#include "engine/autopaint/engine_globals.h"
+#include "engine/core/app_callbacks.h"
+#include "engine/core/engine_globals.h"
 #include "engine/foundation/panels/recording_hooks.h"
 #include "engine/foundation/services/features.h"
 #include "engine/foundation/services/update_dispatchers.h"

@@ -4,9 +4,10 @@
 #include <cstring>
 #include <memory>
 
-#include "engine/autopaint/app_callbacks.h"
-#include "engine/autopaint/engine_globals.h"
+#include "engine/core/app_callbacks.h"
+#include "engine/core/engine_globals.h"
 #include "engine/foundation/toolbox/engine_threads.h"
+#include "engine/foundation/toolbox/sm_memory.h"
 #include "engine/foundation/toolbox/toolbox_memory.h"
 #include "engine/media/digital_watercolour/digital_wet.h"
 #include "engine/picture/compositing/layer_compositing.h"
@@ -275,6 +276,8 @@ bool canvas::DisplayWetData(picture* source, ITile* tile, SInt16 row, SInt16 col
 
 bool picture_init() {
   max_tr_pixmaps = omp_get_max_threads_t<SInt32>();
+  // The brush classes' small blocks make room in the tile pool first.
+  sm_memory_prep = &RIP_memory_prep;
   return true;
 }
 

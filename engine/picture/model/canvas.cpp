@@ -3,11 +3,11 @@
 
 #include <new>
 
-#include "engine/autopaint/app_callbacks.h"
+#include "engine/core/app_callbacks.h"
 #include "engine/autopaint/auto_painting_settings.h"
-#include "engine/autopaint/engine_globals.h"
-#include "engine/foundation/panels/layers_palette.h"
-#include "engine/foundation/panels/wand_hooks.h"
+#include "engine/core/engine_globals.h"
+#include "engine/panels/layers_palette.h"
+#include "engine/panels/wand_hooks.h"
 #include "engine/foundation/strings/string_table.h"
 #include "engine/foundation/toolbox/engine_threads.h"
 #include "engine/foundation/toolbox/toolbox_memory.h"

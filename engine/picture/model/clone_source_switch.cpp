@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "engine/autopaint/auto_painting.h"
-#include "engine/autopaint/engine_globals.h"
+#include "engine/core/engine_globals.h"
 #include "engine/brush/store/brush_state.h"
 #include "engine/foundation/services/update_dispatchers.h"
 #include "engine/media/digital_watercolour/digital_wet.h"

@@ -1,8 +1,8 @@
 // Items of the document tree: construction, destruction in order, and the disposal entry points.
 #include <cstring>
 
-#include "engine/autopaint/engine_globals.h"
-#include "engine/foundation/panels/layers_palette.h"
+#include "engine/core/engine_globals.h"
+#include "engine/panels/layers_palette.h"
 #include "engine/foundation/services/update_dispatchers.h"
 #include "engine/foundation/toolbox/toolbox_memory.h"
 #include "engine/media/digital_watercolour/digital_wet.h"
@@ -13,6 +13,12 @@
 
 cruiser* cruiser::active_cruiser = nullptr;
 picture* main_drawing_picture = nullptr;
+
+void clear_drawing_buffer() {
+  main_drawing_picture = nullptr;
+  main_drawing_buffer = nullptr;
+  main_drawing_mask = nullptr;
+}
 picture* clone_source = nullptr;
 
 // ---------------------------------------------------------------------------------------------------------

@@ -3,9 +3,9 @@
 #include <cstring>
 #include <string>
 
-#include "engine/autopaint/engine_globals.h"
+#include "engine/core/engine_globals.h"
 #include "engine/foundation/databinding/static_sources.h"
-#include "engine/foundation/panels/layers_palette.h"
+#include "engine/panels/layers_palette.h"
 #include "engine/foundation/services/update_dispatchers.h"
 #include "engine/foundation/strings/string_table.h"
 #include "engine/picture/compositing/floater_opacity.h"

@@ -578,6 +578,8 @@ class canvas : public picture {
 
 // The picture the brush engine paints into, and the one the cloning brushes sample from.
 extern picture* main_drawing_picture;
+// Forgets the picture being painted: the drawing picture, its canvas and its mask.
+void clear_drawing_buffer();
 extern picture* clone_source;
 
 // The unit of a new canvas's width and height.

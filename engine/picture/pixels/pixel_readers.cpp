@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/autopaint/engine_globals.h"
+#include "engine/core/engine_globals.h"
 #include "engine/brush/store/brush_state.h"
 #include "engine/media/colour/mixing_tables.h"
 #include "engine/media/digital_watercolour/digital_wet.h"

@@ -1,6 +1,6 @@
 #include "engine/picture/selection/shape_rendering.h"
 
-#include "engine/autopaint/app_callbacks.h"
+#include "engine/core/app_callbacks.h"
 #include "engine/picture/database/picture_database.h"
 #include "engine/picture/model/picture_model.h"
 #include "engine/picture/tiles/tile.h"

@@ -1,5 +1,5 @@
 // The canvas factory, its fields, file names, the modified flag and its destruction.
-#include "engine/foundation/panels/layers_palette.h"
+#include "engine/panels/layers_palette.h"
 #include "engine/foundation/toolbox/toolbox_memory.h"
 #include "engine/media/digital_watercolour/digital_wet.h"
 #include "engine/picture/selection/marquee.h"

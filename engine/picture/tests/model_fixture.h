@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/autopaint/engine_globals.h"
+#include "engine/core/engine_globals.h"
 #include "engine/foundation/diagnostics/alerts.h"
 #include "engine/foundation/strings/string_table.h"
 #include "engine/methods/cloning/pattern_library.h"

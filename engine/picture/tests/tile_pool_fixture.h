@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "engine/autopaint/app_callbacks.h"
+#include "engine/core/app_callbacks.h"
 #include "engine/picture/database/picture_database.h"
 #include "engine/picture/tiles/tile_manager.h"
 

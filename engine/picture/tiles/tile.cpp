@@ -1,6 +1,6 @@
 #include "engine/picture/tiles/tile.h"
 
-#include "engine/autopaint/app_callbacks.h"
+#include "engine/core/app_callbacks.h"
 
 UInt64 ITile::LRU = 1;
 

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "engine/autopaint/engine_globals.h"
+#include "engine/core/engine_globals.h"
 #include "engine/autopaint/underpainting.h"
 #include "engine/foundation/diagnostics/alerts.h"
 #include "engine/foundation/panels/tool_selector.h"

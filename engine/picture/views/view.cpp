@@ -1,6 +1,6 @@
 #include "engine/picture/views/view.h"
 
-#include "engine/autopaint/engine_globals.h"
+#include "engine/core/engine_globals.h"
 #include "engine/foundation/strings/string_table.h"
 
 TnvlView::TnvlView(const TKdRect& r) : bounds(r) {}
@@ -69,7 +69,4 @@ TnvlWindow* TnvlView::GetTnvlWindow() {
 
 TnvlWindow::TnvlWindow() : TnvlView(dozov_gAppWindowLocalRect) {}
 
-Rect RectConverter::GetRect(const TKdRect& r) {
-  return Rect{static_cast<SInt16>(r.top), static_cast<SInt16>(r.left), static_cast<SInt16>(r.bottom),
-              static_cast<SInt16>(r.right)};
-}
+Rect RectConverter::GetRect(const TKdRect& r) { return dozovTKdRect2Rect(r); }

@@ -4,7 +4,7 @@
 #include <new>
 
 #include "engine/autopaint/auto_painting.h"
-#include "engine/autopaint/engine_globals.h"
+#include "engine/core/engine_globals.h"
 #include "engine/autopaint/underpainting.h"
 #include "engine/foundation/panels/tool_selector.h"
 #include "engine/foundation/services/update_dispatchers.h"

@@ -1,7 +1,5 @@
 // Alerts and progress hooks.
-#include "engine/brush/definition/brush_definition.h"
 #include "engine/foundation/diagnostics/alerts.h"
-#include "engine/foundation/diagnostics/brush_state_helper.h"
 #include "engine/foundation/diagnostics/progress.h"
 #include "engine/foundation/strings/kd_string.h"
 
@@ -91,22 +89,6 @@ TEST(Progress, HooksKeepTheirGlobalsAndNeverAskToAbort) {
   unsigned int row[4] = {};
   EXPECT_EQ(preview_write_next_scan(row, 4), 0);
   preview_write_end(row, 4);
-}
-
-}  // namespace
-
-namespace {
-
-TEST(BrushStateHelper, CaptureAndRestoreKeepNothing) {
-  CBrushStateHelper helper;
-  ASSERT_NE(helper.definition, nullptr);
-  EXPECT_TRUE(helper.name.empty());
-  const SInt16 pen = bdef.pen_type;
-  helper.capture();
-  bdef.pen_type = static_cast<SInt16>(pen + 1);
-  helper.restore();
-  EXPECT_EQ(bdef.pen_type, pen + 1);  // not restored
-  bdef.pen_type = pen;
 }
 
 }  // namespace

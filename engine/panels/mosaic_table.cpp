@@ -1,10 +1,10 @@
-#include "engine/foundation/panels/mosaic_table.h"
+#include "engine/panels/mosaic_table.h"
 
 #include <climits>
 #include <cstring>
 #include <new>
 
-#include "engine/autopaint/app_callbacks.h"
+#include "engine/core/app_callbacks.h"
 #include "engine/picture/database/rip_memory.h"
 
 vlr_tab* mostab = nullptr;

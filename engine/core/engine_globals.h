@@ -16,13 +16,19 @@ class mask_entry;
 extern canvas* main_drawing_buffer;
 extern mask_entry* main_drawing_mask;
 
-// Forgets the picture being painted: the drawing picture, its canvas and its mask.
-void clear_drawing_buffer();
+// The canvas made from the application's image (or opened from a document) for the current painting;
+// null when there is none. The clean-up disposes it.
+extern canvas* dozov_Canvas;
+
+// The application path given at initialisation: the base of every brush definition file path.
+extern const char* dozovApplicationPath;
 
 // The file name of the picture being painted.
 extern TKdStringUTF8 dozov_InputFileName;
 
-// The application's window rectangle, as the engine interface was given it.
+// The application's window rectangles, as the engine interface was given them: the global one is kept,
+// the local one bounds the document window and zoom-to-fit.
+extern TKdRect dozov_gAppWindowGlobalRect;
 extern TKdRect dozov_gAppWindowLocalRect;
 // (left, top, right, bottom) to (top, left, bottom, right), each value truncated to 16 bits.
 Rect dozovTKdRect2Rect(TKdRect r);

@@ -1,4 +1,4 @@
-#include "engine/foundation/diagnostics/brush_state_helper.h"
+#include "engine/brush/definition/brush_state_helper.h"
 
 #include "engine/brush/definition/brush_definition.h"
 

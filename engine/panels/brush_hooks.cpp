@@ -1,4 +1,4 @@
-#include "engine/foundation/panels/brush_hooks.h"
+#include "engine/panels/brush_hooks.h"
 
 #include <cstring>
 

@@ -9,16 +9,16 @@
 #include <memory>
 #include <vector>
 
-#include "engine/autopaint/app_callbacks.h"
+#include "engine/core/app_callbacks.h"
 #include "engine/brush/definition/brush_definition.h"
-#include "engine/foundation/panels/brush_hooks.h"
+#include "engine/panels/brush_hooks.h"
 #include "engine/foundation/panels/desktop_window_hooks.h"
 #include "engine/foundation/panels/gradient_hooks.h"
-#include "engine/foundation/panels/mosaic_table.h"
+#include "engine/panels/mosaic_table.h"
 #include "engine/foundation/panels/recording_hooks.h"
-#include "engine/foundation/panels/rulers_guides.h"
+#include "engine/panels/rulers_guides.h"
 #include "engine/foundation/panels/text_layer.h"
-#include "engine/foundation/panels/wand_hooks.h"
+#include "engine/panels/wand_hooks.h"
 #include "engine/foundation/toolbox/dye_pixel.h"
 #include "engine/foundation/toolbox/packed_samples.h"
 #include "engine/foundation/toolbox/toolbox_memory.h"

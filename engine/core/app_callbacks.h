@@ -1,6 +1,7 @@
 // The callbacks the application hands to the engine when a painting starts.
 #pragma once
 
+#include "engine/core/painting_style_config.h"
 #include "engine/foundation/types.h"
 
 namespace platform {
@@ -44,27 +45,11 @@ extern SetProgressProc dozovSetProgress;
 using HideBusyIndicatorProc = void (*)();
 extern HideBusyIndicatorProc dozovHideBusyIndicator;
 
-// The painting-style block the application passes at initialisation: the loop counts of every pass of the
-// five smart-strokes styles (16.16), then each style's refresh pair: the progress below which each stroke's
-// changed rectangle is shown (batch start) and the progress step between whole-canvas refreshes after it.
-struct PaintingStyleConfig {
-  Fixed oilPaintingLoop[8];
-  Fixed modernPaintingLoop[6];
-  Fixed illustrationPaintingLoop[8];
-  Fixed impressionistPaintingLoop[6];
-  Fixed penAndInkPaintingLoop[3];
-  float oilPaintingBatchStart;
-  float oilPaintingBatchStep;
-  float modernPaintingBatchStart;
-  float modernPaintingBatchStep;
-  float illustrationPaintingBatchStart;
-  float illustrationPaintingBatchStep;
-  float impressionistPaintingBatchStart;
-  float impressionistPaintingBatchStep;
-  float penAndInkPaintingBatchStart;
-  float penAndInkPaintingBatchStep;
-};
-static_assert(sizeof(PaintingStyleConfig) == 41 * 4, "41 four-byte values, as the application passes them");
+// Told the canvas size in pixels after the canvas is made from the application's image. May be null.
+using ResizePaintViewProc = void (*)(float width, float height);
+extern ResizePaintViewProc dozovResizePaintView;
 
-// The block of the current painting, copied in at every initialisation.
-extern PaintingStyleConfig smartStrokeStyleAppConfig;
+// Receives the image of the whole finished canvas once per painting. The image shares its pixels; an
+// application that keeps it past the next painting keeps its own copy of the handle. May be null.
+using SetCompletedPaintingProc = void (*)(const platform::Image& image);
+extern SetCompletedPaintingProc dozovSetCompletedPainting;

@@ -1,14 +1,15 @@
-#include "engine/autopaint/engine_globals.h"
+#include "engine/core/engine_globals.h"
 
 #include "engine/foundation/services/update_dispatchers.h"
-#include "engine/picture/model/picture_model.h"
-#include "engine/picture/views/view.h"
 
 canvas* main_drawing_buffer = nullptr;
 mask_entry* main_drawing_mask = nullptr;
 TKdStringUTF8 dozov_InputFileName;
 
+TKdRect dozov_gAppWindowGlobalRect{0, 0, 0, 0};
 TKdRect dozov_gAppWindowLocalRect{0, 0, 0, 0};
+canvas* dozov_Canvas = nullptr;
+const char* dozovApplicationPath = nullptr;
 int dozov_DontUpdateApplication = 0;
 
 int gnPasses = 0;
@@ -29,13 +30,11 @@ int dozov_iEnableBatchDraw = 1;
 int dozov_CurrentPaintingStyle = 0;
 
 
-void clear_drawing_buffer() {
-  main_drawing_picture = nullptr;
-  main_drawing_buffer = nullptr;
-  main_drawing_mask = nullptr;
-}
 
-Rect dozovTKdRect2Rect(TKdRect r) { return RectConverter::GetRect(r); }
+Rect dozovTKdRect2Rect(TKdRect r) {
+  return Rect{static_cast<SInt16>(r.top), static_cast<SInt16>(r.left), static_cast<SInt16>(r.bottom),
+              static_cast<SInt16>(r.right)};
+}
 
 bool update_show_brush_caution_icon() {
   const bool was_set = show_brush_caution;

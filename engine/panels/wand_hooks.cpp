@@ -1,4 +1,4 @@
-#include "engine/foundation/panels/wand_hooks.h"
+#include "engine/panels/wand_hooks.h"
 
 #include "engine/foundation/toolbox/toolbox_memory.h"
 #include "engine/picture/model/picture_model.h"

@@ -1,4 +1,4 @@
-#include "engine/foundation/panels/rulers_guides.h"
+#include "engine/panels/rulers_guides.h"
 
 #include <cstring>
 #include <new>

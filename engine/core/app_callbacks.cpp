@@ -1,7 +1,9 @@
-#include "engine/autopaint/app_callbacks.h"
+#include "engine/core/app_callbacks.h"
 
 AllocateMemoryFromAppProc dozovAllocateMemoryFromApp = nullptr;
 UpdatePaintViewProc dozovUpdatePaintView = nullptr;
 PauseRunloopProc dozovPauseRunloop = nullptr;
 SetProgressProc dozovSetProgress = nullptr;
 HideBusyIndicatorProc dozovHideBusyIndicator = nullptr;
+ResizePaintViewProc dozovResizePaintView = nullptr;
+SetCompletedPaintingProc dozovSetCompletedPainting = nullptr;

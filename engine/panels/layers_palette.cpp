@@ -1,4 +1,4 @@
-#include "engine/foundation/panels/layers_palette.h"
+#include "engine/panels/layers_palette.h"
 
 #include "engine/foundation/databinding/data_source_names.h"
 #include "engine/foundation/services/features.h"

@@ -6,7 +6,7 @@
 
 #include "engine/foundation/databinding/data_source_registry.h"
 #include "engine/foundation/databinding/event_responders.h"
-#include "engine/foundation/panels/layers_palette.h"
+#include "engine/panels/layers_palette.h"
 #include "engine/picture/model/picture_model.h"
 
 namespace DB = Ombrix::Tinvolo::DataBinding;

@@ -1,3 +1,0 @@
-#include "engine/autopaint/painting_style_config.h"
-
-PaintingStyleConfig smartStrokeStyleAppConfig{};

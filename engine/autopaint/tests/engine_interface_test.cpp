@@ -1,0 +1,280 @@
+// The engine interface driven as the application drives it: init, set view, open, paint, clean up.
+#include <malloc.h>
+
+#include <algorithm>
+#include <map>
+
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer runtime's count of bytes in use.
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
+#include "engine/autopaint/auto_painting.h"
+#include "engine/autopaint/startup/open_document.h"
+#include "engine/autopaint/tests/engine_interface_fixture.h"
+#include "engine/brush/host/host_variables.h"
+#include "engine/brush/store/brush_state.h"
+#include "engine/foundation/diagnostics/progress.h"
+#include "engine/media/colour/mixing_tables.h"
+#include "engine/methods/grain/paper_grain.h"
+#include "engine/picture/database/row_access.h"
+#include "engine/picture/display/transfer_curve.h"
+#include "engine/picture/model/picture_model.h"
+#include "engine/picture/model/shape_creation.h"
+#include "engine/picture/views/view_operations.h"
+#include "engine/readers/files/resource_dictionaries.h"
+
+namespace {
+
+UInt32 CanvasPixel(canvas* c, int x, int y) {
+  UInt32 p = 0;
+  RIP_pb_get(c->image, static_cast<SInt16>(c->origin_v + y), static_cast<SInt16>(c->origin_h + x), 1, &p);
+  return p;
+}
+
+TEST(RgbaWords, BecomeEnginePixelsWithTheMaskByteClear) {
+  // A word read little-endian from bytes R, G, B, A holds A << 24 | B << 16 | G << 8 | R.
+  struct Case {
+    UInt32 word;
+    UInt32 pixel;
+  };
+  const Case cases[] = {
+      {0xFF332211, 0x00112233},  // R 0x11, G 0x22, B 0x33, A 0xFF
+      {0x00000000, 0x00000000},  // fully transparent black
+      {0x408000FF, 0x00FF0080},  // R 0xFF, G 0x00, B 0x80: the alpha byte never reaches the pixel
+      {0xFFFFFFFF, 0x00FFFFFF},
+  };
+  for (const Case& c : cases) EXPECT_EQ(rgba_word_to_engine_pixel(c.word), c.pixel) << std::hex << c.word;
+}
+
+TEST(ViewRects, AreStoredAsSignExtendedLeftTopRightBottom) {
+  dozovSetViewRect(Rect{-20, -10, 220, 110}, Rect{20, 10, 30000, 110});
+  EXPECT_EQ(dozov_gAppWindowGlobalRect.left, -10);
+  EXPECT_EQ(dozov_gAppWindowGlobalRect.top, -20);
+  EXPECT_EQ(dozov_gAppWindowGlobalRect.right, 110);
+  EXPECT_EQ(dozov_gAppWindowGlobalRect.bottom, 220);
+  const Rect back = dozovTKdRect2Rect(TKdRect(10, 20, 110, 220));
+  EXPECT_EQ(back.top, 20);
+  EXPECT_EQ(back.left, 10);
+  EXPECT_EQ(back.bottom, 220);
+  EXPECT_EQ(back.right, 110);
+}
+
+TEST(StartUpSteps, KeepTheAlertIndicesOfTheRequiredSubsystems) {
+  // Step: alert index. composite_init 3, riff_init 5, picture_init 6, frisket_init 7, brush_init 8,
+  // init_parsing 9, init_render_shape 11; every other step fails silently or cannot fail.
+  const std::map<int, int> alerts = {{4, 3}, {8, 5}, {9, 6}, {10, 7}, {11, 8}, {12, 9}, {25, 11}};
+  int count = 0;
+  const StartupStep* steps = startup_steps(&count);
+  ASSERT_EQ(count, 31);  // the 32nd step answers true
+  for (int step = 1; step <= count; ++step) {
+    const auto it = alerts.find(step);
+    EXPECT_EQ(steps[step - 1].alert_index, it == alerts.end() ? 0 : it->second) << steps[step - 1].name;
+  }
+  EXPECT_STREQ(steps[8].name, "picture_init");
+  EXPECT_STREQ(steps[29].name, "AutoPainting::ApplicationFinishedLoading");
+}
+
+TEST_F(EngineInterfaceTest, AWholePaintingTurnsTheImageIntoTheCanvasAndHandsBackTheFinishedImage) {
+  ASSERT_EQ(Init(&Resize), 0);
+  EXPECT_TRUE(tinvolo_engine_started);
+  EXPECT_FALSE(wk_suppress_progress);
+  // Start-up stored the colour-mix tables and handed out the grain.
+  EXPECT_EQ(BSR.absorption_table, Renderer::getAbsorptionTable());
+  EXPECT_EQ(BSR.density_table, Renderer::getDensityTable());
+  EXPECT_NE(grain_body, nullptr);
+  SetView();
+
+  const platform::Image image = Uniform(6, 4, platform::MakePixel(0x11, 0x22, 0x33));
+  ASSERT_EQ(dozovAutoTinvoloOpenImage(1, &image), 1);
+  canvas* c = dozov_Canvas;
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c->width, 6);
+  EXPECT_EQ(c->height, 4);
+  EXPECT_EQ(resizes, 1);
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 6; ++x) ASSERT_EQ(CanvasPixel(c, x, y), 0x00112233u) << x << "," << y;
+  EXPECT_EQ(c->resolution, 72.0f);
+  EXPECT_EQ(c->paper_color, 0xFFFFFFu);
+  EXPECT_EQ(c->loaded, 1);
+  EXPECT_EQ(canvas::main_buffer, c);  // its window made it the active canvas
+
+  EXPECT_EQ(dozovAutoTinvoloPaintImage(), 1);
+  ASSERT_FALSE(progress.empty());
+  EXPECT_EQ(progress.back(), 1.0f);
+  ASSERT_EQ(completed.size(), 1u);
+  const platform::Image finished = completed[0];
+  ASSERT_FALSE(finished.empty());
+  // The finished view shows the canvas zoomed to fit; its centre is the photograph's colour.
+  EXPECT_EQ(finished.Pixel(finished.width() / 2, finished.height() / 2) & 0xFFFFFF, 0x112233u);
+  EXPECT_EQ(dozovGetCanvasImage().Row(0), finished.Row(0));  // the same image, not another one
+
+  dozovCleanupAutotinvoloLibrary();
+  EXPECT_EQ(dozov_Canvas, nullptr);
+  EXPECT_EQ(canvas::main_buffer, nullptr);
+  EXPECT_EQ(clone_source, nullptr);
+  EXPECT_TRUE(emptyqueue(&buffers));
+  EXPECT_EQ(grain_body, nullptr);
+  EXPECT_EQ(shape_defaults, nullptr);
+  EXPECT_EQ(transfer_table_red, nullptr);
+  EXPECT_EQ(dictionary, nullptr);
+  EXPECT_EQ(h_tree, nullptr);
+  // The finished image survives the clean-up and owns its pixels.
+  ReleaseArena();
+  EXPECT_EQ(dozovGetCanvasImage().Pixel(finished.width() / 2, finished.height() / 2) & 0xFFFFFF, 0x112233u);
+}
+
+TEST_F(EngineInterfaceTest, AOneByOneImageMakesAOneByOneCanvasAndANullResizeCallbackIsSkipped) {
+  ASSERT_EQ(Init(nullptr), 0);
+  SetView();
+  const platform::Image image = Uniform(1, 1, platform::MakePixel(0xAB, 0xCD, 0xEF));
+  ASSERT_EQ(dozovAutoTinvoloOpenImage(3, &image), 1);
+  ASSERT_NE(dozov_Canvas, nullptr);
+  EXPECT_EQ(dozov_Canvas->width, 1);
+  EXPECT_EQ(dozov_Canvas->height, 1);
+  EXPECT_EQ(CanvasPixel(dozov_Canvas, 0, 0), 0x00ABCDEFu);
+  EXPECT_EQ(dozov_CurrentPaintingStyle, 3);
+  EXPECT_EQ(dozovAutoTinvoloPaintImage(), 1);
+  dozovCleanupAutotinvoloLibrary();
+}
+
+TEST_F(EngineInterfaceTest, OpenRefusesStyleNumbersOutsideTheStyleListAndMissingImages) {
+  ASSERT_EQ(Init(), 0);
+  SetView();
+  const platform::Image image = Uniform(2, 2, 0x808080);
+  const int count = 10;  // compiled-in auto-painting styles
+  for (int style : {0, -1, count + 1, 30, 1000}) EXPECT_EQ(dozovAutoTinvoloOpenImage(style, &image), 0) << style;
+  EXPECT_EQ(dozovAutoTinvoloOpenImage(1, nullptr), 0);
+  const platform::Image empty;
+  EXPECT_EQ(dozovAutoTinvoloOpenImage(1, &empty), 0);
+  EXPECT_EQ(dozov_Canvas, nullptr);
+  EXPECT_EQ(dozovAutoTinvoloOpenImage(count, &image), 1);
+  dozovCleanupAutotinvoloLibrary();
+}
+
+TEST_F(EngineInterfaceTest, AStopBeforeOpenBuildsNothingAndTheCleanUpCompletes) {
+  ASSERT_EQ(Init(), 0);
+  SetView();
+  dozovStopPlayback();
+  const platform::Image image = Uniform(3, 3, 0x102030);
+  EXPECT_EQ(dozovAutoTinvoloOpenImage(1, &image), 0);
+  EXPECT_EQ(dozov_Canvas, nullptr);
+  EXPECT_EQ(dozovAutoTinvoloPaintImage(), 0);
+  EXPECT_TRUE(completed.empty());
+  dozovCleanupAutotinvoloLibrary();
+  EXPECT_EQ(grain_body, nullptr);
+  // The next initialisation clears the stop.
+  ReleaseArena();
+  ASSERT_EQ(Init(), 0);
+  EXPECT_EQ(dozov_StopPlayback.load(), 0);
+  dozovCleanupAutotinvoloLibrary();
+}
+
+TEST_F(EngineInterfaceTest, AStopDuringPaintingAnswersZeroYetReportsCompletionAndTheImage) {
+  ASSERT_EQ(Init(), 0);
+  SetView();
+  const platform::Image image = Uniform(5, 5, platform::MakePixel(0x40, 0x50, 0x60));
+  ASSERT_EQ(dozovAutoTinvoloOpenImage(2, &image), 1);
+  // The application asks to stop while the painting call runs: here from its progress callback.
+  dozovSetProgress = [](float p) {
+    progress.push_back(p);
+    dozovStopPlayback();
+  };
+  EXPECT_EQ(dozovAutoTinvoloPaintImage(), 0);
+  ASSERT_FALSE(progress.empty());
+  EXPECT_EQ(progress.back(), 1.0f);
+  ASSERT_EQ(completed.size(), 1u);
+  EXPECT_FALSE(completed[0].empty());
+  dozovCleanupAutotinvoloLibrary();
+}
+
+TEST_F(EngineInterfaceTest, AFailingPictureInitRaisesAlert9876Index6AndStopsStartUp) {
+  static int last_step = 0;
+  last_step = 0;
+  set_startup_step_hook([](int step) {
+    last_step = step;
+    return step != 9;  // picture_init
+  });
+  EXPECT_EQ(Init(), 1);
+  EXPECT_FALSE(tinvolo_engine_started);
+  EXPECT_EQ(last_step, 9);  // no later step was reached
+  EXPECT_TRUE(wk_suppress_progress);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back().rfind("stop alert 9876_6", 0), 0u) << lines.back();
+  EXPECT_EQ(fBrushes, nullptr);  // brush_init (step 11) never ran
+
+  SetView();
+  const platform::Image image = Uniform(2, 2, 0x101010);
+  EXPECT_EQ(dozovAutoTinvoloOpenImage(1, &image), 0);
+  EXPECT_EQ(dozovAutoTinvoloPaintImage(), 0);
+  dozovCleanupAutotinvoloLibrary();
+  EXPECT_EQ(dozov_Canvas, nullptr);
+
+  // The next painting starts in full again.
+  set_startup_step_hook(nullptr);
+  ReleaseArena();
+  EXPECT_EQ(Init(), 0);
+  EXPECT_FALSE(wk_suppress_progress);
+  dozovCleanupAutotinvoloLibrary();
+}
+
+TEST_F(EngineInterfaceTest, FailuresWithoutAnAlertStillEndStartUp) {
+  // RIP_init (14), the paper grain (17) and the colour-mix tables (20) fail silently.
+  for (int failing : {14, 17, 20}) {
+    static int fail_at = 0;
+    fail_at = failing;
+    lines.clear();
+    set_startup_step_hook([](int step) { return step != fail_at; });
+    EXPECT_EQ(Init(), 1) << failing;
+    EXPECT_TRUE(std::none_of(lines.begin(), lines.end(),
+                             [](const std::string& l) { return l.rfind("stop alert", 0) == 0; }))
+        << failing;
+    dozovCleanupAutotinvoloLibrary();
+    ReleaseArena();
+  }
+}
+
+TEST_F(EngineInterfaceTest, TwoPaintingsInARowReuseTheAutoPaintingObject) {
+  const platform::Image image = Uniform(4, 3, 0x204060);
+  EXPECT_EQ(Cycle(image), 1);
+  AutoPainting* first = AutoPainting::instance();
+  EXPECT_EQ(Cycle(image, 4), 1);
+  EXPECT_EQ(AutoPainting::instance(), first);
+  EXPECT_EQ(completed.size(), 2u);
+}
+
+TEST_F(EngineInterfaceTest, ADocumentThatCannotBeReadOpensNothing) {
+  ASSERT_EQ(Init(&Resize), 0);
+  TKdStringUTF8 path("");
+  EXPECT_FALSE(open_document(path, false, nullptr, nullptr, nullptr, false));
+  EXPECT_EQ(dozov_Canvas, nullptr);
+  EXPECT_EQ(resizes, 0);
+  dozovCleanupAutotinvoloLibrary();
+}
+
+size_t AllocatedBytes() {
+#if defined(__SANITIZE_ADDRESS__)
+  return __sanitizer_get_current_allocated_bytes();
+#else
+  return mallinfo2().uordblks;
+#endif
+}
+
+TEST_F(EngineInterfaceTest, TwoHundredPaintingsLeaveNoGrowth) {
+  const platform::Image image = Uniform(16, 12, 0x336699);
+  // The first paintings make the singletons that live for the whole process.
+  for (int i = 0; i < 10; ++i) ASSERT_EQ(Cycle(image), 1);
+  completed.clear();
+  progress.clear();
+  const size_t before = AllocatedBytes();
+  for (int i = 0; i < 190; ++i) {
+    ASSERT_EQ(Cycle(image), 1) << i;
+    completed.clear();
+    progress.clear();
+  }
+  const size_t after = AllocatedBytes();
+  // Nothing that a painting makes may stay behind: a leaked canvas alone would take kilobytes a cycle.
+  EXPECT_LT(after, before + 16 * 1024) << before << " -> " << after;
+}
+
+}  // namespace

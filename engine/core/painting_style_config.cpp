@@ -1,0 +1,3 @@
+#include "engine/core/painting_style_config.h"
+
+PaintingStyleConfig smartStrokeStyleAppConfig{};

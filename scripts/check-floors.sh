@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Keeps the engine's ground floors clean. Fails, listing the offending lines, when
+#   - platform/ includes anything of engine/;
+#   - engine/foundation/ includes anything of engine/ outside engine/foundation/;
+#   - engine/core/ includes anything of engine/ outside engine/foundation/ and engine/core/.
+# Tests inside those folders are held to the same floor.
+set -euo pipefail
+root="${1:-$(cd "$(dirname "$0")/.." && pwd)}"
+cd "$root"
+
+status=0
+# check <folder> <allowed include prefix regex>
+check() {
+  local folder="$1" allowed="$2" hits
+  [ -d "$folder" ] || return 0
+  hits=$(grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]engine/' "$folder" \
+           --include='*.h' --include='*.hpp' --include='*.cpp' --include='*.c' |
+         grep -vE "#[[:space:]]*include[[:space:]]*[<\"](${allowed})" || true)
+  if [ -n "$hits" ]; then
+    echo "$folder reaches above its floor:"
+    echo "$hits"
+    status=1
+  fi
+}
+
+check platform '$^'
+check engine/foundation 'engine/foundation/'
+check engine/core 'engine/foundation/|engine/core/'
+
+[ "$status" -eq 0 ] && echo "floors clean"
+exit "$status"
