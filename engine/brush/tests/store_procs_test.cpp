@@ -351,10 +351,14 @@ TEST_F(RealPenStoreTest, RoundDabsOfThreeSizesPaintRoundAndStayInsideTheirPens) 
 // --- Drop depth pass ---
 
 // A depth raster whose sample at (x, y) is x * 1000 + y.
-void DepthRow(void*, PictureLayerType, SInt16 row, SInt16 x, SInt16 count, UInt32* out) {
+SInt32 DepthRow(void*, PictureLayerType, SInt16 row, SInt16 x, SInt16 count, UInt32* out) {
   for (int i = 0; i < count; ++i) out[i] = static_cast<UInt32>((x + i) * 1000 + row);
+  return 0;
 }
-void DepthPixel(void*, PictureLayerType, UInt32* out, SInt16 x, SInt16 y) { *out = static_cast<UInt32>(x * 1000 + y); }
+SInt32 DepthPixel(void*, PictureLayerType, UInt32* out, SInt16 x, SInt16 y) {
+  *out = static_cast<UInt32>(x * 1000 + y);
+  return 0;
+}
 
 TEST_F(StoreTest, DropDepthSpanDisplacesCoveredPixelsUnlessTheMaskKeepsThem) {
   glbFunc.fdcGetPictureRow = DepthRow;
@@ -421,7 +425,10 @@ class CloneStoreTest : public StoreTest {
     vectorproc = walk_test::CopySource;
     bdef.resat = 1.0f;
     marker_moves = 0;
-    glbFunc.clone_screen_update = [](Point) { ++marker_moves; };
+    glbFunc.clone_screen_update = [](Point) -> SInt32 {
+      ++marker_moves;
+      return 0;
+    };
   }
   void TearDown() override {
     clone_source = nullptr;

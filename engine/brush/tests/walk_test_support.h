@@ -87,7 +87,7 @@ inline SInt16 RecordAlert(SInt16 alert) {
   return 0;
 }
 
-inline SInt16 PictureSize(void* p, SInt16* rows, SInt16* columns) {
+inline SInt32 PictureSize(void* p, SInt16* rows, SInt16* columns) {
   if (p == nullptr) return -1;
   *rows = static_cast<picture*>(p)->height;
   *columns = static_cast<picture*>(p)->width;
