@@ -3,7 +3,8 @@
 #   - platform/ includes anything of engine/;
 #   - engine/foundation/ includes anything of engine/ outside engine/foundation/;
 #   - engine/core/ includes anything of engine/ outside engine/foundation/ and engine/core/.
-# Tests inside those folders are held to the same floor.
+# Tests inside those folders are held to the same floor. Also fails when the picture layer's code (its
+# tests aside) includes the auto-painting: it calls up only through engine/core/painting_hooks.h.
 set -euo pipefail
 root="${1:-$(cd "$(dirname "$0")/.." && pwd)}"
 cd "$root"
@@ -26,6 +27,14 @@ check() {
 check platform '$^'
 check engine/foundation 'engine/foundation/'
 check engine/core 'engine/foundation/|engine/core/'
+
+upward=$(grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]engine/autopaint/' engine/picture \
+           --include='*.h' --include='*.cpp' | grep -v '/tests/' || true)
+if [ -n "$upward" ]; then
+  echo "engine/picture calls the auto-painting directly (use engine/core/painting_hooks.h):"
+  echo "$upward"
+  status=1
+fi
 
 [ "$status" -eq 0 ] && echo "floors clean"
 exit "$status"

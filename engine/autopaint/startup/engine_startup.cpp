@@ -1,3 +1,4 @@
+#include "engine/autopaint/auto_painting_hooks.h"
 #include "engine/autopaint/startup/engine_startup.h"
 
 #include <iterator>
@@ -170,6 +171,7 @@ int autotinvolomain(int, const char**) {
 }
 
 void main_init1() {
+  install_auto_painting_hooks();
   Monitors::instance()->recalculate();
   set_up_window_structure_size();
   if (!setup_transfer_tables()) error("Error creating global allocation tables.");

@@ -4,7 +4,7 @@
 #include <new>
 
 #include "engine/core/app_callbacks.h"
-#include "engine/autopaint/auto_painting_settings.h"
+#include "engine/core/painting_hooks.h"
 #include "engine/core/engine_globals.h"
 #include "engine/panels/layers_palette.h"
 #include "engine/panels/wand_hooks.h"
@@ -66,7 +66,7 @@ canvas::~canvas() {
   // A disposed canvas is no longer the active one nor the one strokes paint on.
   if (main_buffer == this) main_buffer = nullptr;
   if (main_drawing_buffer == this) main_drawing_buffer = nullptr;
-  delete auto_painting_settings;
+  if (auto_painting_settings != nullptr && gPaintingHooks.dispose_settings) gPaintingHooks.dispose_settings(auto_painting_settings);
   auto_painting_settings = nullptr;
   if (is_canvas) {
     DeleteEmbeddedCloneSource();

@@ -4,7 +4,7 @@
 #include <new>
 #include <vector>
 
-#include "engine/autopaint/auto_painting.h"
+#include "engine/core/painting_hooks.h"
 #include "engine/core/engine_globals.h"
 #include "engine/brush/store/brush_state.h"
 #include "engine/foundation/services/update_dispatchers.h"
@@ -90,7 +90,7 @@ void canvas::EmbedCloneSourceFromCanvas(canvas& source) {
   l->bounds.bottom = static_cast<SInt16>(l->bounds.bottom + dy);
 
   InvalidateEmbeddedCloneSource();
-  AutoPainting::instance()->UpdateToCurrentAPStyle();
+  painting_hook_update_to_current_style();
   update_void_dispatcher(kUpdateCloneSource, false);
 }
 

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "engine/autopaint/auto_painting.h"
+#include "engine/autopaint/auto_painting_hooks.h"
 #include "engine/autopaint/underpainting.h"
 #include "engine/foundation/databinding/static_sources.h"
 #include "engine/picture/model/cruiser_iterator.h"
@@ -25,6 +26,7 @@ class EmbeddedCloneSource : public FillFloatTest {
 };
 
 TEST_F(EmbeddedCloneSource, EmbeddingFromSelfKeepsThePaintingAndClearsTheCanvas) {
+  install_auto_painting_hooks();  // the auto-painting answers the picture layer's hooks
   // Embedding re-selects the current painting style, which pushes its edge type to the underpainting:
   // style 1 paints with a jagged edge (3).
   AutoPainting::instance()->ReadAutoPaintingStyles();

@@ -4,6 +4,7 @@
 #include <typeinfo>
 
 #include "engine/autopaint/auto_painting.h"
+#include "engine/autopaint/auto_painting_hooks.h"
 #include "engine/foundation/databinding/static_sources.h"
 #include "engine/foundation/panels/tool_selector.h"
 #include "engine/foundation/toolbox/fixed_math.h"
@@ -146,6 +147,7 @@ TEST_F(Views, ZoomMenusAndRotation) {
 }
 
 TEST_F(Views, MakingABufferActiveSwitchesTheCurrentDocument) {
+  install_auto_painting_hooks();  // the auto-painting answers the picture layer's hooks
   canvas* a = MakeCanvas(50, 50);
   canvas* b = MakeCanvas(60, 60);
   ASSERT_TRUE(make_edit_window(a, false, nullptr));

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "engine/core/engine_globals.h"
-#include "engine/autopaint/underpainting.h"
+#include "engine/core/painting_hooks.h"
 #include "engine/foundation/diagnostics/alerts.h"
 #include "engine/foundation/panels/tool_selector.h"
 #include "engine/foundation/toolbox/toolbox_memory.h"
@@ -74,7 +74,7 @@ bool TnvlDocWindow::CloseFile(bool) {
   canvas* c = edit_area->GetCanvas();
   CToolSelector::StateManager scope;
   if (!scope.AcceptStateChange()) return false;
-  UnderpaintingBehavior::instance()->ApplyEffect();
+  painting_hook_apply_underpainting();
   const bool was_clone_source = clone_source == c;
   Dispose();
   if (was_clone_source) {

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <typeinfo>
 
-#include "engine/autopaint/auto_painting.h"
+#include "engine/core/painting_hooks.h"
 #include "engine/picture/model/canvas.h"
 #include "engine/picture/selection/marquee.h"
 #include "engine/picture/views/document_window.h"
@@ -161,10 +161,10 @@ void TnvlEditArea::picture_point_to_window_point(const Point* in, Point* out) co
 
 void TnvlEditArea::OnActivate(bool active) {
   if (doc->auto_painting_settings) {
-    if (active)
-      AutoPainting::instance()->SetSettings(*doc->auto_painting_settings);
-    else
-      AutoPainting::instance()->GetSettings(*doc->auto_painting_settings);
+    if (active && gPaintingHooks.load_settings)
+      gPaintingHooks.load_settings(*doc->auto_painting_settings);
+    else if (!active && gPaintingHooks.save_settings)
+      gPaintingHooks.save_settings(*doc->auto_painting_settings);
   }
   doc->SwitchCloneSource(active);
 }

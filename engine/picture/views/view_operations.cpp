@@ -3,9 +3,8 @@
 #include <cmath>
 #include <new>
 
-#include "engine/autopaint/auto_painting.h"
 #include "engine/core/engine_globals.h"
-#include "engine/autopaint/underpainting.h"
+#include "engine/core/painting_hooks.h"
 #include "engine/foundation/panels/tool_selector.h"
 #include "engine/foundation/services/update_dispatchers.h"
 #include "engine/foundation/toolbox/fixed_math.h"
@@ -58,12 +57,12 @@ void make_buffer_active(canvas* c) {
   if (canvas::main_buffer && canvas::main_buffer->GetEditArea()) canvas::main_buffer->GetEditArea()->OnActivate(false);
   if (c && c->GetEditArea()) c->GetEditArea()->OnActivate(true);
   goto_buffer(c);
-  AutoPainting::instance()->set_stop_state();
+  painting_hook_stop_painting();
   if (c && c->GetEditArea()) c->GetEditArea()->UpdateWindowTitle();
 }
 
 void goto_buffer(canvas* c) {
-  UnderpaintingBehavior::instance()->ApplyEffect();
+  painting_hook_apply_underpainting();
   TnvlEditArea* area = c ? c->GetEditArea() : nullptr;
   TnvlEditArea::SetCurrent(area);
   canvas::main_buffer = c;

@@ -1,0 +1,3 @@
+#include "engine/core/painting_hooks.h"
+
+PaintingHooks gPaintingHooks;
