@@ -14,7 +14,7 @@
 
 namespace {
 
-SInt16 CanvasSize(void* p, SInt16* rows, SInt16* columns) {
+SInt32 CanvasSize(void* p, SInt16* rows, SInt16* columns) {
   *rows = static_cast<picture*>(p)->height;
   *columns = static_cast<picture*>(p)->width;
   return 0;

@@ -7,7 +7,7 @@
 #include "engine/brush/pens/pen_cache.h"
 #include "engine/brush/store/brush_state.h"
 #include "engine/brush/stroke/stroke_driver.h"
-#include "engine/brush/stroke/wells.h"
+#include "engine/brush/stroke/animator_fraction.h"
 #include "engine/media/digital_watercolour/digital_wet.h"
 #include "engine/methods/cloning/clone_control_points.h"
 #include "engine/picture/database/picture_database.h"

@@ -24,12 +24,19 @@ void DigitalWet::ApplyWetPaintLayer(UInt32* pixels, const UInt32* wet, SInt32 co
 DigitalWet::DigitalWet(picture* p, SInt16 id, bool) : hook_id(id), all_dry(true) {
   if (p == nullptr) return;
   if (!p->wet_db.valid()) {
-    // A new plane is clear: nothing is wet.
-    picture_database::new_database(p->wet_db, p, p->width, p->height, 0, tile_data_pixels, true, 0.0, 4294967295.0);
+    CreateWetDB(p, false);
     return;
   }
   SetWetRect(p);
 }
+
+void DigitalWet::CreateWetDB(picture* p, bool) {
+  if (p == nullptr || p->wet_db.valid()) return;
+  // A new plane is clear: nothing is wet.
+  picture_database::new_database(p->wet_db, p, p->width, p->height, 0, tile_data_pixels, true, 0.0, 4294967295.0);
+}
+
+void DigitalWet::DryMarker(picture*) {}
 
 void DigitalWet::SetWetRect(picture* p) {
   wet_rect = Rect{0, 0, 0, 0};

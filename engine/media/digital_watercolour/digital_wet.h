@@ -18,6 +18,12 @@ class DigitalWet {
   DigitalWet(const DigitalWet&) = delete;
   DigitalWet& operator=(const DigitalWet&) = delete;
 
+  // Makes p's wet plane when it has none (as wide and high as p, cleared).
+  void CreateWetDB(picture* p, bool force_wet);
+  // Dries a marker stroke's paint at the stroke end; marker paint comes with the marker media, so there
+  // is nothing to dry yet.
+  void DryMarker(picture* p);
+
   // Dries every wet pixel of p into its image with the given fringe (16.16). The drying itself comes with
   // the watercolour media; until then this does nothing.
   virtual void DryAll(picture* p, SInt32 fringe);

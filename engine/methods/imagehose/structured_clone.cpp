@@ -16,3 +16,8 @@ SInt16 last_rank1 = 0;
 SInt16 last_rank2 = 0;
 SInt16 last_rank3 = 0;
 picture* structured_clone_source = nullptr;
+
+bool structured_clone_store(picture*, SInt32*, SInt32, SInt32, SInt32, SInt32, SInt32, Rect*, bool,
+                            StructuredCloneParams&) {
+  return false;
+}

@@ -3,6 +3,7 @@
 // drawn from it.
 #pragma once
 
+#include "engine/foundation/toolbox/toolbox_rect.h"
 #include "engine/foundation/types.h"
 
 class picture;
@@ -44,3 +45,9 @@ extern SInt16 last_rank1;
 extern SInt16 last_rank2;
 extern SInt16 last_rank3;
 extern picture* structured_clone_source;
+
+// Stores one nozzle of the structured-clone source at the 16.16 position with the three ranks, the angle
+// (turns) and the scale (16.16); answers whether anything was stored and its rectangle in `damage`. No
+// nozzle picture is ever loaded here, so nothing is stored.
+bool structured_clone_store(picture* target, SInt32* position, SInt32 rank1, SInt32 rank2, SInt32 rank3,
+                            SInt32 angle, SInt32 scale, Rect* damage, bool flag, StructuredCloneParams& clone);

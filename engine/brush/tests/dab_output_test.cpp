@@ -1,0 +1,314 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "engine/brush/stroke/animator_fraction.h"
+#include "engine/brush/stroke/colour_modifiers.h"
+#include "engine/brush/stroke/store_levels.h"
+#include "engine/brush/tests/stroke_test_support.h"
+#include "engine/foundation/toolbox/fixed_math.h"
+
+using namespace stroke_test;
+
+namespace {
+
+// A pen of `size` x `size` full bytes with its origin in the middle, in a handle.
+struct TestPen {
+  explicit TestPen(SInt16 size) : block(sizeof(pen_header) + static_cast<size_t>(size) * size, 255) {
+    auto* h = reinterpret_cast<pen_header*>(block.data());
+    *h = pen_header{size, size, static_cast<SInt16>(size / 2), static_cast<SInt16>(size / 2)};
+    ptr = reinterpret_cast<char*>(block.data());
+    handle = &ptr;
+  }
+  std::vector<UInt8> block;
+  char* ptr;
+  Handle handle;
+};
+
+std::vector<char> calls;
+void ColourStore(pen_header*, Point, SInt32*, picture*, BrushStateRec*) { calls.push_back('c'); }
+void DepthStore(pen_header*, Point, SInt32*, picture*, BrushStateRec*) { calls.push_back('d'); }
+void SomeDepthMethod(VectorBrushMessage*, BrushStateRec*) {}
+
+}  // namespace
+
+TEST(DabOutput, TheSubPixelPenComesFromTheRoundedPhasePosition) {
+  const struct {
+    SInt16 phases;
+    double x, y;
+    SInt16 h, v, index;
+  } cases[] = {
+      {1, 10.3, 5.7, 10, 6, 0},   // one phase: the rounded position
+      {4, 10.3, 2.0, 10, 2, 1},   // X = round(41.2) = 41: pixel 10, phase column 1
+      {2, -0.3, -0.8, -1, -1, 1}, // X = round(-0.6) = -1, Y = round(-1.6) = -2: toward minus infinity
+      {8, 3.99, 0.0, 4, 0, 0},    // X = round(31.92) = 32: the next whole pixel, phase 0
+      {4, 7.5, 7.875, 7, 8, 2},   // X = 30 (phase 2), Y = round(31.5) = 32 (phase row 0)
+  };
+  for (const auto& t : cases) {
+    aa_pen pen{};
+    pen.nphases = t.phases;
+    SInt32 position[2] = {Px(t.x), Px(t.y)};
+    Point at{};
+    Handle* pens = nullptr;
+    EXPECT_EQ(aa_brush_coerce(position, &pen, &at, &pens), t.index) << t.x << "," << t.y;
+    EXPECT_EQ(at.h, t.h) << t.x;
+    EXPECT_EQ(at.v, t.v) << t.y;
+    EXPECT_EQ(pens, &pen.pens[t.index]);
+  }
+  EXPECT_EQ(longtrueround(-2.5), -2);
+  EXPECT_EQ(longtrueround(2.5), 3);
+}
+
+TEST_F(StrokeTest, APlacementIsClippedToThePictureOrDropped) {
+  storeproc = RecordingStore;
+  impastovectorproc = nullptr;
+  TestPen pen(10);  // origin (5, 5): covers at - 5 .. at + 4
+  const struct {
+    SInt16 v, h;
+    bool stored;
+    Rect rect;
+  } cases[] = {
+      {100, 100, true, {95, 95, 105, 105}},
+      {100, -3, true, {95, 0, 105, 2}},     // just left of the picture, still reaching column 0
+      {100, -5, false, {}},                 // right edge 0: misses
+      {478, 478, true, {473, 473, 480, 480}},
+      {485, 100, false, {}},                // top 480: below the picture
+  };
+  for (const auto& t : cases) {
+    Dabs().clear();
+    SInt32 position[2] = {Px(t.h + 0.25), Px(t.v)};
+    Rect r{};
+    EXPECT_EQ(normal_store(&pen.handle, Point{t.v, t.h}, position, c, &r), t.stored) << t.v << "," << t.h;
+    ASSERT_EQ(Dabs().size(), t.stored ? 1u : 0u);
+    if (!t.stored) continue;
+    ExpectRect(r, t.rect.top, t.rect.left, t.rect.bottom, t.rect.right);
+    EXPECT_EQ(pBSR->dab_position[0], position[0]);
+    EXPECT_EQ(pBSR->dab_position[1], position[1]);
+  }
+}
+
+TEST_F(StrokeTest, DepthAndColourAreStoredAsTheDrawingMaskAndThePictureAllow) {
+  storeproc = ColourStore;
+  impastostoreproc = DepthStore;
+  impastovectorproc = SomeDepthMethod;
+  TestPen pen(4);
+  SInt32 position[2] = {Px(50), Px(50)};
+  const struct {
+    SInt16 mask;
+    bool depth_plane;
+    std::string calls;
+  } cases[] = {
+      {kZMaskDrawDepth, false, "c"},  // no depth plane: colour only
+      {kZMaskDrawColor, true, "c"},
+      {kZMaskDrawDepth, true, "d"},
+      {kZMaskDrawDepth | kZMaskDrawColor, true, "cd"},  // colour first
+  };
+  for (const auto& t : cases) {
+    if (t.depth_plane && !c->depth_db.valid()) {
+      ASSERT_TRUE(picture_database::new_database(c->depth_db, c, c->width, c->height, 0, tile_data_pixels, true, 0.0,
+                                                 4294967295.0));
+    }
+    bdef.z_drawing_mask = t.mask;
+    calls.clear();
+    Rect r{};
+    EXPECT_TRUE(normal_store(&pen.handle, Point{50, 50}, position, c, &r));
+    EXPECT_EQ(std::string(calls.begin(), calls.end()), t.calls) << t.mask << " " << t.depth_plane;
+  }
+  impastovectorproc = nullptr;
+}
+
+TEST_F(StrokeTest, TheModifiersFollowTheColourVariabilityAndTheJitter) {
+  const struct {
+    SInt16 type;
+    float h_jitter;
+    SInt8 graduation;
+    float jitter;
+    ColorModifyProc standard;
+    ColorModifyProc installed;
+    bool location;
+  } cases[] = {
+      {kColorVariabilityHSV, 0.0f, kAnimatorNone, 0.0f, jitter_hsvcolor, nullptr, false},
+      {kColorVariabilityHSV, 0.1f, kAnimatorNone, 0.0f, jitter_hsvcolor, jitter_hsvcolor, false},
+      {kColorVariabilityRGB, 0.0f, kAnimatorPressure, 0.0f, jitter_rgbcolor, gradation_color, false},
+      {kColorVariabilityRGB, 0.2f, kAnimatorPressure, 0.0f, jitter_rgbcolor, jitter_rgbcolor, false},
+      {kColorVariabilityGradient, 0.0f, kAnimatorNone, 0.0f, jitter_gradient, jitter_gradient, false},
+      {kColorVariabilityColorSet, 0.0f, kAnimatorPressure, 0.5f, jitter_color_set, gradation_color, true},  // no set
+  };
+  for (const auto& t : cases) {
+    BrushDefinition d = StrokeBrush(4.0f);
+    d.color_variability_type = t.type;
+    d.h_jitter = t.h_jitter;
+    d.graduation_animator = t.graduation;
+    d.jitter = t.jitter;
+    bdef = d;
+    set_standard_store_level_procs();
+    EXPECT_EQ(standard_colormodifyproc, t.standard) << t.type << " " << t.h_jitter;
+    EXPECT_EQ(colormodifyproc, t.installed) << t.type << " " << t.h_jitter;
+    EXPECT_EQ(locmodifyproc != nullptr, t.location);
+  }
+}
+
+TEST_F(StrokeTest, GradationMovesTowardTheFarColourByTheAnimatorFraction) {
+  BrushDefinition d = StrokeBrush(4.0f);
+  d.graduation_animator = kAnimatorPressure;
+  bdef = d;
+  gradation_far_color = 0x00204060;
+  const struct {
+    Fixed pressure;
+    UInt32 expected;
+  } cases[] = {
+      {0x10000, 0x00C86400},  // f = 1: the colour itself
+      {0, 0x00204060},        // f = 0: the far colour
+      // f = 0.5: far + (c - far) / 2 rounded half up: 0x20 + 84 = 0x74, 0x40 + 18 = 0x52, 0x60 - 48 = 0x30
+      {0x8000, 0x00745230},
+  };
+  for (const auto& t : cases) {
+    BrushSavePnt p = At(0, 0, t.pressure);
+    BrushTrackingState state{&p, 0, 0, 0};
+    UInt32 colour = 0x00C86400;
+    EXPECT_TRUE(gradation_color(kColorModifyApply, &state, &colour));
+    EXPECT_EQ(colour, t.expected) << t.pressure;
+  }
+  gradation_far_color = 0;
+}
+
+TEST_F(StrokeTest, HsvJitterMovesOnlyTheJitteredChannels) {
+  BrushDefinition d = StrokeBrush(4.0f);
+  d.h_jitter = 1.0f;
+  bdef = d;
+  int hue_changed = 0;
+  for (int i = 0; i < 20; ++i) {
+    UInt32 hsv = 0x80C0A0FF;  // H 128, S 192, V 160, a mask byte
+    EXPECT_TRUE(jitter_hsvcolor(kColorModifyApply, nullptr, &hsv));
+    EXPECT_EQ(hsv & 0x00FFFFFF, 0x00C0A000u);  // S and V kept, the low byte cleared
+    hue_changed += (hsv >> 24) != 0x80;
+  }
+  EXPECT_GE(hue_changed, 15);
+  UInt32 untouched = 0x12345678;
+  bdef.h_jitter = 0.0f;
+  EXPECT_FALSE(jitter_hsvcolor(kColorModifyIsActive, nullptr, nullptr));
+  EXPECT_FALSE(jitter_rgbcolor(kColorModifyApply, nullptr, &untouched));
+  EXPECT_EQ(untouched, 0x12345678u);
+}
+
+TEST_F(StrokeTest, AnimatorFractionsFollowTheirSources) {
+  BrushDefinition d = StrokeBrush(4.0f);
+  bdef = d;
+  BrushSavePnt p = At(0, 0, 0x4000);
+  p.bearing = 0x4000;  // a quarter turn
+  const struct {
+    SInt32 source;
+    bool invert;
+    float reference;
+    SInt32 treatment;
+    Fixed dx, dy;
+    SInt32 controller;
+    Fixed expected;
+  } cases[] = {
+      {kAnimatorNone, false, 0, 0, 0, 0, 7, 0x10000},
+      {kAnimatorNone, true, 0, 0, 0, 0, 7, 0},
+      {kAnimatorPressure, false, 0, 0, 0, 0, 7, 0x4000},
+      {kAnimatorPressure, true, 0, 0, 0, 0, 7, 0xC000},
+      // Squared cosine to the reference: along it 1, across it 0.
+      {kAnimatorAngle, false, 0.0f, 0, 0x10000, 0, 3, 0x10000},
+      {kAnimatorAngle, false, 0.0f, 0, 0, 0x10000, 3, 0},
+      // Modulo half a turn: pi / 2 and -pi / 2 give t = +-32768, both 1 - t = 0.5 after the reduction.
+      {kAnimatorAngle, false, 0.0f, 1, 0, 0x10000, 3, 0x8000},
+      {kAnimatorAngle, false, 0.0f, 1, 0, -0x10000, 3, 0x8000},
+      // Modulo a full turn: pi / 2 is a quarter, 1 - 0.25 = 0.75.
+      {kAnimatorAngle, false, 0.0f, 2, 0, 0x10000, 3, 0xC000},
+      {kAnimatorAngle, false, 0.0f, 4, 0, 0x10000, 3, 0x10000},
+      // Bearing as the size: (1 + sin(-pi / 4)) * 65536 = 0.29289 * 65536 = 19195.03, rounded.
+      {kAnimatorBearing, false, 0, 0, 0, 0, kControllerSize, 19195},
+      {kAnimatorBearing, false, 0, 1, 0, 0, 7, 0x8000},  // doubled
+      {kAnimatorSequential, false, 0, 0, 0, 0, 7, 0x10000},
+  };
+  for (const auto& t : cases) {
+    BrushTrackingState state{&p, 0, t.dx, t.dy};
+    EXPECT_EQ(get_animation_fraction(t.source, t.invert, t.reference, t.treatment, &state, t.controller), t.expected)
+        << t.source << " treatment " << t.treatment << " dy " << t.dy;
+  }
+  p.pressure = 0x18000;
+  BrushTrackingState over{&p, 0, 0, 0};
+  EXPECT_EQ(get_animation_fraction(kAnimatorPressure, false, 0, 0, &over, 7), 0x10000);  // clamped
+}
+
+TEST_F(StrokeTest, TheVelocitySourceSlewsAtMost1024AndABiasOfZeroGivesOne) {
+  BrushDefinition d = StrokeBrush(4.0f);
+  d.velocity_bias = 1.0f;
+  bdef = d;
+  BrushSavePnt p = At(0, 0);
+  // 100 pixels against k = vscale 4.0 x bias 1.0: the ratio saturates at 1.0, 1 - 1 ** vpower = 0, but the
+  // fraction only moves 1024 per evaluation from 1.0.
+  BrushTrackingState fast{&p, Px(100), 0, 0};
+  last_velocity = 0x10000;
+  EXPECT_EQ(get_animation_fraction(kAnimatorVelocity, false, 0, 0, &fast, 7), 0x10000 - 1024);
+  EXPECT_EQ(get_animation_fraction(kAnimatorVelocity, false, 0, 0, &fast, 7), 0x10000 - 2048);
+  // At rest the ratio is 0: 1 - 0 ** vpower = 1, climbing back 1024 at a time.
+  BrushTrackingState still{&p, 0, 0, 0};
+  EXPECT_EQ(get_animation_fraction(kAnimatorVelocity, false, 0, 0, &still, 7), 0x10000 - 1024);
+  bdef.velocity_bias = 0.0f;
+  last_velocity = 0x10000;
+  EXPECT_EQ(get_animation_fraction(kAnimatorVelocity, false, 0, 0, &fast, 7), 0x10000);
+}
+
+TEST_F(StrokeTest, ThePressureAnimatedRadiusPicksItsPenStep) {
+  BrushDefinition d = StrokeBrush(20.0f);
+  d.min_radius_fraction = 0.2f;
+  d.radius_log = 1.2f;
+  d.radius_animator = kAnimatorPressure;
+  Use(d);
+  const SInt32 n = n_rad_steps;
+  ASSERT_GT(n, 2);
+  aa_pen** pens = pen_entries();
+  const struct {
+    Fixed pressure;
+    SInt32 index;
+  } cases[] = {
+      {0, 0},
+      {0x10000, n - 1},
+      // ((n - 1) x 0.5 + 0.5) >> 16: the middle step, halves rounded up.
+      {0x8000, static_cast<SInt32>((SInt64{n - 1} * 0x8000 + 32768) >> 16)},
+      {0x4000, static_cast<SInt32>((SInt64{n - 1} * 0x4000 + 32768) >> 16)},
+  };
+  for (const auto& t : cases) {
+    Dabs().clear();
+    Stroke({At(100, 100, t.pressure)});
+    ASSERT_EQ(Dabs().size(), 1u);
+    EXPECT_EQ(Dabs()[0].radius, pens[t.index]->radius) << t.pressure;
+  }
+}
+
+TEST_F(StrokeTest, NozzlesFollowTheirRankAnimatorsAndTheItemSize) {
+  BrushDefinition d = StrokeBrush(10.0f);
+  d.stroke_type = kStrokeImageHose;
+  d.rank1_animator = kAnimatorSequential;
+  d.rank2_animator = kAnimatorPressure;
+  d.rank3_animator = kAnimatorNone;
+  d.min_radius_fraction = 1.0f;
+  bdef = d;
+  StructuredCloneParams clone{};
+  clone.item_width = 8;
+  clone.item_height = 12;
+  BrushSavePnt p = At(0, 0, 0x8000);
+  BrushTrackingState state{&p, 0, 0, 0};
+  ih_data ih{};
+  ih.clone = &clone;
+  ASSERT_TRUE(compute_image_hose_animators(&state, &ih));
+  EXPECT_EQ(ih.rank1, static_cast<SInt32>(0x80000000u));
+  EXPECT_EQ(ih.rank2, 0x8000);
+  EXPECT_EQ(ih.rank3, 65535);  // exactly 1.0 becomes 65535
+  EXPECT_EQ(ih.scale, 0x20000);  // 2 x radius 10 / mean item side 10
+  EXPECT_EQ(ih.angle, 0);
+  clone.item_width = clone.item_height = 0;
+  ASSERT_TRUE(compute_image_hose_animators(&state, &ih));
+  EXPECT_EQ(ih.scale, 0x10000);  // an item below one pixel: scale 1.0
+  bdef.rank3_animator = kAnimatorAngle;
+  state.velocity = 655360;
+  EXPECT_FALSE(compute_image_hose_animators(&state, &ih));
+  bdef.base_angle = 1.5707964f;  // a quarter turn
+  bdef.rank3_animator = kAnimatorNone;
+  EXPECT_EQ(compute_animation_angle(&state), 16384);
+}
