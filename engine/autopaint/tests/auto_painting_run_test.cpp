@@ -11,6 +11,10 @@
 #include "engine/autopaint/tests/auto_painting_state.h"
 #include "engine/autopaint/tests/output_fixture.h"
 #include "engine/brush/host/host_tables.h"
+#include "engine/brush/pens/pen_cache.h"
+#include "engine/brush/pens/round_brush.h"
+#include "engine/brush/walk/store_contexts.h"
+#include "platform/graphics/image_codec.h"
 #include "engine/brush/stroke/stroke_driver.h"
 #include "engine/foundation/toolbox/random.h"
 #include "engine/foundation/toolbox/tick_count.h"
@@ -338,6 +342,46 @@ TEST_F(PlayRun, AStopFromAnotherThreadEndsThePainting) {
   EXPECT_TRUE(gAutopaintingPlaying);          // a stopped run skips its end state
   EXPECT_LT(seconds, 30.0);
   dozov_StopPlayback = 0;
+}
+
+TEST_F(PlayRun, WithARoundCloningBrushThePaintingShowsThePhotograph) {
+  // The whole road from the run to the pixels, with the brush engine's own stroke driver: a round brush at
+  // full opacity that takes its colour from the clone source paints the disc photograph back onto the
+  // canvas the run cleared to white.
+  install_stroke_engine({});
+  allocate_store_contexts();
+  BrushDefinition round = plain_round_brush(6.0f);
+  round.pen_type = kPenOpacity;
+  round.opacity = 1.0f;
+  round.advance = 0.5f;
+  round.min_advance = 1.0f;
+  round.resat = 1.0f;
+  for (SInt8* a : {&round.radius_animator, &round.angle_animator, &round.feature_size_animator,
+                   &round.flow_animator, &round.jitter_animator, &round.opacity_animator, &round.grain_animator,
+                   &round.graduation_animator, &round.bleed_animator, &round.resat_animator, &round.depth_animator,
+                   &round.rank1_animator, &round.rank2_animator, &round.rank3_animator, &round.volume_animator})
+    *a = kAnimatorNone;
+  bdef = round;
+  g_CurrentAutoPaintingStyle = static_cast<short>(1);
+  set_painting_seed(5);
+  painting->play();
+
+  int disc_right = 0, ground_right = 0, disc_n = 0, ground_n = 0, white = 0;
+  platform::PixelBuffer shot(c->width, c->height);
+  for (int y = 0; y < c->height; ++y)
+    for (int x = 0; x < c->width; ++x) {
+      const UInt32 p = c->image->GetPixel(static_cast<SInt16>(y), static_cast<SInt16>(x)) & 0xFFFFFF;
+      shot.Row(y)[x] = p;
+      white += p == 0xFFFFFF;
+      if (std::hypot(x - 80.0, y - 60.0) < 30) ++disc_n, disc_right += p == 0xF0E0C0;
+      if (std::hypot(x - 80.0, y - 60.0) > 40) ++ground_n, ground_right += p == 0x203040;
+    }
+  platform::WritePngFile(platform::Image(std::move(shot)), ::testing::TempDir() + "/round-cloning-oil.png");
+  EXPECT_LT(white, c->width * c->height / 20) << "most of the canvas is painted";
+  EXPECT_GT(disc_right, disc_n * 8 / 10) << "the disc is painted in its own colour";
+  EXPECT_GT(ground_right, ground_n * 8 / 10) << "the ground is painted in its own colour";
+  dispose_store_contexts();
+  dispose_brush();
 }
 
 TEST_F(PlayRun, AStoppedRunPaintsNothingAndKeepsThePlayingState) {
