@@ -5,10 +5,13 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <filesystem>
 #include <thread>
 #include <vector>
 
+#include "engine/autopaint/auto_painting.h"
 #include "engine/autopaint/auto_painting_run.h"
+#include "engine/brush/catalogue/variant_catalogue.h"
 #include "engine/autopaint/tests/engine_interface_fixture.h"
 #include "engine/core/engine_globals.h"
 #include "platform/graphics/image.h"
@@ -93,11 +96,18 @@ class EndToEnd : public EndToEndTest, public ::testing::WithParamInterface<int> 
 
 TEST_P(EndToEnd, APaintingCompletesResemblesThePhotoAndRepeatsWithItsSeed) {
   const int style = GetParam();
+  // The style paints with its brush from the painting's brush library; without that file the brush in force
+  // paints nothing to compare.
+  AutoPainting* painting = AutoPainting::instance();
+  painting->ReadAutoPaintingStyles();
+  AutoPaintingStyle brush;
+  painting->GetCurrentAutoPaintingStyle(brush, static_cast<SInt16>(style));
+  if (!std::filesystem::exists(variant_file_path(brush.category, brush.variant)))
+    GTEST_SKIP() << "no brush file for \"" << brush.variant << "\"";
+
   const platform::Image photo = TestPhoto();
   set_painting_seed(7);
-  const int result = Paint(photo, style);
-  if (result < 0) GTEST_SKIP() << "the engine did not start or did not open the image";
-  ASSERT_EQ(result, 1);
+  ASSERT_EQ(Paint(photo, style), 1);
   ASSERT_FALSE(progress.empty());
   for (size_t i = 1; i < progress.size(); ++i) EXPECT_GE(progress[i], progress[i - 1]);
   EXPECT_EQ(progress.back(), 1.0f);
@@ -135,7 +145,6 @@ TEST_F(EndToEndTest, AStopFromAnotherThreadEndsThePaintingWithAPartialImage) {
   const int result = Paint(photo, 1);
   done = true;
   stopper.join();
-  if (result < 0) GTEST_SKIP() << "the engine did not start or did not open the image";
   EXPECT_EQ(result, 0);
   EXPECT_FALSE(Finished().empty());
   EXPECT_EQ(progress.back(), 1.0f);  // the host is told the painting ended
