@@ -13,6 +13,7 @@
 //   --scale K           each pen pixel as K x K output pixels (default 4)
 #include "engine/core/app_callbacks.h"
 #include "engine/brush/definition/brush_definition.h"
+#include "engine/brush/host/host_tables.h"
 #include "engine/brush/pens/bristle_dab.h"
 #include "engine/brush/pens/pen_cache.h"
 #include "engine/brush/pens/round_brush.h"
@@ -99,6 +100,7 @@ int main(int argc, char** argv) {
 
     dozovAllocateMemoryFromApp = &Allocate;
     if (!ITileManager::instance()->init_tiles()) throw std::runtime_error("no tile pool");
+    InitBrushEngine();  // binds the host tables the pen build reads (buffer sizes, well rectangle)
     random_going = true;
     install_speckle_fpu();
     bdef = d;

@@ -2,6 +2,7 @@
 // temporary brush tree.
 #include "engine/brush/tests/brush_engine_fixture.h"
 #include "engine/brush/tests/brush_test_support.h"
+#include "engine/brush/tests/catalogue_fixture.h"
 #include "engine/brush/tests/pen_test_support.h"
 
 #include "engine/brush/catalogue/captured_dabs.h"
@@ -52,33 +53,22 @@ std::string BrushFile(std::string const& radius, std::string const& dab_type = "
   return brush_test::WithValue(xml, "min-radius-fraction", "1");
 }
 
-class CatalogueTest : public pen_test::PenCacheTest {
+class CatalogueTest : public brush_test::CatalogueFixture {
  protected:
   void SetUp() override {
-    pen_test::PenCacheTest::SetUp();
-    saved_hook_ = get_stop_alert_hook();
-    brush_test::RecordedAlerts().clear();
-    set_stop_alert_hook([](SInt16 list, SInt16 index) { brush_test::RecordedAlerts().emplace_back(list, index); });
-    set_diagnostic_sink([](char const*) {});
+    brush_test::CatalogueFixture::SetUp();
     dozovAllocateMemoryFromApp = &AppAllocate;
     root_ = fs::path(::testing::TempDir()) / ("brush_tree_" + std::to_string(::getpid()));
     fs::remove_all(root_);
     platform::SetMainBundlePath(root_.string());
-    forget_captured_dab_blocks();
-    // The caches and selectors outlive each test; start every test from a cold cache.
-    for (auto& e : SelectorDataCache::getInstance()->entries) ContainerUtility::clearContainer(e.second);
-    SelectorDataCache::getInstance()->entries.clear();
   }
   void TearDown() override {
     platform::SetMainBundlePath("");
     fs::remove_all(root_);
-    set_stop_alert_hook(saved_hook_);
-    set_diagnostic_sink(nullptr);
-    forget_captured_dab_blocks();
     dozovAllocateMemoryFromApp = nullptr;
     for (void* p : AppBlocks()) std::free(p);
     AppBlocks().clear();
-    pen_test::PenCacheTest::TearDown();
+    brush_test::CatalogueFixture::TearDown();
   }
   void Write(std::string const& category, std::string const& variant, std::string const& xml) {
     const fs::path dir = root_ / "Default.bundle/Brushes/Tinvolo Brushes" / category;
@@ -86,7 +76,6 @@ class CatalogueTest : public pen_test::PenCacheTest {
     std::ofstream(dir / ("c_" + variant + ".xml"), std::ios::binary) << xml;
   }
   fs::path root_;
-  StopAlertHook saved_hook_ = nullptr;
 };
 
 TEST_F(CatalogueTest, GotoBrushByKeyReadsThePaintingCopyMakesTheCategoryCurrentAndBuildsThePens) {
@@ -204,8 +193,7 @@ TEST_F(CatalogueTest, TheCategoryDataFileChoosesTheVariantOfARebuild) {
   EXPECT_EQ(text(CurrentBrushSelection::getVariantKey()), "Opaque Acrylic");
   EXPECT_NEAR(engine_bdef().radius, 11.0f, 1e-3);
   // A saved key that is not in the list: a fresh rebuild keeps selection 0, the first variant.
-  for (auto& e : SelectorDataCache::getInstance()->entries) ContainerUtility::clearContainer(e.second);
-  SelectorDataCache::getInstance()->entries.clear();
+  ClearSelectorCache();
   save("Gone Brush");
   EXPECT_FALSE(goto_brush_by_key("AutoPainting Brushes", nullptr));
   EXPECT_EQ(text(CurrentBrushSelection::getVariantKey()), "Camel Oil Cloner");

@@ -241,7 +241,6 @@ void make_RGB_pixel_from_CMYK(UInt32* out, SInt16 c, SInt16 m, SInt16 y, SInt16 
 }
 
 UInt32 pb_get_tmap(picture*, SInt32, SInt32) { return 0; }
-UInt32 pb_get_tmap_alpha(picture*, SInt32, SInt32) { return 0; }
 UInt32 pb_get_tmap_composited_below_floater(canvas*, cruiser*, SInt32, SInt32) { return 0; }
 UInt32 pb_get_tmap_dd(picture*, SInt32, SInt32) { return 0; }
 UInt32 pb_get_tmap_fd(picture*, SInt32, SInt32) { return 0; }

@@ -7,6 +7,7 @@
 // a long. The readers allocate nothing: the brush engine calls them for every dab.
 #pragma once
 
+#include "engine/foundation/toolbox/toolbox_rect.h"
 #include "engine/foundation/types.h"
 
 class picture;
@@ -71,13 +72,22 @@ UInt32 interpolate_neighborhood(const UInt32* upper, const UInt32* lower, UInt16
 // The bicubic alpha of the image plane: 0 (no bicubic interpolation in this engine).
 UInt32 pb_get_cubic_tmap_alpha(picture* p, SInt32 x, SInt32 y);
 
+// Bilinear sample of the image plane at the 16.16 position (x, y), whole positions being pixel centres
+// (database coordinates, so (0, 0) answers pixel (0, 0) exactly), every byte interpolated. Pixels outside
+// `bounds` (top, left, bottom, right; bottom and right exclusive) count as transparent: the colour of the
+// nearest pixel inside with mask byte 255, so the colour does not darken toward the edge while the
+// transparency rises. Far outside the answer is fully transparent; an empty bounds, a missing picture or
+// plane gives 0xFF000000.
+UInt32 pb_get_tmap_alpha_in(picture* p, const Rect& bounds, SInt32 x, SInt32 y);
+// pb_get_tmap_alpha_in over the whole picture (rows 0 to height, columns 0 to width).
+UInt32 pb_get_tmap_alpha(picture* p, SInt32 x, SInt32 y);
+
 // A CMYK sample as a pixel word over the TIFF reader's mask word.
 void make_RGB_pixel_from_CMYK(UInt32* out, SInt16 c, SInt16 m, SInt16 y, SInt16 k);
 
 // Readers kept for the brush engine's table that have no effect on this platform: they answer 0 or
 // change nothing.
 UInt32 pb_get_tmap(picture* p, SInt32 x, SInt32 y);
-UInt32 pb_get_tmap_alpha(picture* p, SInt32 x, SInt32 y);
 UInt32 pb_get_tmap_composited_below_floater(canvas* c, cruiser* item, SInt32 x, SInt32 y);
 UInt32 pb_get_tmap_dd(picture* p, SInt32 x, SInt32 y);
 UInt32 pb_get_tmap_fd(picture* p, SInt32 x, SInt32 y);
