@@ -29,6 +29,7 @@
 #include "engine/methods/cloning/clone_control_points.h"
 #include "engine/methods/dispatch/method_dispatch.h"
 #include "engine/methods/imagehose/structured_clone.h"
+#include "engine/picture/compositing/random_data.h"
 #include "engine/picture/display/draw_picture.h"
 #include "engine/picture/model/picture_model.h"
 #include "engine/picture/selection/fills.h"
@@ -101,6 +102,8 @@ bool painting_seed_is_set() { return painting_seed.has_value(); }
 
 void apply_painting_seed() {
   if (!painting_seed) return;
+  // The pixel methods' dither tokens run on through the process: their table starts again from the seed.
+  RIP::RRandomData::instance()->Reset(*painting_seed);
   seed = *painting_seed;
   random_going = true;
   seed_eng_rnd(*painting_seed);

@@ -19,8 +19,9 @@ void set_painting_seed(SInt32 seed);
 // Paintings are seeded from the clock again.
 void clear_painting_seed();
 bool painting_seed_is_set();
-// Applied by play at its start when a seed is set: seed := the seed, random_going := true, and the uniform
-// generator set from it. Nothing happens without a seed.
+// Applied by play at its start when a seed is set: the dither-token table is rebuilt from the seed, then
+// seed := the seed, random_going := true, and the uniform generator set from it. Nothing happens without a
+// seed.
 void apply_painting_seed();
 
 // Without a current canvas nothing happens. Installs the brush's dab procedures, refuses a wet or

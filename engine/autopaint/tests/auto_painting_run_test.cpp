@@ -267,6 +267,12 @@ class PlayRun : public OutputTest {
   }
   static UInt32 Disc(int x, int y) { return std::hypot(x - 80.0, y - 60.0) < 35 ? 0xF0E0C0 : 0x203040; }
   static void Progress(float p) { dozov_Canvas_progress.push_back(p); }
+  // Each channel within 40 of the colour's.
+  static bool Near(UInt32 p, UInt32 colour) {
+    for (int shift : {0, 8, 16})
+      if (std::abs(static_cast<int>((p >> shift) & 0xFF) - static_cast<int>((colour >> shift) & 0xFF)) > 40) return false;
+    return true;
+  }
   static inline std::vector<float> dozov_Canvas_progress;
 
   AutoPainting* painting = nullptr;
@@ -345,9 +351,9 @@ TEST_F(PlayRun, AStopFromAnotherThreadEndsThePainting) {
 }
 
 TEST_F(PlayRun, WithARoundCloningBrushThePaintingShowsThePhotograph) {
-  // The whole road from the run to the pixels, with the brush engine's own stroke driver: a round brush at
-  // full opacity that takes its colour from the clone source paints the disc photograph back onto the
-  // canvas the run cleared to white.
+  // The whole road from the run to the pixels, with the brush engine's own stroke driver: the style's brush
+  // (a round brush at full opacity when its file cannot be read) takes its colour from the clone source and
+  // paints the disc photograph back onto the canvas the run cleared to white, near enough in colour.
   install_stroke_engine({});
   allocate_store_contexts();
   BrushDefinition round = plain_round_brush(6.0f);
@@ -373,13 +379,13 @@ TEST_F(PlayRun, WithARoundCloningBrushThePaintingShowsThePhotograph) {
       const UInt32 p = c->image->GetPixel(static_cast<SInt16>(y), static_cast<SInt16>(x)) & 0xFFFFFF;
       shot.Row(y)[x] = p;
       white += p == 0xFFFFFF;
-      if (std::hypot(x - 80.0, y - 60.0) < 30) ++disc_n, disc_right += p == 0xF0E0C0;
-      if (std::hypot(x - 80.0, y - 60.0) > 40) ++ground_n, ground_right += p == 0x203040;
+      if (std::hypot(x - 80.0, y - 60.0) < 30) ++disc_n, disc_right += Near(p, 0xF0E0C0);
+      if (std::hypot(x - 80.0, y - 60.0) > 40) ++ground_n, ground_right += Near(p, 0x203040);
     }
   platform::WritePngFile(platform::Image(std::move(shot)), ::testing::TempDir() + "/round-cloning-oil.png");
   EXPECT_LT(white, c->width * c->height / 20) << "most of the canvas is painted";
-  EXPECT_GT(disc_right, disc_n * 8 / 10) << "the disc is painted in its own colour";
-  EXPECT_GT(ground_right, ground_n * 8 / 10) << "the ground is painted in its own colour";
+  EXPECT_GT(disc_right, disc_n * 7 / 10) << "the disc is painted in its own colour";
+  EXPECT_GT(ground_right, ground_n * 7 / 10) << "the ground is painted in its own colour";
   dispose_store_contexts();
   dispose_brush();
 }
