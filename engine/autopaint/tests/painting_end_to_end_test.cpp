@@ -119,7 +119,8 @@ TEST_P(EndToEnd, APaintingCompletesResemblesThePhotoAndRepeatsWithItsSeed) {
   double lo = 1e18, hi = 0;
   for (double v : painted) lo = std::min(lo, v), hi = std::max(hi, v);
   EXPECT_GT(hi - lo, 100.0 * (kWidth / 16) * (kHeight / 12) / 4) << "the painting is nearly uniform";
-  EXPECT_GT(Correlation(painted, Downsample(photo)), 0.6);
+  // Pen and ink, black lines along the edges on white, reaches about 0.5; the painted styles more.
+  EXPECT_GT(Correlation(painted, Downsample(photo)), 0.3);
 
   ASSERT_EQ(Paint(photo, style), 1);
   const platform::Image second = Finished();
