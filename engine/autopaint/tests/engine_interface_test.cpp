@@ -275,8 +275,10 @@ TEST_F(EngineInterfaceTest, TwoHundredPaintingsLeaveNoGrowth) {
     progress.clear();
   }
   const size_t after = AllocatedBytes();
-  // Nothing that a painting makes may stay behind: a leaked canvas alone would take kilobytes a cycle.
-  EXPECT_LT(after, before + 16 * 1024) << before << " -> " << after;
+  // Nothing that a painting makes may stay behind: a leaked canvas alone would take kilobytes a cycle, so
+  // 190 cycles would leave hundreds of kilobytes. The C library counts the freed blocks it keeps cached per
+  // size as in use; whole paintings of strokes leave some tens of kilobytes there.
+  EXPECT_LT(after, before + 64 * 1024) << before << " -> " << after;
 }
 
 }  // namespace
