@@ -3,7 +3,8 @@
 
 #include "engine/foundation/types.h"
 
-// The table's block (from NewPtr), or null; the clean-up disposes it.
+// The block of the bristle array of rake strokes (from NewPtr; engine/brush/rake/bristle_ring.h), or
+// null; the clean-up disposes it.
 extern Ptr bristles;
 
 // Builds the bristle table; false when it cannot be allocated.

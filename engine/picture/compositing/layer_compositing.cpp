@@ -10,6 +10,7 @@
 #include "engine/media/digital_watercolour/digital_wet.h"
 #include "engine/media/impasto/impasto_renderer.h"
 #include "engine/picture/compositing/merge_mode_source.h"
+#include "engine/picture/pixels/pixel_readers.h"
 #include "engine/picture/compositing/merge_procs.h"
 #include "engine/picture/compositing/raster_interface.h"
 #include "engine/picture/database/row_access.h"
@@ -124,10 +125,16 @@ void pb_get_composited(canvas* c, SInt16 row, SInt16 col, SInt16 count, UInt32* 
   }
 }
 
+void pb_get_composited_below_floater(canvas* c, cruiser*, SInt16 row, SInt16 col, SInt16 count, UInt32* buf) {
+  if (c == nullptr || buf == nullptr) return;
+  // What lies below every floater is the canvas's own pixel with its wet paint, as a backdrop (mask 0).
+  for (SInt16 i = 0; i < count; ++i)
+    buf[i] = load_pixel_composited(c, static_cast<SInt16>(col + i), row) & ~kPixelMaskByte;
+}
+
 void composite_start() {}
 void pb_get_depth_composited(picture*, cruiser*, SInt16, SInt16, SInt16, UInt32*) {}
 void set_buffer_alpha(UInt32*, UInt8, SInt16) {}
-void pb_get_composited_below_floater(canvas*, cruiser*, SInt16, SInt16, SInt16, UInt32*) {}
 void set_composite_depth_method(SInt16) {}
 void respond_shape_compositing_method(cruiser*) {}
 

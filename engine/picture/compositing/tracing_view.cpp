@@ -20,6 +20,13 @@ namespace {
 
 inline UInt32 half(UInt32 w) { return (w >> 1) & 0x7F7F7F7Fu; }
 
+// Byte-wise sum of two words, each byte saturating at 255, so no carry reaches the next channel.
+inline UInt32 add_saturated(UInt32 x, UInt32 y) {
+  const UInt32 sum = ((x & 0x7F7F7F7Fu) + (y & 0x7F7F7F7Fu)) ^ ((x ^ y) & 0x80808080u);
+  const UInt32 overflow = ((x & y) | ((x | y) & ~sum)) & 0x80808080u;
+  return sum | (overflow >> 7) * 0xFFu;
+}
+
 template <int N>
 SInt32 blend(ITile* const (&tiles)[5], UInt32* view, SInt16 source_step, SInt16 view_stride, SInt16 reduction,
              const Rect* area) {
@@ -42,7 +49,7 @@ SInt32 blend(ITile* const (&tiles)[5], UInt32* view, SInt16 source_step, SInt16 
         word = half(src[0][k]) + half(src[1][k]);
       } else {
         word = half(src[0][k]);
-        for (int i = 1; i < N; ++i) word += src[i][k];
+        for (int i = 1; i < N; ++i) word = add_saturated(word, src[i][k]);
       }
       out_row[c] = word;
     }

@@ -17,7 +17,8 @@ using TracingViewProc = SInt32 (*)(ITile* t0, ITile* t1, ITile* t2, ITile* t3, I
 // Two tiles: the half-sum of every byte (mask byte too), rounding down.
 SInt32 tile_to_view_tracing(ITile* t0, ITile* t1, ITile* t2, ITile* t3, ITile* t4, UInt32* view,
                             SInt16 source_step, SInt16 view_stride, SInt16 reduction, Rect* area);
-// Three, four and five tiles: the first halved, the others added as they are (no saturation).
+// Three, four and five tiles: the first halved, the others added as they are, each byte saturating
+// at 255 (a sum never carries into the neighbouring channel).
 SInt32 tile_to_view_tracing3(ITile* t0, ITile* t1, ITile* t2, ITile* t3, ITile* t4, UInt32* view,
                              SInt16 source_step, SInt16 view_stride, SInt16 reduction, Rect* area);
 SInt32 tile_to_view_tracing4(ITile* t0, ITile* t1, ITile* t2, ITile* t3, ITile* t4, UInt32* view,
