@@ -30,3 +30,7 @@ class liquid_ink_layer : public layer {
                              struct TBristlePoint* bristle, float o0, float o1, float feature, UInt32 colour,
                              Rect* out);
 };
+
+// Makes a new liquid-ink layer on the current canvas the selected floater. The layer comes with the ink
+// media; until then nothing is made and the selection stays.
+void do_new_liquid_ink_layer(bool undoable, bool flag);

@@ -6,3 +6,5 @@ bool water_color_layer::suspension_loop(Rect* changed) {
   *changed = Rect{0, 0, 0, 0};
   return false;
 }
+
+void do_new_water_color_layer(bool, bool) {}

@@ -22,3 +22,7 @@ class water_color_layer : public layer {
   UInt8 delayed_diffuse = 0;       // the brush's "delayed-diffuse": diffusion waits for the batch end
   UInt32 last_deposit_ticks = 0;   // TickCount of the last deposit made while diffusion waits
 };
+
+// Makes a new watercolour layer on the current canvas the selected floater. The layer comes with the
+// watercolour media; until then nothing is made and the selection stays.
+void do_new_water_color_layer(bool undoable, bool flag);
