@@ -1,3 +1,470 @@
 #include "engine/brushes/bristle/bristle_brush.h"
 
-CBrush* CBristleBrush::Create(CBrushType type, CBrushGlobals* globals) { return new CBristleBrush(type, globals); }
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "engine/brush/definition/brush_definition.h"
+#include "engine/brush/host/host_tables.h"
+#include "engine/brush/pens/speckle_points.h"
+#include "engine/brush/store/brush_state.h"
+#include "engine/brush/stroke/animator_fraction.h"
+#include "engine/brush/stroke/stroke_driver.h"
+#include "engine/brush/stroke/wells.h"
+#include "engine/foundation/toolbox/engine_threads.h"
+#include "engine/foundation/toolbox/random.h"
+#include "engine/foundation/toolbox/rounding.h"
+#include "engine/foundation/toolbox/sm_memory.h"
+#include "engine/media/liquid_ink/liquid_ink_layer.h"
+#include "engine/methods/cloning/clone_mapping.h"
+#include "engine/methods/pixel/transparency_codec.h"
+#include "engine/picture/model/picture_model.h"
+
+namespace {
+
+constexpr int kMaxBristles = 10000;
+constexpr UInt32 kPixelBlack = 0;
+
+// An animator's fraction of the state as a float 0..1.
+float fraction(SInt8 source, UInt32 invert_bit, float weight, BrushTrackingState* state, SInt32 controller) {
+  const BrushDefinition& d = engine_bdef();
+  return static_cast<float>(get_animation_fraction(source, (d.behavior_flags & invert_bit) != 0, weight, 0, state,
+                                                   controller)) *
+         1.52587890625e-05f;
+}
+
+float size_factor(BrushTrackingState* state) {
+  const BrushDefinition& d = engine_bdef();
+  return d.min_radius_fraction +
+         (1.0f - d.min_radius_fraction) * fraction(d.radius_animator, 0x8, d.direction_size, state, 2);
+}
+
+SInt32 to_fixed(float v) { return static_cast<SInt32>(static_cast<double>(v) * 65536.0 + 0.5); }
+
+CPixel pixel_of(UInt32 w) {
+  CPixel p;
+  p.Put(w);
+  return p;
+}
+
+UInt32 foreground() {
+  return glbTinvolo.fore_rgb_color != nullptr ? *glbTinvolo.fore_rgb_color : engine_bdef().foreground_color;
+}
+
+void add_rect(CRect& dirty, const CRect& r) {
+  if (r.right > r.left && r.bottom > r.top) dirty.Add(r);
+}
+
+}  // namespace
+
+CBrush* CBristleBrush::Create(CBrushType type, CBrushGlobals* globals) {
+  auto* brush = new CBristleBrush(type, globals);
+  if (!brush->Init()) {
+    delete brush;
+    return nullptr;
+  }
+  return brush;
+}
+
+CBristleBrush::CBristleBrush(CBrushType type, CBrushGlobals* globals)
+    : CBrush(type, globals), threads_(omp_get_max_threads_t<SInt32>()) {
+  set_.Init();
+  set_.mean_spacing = 0.0f;
+  set_.shape_density = 0.0f;
+}
+
+CBristleBrush::~CBristleBrush() {
+  SMmfree(reinterpret_cast<char*>(set_.shape));
+  SMmfree(reinterpret_cast<char*>(set_.bristles));
+  SMmfree(reinterpret_cast<char*>(set_.vectors));
+  set_.Init();
+  if (lines_ != nullptr) {
+    for (SInt32 i = 0; i < threads_; ++i) delete lines_[i];
+    delete[] lines_;
+    lines_ = nullptr;
+  }
+  TerminateDeformableMedia();
+}
+
+bool CBristleBrush::Init() {
+  set_.Init();
+  const auto table = speckle_point_set();
+  set_.shape_count = static_cast<SInt16>(table.size());
+  set_.shape = reinterpret_cast<TShapePoint*>(SMmalloc(static_cast<SInt32>(sizeof(TShapePoint)) * set_.shape_count));
+  if (set_.shape == nullptr) return false;
+  double sum = 0.0;
+  for (SInt16 i = 0; i < set_.shape_count; ++i) {
+    set_.shape[i] = {static_cast<float>(table[i].x) / 4294967296.0f, static_cast<float>(table[i].y) / 4294967296.0f};
+    sum += std::sqrt(static_cast<double>(table[i].d2) / 4294967296.0);
+  }
+  set_.mean_spacing = static_cast<float>(sum / set_.shape_count);
+  set_.shape_density = std::sqrt(static_cast<float>(set_.shape_count));
+  return true;
+}
+
+void CBristleBrush::SetUp() {
+  DoSetUp();
+  if (use_deformable_brush()) {
+    const BrushDefinition& d = engine_bdef();
+    InitializeDeformableMedia(set_, d.dab_type, d.oil_profile, d.dm_fanness, d.dm_roundness, d.dm_profile, d.dm_length,
+                              d.dm_rigidity, d.dm_friction, d.dm_height_min);
+  }
+}
+
+void CBristleBrush::DoSetUp() {
+  if (set_.shape == nullptr) return;
+  const BrushDefinition& d = engine_bdef();
+  CRandom* random = globals != nullptr ? globals->random : nullptr;
+  const SInt32 saved_seed = seed;
+  const bool saved_going = random_going;
+  const SInt32 saved_crandom = random != nullptr ? random->GetSeed() : 0;
+
+  double F = d.feature_size;
+  if (d.use_feature_map) {
+    double t = 0.0;
+    if (d.max_feature_rad > d.min_feature_rad)
+      t = (static_cast<double>(d.radius) - d.min_feature_rad) / (static_cast<double>(d.max_feature_rad) - d.min_feature_rad);
+    F = std::max<double>(d.min_feature_map + t * (static_cast<double>(d.max_feature_map) - d.min_feature_map),
+                         d.min_feature_map);
+  }
+  if (F == 0.0) F = 0.1;
+  const double T = F / set_.mean_spacing;
+  double r = d.radius / T;
+  double r2 = r * r;
+  double k = 1.0 / d.radius;
+  // The expected count is compared before any conversion: a huge or NaN value shrinks the footprint too.
+  const double n = std::floor(r2 * std::numbers::pi * set_.shape_count + 0.5);
+  if (!(n <= kMaxBristles)) {
+    r2 = kMaxBristles / (set_.shape_count * std::numbers::pi);
+    r = std::sqrt(r2);
+    k = 1.0 / (r * T);
+  }
+  const SInt16 m = trueceiling(static_cast<float>(r - 0.5));
+
+  // Visits every pattern point inside the footprint, in copy-row, copy-column, table order.
+  auto each_point = [&](auto&& visit) {
+    for (int oy = -m; oy <= m; ++oy)
+      for (int ox = -m; ox <= m; ++ox)
+        for (SInt16 i = 0; i < set_.shape_count; ++i) {
+          const double u = set_.shape[i].x + ox - 0.5, v = set_.shape[i].y + oy - 0.5;
+          const double d2 = u * u + v * v;
+          if (!(d2 < r2)) continue;
+          const double s = std::sqrt(d2 / r2);
+          const double f = std::min(1.0, 5.0 * (1.0 - s));
+          if (f > 0.0 && !visit(u, v, s, f)) return;
+        }
+  };
+  SInt32 count = 0;
+  each_point([&](double, double, double, double) { return ++count, true; });
+
+  SMmfree(reinterpret_cast<char*>(set_.bristles));
+  SMmfree(reinterpret_cast<char*>(set_.vectors));
+  set_.bristles = nullptr;
+  set_.vectors = nullptr;
+  set_.count = std::max<SInt32>(count, 1);
+  const unsigned long long bytes =
+      static_cast<unsigned long long>(set_.count) * (sizeof(TBristlePoint) + sizeof(TVectorizationState));
+  if (glbFunc.RIP_memory_prep != nullptr) glbFunc.RIP_memory_prep(bytes);
+  set_.bristles = reinterpret_cast<TBristlePoint*>(SMmalloc(static_cast<SInt32>(sizeof(TBristlePoint) * set_.count)));
+  if (set_.bristles != nullptr) {
+    set_.vectors = reinterpret_cast<TVectorizationState*>(
+        SMmalloc(static_cast<SInt32>(sizeof(TVectorizationState) * set_.count)));
+    const bool spray = IsBristleSpray() && !use_deformable_brush();
+    const UInt32 fore = foreground();
+    auto place = [&](TBristlePoint& b, double u, double v, double s, double f) {
+      b = TBristlePoint{};
+      b.dx = static_cast<float>(u * T);
+      b.dy = static_cast<float>(v * T);
+      if (spray && std::isfinite(k)) b.dx = static_cast<float>(b.dx * k), b.dy = static_cast<float>(b.dy * k);
+      if ((u != 0.0 || v != 0.0) && static_cast<float>(r) > 1e-6f) {
+        b.nx = static_cast<float>(u / r);
+        b.ny = static_cast<float>(v / r);
+      }
+      const float draw = random != nullptr ? random->URandom() : 0.5f;
+      b.amount = std::max(0.0f, static_cast<float>(f - 0.5 * draw));
+      b.distance = static_cast<float>(s);
+      b.color = GetRandomColor(fore);
+      b.base_color = b.color;
+      b.volume = static_cast<float>((1.0 - d.bristle_random_volume) + d.bristle_random_volume * urand());
+      double w = (1.0 - d.bristle_random_size) + d.bristle_random_size * urand();
+      if (w < static_cast<double>(0.1f)) w = 0.1f;
+      b.width = static_cast<float>(w);
+      b.depth.Put(0x8000);
+      b.contact = 1.0f;
+    };
+    SInt32 written = 0;
+    each_point([&](double u, double v, double s, double f) {
+      if (written >= set_.count) return false;
+      place(set_.bristles[written++], u, v, s, f);
+      return true;
+    });
+    if (written == 0) place(set_.bristles[0], 0.0, 0.0, 0.0, 1.0);
+  }
+  seed = saved_seed;
+  random_going = saved_going;
+  if (random != nullptr) random->SetSeed(saved_crandom);
+}
+
+void CBristleBrush::SetUpStroke(picture* p, canvas* c, mask_entry* m) {
+  pic = p;
+  buffer = c;
+  mask = m;
+  const CRect clip(0, 0, p != nullptr ? p->height : 0, p != nullptr ? p->width : 0);
+  if (lines_ != nullptr) {
+    for (SInt32 i = 0; i < threads_; ++i) delete lines_[i];
+    delete[] lines_;
+  }
+  lines_ = new CAntiAliasedLine*[threads_];
+  for (SInt32 i = 0; i < threads_; ++i) {
+    lines_[i] = new CAntiAliasedLine();
+    lines_[i]->SetContext(p, c, m, clip);
+  }
+  reserved = 0;
+  if (IsLiquidInkBristleBrush() && p != nullptr && p->kind == kKindLiquidInk) reserved = 1;
+  if ((set_.bristles == nullptr || set_.vectors == nullptr) && glbFunc.stop_alert != nullptr) glbFunc.stop_alert(11);
+  set_brush_state_opacity(static_cast<SInt32>(engine_bdef().opacity * 65536.0 + 0.5));
+}
+
+CAntiAliasedLine* CBristleBrush::GetLine() {
+  return lines_ != nullptr ? lines_[omp_get_thread_num_t<SInt32>()] : nullptr;
+}
+
+void CBristleBrush::PaintVector(BrushTrackingState* prev, BrushTrackingState* cur, bool first, bool flag,
+                                bool modifier) {
+  if (set_.bristles == nullptr || set_.vectors == nullptr || lines_ == nullptr) return;
+  CRect dirty;
+  dirty.Nullify();
+  ComputeBristles(prev, cur, modifier);
+  const bool deformable = use_deformable_brush();
+  if (first) {
+    if (deformable) DeformableMediaFirstPoint(set_, cur);
+    else PaintFirstPoint(prev, cur);
+  } else {
+    if (deformable) DeformableMediaNextPoint(set_, prev, cur, flag, dirty);
+    else PaintNextPoint(prev, cur, flag, dirty);
+  }
+  Update(dirty, false);
+}
+
+void CBristleBrush::ComputeBristles(BrushTrackingState* prev, BrushTrackingState* cur, bool) {
+  if (cur == nullptr || cur->point == nullptr) return;
+  const BrushDefinition& d = engine_bdef();
+  CStrokeData before, now;
+  ConvertTrackingState(prev, &before);
+  ConvertTrackingState(cur, &now);
+  const float x = now.x, y = now.y;
+  const bool rotate = d.angle_animator != kAnimatorNone;
+  float c = 0.0f, s = 0.0f;
+  if (rotate) {
+    const float a = static_cast<float>(std::numbers::pi +
+                                       2.0 * std::numbers::pi * fraction(d.angle_animator, 0x800, d.direction_angle, cur, 3));
+    c = std::cos(a);
+    s = -std::sin(a);
+  }
+  const float S = size_factor(cur);
+  const float across = IsFlat() ? d.min_radius_fraction : S;
+  for (SInt32 i = 0; i < set_.count; ++i) {
+    TBristlePoint& b = set_.bristles[i];
+    const float X = b.dx * across, Y = b.dy * S;
+    const float ox = rotate ? X * c + Y * s : -X;
+    const float oy = rotate ? X * s - Y * c : Y;
+    b.x1 = x + ox;
+    b.y1 = y + oy;
+  }
+}
+
+void CBristleBrush::PaintFirstPoint(BrushTrackingState*, BrushTrackingState* cur) {
+  const BrushDefinition& d = engine_bdef();
+  const bool liquid = IsLiquidInkBristleBrush();
+  const float R = liquid ? d.radius * size_factor(cur) : 0.0f;
+  for (SInt32 i = 0; i < set_.count; ++i) {
+    TBristlePoint& b = set_.bristles[i];
+    BrushSavePnt local = *cur->point;
+    local.x = to_fixed(b.x1);
+    local.y = to_fixed(b.y1);
+    if (liquid) {
+      set_.vectors[i] = TVectorizationState{b.x1,
+                                            b.y1,
+                                            static_cast<float>(local.pressure / 65536.0),
+                                            static_cast<float>(local.tilt / 65536.0),
+                                            static_cast<float>(local.bearing / 65536.0),
+                                            static_cast<float>(local.wheel / 65536.0),
+                                            b.width * R * d.advance};
+    } else {
+      const CPixel w = pixel_of(WellStrokeInitialize(&local, b.base_color.Get(), d.clone_sample != 0, false));
+      if (d.clone_sample) {
+        b.well_color = GetRandomColor(w.Get());
+        b.base_color = b.well_color;
+      } else {
+        b.well_color = w;
+      }
+      b.color = b.well_color;
+      if (cbrush_do_depth) {
+        // A reader that cannot say leaves the surface flat.
+        b.depth.Put(glbFunc.pb_get_tmap_dd != nullptr ? glbFunc.pb_get_tmap_dd(pic, local.x, local.y) : 0x8000);
+      }
+      b.line_valid = 0;
+    }
+    b.x0 = b.x1;
+    b.y0 = b.y1;
+  }
+}
+
+void CBristleBrush::PaintNextPoint(BrushTrackingState* prev, BrushTrackingState* cur, bool flag, CRect& dirty) {
+  CAntiAliasedLine* line = GetLine();
+  if (line == nullptr) return;
+  line->PreloadTiles(set_, cbrush_do_depth != 0);
+  if (reserved != 0) static_cast<liquid_ink_layer*>(pic)->PretouchTiles(set_, engine_bdef().radius);
+  PaintNextPoint_Parallel(prev, cur, flag, dirty, globals);
+  line->UnlockTiles();
+}
+
+void CBristleBrush::PaintNextPoint_Parallel(BrushTrackingState* prev, BrushTrackingState* cur, bool flag,
+                                            CRect& dirty, CBrushGlobals* g) {
+  const BrushDefinition& d = engine_bdef();
+  CAntiAliasedLine* L = GetLine();
+  if (L == nullptr) return;
+  CRandom* random = g != nullptr ? g->random : nullptr;
+  const bool segmented = glbFunc.get_draw_style_brush_value != nullptr && glbFunc.get_draw_style_brush_value() != 0;
+  const float lag = d.damping == 1.0f ? 0.99f : d.damping;
+  const float S = size_factor(cur);
+  const float J = d.jitter > 0.0f ? d.radius * S * d.jitter * fraction(d.jitter_animator, 0x80, d.direction_jitter, cur, 6)
+                                  : 0.0f;
+  const float op_prev = fraction(d.opacity_animator, 0x100, d.direction_opacity, prev, 7);
+  const float op_cur = fraction(d.opacity_animator, 0x100, d.direction_opacity, cur, 7);
+  const bool deformable = use_deformable_brush();
+  const bool liquid = IsLiquidInkBristleBrush();
+  BrushStateRec& state = *pBSR;
+  for (SInt32 i = 0; i < set_.count; ++i) {
+    TBristlePoint& b = set_.bristles[i];
+    if (!segmented) {
+      b.x1 += (b.x0 - b.x1) * lag;
+      b.y1 += (b.y0 - b.y1) * lag;
+    }
+    if (d.jitter > 0.0f && random != nullptr) {
+      b.x1 += (random->URandom() - 0.5f) * J;
+      b.y1 += (random->URandom() - 0.5f) * J;
+    }
+    const float o = d.opacity * b.amount;
+    float o0 = o * op_prev, o1 = o * op_cur;
+    if (deformable) o0 *= b.contact, o1 *= b.contact;
+    CRect R;
+    R.Nullify();
+    if (liquid) {
+      if (reserved != 0) {
+        BrushSavePnt tip = *cur->point;
+        tip.x = to_fixed(b.x1);
+        tip.y = to_fixed(b.y1);
+        BrushTrackingState at = *cur;
+        at.point = &tip;
+        const float F = d.feature_size == 0.0f ? 0.1f : d.feature_size;
+        Rect r{};
+        static_cast<liquid_ink_layer*>(pic)->RenderLiquidInkVector(&set_.vectors[i], &at, &b, o0, o1, F,
+                                                                    b.base_color.Get(), &r);
+        R = CRect(r.top, r.left, r.bottom, r.right);
+      }
+    } else {
+      const CPixel c0 = b.color;
+      CPixel P;
+      L->SetLineState(nullptr);
+      L->SetColor(&P.word);
+      const SInt32 tx = to_fixed(b.x1), ty = to_fixed(b.y1);
+      if (!L->PictureLineTo(b.x0, b.y0, o0, pixel_of(kPixelBlack), b.x1, b.y1, o1, pixel_of(kPixelBlack), R, true,
+                            false, true)) {
+        P.Put(glbFunc.pb_get_cubic_tmap_alpha != nullptr ? glbFunc.pb_get_cubic_tmap_alpha(pic, tx, ty) : 0);
+        if (state.sample_canvas) {
+          if ((P.Get() >> 24) != 0 && glbFunc.pb_get_tmap_composited_below_floater != nullptr) {
+            UInt32 B = glbFunc.pb_get_tmap_composited_below_floater(buffer, pic, tx + pic->offset_h * 65536,
+                                                                   ty + pic->offset_v * 65536);
+            UInt32 p = P.Get();
+            if (glbFunc.pixel_combine != nullptr) glbFunc.pixel_combine(dynamic_cast<layer*>(pic), &B, &p);
+            P.Put(B);
+          }
+        } else if (state.into_layer) {
+          SInt16 m, r, gr, bl;
+          trans_mask_decode(P.Get(), m, r, gr, bl);
+          P.Put(static_cast<UInt32>(r) << 16 | static_cast<UInt32>(gr) << 8 | static_cast<UInt32>(bl));
+        }
+      }
+      UInt32 D = 0x8000;
+      if (cbrush_do_depth) {
+        // The depth amount is set as for the depth line below.
+        L->SetColor(&D);
+        L->PictureLineTo(b.x0, b.y0, o0, pixel_of(kPixelBlack), b.x1, b.y1, o1, pixel_of(kPixelBlack), R, true, true,
+                         true);
+      }
+      CPixel pickup = b.base_color;
+      picture* source = glbTinvolo.clone_source != nullptr ? *glbTinvolo.clone_source : nullptr;
+      if (d.clone_sample && source != nullptr) {
+        SInt32 at[2] = {tx, ty}, mapped[2] = {tx, ty};
+        map_clone_fixed(at, mapped);
+        UInt32 v = 0;
+        if (auto* cv = dynamic_cast<canvas*>(source); cv != nullptr && glbFunc.pb_get_tmap_composited != nullptr)
+          v = glbFunc.pb_get_tmap_composited(cv, mapped[0], mapped[1]);
+        else if (glbFunc.pb_get_tmap != nullptr)
+          v = glbFunc.pb_get_tmap(source, mapped[0], mapped[1]);
+        pickup = GetRandomColor(v);
+      }
+      b.color = pixel_of(WellPreprocess(pickup.Get(), b.well_color.Get(), d.resat, cur));
+      if (cbrush_do_color || cbrush_do_depth) L->SetLineState(b.line_valid ? &b.line : nullptr);
+      if (cbrush_do_color)
+        L->PictureLineTo(b.x0, b.y0, o0, c0, b.x1, b.y1, o1, b.color, R, flag, false, true);
+      if (cbrush_do_depth) {
+        const double dfrac = get_animation_fraction(d.depth_animator, (d.behavior_flags & 0x10000) != 0,
+                                                    d.direction_depth, 0, cur, 12);
+        const SInt32 q = static_cast<SInt32>(dfrac * static_cast<SInt32>(d.depth * 65536.0 + 0.5) * (1.0 / 65536.0));
+        state.depth_amount = q;
+        state.depth_amount_8 = static_cast<SInt16>(q >> 8);
+        L->PictureLineTo(b.x0, b.y0, o0, b.depth, b.x1, b.y1, o1, pixel_of(D), R, flag, true, true);
+      }
+      if (cbrush_do_color || cbrush_do_depth) {
+        b.line_valid = 1;
+        b.line = CLineState{b.x0, b.y0, b.x1, b.y1};
+      }
+      b.well_color = pixel_of(WellPostprocess(b.color.Get(), P.Get(), cur));
+      if (cbrush_do_depth) b.depth.Put(D);
+    }
+    add_rect(dirty, R);
+    b.x0 = b.x1;
+    b.y0 = b.y1;
+  }
+}
+
+void CBristleBrush::EndStroke(CRect& dirty) {
+  if (use_deformable_brush()) {
+    DeformableMediaEndStroke(set_, dirty);
+    UpdateDeformableMedia(set_, nullptr, false);
+  }
+  SetUp();
+  dirty.Nullify();
+  if (lines_ != nullptr) {
+    for (SInt32 i = 0; i < threads_; ++i) delete lines_[i];
+    delete[] lines_;
+    lines_ = nullptr;
+  }
+}
+
+CPixel CBristleBrush::GetColor() {
+  double sum[3] = {0, 0, 0}, weight = 0;
+  for (SInt32 i = 0; set_.bristles != nullptr && i < set_.count; ++i) {
+    const TBristlePoint& b = set_.bristles[i];
+    const UInt32 c = b.color.Get();
+    sum[0] += ((c >> 16) & 0xFF) * static_cast<double>(b.amount);
+    sum[1] += ((c >> 8) & 0xFF) * static_cast<double>(b.amount);
+    sum[2] += (c & 0xFF) * static_cast<double>(b.amount);
+    weight += b.amount;
+  }
+  if (weight == 0) return pixel_of(kPixelBlack);
+  UInt32 out = 0;
+  for (int i = 0; i < 3; ++i)
+    out |= static_cast<UInt32>(std::clamp<int>(trueround(sum[i] / weight), 0, 255)) << (16 - 8 * i);
+  return pixel_of(out);
+}
+
+void CBristleBrush::SetColor(CPixel) {
+  const UInt32 fore = foreground();
+  for (SInt32 i = 0; set_.bristles != nullptr && i < set_.count; ++i) {
+    set_.bristles[i].color = GetRandomColor(fore);
+    set_.bristles[i].base_color = set_.bristles[i].color;
+  }
+}

@@ -1,11 +1,50 @@
-// The bristle brush brush class; it paints nothing yet.
+// The bristle brush: a bundle of bristles cut from a tiling blue-noise pattern, each with its own place in
+// the footprint, colour, paint amount, volume, width and small paint well. At every step the tips move
+// with the pen (scaled, rotated, lagged and jittered) and every bristle draws one anti-aliased segment
+// from where its tip was to where it is. Brush types 0, 1, 9, 10, 14 and 15 ("CamelHair", "Flat", the
+// liquid-ink and watercolour forms); the spray, knife and blend brushes build on it.
+//
+// The layout holds at most about 10,000 bristles: a footprint that would hold more shrinks, keeping the
+// spacing. Laying out leaves the rnd stream and the brush globals' CRandom as they were; only the urand
+// stream advances.
 #pragma once
 
-#include "engine/brushes/inert_brush.h"
+#include "engine/brush/classes/brush_base.h"
+#include "engine/brushes/bristle/bristle_set.h"
+#include "engine/brushes/lines/anti_aliased_line.h"
+#include "engine/media/deformable/deformable_bristle_brush.h"
 
-class CBristleBrush : public CInertBrush {
+class CBristleBrush : public CBrush, public CDeformableBristleBrush {
  public:
-  // A new bristle brush object of the brush type; the caller owns it.
+  // A new bristle brush object of the brush type (the caller owns it), or null when its pattern cannot
+  // be allocated.
   static CBrush* Create(CBrushType type, CBrushGlobals* globals);
-  using CInertBrush::CInertBrush;
+  CBristleBrush(CBrushType type, CBrushGlobals* globals);
+  ~CBristleBrush() override;
+
+  // Reads the shape table into the bristle set; false when it cannot be allocated.
+  bool Init();
+
+  void SetUp() override;
+  void SetUpStroke(picture* p, canvas* c, mask_entry* m) override;
+  void PaintVector(BrushTrackingState* prev, BrushTrackingState* cur, bool first, bool flag, bool modifier) override;
+  void EndStroke(CRect& dirty) override;
+  CPixel GetColor() override;
+  void SetColor(CPixel) override;
+  void DoSetUp() override;
+  void ComputeBristles(BrushTrackingState* prev, BrushTrackingState* cur, bool modifier) override;
+  void PaintFirstPoint(BrushTrackingState* prev, BrushTrackingState* cur) override;
+  void PaintNextPoint(BrushTrackingState* prev, BrushTrackingState* cur, bool flag, CRect& dirty) override;
+
+  // The per-bristle body of a step, for every bristle in order.
+  void PaintNextPoint_Parallel(BrushTrackingState* prev, BrushTrackingState* cur, bool flag, CRect& dirty,
+                               CBrushGlobals* g);
+  CAntiAliasedLine* GetLine();
+
+  const TSpeckleDef& bristle_set() const { return set_; }
+
+ protected:
+  TSpeckleDef set_;
+  SInt32 threads_;
+  CAntiAliasedLine** lines_ = nullptr;
 };

@@ -20,6 +20,15 @@ class liquid_ink_layer : public layer {
   static SInt32 getRowSize();
   static void* getSoftenBuf();
   static SInt32 getSoftenBufSize();
+
+  // Bristle ink. PretouchTiles prepares the planes under a bristle step; RenderLiquidInkVector drops one
+  // bristle's ink from its vector state to the tip of `state`, with opacities o0..o1 and feature size,
+  // and answers the rectangle it touched (nulled when nothing). They come with the ink metaballs; until
+  // then nothing is touched.
+  void PretouchTiles(struct TSpeckleDef const& set, float radius);
+  void RenderLiquidInkVector(struct TVectorizationState* vector, struct BrushTrackingState* state,
+                             struct TBristlePoint* bristle, float o0, float o1, float feature, UInt32 colour,
+                             Rect* out);
 };
 
 // Makes a new liquid-ink layer on the current canvas the selected floater. The layer comes with the ink

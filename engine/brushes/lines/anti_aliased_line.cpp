@@ -1,0 +1,597 @@
+#include "engine/brushes/lines/anti_aliased_line.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <utility>
+
+#include "engine/brush/classes/brush_base.h"
+#include "engine/brush/definition/brush_definition.h"
+#include "engine/brush/host/host_tables.h"
+#include "engine/brush/host/host_variables.h"
+#include "engine/brush/store/brush_state.h"
+#include "engine/brush/walk/tile_walk.h"
+#include "engine/brushes/bristle/bristle_set.h"
+#include "engine/core/engine_globals.h"
+#include "engine/media/colour/double_to_fixed.h"
+#include "engine/methods/pixel/transparency_codec.h"
+#include "engine/picture/database/picture_database.h"
+#include "engine/picture/model/picture_model.h"
+#include "engine/picture/selection/masks.h"
+#include "engine/picture/tiles/tile.h"
+
+namespace {
+
+constexpr int kTile = 240;
+
+SInt32 fix(double f) { return static_cast<SInt32>(f * 65536.0 + 0.5); }
+SInt32 ZFixMul(SInt32 a, SInt32 b) {
+  return static_cast<SInt32>(static_cast<double>(a) * static_cast<double>(b) * (1.0 / 65536.0));
+}
+SInt32 ch(UInt32 p, int shift) { return static_cast<SInt32>((p >> shift) & 0xFF); }
+
+// The record a walk hands its tile procedure.
+struct LineWalk {
+  CAntiAliasedLine* line;
+  float x0, y0, o0;
+  CPixel c0;
+  float x1, y1, o1;
+  CPixel c1;
+  bool sample;
+};
+
+bool editing_mask() {
+  mask_entry* m = main_drawing_mask;
+  return m != nullptr && m->type >= 1 && m->type <= 4;
+}
+
+SInt16 selector_for(picture* p, canvas* c, bool depth) {
+  if (depth) return 4;
+  if (editing_mask()) return 2;
+  if (p != nullptr && p != c && p->kind == kKindWaterColour) return 1;
+  return 0;
+}
+
+// The slots a selector paints: the pixel slot and, for watercolour, the water slot.
+int pixel_slot(SInt16 selector) { return selector == 4 ? 2 : selector == 1 ? 1 : 0; }
+
+ITile* tile_for_write(tileinfo* tile, int slot) {
+  IPictureDatabase* db = tile->walk_databases[slot];
+  if (db == nullptr) return nullptr;
+  if (tile->walk_tiles[slot] == nullptr) tile->walk_tiles[slot] = RIP_load_tile(db, tile->tile_column, tile->tile_row, true, false);
+  ITile* t = tile->walk_tiles[slot];
+  if (t != nullptr) db->GetTileControl(tile->tile_row * db->GetXTiles() + tile->tile_column)->DirtyTile(t);
+  return t;
+}
+
+// A selection mask being edited is walked as its 8-bit raster: the tile's bytes are the mask values.
+bool bind_mask_tile(LineWalk* w, picture* p, tileinfo* tile) {
+  IPictureDatabase* db = tile->walk_databases[0];
+  const UInt8 undo = glbTinvolo.main_drawing_undo ? *glbTinvolo.main_drawing_undo : main_drawing_undo;
+  if (db != nullptr && glbFunc.save_tile_for_undo != nullptr &&
+      glbFunc.save_tile_for_undo(db, tile->tile_column, tile->tile_row, undo, 0) != 0)
+    return false;
+  ITile* t = tile_for_write(tile, 0);
+  if (t == nullptr || t->GetData() == nullptr) return false;
+  CRect clip(0, 0, kTile, tile->tile_width);
+  if (p->width - tile->tile_left < tile->tile_width) clip.right = p->width - tile->tile_left;
+  if (p->height - tile->tile_top < kTile) clip.bottom = p->height - tile->tile_top;
+  w->line->SetLowLevelContext(reinterpret_cast<UInt8*>(t->GetData()), tile->tile_width, clip);
+  return true;
+}
+
+void line_tile(contextinfo* context, tileinfo* tile) {
+  auto* w = static_cast<LineWalk*>(context->data);
+  auto* p = static_cast<picture*>(context->target);
+  const SInt16 sel = context->selector;
+  if (sel == 2 && tile->tile_width != kTile) {
+    if (!bind_mask_tile(w, p, tile)) return;
+    CRect out;
+    w->line->LineTo(w->x0 - tile->tile_left, w->y0 - tile->tile_top, w->o0, w->c0, w->x1 - tile->tile_left,
+                    w->y1 - tile->tile_top, w->o1, w->c1, out, w->sample, static_cast<SInt16>(tile->tile_left + p->offset_h),
+                    static_cast<SInt16>(tile->tile_top + p->offset_v), canvas::main_buffer, false);
+    return;
+  }
+  ITile* main = tile_for_write(tile, pixel_slot(sel));
+  if (main == nullptr || main->GetData() == nullptr) return;  // a missing tile is skipped
+  ITile* water = nullptr;
+  if (sel == 1) {
+    water = tile_for_write(tile, 2);
+    if (water == nullptr || water->GetData() == nullptr) return;
+  }
+  const int tx = tile->tile_left, ty = tile->tile_top;
+  CRect clip(0, 0, kTile, kTile);
+  if (p->width - tx < kTile) clip.right = p->width - tx;
+  if (p->height - ty < kTile) clip.bottom = p->height - ty;
+  if (water != nullptr) w->line->SetLowLevelContext(main->GetData(), water->GetData(), false, clip);
+  else w->line->SetLowLevelContext(main->GetData(), sel == 2, clip);
+  SInt16 ox = 0, oy = 0;
+  picture* selection = nullptr;
+  const bool depth = context->flag;
+  canvas* cv = canvas::main_buffer;
+  if (p != static_cast<picture*>(cv) || depth) {
+    ox = static_cast<SInt16>(tx + p->offset_h);
+    oy = static_cast<SInt16>(ty + p->offset_v);
+    selection = cv;
+  }
+  CRect out;
+  w->line->LineTo(w->x0 - tx, w->y0 - ty, w->o0, w->c0, w->x1 - tx, w->y1 - ty, w->o1, w->c1, out, w->sample, ox,
+                  oy, selection, depth);
+}
+
+// Preloading: each tile the step's segments touch is made present for writing and pinned once.
+void preload_tile(contextinfo* context, tileinfo* tile) {
+  const int slot = pixel_slot(context->selector);
+  if (ITile* t = tile_for_write(tile, slot)) t->Lock();
+  if (context->selector == 1)
+    if (ITile* t = tile_for_write(tile, 2)) t->Lock();
+}
+
+Rect to_rect(const CRect& r) {
+  return Rect{static_cast<SInt16>(r.top), static_cast<SInt16>(r.left), static_cast<SInt16>(r.bottom),
+              static_cast<SInt16>(r.right)};
+}
+
+}  // namespace
+
+void CAntiAliasedLine::SetContext(picture* p, canvas* c, mask_entry* m, const CRect& clip) {
+  target_ = p;
+  canvas_ = c;
+  mask_ = m;
+  picture_clip_ = clip;
+}
+
+void CAntiAliasedLine::SetLowLevelContext(UInt8* mask, SInt32 row_bytes, const CRect& clip) {
+  pixels_ = nullptr;
+  water_ = nullptr;
+  mask8_ = mask;
+  mask8_row_ = row_bytes;
+  mask_in_pixels_ = false;
+  low_clip_ = clip;
+}
+
+void CAntiAliasedLine::SetLowLevelContext(UInt32* pixels, bool mask_in_pixels, const CRect& clip) {
+  SetLowLevelContext(pixels, nullptr, mask_in_pixels, clip);
+}
+
+void CAntiAliasedLine::SetLowLevelContext(UInt32* pixels, UInt32* water, bool mask_in_pixels, const CRect& clip) {
+  mask8_ = nullptr;
+  pixels_ = pixels;
+  water_ = water;
+  mask_in_pixels_ = mask_in_pixels;
+  low_clip_ = clip;
+}
+
+void CAntiAliasedLine::LineToRect(float x0, float y0, float x1, float y1, CRect& out) const {
+  out.Nullify();
+  const float dx = x1 - x0, dy = y1 - y0;
+  const bool xmajor = std::fabs(dx) > std::fabs(dy);
+  // Work in (major, minor) coordinates.
+  const float a0 = xmajor ? x0 : y0, b0 = xmajor ? y0 : x0, a1 = xmajor ? x1 : y1, b1 = xmajor ? y1 : x1;
+  const float da = a1 - a0, db = b1 - b0;
+  if (da == 0.0f) return;
+  const float s = db / da;
+  const double L = std::sqrt(static_cast<double>(da) * da + static_cast<double>(db) * db);
+  SInt32 h = 0;
+  if (db != 0.0f) h = DoubleToFixed((static_cast<double>(da) * da / db + db) * (1.0 / L) * s * 0.5);
+  if (h < 0) h = -h;
+  if (h <= 0x7FFF) h = 0x8000;
+  float al = a0, bl = b0, ar = a1, br = b1;
+  if (a1 < a0) {
+    std::swap(al, ar);
+    std::swap(bl, br);
+  }
+  const SInt32 Al = fix(al), Ar = fix(ar) + 0xFFFF;
+  if ((Al >> 16) >= (Ar >> 16)) return;
+  const SInt32 Bl = fix(bl + 0.5) + ZFixMul(fix(s), (Al & ~0xFFFF) - Al), Br = fix(br + 0.5);
+  const SInt32 lo = (std::min(Bl, Br) - h) >> 16, hi = (std::max(Bl, Br) + h + 0xFFFF) >> 16;
+  CRect r = xmajor ? CRect(lo, Al >> 16, hi, Ar >> 16) : CRect(Al >> 16, lo, Ar >> 16, hi);
+  if (r.Outside(picture_clip_)) return;
+  r.Intersect(picture_clip_);
+  out = r;
+}
+
+void CAntiAliasedLine::PreloadTiles(const TSpeckleDef& set, bool depth) {
+  UnlockTiles();
+  CRect all;
+  all.Nullify();
+  for (SInt32 i = 0; set.bristles != nullptr && i < set.count; ++i) {
+    const TBristlePoint& b = set.bristles[i];
+    CRect r;
+    LineToRect(b.x0, b.y0, b.x1, b.y1, r);
+    if (!r.Null()) all.Add(r);
+  }
+  if (all.Null() || target_ == nullptr) return;
+  preload_rect_ = to_rect(all);
+  BrushStateRec state{};
+  preload_walk_ = contextinfo{target_, selector_for(target_, canvas_, depth), &preload_rect_, nullptr, nullptr, depth};
+  preload_walk_.state = &state;
+  for_all_tiles_touching_rect(&preload_walk_, preload_tile);
+  preload_walk_.state = nullptr;
+  preloaded_ = true;
+}
+
+void CAntiAliasedLine::UnlockTiles() {
+  if (!preloaded_) return;
+  BrushStateRec state{};
+  preload_walk_.state = &state;
+  unlock_tiles_touching_rect(&preload_walk_);
+  preload_walk_.state = nullptr;
+  preloaded_ = false;
+}
+
+void CAntiAliasedLine::LineToTileProc(contextinfo* context, tileinfo* tile) { line_tile(context, tile); }
+void CAntiAliasedLine::LineToPreloadedTileProc(contextinfo* context, tileinfo* tile) { line_tile(context, tile); }
+
+bool CAntiAliasedLine::PictureLineTo(float x0, float y0, float o0, CPixel c0, float x1, float y1, float o1, CPixel c1,
+                                     CRect& out, bool sample, bool depth, bool preloaded) {
+  // Joint correction where the major axis changes between this bristle's segments.
+  if (line_state_ != nullptr && line_state_->x1 == x0 && line_state_->y1 == y0) {
+    const float pdx = line_state_->x1 - line_state_->x0, pdy = line_state_->y1 - line_state_->y0;
+    const float dx = x1 - x0, dy = y1 - y0;
+    const bool prev_x = std::fabs(pdx) > std::fabs(pdy), new_x = std::fabs(dx) > std::fabs(dy);
+    if (prev_x != new_x) {
+      if (prev_x && pdx > 0 && pdy < 0 && dx > 0 && dy < 0) {
+        y0 += 1.0f, x0 += dx / dy;
+      } else if (!prev_x && pdx < 0 && pdy > 0 && dx < 0 && dy > 0) {
+        x0 += 1.0f, y0 += dy / dx;
+      } else if (prev_x && pdx < 0 && pdy > 0 && dx < 0 && dy > 0) {
+        y0 += 1.0f, x0 += dx / dy;
+      } else if (!prev_x && pdx > 0 && pdy < 0 && dx > 0 && dy < 0) {
+        x0 += 1.0f, y0 += dy / dx;
+      }
+    }
+  }
+  const bool mask_sample = !depth && editing_mask();
+  if (sample) {
+    sum_weight = 0.0f;
+    if (depth) sum_depth = 0.0f;
+    else if (mask_sample) sum_mask = 0.0f;
+    else sum_red = sum_green = sum_blue = 0.0f;
+  }
+  out.Nullify();
+  short counter = 0;
+  LineWalk walk{this, x0, y0, o0, c0, x1, y1, o1, c1, sample};
+  for (;;) {
+    CRect r;
+    LineToRect(walk.x0, walk.y0, walk.x1, walk.y1, r);
+    if (!r.Null()) {
+      out.Add(r);
+      Rect rr = to_rect(r);
+      BrushStateRec state{};
+      contextinfo context{target_, selector_for(target_, canvas_, depth), &rr, &state, &walk, depth};
+      if (preloaded) for_all_preloaded_tiles_touching_rect(&context, LineToPreloadedTileProc);
+      else for_all_tiles_touching_rect(&context, LineToTileProc);
+    }
+    short kept = counter;
+    if (!CBrush::NextWrapAroundAlias(counter, walk.x0, walk.y0, target_)) break;
+    CBrush::NextWrapAroundAlias(kept, walk.x1, walk.y1, target_);
+  }
+  if (!sample) return true;
+  if (sum_weight == 0.0f) return false;
+  const float k = 1.0f / sum_weight;
+  if (colour_target_ == nullptr) return true;
+  if (depth) {
+    *colour_target_ = static_cast<UInt32>(static_cast<SInt32>(sum_depth * k));
+  } else if (mask_sample) {
+    *colour_target_ = static_cast<UInt32>(static_cast<SInt32>(sum_mask * k));
+  } else {
+    auto chan = [&](float s) { return static_cast<UInt32>(std::clamp<int>(std::lround(s * k), 0, 255)); };
+    *colour_target_ = chan(sum_red) << 16 | chan(sum_green) << 8 | chan(sum_blue);
+  }
+  return true;
+}
+
+bool CAntiAliasedLine::Clip(float& x0, float& y0, float& o0, float& t0, CPixel& c0, float& x1, float& y1, float& o1,
+                            float& t1, CPixel& c1, bool depth) const {
+  const float L = static_cast<float>(low_clip_.left - 2), R = static_cast<float>(low_clip_.right + 2);
+  const float T = static_cast<float>(low_clip_.top - 2), B = static_cast<float>(low_clip_.bottom + 2);
+  auto code = [&](float x, float y) {
+    int c = 0;
+    if (x > R) c |= 1;
+    else if (x < L) c |= 2;
+    if (y > B) c |= 8;
+    else if (y < T) c |= 4;
+    return c;
+  };
+  // Moves (x, y, o, t, c) toward the other end onto the crossed edge.
+  auto move = [&](float& x, float& y, float& o, float& t, CPixel& c, float ox, float oy, float oo, float ot, CPixel oc,
+                  int bits) {
+    const bool vertical_edge = (bits & 3) != 0;
+    const float edge = (bits & 2) ? L : (bits & 1) ? R : (bits & 8) ? B : T;
+    float& along = vertical_edge ? x : y;
+    float& across = vertical_edge ? y : x;
+    const float other_along = vertical_edge ? ox : oy, other_across = vertical_edge ? oy : ox;
+    if (other_along == along) {
+      along = edge;
+      return;
+    }
+    const float f = (edge - along) / (other_along - along);
+    along = edge;
+    across += f * (other_across - across);
+    o += f * (oo - o);
+    t += f * (ot - t);
+    c.word = LocalMix(c.word, oc.word, fix(f) >> 8, depth);
+  };
+  auto first_bit = [](int c) { return (c & 2) ? 2 : (c & 1) ? 1 : (c & 8) ? 8 : 4; };
+  int c0c = code(x0, y0), c1c = code(x1, y1);
+  for (int moves = 0;; ++moves) {
+    if ((c0c | c1c) == 0) return true;
+    if ((c0c & c1c) != 0 || moves >= 8) return false;
+    if (c0c != 0) {
+      move(x0, y0, o0, t0, c0, x1, y1, o1, t1, c1, first_bit(c0c));
+      c0c = code(x0, y0);
+    } else {
+      move(x1, y1, o1, t1, c1, x0, y0, o0, t0, c0, first_bit(c1c));
+      c1c = code(x1, y1);
+    }
+  }
+}
+
+void CAntiAliasedLine::LineTo(float x0, float y0, float o0, CPixel c0, float x1, float y1, float o1, CPixel c1,
+                              CRect& out, bool sample, SInt16 ox, SInt16 oy, picture* selection, bool depth) {
+  out.Nullify();
+  float t0 = 0.0f, t1 = 1.0f;
+  if (!Clip(x0, y0, o0, t0, c0, x1, y1, o1, t1, c1, depth)) return;
+  const float dx = x0 - x1, dy = y0 - y1;
+  const bool xmajor = std::fabs(dx) > std::fabs(dy);
+  if (xmajor) {
+    y0 += 0.5f, y1 += 0.5f;
+    if (dx == 0.0f) return;
+    if (x0 > x1) std::swap(x0, x1), std::swap(y0, y1), std::swap(o0, o1), std::swap(t0, t1), std::swap(c0, c1);
+    Inner(false, x0, y0, o0, t0, c0, x1, y1, o1, t1, c1, out, sample, ox, oy, selection, depth);
+  } else {
+    x0 += 0.5f, x1 += 0.5f;
+    if (dy == 0.0f) return;
+    if (y0 > y1) std::swap(x0, x1), std::swap(y0, y1), std::swap(o0, o1), std::swap(t0, t1), std::swap(c0, c1);
+    // The rasteriser runs along y: major = y, minor = x.
+    Inner(true, y0, x0, o0, t0, c0, y1, x1, o1, t1, c1, out, sample, ox, oy, selection, depth);
+  }
+}
+
+SInt32 JoinWeight(SInt32 c, SInt32 a) {
+  const SInt32 n = 256 - ((c * (256 - a)) >> 8);
+  const SInt32 m = n == 0 ? 256 : (a * (65536 / n)) >> 8;
+  return (m * c) >> 8;
+}
+
+namespace {
+
+void caps_and_opacity(SInt32* c, int rows, SInt32 x0, SInt32 x1, SInt32 O, bool sample, bool first, bool last,
+                      bool forward) {
+  if (O <= 0x10000 && !sample)
+    for (int i = 0; i < rows; ++i) c[i] = static_cast<SInt32>((static_cast<int64_t>(O) * c[i]) >> 16);
+  const SInt32 a = ((x0 & ~0xFFFF) + 0x10000 - x0) >> 8;
+  const SInt32 b = (x1 - (((x1 - 1) >> 16) << 16)) >> 8;
+  for (int i = 0; i < rows; ++i) {
+    if (forward) {
+      if (first) c[i] = JoinWeight(c[i], a);
+      if (last) c[i] = (b * c[i]) >> 8;
+    } else {
+      if (first) c[i] = (a * c[i]) >> 8;
+      if (last) c[i] = JoinWeight(c[i], b);
+    }
+  }
+}
+
+}  // namespace
+
+void calc_fractions_1_pixel_case(SInt32 lo, SInt32, SInt32 x0, SInt32 x1, SInt32 O, bool sample, bool first, bool last,
+                                 bool forward, UInt32 f_top, SInt32* c) {
+  c[0] = static_cast<SInt32>(f_top + (static_cast<UInt32>((lo & ~0xFFFF) + 0x10000 - lo) >> 9));
+  caps_and_opacity(c, 1, x0, x1, O, sample, first, last, forward);
+}
+
+void calc_fractions_2_pixel_case(SInt32 lo, SInt32 hi, SInt32 x0, SInt32 x1, SInt32 O, bool sample, bool first,
+                                 bool last, bool forward, UInt32 f_top, UInt32 f_bottom, SInt32* c) {
+  c[0] = static_cast<SInt32>(f_top + (static_cast<UInt32>((lo & ~0xFFFF) + 0x10000 - lo) >> 9));
+  c[1] = static_cast<SInt32>(f_bottom + (static_cast<UInt32>(hi - (((hi - 1) >> 16) << 16)) >> 9));
+  caps_and_opacity(c, 2, x0, x1, O, sample, first, last, forward);
+}
+
+void calc_fractions_3_pixel_case(SInt32 lo, SInt32 hi, SInt32 x0, SInt32 x1, SInt32 O, bool sample, bool first,
+                                 bool last, bool forward, UInt32 f_top, UInt32 f_bottom, SInt32* c) {
+  c[0] = static_cast<SInt32>(f_top);
+  c[1] = hi - lo > 0xFFFF ? 255 : (hi - lo) >> 8;
+  c[2] = static_cast<SInt32>(f_bottom);
+  caps_and_opacity(c, 3, x0, x1, O, sample, first, last, forward);
+}
+
+void CAntiAliasedLine::Inner(bool vertical, float x0, float y0, float o0, float t0, CPixel c0, float x1, float y1,
+                             float o1, float t1, CPixel c1, CRect& out, bool sample, SInt16 ox, SInt16 oy,
+                             picture* selection, bool depth) {
+  const float dx = x1 - x0, dy = y1 - y0, dop = o1 - o0, dt = t1 - t0;
+  const float k = 1.0f / dx;
+  const float s = dy * k, so = dop * k, st = dt * k;
+  SInt32 h = 0x8000;
+  if (dy != 0.0f) {
+    h = DoubleToFixed(std::sqrt(static_cast<double>(dx) * dx + static_cast<double>(dy) * dy) * k * 0.5);
+    if (h <= 0x7FFF) h = 0x8000;
+  }
+  const SInt32 X0 = fix(x0), Y0 = fix(y0), O0 = fix(o0), T0 = fix(t0), X1 = fix(x1), Y1 = fix(y1);
+  const SInt32 S = fix(s), SO = fix(so), ST = fix(st);
+  float D = 0.0f;
+  SInt32 slope[3] = {0, 0, 0};
+  if (depth) {
+    D = static_cast<float>(static_cast<int>(
+        (static_cast<float>(c1.word) - static_cast<float>(c0.word)) * k * 0.25f * 65536.0f + 0.5f));
+  } else {
+    for (int i = 0; i < 3; ++i) slope[i] = fix(static_cast<float>(ch(c1.word, 16 - 8 * i) - ch(c0.word, 16 - 8 * i)) * k);
+  }
+  // Columns along the major axis and rows across it, in the clip's terms.
+  const SInt32 clip_first = vertical ? low_clip_.top : low_clip_.left;
+  const SInt32 clip_end = vertical ? low_clip_.bottom : low_clip_.right;
+  const SInt32 row_top = vertical ? low_clip_.left : low_clip_.top;
+  const SInt32 row_end = vertical ? low_clip_.right : low_clip_.bottom;
+  const SInt32 line_first = X0 >> 16, line_end = (X1 + 0xFFFF) >> 16;
+  const SInt32 first = std::max(line_first, clip_first), end = std::min(line_end, clip_end);
+  if (first >= end) return;
+  const SInt32 e = first * 65536 - X0;
+  SInt32 Y = Y0 + ZFixMul(S, e), O = O0 + ZFixMul(SO, e), T = T0 + ZFixMul(ST, e);
+  SInt32 A = 0;
+  SInt32 acc[3] = {0, 0, 0};
+  if (depth) A = static_cast<SInt32>(c0.word) * 16384 + std::clamp(ZFixMul(e, static_cast<SInt32>(D)), -0x10000, 0x10000);
+  else
+    for (int i = 0; i < 3; ++i) acc[i] = ch(c0.word, 16 - 8 * i) * 65536 + ZFixMul(e, slope[i]);
+  const SInt32 top = (std::min(Y, Y1) - h) >> 16, bottom = (std::max(Y, Y1) + h + 0xFFFF) >> 16;
+  out = vertical ? CRect(first, top, end, bottom) : CRect(top, first, bottom, end);
+  if (top >= row_end || bottom <= row_top) return;
+  const bool forward = dt > 0.0f;
+  for (SInt32 x = first; x < end; ++x) {
+    CPixel colour;
+    bool proc_colour = false;
+    if (proc_ != nullptr) {
+      colour = c0;
+      proc_(proc_context_, T, colour, O, depth);
+      proc_colour = true;
+    }
+    if (O > 0 || sample) {
+      const SInt32 lo = Y - h, hi = Y + h;
+      const SInt32 top_row = lo >> 16, bottom_row = ((hi + 0xFFFF) >> 16) - 1;
+      const UInt32 f_top = (static_cast<UInt32>(((lo + 0x10000) >> 16) << 16) - static_cast<UInt32>(lo)) >> 9;
+      const UInt32 f_bottom = (static_cast<UInt32>(hi) - static_cast<UInt32>(((hi - 1) >> 16) << 16)) >> 9;
+      SInt32 cov[3];
+      int rows;
+      const bool is_first = x == line_first, is_last = x == line_end - 1;
+      if (bottom_row == top_row) {
+        rows = 1;
+        calc_fractions_1_pixel_case(lo, hi, X0, X1, O, sample, is_first, is_last, forward, f_top, cov);
+      } else if (bottom_row == top_row + 1) {
+        rows = 2;
+        calc_fractions_2_pixel_case(lo, hi, X0, X1, O, sample, is_first, is_last, forward, f_top, f_bottom, cov);
+      } else {
+        rows = 3;
+        calc_fractions_3_pixel_case(lo, hi, X0, X1, O, sample, is_first, is_last, forward, f_top, f_bottom, cov);
+      }
+      const SInt32 row_of[3] = {top_row, top_row + 1, rows == 3 ? bottom_row : top_row + 1};
+      if (!proc_colour) {
+        if (depth) {
+          colour.word = static_cast<UInt32>((A + 0x2000) >> 14);
+        } else if (x == line_first) {
+          colour = c0;
+        } else {
+          colour.word = c0.word & 0xFF000000u;
+          for (int i = 0; i < 3; ++i)
+            colour.word |= static_cast<UInt32>(std::clamp((acc[i] + 0x8000) >> 16, 0, 255)) << (16 - 8 * i);
+        }
+      }
+      for (int i = 0; i < rows; ++i) {
+        const SInt32 row = row_of[i];
+        if (row < row_top || row >= row_end) continue;
+        const SInt32 px = vertical ? row : x, py = vertical ? x : row;
+        if (mask8_ != nullptr) {
+          UInt8& value = mask8_[py * mask8_row_ + px];
+          if (sample) {
+            sum_mask += static_cast<float>(value) * (static_cast<float>(cov[i]) * (1.0f / 65536.0f));
+            sum_weight += static_cast<float>(cov[i]) * (1.0f / 65536.0f);
+          } else {
+            SInt32 E = cov[i] * 257;
+            selection_multiply(selection, px + ox, py + oy, E);
+            value = NewBrushMaskMix(static_cast<UInt8>(colour.word & 0xFF), value, E);
+          }
+          continue;
+        }
+        UInt32& pixel = pixels_[py * kTile + px];
+        if (sample) {
+          if (mask_in_pixels_) {
+            sum_mask += static_cast<float>(pixel >> 24) * (static_cast<float>(cov[i]) * (1.0f / 65536.0f));
+            sum_weight += static_cast<float>(cov[i]) * (1.0f / 65536.0f);
+          } else {
+            SumColor(pixel, cov[i], px + ox, py + oy, depth);
+          }
+          continue;
+        }
+        SInt32 E = cov[i] * 257;
+        selection_multiply(selection, px + ox, py + oy, E);
+        if (mask_in_pixels_) {
+          const UInt8 m = NewBrushMaskMix(static_cast<UInt8>(colour.word & 0xFF), static_cast<UInt8>(pixel >> 24), E);
+          pixel = (pixel & 0x00FFFFFFu) | static_cast<UInt32>(m) << 24;
+        } else if (water_ != nullptr) {
+          pixel = WCDyeAdd(colour.word, pixel, E);
+          float w;
+          std::memcpy(&w, &water_[py * kTile + px], sizeof w);
+          w = WCWaterAdd(w, E);
+          std::memcpy(&water_[py * kTile + px], &w, sizeof w);
+        } else {
+          pixel = NewBrushMix(colour.word, pixel, E, depth);
+        }
+      }
+    }
+    Y += S, O += SO, T += ST;
+    for (int i = 0; i < 3; ++i) acc[i] += slope[i];
+    if (depth) A = static_cast<SInt32>(static_cast<float>(A) + D);
+  }
+}
+
+void CAntiAliasedLine::SumColor(UInt32 pixel, SInt32 coverage, SInt32 x, SInt32 y, bool depth) {
+  const float w = static_cast<float>(coverage) * (1.0f / 65536.0f);
+  if (depth) {
+    sum_depth += static_cast<float>(pixel) * w;
+  } else {
+    BrushStateRec const& state = *pBSR;
+    if (state.sample_canvas && (pixel >> 24) != 0) {
+      UInt32 below = glbFunc.load_pixel_composited_below_floater != nullptr
+                         ? glbFunc.load_pixel_composited_below_floater(canvas_, target_, static_cast<SInt16>(x),
+                                                                       static_cast<SInt16>(y))
+                         : 0;
+      if (glbFunc.pixel_combine != nullptr) glbFunc.pixel_combine(dynamic_cast<layer*>(target_), &below, &pixel);
+      pixel = below;
+    } else if (state.into_layer) {
+      SInt16 m, r, g, b;
+      trans_mask_decode(pixel, m, r, g, b);
+      pixel = static_cast<UInt32>(r) << 16 | static_cast<UInt32>(g) << 8 | static_cast<UInt32>(b);
+    }
+    sum_red += static_cast<float>(ch(pixel, 16)) * w;
+    sum_green += static_cast<float>(ch(pixel, 8)) * w;
+    sum_blue += static_cast<float>(ch(pixel, 0)) * w;
+  }
+  sum_weight += w;
+}
+
+void selection_multiply(picture* selection, SInt32 x, SInt32 y, SInt32& amount) {
+  if (selection == nullptr || pBSR == nullptr) return;
+  const UInt8 mode = pBSR->mask_mode;
+  if (mode != 2 && mode != 3) return;
+  const UInt32 m = glbFunc.load_pixel != nullptr
+                       ? glbFunc.load_pixel(selection, static_cast<SInt16>(x), static_cast<SInt16>(y)) >> 24
+                       : 0;
+  const int64_t factor = mode == 2 ? m : 255 - m;
+  const int64_t t = amount * factor;
+  amount = static_cast<SInt32>((t + (t >> 8)) >> 8);
+}
+
+UInt32 LocalMix(UInt32 a, UInt32 b, SInt32 c, bool depth) {
+  if (depth) {
+    const int64_t A = static_cast<SInt32>(a), B = static_cast<SInt32>(b);
+    return static_cast<UInt32>(A + (((B - A) * ((c * 257) >> 2) + 8192) >> 14));
+  }
+  UInt32 out = 0;
+  for (int shift : {16, 8, 0}) {
+    const int64_t A = ch(a, shift), B = ch(b, shift);
+    out |= static_cast<UInt32>((A + (((B - A) * c * 257 + 0x8000) >> 16)) & 0xFF) << shift;
+  }
+  return out;
+}
+
+UInt32 WCDyeAdd(UInt32 colour, UInt32 dye, SInt32 amount) {
+  const SInt16* table = pBSR != nullptr ? pBSR->absorption_table : nullptr;
+  if (table == nullptr) return dye;
+  const UInt32 add[3] = {
+      static_cast<UInt32>((static_cast<int64_t>(table[ch(colour, 16)]) * amount) >> 16),
+      static_cast<UInt32>((static_cast<int64_t>(table[ch(colour, 8)]) * amount) >> 16),
+      static_cast<UInt32>((static_cast<int64_t>(table[ch(colour, 0)]) * amount) >> 16)};
+  const UInt32 have[3] = {(dye >> 20) & 1023, (dye >> 10) & 1023, dye & 1023};
+  UInt32 out = 0;
+  for (int i = 0; i < 3; ++i) {
+    UInt32 v = have[i] + add[i];
+    if (v > 1023) v = 1023;  // unsigned: a negative sum saturates too
+    out |= v << (20 - 10 * i);
+  }
+  return out;
+}
+
+float WCWaterAdd(float water, SInt32 amount) {
+  return static_cast<float>(static_cast<double>(water) +
+                            static_cast<double>(amount) * (1.0 / 65536.0) * static_cast<double>(engine_bdef().wetness));
+}

@@ -1,0 +1,126 @@
+// The anti-aliased bristle line: one segment, one pixel wide, between two float canvas points, with an
+// opacity and a colour (or a 16-bit impasto depth, 0x8000 flat) that change linearly from end to end. It
+// paints straight into the tiles of the target picture: colour pixels, the impasto depth raster, or the
+// dye and water rasters of a watercolour layer; on a picture that tiles seamlessly every wrap-around copy
+// is painted too. Instead of painting it can sample: the coverage-weighted mean under the segment.
+//
+// Coverage is 8-bit on a scale where 256 is a full pixel; the deposit amount is coverage x 257 (16.16).
+// Consecutive segments of one bristle are joined: the start moves one pixel along the new major axis
+// where the major axis changes, and the end columns carry joining weights.
+#pragma once
+
+#include "engine/brush/globals/pixel.h"
+#include "engine/foundation/toolbox/engine_rect.h"
+#include "engine/foundation/toolbox/toolbox_rect.h"
+#include "engine/foundation/types.h"
+#include "engine/picture/database/tile_walk_context.h"
+
+class picture;
+class canvas;
+class mask_entry;
+struct tileinfo;
+struct TSpeckleDef;
+
+// A bristle's previous segment.
+struct CLineState {
+  float x0 = 0.0f;
+  float y0 = 0.0f;
+  float x1 = 0.0f;
+  float y1 = 0.0f;
+};
+
+// Optional per-column colour source: (context, 16.16 position along the line, colour, 16.16 opacity, depth).
+using LinePixelProc = void (*)(void* context, SInt32 t, CPixel& colour, SInt32& opacity, bool depth);
+
+class CAntiAliasedLine {
+ public:
+  CAntiAliasedLine() = default;
+
+  // The stroke's target and the picture's drawable rectangle (canvas pixels).
+  void SetContext(picture* p, canvas* c, mask_entry* m, const CRect& clip);
+  // Where sampling calls write their mean (a pixel, or a depth value in the low 16 bits).
+  void SetColor(CPixel* target) { colour_target_ = target != nullptr ? &target->word : nullptr; }
+  void SetColor(UInt32* target) { colour_target_ = target; }
+  void SetProc(void* context, LinePixelProc proc) {
+    proc_context_ = context;
+    proc_ = proc;
+  }
+  // The previous segment of the same bristle for joint correction, or null.
+  void SetLineState(CLineState* state) { line_state_ = state; }
+
+  // Records the union of the step's bristle segments and makes their tiles present and pinned; with
+  // `depth` the depth raster's.
+  void PreloadTiles(const TSpeckleDef& set, bool depth);
+  // Releases the pins PreloadTiles took.
+  void UnlockTiles();
+
+  // Draws (or with `sample` samples) the segment on every wrap-around copy; `out` becomes the union of
+  // the touched rectangles. True after painting; after sampling, true when something was covered (the
+  // mean is then written to the colour target), false otherwise. Opacities are 0..1.
+  bool PictureLineTo(float x0, float y0, float o0, CPixel c0, float x1, float y1, float o1, CPixel c1, CRect& out,
+                     bool sample, bool depth, bool preloaded);
+
+  // The pixel rectangle a segment touches, clipped to the picture clip; null when none.
+  void LineToRect(float x0, float y0, float x1, float y1, CRect& out) const;
+
+  static void LineToTileProc(contextinfo* context, tileinfo* tile);
+  static void LineToPreloadedTileProc(contextinfo* context, tileinfo* tile);
+
+  // The current tile's views (tile pixels) and its drawable rectangle.
+  void SetLowLevelContext(UInt32* pixels, bool mask_in_pixels, const CRect& clip);
+  void SetLowLevelContext(UInt32* pixels, UInt32* water, bool mask_in_pixels, const CRect& clip);
+  // An 8-bit mask tile (`row_bytes` bytes a row) of a selection mask being edited.
+  void SetLowLevelContext(UInt8* mask, SInt32 row_bytes, const CRect& clip);
+
+  // Draws the segment into the current tile; ox, oy take tile pixels to canvas pixels.
+  void LineTo(float x0, float y0, float o0, CPixel c0, float x1, float y1, float o1, CPixel c1, CRect& out,
+              bool sample, SInt16 ox, SInt16 oy, picture* selection, bool depth);
+  // Cohen-Sutherland clipping against the low-level clip grown by 2 pixels; false: nothing left.
+  bool Clip(float& x0, float& y0, float& o0, float& t0, CPixel& c0, float& x1, float& y1, float& o1, float& t1,
+            CPixel& c1, bool depth) const;
+
+  // The sampling sums (exposed for tests).
+  float sum_red = 0.0f, sum_green = 0.0f, sum_blue = 0.0f, sum_weight = 0.0f, sum_depth = 0.0f, sum_mask = 0.0f;
+
+ private:
+  // x-major rasteriser; the y-major case runs it with the axes exchanged.
+  void Inner(bool vertical, float x0, float y0, float o0, float t0, CPixel c0, float x1, float y1, float o1,
+             float t1, CPixel c1, CRect& out, bool sample, SInt16 ox, SInt16 oy, picture* selection, bool depth);
+  void SumColor(UInt32 pixel, SInt32 coverage, SInt32 x, SInt32 y, bool depth);
+
+  UInt32* colour_target_ = nullptr;
+  CRect low_clip_{};
+  CRect picture_clip_{};
+  UInt32* pixels_ = nullptr;  // 240 x 240 words of the current tile
+  UInt32* water_ = nullptr;   // the water tile of a watercolour layer (floats)
+  UInt8* mask8_ = nullptr;    // an 8-bit mask tile instead of the pixels
+  SInt32 mask8_row_ = 0;
+  bool mask_in_pixels_ = false;
+  picture* target_ = nullptr;
+  canvas* canvas_ = nullptr;
+  mask_entry* mask_ = nullptr;
+  void* proc_context_ = nullptr;
+  LinePixelProc proc_ = nullptr;
+  CLineState* line_state_ = nullptr;
+  Rect preload_rect_{};
+  contextinfo preload_walk_{};
+  bool preloaded_ = false;
+};
+
+// The coverage of one column's rows (1, 2 or 3 of them) with opacity and end-cap weights applied.
+// lo, hi: the column's band (16.16); x0, x1 the line's 16.16 ends; O the column opacity.
+void calc_fractions_1_pixel_case(SInt32 lo, SInt32 hi, SInt32 x0, SInt32 x1, SInt32 O, bool sample, bool first,
+                                 bool last, bool forward, UInt32 f_top, SInt32* c);
+void calc_fractions_2_pixel_case(SInt32 lo, SInt32 hi, SInt32 x0, SInt32 x1, SInt32 O, bool sample, bool first,
+                                 bool last, bool forward, UInt32 f_top, UInt32 f_bottom, SInt32* c);
+void calc_fractions_3_pixel_case(SInt32 lo, SInt32 hi, SInt32 x0, SInt32 x1, SInt32 O, bool sample, bool first,
+                                 bool last, bool forward, UInt32 f_top, UInt32 f_bottom, SInt32* c);
+// The joining weight of a first column covered `a`/256 of its width.
+SInt32 JoinWeight(SInt32 c, SInt32 a);
+// Scales the 16.16 amount by the selection's mask byte (mode 2) or its complement (mode 3).
+void selection_multiply(picture* selection, SInt32 x, SInt32 y, SInt32& amount);
+// a moved toward b by c/256 (depth values, or colours per channel with mask byte 0).
+UInt32 LocalMix(UInt32 a, UInt32 b, SInt32 c, bool depth);
+// Watercolour deposits: dye added through the absorption table, water by the definition's wetness.
+UInt32 WCDyeAdd(UInt32 colour, UInt32 dye, SInt32 amount);
+float WCWaterAdd(float water, SInt32 amount);

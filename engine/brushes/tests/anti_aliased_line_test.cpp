@@ -1,0 +1,273 @@
+#include <gtest/gtest.h>
+
+#include "engine/brushes/bristle/bristle_set.h"
+#include "engine/brushes/lines/anti_aliased_line.h"
+#include "engine/brushes/tests/bristle_test_support.h"
+#include "engine/picture/selection/masks.h"
+
+using bristle_test::BristleCanvasTest;
+
+namespace {
+
+CPixel Colour(UInt32 w) {
+  CPixel p;
+  p.Put(w);
+  return p;
+}
+
+class LineTest : public BristleCanvasTest {
+ protected:
+  void SetUp() override {
+    BristleCanvasTest::SetUp();
+    line.SetContext(c, c, nullptr, CRect(0, 0, c->height, c->width));
+  }
+  // A black segment at constant opacity through the tile walks.
+  CRect Draw(float x0, float y0, float x1, float y1, float opacity, bool preloaded = false) {
+    CRect out;
+    line.PictureLineTo(x0, y0, opacity, Colour(0), x1, y1, opacity, Colour(0), out, false, false, preloaded);
+    return out;
+  }
+  CAntiAliasedLine line;
+};
+
+// Black over white at amount E = coverage x 257: 255 + ((-255 E + 32768) >> 16).
+//   coverage 256 (E 65792): 255 - 256 -> clamped 0;  coverage 128 (E 32896): 255 - 128 = 127.
+TEST_F(LineTest, AHorizontalSegmentCoversItsThreeColumnsFullyAndNothingAround) {
+  for (float opacity : {1.0f, 0.5f}) {
+    Resize(480);
+    line.SetContext(c, c, nullptr, CRect(0, 0, c->height, c->width));
+    const CRect out = Draw(2.0f, 10.0f, 5.0f, 10.0f, opacity);
+    const UInt32 inside = opacity == 1.0f ? 0x000000 : 0x7F7F7F;
+    for (int x = 2; x <= 4; ++x) EXPECT_EQ(Pixel(x, 10), inside) << x << " at opacity " << opacity;
+    for (auto [x, y] : {std::pair{1, 10}, {5, 10}, {3, 9}, {3, 11}}) EXPECT_EQ(Pixel(x, y), 0xFFFFFFu) << x << "," << y;
+    // Rows (10.5 - 0.5) >> 16 = 10 to (10.5 + 0.5 + 0xFFFF) >> 16 = 11; columns 2 to (5 + 0xFFFF) >> 16 = 5.
+    EXPECT_EQ(out, CRect(10, 2, 11, 5));
+  }
+}
+
+// J(c, a) = (m c) >> 8, m = (a (65536 / n)) >> 8, n = 256 - ((c (256 - a)) >> 8).
+TEST(LineCoverage, FirstColumnsJoinAndLastColumnsTakeThePlainWeight) {
+  // c 128, a 128: n = 192, 65536 / 192 = 341, m = 170, J = 85; plain (128 x 128) >> 8 = 64.
+  EXPECT_EQ(JoinWeight(128, 128), 85);
+  EXPECT_EQ(JoinWeight(256, 256), 256);
+  EXPECT_EQ(JoinWeight(256, 1), 256);  // n = 1: m = 256
+  EXPECT_EQ(JoinWeight(0, 100), 0);
+  // A one-row column whose band starts on a row boundary: f_top 128 doubled is 256.
+  // First column half covered (X0 = 2.5): forward J(256, 128) = 256, backward (128 x 256) >> 8 = 128.
+  const SInt32 lo = 10 << 16, hi = 11 << 16, X0 = 0x28000, X1 = 5 << 16;
+  struct Case {
+    bool forward;
+    bool first;
+    bool last;
+    SInt32 O;
+    SInt32 expected;
+  } cases[] = {
+      {true, true, false, 0x10000, 256},  {false, true, false, 0x10000, 128},
+      {true, false, false, 0x20000, 256},  // opacity above 1 leaves coverage unscaled
+      {true, false, false, 0x8000, 128},   {true, false, false, 0x10000, 256},
+      {true, false, true, 0x10000, 256},   // X1 on a boundary: b = 256
+  };
+  for (const Case& k : cases) {
+    SInt32 cov[1];
+    calc_fractions_1_pixel_case(lo, hi, X0, X1, k.O, false, k.first, k.last, k.forward, 128, cov);
+    EXPECT_EQ(cov[0], k.expected) << k.forward << k.first << k.last << " O " << k.O;
+  }
+  // Sampling ignores opacity: 0x8000 still gives 256.
+  SInt32 cov[1];
+  calc_fractions_1_pixel_case(lo, hi, X0, X1, 0x8000, true, false, false, true, 128, cov);
+  EXPECT_EQ(cov[0], 256);
+}
+
+TEST_F(LineTest, AZeroLengthSegmentDrawsNothing) {
+  const CRect out = Draw(5.5f, 3.0f, 5.5f, 3.0f, 1.0f);
+  EXPECT_TRUE(out.Null());
+  for (int y = 1; y < 6; ++y)
+    for (int x = 3; x < 8; ++x) EXPECT_EQ(Pixel(x, y), 0xFFFFFFu);
+}
+
+TEST_F(LineTest, OpacityAboveOneDrawsLikeOneAndOpacityZeroDrawsNothing) {
+  Draw(10.0f, 20.0f, 30.0f, 20.0f, 2.0f);
+  for (int x = 10; x < 30; ++x) EXPECT_EQ(Pixel(x, 20), 0u) << x;
+  Draw(10.0f, 40.0f, 30.0f, 40.0f, 0.0f);
+  for (int x = 8; x < 32; ++x) EXPECT_EQ(Pixel(x, 40), 0xFFFFFFu) << x;
+}
+
+// Tiles are 240 pixels: the segment is drawn in both, each clipped 2 pixels beyond its tile; the clipped
+// ends fall outside the tile, so the seam carries the same weight as the rest.
+TEST_F(LineTest, ASegmentAcrossATileBoundaryIsDrawnInBothTilesWithoutASeam) {
+  for (bool preloaded : {false, true}) {
+    const float y = preloaded ? 300.0f : 100.0f;
+    if (preloaded) {
+      TSpeckleDef set{};
+      TBristlePoint b{};
+      b.x0 = 220.0f, b.y0 = y, b.x1 = 260.0f, b.y1 = y;
+      set.bristles = &b;
+      set.count = 1;
+      line.PreloadTiles(set, false);
+    }
+    Draw(220.0f, y, 260.0f, y, 0.5f, preloaded);
+    if (preloaded) line.UnlockTiles();
+    for (int x = 220; x < 260; ++x) EXPECT_EQ(Pixel(x, static_cast<int>(y)), 0x7F7F7Fu) << x << " preloaded " << preloaded;
+    EXPECT_EQ(Pixel(219, static_cast<int>(y)), 0xFFFFFFu);
+    EXPECT_EQ(Pixel(260, static_cast<int>(y)), 0xFFFFFFu);
+  }
+  // A y-major segment across the tile row boundary at 240: every row of it is painted.
+  Draw(400.0f, 220.0f, 400.0f, 260.0f, 1.0f);
+  for (int y = 220; y < 260; ++y) EXPECT_EQ(Pixel(400, y), 0u) << y;
+}
+
+TEST_F(LineTest, ClippedEndsTakeTheInterpolatedOpacityAndColour) {
+  line.SetLowLevelContext(nullptr, false, CRect(0, 0, 240, 240));
+  float x0 = -10.0f, y0 = 5.0f, o0 = 0.0f, t0 = 0.0f, x1 = 30.0f, y1 = 5.0f, o1 = 1.0f, t1 = 1.0f;
+  CPixel c0 = Colour(0x000000), c1 = Colour(0xFFFFFF);
+  ASSERT_TRUE(line.Clip(x0, y0, o0, t0, c0, x1, y1, o1, t1, c1, false));
+  // The start moves to the left edge less the margin, x = -2: the fraction 8/40 = 0.2 of the way.
+  EXPECT_FLOAT_EQ(x0, -2.0f);
+  EXPECT_FLOAT_EQ(o0, 0.2f);
+  EXPECT_FLOAT_EQ(t0, 0.2f);
+  // LocalMix by fix(0.2) >> 8 = 51: 0 + ((255 x 51 x 257 + 0x8000) >> 16) = 51 per channel.
+  EXPECT_EQ(c0.Get(), 0x333333u);
+  float a = 300.0f, b = 5.0f, o = 0, t = 0, e = 320.0f, f = 5.0f, p = 1, q = 1;
+  EXPECT_FALSE(line.Clip(a, b, o, t, c0, e, f, p, q, c1, false));  // wholly right of the tile
+}
+
+TEST_F(LineTest, OnATilingPictureTheWrapAroundCopyIsDrawnAndOutHoldsTheUnion) {
+  c->wraps = 1;
+  c->wrap_type = 1;
+  const CRect out = Draw(470.0f, 50.0f, 490.0f, 50.0f, 1.0f);
+  for (int x : {470, 479, 0, 9}) EXPECT_EQ(Pixel(x, 50), 0u) << x;  // 480..489 wrap to 0..9
+  EXPECT_EQ(Pixel(11, 50), 0xFFFFFFu);
+  EXPECT_EQ(Pixel(460, 50), 0xFFFFFFu);
+  EXPECT_EQ(out.left, 0);
+  EXPECT_EQ(out.right, 480);
+}
+
+// After an x-major segment going right and up, a y-major one going right and up starts one row lower:
+// (20, 15) -> (20 + dx/dy, 16) = (19.8, 16); its rectangle's bottom row grows from 15 to 16.
+TEST_F(LineTest, AJointWhereTheMajorAxisChangesMovesTheStartOnePixel) {
+  CLineState previous{10.0f, 20.0f, 20.0f, 15.0f};
+  CRect plain, joined, both_x;
+  line.LineToRect(20.0f, 15.0f, 22.0f, 5.0f, plain);
+  line.SetLineState(&previous);
+  line.PictureLineTo(20.0f, 15.0f, 1.0f, Colour(0), 22.0f, 5.0f, 1.0f, Colour(0), joined, false, false, false);
+  EXPECT_EQ(plain.bottom, 15);
+  EXPECT_EQ(joined.bottom, 16);
+  CRect expected;
+  line.LineToRect(19.8f, 16.0f, 22.0f, 5.0f, expected);
+  EXPECT_EQ(joined, expected);
+  // Both x-major: the start stays at the joint.
+  line.PictureLineTo(20.0f, 15.0f, 1.0f, Colour(0), 40.0f, 10.0f, 1.0f, Colour(0), both_x, false, false, false);
+  CRect straight;
+  line.LineToRect(20.0f, 15.0f, 40.0f, 10.0f, straight);
+  EXPECT_EQ(both_x, straight);
+}
+
+TEST_F(LineTest, SamplingGivesTheMeanUnderTheSegmentOrFalseWhenNothingIsCovered) {
+  Fill(100, 100, 140, 110, 0x00336699);
+  UInt32 target = 0xDEADBEEF;
+  line.SetColor(&target);
+  CRect out;
+  // Opacity 0 still samples.
+  EXPECT_TRUE(line.PictureLineTo(105.0f, 104.0f, 0.0f, Colour(0), 130.0f, 106.0f, 0.0f, Colour(0), out, true, false, false));
+  EXPECT_EQ(target, 0x00336699u);
+  EXPECT_EQ(Pixel(110, 105), 0x336699u);  // sampling writes nothing
+  target = 0xDEADBEEF;
+  EXPECT_FALSE(line.PictureLineTo(600.0f, 5.0f, 1.0f, Colour(0), 620.0f, 5.0f, 1.0f, Colour(0), out, true, false, false));
+  EXPECT_EQ(target, 0xDEADBEEFu);
+}
+
+// A colour ramp from black to white along 64 columns: the first column is c0 itself, the rest follow
+// the per-column slope, so the row increases monotonically from 0 to near 255.
+TEST_F(LineTest, ColourChangesLinearlyAlongTheSegment) {
+  CRect out;
+  line.PictureLineTo(10.0f, 60.0f, 1.0f, Colour(0x000000), 74.0f, 60.0f, 1.0f, Colour(0xFFFFFF), out, false, false, false);
+  EXPECT_EQ(Pixel(10, 60), 0u);
+  UInt32 last = 0;
+  for (int x = 11; x < 74; ++x) {
+    const UInt32 v = Pixel(x, 60) & 0xFF;
+    EXPECT_GE(v, last) << x;
+    last = v;
+  }
+  // Column 42: 32 columns of (255 / 64) in 16.16 = 127.5 -> 128 (+ 0x8000 rounding).
+  EXPECT_NEAR(static_cast<int>(Pixel(42, 60) & 0xFF), 128, 1);
+}
+
+}  // namespace
+
+namespace {
+
+// With a user mask being edited the line paints the mask's 8-bit raster with the colour's blue byte, and
+// leaves the colour pixels alone.
+TEST_F(LineTest, EditingAUserMaskPaintsItsEightBitRaster) {
+  TKdStringUTF8 name;
+  user_mask* m = new_user_mask(c, c, name);
+  ASSERT_NE(m, nullptr);
+  mask_entry* e = new_mask(c, c, mask_type_user, name, m);
+  ASSERT_NE(e, nullptr);
+  main_drawing_mask = e;
+  const UInt32 blank = load_pixel_mask(c, m, 5, 5) >> 24;
+  // A full pixel deposits E = 256 x 257 = 65792: blank + ((65792 (128 - blank) + 32768) >> 16), 129 from 0.
+  const UInt32 painted =
+      blank + static_cast<UInt32>((65792 * (128 - static_cast<int>(blank)) + 32768) >> 16);
+  for (int x0 : {100, 300}) {
+    CRect out;
+    line.PictureLineTo(static_cast<float>(x0), 30.0f, 1.0f, Colour(0x00FFFF80), static_cast<float>(x0 + 20), 30.0f, 1.0f,
+                       Colour(0x00FFFF80), out, false, false, false);
+    for (int x = x0; x < x0 + 20; ++x) EXPECT_EQ(load_pixel_mask(c, m, static_cast<SInt16>(x), 30) >> 24, painted) << x;
+    EXPECT_EQ(load_pixel_mask(c, m, static_cast<SInt16>(x0 + 21), 30) >> 24, blank);
+    EXPECT_EQ(load_pixel_mask(c, m, static_cast<SInt16>(x0 + 5), 31) >> 24, blank);
+    EXPECT_EQ(Pixel(x0 + 5, 30), 0xFFFFFFu);
+  }
+  main_drawing_mask = nullptr;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(LineTest, MixingAndDepositFunctionsFollowTheirFixedPointRules) {
+  // Depth: a + (((b - a) ((c x 257) >> 2) + 8192) >> 14): 0x8000 toward 0x9000 by 128/256:
+  // (4096 x 8224 + 8192) >> 14 = 2056.
+  EXPECT_EQ(LocalMix(0x8000, 0x9000, 128, true), 0x8000u + 2056u);
+  // Colour per channel: a + (((b - a) c 257 + 0x8000) >> 16), mask byte 0: 0 toward 255 by 128 gives 128.
+  EXPECT_EQ(LocalMix(0xFF000000u, 0x00FFFFFFu, 128, false), 0x00808080u);
+
+  // Watercolour: dye amounts grow by (table[channel] x E) >> 16 and stop at 1023.
+  SInt16 table[256];
+  for (int v = 0; v < 256; ++v) table[v] = static_cast<SInt16>(4 * (255 - v));
+  const SInt16* saved_table = pBSR->absorption_table;
+  pBSR->absorption_table = table;
+  const UInt32 dye = 5u << 20 | 10u << 10 | 1020u;
+  // Red 255 adds table[255] = 0 cyan; green 0 adds 1020 magenta (10 + 1020 -> 1023); blue 128 adds
+  // 4 x 127 = 508 yellow (1020 + 508 -> 1023).
+  EXPECT_EQ(WCDyeAdd(0x00FF0080u, dye, 0x10000), 5u << 20 | 1023u << 10 | 1023u);
+  // Half the amount: magenta 10 + 510 = 520, yellow 1020 + 254 -> 1023.
+  EXPECT_EQ(WCDyeAdd(0x00FF0080u, dye, 0x8000), 5u << 20 | 520u << 10 | 1023u);
+  pBSR->absorption_table = saved_table;
+  const float wetness = bdef.wetness;
+  bdef.wetness = 0.5f;
+  EXPECT_FLOAT_EQ(WCWaterAdd(0.25f, 0x8000), 0.5f);  // 0.25 + 0.5 x 0.5
+  bdef.wetness = wetness;
+}
+
+TEST_F(LineTest, SelectionMultiplyScalesByTheSelectionMaskInModesTwoAndThree) {
+  auto* saved = glbFunc.load_pixel;
+  glbFunc.load_pixel = [](picture*, SInt16, SInt16) -> UInt32 { return 0x80000000u; };
+  const UInt8 mode = pBSR->mask_mode;
+  // t = 65536 x factor; (t + (t >> 8)) >> 8: factor 128 gives 32896, factor 127 gives 32639.
+  struct Case {
+    UInt8 mode;
+    picture* selection;
+    SInt32 expected;
+  } cases[] = {{2, c, 32896}, {3, c, 32639}, {1, c, 65536}, {2, nullptr, 65536}};
+  for (const Case& k : cases) {
+    pBSR->mask_mode = k.mode;
+    SInt32 amount = 65536;
+    selection_multiply(k.selection, 3, 4, amount);
+    EXPECT_EQ(amount, k.expected) << int{k.mode};
+  }
+  pBSR->mask_mode = mode;
+  glbFunc.load_pixel = saved;
+}
+
+}  // namespace

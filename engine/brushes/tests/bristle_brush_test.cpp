@@ -1,0 +1,316 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <numbers>
+
+#include "engine/brush/classes/brush_base.h"
+#include "engine/brushes/bristle/bristle_brush.h"
+#include "engine/brushes/tests/bristle_test_support.h"
+#include "engine/foundation/toolbox/random.h"
+#include "platform/graphics/image.h"
+#include "platform/graphics/image_codec.h"
+
+using namespace stroke_test;
+
+namespace {
+
+class BristleBrushTest : public bristle_test::BristleCanvasTest {
+ protected:
+  static BrushDefinition CamelHair(float radius, float feature) {
+    BrushDefinition d = StrokeBrush(radius);
+    d.dab_type = kDabCamelHair;
+    d.feature_size = feature;
+    d.opacity = 1.0f;
+    d.resat = 1.0f;
+    d.jitter = 0.0f;
+    d.damping = 0.0f;
+    d.foreground_color = 0x00203070;
+    return d;
+  }
+  CBristleBrush* Brush(const BrushDefinition& d) {
+    fore_rgb_color = d.foreground_color;
+    Use(d, false);
+    CBrushGlobals* g = *glbTinvolo.fBrushGlobals;
+    return g != nullptr ? dynamic_cast<CBristleBrush*>(g->current_brush) : nullptr;
+  }
+  static std::filesystem::path Output(const char* name) {
+    const char* dir = std::getenv("TEST_OUTPUT_DIR");
+    return std::filesystem::path(dir && *dir ? dir : std::filesystem::temp_directory_path().string()) / name;
+  }
+  void WritePng(const char* name) {
+    platform::PixelBuffer buffer(c->width, c->height);
+    for (int y = 0; y < c->height; ++y) {
+      RIP_pb_get(c->image, static_cast<SInt16>(y), 0, c->width, buffer.Row(y));
+      for (int x = 0; x < c->width; ++x) buffer.Row(y)[x] &= 0x00FFFFFF;
+    }
+    platform::WritePngFile(platform::Image(std::move(buffer)), Output(name));
+  }
+};
+
+TEST_F(BristleBrushTest, TheFactoryMakesABristleBrushForEveryBristleType) {
+  CBrush** brushes = *glbTinvolo.fBrushes;
+  for (int type : {0, 1, 9, 10, 14, 15}) EXPECT_NE(dynamic_cast<CBristleBrush*>(brushes[type]), nullptr) << type;
+  auto* b = dynamic_cast<CBristleBrush*>(brushes[0]);
+  ASSERT_NE(b, nullptr);
+  // The pattern's mean nearest-neighbour distance, about 0.0284; sqrt(1000) = 31.622776.
+  EXPECT_NEAR(b->bristle_set().mean_spacing, 0.0284, 0.001);
+  EXPECT_FLOAT_EQ(b->bristle_set().shape_density, 31.622776f);
+}
+
+// Feature size 0: spacing 0.1 px, T = 0.1 / 0.0284 = 3.52 px per pattern unit; radius 20 asks for
+// (20 / 3.52)^2 pi 1000 = 101,000 bristles, so r shrinks to sqrt(10000 / (1000 pi)) = 1.784 units, about
+// 6.28 px, holding about 10,000.
+TEST_F(BristleBrushTest, FeatureSizeZeroCapsTheBristlesAtAboutTenThousand) {
+  CBristleBrush* b = Brush(CamelHair(20.0f, 0.0f));
+  ASSERT_NE(b, nullptr);
+  const TSpeckleDef& set = b->bristle_set();
+  EXPECT_NEAR(set.count, 10000, 300);
+  const double reach = std::sqrt(10000.0 / (1000.0 * std::numbers::pi)) * (0.1 / set.mean_spacing);
+  double far = 0;
+  for (SInt32 i = 0; i < set.count; ++i)
+    far = std::max(far, std::hypot(static_cast<double>(set.bristles[i].dx), set.bristles[i].dy));
+  EXPECT_LE(far, reach + 1e-3);
+  EXPECT_GT(far, reach - 0.2);
+  EXPECT_NEAR(reach, 6.28, 0.1);
+}
+
+TEST_F(BristleBrushTest, ATinyRadiusGivesOneCentreBristle) {
+  CBristleBrush* b = Brush(CamelHair(0.001f, 3.0f));
+  ASSERT_NE(b, nullptr);
+  const TSpeckleDef& set = b->bristle_set();
+  ASSERT_EQ(set.count, 1);
+  const TBristlePoint& p = set.bristles[0];
+  EXPECT_EQ(p.dx, 0.0f);
+  EXPECT_EQ(p.dy, 0.0f);
+  EXPECT_EQ(p.distance, 0.0f);
+  EXPECT_GE(p.amount, 0.5f);  // 1 - 0.5 x a uniform draw
+  EXPECT_LE(p.amount, 1.0f);
+}
+
+TEST_F(BristleBrushTest, TwoSetUpsGiveTheSameLayoutAndLeaveTheRandomStreamsAlone) {
+  BrushDefinition d = CamelHair(12.0f, 2.0f);
+  d.bristle_random_volume = 0.5f;
+  CBristleBrush* b = Brush(d);
+  ASSERT_NE(b, nullptr);
+  const TSpeckleDef& set = b->bristle_set();
+  std::vector<TBristlePoint> first(set.bristles, set.bristles + set.count);
+  CRandom* random = (*glbTinvolo.fBrushGlobals)->random;
+  const SInt32 crandom = random->GetSeed(), rnd_seed = seed;
+  b->SetUp();
+  EXPECT_EQ(random->GetSeed(), crandom);
+  EXPECT_EQ(seed, rnd_seed);
+  ASSERT_EQ(static_cast<size_t>(set.count), first.size());
+  bool volume_differs = false;
+  for (SInt32 i = 0; i < set.count; ++i) {
+    const TBristlePoint& p = set.bristles[i];
+    EXPECT_EQ(p.dx, first[i].dx);
+    EXPECT_EQ(p.dy, first[i].dy);
+    EXPECT_EQ(p.nx, first[i].nx);
+    EXPECT_EQ(p.ny, first[i].ny);
+    EXPECT_EQ(p.distance, first[i].distance);
+    EXPECT_EQ(p.amount, first[i].amount);
+    volume_differs |= p.volume != first[i].volume;  // urand advances
+  }
+  EXPECT_TRUE(volume_differs);
+}
+
+// Damping g lags each tip: x1 += (x0 - x1) g; 1.0 means 0.99. A 10-pixel move leaves the tip at
+// 10 (1 - g) from where it was.
+TEST_F(BristleBrushTest, DampingLagsTheTipsAndOneMeansPointNineNine) {
+  struct Case {
+    float damping;
+    float moved;
+  } cases[] = {{0.0f, 10.0f}, {0.5f, 5.0f}, {1.0f, 0.1f}};
+  for (const Case& k : cases) {
+    BrushDefinition d = CamelHair(6.0f, 3.0f);
+    d.damping = k.damping;
+    CBristleBrush* b = Brush(d);
+    ASSERT_NE(b, nullptr);
+    b->SetUpStroke(c, c, nullptr);
+    BrushSavePnt p0 = At(100, 100), p1 = At(110, 100);
+    BrushTrackingState s0{&p0, 0, 0, 0}, s1{&p1, 0, 0, 0};
+    b->PaintVector(nullptr, &s0, true, false, false);
+    const float start = b->bristle_set().bristles[0].x0;
+    b->PaintVector(&s0, &s1, false, false, false);
+    EXPECT_NEAR(b->bristle_set().bristles[0].x0 - start, k.moved, 1e-3) << "damping " << k.damping;
+    CRect dirty;
+    b->EndStroke(dirty);
+  }
+}
+
+// Angle animator None: ox = -dx S, oy = dy S (mirrored in x, not turned). A non-None animator whose
+// fraction is 0 turns by a = pi: c = -1, s = 0, the same tips.
+TEST_F(BristleBrushTest, AngleAnimatorNoneMirrorsTheLayoutInX) {
+  for (SInt8 animator : {SInt8{kAnimatorNone}, SInt8{4}}) {  // None; Pressure at pressure 0
+    BrushDefinition d = CamelHair(10.0f, 3.0f);
+    d.angle_animator = animator;
+    CBristleBrush* b = Brush(d);
+    ASSERT_NE(b, nullptr);
+    BrushSavePnt p = At(200, 150, 0);
+    BrushTrackingState s{&p, 0, 0, 0};
+    b->ComputeBristles(nullptr, &s, false);
+    const TSpeckleDef& set = b->bristle_set();
+    for (SInt32 i = 0; i < set.count; ++i) {
+      EXPECT_NEAR(set.bristles[i].x1, 200.0f - set.bristles[i].dx, 1e-3) << i;
+      EXPECT_NEAR(set.bristles[i].y1, 150.0f + set.bristles[i].dy, 1e-3) << i;
+    }
+  }
+}
+
+// "Flat": across the stroke the offsets stay dx x min-radius-fraction; only dy follows the size.
+TEST_F(BristleBrushTest, AFlatBrushKeepsItsWidthWhileItsLengthFollowsTheSize) {
+  BrushDefinition d = CamelHair(10.0f, 2.0f);
+  d.dab_type = kDabFlat;
+  d.radius_animator = 4;  // Pressure
+  d.min_radius_fraction = 0.3f;
+  CBristleBrush* b = Brush(d);
+  ASSERT_NE(b, nullptr);
+  const TSpeckleDef& set = b->bristle_set();
+  for (Fixed pressure : {Fixed{0}, Fixed{0x8000}, Fixed{0x10000}}) {
+    BrushSavePnt p = At(100, 100, pressure);
+    BrushTrackingState s{&p, 0, 0, 0};
+    b->ComputeBristles(nullptr, &s, false);
+    const float S = 0.3f + 0.7f * static_cast<float>(pressure) / 65536.0f;
+    for (SInt32 i = 0; i < set.count; i += 7) {
+      EXPECT_NEAR(set.bristles[i].x1, 100.0f - set.bristles[i].dx * 0.3f, 1e-3);
+      EXPECT_NEAR(set.bristles[i].y1, 100.0f + set.bristles[i].dy * S, 1e-3);
+    }
+  }
+}
+
+// The S-curve: x = 80 + 352 t, y = 256 - 130 sin(2 pi t), 40 points.
+std::vector<BrushSavePnt> SCurve() {
+  std::vector<BrushSavePnt> points;
+  for (int i = 0; i < 40; ++i) {
+    const double t = i / 39.0;
+    points.push_back(At(80 + 352 * t, 256 - 130 * std::sin(2 * std::numbers::pi * t)));
+  }
+  return points;
+}
+
+double DistanceToPath(double x, double y, const std::vector<BrushSavePnt>& path) {
+  double best = 1e9;
+  for (size_t i = 1; i < path.size(); ++i) {
+    const double ax = path[i - 1].x / 65536.0, ay = path[i - 1].y / 65536.0;
+    const double bx = path[i].x / 65536.0, by = path[i].y / 65536.0;
+    const double vx = bx - ax, vy = by - ay, l2 = vx * vx + vy * vy;
+    const double t = l2 > 0 ? std::clamp(((x - ax) * vx + (y - ay) * vy) / l2, 0.0, 1.0) : 0.0;
+    best = std::min(best, std::hypot(x - ax - t * vx, y - ay - t * vy));
+  }
+  return best;
+}
+
+TEST_F(BristleBrushTest, ACamelHairSCurveShowsBristleStreaksAndStaysWithinItsRadius) {
+  Resize(512);
+  ASSERT_NE(Brush(CamelHair(20.0f, 3.0f)), nullptr);
+  const std::vector<BrushSavePnt> path = SCurve();
+  Stroke(path);
+  WritePng("bristle_s_curve.png");
+  // Nothing beyond radius + 2 px of the path.
+  int painted = 0, stray = 0;
+  for (int y = 0; y < 512; ++y)
+    for (int x = 0; x < 512; ++x) {
+      if (Pixel(x, y) == 0xFFFFFFu) continue;
+      ++painted;
+      // Pixel centres lie half a pixel from the line's coordinates.
+      if (DistanceToPath(x + 0.5, y + 0.5, path) > 22.0 + 0.75) ++stray;
+    }
+  EXPECT_GT(painted, 5000);
+  EXPECT_EQ(stray, 0);
+  // Across the stroke at the first crest (t = 0.25: x = 168, y = 126, tangent horizontal), the paint is
+  // in streaks: count the local minima of the red channel separated by a rise of at least 20.
+  int minima = 0;
+  int low = 256, high = -1;
+  bool falling = true;
+  for (int y = 104; y <= 148; ++y) {
+    const int v = static_cast<int>((Pixel(168, y) >> 16) & 0xFF);
+    if (falling) {
+      low = std::min(low, v);
+      if (v > low + 20) {
+        ++minima;
+        falling = false;
+        high = v;
+      }
+    } else {
+      high = std::max(high, v);
+      if (v < high - 20) {
+        falling = true;
+        low = v;
+      }
+    }
+  }
+  if (falling && low < high - 20) ++minima;
+  EXPECT_GE(minima, 5);
+}
+
+// A depth-only stroke on a picture whose depth raster is given directly changes depth and not colour.
+TEST_F(BristleBrushTest, ADepthOnlyStrokeChangesTheDepthRasterAndNotTheColour) {
+  ASSERT_TRUE(picture_database::new_database(c->depth_db, c, c->width, c->height, 0x8000, tile_data_depth, true, 0, 0));
+  BrushDefinition d = CamelHair(10.0f, 3.0f);
+  d.z_drawing_mask = kZMaskDrawDepth;
+  d.depth = 1.0f;
+  ASSERT_NE(Brush(d), nullptr);
+  Stroke({At(100, 100), At(140, 110), At(180, 120), At(220, 130)});
+  int changed = 0;
+  for (int y = 90; y < 140; ++y) {
+    for (UInt32 v : Row(c->depth_db, y)) changed += v != 0x8000;
+    for (int x = 80; x < 240; ++x) ASSERT_EQ(Pixel(x, y), 0xFFFFFFu) << x << "," << y;
+  }
+  EXPECT_GT(changed, 100);
+}
+
+TEST_F(BristleBrushTest, GetColorIsTheAmountWeightedMeanOfTheBristleColours) {
+  CBristleBrush* b = Brush(CamelHair(8.0f, 2.0f));
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(b->GetColor().Get(), 0x00203070u);  // every bristle carries the foreground colour
+}
+
+}  // namespace
+
+namespace {
+
+// Degenerate definitions still give a bounded, finite layout.
+TEST_F(BristleBrushTest, DegenerateSizesGiveABoundedFiniteLayout) {
+  struct Case {
+    float radius;
+    float feature;
+  } cases[] = {{2000.0f, 0.0f}, {std::nanf(""), 3.0f}, {20.0f, -3.0f}, {0.0f, 3.0f}};
+  for (const Case& k : cases) {
+    CBristleBrush* b = Brush(CamelHair(k.radius, k.feature));
+    ASSERT_NE(b, nullptr);
+    const TSpeckleDef& set = b->bristle_set();
+    EXPECT_GE(set.count, 1) << k.radius << " " << k.feature;
+    EXPECT_LE(set.count, 10500) << k.radius << " " << k.feature;
+    for (SInt32 i = 0; i < set.count; ++i) {
+      ASSERT_TRUE(std::isfinite(set.bristles[i].dx) && std::isfinite(set.bristles[i].dy)) << k.radius;
+      ASSERT_TRUE(std::isfinite(set.bristles[i].amount)) << k.radius;
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A liquid-ink bristle brush whose stroke target is not a liquid-ink layer paints nothing; a stroke of
+// the plain brush paints, and its end lays the bristles out afresh with the lines gone.
+TEST_F(BristleBrushTest, LiquidInkOffItsLayerPaintsNothingAndEveryStrokeEndsWithAFreshLayout) {
+  BrushDefinition d = CamelHair(10.0f, 3.0f);
+  d.dab_type = kDabLiquidInkCamelHair;
+  CBristleBrush* ink = Brush(d);
+  ASSERT_NE(ink, nullptr);
+  EXPECT_TRUE(ink->IsLiquidInkBristleBrush());
+  Stroke({At(100, 100), At(150, 120), At(200, 140)});
+  for (int y = 80; y < 160; ++y)
+    for (int x = 80; x < 220; ++x) ASSERT_EQ(Pixel(x, y), 0xFFFFFFu) << x << "," << y;
+
+  CBristleBrush* plain = Brush(CamelHair(10.0f, 3.0f));
+  ASSERT_NE(plain, nullptr);
+  Stroke({At(100, 300), At(150, 320), At(200, 340)});
+  EXPECT_NE(Pixel(150, 320), 0xFFFFFFu);
+  EXPECT_EQ(plain->GetLine(), nullptr);  // the stroke's lines are deleted at its end
+  EXPECT_GT(plain->bristle_set().count, 1);
+}
+
+}  // namespace
