@@ -15,4 +15,15 @@ struct dyePixel {
   UInt32 GetCyan() const { return (value >> 20) & 1023; }
   UInt32 GetMagenta() const { return (value >> 10) & 1023; }
   UInt32 GetYellow() const { return value & 1023; }
+  UInt32 Get() const { return value; }
+  // Packs the three amounts, each taken as unsigned and stored as 1023 when above 1023 (so a negative
+  // amount becomes 1023).
+  void StoreLimitHi(SInt32 c, SInt32 m, SInt32 y) { value = limit(c) << 20 | limit(m) << 10 | limit(y); }
+  // Packs without limiting; callers keep the amounts in 0..1023.
+  void StoreLimitLo(SInt32 c, SInt32 m, SInt32 y) {
+    value = static_cast<UInt32>(c) << 20 | static_cast<UInt32>(m) << 10 | static_cast<UInt32>(y);
+  }
+
+ private:
+  static UInt32 limit(SInt32 a) { return static_cast<UInt32>(a) > 1023u ? 1023u : static_cast<UInt32>(a); }
 };
