@@ -82,7 +82,7 @@ void wet_remove_density(VectorBrushMessage* msg, BrushStateRec* state) {
   for (int i = 0; i < msg->count; ++i) {
     const UInt32 c = msg->dab[i];
     if (c == 0) continue;
-    const UInt32 m = msg->mask[i] >> 24;
+    const UInt32 m = mode == 1 ? 0 : msg->mask[i] >> 24;
     const UInt32 x = mode == 1 ? c * 257u * o16 : mode == 2 ? m * c * o16 : (255u - m) * c * o16;
     const UInt32 h = 0xFFFFu - (x >> 16);
     if (msg->dst[i] == 0 && msg->wet[i] == 0) continue;
