@@ -129,6 +129,8 @@ void do_new_water_color_layer(bool single, bool near_current) {
   if (l == nullptr) return;
   flo_reset(true);
   select_floater(c, l, true, false, !single);
+  // The selection makes the layer the canvas's current floater, which strokes then paint into.
+  set_floating_picture(c, l);
   inval_floating_selection(c, l);
   c->changes = true;
   rec_token(kNewWaterColourLayerToken);
