@@ -9,37 +9,13 @@
 #include "engine/foundation/toolbox/random_buffer.h"
 #include "engine/media/colour/mixing_tables.h"
 #include "engine/picture/database/row_access.h"
-#include "engine/picture/tests/model_fixture.h"
+#include "engine/media/tests/watercolour_fixture.h"
 
 namespace {
 
-class WaterColourLayer : public ModelTest {
+class WaterColourLayer : public WaterColourCanvasTest {
  protected:
-  void SetUp() override {
-    ModelTest::SetUp();
-    saved = bdef;
-    bdef = BrushDefinition{};
-    c = MakeCanvas(700, 1000);
-    ASSERT_NE(c, nullptr);
-    canvas::main_buffer = c;
-  }
-  void TearDown() override {
-    bdef = saved;
-    if (c) dispose_cruiser(c);
-    ModelTest::TearDown();
-  }
-
-  static UInt32 Word(picture_database& db, int y, int x) {
-    UInt32 w = 0;
-    RIP_pb_get_extended(db, static_cast<SInt16>(y), static_cast<SInt16>(x), 1, &w);
-    return w;
-  }
-  static void PutWord(picture_database& db, int y, int x, UInt32 w) {
-    RIP_pb_put(db, static_cast<SInt16>(y), static_cast<SInt16>(x), 1, &w);
-  }
-
-  BrushDefinition saved;
-  canvas* c = nullptr;
+  WaterColourLayer() : WaterColourCanvasTest(700, 1000) {}
 };
 
 TEST_F(WaterColourLayer, ACanvasOf1000By700GivesALayerGrownBy50AndRoundedToWholeTiles) {

@@ -14,7 +14,7 @@
 #include "engine/methods/grain/paper_grain.h"
 #include "engine/methods/pixel/wet_methods.h"
 #include "engine/picture/database/row_access.h"
-#include "engine/picture/tests/model_fixture.h"
+#include "engine/media/tests/watercolour_fixture.h"
 #include "platform/graphics/image.h"
 #include "platform/graphics/image_codec.h"
 
@@ -132,35 +132,18 @@ TEST_F(WaterColourRules, DiffuseMovesWaterByTheAmountAndDyeInProportionToTheSour
 
 // --- The step on a layer ---
 
-class WaterColourStep : public ModelTest {
+class WaterColourStep : public WaterColourCanvasTest {
  protected:
+  WaterColourStep() : WaterColourCanvasTest(120, 160) {}
   void SetUp() override {
-    ModelTest::SetUp();
-    saved = bdef;
-    bdef = BrushDefinition{};
+    WaterColourCanvasTest::SetUp();
     bdef.diffusion_amount = 0.5f;
     bdef.capillary_factor = 0.01f;
-    c = MakeCanvas(120, 160);
-    ASSERT_NE(c, nullptr);
-    canvas::main_buffer = c;
     l = water_color_layer::Create(c, false);
     ASSERT_NE(l, nullptr);
     RandomBuffer::Init(10000);
   }
-  void TearDown() override {
-    bdef = saved;
-    if (c) dispose_cruiser(c);
-    ModelTest::TearDown();
-  }
 
-  static UInt32 Word(picture_database& db, int y, int x) {
-    UInt32 w = 0;
-    RIP_pb_get_extended(db, static_cast<SInt16>(y), static_cast<SInt16>(x), 1, &w);
-    return w;
-  }
-  static void PutWord(picture_database& db, int y, int x, UInt32 w) {
-    RIP_pb_put(db, static_cast<SInt16>(y), static_cast<SInt16>(x), 1, &w);
-  }
   static float Water(water_color_layer* l, int y, int x) {
     float w = 0;
     l->sus_water_get(static_cast<SInt16>(y), static_cast<SInt16>(x), 1, &w);
@@ -193,8 +176,6 @@ class WaterColourStep : public ModelTest {
                        static_cast<SInt16>(x + 2)};
   }
 
-  BrushDefinition saved;
-  canvas* c = nullptr;
   water_color_layer* l = nullptr;
 };
 
