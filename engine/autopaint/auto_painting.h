@@ -51,9 +51,6 @@ class AutoPainting {
   // Settings for a new canvas, owned by the caller; null when canvases carry none.
   virtual AutoPaintingSettings* CreateAutoPaintingSettings() = 0;
   // Marks the application loaded; no custom style file or last selection exists to restore.
-  // The whole painting of the current canvas in the current style; returns when it is done or the stop
-  // flag was seen.
-  void play();
   virtual void ApplicationFinishedLoading();
   virtual void ApplyUnderPainting() {}
   virtual void ActivateRandomStrokesIfNeeded(AutoPaintingStyle style) { (void)style; }
@@ -74,6 +71,20 @@ class AutoPainting {
   virtual void OnDocumentStructureChanged() {}
   virtual bool test_cancel() = 0;
   virtual bool ShouldWarnMergeWithCanvas() = 0;
+
+  // --- The run (auto_painting_run.cpp).
+  // Paints the current picture from start to end in the style in force: prepares the canvas through the
+  // behaviour, switches to the style's brush, seeds the random generator and runs the playback. Returns when
+  // the painting is done or the engine stop flag was seen; the canvas keeps what was painted.
+  void play();
+  // Fills the stroke array with the template stroke, its pressure, scale and angle spread at random by the
+  // style's randomness (pressure at most 1.0).
+  void generateNextStroke();
+  // Waits the pause the style's speed asks for (none at speed 1.0); false when cancelled while waiting.
+  bool YieldToSpeedSettings();
+  // Stroke budget of a random-strokes run: clone-source area / 1,000,000 x density x 50,000, with the
+  // density clamped to [0.01, 1.0].
+  float NumberOfRandomStrokes();
 
   // --- State.
   // Announces the stop: update 403 := true, 404 := false.
@@ -209,5 +220,5 @@ extern bool random_strokes_button_enabled;   // written only while a style pop-u
 // its edge type := the style's.
 void push_underpainting_values(const AutoPaintingStyle& style);
 
-// Runs the playback of the current run.
+// Runs the playback of the current run (auto_painting_run.h has the rest of the run).
 void do_auto_playback();

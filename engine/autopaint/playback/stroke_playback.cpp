@@ -190,6 +190,8 @@ void brush_next_point(BrushSavePnt* p, bool abortable) {
   engine.next_point(p, params, clone, stroke_modifiers != 0);
 }
 
+void brush_draw_end() { engine.draw_end(); }
+
 void replay_multi(SInt32, SInt32, bool) {}
 
 void uncenter_stroke(bool) {}

@@ -49,6 +49,9 @@ void brush_first_point(BrushSavePnt* p);
 // The brush engine's next point, unless the stroke was abandoned or (when abortable) is abandoned now.
 void brush_next_point(BrushSavePnt* p, bool abortable);
 
+// Ends the stroke in the installed stroke engine.
+void brush_draw_end();
+
 // Hooks of the stroke player that have no effect here.
 void replay_multi(SInt32 a, SInt32 b, bool c);
 void uncenter_stroke(bool on);

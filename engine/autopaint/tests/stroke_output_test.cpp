@@ -182,8 +182,12 @@ TEST_F(StrokeOutput, AfterAStopNothingIsReportedShownOrFolded) {
 TEST_F(StrokeOutput, AStrokeThatTouchedNothingOnlyRunsTheDigitalWatercolourStep) {
   c->digital_wet = new DigitalWet();
   c->digital_wet->effects_pending = 1;
+  // Post-diffusion is what clears the request; with "post-diffuse" 0 it would stay pending.
+  const SInt16 saved = bdef.post_diffuse;
+  bdef.post_diffuse = 2;
   SetProgress(500);
   finish_batch_draw();
+  bdef.post_diffuse = saved;
   EXPECT_TRUE(bands.empty());
   EXPECT_TRUE(reports.empty());
   EXPECT_EQ(hides, 0);

@@ -14,12 +14,27 @@ class picture;
 class canvas;
 class mask_entry;
 class CRandom;
+struct BrushSavePnt;
 struct BrushTrackingState;
 struct CBrushGlobals;
 
 // A code 0..21 naming one brush object.
 using CBrushType = SInt32;
 inline constexpr int kBrushTypeCount = 22;
+
+// The float form of a tracking state the brush classes paint from: position in pixels, pressure 0..1
+// and its cube, bearing and rotation in radians 0..2 pi (less the view rotation), tilt in radians (tilt
+// x pi / 2) and the wheel.
+struct CStrokeData {
+  float x = 0;
+  float y = 0;
+  float pressure = 0;
+  float pressure_cubed = 0;
+  float bearing = 0;
+  float tilt = 0;
+  float wheel = 0;
+  float rotation = 0;
+};
 
 class CBrush {
  public:
@@ -45,6 +60,24 @@ class CBrush {
   // Reports a non-empty damage rectangle to the host (output_point_update with 1 and force) and marks
   // the canvas changed.
   void Update(CRect& damage, bool force);
+
+  // The state's point as CStrokeData; the view rotation of the stroke's buffer is taken off the bearing
+  // and the rotation. Velocity and direction are not converted. Nothing happens for a null state.
+  void ConvertTrackingState(BrushTrackingState* state, CStrokeData* data);
+
+  // The paint well of the brush classes, on the object's own picture, buffer and mask.
+  // The colour of the stroke's first dab. With `clone_colour`: the clone source pixel under the first
+  // point (mapped through the clone mapping with `map_clone`), or 1 without a source. Else with "resat"
+  // exactly 1.0 `colour`; else the paint picked up under the point (the mask as a grey with a painted
+  // mask; the canvas as shown when sampling the canvas and the picture is not opaque there; the RGB of a
+  // layer word when painting into a layer), mixed toward `colour` by "resat" unless it is 0.
+  UInt32 WellStrokeInitialize(BrushSavePnt* first, UInt32 colour, bool clone_colour, bool map_clone);
+  // Before a dab: the carried colour mixed toward the brush colour by the resaturation fraction x `resat`
+  // (clamped to 0..1); the brush colour when `resat` is exactly 1.0.
+  UInt32 WellPreprocess(UInt32 brush_colour, UInt32 carried, float resat, BrushTrackingState* state);
+  // After a dab: the dab colour bled toward the canvas colour by the bleed fraction x "bleed"; the dab
+  // colour when that weight is 0.
+  UInt32 WellPostprocess(UInt32 dab_colour, UInt32 canvas_colour, BrushTrackingState* state);
 
   // The wrap-around aliases of a seamlessly tiling picture: applies the move of `index` to (x, y) and
   // steps the index; true while more copies follow (indexes 0 to 7), false at index 8 (the move is

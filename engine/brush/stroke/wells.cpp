@@ -216,10 +216,14 @@ bool use_deformable_brush() {
 
 void prepare_digital_wet(picture* p) {
   if (p == nullptr) return;
-  if (p->digital_wet == nullptr)
+  if (p->digital_wet == nullptr) {
     p->digital_wet = new DigitalWet(p, 153, false);
-  else if (!p->wet_db.valid())
-    p->digital_wet->CreateWetDB(p, false);
+    return;
+  }
+  // A marker brush paints into the marker plane, the other digital-wet brushes into the wet plane: make
+  // the one this brush needs when it is missing (a picture may already hold the other).
+  const bool needs_plane = engine_bdef().is_marker_brush() ? !p->marker_db.valid() : !p->wet_db.valid();
+  if (needs_plane) p->digital_wet->CreateWetDB(p, false);
 }
 
 UInt32 well_init(BrushSavePnt* first, UInt32 colour, bool clone_colour, bool map_clone) {

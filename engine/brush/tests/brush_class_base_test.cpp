@@ -1,6 +1,7 @@
 // The services of the brush-class base: mixing, gradient lookup, colour jitter, wrap-around aliases and
 // damage reporting.
 #include "engine/brush/tests/brush_engine_fixture.h"
+#include "engine/brush/tests/inert_brush.h"
 
 #include "engine/brush/classes/brush_base.h"
 #include "engine/brush/host/host_variables.h"
@@ -141,16 +142,7 @@ struct Damage {
 };
 Damage* Damage::current = nullptr;
 
-class NullBrush : public CBrush {
- public:
-  NullBrush() : CBrush(3, nullptr) {}
-  void SetUp() override {}
-  void SetUpStroke(picture*, canvas*, mask_entry*) override {}
-  void PaintVector(BrushTrackingState*, BrushTrackingState*, bool, bool, bool) override {}
-  void EndStroke(CRect&) override {}
-  CPixel GetColor() override { return CPixel(); }
-  void SetColor(CPixel) override {}
-};
+using NullBrush = brush_test::InertBrush;
 
 TEST_F(BrushClassTest, UpdateReportsOnlyNonEmptyDamage) {
   auto const saved_update = glbFunc.output_point_update;
@@ -162,7 +154,7 @@ TEST_F(BrushClassTest, UpdateReportsOnlyNonEmptyDamage) {
     ++Damage::current->touches;
     return 0;
   };
-  NullBrush brush;
+  NullBrush brush(3);
   CRect empty;
   empty.Nullify();
   brush.Update(empty, false);

@@ -131,6 +131,18 @@ TEST_F(WellTest, PixelWellBleedIsAFractionNotAWholeNumber) {
   ExpectRect(last_wellbuf_rect, -1, -1, 1, 1);
 }
 
+TEST_F(WellTest, AMarkerBrushGetsItsMarkerPlaneWhereAWetPlaneExists) {
+  bdef.pen_type = kPenGrainDigitalWetSubtractive;
+  prepare_digital_wet(c);
+  ASSERT_NE(c->digital_wet, nullptr);
+  ASSERT_TRUE(c->wet_db.valid());
+  EXPECT_FALSE(c->marker_db.valid());
+  bdef.pen_type = kPenGrainMarkerOpacity;
+  prepare_digital_wet(c);
+  EXPECT_TRUE(c->marker_db.valid());
+  EXPECT_TRUE(c->wet_db.valid());  // the wet plane and its paint stay
+}
+
 TEST_F(WellTest, ClippedReadsLeaveWhatLiesOutsideThePicture) {
   UInt32 buffer[5] = {1, 2, 3, 4, 5};
   clipped_pic_get(c, -1, 0, 5, buffer);

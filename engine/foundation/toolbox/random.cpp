@@ -50,6 +50,12 @@ void eng_rnd() {
   eng_seed = MinimalStandardStep(eng_seed);
 }
 
+void seed_eng_rnd(SInt32 s) {
+  eng_random_going = true;
+  randfactor = kTwoMinus31;
+  eng_seed = s < 1 ? kFallbackSeed : s;
+}
+
 double urand() {
   eng_rnd();
   return static_cast<double>(static_cast<float>(eng_seed) * randfactor);

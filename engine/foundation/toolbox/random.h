@@ -96,3 +96,7 @@ class gCRandom : public IRandomInitializer {
   UInt32 z;
   UInt32 w;
 };
+
+// Sets the uniform generator from a chosen seed: the first-call set-up of eng_rnd is done now, so urand
+// continues from `s` (values below 1 replaced by 0x1234567) instead of seeding itself from the clock.
+void seed_eng_rnd(SInt32 s);

@@ -3,6 +3,6 @@
 
 #include "engine/foundation/types.h"
 
-// Called after a new clone source; answers its argument. The lit view is redrawn by the display on this
-// platform, so nothing needs invalidating here.
+// Called after a new clone source; answers its argument. When the active canvas shows impasto and its
+// lighting mixes toward the clone colour (clone weight above 0), the whole canvas is invalidated.
 SInt32 impasto_new_clone(SInt32 value = 0);

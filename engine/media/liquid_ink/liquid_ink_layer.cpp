@@ -8,3 +8,5 @@ void* liquid_ink_layer::getScanBuf() { return nullptr; }
 SInt32 liquid_ink_layer::getRowSize() { return 0; }
 void* liquid_ink_layer::getSoftenBuf() { return nullptr; }
 SInt32 liquid_ink_layer::getSoftenBufSize() { return 0; }
+
+void do_new_liquid_ink_layer(bool, bool) {}

@@ -21,3 +21,7 @@ class liquid_ink_layer : public layer {
   static void* getSoftenBuf();
   static SInt32 getSoftenBufSize();
 };
+
+// Makes a new liquid-ink layer on the current canvas the selected floater. The layer comes with the ink
+// media; until then nothing is made and the selection stays.
+void do_new_liquid_ink_layer(bool undoable, bool flag);

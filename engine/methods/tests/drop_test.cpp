@@ -419,7 +419,7 @@ TEST_F(DropTest, CloneDropTilesChangeNothing) {
 
 // A stroke of soft round dabs dragged across a photograph, written to look at.
 TEST_F(DropTest, SmearedStrokesOverAPhotograph) {
-  const std::filesystem::path photo = std::filesystem::path(TINVOLO_SOURCE_ROOT) / "../../shared/photos/chelsea.png";
+  const std::filesystem::path photo = std::filesystem::path(TINVOLO_SOURCE_ROOT) / "resources/demo/chelsea.png";
   if (!std::filesystem::exists(photo)) GTEST_SKIP() << "no photograph at " << photo;
   const platform::Image image = platform::DecodeImageFile(photo);
   HostPicture p;

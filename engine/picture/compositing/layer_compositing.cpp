@@ -10,6 +10,7 @@
 #include "engine/media/digital_watercolour/digital_wet.h"
 #include "engine/media/impasto/impasto_renderer.h"
 #include "engine/picture/compositing/merge_mode_source.h"
+#include "engine/picture/pixels/pixel_readers.h"
 #include "engine/picture/compositing/merge_procs.h"
 #include "engine/picture/compositing/raster_interface.h"
 #include "engine/picture/database/row_access.h"
@@ -42,10 +43,11 @@ constexpr SInt32 kItemBlockBytes = kCompositeRowPixels * 16 + 8;  // 262,152
 constexpr SInt32 kMaskRowBytes = kCompositeRowPixels * 4 + 2;     // 65,538
 
 // The depth plane's words for `length` pixels of `row` from `first`; parts outside the plane read as its
-// flat depth.
+// flat depth. The canvas's own depth covers every pixel: the words carry coverage 255 in their top byte.
 void read_depth_row(canvas* c, SInt32 row, SInt32 first, SInt32 length, UInt32* out) {
   RIP_pb_get_extended(c->depth_db, static_cast<SInt16>(row), static_cast<SInt16>(first), static_cast<SInt16>(length),
                       out);
+  for (SInt32 i = 0; i < length; ++i) out[i] |= 0xFF000000u;
 }
 
 }  // namespace
@@ -124,10 +126,16 @@ void pb_get_composited(canvas* c, SInt16 row, SInt16 col, SInt16 count, UInt32* 
   }
 }
 
+void pb_get_composited_below_floater(canvas* c, cruiser*, SInt16 row, SInt16 col, SInt16 count, UInt32* buf) {
+  if (c == nullptr || buf == nullptr) return;
+  // What lies below every floater is the canvas's own pixel with its wet paint, as a backdrop (mask 0).
+  for (SInt16 i = 0; i < count; ++i)
+    buf[i] = load_pixel_composited(c, static_cast<SInt16>(col + i), row) & ~kPixelMaskByte;
+}
+
 void composite_start() {}
 void pb_get_depth_composited(picture*, cruiser*, SInt16, SInt16, SInt16, UInt32*) {}
 void set_buffer_alpha(UInt32*, UInt8, SInt16) {}
-void pb_get_composited_below_floater(canvas*, cruiser*, SInt16, SInt16, SInt16, UInt32*) {}
 void set_composite_depth_method(SInt16) {}
 void respond_shape_compositing_method(cruiser*) {}
 

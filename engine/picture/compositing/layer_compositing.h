@@ -48,6 +48,9 @@ bool composite_init();
 // a hidden canvas gives 0xFFFFFFFF words. count is at most 16,384 (16,383 with impasto shown); rows must
 // lie inside the canvas's tile grid.
 void pb_get_composited(canvas* c, SInt16 row, SInt16 col, SInt16 count, UInt32* buf, bool, bool, bool opaque);
+// The row below a floater: the canvas's own row with its wet paint, mask bytes 0 (parts outside the canvas
+// read as its nearest pixels), read pixel by pixel with load_pixel_composited.
+void pb_get_composited_below_floater(canvas* c, cruiser* item, SInt16 row, SInt16 col, SInt16 count, UInt32* buf);
 // A picture's image row with its wet paint applied.
 void get_wet_combined(canvas* c, SInt16 row, SInt16 col, SInt16 count, UInt32* buf);
 void get_wet_combined(picture* p, SInt16 row, SInt16 col, SInt16 count, UInt32* buf);
@@ -56,7 +59,6 @@ void get_wet_combined(picture* p, SInt16 row, SInt16 col, SInt16 count, UInt32* 
 void composite_start();
 void pb_get_depth_composited(picture* p, cruiser* item, SInt16 row, SInt16 col, SInt16 count, UInt32* buf);
 void set_buffer_alpha(UInt32* buf, UInt8 alpha, SInt16 count);
-void pb_get_composited_below_floater(canvas* c, cruiser* item, SInt16 row, SInt16 col, SInt16 count, UInt32* buf);
 void set_composite_depth_method(SInt16 method);
 void respond_shape_compositing_method(cruiser* item);
 

@@ -190,13 +190,18 @@ void pb_get_tmap_4x4_neighborhood(picture* p, PictureLayerType type, SInt32 x, S
   for (int r = 0; r < 4; ++r) read_row(db, iy + r, ix, 4, rows[r]);
 }
 
-void pb_get_tmap_composited_neighborhood(canvas* c, SInt32 x, SInt32 y, UInt32* upper, UInt32* lower, UInt16* fx,
-                                         UInt16* fy, const FixRect* bounds, SInt32 shift) {
+namespace {
+
+// The composited neighbourhood of the canvas and its visible layers, up to (not including) `stop` when it
+// is one of them.
+void composited_neighborhood(canvas* c, SInt32 x, SInt32 y, UInt32* upper, UInt32* lower, UInt16* fx, UInt16* fy,
+                             const FixRect* bounds, SInt32 shift, const cruiser* stop) {
   pb_get_tmap_neighborhood(c, kPlaneImage, x, y, upper, lower, fx, fy, bounds, shift);
   if (emptyqueue(&c->children)) return;
 
   CruiserIterator walk(&c->children, false, true);
   while (cruiser* item = walk.next_item()) {
+    if (item == stop) break;
     if ((item->attributes & kCruiserHidden) || !contains(item->bounds, x, y)) continue;
     if (item->kind == kKindShape) {
       shape* s = static_cast<shape*>(item);
@@ -224,6 +229,13 @@ void pb_get_tmap_composited_neighborhood(canvas* c, SInt32 x, SInt32 y, UInt32* 
   }
 }
 
+}  // namespace
+
+void pb_get_tmap_composited_neighborhood(canvas* c, SInt32 x, SInt32 y, UInt32* upper, UInt32* lower, UInt16* fx,
+                                         UInt16* fy, const FixRect* bounds, SInt32 shift) {
+  composited_neighborhood(c, x, y, upper, lower, fx, fy, bounds, shift, nullptr);
+}
+
 UInt32 interpolate_neighborhood(const UInt32* upper, const UInt32* lower, UInt16 fx, UInt16 fy) {
   UInt32 result = 0;
   for (int shift = 0; shift < 32; shift += 8) {
@@ -247,10 +259,41 @@ UInt32 pb_get_tmap_composited(canvas* c, SInt32 x, SInt32 y) {
   return interpolate_neighborhood(upper, lower, fx, fy) & ~kPixelMaskByte;
 }
 
-UInt32 pb_get_cubic_tmap_alpha(picture* p, SInt32 x, SInt32 y) {
-  UInt32 block[4][4] = {};
-  UInt32* rows[4] = {block[0], block[1], block[2], block[3]};
+UInt32 pb_get_tmap_composited_below_floater(canvas* c, cruiser* item, SInt32 x, SInt32 y) {
+  if (c == nullptr) return 0;
+  UInt32 upper[2] = {0, 0};
+  UInt32 lower[2] = {0, 0};
   UInt16 fx = 0, fy = 0;
-  pb_get_tmap_4x4_neighborhood(p, kPlaneImage, x, y, rows, &fx, &fy, nullptr, 0);
-  return interpolate_4x4_neighborhood(rows, fx, fy);
+  composited_neighborhood(c, x, y, upper, lower, &fx, &fy, nullptr, 0, item);
+  return interpolate_neighborhood(upper, lower, fx, fy) & ~kPixelMaskByte;
+}
+
+UInt32 pb_get_tmap(picture* p, SInt32 x, SInt32 y) {
+  UInt32 upper[2] = {0, 0};
+  UInt32 lower[2] = {0, 0};
+  UInt16 fx = 0, fy = 0;
+  pb_get_tmap_neighborhood(p, kPlaneImage, x, y, upper, lower, &fx, &fy, nullptr, 0);
+  return interpolate_neighborhood(upper, lower, fx, fy);
+}
+
+UInt32 pb_get_cubic_tmap_alpha(picture* p, SInt32 x, SInt32 y) { return pb_get_tmap(p, x, y); }
+
+UInt32 pb_get_tmap_dd(picture* p, SInt32 x, SInt32 y) {
+  if (p == nullptr || !p->depth_db.valid()) return 0x8000;
+  UInt32 upper[2] = {0, 0};
+  UInt32 lower[2] = {0, 0};
+  UInt16 fx = 0, fy = 0;
+  pb_get_tmap_neighborhood(p, kPlaneDepth, x, y, upper, lower, &fx, &fy, nullptr, 0);
+  // As interpolate_neighborhood, on the 16-bit heights.
+  const auto lerp = [](SInt64 a, SInt64 b, UInt16 f) { return a + (((b - a) * f * 2) >> 16); };
+  const SInt64 left = lerp(upper[0] & 0xFFFF, lower[0] & 0xFFFF, fy);
+  const SInt64 right = lerp(upper[1] & 0xFFFF, lower[1] & 0xFFFF, fy);
+  return static_cast<UInt32>(lerp(left, right, fx)) & 0xFFFF;
+}
+
+void pixel_combine(layer* item, UInt32* backdrop, UInt32* pixel) {
+  if (item == nullptr || backdrop == nullptr || pixel == nullptr) return;
+  float_combine_setup(item, false);
+  const auto proc = RIP_instance()->GetFloatCombineProc();
+  if (proc != nullptr) proc(backdrop, pixel, 1);
 }

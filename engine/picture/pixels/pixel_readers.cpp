@@ -155,6 +155,26 @@ UInt32 load_averaged_pixel_composited(canvas* c, SInt16 x, SInt16 y, SInt32 radi
   return averaged_pixel([c](SInt16 px, SInt16 py) { return load_pixel_composited(c, px, py); }, x, y, radius);
 }
 
+UInt32 load_pixel(picture* p, SInt16 x, SInt16 y) {
+  if (p == nullptr) return 0;
+  return load_pixel_layer(p, kPlaneImage, static_cast<SInt16>(x - p->offset_h), static_cast<SInt16>(y - p->offset_v));
+}
+
+UInt32 load_averaged_pixel_depth(picture* p, SInt16 x, SInt16 y, SInt32 radius) {
+  constexpr UInt32 kFlat = 0x8000;
+  if (p == nullptr || !p->depth_db.valid()) return kFlat;
+  const auto height = [p](SInt16 px, SInt16 py) { return load_pixel_layer(p, kPlaneDepth, px, py) & 0xFFFF; };
+  if (radius < kAverageRadius) return height(x, y);
+  const int d = (radius / 2 + 0x8000) >> 16;
+  const UInt32 sum = height(x, y) + height(static_cast<SInt16>(x - d), y) + height(static_cast<SInt16>(x + d), y) +
+                     height(x, static_cast<SInt16>(y - d)) + height(x, static_cast<SInt16>(y + d));
+  return (sum + 3) / 5;
+}
+
+UInt32 load_pixel_composited_below_floater(canvas* c, cruiser*, SInt16 x, SInt16 y) {
+  return c != nullptr ? load_pixel_composited(c, x, y) : 0;
+}
+
 UInt32 load_averaged_pixel(picture* p, SInt16 x, SInt16 y, SInt32 radius) {
   return averaged_pixel([p](SInt16 px, SInt16 py) { return load_pixel_layer(p, kPlaneImage, px, py); }, x, y,
                         radius);
@@ -169,12 +189,20 @@ UInt32 load_median_dye_pixel(picture* p, PictureLayerType type, SInt16 x, SInt16
   const bool decode = is_drawing_picture && BSR.into_layer == 1;
   const bool below_floater = BSR.sample_canvas != 0;
 
-  // A sample of the picture as the dye average takes it: transparent pixels of a layer painted over the
-  // canvas stand for the pixel below the floater (none on this platform), encoded ones are decoded.
+  // A sample of the picture as the dye average takes it: a layer pixel painted over the canvas that is not
+  // fully opaque is combined over the composite below the floater, encoded ones are decoded.
   auto sample = [&](SInt16 sx, SInt16 sy, PictureLayerType plane) -> UInt32 {
-    const UInt32 v = load_pixel_layer(p, plane, sx, sy);
+    UInt32 v = load_pixel_layer(p, plane, sx, sy);
     if (!is_drawing_picture) return v;
-    if (below_floater) return (v & kPixelMaskByte) ? 0u : v;
+    if (below_floater) {
+      auto* item = dynamic_cast<layer*>(p);
+      if ((v & kPixelMaskByte) == 0 || item == nullptr || main_drawing_buffer == nullptr) return v;
+      UInt32 below = load_pixel_composited_below_floater(main_drawing_buffer, item,
+                                                         static_cast<SInt16>(sx + p->offset_h),
+                                                         static_cast<SInt16>(sy + p->offset_v));
+      pixel_combine(item, &below, &v);
+      return below;
+    }
     return decode ? decoded(v) : v;
   };
 
@@ -240,15 +268,16 @@ void make_RGB_pixel_from_CMYK(UInt32* out, SInt16 c, SInt16 m, SInt16 y, SInt16 
          (static_cast<UInt32>(255 - clamp_byte(m + kk)) << 8) + static_cast<UInt32>(255 - clamp_byte(y + kk));
 }
 
-UInt32 pb_get_tmap(picture*, SInt32, SInt32) { return 0; }
-UInt32 pb_get_tmap_composited_below_floater(canvas*, cruiser*, SInt32, SInt32) { return 0; }
-UInt32 pb_get_tmap_dd(picture*, SInt32, SInt32) { return 0; }
 UInt32 pb_get_tmap_fd(picture*, SInt32, SInt32) { return 0; }
 UInt32 pb_get_tmap_wd(picture*, SInt32, SInt32) { return 0; }
 void pb_get_tmap_color(picture*, SInt32, SInt32, UInt32*) {}
-UInt32 load_pixel(picture*, SInt16, SInt16) { return 0; }
-UInt32 load_averaged_pixel_depth(picture*, SInt16, SInt16, SInt32) { return 0; }
-UInt32 load_pixel_composited_below_floater(canvas*, cruiser*, SInt16, SInt16) { return 0; }
-void pixel_combine(layer*, UInt32*, UInt32*) {}
-UInt32 load_pixel_layer_plugin(picture*, PictureLayerType, SInt16, SInt16) { return 0; }
-UInt32 interpolate_4x4_neighborhood(UInt32* const*, UInt16, UInt16) { return 0; }
+UInt32 load_pixel_layer_plugin(picture* p, PictureLayerType type, SInt16 x, SInt16 y) {
+  return load_pixel_layer(p, type, x, y);
+}
+
+UInt32 interpolate_4x4_neighborhood(UInt32* const* rows, UInt16 fx, UInt16 fy) {
+  // The sample lies between the block's inner four pixels; this engine interpolates them bilinearly.
+  const UInt32 upper[2] = {rows[1][1], rows[1][2]};
+  const UInt32 lower[2] = {rows[2][1], rows[2][2]};
+  return interpolate_neighborhood(upper, lower, static_cast<UInt16>(fx >> 1), static_cast<UInt16>(fy >> 1));
+}

@@ -69,8 +69,29 @@ void pb_get_tmap_composited_neighborhood(canvas* c, SInt32 x, SInt32 y, UInt32* 
 UInt32 pb_get_tmap_composited(canvas* c, SInt32 x, SInt32 y);
 // Bilinear interpolation of a 2-by-2 block by 15-bit fractions, each byte separately.
 UInt32 interpolate_neighborhood(const UInt32* upper, const UInt32* lower, UInt16 fx, UInt16 fy);
-// The bicubic alpha of the image plane: 0 (no bicubic interpolation in this engine).
+// The image pixel at (x, y) read bilinearly from the 2-by-2 block about it, each byte (the mask byte too)
+// interpolated: the picture's own pixels, no layers, no wet paint.
+UInt32 pb_get_tmap(picture* p, SInt32 x, SInt32 y);
+// The same bilinear read (this engine has no bicubic interpolation).
 UInt32 pb_get_cubic_tmap_alpha(picture* p, SInt32 x, SInt32 y);
+// The 16-bit impasto height at (x, y) read bilinearly, in the low 16 bits (upper 16 zero); 0x8000 (flat)
+// when the picture has no depth plane.
+UInt32 pb_get_tmap_dd(picture* p, SInt32 x, SInt32 y);
+// The image pixel at integer canvas position (x, y): a layer's origin on the canvas is subtracted, the
+// position then wrapped or clamped as load_pixel_layer does.
+UInt32 load_pixel(picture* p, SInt16 x, SInt16 y);
+// The 16-bit height at (x, y), or the mean of the heights at the five points of
+// load_averaged_pixel_composited ((sum + 3) / 5) when the radius is 1.5 pixels or more; 0x8000 without a
+// depth plane.
+UInt32 load_averaged_pixel_depth(picture* p, SInt16 x, SInt16 y, SInt32 radius);
+// What lies below a floater: the canvas pixel (load_pixel_composited) at (x, y).
+UInt32 load_pixel_composited_below_floater(canvas* c, cruiser* item, SInt16 x, SInt16 y);
+// The bilinear composite of the canvas and of the visible layers below `item` (every layer when item is
+// not among them) at (x, y), mask byte 0.
+UInt32 pb_get_tmap_composited_below_floater(canvas* c, cruiser* item, SInt32 x, SInt32 y);
+// Composites the layer pixel *pixel over *backdrop in place by the layer's compositing (its method,
+// opacity and mask): a transparent layer pixel leaves the backdrop as it is.
+void pixel_combine(layer* item, UInt32* backdrop, UInt32* pixel);
 
 // Bilinear sample of the image plane at the 16.16 position (x, y), whole positions being pixel centres
 // (database coordinates, so (0, 0) answers pixel (0, 0) exactly), every byte interpolated. Pixels outside
@@ -87,15 +108,13 @@ void make_RGB_pixel_from_CMYK(UInt32* out, SInt16 c, SInt16 m, SInt16 y, SInt16 
 
 // Readers kept for the brush engine's table that have no effect on this platform: they answer 0 or
 // change nothing.
-UInt32 pb_get_tmap(picture* p, SInt32 x, SInt32 y);
-UInt32 pb_get_tmap_composited_below_floater(canvas* c, cruiser* item, SInt32 x, SInt32 y);
-UInt32 pb_get_tmap_dd(picture* p, SInt32 x, SInt32 y);
 UInt32 pb_get_tmap_fd(picture* p, SInt32 x, SInt32 y);
 UInt32 pb_get_tmap_wd(picture* p, SInt32 x, SInt32 y);
 void pb_get_tmap_color(picture* p, SInt32 x, SInt32 y, UInt32* out);
-UInt32 load_pixel(picture* p, SInt16 x, SInt16 y);
-UInt32 load_averaged_pixel_depth(picture* p, SInt16 x, SInt16 y, SInt32 radius);
-UInt32 load_pixel_composited_below_floater(canvas* c, cruiser* item, SInt16 x, SInt16 y);
-void pixel_combine(layer* item, UInt32* backdrop, UInt32* pixel);
+
+// The host's single-pixel read of a plane: load_pixel_layer (brushes and the drop read real pixels, never
+// the black an empty read would give).
 UInt32 load_pixel_layer_plugin(picture* p, PictureLayerType type, SInt16 x, SInt16 y);
+// The interpolated pixel of a 4-by-4 block from pb_get_tmap_4x4_neighborhood: the bilinear blend of its
+// inner four pixels by the block's 16-bit fractions, each byte separately.
 UInt32 interpolate_4x4_neighborhood(UInt32* const* rows, UInt16 fx, UInt16 fy);

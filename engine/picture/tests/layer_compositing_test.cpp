@@ -265,13 +265,13 @@ TEST_F(LayerCompositingTest, ImpastoRowsComeFromTheDepthPlaneAndAreKeptForTheNex
   pb_get_composited(c, 3, 10, 100, out.data(), false, false, true);
   EXPECT_EQ(lastitemrow, 3);
   EXPECT_EQ(lastitemcol, 9);
-  // After the swap the held row is row 3 from column 9.
-  EXPECT_EQ(lastitemdepth[0], 3009u);
-  EXPECT_EQ(lastitemdepth[100], 3109u);
-  EXPECT_EQ(itemdepth[0], 2009u);  // the row above, read for this call
+  // After the swap the held row is row 3 from column 9; the canvas's own depth carries coverage 255.
+  EXPECT_EQ(lastitemdepth[0], 0xFF000000u | 3009u);
+  EXPECT_EQ(lastitemdepth[100], 0xFF000000u | 3109u);
+  EXPECT_EQ(itemdepth[0], 0xFF000000u | 2009u);  // the row above, read for this call
   pb_get_composited(c, 4, 10, 100, out.data(), false, false, true);
-  EXPECT_EQ(lastitemdepth[0], 4009u);
-  EXPECT_EQ(itemdepth[0], 3009u);
+  EXPECT_EQ(lastitemdepth[0], 0xFF000000u | 4009u);
+  EXPECT_EQ(itemdepth[0], 0xFF000000u | 3009u);
   c->Dispose();
 }
 

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "engine/brush/store/brush_state.h"
+#include "engine/picture/compositing/layer_compositing.h"
 #include "engine/picture/database/row_access.h"
 #include "engine/picture/model/floater_list.h"
 #include "engine/picture/pixels/pixel_readers.h"
@@ -218,7 +219,8 @@ TEST_F(PixelReaders, FourByFourInTileAtSeamsAndWrapped) {
   pb_get_tmap_4x4_neighborhood(c, kPlaneImage, Centre(499), Centre(299), rows, &fx, &fy, nullptr, 0);
   for (int r = 0; r < 4; ++r)
     for (int k = 0; k < 4; ++k) EXPECT_EQ(block[r][k], load_pixel_layer(c, kPlaneImage, 498 + k, 298 + r));
-  EXPECT_EQ(pb_get_cubic_tmap_alpha(c, Centre(5), Centre(5)), 0u);
+  // At a pixel's centre the bilinear read is the pixel itself.
+  EXPECT_EQ(pb_get_cubic_tmap_alpha(c, Centre(5), Centre(5)), Pattern(5, 5));
   dispose_picture(c);
 }
 
@@ -229,6 +231,30 @@ TEST_F(PixelReaders, InterpolationByteByByte) {
   EXPECT_EQ(interpolate_neighborhood(upper, lower, 0x4000, 0), 0x7F007F00u);
   EXPECT_EQ(interpolate_neighborhood(upper, lower, 0, 0x4000), 0x00007F00u);
   EXPECT_EQ(interpolate_neighborhood(upper, lower, 0x7FFF, 0x7FFF), 0xFE00FE00u);
+}
+
+TEST_F(PixelReaders, HostReadsGiveRealPixelsNotBlack) {
+  canvas* c = PatternCanvas();
+  EXPECT_EQ(load_pixel_layer_plugin(c, kPlaneImage, 17, 250), Pattern(250, 17));
+  // The 4-by-4 interpolation blends the inner four pixels bilinearly: the outer ring never counts.
+  UInt32 block[4][4];
+  for (auto& row : block)
+    for (UInt32& v : row) v = 0xFFFFFFFF;
+  block[1][1] = 0x00000000;
+  block[1][2] = 0x00FF0000;
+  block[2][1] = 0x000000FF;
+  block[2][2] = 0x00FF00FF;
+  UInt32* rows[4] = {block[0], block[1], block[2], block[3]};
+  EXPECT_EQ(interpolate_4x4_neighborhood(rows, 0, 0), 0x00000000u);
+  // Halfway both ways: red 255 * 0.5 = 127, blue likewise (15-bit fractions truncate), green and mask 0.
+  EXPECT_EQ(interpolate_4x4_neighborhood(rows, 0x8000, 0x8000), 0x007F007Fu);
+  // Whole position (5, 7) of the image read through the block reader and interpolated is that pixel.
+  UInt32 read[4][4];
+  UInt32* read_rows[4] = {read[0], read[1], read[2], read[3]};
+  UInt16 fx = 1, fy = 1;
+  pb_get_tmap_4x4_neighborhood(c, kPlaneImage, (5 << 16) + 0x8000, (7 << 16) + 0x8000, read_rows, &fx, &fy, nullptr, 0);
+  EXPECT_EQ(interpolate_4x4_neighborhood(read_rows, fx, fy), Pattern(7, 5));
+  dispose_picture(c);
 }
 
 TEST_F(PixelReaders, CompositedNeighbourhoodBlendsVisibleLayers) {
@@ -309,4 +335,107 @@ TEST_F(PixelReaders, CmykSamplesClampEachChannel) {
   make_RGB_pixel_from_CMYK(&out, 255, 255, 255, 300);
   EXPECT_EQ(out, 0xFF000000u);
   f_mask = 0;
+}
+
+// The readers that read the picture itself (a transparent or missing layer never reads as opaque black).
+TEST_F(PixelReaders, BilinearReadsKeepTheMaskByte) {
+  canvas* c = MakeCanvas(100, 100, 0x00FFFFFF);
+  const UInt32 upper[2] = {0x00000000, 0x80FF4020};
+  const UInt32 lower[2] = {0x00000000, 0x80FF4020};
+  RIP_pb_put(c->image, 20, 10, 2, const_cast<UInt32*>(upper));
+  RIP_pb_put(c->image, 21, 10, 2, const_cast<UInt32*>(lower));
+  // Halfway between columns 10 and 11 on row 20: fx = 0x8000 / 2 = 0x4000, fy = 0; each byte is
+  // u0 + (((u1 - u0) x 0x4000 x 2) >> 16): 0x80 / 2 = 0x40, 0xFF / 2 = 0x7F, 0x40 / 2 = 0x20, 0x20 / 2 = 0x10.
+  const SInt32 x = Centre(10) + 0x8000, y = Centre(20);
+  EXPECT_EQ(pb_get_tmap(c, x, y), 0x407F2010u);
+  EXPECT_EQ(pb_get_cubic_tmap_alpha(c, x, y), 0x407F2010u);
+  EXPECT_EQ(pb_get_tmap(c, Centre(11), Centre(21)), 0x80FF4020u) << "a pixel centre reads the pixel";
+  EXPECT_EQ(pb_get_tmap(nullptr, x, y), 0u);
+  dispose_picture(c);
+}
+
+TEST_F(PixelReaders, DepthReadsAreSixteenBitHeightsOrFlat) {
+  canvas* c = MakeCanvas(100, 100, 0x00FFFFFF);
+  EXPECT_EQ(pb_get_tmap_dd(c, Centre(10), Centre(20)), 0x8000u) << "no depth plane: flat";
+  EXPECT_EQ(load_averaged_pixel_depth(c, 10, 10, 0x40000), 0x8000u);
+  ASSERT_TRUE(picture_database::new_database(c->depth_db, c, 100, 100, 0x8000, tile_data_depth, true, 0, 0));
+  // Heights 0x1000, 0x3000 over 0x5000, 0x7000; the upper 16 bits of each word are not part of it.
+  const UInt32 upper[2] = {0xABCD1000, 0x00013000};
+  const UInt32 lower[2] = {0x00005000, 0xFFFF7000};
+  RIP_pb_put(c->depth_db, 20, 10, 2, const_cast<UInt32*>(upper));
+  RIP_pb_put(c->depth_db, 21, 10, 2, const_cast<UInt32*>(lower));
+  // fx = 0x4000 (half a pixel), fy = 0x2000 (a quarter): left = 0x1000 + ((0x4000 x 0x2000 x 2) >> 16) =
+  // 0x2000, right = 0x3000 + 0x1000 = 0x4000, result 0x2000 + ((0x2000 x 0x4000 x 2) >> 16) = 0x3000.
+  EXPECT_EQ(pb_get_tmap_dd(c, Centre(10) + 0x8000, Centre(20) + 0x4000), 0x3000u);
+
+  // Five heights about (50, 50) at d = (0x40000 / 2 + 0x8000) >> 16 = 2: (100 + 200 + 300 + 400 + 1000 + 3)
+  // / 5 = 400; below 1.5 pixels only the centre.
+  const std::pair<std::pair<int, int>, UInt32> heights[] = {
+      {{50, 50}, 0x12340064}, {{48, 50}, 200}, {{52, 50}, 300}, {{50, 48}, 400}, {{50, 52}, 1000}};
+  for (auto [at, h] : heights) {
+    UInt32 v = h;
+    RIP_pb_put(c->depth_db, static_cast<SInt16>(at.second), static_cast<SInt16>(at.first), 1, &v);
+  }
+  EXPECT_EQ(load_averaged_pixel_depth(c, 50, 50, 0x40000), 400u);
+  EXPECT_EQ(load_averaged_pixel_depth(c, 50, 50, 0x10000), 100u);
+  dispose_picture(c);
+}
+
+TEST_F(PixelReaders, SinglePixelsAtCanvasPositions) {
+  canvas* c = PatternCanvas(300, 300);
+  EXPECT_EQ(load_pixel(c, 12, 34), Pattern(34, 12));
+  EXPECT_EQ(load_pixel(c, -5, 400), Pattern(299, 0)) << "clamped into the picture";
+  layer* f = create_floater(c, 10, 10, 50, 50, false, false, 0xFF000000, false, false, false);
+  ASSERT_NE(f, nullptr);
+  // Canvas (20, 30) is the layer's pixel (20 - offset_h, 30 - offset_v).
+  UInt32 v = 0x00ABCDEF;
+  RIP_pb_put(f->image, static_cast<SInt16>(30 - f->offset_v), static_cast<SInt16>(20 - f->offset_h), 1, &v);
+  EXPECT_EQ(load_pixel(f, 20, 30), 0x00ABCDEFu);
+  EXPECT_EQ(load_pixel(nullptr, 1, 1), 0u);
+  dispose_picture(c);
+}
+
+TEST_F(PixelReaders, BelowAFloaterTheCanvasShowsAndTheLayerCombinesOverIt) {
+  canvas* c = PatternCanvas(300, 300);
+  layer* f = create_floater(c, 10, 10, 50, 50, false, false, 0xFF000000, false, false, false);
+  ASSERT_NE(f, nullptr);
+  std::vector<UInt32> red(4, 0x00FF0000);
+  for (int y = 0; y < 3; ++y)
+    RIP_pb_put(f->image, static_cast<SInt16>(30 - f->offset_v + y), static_cast<SInt16>(19 - f->offset_h), 4,
+               red.data());
+  const UInt32 canvas_pixel = Pattern(30, 20) & 0x00FFFFFF;
+  ASSERT_EQ(pb_get_tmap_composited(c, Centre(20), Centre(30)), 0x00FF0000u) << "the floater shows from above";
+  EXPECT_EQ(pb_get_tmap_composited_below_floater(c, f, Centre(20), Centre(30)), canvas_pixel);
+  EXPECT_EQ(load_pixel_composited_below_floater(c, f, 20, 30), load_pixel_composited(c, 20, 30));
+  UInt32 row[3] = {};
+  pb_get_composited_below_floater(c, f, 30, 19, 3, row);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(row[i], Pattern(30, 19 + i) & 0x00FFFFFF) << i;
+
+  // The layer's compositing: a transparent layer pixel (mask 255) leaves the backdrop, never black; an
+  // opaque one (mask 0) at full opacity replaces it.
+  UInt32 backdrop = 0x00123456, transparent = 0xFF000000;
+  pixel_combine(f, &backdrop, &transparent);
+  EXPECT_EQ(backdrop & 0x00FFFFFF, 0x00123456u);
+  UInt32 opaque = 0x00FF0000;
+  pixel_combine(f, &backdrop, &opaque);
+  EXPECT_EQ(backdrop & 0x00FFFFFF, 0x00FF0000u);
+  dispose_picture(c);
+}
+
+TEST_F(PixelReaders, DyeSampleOfATransparentLayerPixelIsTheCanvasBelowNotBlack) {
+  canvas* c = PatternCanvas(300, 300);
+  layer* f = create_floater(c, 10, 10, 50, 50, false, false, 0xFF000000, false, false, false);
+  ASSERT_NE(f, nullptr);
+  main_drawing_buffer = c;
+  main_drawing_picture = f;
+  BSR.sample_canvas = 1;
+  // Layer pixel (lx, ly) lies over canvas (lx + offset_h, ly + offset_v); it is fully transparent there.
+  const int lx = 30 - f->offset_h, ly = 25 - f->offset_v;
+  EXPECT_EQ(load_median_dye_pixel(f, kPlaneImage, static_cast<SInt16>(lx), static_cast<SInt16>(ly), 0),
+            Pattern(25, 30) & 0x00FFFFFF);
+  // An opaque layer pixel is its own sample.
+  UInt32 v = 0x00405060;
+  RIP_pb_put(f->image, static_cast<SInt16>(ly), static_cast<SInt16>(lx), 1, &v);
+  EXPECT_EQ(load_median_dye_pixel(f, kPlaneImage, static_cast<SInt16>(lx), static_cast<SInt16>(ly), 0), 0x00405060u);
+  dispose_picture(c);
 }

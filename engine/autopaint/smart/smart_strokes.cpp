@@ -1,0 +1,643 @@
+#include "engine/autopaint/smart/smart_strokes.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <numbers>
+#include <vector>
+
+#include "engine/autopaint/auto_painting.h"
+#include "engine/core/engine_globals.h"
+#include "engine/autopaint/output/stroke_output.h"
+#include "engine/autopaint/playback/stroke_playback.h"
+#include "engine/brush/catalogue/variant_catalogue.h"
+#include "engine/brush/definition/brush_definition.h"
+#include "engine/brush/pens/speckle_points.h"
+#include "engine/brush/store/brush_state.h"
+#include "engine/brush/stroke/stroke_driver.h"
+#include "engine/brush/stroke/wells.h"
+#include "engine/foundation/diagnostics/alerts.h"
+#include "engine/foundation/diagnostics/progress.h"
+#include "engine/foundation/strings/string_table.h"
+#include "engine/foundation/toolbox/random.h"
+#include "engine/methods/cloning/clone_fetch.h"
+#include "engine/methods/dispatch/method_dispatch.h"
+#include "engine/picture/database/row_access.h"
+#include "engine/picture/model/picture_fill.h"
+#include "engine/picture/model/picture_model.h"
+#include "engine/picture/selection/masks.h"
+
+namespace {
+
+constexpr SInt16 kNoDrawingTargetAlert = 606;
+constexpr SInt16 kNoMemoryAlert = 11;
+constexpr SInt32 kOne = 0x10000;
+constexpr int kLongestSearch = 239;
+constexpr double kPi = std::numbers::pi;
+
+bool stop_requested() { return dozov_StopPlayback.load(std::memory_order_relaxed) != 0; }
+
+// Pascal form of a zero-terminated key, cut to 255 bytes.
+struct PascalKey {
+  unsigned char bytes[256] = {};
+  explicit PascalKey(const char* text) {
+    const size_t n = std::min<size_t>(std::strlen(text), 255);
+    bytes[0] = static_cast<unsigned char>(n);
+    std::memcpy(bytes + 1, text, n);
+  }
+  PascalKey(const unsigned char* pascal) { std::memcpy(bytes, pascal, size_t{pascal[0]} + 1); }
+  bool operator==(const PascalKey& other) const { return std::memcmp(bytes, other.bytes, size_t{bytes[0]} + 1) == 0; }
+};
+
+// Thinness as the automatic radii use it: 0 or less (or not a number) would make the radius infinite.
+double usable_thinness(double thinness) { return thinness > 0.0 ? thinness : 1.0; }
+
+UInt32 luminance_of(const UInt32* tile_pixels, int row, int column) {
+  return tile_pixels[row * kTileSize + column] >> 24;
+}
+
+// Rows of the blur disc: first column relative to the centre and pixel count.
+struct KernelRow {
+  int start;
+  int count;
+};
+
+std::vector<KernelRow> low_pass_kernel(double radius) {
+  const int r = static_cast<int>(std::floor(radius));
+  std::vector<KernelRow> rows(static_cast<size_t>(2 * r + 1));
+  for (int i = 0; i < r; ++i) {
+    const int w = static_cast<int>(std::floor(std::sqrt(static_cast<double>(i) * (2.0 * radius - i))));
+    rows[static_cast<size_t>(i)] = KernelRow{-w, 2 * w + 1};
+    rows[static_cast<size_t>(2 * r - i)] = rows[static_cast<size_t>(i)];
+  }
+  rows[static_cast<size_t>(r)] = KernelRow{-r, 2 * r + 1};
+  return rows;
+}
+
+}  // namespace
+
+void low_pass_kernel_counts(double radius, int* counts) {
+  const std::vector<KernelRow> rows = low_pass_kernel(radius);
+  for (size_t i = 0; i < rows.size(); ++i) counts[i] = rows[i].count;
+}
+
+double first_automatic_radius(SInt32 width, SInt32 height, double thinness) {
+  const double area = static_cast<double>(width) * static_cast<double>(height);
+  return std::sqrt((area / 700.0) * 8.0 / usable_thinness(thinness) / kPi);
+}
+
+double automatic_area_k(SInt32 width, SInt32 height, SInt32 seeds, double thinness) {
+  const double area = static_cast<double>(width) * static_cast<double>(height);
+  return (area / static_cast<double>(seeds)) * 8.0 / usable_thinness(thinness);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Construction
+
+CSmartStrokes::CSmartStrokes() {
+  seeds_ready = UnpackPoints();
+  stroke = new (std::nothrow) BrushSavePnt[kSmartStrokePoints]();
+}
+
+CSmartStrokes::~CSmartStrokes() {
+  DeletePoints();
+  delete[] stroke;
+  luminance.release();
+}
+
+bool CSmartStrokes::UnpackPoints() {
+  DeletePoints();
+  const std::span<const SpecklePoint> table = speckle_point_set();
+  seed_count = static_cast<SInt32>(table.size());
+  seeds = new (std::nothrow) double[table.size() * 2];
+  if (seeds == nullptr) {
+    seed_count = 0;
+    return false;
+  }
+  constexpr double kTwo32 = 4294967296.0;
+  for (size_t i = 0; i < table.size(); ++i) {
+    seeds[2 * i] = static_cast<double>(table[i].x) / kTwo32;
+    seeds[2 * i + 1] = static_cast<double>(table[i].y) / kTwo32;
+  }
+  return true;
+}
+
+void CSmartStrokes::DeletePoints() {
+  delete[] seeds;
+  seeds = nullptr;
+  seed_count = 0;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Stroke buffer
+
+bool CSmartStrokes::AddPointToStroke(double x, double y, SInt32 word3, SInt32 word4, SInt32 word5,
+                                     SInt32 word7, SInt32 word6) {
+  if (stroke == nullptr || point_count >= kSmartStrokePoints) return false;
+  BrushSavePnt& p = stroke[point_count];
+  p.x = static_cast<Fixed>(x * 65536.0 + 0.5);
+  p.y = static_cast<Fixed>(y * 65536.0 + 0.5);
+  p.pressure = word3;
+  p.tilt = word4;
+  p.bearing = word5;
+  p.wheel = word6;
+  p.rotation = word7;
+  ++point_count;
+  return true;
+}
+
+bool CSmartStrokes::AddOffsetPointToStroke(double dx, double dy) {
+  if (stroke == nullptr || point_count < 1 || point_count >= kSmartStrokePoints) return false;
+  const BrushSavePnt& last = stroke[point_count - 1];
+  BrushSavePnt& p = stroke[point_count];
+  p.x = last.x + static_cast<Fixed>(dx * 65536.0 + 0.5);
+  p.y = last.y + static_cast<Fixed>(dy * 65536.0 + 0.5);
+  p.pressure = last.pressure;
+  p.tilt = last.tilt;
+  p.bearing = last.bearing;
+  p.wheel = last.wheel;
+  p.rotation = last.rotation;
+  ++point_count;
+  return true;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Luminance image
+
+void CSmartStrokes::xpb_get(SInt16 row, SInt16 column, SInt16 count, UInt32* buffer) {
+  if (count <= 0 || width < 1 || height < 1) return;
+  const SInt16 y = static_cast<SInt16>(std::clamp<int>(row, 0, height - 1));
+  const int from = std::max<int>(column, 0);
+  const int to = std::min<int>(column + count, width);
+  if (from >= to) {  // the whole span lies beside the picture: its nearest column throughout
+    RIP_pb_get(luminance, y, static_cast<SInt16>(column < 0 ? 0 : width - 1), 1, buffer);
+    std::fill(buffer + 1, buffer + count, buffer[0]);
+    return;
+  }
+  UInt32* inside = buffer + (from - column);
+  RIP_pb_get(luminance, y, static_cast<SInt16>(from), static_cast<SInt16>(to - from), inside);
+  std::fill(buffer, inside, inside[0]);
+  std::fill(inside + (to - from), buffer + count, inside[to - from - 1]);
+}
+
+bool CSmartStrokes::LowPass(Rect* rect, float radius_arg) {
+  const double radius = std::clamp(static_cast<double>(radius_arg), 0.0, static_cast<double>(kMaxLowPassRadius));
+  const int r = static_cast<int>(std::floor(radius));
+  const int ring_rows = 2 * r + 1;
+  const int top = rect->top;
+  const int left = rect->left;
+  const int bottom = rect->bottom;
+  const int w = rect->right - rect->left;
+  const int rows = bottom - top;
+  if (w <= 0 || rows <= 0) return true;
+  const int span = w + 2 * r;
+
+  std::vector<KernelRow> kernel;
+  std::unique_ptr<UInt32[]> output(new (std::nothrow) UInt32[static_cast<size_t>(w)]);
+  std::vector<std::unique_ptr<UInt32[]>> ring;
+  try {
+    kernel = low_pass_kernel(radius);
+    ring.reserve(static_cast<size_t>(ring_rows));
+  } catch (const std::bad_alloc&) {
+    output.reset();
+  }
+  if (output == nullptr) {
+    stop_alert(kNoMemoryAlert);
+    return false;
+  }
+  for (int i = 0; i < ring_rows; ++i) {
+    if (stop_requested()) return false;
+    ring.emplace_back(new (std::nothrow) UInt32[static_cast<size_t>(span)]);
+    if (ring.back() == nullptr) {
+      stop_alert(kNoMemoryAlert);
+      return false;
+    }
+  }
+
+  unsigned char title[256] = {0};
+  GetIndexString(title, 1, 3);
+  wk_start(title);
+  const double progress_per_row = 1.0 / (4.0 * rows);
+  double progress = 0.0;
+
+  int pixels = 0;
+  for (const KernelRow& k : kernel) pixels += k.count;
+  std::vector<UInt32> sums(static_cast<size_t>(ring_rows));
+
+  for (int run = 0; run < 4; ++run) {
+    for (int j = 0; j < ring_rows; ++j)
+      xpb_get(static_cast<SInt16>(top - r + j), static_cast<SInt16>(left - r), static_cast<SInt16>(span),
+              ring[static_cast<size_t>(j)].get());
+    int oldest = 0;
+    for (int y = top; y < bottom; ++y) {
+      progress += progress_per_row;
+      if (stop_requested() || wk_fraction(static_cast<float>(progress), false)) {
+        wk_done();
+        return false;
+      }
+      // Ring row of kernel row j, and the running sum of its counted pixels at output column 0.
+      for (int j = 0; j < ring_rows; ++j) {
+        const UInt32* src = ring[static_cast<size_t>((oldest + j) % ring_rows)].get() + r + kernel[static_cast<size_t>(j)].start;
+        UInt32 sum = 0;
+        for (int i = 0; i < kernel[static_cast<size_t>(j)].count; ++i) sum += src[i] >> 24;
+        sums[static_cast<size_t>(j)] = sum;
+      }
+      const UInt32* middle = ring[static_cast<size_t>((oldest + r) % ring_rows)].get() + r;
+      for (int x = 0; x < w; ++x) {
+        if (stop_requested()) {
+          wk_done();
+          return false;
+        }
+        UInt32 total = 0;
+        for (UInt32 s : sums) total += s;
+        const UInt32 average = (total + static_cast<UInt32>(pixels / 2)) / static_cast<UInt32>(pixels);
+        output[static_cast<size_t>(x)] = (average << 24) | (middle[x] & 0xFFFFFF);
+        if (x + 1 == w) break;
+        for (int j = 0; j < ring_rows; ++j) {
+          const KernelRow& k = kernel[static_cast<size_t>(j)];
+          const UInt32* src = ring[static_cast<size_t>((oldest + j) % ring_rows)].get() + r + k.start + x;
+          sums[static_cast<size_t>(j)] = sums[static_cast<size_t>(j)] - (src[0] >> 24) + (src[k.count] >> 24);
+        }
+      }
+      RIP_pb_put(luminance, static_cast<SInt16>(y), static_cast<SInt16>(left), static_cast<SInt16>(w), output.get());
+      xpb_get(static_cast<SInt16>(y + r + 1), static_cast<SInt16>(left - r), static_cast<SInt16>(span),
+              ring[static_cast<size_t>(oldest)].get());
+      oldest = (oldest + 1) % ring_rows;
+    }
+  }
+  wk_done();
+  return true;
+}
+
+bool CSmartStrokes::LoadGradient(double u, double v, double* across, double* down, SInt16 distance,
+                                 SInt16 threshold) {
+  if (width < 1 || height < 1) return false;
+  const int c = std::clamp(static_cast<int>(width * u), 0, width - 1);
+  const int y = std::clamp(static_cast<int>(height * v), 0, height - 1);
+  ITile* centre = RIP_load_tile(luminance, static_cast<SInt16>(c / kTileSize), static_cast<SInt16>(y / kTileSize),
+                                false, false);
+  if (centre == nullptr || centre->GetData() == nullptr) return false;
+  centre->Lock();
+  const UInt32* pixels = centre->GetData();
+  const int l0 = static_cast<int>(luminance_of(pixels, y % kTileSize, c % kTileSize));
+
+  // Reads the luminance at (row, column) from the centre tile or a neighbour; false without a tile.
+  auto read = [&](int row, int column, int& out) {
+    if (row / kTileSize == y / kTileSize && column / kTileSize == c / kTileSize) {
+      out = static_cast<int>(luminance_of(pixels, row % kTileSize, column % kTileSize));
+      return true;
+    }
+    ITile* t = RIP_load_tile(luminance, static_cast<SInt16>(column / kTileSize), static_cast<SInt16>(row / kTileSize),
+                             false, false);
+    if (t == nullptr || t->GetData() == nullptr) return false;
+    out = static_cast<int>(luminance_of(t->GetData(), row % kTileSize, column % kTileSize));
+    return true;
+  };
+
+  int dv = 0;
+  int dh = 0;
+  bool ok = true;
+  if (y - distance >= 0) {
+    int above = 0;
+    ok = read(y - distance, c, above);
+    dv = above - l0;
+  }
+  if (ok) {
+    int right = 0;
+    ok = read(y, std::min(c + distance, width - 1), right);
+    dh = right - l0;
+  }
+  // The neighbour read may have evicted nothing locked; the centre tile is ours to unlock.
+  centre->Unlock();
+  if (!ok) return false;
+  *across = static_cast<double>(-dh);  // an int negation: a flat area gives +0, so strokes run down
+  *down = static_cast<double>(dv);
+  if (std::abs(dv) + std::abs(dh) < threshold) return false;
+  return dv != 0 || dh != 0;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Playing strokes
+
+void CSmartStrokes::SetBrushRadius(double r) {
+  bdef.radius = static_cast<float>(r);
+  if (bdef.radius < 1.0f) bdef.radius = 1.0f;
+  build_current_variant(false);
+}
+
+bool CSmartStrokes::DoStroke(int step) {
+  if (stop_requested()) return false;
+  if (stroke == nullptr || point_count < 1) return false;
+  stroke_ox = -SInt32{GetOrgX(nullptr)} * 65536;
+  stroke_oy = -SInt32{GetOrgY(nullptr)} * 65536;
+  stroke_color = BSR.cur_color;
+  const bool samples_clone = bdef.stroke_type != kStrokeMulti && bdef.clone_sample;
+  if (samples_clone && clone_source == nullptr) return false;
+
+  set_pen_type();
+  if (!set_drawing_buffer()) {
+    stop_alert(kNoDrawingTargetAlert);
+    return false;
+  }
+  last_dab_color = well_init(&stroke[0], stroke_color, samples_clone, true);
+  const Point first{static_cast<SInt16>((SInt64{stroke[0].y} + stroke_oy + 0x8000) >> 16),
+                    static_cast<SInt16>((SInt64{stroke[0].x} + stroke_ox + 0x8000) >> 16)};
+  if (use_pixel_well()) pixel_well_init(first);
+  if (use_pixel_well_depth()) pixel_well_depth_init(first);
+
+  // A step below 1 would never select a point: every point is played then.
+  const int stride = std::max(step, 1);
+  stroke_playback = 1;
+  replaying_stroke = 1;
+  brush_first_point(&stroke[0]);
+  for (int i = 1; i < point_count - 1; ++i) {
+    if (stop_requested()) return false;
+    if (i % stride == 0) brush_next_point(&stroke[i], true);
+    if (stroke_aborted) return false;
+  }
+  brush_next_point(&stroke[point_count - 1], true);
+  replaying_stroke = 0;
+  if (stroke_playback) {
+    brush_draw_end();
+    finish_batch_draw();
+  }
+  stroke_playback = 0;
+  return true;
+}
+
+int CSmartStrokes::DoStrokes(const SmartPassParams& params, double& progress, bool& stopped) {
+  int count = 0;
+  const bool repeat = params.loops < 1;
+  const int loops = repeat ? 1 : params.loops;
+  const bool seed_jitter = params.loops != 1;
+
+  const double half_side = 0.5 * std::min(width, height);
+  const double r = params.radius;
+  const double base_length = std::max(10.0, r * params.length);
+  const double shortest = std::max(10.0, r * params.shortest);
+  const double longest = std::min(std::max(10.0, r * params.longest), half_side);
+
+  AutoPainting* painting = AutoPainting::instance();
+  stopped = false;
+  gnLoops = loops;
+  for (int l = 0; l < loops;) {
+    if (stop_requested() || stopped) return count;
+    gnLoop = l;
+    double jx = 0.0;
+    double jy = 0.0;
+    if (seed_jitter) {
+      jx = (urand() - 0.5) * 0.2;
+      jy = (urand() - 0.5) * 0.2;
+    }
+    gnSeeds = seed_count;
+    for (int s = 0; s < seed_count; ++s) {
+      if ((params.pass == 0 || params.pass == 1) && s >= kEarlyPassSeeds) break;
+      if (stop_requested()) return count;
+      gnSeed = s;
+      if (painting->isPlaying() && !painting->YieldToSpeedSettings()) {
+        stopped = true;
+        break;
+      }
+      if (painting->test_cancel()) {
+        stopped = true;
+        break;
+      }
+      if (params.show_progress && !repeat) {
+        progress += params.progress_step;
+        wk_fraction(static_cast<float>(progress), true);
+      }
+
+      double length = (urand() - 0.5) * (longest - shortest) * params.jitter + base_length;
+      length = std::min(std::max(length, shortest), longest);
+
+      const double px = std::clamp(seeds[2 * s] + jx, 0.0, 1.0);
+      const double py = std::clamp(seeds[2 * s + 1] + jy, 0.0, 1.0);
+      point_count = 0;
+      AddPointToStroke(width * px, height * py, kOne, 0, 0, 0, kOne);
+      bool play = true;
+      double across = 0.0;
+      double down = 0.0;
+      while (point_count < length) {
+        if (stop_requested()) return count;
+        const int kmax = length >= kLongestSearch ? kLongestSearch : static_cast<int>(length);
+        const int kcap = static_cast<int>(std::ceil(kmax * params.search_fraction));
+        const BrushSavePnt& last = stroke[point_count - 1];
+        const double u = last.x / 65536.0 / width;
+        const double v = last.y / 65536.0 / height;
+        for (int k = 2; k <= kmax; ++k) {
+          if (params.give_up && k > kcap) {
+            play = false;
+            break;
+          }
+          if (LoadGradient(u, v, &across, &down, static_cast<SInt16>(k), params.threshold)) break;
+        }
+        const double theta = std::atan2(down, across) + kPi / 2.0 + (urand() - 0.5) * kPi * 0.1;
+        if (!AddOffsetPointToStroke(std::cos(theta), std::sin(theta))) break;
+      }
+      if (play) {
+        DoStroke(static_cast<int>(point_count * params.playback_fraction));
+        ++count;
+      }
+      point_count = 0;
+    }
+    if (!repeat) ++l;
+  }
+  return count;
+}
+
+int CSmartStrokes::DoSmartStrokesLevel(const SmartPassParams& params, double& progress, bool& stopped) {
+  if (stop_requested()) return 0;
+  SmartPassParams raised = params;
+  raised.radius = std::max(params.radius, 1.0);
+  SetBrushRadius(raised.radius);
+  return DoStrokes(raised, progress, stopped);
+}
+
+int CSmartStrokes::DoSmartStrokes(bool smart, int) {
+  int count = 0;
+  const float entry_radius = bdef.radius;
+  const UInt8 entry_playback = stroke_playback;
+
+  if (stop_requested() || clone_source == nullptr) return 0;
+  if (!set_drawing_buffer()) {
+    stop_alert(kNoDrawingTargetAlert);
+    return 0;
+  }
+  // Without seeds or a stroke buffer there is nothing to trace.
+  if (!seeds_ready || stroke == nullptr) return 0;
+
+  canvas* c = canvas::main_buffer;
+  if (c == nullptr) return 0;
+  height = c->height;
+  width = c->width;
+  if (!picture_database::new_database(luminance, nullptr, static_cast<SInt16>(width), static_cast<SInt16>(height),
+                                      0xFF000000, tile_data_pixels, false, 0.0, 0.0)) {
+    luminance.release();
+    stop_alert(kNoMemoryAlert);
+    return 0;
+  }
+
+  std::unique_ptr<UInt32[]> row(new (std::nothrow) UInt32[static_cast<size_t>(width)]);
+  std::unique_ptr<UInt32[]> colours(new (std::nothrow) UInt32[static_cast<size_t>(width)]);
+  const AutoPainting* painting = AutoPainting::instance();
+  const SmartStrokesStyle& style = painting->settings.smartStyle;
+  double progress = 0.0;
+  bool stopped = false;
+
+  if (row == nullptr || colours == nullptr) {
+    stop_alert(kNoMemoryAlert);
+    goto end;
+  }
+
+  for (int y = 0; y < height; ++y) {
+    if (stop_requested()) goto end;
+    RIP_pb_get(luminance, static_cast<SInt16>(y), 0, static_cast<SInt16>(width), row.get());
+    clone_get_composited(static_cast<SInt16>(y), 0, static_cast<SInt16>(width), colours.get());
+    for (int x = 0; x < width; ++x) {
+      if (stop_requested()) goto end;
+      row[static_cast<size_t>(x)] = (row[static_cast<size_t>(x)] & 0xFFFFFF) | (smart_luminance(colours[static_cast<size_t>(x)]) << 24);
+    }
+    RIP_pb_put(luminance, static_cast<SInt16>(y), 0, static_cast<SInt16>(width), row.get());
+  }
+
+  {
+    Rect whole{0, 0, static_cast<SInt16>(height), static_cast<SInt16>(width)};
+    const float blur = static_cast<float>(static_cast<int>(style.lowPassRadius[0] / 65536.0));
+    if (!LowPass(&whole, blur) || stop_requested()) goto end;
+  }
+
+  if (!smart) {
+    SmartPassParams built_in;
+    built_in.loops = -1;
+    built_in.give_up = false;
+    built_in.threshold = 15;
+    built_in.search_fraction = 0.0;
+    built_in.radius = entry_radius;
+    built_in.length = 5.0;
+    built_in.shortest = 2.0;
+    built_in.longest = 8.0;
+    built_in.jitter = 0.25;
+    built_in.playback_fraction = 0.25;
+    built_in.pass = 0;
+    count += DoStrokes(built_in, progress, stopped);
+    goto end;
+  }
+
+  {
+    stopped = false;
+    const double area_k = automatic_area_k(width, height, seed_count, bdef.thinness);
+    int automatic_passes = 0;
+    double automatic_radius = 0.0;
+    gnPasses = style.passCount;
+    for (int p = 0; p < style.passCount; ++p) {
+      if (stop_requested()) goto end;
+      gnPass = p;
+
+      const PascalKey kept_category(CurrentBrushSelection::getCategoryKey());
+      const PascalKey kept_variant(CurrentBrushSelection::getVariantKey());
+      const UInt8 kept_clone_sample = bdef.clone_sample;
+
+      bool own_brush = false;
+      if (style.brushCategory[p][0] != '\0' && style.brushVariant[p][0] != '\0') {
+        const PascalKey category(style.brushCategory[p]);
+        const PascalKey variant(style.brushVariant[p]);
+        goto_brush_by_key(style.brushCategory[p], style.brushVariant[p]);
+        own_brush = PascalKey(CurrentBrushSelection::getCategoryKey()) == category &&
+                    PascalKey(CurrentBrushSelection::getVariantKey()) == variant;
+        if (!own_brush) goto_brush_by_key(kept_category.bytes, kept_variant.bytes);
+      }
+      // Smart strokes cannot continue with a deformable brush: the painting stops in order here.
+      if (bdef.is_deformable_brush()) stopped = true;
+
+      const SmartStrokesPassColor& colour = style.passColor[p];
+      if (colour.isCloneMode == 0) {
+        bdef.clone_sample = 0;
+      } else {
+        const UInt32 mode = colour.colorOrCloneMode & 0xFF;
+        if (mode == kPassCloneOn) bdef.clone_sample = 1;
+        if (mode == kPassCloneOff) bdef.clone_sample = 0;
+      }
+      bdef.radius = entry_radius;
+
+      SmartPassParams pass;
+      pass.threshold = static_cast<SInt16>(style.gradientThreshold[p] / 65536.0 + 0.5);
+      pass.loops = static_cast<int>(style.loops[p] / 65536.0 + 0.5);
+      pass.length = static_cast<float>(style.strokeLength[p]) / 65536.0f;
+      pass.shortest = static_cast<float>(style.minStrokeLength[p]) / 65536.0f;
+      pass.longest = static_cast<float>(style.maxStrokeLength[p]) / 65536.0f;
+      pass.jitter = static_cast<float>(style.lengthJitter[p]) / 65536.0f;
+      pass.playback_fraction = static_cast<float>(style.playbackFraction[p]) / 65536.0f;
+      pass.search_fraction = static_cast<float>(style.searchFraction[p]) / 65536.0f;
+      const double radius_setting = static_cast<float>(style.brushRadius[p]) / 65536.0f;
+      pass.give_up = pass.search_fraction < 1.0;
+      if (radius_setting > 0.0) {
+        pass.radius = radius_setting;
+      } else if (radius_setting < 0.0) {
+        pass.radius = entry_radius;
+      } else {
+        if (automatic_passes == 0) {
+          automatic_radius = first_automatic_radius(width, height, bdef.thinness);
+          pass.give_up = false;
+        } else if (automatic_passes == 1) {
+          automatic_radius = 0.5 * std::sqrt(area_k / kPi);
+          pass.give_up = false;
+        } else {
+          automatic_radius *= 0.75;
+          pass.give_up = true;
+        }
+        ++automatic_passes;
+        pass.radius = automatic_radius;
+      }
+      pass.pass = p;
+
+      if (!stopped) count += DoSmartStrokesLevel(pass, progress, stopped);
+
+      if (own_brush) goto_brush_by_key(kept_category.bytes, kept_variant.bytes);
+      bdef.clone_sample = kept_clone_sample;
+      bdef.radius = entry_radius;
+      if (stopped) goto end;
+    }
+  }
+
+end:
+  SetBrushRadius(entry_radius);
+  row.reset();
+  colours.reset();
+  luminance.dispose();
+  luminance.release();
+  replaying_stroke = 0;
+  stroke_playback = entry_playback;
+  return count;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Copying a result
+
+void CopyResult(picture_database source, picture* p, UInt32*& preview, Rect* r, bool frisket,
+                void (*progress)(float), float step) {
+  const int n = r->right - r->left;
+  if (n <= 0 || p == nullptr) return;
+  std::unique_ptr<UInt32[]> row(new (std::nothrow) UInt32[static_cast<size_t>(n)]);
+  std::unique_ptr<UInt32[]> own(new (std::nothrow) UInt32[static_cast<size_t>(n)]);
+  if (row == nullptr || own == nullptr) return;
+  float total = 0.0f;
+  for (int y = r->top; y < r->bottom; ++y) {
+    RIP_pb_get_extended(source, static_cast<SInt16>(y), r->left, static_cast<SInt16>(n), row.get());
+    if (frisket) {
+      RIP_pb_get_extended(p->image, static_cast<SInt16>(y), r->left, static_cast<SInt16>(n), own.get());
+      restore_frisket_mask(p, static_cast<SInt16>(y), r->left, static_cast<SInt16>(n), row.get(), own.get(), false);
+    }
+    if (preview == nullptr) {
+      RIP_pb_put(p->image, static_cast<SInt16>(y), r->left, static_cast<SInt16>(n), row.get());
+      if (progress != nullptr) {
+        total += step;
+        progress(total);
+      }
+    } else {
+      std::memcpy(preview, row.get(), static_cast<size_t>(n) * sizeof(UInt32));
+      preview += preview_write_next_scan(preview, static_cast<short>(n));
+    }
+  }
+}

@@ -1,0 +1,121 @@
+// Smart strokes: paint a photograph with strokes that follow its edges.
+//
+// The clone source (the photograph as mapped onto the canvas) becomes an 8-bit luminance image, blurred by
+// four runs of a disc average. Pass by pass, as the current smart-strokes recipe says, a fixed blue-noise
+// set of seed points (the shared 1,000-point speckle set) is walked: from each seed a stroke is traced one
+// pixel at a time across the luminance gradient, i.e. along the lines of equal brightness, with a random
+// length in brush radii, and the traced stroke is played through the brush engine, thinned out. Early passes
+// use large automatic radii; later ones shrink the radius and give up strokes where no edge is near.
+//
+// Random numbers come from `urand`, in a fixed order: per loop with seed jitter the x then the y offset;
+// per seed the stroke length; per traced point the direction jitter. With the seed fixed (the painting seed
+// of auto_painting_run.h) a painting is reproduced exactly.
+//
+// Everything runs on the painting thread; the engine stop flag `dozov_StopPlayback` is polled before every
+// row and pixel of the luminance and blur passes, every pass, loop, seed, tracing step and played point.
+#pragma once
+
+#include "engine/foundation/toolbox/toolbox_rect.h"
+#include "engine/foundation/types.h"
+#include "engine/picture/database/database_handle.h"
+
+struct BrushSavePnt;
+class picture;
+
+// Room of the stroke buffer, in points.
+inline constexpr int kSmartStrokePoints = 1200;
+// Largest blur radius: the ring of source rows holds 2r + 1 rows.
+inline constexpr int kMaxLowPassRadius = 100;
+// Passes 0 and 1 walk only this many seeds.
+inline constexpr int kEarlyPassSeeds = 700;
+
+// The values of one pass of strokes (`DoStrokes`), lengths in brush radii.
+struct SmartPassParams {
+  int loops = 1;                 // walks of the seed set; below 1: repeat until stopped
+  bool give_up = false;          // drop strokes whose gradient search passes the search fraction
+  SInt16 threshold = 0;          // smallest |dv| + |dh| that counts as a gradient
+  double search_fraction = 1.0;  // share of the search distance tried before giving up
+  double radius = 1.0;           // brush radius, pixels
+  double length = 5.0;
+  double shortest = 2.0;
+  double longest = 8.0;
+  double jitter = 0.25;             // spread of the length, as a share of (longest - shortest)
+  double playback_fraction = 0.25;  // played point step, as a share of the stroke's points
+  bool show_progress = false;
+  double progress_step = 0.0;
+  int pass = 0;
+};
+
+class CSmartStrokes {
+ public:
+  // Unpacks the seeds and allocates the stroke buffer; without either nothing is painted.
+  CSmartStrokes();
+  ~CSmartStrokes();
+  CSmartStrokes(const CSmartStrokes&) = delete;
+  CSmartStrokes& operator=(const CSmartStrokes&) = delete;
+
+  // The whole painting: luminance, blur, then with `smart` every pass of the auto-painting's recipe, or
+  // without it one pass of built-in values repeated until stopped. The int is not read. Answers the number
+  // of strokes painted; 0 when stopped at once, without a clone source, drawing target, seeds or memory.
+  int DoSmartStrokes(bool smart, int unused);
+  // One pass: the radius raised to 1 and applied (with a rebuild), then DoStrokes.
+  int DoSmartStrokesLevel(const SmartPassParams& params, double& progress, bool& stopped);
+  // All loops of one pass over the seeds; sets `stopped` when the speed pause or test_cancel ends it.
+  int DoStrokes(const SmartPassParams& params, double& progress, bool& stopped);
+  // Plays the traced points: the first, every step-th (a step below 1 counts as 1) and the last. False when
+  // stopped or aborted, without a drawing target, or for a clone-sampling brush without a clone source.
+  bool DoStroke(int step);
+  // The luminance differences at (u, v) (fractions of the picture) against the pixel `distance` rows above
+  // (0 above the picture) and `distance` columns to the right (clamped to the last column): across = -dh,
+  // down = dv. False when |dv| + |dh| is below the threshold or both are 0; false with across and down
+  // untouched when a tile cannot be had.
+  bool LoadGradient(double u, double v, double* across, double* down, SInt16 distance, SInt16 threshold);
+  // Four runs of a disc average of `radius` (rounded down, at most kMaxLowPassRadius) over the rectangle of
+  // the luminance image, in place. False when stopped or out of memory (alert 11).
+  bool LowPass(Rect* r, float radius);
+  // A row span of the luminance image with the row clamped to the picture and the columns outside it
+  // replicated from its first and last column.
+  void xpb_get(SInt16 row, SInt16 column, SInt16 count, UInt32* buffer);
+  // Appends a point at (x, y) pixels with words 3 to 7 as given; false when the buffer is full.
+  bool AddPointToStroke(double x, double y, SInt32 word3, SInt32 word4, SInt32 word5, SInt32 word7,
+                        SInt32 word6);
+  // Appends the last point moved by (dx, dy) pixels; false when the buffer is full.
+  bool AddOffsetPointToStroke(double dx, double dy);
+  // The brush definition's radius := r (at least 1), then the brush is rebuilt.
+  void SetBrushRadius(double r);
+  bool UnpackPoints();
+  void DeletePoints();
+
+  bool seeds_ready = false;
+  SInt32 seed_count = 0;
+  SInt32 point_count = 0;
+  double* seeds = nullptr;  // seed_count pairs (x, y) in [0, 1)
+  BrushSavePnt* stroke = nullptr;
+  picture_database luminance;  // alive during DoSmartStrokes only
+  SInt32 height = 0;
+  SInt32 width = 0;
+};
+
+// The luminance of a pixel word 0x..RRGGBB: (30 R + 59 G + 11 B + 50) / 100.
+inline UInt32 smart_luminance(UInt32 pixel) {
+  const UInt32 r = (pixel >> 16) & 0xFF;
+  const UInt32 g = (pixel >> 8) & 0xFF;
+  const UInt32 b = pixel & 0xFF;
+  return (30 * r + 59 * g + 11 * b + 50) / 100;
+}
+
+// Pixel counts of the rows of the blur disc of `radius`: 2r + 1 rows for r = floor(radius), row i < r of
+// half-width floor(sqrt(i (2 radius - i))), the middle row of half-width r, the rest mirrored.
+void low_pass_kernel_counts(double radius, int* counts);
+
+// The automatic brush radius of the first automatic pass: sqrt((width x height / 700) x 8 / thinness / pi),
+// and K of the second and later ones: (width x height / seeds) x 8 / thinness. Thinness 0 or less counts as 1.
+double first_automatic_radius(SInt32 width, SInt32 height, double thinness);
+double automatic_area_k(SInt32 width, SInt32 height, SInt32 seeds, double thinness);
+
+// Copies the rectangle of `source` into the picture's database (or, with a preview cursor, into the preview
+// stream), row by row; with `frisket` the picture's own row and the frisket mask decide each pixel. The
+// progress callback, when given, receives the running sum of `step` per row. Nothing is copied without row
+// buffers.
+void CopyResult(picture_database source, picture* p, UInt32*& preview, Rect* r, bool frisket,
+                void (*progress)(float), float step);

@@ -1,0 +1,155 @@
+// Whole paintings through the engine interface, as the application makes them: initialise, set the view,
+// open, paint, clean up, on a small generated photograph.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <thread>
+#include <vector>
+
+#include "engine/autopaint/auto_painting.h"
+#include "engine/autopaint/auto_painting_run.h"
+#include "engine/brush/catalogue/variant_catalogue.h"
+#include "engine/autopaint/tests/engine_interface_fixture.h"
+#include "engine/core/engine_globals.h"
+#include "platform/graphics/image.h"
+
+namespace {
+
+constexpr int kWidth = 256;
+constexpr int kHeight = 192;
+
+// A photograph with broad shapes: a sky gradient, a warm disc, a dark diagonal band.
+platform::Image TestPhoto() {
+  platform::PixelBuffer b(kWidth, kHeight);
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x) {
+      int r = 90 + y / 2, g = 140 + y / 3, bl = 230 - y / 3;
+      if (std::hypot(x - 170.0, y - 80.0) < 45) r = 240, g = 170, bl = 40;
+      if (std::abs((x - 2 * y) + 60) < 25) r = 40, g = 60, bl = 30;
+      b.Row(y)[x] = platform::MakePixel(static_cast<uint8_t>(r), static_cast<uint8_t>(g), static_cast<uint8_t>(bl));
+    }
+  return platform::Image(std::move(b));
+}
+
+// One painting as the application makes it, the view the size of the photograph (so the finished image
+// has its size). Progress reports are also counted for other threads.
+class EndToEndTest : public EngineInterfaceTest {
+ protected:
+  static inline std::atomic<int> reports{0};
+  static void CountedProgress(float p) {
+    progress.push_back(p);
+    ++reports;
+  }
+
+  // The paint result, or -1 when the engine did not start or did not open the image.
+  int Paint(const platform::Image& photo, int style) {
+    progress.clear();
+    completed.clear();
+    reports = 0;
+    int result = -1;
+    if (dozovInitAutoTinvolo(&UpdateView, nullptr, nullptr, &Completed, &CountedProgress, &Allocate, nullptr,
+                             resource_path.c_str(), 0, AppStyleBlock()) == 0) {
+      const Rect view{0, 0, static_cast<SInt16>(photo.height()), static_cast<SInt16>(photo.width())};
+      dozovSetViewRect(view, view);
+      if (dozovAutoTinvoloOpenImage(style, &photo) == 1) result = dozovAutoTinvoloPaintImage();
+    }
+    dozovCleanupAutotinvoloLibrary();
+    ReleaseArena();
+    return result;
+  }
+  platform::Image Finished() const { return completed.empty() ? platform::Image() : completed.back(); }
+  void TearDown() override {
+    clear_painting_seed();
+    EngineInterfaceTest::TearDown();
+  }
+};
+
+// Mean luminance of 16 x 12 blocks.
+std::vector<double> Downsample(const platform::Image& img) {
+  std::vector<double> out(16 * 12, 0.0);
+  for (int y = 0; y < img.height(); ++y)
+    for (int x = 0; x < img.width(); ++x) {
+      const uint32_t p = img.Pixel(x, y);
+      out[static_cast<size_t>((y * 12 / img.height()) * 16 + x * 16 / img.width())] +=
+          0.3 * platform::PixelRed(p) + 0.59 * platform::PixelGreen(p) + 0.11 * platform::PixelBlue(p);
+    }
+  return out;
+}
+
+double Correlation(const std::vector<double>& a, const std::vector<double>& b) {
+  double ma = 0, mb = 0;
+  for (size_t i = 0; i < a.size(); ++i) ma += a[i], mb += b[i];
+  ma /= a.size(), mb /= b.size();
+  double sab = 0, saa = 0, sbb = 0;
+  for (size_t i = 0; i < a.size(); ++i) {
+    sab += (a[i] - ma) * (b[i] - mb);
+    saa += (a[i] - ma) * (a[i] - ma);
+    sbb += (b[i] - mb) * (b[i] - mb);
+  }
+  return saa > 0 && sbb > 0 ? sab / std::sqrt(saa * sbb) : 0.0;
+}
+
+class EndToEnd : public EndToEndTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(EndToEnd, APaintingCompletesResemblesThePhotoAndRepeatsWithItsSeed) {
+  const int style = GetParam();
+  // The style paints with its brush from the painting's brush library; without that file the brush in force
+  // paints nothing to compare.
+  AutoPainting* painting = AutoPainting::instance();
+  painting->ReadAutoPaintingStyles();
+  AutoPaintingStyle brush;
+  painting->GetCurrentAutoPaintingStyle(brush, static_cast<SInt16>(style));
+  if (!std::filesystem::exists(variant_file_path(brush.category, brush.variant)))
+    GTEST_SKIP() << "no brush file for \"" << brush.variant << "\"";
+
+  const platform::Image photo = TestPhoto();
+  set_painting_seed(7);
+  ASSERT_EQ(Paint(photo, style), 1);
+  ASSERT_FALSE(progress.empty());
+  for (size_t i = 1; i < progress.size(); ++i) EXPECT_GE(progress[i], progress[i - 1]);
+  EXPECT_EQ(progress.back(), 1.0f);
+  const platform::Image first = Finished();
+  ASSERT_EQ(first.width(), kWidth);
+  ASSERT_EQ(first.height(), kHeight);
+
+  const std::vector<double> painted = Downsample(first);
+  double lo = 1e18, hi = 0;
+  for (double v : painted) lo = std::min(lo, v), hi = std::max(hi, v);
+  EXPECT_GT(hi - lo, 100.0 * (kWidth / 16) * (kHeight / 12) / 4) << "the painting is nearly uniform";
+  // Pen and ink, black lines along the edges on white, reaches about 0.5; the painted styles more.
+  EXPECT_GT(Correlation(painted, Downsample(photo)), 0.3);
+
+  ASSERT_EQ(Paint(photo, style), 1);
+  const platform::Image second = Finished();
+  int differing = 0;
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x) differing += first.Pixel(x, y) != second.Pixel(x, y);
+  EXPECT_EQ(differing, 0) << "the same seed painted a different picture";
+}
+
+INSTANTIATE_TEST_SUITE_P(ApplicationStyles, EndToEnd, ::testing::Values(1, 2, 3, 4, 9));
+
+TEST_F(EndToEndTest, AStopFromAnotherThreadEndsThePaintingWithAPartialImage) {
+  const platform::Image photo = TestPhoto();
+  std::atomic<bool> done{false};
+  std::thread stopper([&] {
+    // Wait for the painting to start showing progress, then stop it.
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!done && reports == 0 && std::chrono::steady_clock::now() < give_up)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    dozovStopPlayback();
+  });
+  const auto start = std::chrono::steady_clock::now();
+  const int result = Paint(photo, 1);
+  done = true;
+  stopper.join();
+  EXPECT_EQ(result, 0);
+  EXPECT_FALSE(Finished().empty());
+  EXPECT_EQ(progress.back(), 1.0f);  // the host is told the painting ended
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 60.0);
+}
+
+}  // namespace

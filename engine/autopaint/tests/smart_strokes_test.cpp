@@ -1,0 +1,516 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <vector>
+
+#include "engine/autopaint/auto_painting_run.h"
+#include "engine/autopaint/smart/smart_strokes.h"
+#include "engine/autopaint/tests/auto_painting_state.h"
+#include "engine/autopaint/tests/output_fixture.h"
+#include "engine/brush/host/host_tables.h"
+#include "engine/brush/pens/speckle_points.h"
+#include "engine/brush/stroke/stroke_driver.h"
+#include "engine/foundation/toolbox/random.h"
+#include "engine/picture/database/row_access.h"
+#include "engine/picture/tests/tile_pool_fixture.h"
+
+namespace {
+
+// --- Pure rules ----------------------------------------------------------------------------------------
+
+TEST(SmartStrokesRules, DiscKernelRowsFollowTheCircle) {
+  // Radius 4: half-widths floor(sqrt(i (8 - i))) for i = 0..3 are 0, 2, 3, 3 (sqrt 0, 7, 12, 15), the middle
+  // row 4: counts 1, 5, 7, 7, 9, mirrored, N = 49. Radius 1: row 0 half-width 0, middle 1: 1, 3, 1, N = 5.
+  struct Case {
+    double radius;
+    std::vector<int> counts;
+  } cases[] = {
+      {4.0, {1, 5, 7, 7, 9, 7, 7, 5, 1}},
+      {1.0, {1, 3, 1}},
+      {0.0, {1}},
+      // The rows use the radius itself, not its whole part: floor(sqrt(i (9 - i))) for i = 1..3 is
+      // floor(2.83, 3.74, 4.24) = 2, 3, 4.
+      {4.5, {1, 5, 7, 9, 9, 9, 7, 5, 1}},
+  };
+  for (const Case& k : cases) {
+    std::vector<int> got(k.counts.size());
+    low_pass_kernel_counts(k.radius, got.data());
+    EXPECT_EQ(got, k.counts) << k.radius;
+  }
+  std::vector<int> four(9);
+  low_pass_kernel_counts(4.0, four.data());
+  int n = 0;
+  for (int v : four) n += v;
+  EXPECT_EQ(n, 49);
+}
+
+TEST(SmartStrokesRules, LuminanceWeighsRedGreenAndBlue) {
+  // (30 R + 59 G + 11 B + 50) / 100: red 7,700 / 100 = 77, green 15,095 / 100 = 150, blue 2,855 / 100 = 28.
+  const struct {
+    UInt32 pixel;
+    UInt32 luminance;
+  } cases[] = {{0xFF0000, 77}, {0x00FF00, 150}, {0x0000FF, 28}, {0xFFFFFF, 255}, {0x000000, 0},
+               {0xAB808080, 128}};  // the mask byte is not read
+  for (const auto& k : cases) EXPECT_EQ(smart_luminance(k.pixel), k.luminance) << std::hex << k.pixel;
+}
+
+TEST(SmartStrokesRules, AutomaticRadiiOfA1024By768Picture) {
+  // sqrt(1024 x 768 / 700 x 8 / pi) = sqrt(2860.9) = 53.49; K = 786,432 / 1000 x 8 = 6,291.5 and
+  // 0.5 sqrt(K / pi) = 22.37; then x 0.75: 16.78 and 12.58.
+  const double first = first_automatic_radius(1024, 768, 1.0);
+  const double second = 0.5 * std::sqrt(automatic_area_k(1024, 768, 1000, 1.0) / M_PI);
+  EXPECT_NEAR(first, 53.5, 0.05);
+  EXPECT_NEAR(second, 22.4, 0.05);
+  EXPECT_NEAR(second * 0.75, 16.8, 0.05);
+  EXPECT_NEAR(second * 0.75 * 0.75, 12.6, 0.05);
+  // Thinness 0 or below counts as 1; thinness 2 halves the area term.
+  EXPECT_DOUBLE_EQ(first_automatic_radius(1024, 768, 0.0), first);
+  EXPECT_DOUBLE_EQ(first_automatic_radius(1024, 768, -3.0), first);
+  EXPECT_DOUBLE_EQ(automatic_area_k(1024, 768, 1000, 0.0), automatic_area_k(1024, 768, 1000, 1.0));
+  EXPECT_NEAR(first_automatic_radius(1024, 768, 2.0), first / std::sqrt(2.0), 1e-9);
+}
+
+TEST(SmartStrokesRules, SeedsAreTheSharedSpecklePointSet) {
+  CSmartStrokes smart;
+  ASSERT_TRUE(smart.seeds_ready);
+  ASSERT_EQ(smart.seed_count, 1000);
+  ASSERT_NE(smart.stroke, nullptr);
+  const auto set = speckle_point_set();
+  for (int i : {0, 1, 499, 999}) {
+    EXPECT_DOUBLE_EQ(smart.seeds[2 * i], set[static_cast<size_t>(i)].x / 4294967296.0);
+    EXPECT_DOUBLE_EQ(smart.seeds[2 * i + 1], set[static_cast<size_t>(i)].y / 4294967296.0);
+  }
+}
+
+TEST(SmartStrokesRules, StrokePointsRoundTo16Dot16AndTheBufferHolds1200) {
+  CSmartStrokes smart;
+  ASSERT_TRUE(smart.AddPointToStroke(10.25, 3.0, 0x10000, 1, 2, 3, 4));
+  const BrushSavePnt& p = smart.stroke[0];
+  EXPECT_EQ(p.x, 10 * 65536 + 16384);  // 10.25 x 65536 + 0.5, truncated
+  EXPECT_EQ(p.y, 3 * 65536);
+  EXPECT_EQ(p.pressure, 0x10000);  // word 3
+  EXPECT_EQ(p.tilt, 1);            // word 4
+  EXPECT_EQ(p.bearing, 2);         // word 5
+  EXPECT_EQ(p.wheel, 4);           // word 6
+  EXPECT_EQ(p.rotation, 3);        // word 7
+  // An offset point moves the last one by (dx x 65536 + 0.5) truncated and copies words 3 to 7.
+  ASSERT_TRUE(smart.AddOffsetPointToStroke(-0.5, 0.70710678));
+  const BrushSavePnt& q = smart.stroke[1];
+  EXPECT_EQ(q.x, p.x + static_cast<Fixed>(-0.5 * 65536 + 0.5));  // -32767
+  EXPECT_EQ(q.y, p.y + 46341);                                   // 46,341.4 + 0.5 -> 46,341
+  EXPECT_EQ(q.pressure, p.pressure);
+  EXPECT_EQ(q.rotation, p.rotation);
+  while (smart.point_count < kSmartStrokePoints) ASSERT_TRUE(smart.AddOffsetPointToStroke(1.0, 0.0));
+  EXPECT_FALSE(smart.AddOffsetPointToStroke(1.0, 0.0));
+  EXPECT_FALSE(smart.AddPointToStroke(1.0, 1.0, 0, 0, 0, 0, 0));
+  EXPECT_EQ(smart.point_count, kSmartStrokePoints);
+}
+
+// --- The luminance image ----------------------------------------------------------------------------------
+
+class SmartLuminance : public TilePoolTest {
+ protected:
+  // A luminance image of w x h whose top bytes are lum(y, x); the low 24 bits hold a marker.
+  void Make(int w, int h, const std::function<UInt32(int, int)>& lum) {
+    smart.width = w;
+    smart.height = h;
+    ASSERT_TRUE(picture_database::new_database(smart.luminance, nullptr, static_cast<SInt16>(w), static_cast<SInt16>(h),
+                                               0xFF000000, tile_data_pixels, false, 0.0, 0.0));
+    std::vector<UInt32> row(static_cast<size_t>(w));
+    for (int y = 0; y < h; ++y) {
+      for (int x = 0; x < w; ++x) row[static_cast<size_t>(x)] = lum(y, x) << 24 | Marker(y, x);
+      RIP_pb_put(smart.luminance, static_cast<SInt16>(y), 0, static_cast<SInt16>(w), row.data());
+    }
+  }
+  void TearDown() override {
+    smart.luminance.dispose();
+    smart.luminance.release();
+    dozov_StopPlayback = 0;
+    TilePoolTest::TearDown();
+  }
+  static UInt32 Marker(int y, int x) { return static_cast<UInt32>((y * 7 + x * 13) & 0xFFFFFF); }
+  UInt32 Lum(int y, int x) { return smart.luminance->GetPixel(static_cast<SInt16>(y), static_cast<SInt16>(x)) >> 24; }
+
+  // Four disc averages written out from the rule: each output pixel is the rounded mean of the disc of
+  // rows i with half-widths floor(sqrt(i (2R - i))), the image's rows and columns repeated at its edges.
+  static std::vector<int> ReferenceBlur(std::vector<int> img, int w, int h, double radius) {
+    const int r = static_cast<int>(std::floor(radius));
+    std::vector<int> half(static_cast<size_t>(2 * r + 1));
+    for (int i = 0; i <= 2 * r; ++i) {
+      const int d = i <= r ? i : 2 * r - i;
+      half[static_cast<size_t>(i)] = d == r ? r : static_cast<int>(std::floor(std::sqrt(d * (2.0 * radius - d))));
+    }
+    auto at = [&](const std::vector<int>& src, int y, int x) {
+      return src[static_cast<size_t>(std::clamp(y, 0, h - 1) * w + std::clamp(x, 0, w - 1))];
+    };
+    for (int run = 0; run < 4; ++run) {
+      std::vector<int> out(img.size());
+      for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+          int total = 0, n = 0;
+          for (int i = 0; i <= 2 * r; ++i)
+            for (int dx = -half[static_cast<size_t>(i)]; dx <= half[static_cast<size_t>(i)]; ++dx, ++n)
+              total += at(img, y - r + i, x + dx);
+          out[static_cast<size_t>(y * w + x)] = (total + n / 2) / n;
+        }
+      img = out;
+    }
+    return img;
+  }
+
+  CSmartStrokes smart;
+};
+
+TEST_F(SmartLuminance, LowPassMatchesFourDiscAveragesAcrossTiles) {
+  // 250 columns: the image spans two tile columns, and edges repeat on both sides.
+  constexpr int kW = 250, kH = 9;
+  auto lum = [](int y, int x) { return static_cast<UInt32>(((x * 37) ^ (y * 91)) & 0xFF); };
+  for (double radius : {1.0, 4.0, 2.6}) {
+    Make(kW, kH, lum);
+    std::vector<int> img(kW * kH);
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) img[static_cast<size_t>(y * kW + x)] = static_cast<int>(lum(y, x));
+    const std::vector<int> expected = ReferenceBlur(img, kW, kH, radius);
+    Rect all{0, 0, kH, kW};
+    ASSERT_TRUE(smart.LowPass(&all, static_cast<float>(radius)));
+    int wrong = 0;
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) {
+        if (static_cast<int>(Lum(y, x)) != expected[static_cast<size_t>(y * kW + x)] && ++wrong < 5)
+          ADD_FAILURE() << "radius " << radius << " at " << y << "," << x;
+        EXPECT_EQ(smart.luminance->GetPixel(static_cast<SInt16>(y), static_cast<SInt16>(x)) & 0xFFFFFF, Marker(y, x));
+      }
+    smart.luminance.dispose();
+    smart.luminance.release();
+  }
+}
+
+TEST_F(SmartLuminance, LowPassOfRadiusZeroLeavesTheLuminance) {
+  Make(30, 20, [](int y, int x) { return static_cast<UInt32>((x * 29 + y * 53) & 0xFF); });
+  Rect all{0, 0, 20, 30};
+  ASSERT_TRUE(smart.LowPass(&all, 0.9f));  // rounded down to 0: a one-pixel disc
+  for (int y = 0; y < 20; ++y)
+    for (int x = 0; x < 30; ++x) EXPECT_EQ(Lum(y, x), static_cast<UInt32>((x * 29 + y * 53) & 0xFF));
+}
+
+TEST_F(SmartLuminance, LowPassStopsOnTheStopFlagAndTakesHugeRadii) {
+  Make(40, 10, [](int, int x) { return x < 20 ? 0u : 255u; });
+  Rect all{0, 0, 10, 40};
+  dozov_StopPlayback = 1;
+  EXPECT_FALSE(smart.LowPass(&all, 4.0f));
+  dozov_StopPlayback = 0;
+  // A radius beyond the ring's room is clamped: the blur completes and flattens the step to its mean.
+  ASSERT_TRUE(smart.LowPass(&all, 5000.0f));
+  EXPECT_NEAR(static_cast<int>(Lum(5, 20)), 128, 2);
+}
+
+TEST_F(SmartLuminance, SpansBesideThePictureRepeatItsEdges) {
+  Make(5, 3, [](int y, int x) { return static_cast<UInt32>(10 * y + x); });
+  UInt32 buf[9];
+  smart.xpb_get(-4, -2, 9, buf);  // row clamped to 0; columns -2..6
+  const UInt32 expected[9] = {0, 0, 0, 1, 2, 3, 4, 4, 4};
+  for (int i = 0; i < 9; ++i) EXPECT_EQ(buf[i] >> 24, expected[i]) << i;
+  smart.xpb_get(7, 6, 3, buf);  // row clamped to 2, every column right of the picture: the last one
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(buf[i] >> 24, 24u) << i;
+  smart.xpb_get(1, -5, 2, buf);  // wholly left: the first column
+  EXPECT_EQ(buf[0] >> 24, 10u);
+  EXPECT_EQ(buf[1] >> 24, 10u);
+}
+
+TEST_F(SmartLuminance, GradientBorderRules) {
+  // Luminance 2x + 3y on a 300 x 300 picture (two tiles each way): dv = -3d (the row above is darker),
+  // dh = 2d, clamped at the last column.
+  Make(300, 300, [](int y, int x) { return static_cast<UInt32>(std::min(255, 2 * (x % 100) + (y % 60))); });
+  auto value = [](int y, int x) { return std::min(255, 2 * (x % 100) + (y % 60)); };
+  const struct {
+    int y, x, d;
+    const char* what;
+  } cases[] = {
+      {30, 10, 5, "inside one tile"},
+      {2, 10, 5, "row above the picture: dv 0"},
+      {250, 10, 20, "row above in the tile above"},
+      {30, 235, 10, "right neighbour in the tile to the right"},
+      {30, 297, 10, "right neighbour clamped to the last column"},
+      {299, 299, 3, "last pixel"},
+  };
+  for (const auto& k : cases) {
+    const int l0 = value(k.y, k.x);
+    const int dv = k.y - k.d < 0 ? 0 : value(k.y - k.d, k.x) - l0;
+    const int dh = value(k.y, std::min(k.x + k.d, 299)) - l0;
+    double across = 99, down = 99;
+    const bool usable = smart.LoadGradient((k.x + 0.5) / 300.0, (k.y + 0.5) / 300.0, &across, &down,
+                                           static_cast<SInt16>(k.d), 0);
+    EXPECT_EQ(across, -dh) << k.what;
+    EXPECT_EQ(down, dv) << k.what;
+    EXPECT_EQ(usable, dv != 0 || dh != 0) << k.what;
+    // A threshold above |dv| + |dh| refuses the gradient but still reports it.
+    across = down = 99;
+    EXPECT_FALSE(smart.LoadGradient((k.x + 0.5) / 300.0, (k.y + 0.5) / 300.0, &across, &down,
+                                    static_cast<SInt16>(k.d), static_cast<SInt16>(std::abs(dv) + std::abs(dh) + 1)))
+        << k.what;
+    EXPECT_EQ(across, -dh) << k.what;
+  }
+}
+
+TEST_F(SmartLuminance, AFlatAreaHasNoGradient) {
+  Make(50, 50, [](int, int) { return 128u; });
+  double across = 5, down = 5;
+  EXPECT_FALSE(smart.LoadGradient(0.5, 0.5, &across, &down, 3, 0));
+  EXPECT_EQ(across, 0.0);
+  EXPECT_EQ(down, 0.0);
+  // Positions outside [0, 1) clamp to the picture.
+  EXPECT_FALSE(smart.LoadGradient(-1.0, 7.0, &across, &down, 3, 0));
+}
+
+// --- Strokes played through a recording stroke engine ---------------------------------------------------
+
+struct StrokeRecorder {
+  struct Stroke {
+    std::vector<BrushSavePnt> points;
+    int ends = 0;
+  };
+  static inline std::vector<Stroke> strokes;
+  static void First(BrushSavePnt* p, StrokeParams&, StructuredCloneParams&, bool) { strokes.push_back({{*p}, 0}); }
+  static void Next(BrushSavePnt* p, StrokeParams&, StructuredCloneParams&, bool) { strokes.back().points.push_back(*p); }
+  static void End() { ++strokes.back().ends; }
+};
+
+class SmartStrokePlay : public OutputTest {
+ protected:
+  void SetUp() override {
+    OutputTest::SetUp();
+    auto_painting_state::Reset();
+    StrokeRecorder::strokes.clear();
+    previous = install_stroke_engine({&StrokeRecorder::First, &StrokeRecorder::Next, &StrokeRecorder::End});
+    canvas::main_buffer = c;
+    bdef.radius = 3.0f;
+    bdef.thinness = 1.0f;
+  }
+  void TearDown() override {
+    install_stroke_engine(previous);
+    smart.luminance.dispose();
+    smart.luminance.release();
+    clone_source = nullptr;
+    clear_painting_seed();
+    auto_painting_state::Forget();
+    OutputTest::TearDown();
+  }
+  // A flat luminance image the size of the canvas (160 x 120).
+  void FlatLuminance() {
+    smart.width = c->width;
+    smart.height = c->height;
+    ASSERT_TRUE(picture_database::new_database(smart.luminance, nullptr, c->width, c->height, 0x80000000,
+                                               tile_data_pixels, false, 0.0, 0.0));
+  }
+  // One pass of `loops` over the seeds at the given radius; lengths and jitter as the built-in pass.
+  static SmartPassParams Pass(int loops, double radius, int pass, double search_fraction, bool give_up = false) {
+    SmartPassParams params;
+    params.loops = loops;
+    params.radius = radius;
+    params.pass = pass;
+    params.search_fraction = search_fraction;
+    params.give_up = give_up;
+    return params;
+  }
+  StrokeEngine previous{};
+  CSmartStrokes smart;
+};
+
+TEST_F(SmartStrokePlay, PlayedPointsFollowTheStepAndAStepBelowOnePlaysEveryPoint) {
+  for (int i = 0; i < 10; ++i) smart.AddPointToStroke(i, 2 * i, 0x10000, 0, 0, 0, 0x10000);
+  const struct {
+    int step;
+    std::vector<int> xs;
+  } cases[] = {
+      {3, {0, 3, 6, 9}},                     // first, every third, last
+      {1, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}},
+      {0, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}},  // would divide by zero: counts as 1
+      {20, {0, 9}},
+  };
+  for (const auto& k : cases) {
+    StrokeRecorder::strokes.clear();
+    ASSERT_TRUE(smart.DoStroke(k.step)) << k.step;
+    ASSERT_EQ(StrokeRecorder::strokes.size(), 1u);
+    std::vector<int> xs;
+    for (const BrushSavePnt& p : StrokeRecorder::strokes[0].points) xs.push_back(p.x >> 16);
+    EXPECT_EQ(xs, k.xs) << k.step;
+    EXPECT_EQ(StrokeRecorder::strokes[0].ends, 1);
+    EXPECT_EQ(stroke_playback, 0);
+    EXPECT_EQ(replaying_stroke, 0);
+  }
+}
+
+TEST_F(SmartStrokePlay, AStrokeIsRefusedWhenStoppedOrWhenItWouldCloneFromNothing) {
+  smart.AddPointToStroke(5, 5, 0x10000, 0, 0, 0, 0x10000);
+  smart.AddPointToStroke(6, 5, 0x10000, 0, 0, 0, 0x10000);
+  bdef.clone_sample = 1;
+  clone_source = nullptr;
+  EXPECT_FALSE(smart.DoStroke(1));
+  bdef.stroke_type = kStrokeMulti;  // a multi stroke does not sample the clone source
+  EXPECT_TRUE(smart.DoStroke(1));
+  bdef.stroke_type = kStrokeSingle;
+  bdef.clone_sample = 0;
+  dozov_StopPlayback = 1;
+  EXPECT_FALSE(smart.DoStroke(1));
+  dozov_StopPlayback = 0;
+  EXPECT_EQ(StrokeRecorder::strokes.size(), 1u);
+}
+
+TEST_F(SmartStrokePlay, StrokeLengthsStayWithinTheirBounds) {
+  // Lengths in pixels: base max(10, r x length), bounds [max(10, r x shortest), min(max(10, r x longest),
+  // half the smaller side)]. With a playback step below 1 every traced point is played, so a stroke of
+  // target length L plays ceil(L) points.
+  FlatLuminance();
+  const struct {
+    double radius, length, shortest, longest, jitter;
+    int low, high;
+    const char* what;
+  } cases[] = {
+      {3.0, 5.0, 2.0, 8.0, 0.0, 15, 15, "no jitter: the base length 15"},
+      {3.0, 5.0, 2.0, 8.0, 1.0, 10, 22, "jitter 1: 15 +- 7, raised to 10"},
+      {10.0, 5.0, 2.0, 8.0, 4.0, 20, 60, "the half side (60) caps 80"},
+      {1.0, 1.0, 1.0, 1.0, 1.0, 10, 10, "all below 10: 10"},
+      {10.0, 9.0, 7.0, 8.0, 0.0, 60, 60, "shortest above the half side: the upper bound wins"},
+  };
+  for (const auto& k : cases) {
+    SmartPassParams params;
+    params.loops = 1;
+    params.radius = k.radius;
+    params.length = k.length;
+    params.shortest = k.shortest;
+    params.longest = k.longest;
+    params.jitter = k.jitter;
+    params.playback_fraction = 0.0;
+    params.pass = 2;
+    params.search_fraction = 1.0;
+    double progress = 0;
+    bool stopped = false;
+    StrokeRecorder::strokes.clear();
+    const int painted = smart.DoStrokes(params, progress, stopped);
+    EXPECT_EQ(painted, 1000) << k.what;
+    EXPECT_FALSE(stopped);
+    int low = 1 << 30, high = 0;
+    for (const auto& s : StrokeRecorder::strokes) {
+      low = std::min(low, static_cast<int>(s.points.size()));
+      high = std::max(high, static_cast<int>(s.points.size()));
+    }
+    EXPECT_EQ(low, k.low) << k.what;
+    EXPECT_EQ(high, k.high) << k.what;
+  }
+}
+
+TEST_F(SmartStrokePlay, OnFlatLuminanceStrokesRunDownThePicture) {
+  FlatLuminance();
+  const SmartPassParams params = Pass(1, 4.0, 0, 1.0);  // passes 0 and 1 walk 700 seeds
+  double progress = 0;
+  bool stopped = false;
+  EXPECT_EQ(smart.DoStrokes(params, progress, stopped), 700);
+  ASSERT_EQ(StrokeRecorder::strokes.size(), 700u);
+  const auto set = speckle_point_set();
+  for (size_t i = 0; i < StrokeRecorder::strokes.size(); ++i) {
+    const auto& s = StrokeRecorder::strokes[i];
+    // Loops exactly 1: the seeds are used without offset.
+    EXPECT_EQ(s.points.front().x, static_cast<Fixed>(160.0 * (set[i].x / 4294967296.0) * 65536.0 + 0.5));
+    // theta = pi/2 +- pi/20 per step: every step goes down by at least sin(81 deg) = 0.98 pixel.
+    const double dy = (s.points.back().y - s.points.front().y) / 65536.0;
+    const double dx = (s.points.back().x - s.points.front().x) / 65536.0;
+    EXPECT_GT(dy, 0.0);
+    EXPECT_LT(std::abs(dx), dy);
+  }
+  EXPECT_EQ(gnSeeds, 1000);
+  EXPECT_EQ(gnSeed, 699);
+}
+
+TEST_F(SmartStrokePlay, GivenUpStrokesAreNotPlayedButSearchFractionOneNeverGivesUp) {
+  FlatLuminance();
+  SmartPassParams params = Pass(1, 4.0, 3, 1.0, true);
+  double progress = 0;
+  bool stopped = false;
+  params.search_fraction = 0.5;
+  EXPECT_EQ(smart.DoStrokes(params, progress, stopped), 0);  // no edge anywhere: every stroke dropped
+  EXPECT_TRUE(StrokeRecorder::strokes.empty());
+  params.search_fraction = 1.0;
+  EXPECT_EQ(smart.DoStrokes(params, progress, stopped), 1000);
+}
+
+TEST_F(SmartStrokePlay, AGivenUpStrokeStillDrawsItsRandomNumbers) {
+  // The same seed gives the same draws whether strokes are played or given up: after one pass each way the
+  // uniform generator stands at the same place.
+  FlatLuminance();
+  SmartPassParams params = Pass(2, 2.0, 4, 1.0, true);
+  double progress = 0;
+  bool stopped = false;
+  seed_eng_rnd(4242);
+  params.search_fraction = 0.0;
+  smart.DoStrokes(params, progress, stopped);
+  const double after_dropping = urand();
+  seed_eng_rnd(4242);
+  params.search_fraction = 1.0;
+  smart.DoStrokes(params, progress, stopped);
+  EXPECT_EQ(urand(), after_dropping);
+}
+
+TEST_F(SmartStrokePlay, SeedJitterShiftsEveryLoopAndClampsToTheBorder) {
+  FlatLuminance();
+  const SmartPassParams params = Pass(3, 2.0, 5, 1.0);
+  double progress = 0;
+  bool stopped = false;
+  seed_eng_rnd(99);
+  const double jx0 = (urand() - 0.5) * 0.2;  // the first loop's x offset is the first draw
+  seed_eng_rnd(99);
+  EXPECT_EQ(smart.DoStrokes(params, progress, stopped), 3000);
+  const auto set = speckle_point_set();
+  for (int s = 0; s < 1000; ++s) {
+    const double px = std::clamp(set[static_cast<size_t>(s)].x / 4294967296.0 + jx0, 0.0, 1.0);
+    ASSERT_EQ(StrokeRecorder::strokes[static_cast<size_t>(s)].points.front().x,
+              static_cast<Fixed>(160.0 * px * 65536.0 + 0.5));
+  }
+  // Each loop has its own offset.
+  EXPECT_NE(StrokeRecorder::strokes[0].points.front().x, StrokeRecorder::strokes[1000].points.front().x);
+  EXPECT_EQ(gnLoops, 3);
+  EXPECT_EQ(gnLoop, 2);
+}
+
+TEST_F(SmartStrokePlay, APassRadiusBelowOnePixelIsRaisedToOne) {
+  InitBrushEngine();
+  FlatLuminance();
+  const struct {
+    double radius;
+    float applied;
+  } cases[] = {{0.3, 1.0f}, {0.0, 1.0f}, {1.0, 1.0f}, {7.5, 7.5f}};
+  for (const auto& k : cases) {
+    double progress = 0;
+    bool stopped = false;
+    EXPECT_EQ(smart.DoSmartStrokesLevel(Pass(1, k.radius, 2, 1.0), progress, stopped), 1000) << k.radius;
+    EXPECT_EQ(bdef.radius, k.applied) << k.radius;
+  }
+  dozov_StopPlayback = 1;
+  double progress = 0;
+  bool stopped = false;
+  EXPECT_EQ(smart.DoSmartStrokesLevel(Pass(1, 3.0, 2, 1.0), progress, stopped), 0);
+  EXPECT_EQ(bdef.radius, 7.5f);  // a stopped pass applies nothing
+  dozov_StopPlayback = 0;
+}
+
+TEST_F(SmartStrokePlay, RepeatUntilStoppedEndsWithTheStopFlag) {
+  FlatLuminance();
+  const SmartPassParams params = Pass(-1, 2.0, 0, 1.0);
+  // The recorder raises the stop flag after 2,000 strokes.
+  static int seen = 0;
+  seen = 0;
+  install_stroke_engine({[](BrushSavePnt* p, StrokeParams& a, StructuredCloneParams& b, bool m) {
+                           StrokeRecorder::First(p, a, b, m);
+                           if (++seen == 2000) dozov_StopPlayback = 1;
+                         },
+                         &StrokeRecorder::Next, &StrokeRecorder::End});
+  double progress = 0;
+  bool stopped = false;
+  const int painted = smart.DoStrokes(params, progress, stopped);
+  EXPECT_EQ(seen, 2000);
+  EXPECT_EQ(painted, 2000);  // the stroke cut short by the stop is counted, as every traced stroke
+  EXPECT_EQ(gnLoop, 0);      // the loop index stays 0
+}
+
+}  // namespace

@@ -1,0 +1,3 @@
+#include "engine/readers/images/structured_clone_open.h"
+
+void structured_clone_open() {}

@@ -1,0 +1,131 @@
+#include "platform/graphics/image_scaling.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+namespace {
+
+constexpr int32_t kLargeSide = 1024;
+constexpr int32_t kSmallSide = 768;
+constexpr int32_t kKeepBelow = 512;
+
+// The source pixels one output pixel reads along an axis, and their weights (summing to 1).
+struct Taps {
+  int32_t first = 0;
+  std::vector<float> weights;
+};
+
+// Area average: output pixel i covers source [i * ratio, (i + 1) * ratio).
+std::vector<Taps> shrink_taps(int32_t from, int32_t to) {
+  const double ratio = static_cast<double>(from) / to;
+  std::vector<Taps> taps(static_cast<size_t>(to));
+  for (int32_t i = 0; i < to; ++i) {
+    const double start = i * ratio;
+    const double end = std::min(static_cast<double>(from), (i + 1) * ratio);
+    const int32_t first = static_cast<int32_t>(std::floor(start));
+    const int32_t last = std::min(from - 1, static_cast<int32_t>(std::ceil(end)) - 1);
+    Taps& t = taps[static_cast<size_t>(i)];
+    t.first = first;
+    for (int32_t s = first; s <= last; ++s) {
+      const double covered = std::min(end, s + 1.0) - std::max(start, static_cast<double>(s));
+      t.weights.push_back(static_cast<float>(covered / ratio));
+    }
+  }
+  return taps;
+}
+
+// Linear interpolation between the source pixel centres around the output pixel's centre.
+std::vector<Taps> grow_taps(int32_t from, int32_t to) {
+  const double ratio = static_cast<double>(from) / to;
+  std::vector<Taps> taps(static_cast<size_t>(to));
+  for (int32_t i = 0; i < to; ++i) {
+    const double centre = std::clamp((i + 0.5) * ratio - 0.5, 0.0, static_cast<double>(from - 1));
+    const int32_t left = std::min(static_cast<int32_t>(std::floor(centre)), from - 1);
+    const double f = centre - left;
+    Taps& t = taps[static_cast<size_t>(i)];
+    t.first = left;
+    if (left + 1 < from && f > 0.0)
+      t.weights = {static_cast<float>(1.0 - f), static_cast<float>(f)};
+    else
+      t.weights = {1.0f};
+  }
+  return taps;
+}
+
+std::vector<Taps> axis_taps(int32_t from, int32_t to) {
+  return to < from ? shrink_taps(from, to) : grow_taps(from, to);
+}
+
+uint8_t to_channel(float v) { return static_cast<uint8_t>(std::clamp(std::lround(v), 0L, 255L)); }
+
+}  // namespace
+
+ImageSize PaintingSize(int32_t width, int32_t height) {
+  const ImageSize target = width > height ? ImageSize{kLargeSide, kSmallSide} : ImageSize{kSmallSide, kLargeSide};
+  if (width < kKeepBelow && height < kKeepBelow) return ImageSize{width, height};
+  const float aspect = static_cast<float>(width) / static_cast<float>(height);
+  const float sx = static_cast<float>(target.width) / static_cast<float>(width);
+  const float sy = static_cast<float>(target.height) / static_cast<float>(height);
+  if (sx < sy)
+    return ImageSize{target.width, std::max(1, static_cast<int32_t>(std::floor(static_cast<float>(target.width) / aspect)))};
+  return ImageSize{std::max(1, static_cast<int32_t>(std::floor(static_cast<float>(target.height) * aspect))), target.height};
+}
+
+Image ResampleImage(const Image& image, int32_t width, int32_t height) {
+  if (image.empty()) throw ImageError("cannot scale an empty image");
+  if (width < 1 || height < 1 || width > kMaxImageSide || height > kMaxImageSide)
+    throw ImageError("cannot scale to " + std::to_string(width) + " x " + std::to_string(height));
+  if (width == image.width() && height == image.height()) return image;
+
+  const std::vector<Taps> across = axis_taps(image.width(), width);
+  const std::vector<Taps> down = axis_taps(image.height(), height);
+
+  // Horizontal pass into float rows of three channels, then the vertical pass.
+  std::vector<float> rows(static_cast<size_t>(image.height()) * static_cast<size_t>(width) * 3);
+  for (int32_t y = 0; y < image.height(); ++y) {
+    const uint32_t* src = image.Row(y);
+    float* out = rows.data() + static_cast<size_t>(y) * static_cast<size_t>(width) * 3;
+    for (int32_t x = 0; x < width; ++x) {
+      const Taps& t = across[static_cast<size_t>(x)];
+      float r = 0.0f, g = 0.0f, b = 0.0f;
+      for (size_t k = 0; k < t.weights.size(); ++k) {
+        const uint32_t p = src[t.first + static_cast<int32_t>(k)];
+        r += t.weights[k] * PixelRed(p);
+        g += t.weights[k] * PixelGreen(p);
+        b += t.weights[k] * PixelBlue(p);
+      }
+      out[3 * x] = r;
+      out[3 * x + 1] = g;
+      out[3 * x + 2] = b;
+    }
+  }
+
+  PixelBuffer result(width, height);
+  for (int32_t y = 0; y < height; ++y) {
+    const Taps& t = down[static_cast<size_t>(y)];
+    uint32_t* dst = result.Row(y);
+    for (int32_t x = 0; x < width; ++x) {
+      float r = 0.0f, g = 0.0f, b = 0.0f;
+      for (size_t k = 0; k < t.weights.size(); ++k) {
+        const float* in = rows.data() + (static_cast<size_t>(t.first) + k) * static_cast<size_t>(width) * 3 + 3 * static_cast<size_t>(x);
+        r += t.weights[k] * in[0];
+        g += t.weights[k] * in[1];
+        b += t.weights[k] * in[2];
+      }
+      dst[x] = MakePixel(to_channel(r), to_channel(g), to_channel(b));
+    }
+  }
+  return Image(std::move(result));
+}
+
+Image ScaleForPainting(const Image& image) {
+  if (image.empty()) throw ImageError("cannot scale an empty image");
+  const ImageSize size = PaintingSize(image.width(), image.height());
+  return ResampleImage(image, size.width, size.height);
+}
+
+}  // namespace platform

@@ -1,0 +1,92 @@
+#include "engine_session.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <vector>
+
+#include "engine/autopaint/interface/engine_interface.h"
+
+namespace lumavista {
+
+namespace {
+
+// The application's blocks of one painting: zero-filled, freed after the clean-up.
+std::vector<void*> app_blocks;
+void* AllocateForEngine(SInt32 size) {
+  if (size < 0) return nullptr;
+  void* p = std::calloc(1, static_cast<size_t>(size) > 0 ? static_cast<size_t>(size) : 1);
+  if (p != nullptr) app_blocks.push_back(p);
+  return p;
+}
+void FreeAppBlocks() {
+  for (void* p : app_blocks) std::free(p);
+  app_blocks.clear();
+}
+
+void (*progress_sink)(float) = nullptr;
+platform::Image finished;
+
+void OnUpdate(const platform::Image&, PaintViewRect, float progress) {
+  if (progress_sink != nullptr) progress_sink(progress);
+}
+void OnProgress(float progress) {
+  if (progress_sink != nullptr) progress_sink(progress);
+}
+void OnCompleted(const platform::Image& image) {
+  if (!image.empty()) finished = platform::Image(image.Copy());
+}
+void OnHideBusy() {}
+
+// The application's style settings: the loop counts of every pass (16.16; 31 consecutive words from
+// oilPaintingLoop0) and a refresh pair of 0.3 and 0.01 for every style.
+PaintingStyleConfig ApplicationStyleConfig() {
+  const int loops[31] = {1, 1, 1, 2, 4, 7, 11, 16,  // oil
+                         1, 1, 1, 2, 4, 7,          // modern
+                         2, 1, 1, 2, 4, 7, 11, 16,  // illustration
+                         4, 2, 1, 2, 4, 7,          // impressionist
+                         6, 12, 24};                // pen and ink
+  PaintingStyleConfig c{};
+  Fixed* loop = &c.oilPaintingLoop0;
+  for (int i = 0; i < 31; ++i) loop[i] = loops[i] << 16;
+  float* pair = &c.oilPaintingBatchStart;
+  for (int i = 0; i < 10; i += 2) pair[i] = 0.3f, pair[i + 1] = 0.01f;
+  return c;
+}
+
+}  // namespace
+
+void RequestStop() { dozovStopPlayback(); }
+
+Painting PaintPhoto(const platform::Image& photo, int engine_style, const std::string& resources,
+                    void (*progress)(float)) {
+  progress_sink = progress;
+  finished = platform::Image();
+  const auto start = std::chrono::steady_clock::now();
+
+  struct CleanUp {
+    ~CleanUp() {
+      dozovCleanupAutotinvoloLibrary();
+      FreeAppBlocks();
+      progress_sink = nullptr;
+    }
+  } clean_up;
+
+  if (dozovInitAutoTinvolo(&OnUpdate, nullptr, nullptr, &OnCompleted, &OnProgress, &AllocateForEngine, &OnHideBusy,
+                           resources.c_str(), 0, ApplicationStyleConfig()) != 0)
+    throw EngineError("the painting engine could not start");
+  // The view is the canvas itself, so the finished image has the photograph's own size.
+  const Rect view{0, 0, static_cast<SInt16>(photo.height()), static_cast<SInt16>(photo.width())};
+  dozovSetViewRect(view, view);
+  if (dozovAutoTinvoloOpenImage(engine_style, &photo) != 1)
+    throw EngineError("the painting engine cannot take an image of " + std::to_string(photo.width()) + " x " +
+                      std::to_string(photo.height()) + " pixels");
+  Painting result;
+  result.completed = dozovAutoTinvoloPaintImage() == 1;
+  result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  result.image = finished;
+  finished = platform::Image();
+  if (result.image.empty()) throw EngineError("the painting engine delivered no image");
+  return result;
+}
+
+}  // namespace lumavista

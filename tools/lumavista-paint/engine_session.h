@@ -1,0 +1,34 @@
+// One painting through the engine's function interface, in the order the application's engine bridge
+// follows: initialise, set the view, open the image, paint (only when opened), clean up (always).
+#pragma once
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+#include "platform/graphics/image.h"
+
+namespace lumavista {
+
+// The engine could not start or could not take the image; nothing was painted.
+class EngineError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+struct Painting {
+  platform::Image image;   // the whole canvas as finished (or as far as painted when stopped)
+  bool completed = false;  // painted to the end
+  double seconds = 0.0;
+};
+
+// Paints the photograph in an engine style (1 to 10) with the application's style settings. `resources` is
+// the application path (the resources/ tree). `progress` (may be null) receives the painting's progress
+// from 0 to 1 on the calling thread. Throws EngineError when the engine does not start or refuses the image.
+Painting PaintPhoto(const platform::Image& photo, int engine_style, const std::string& resources,
+                    void (*progress)(float));
+
+// Asks the painting in progress to stop; safe to call from a signal handler or another thread.
+void RequestStop();
+
+}  // namespace lumavista

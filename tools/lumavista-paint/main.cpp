@@ -1,0 +1,145 @@
+// lumavista-paint: paints a photograph as the application does and writes the painting as PNG.
+//
+// Exit status: 0 painted; 1 the input, the output or the engine failed (nothing written for that style);
+// 2 a command line it cannot follow; 130 stopped by Ctrl-C (what was painted so far is written).
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "command_line.h"
+#include "engine_session.h"
+#include "engine/autopaint/auto_painting_run.h"
+#include "platform/core/bundle.h"
+#include "platform/graphics/image_codec.h"
+#include "platform/graphics/image_scaling.h"
+
+namespace {
+
+constexpr int kExitFailure = 1;
+constexpr int kExitUsage = 2;
+constexpr int kExitInterrupted = 130;
+
+volatile std::sig_atomic_t interrupted = 0;
+
+void OnInterrupt(int) {
+  interrupted = 1;
+  lumavista::RequestStop();
+}
+
+// The progress bar on standard error, redrawn when the whole percent changes; progress never goes back.
+struct ProgressBar {
+  bool shown = false;
+  std::string label;
+  int percent = -1;
+  float best = 0.0f;
+};
+ProgressBar bar;
+
+void DrawBar(float progress) {
+  if (!bar.shown) return;
+  bar.best = std::max(bar.best, std::clamp(progress, 0.0f, 1.0f));
+  const int percent = static_cast<int>(bar.best * 100.0f);
+  if (percent == bar.percent) return;
+  bar.percent = percent;
+  constexpr int kWidth = 30;
+  const int filled = percent * kWidth / 100;
+  std::fprintf(stderr, "\r%-14s [%s%s] %3d%%", bar.label.c_str(), std::string(static_cast<size_t>(filled), '#').c_str(),
+               std::string(static_cast<size_t>(kWidth - filled), '-').c_str(), percent);
+  std::fflush(stderr);
+}
+
+int Fail(const std::string& message, int status = kExitFailure) {
+  if (bar.shown && bar.percent >= 0) std::fputc('\n', stderr);
+  std::fprintf(stderr, "lumavista-paint: %s\n", message.c_str());
+  return status;
+}
+
+// The folder the output goes into must exist already: nothing is created.
+void CheckOutputFolder(const std::string& output) {
+  std::filesystem::path folder = std::filesystem::path(output).parent_path();
+  if (folder.empty()) folder = ".";
+  std::error_code ec;
+  if (!std::filesystem::is_directory(folder, ec))
+    throw platform::ImageError("the output folder " + folder.string() + " does not exist");
+}
+
+platform::Image SizedPhoto(const platform::Image& photo, const lumavista::PaintOptions& o) {
+  switch (o.size) {
+    case lumavista::SizeMode::Full:
+      return photo;
+    case lumavista::SizeMode::Exact:
+      return platform::ResampleImage(photo, o.width, o.height);
+    case lumavista::SizeMode::Application:
+      break;
+  }
+  return platform::ScaleForPainting(photo);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  lumavista::PaintOptions options;
+  try {
+    options = lumavista::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+  } catch (const lumavista::UsageError& e) {
+    return Fail(e.what(), kExitUsage);
+  }
+  if (options.help) {
+    std::fputs(lumavista::HelpText().c_str(), stdout);
+    return 0;
+  }
+
+  platform::Image photo;
+  try {
+    for (const lumavista::PaintStyle& style : options.styles) CheckOutputFolder(lumavista::OutputPathFor(options, style));
+    std::error_code ec;
+    if (!std::filesystem::exists(options.input, ec)) throw platform::ImageError("no such file: " + options.input);
+    if (std::filesystem::is_directory(options.input, ec)) throw platform::ImageError(options.input + " is a folder, not a photograph");
+    photo = SizedPhoto(platform::DecodeImageFile(options.input), options);
+  } catch (const platform::ImageError& e) {
+    return Fail(e.what());
+  } catch (const std::exception& e) {
+    return Fail(options.input + ": " + e.what());
+  }
+
+  struct sigaction action {};
+  action.sa_handler = &OnInterrupt;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, nullptr);
+  bar.shown = isatty(STDERR_FILENO) != 0;
+
+  if (options.seed) set_painting_seed(*options.seed);
+  const std::string resources = platform::MainBundlePath();
+  for (const lumavista::PaintStyle& style : options.styles) {
+    const std::string output = lumavista::OutputPathFor(options, style);
+    bar.label = style.name;
+    bar.percent = -1;
+    bar.best = 0.0f;
+    DrawBar(0.0f);
+    lumavista::Painting painting;
+    try {
+      painting = lumavista::PaintPhoto(photo, style.engine_style, resources, &DrawBar);
+    } catch (const lumavista::EngineError& e) {
+      if (interrupted) return Fail("stopped before the painting began; nothing written", kExitInterrupted);
+      return Fail(options.input + ": " + e.what());
+    }
+    if (painting.completed) DrawBar(1.0f);
+    if (bar.shown) std::fputc('\n', stderr);
+    try {
+      platform::WritePngFile(painting.image, output);
+    } catch (const std::exception& e) {
+      return Fail(output + ": " + e.what());
+    }
+    std::fprintf(stderr, "%s: %s %d x %d in %.2f s%s\n", output.c_str(), style.name.c_str(), painting.image.width(),
+                 painting.image.height(), painting.seconds, painting.completed ? "" : " (stopped: partial painting)");
+    if (interrupted) return kExitInterrupted;
+  }
+  return 0;
+}

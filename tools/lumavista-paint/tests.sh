@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# Command-line tests of lumavista-paint: bad input gets one line on standard error, a non-zero exit status
+# and no file written. usage: tests.sh PAINTER SOURCE_ROOT
+set -u
+painter=$1
+root=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+
+echo "not a photograph" > "$work/text.jpg"
+head -c 3000 "$root/resources/demo/rocket.jpg" > "$work/cut.jpg"
+mkdir "$work/folder.png"
+
+# expect STATUS ARGS...: the painter exits with STATUS, says one line and writes no .png into $work/out.
+expect() {
+  local want=$1
+  shift
+  rm -rf "$work/out" && mkdir "$work/out"
+  "$painter" "$@" > "$work/stdout" 2> "$work/stderr"
+  local got=$?
+  local lines
+  lines=$(wc -l < "$work/stderr")
+  if [ "$got" -ne "$want" ] || [ "$lines" -ne 1 ] || [ -n "$(ls -A "$work/out")" ]; then
+    echo "FAIL: $* -> status $got (want $want), $lines lines: $(cat "$work/stderr")"
+    failures=$((failures + 1))
+  fi
+}
+
+photo="$root/resources/demo/chelsea.png"
+expect 2                                      # nothing to paint
+expect 2 --style watercolour "$photo" "$work/out/p.png"
+expect 2 --style 11 "$photo" "$work/out/p.png"
+expect 2 --style 0 "$photo" "$work/out/p.png"
+expect 2 --size 12 "$photo" "$work/out/p.png"
+expect 2 --size 20000x10 "$photo" "$work/out/p.png"
+expect 2 --seed x "$photo" "$work/out/p.png"
+expect 2 --bogus "$photo" "$work/out/p.png"
+expect 2 "$photo" "$work/out/p.jpg"           # the output must be a PNG file
+expect 2 --style oil --all-styles "$photo" "$work/out/p.png"
+expect 1 "$work/missing.jpg" "$work/out/p.png"
+expect 1 "$work/text.jpg" "$work/out/p.png"
+expect 1 "$work/cut.jpg" "$work/out/p.png"
+expect 1 "$work/folder.png" "$work/out/p.png"
+expect 1 "$photo" "$work/out/no/such/folder/p.png"
+expect 1 "$root/tools/lumavista-paint/testdata/too-large.png" "$work/out/p.png"  # 20000 x 20000 claimed
+
+"$painter" --help > "$work/help" 2>&1 || { echo "FAIL: --help exits non-zero"; failures=$((failures + 1)); }
+grep -q "pen-and-ink" "$work/help" || { echo "FAIL: --help does not list the styles"; failures=$((failures + 1)); }
+
+[ "$failures" -eq 0 ] && echo "all command-line checks passed"
+exit "$failures"
