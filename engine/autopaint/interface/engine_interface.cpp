@@ -5,6 +5,7 @@
 #include <new>
 
 #include "engine/autopaint/auto_painting.h"
+#include "engine/autopaint/media_layer_drop.h"
 #include "engine/autopaint/output/stroke_output.h"
 #include "engine/autopaint/startup/engine_startup.h"
 #include "engine/autopaint/styles/auto_painting_style.h"
@@ -139,6 +140,9 @@ int dozovAutoTinvoloPaintImage() {
   painting_in_progress = false;
 
   if (dozovSetProgress != nullptr) dozovSetProgress(1.0f);
+
+  // Paint held in media layers joins the canvas before the finished image is taken.
+  drop_media_layers(canvas::main_buffer);
 
   // With the flag set the redraw renders the whole canvas into the kept finished image.
   dozov_DontUpdateApplication = 1;

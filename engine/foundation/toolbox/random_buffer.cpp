@@ -1,22 +1,47 @@
 #include "engine/foundation/toolbox/random_buffer.h"
 
-#include <vector>
+#include <new>
 
-namespace {
-std::vector<UInt32>& values() {
-  static std::vector<UInt32> v;
-  return v;
-}
-}  // namespace
+float* RandomBuffer::m_pBuffer = nullptr;
+float* RandomBuffer::m_pEnd = nullptr;
+float* RandomBuffer::m_pCurr = nullptr;
 
-// Nothing reads the buffer yet; its values come from a fixed linear congruential sequence so that filling
-// it leaves the engine's random generators untouched.
+WaterColorRandomBufferReseter sWaterColorRandomBufferReseter;
+
 void RandomBuffer::Init(int count) {
-  std::vector<UInt32>& v = values();
-  if (!v.empty() || count <= 0) return;
-  v.resize(static_cast<size_t>(count));
-  UInt32 x = 1;
-  for (UInt32& value : v) value = x = x * 1664525u + 1013904223u;
+  if (m_pBuffer != nullptr || count < 1) return;
+  m_pBuffer = new (std::nothrow) float[static_cast<size_t>(count)];
+  if (m_pBuffer == nullptr) return;
+  m_pEnd = m_pBuffer + count;
+  m_pCurr = m_pBuffer;
+  for (float* p = m_pBuffer; p != m_pEnd; ++p) *p = static_cast<float>(urand());
 }
 
-int RandomBuffer::Count() { return static_cast<int>(values().size()); }
+float RandomBuffer::Next() {
+  if (m_pBuffer == nullptr) return 0.0f;
+  if (m_pCurr == m_pEnd) {
+    m_pCurr = m_pBuffer;
+    return *m_pCurr;
+  }
+  return *m_pCurr++;
+}
+
+void RandomBuffer::Reset(int seed) {
+  if (m_pBuffer == nullptr) return;
+  const int count = Count();
+  eng_seed = seed;
+  Dispose();
+  Init(count);
+  if (m_pBuffer == nullptr) return;
+  int start = seed % count;
+  if (start < 0) start += count;
+  m_pCurr = m_pBuffer + start;
+  eng_seed = seed;
+}
+
+int RandomBuffer::Count() { return m_pBuffer == nullptr ? 0 : static_cast<int>(m_pEnd - m_pBuffer); }
+
+void RandomBuffer::Dispose() {
+  delete[] m_pBuffer;
+  m_pBuffer = m_pEnd = m_pCurr = nullptr;
+}
