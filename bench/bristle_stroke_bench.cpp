@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "bench/bench_canvas.h"
+#include "bench/bench_stroke.h"
 #include "engine/brush/classes/brush_base.h"
 #include "engine/brush/definition/brush_definition.h"
 #include "engine/brush/globals/brush_globals.h"
@@ -19,22 +20,13 @@
 
 namespace {
 
-BrushSavePnt Point16(double x, double y) {
-  return BrushSavePnt{static_cast<Fixed>(x * 65536), static_cast<Fixed>(y * 65536), 0, 0x10000, 0, 0, 0, 0};
-}
-
 void BM_BristleStroke(benchmark::State& state) {
   bench::BenchCanvas canvas(768, 1024, 0x00FFFFFF, "/bench/white.png");
   if (canvas.c == nullptr) {
     state.SkipWithError("no canvas");
     return;
   }
-  canvas::main_buffer = canvas.c;
-  main_drawing_picture = canvas.c;
-  main_drawing_buffer = canvas.c;
-  main_drawing_mask = nullptr;
-  InitBrushEngine();
-  allocate_store_contexts();
+  bench::DrawInto(canvas.c);
   CBrushInit();
 
   BrushDefinition d = plain_round_brush(static_cast<float>(state.range(0)));
@@ -44,9 +36,7 @@ void BM_BristleStroke(benchmark::State& state) {
   d.resat = 1.0f;
   d.jitter = 0.0f;
   d.foreground_color = 0x00203070;
-  for (SInt8* a : {&d.radius_animator, &d.angle_animator, &d.opacity_animator, &d.grain_animator,
-                   &d.graduation_animator, &d.resat_animator, &d.bleed_animator, &d.depth_animator, &d.jitter_animator})
-    *a = kAnimatorNone;
+  bench::NoAnimators(d);
   bdef = d;
   fore_rgb_color = d.foreground_color;
   update_brush_globals();
@@ -62,7 +52,7 @@ void BM_BristleStroke(benchmark::State& state) {
   int row = 0;
   for (double y = 50; y < 718; y += 24, ++row) {
     const double x0 = (row & 1) ? 974 : 50, x1 = (row & 1) ? 50 : 974;
-    for (int i = 0; i <= 64; ++i) points.push_back(Point16(x0 + (x1 - x0) * i / 64.0, y));
+    for (int i = 0; i <= 64; ++i) points.push_back(bench::Point16(x0 + (x1 - x0) * i / 64.0, y));
   }
   SInt64 steps = 0, segments = 0;
   for (auto _ : state) {

@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/bench_canvas.h"
+#include "bench/bench_stroke.h"
 #include "engine/core/engine_globals.h"
 #include "engine/brush/globals/brush_globals.h"
 #include "engine/brush/host/host_tables.h"
@@ -27,22 +28,13 @@ void CountingStore(pen_header* pen, Point at, SInt32* position, picture* target,
   painting_store(pen, at, position, target, state);
 }
 
-BrushSavePnt Point16(double x, double y) {
-  return BrushSavePnt{static_cast<Fixed>(x * 65536), static_cast<Fixed>(y * 65536), 0, 0x10000, 0, 0, 0, 0};
-}
-
 void BM_StrokeDabs(benchmark::State& state) {
   bench::BenchCanvas canvas(768, 1024, 0x00FFFFFF, "/bench/white.png");
   if (canvas.c == nullptr) {
     state.SkipWithError("no canvas");
     return;
   }
-  canvas::main_buffer = canvas.c;
-  main_drawing_picture = canvas.c;
-  main_drawing_buffer = canvas.c;
-  main_drawing_mask = nullptr;
-  InitBrushEngine();
-  allocate_store_contexts();
+  bench::DrawInto(canvas.c);
 
   BrushDefinition d = plain_round_brush(static_cast<float>(state.range(0)));
   d.pen_type = kPenOpacity;
@@ -50,9 +42,7 @@ void BM_StrokeDabs(benchmark::State& state) {
   d.advance = 0.5f;
   d.min_advance = 1.0f;
   d.resat = 1.0f;
-  for (SInt8* a : {&d.radius_animator, &d.angle_animator, &d.opacity_animator, &d.grain_animator,
-                   &d.graduation_animator, &d.resat_animator, &d.bleed_animator, &d.depth_animator, &d.jitter_animator})
-    *a = kAnimatorNone;
+  bench::NoAnimators(d);
   bdef = d;
   if (build_brush(nullptr, nullptr) != 0) {
     state.SkipWithError("pen build failed");
@@ -67,13 +57,13 @@ void BM_StrokeDabs(benchmark::State& state) {
   StructuredCloneParams clone{};
   dabs = 0;
   for (auto _ : state) {
-    BrushSavePnt p = Point16(50, 50);
+    BrushSavePnt p = bench::Point16(50, 50);
     BrushEngine_brush_first_point(&p, params, clone, false);
     int row = 0;
     for (double y = 50; y < 718; y += 24, ++row) {
       const double x0 = (row & 1) ? 974 : 50, x1 = (row & 1) ? 50 : 974;
       for (int i = 0; i <= 64; ++i) {
-        p = Point16(x0 + (x1 - x0) * i / 64.0, y);
+        p = bench::Point16(x0 + (x1 - x0) * i / 64.0, y);
         BrushEngine_brush_next_point(&p, params, clone, false);
       }
     }
