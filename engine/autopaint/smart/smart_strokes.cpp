@@ -14,7 +14,7 @@
 #include "engine/autopaint/playback/stroke_playback.h"
 #include "engine/brush/catalogue/variant_catalogue.h"
 #include "engine/brush/definition/brush_definition.h"
-#include "engine/brush/pens/speckle_points.h"
+#include "engine/brush/pens/blue_noise_points.h"
 #include "engine/brush/store/brush_state.h"
 #include "engine/brush/stroke/stroke_driver.h"
 #include "engine/brush/stroke/wells.h"

@@ -10,7 +10,7 @@
 #include "engine/autopaint/tests/auto_painting_state.h"
 #include "engine/autopaint/tests/output_fixture.h"
 #include "engine/brush/host/host_tables.h"
-#include "engine/brush/pens/speckle_points.h"
+#include "engine/brush/pens/blue_noise_points.h"
 #include "engine/brush/stroke/stroke_driver.h"
 #include "engine/foundation/toolbox/random.h"
 #include "engine/picture/database/row_access.h"

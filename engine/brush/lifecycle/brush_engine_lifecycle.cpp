@@ -9,7 +9,7 @@
 #include "engine/brush/globals/brush_globals.h"
 #include "engine/brush/host/host_tables.h"
 #include "engine/brush/pens/bristles.h"
-#include "engine/brush/pens/speckle_set.h"
+#include "engine/brush/pens/blue_noise_set.h"
 #include "engine/brush/walk/store_contexts.h"
 #include "engine/foundation/toolbox/engine_threads.h"
 #include "engine/foundation/toolbox/toolbox_memory.h"

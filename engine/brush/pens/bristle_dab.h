@@ -6,7 +6,7 @@
 // always gives the same dabs once the generator has started.
 #pragma once
 
-#include "engine/brush/pens/speckle_set.h"
+#include "engine/brush/pens/blue_noise_set.h"
 #include "engine/foundation/types.h"
 
 // One step of the jitter generator: seed / (2^31 - 1), in (0, 1).

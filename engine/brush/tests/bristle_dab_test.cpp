@@ -1,6 +1,6 @@
 // The static bristle dab and the speckle point set it is drawn from.
 #include "engine/brush/pens/bristle_dab.h"
-#include "engine/brush/pens/speckle_points.h"
+#include "engine/brush/pens/blue_noise_points.h"
 
 #include "engine/brush/tests/pen_test_support.h"
 #include "engine/foundation/toolbox/random.h"

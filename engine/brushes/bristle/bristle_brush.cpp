@@ -6,7 +6,7 @@
 
 #include "engine/brush/definition/brush_definition.h"
 #include "engine/brush/host/host_tables.h"
-#include "engine/brush/pens/speckle_points.h"
+#include "engine/brush/pens/blue_noise_points.h"
 #include "engine/brush/store/brush_state.h"
 #include "engine/brush/stroke/animator_fraction.h"
 #include "engine/brush/stroke/stroke_driver.h"

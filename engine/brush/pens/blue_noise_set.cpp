@@ -1,4 +1,4 @@
-#include "engine/brush/pens/speckle_set.h"
+#include "engine/brush/pens/blue_noise_set.h"
 
 #include "engine/core/app_callbacks.h"
 

@@ -1,8 +1,8 @@
-// The speckle point set as the brush engine uses it: loaded once at engine start into doubles, with the
-// mean of the points' nearest distances. The compiled-in table itself is in speckle_points.h.
+// The blue-noise point set as the brush engine uses it: loaded once at engine start into doubles, with the
+// mean of the points' nearest distances. The compiled-in table itself is in blue_noise_points.h.
 #pragma once
 
-#include "engine/brush/pens/speckle_points.h"
+#include "engine/brush/pens/blue_noise_points.h"
 #include "engine/foundation/types.h"
 
 // One loaded point: its position in the unit square. The record keeps its 64-byte slot.
@@ -20,6 +20,6 @@ extern SpeckleRecord* pointbuf;
 extern double avgmindist;
 extern double s_scale;
 
-// Loads the speckle point set into a block from the application's allocation service; false (and no
+// Loads the blue-noise point set into a block from the application's allocation service; false (and no
 // points) when the block cannot be had.
 bool install_speckle_fpu();
