@@ -51,7 +51,7 @@ CBrush* CDigitalOilTool::Create(CBrushType type, CBrushGlobals* globals) {
   return tool;
 }
 
-CDigitalOilTool::CDigitalOilTool(CBrushType type, CBrushGlobals* globals) : CBrush(type, globals) {
+CDigitalOilTool::CDigitalOilTool(CBrushType type, CBrushGlobals* globals) : CBitmapBrush(type, globals) {
   ColorConverter::Initialize();
   fNoiseOffset = 0;
   fWellCount = 100;
@@ -314,9 +314,6 @@ bool CDigitalOilTool::Cloning() const {
   return engine_bdef().clone_sample != 0 && glbTinvolo.clone_source != nullptr && *glbTinvolo.clone_source != nullptr;
 }
 
-// The stroke-level operations: until the strokes paint, a stroke prepares the tool and lays nothing.
-void CDigitalOilTool::SetUp() { DoSetUp(); }
-
 void CDigitalOilTool::SetUpStroke(picture* p, canvas*, mask_entry* m) {
   fDabCount = 0;
   fFirstDabPending = true;
@@ -337,21 +334,10 @@ void CDigitalOilTool::SetUpStroke(picture* p, canvas*, mask_entry* m) {
   fUseQuadHistory = d.radius > 5.0f;
 }
 
-void CDigitalOilTool::PaintVector(BrushTrackingState* previous, BrushTrackingState* current, bool first, bool flag,
-                                  bool modifier) {
-  CRect dirty;
-  dirty.Nullify();
-  ComputeBristles(previous, current, modifier);
-  if (first)
-    PaintFirstPoint(previous, current);
-  else
-    PaintNextPoint(previous, current, flag, dirty);
-  Update(dirty, false);
-}
-
 void CDigitalOilTool::EndStroke(CRect& damage) {
   damage.Nullify();
   fUseQuadHistory = false;
   fNoiseOffset = ShiftNoise(2500000);
   fQuads.Reset();
+  CBitmapBrush::EndStroke(damage);
 }

@@ -14,7 +14,7 @@
 // host tables.
 #pragma once
 
-#include "engine/brush/classes/brush_base.h"
+#include "engine/brushes/bitmap/bitmap_brush.h"
 #include "engine/brushes/digital_oil/oil_points.h"
 #include "engine/brushes/digital_oil/rendered_quads.h"
 #include "engine/foundation/toolbox/random.h"
@@ -33,7 +33,7 @@ UInt32 gPixelBlend(UInt32 a, UInt32 b);
 // an opacity of about three quarters.
 UInt32 gPixelAlphaBlend(UInt32 a, UInt32 b);
 
-class CDigitalOilTool : public CBrush, public IRandomInitializer {
+class CDigitalOilTool : public CBitmapBrush, public IRandomInitializer {
  public:
   static constexpr int kMaxWells = 1650;
   static constexpr int kMixerWells = 100;
@@ -43,11 +43,8 @@ class CDigitalOilTool : public CBrush, public IRandomInitializer {
   CDigitalOilTool(CBrushType type, CBrushGlobals* globals);
   ~CDigitalOilTool() override;
 
-  // CBrush
-  void SetUp() override;
+  // The stroke: its start, its first and later points, its end (CBitmapBrush drives the points).
   void SetUpStroke(picture* p, canvas* b, mask_entry* m) override;
-  void PaintVector(BrushTrackingState* previous, BrushTrackingState* current, bool first, bool flag,
-                   bool modifier) override;
   void EndStroke(CRect& damage) override;
   // The brush globals' current colour (0 without globals); SetColor does nothing.
   CPixel GetColor() override;

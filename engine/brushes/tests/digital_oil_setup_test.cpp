@@ -63,7 +63,7 @@ class DigitalOilTest : public StrokeTest {
   CDigitalOilTool& Tool(const BrushDefinition& d) {
     bdef = d;
     tool_.reset(static_cast<CDigitalOilTool*>(CDigitalOilTool::Create(21, nullptr)));
-    tool_->DoSetUp();
+    tool_->SetUp();  // the bitmap base runs DoSetUp
     tool_->SetUpStroke(c, c, nullptr);
     tool_->fOpacity = 1.0f;
     tool_->fDabPhase = 2;
@@ -91,6 +91,10 @@ TEST_F(DigitalOilTest, OnlyBrushTypeTwentyOneMakesATool) {
   std::unique_ptr<CBrush> tool(CDigitalOilTool::Create(21, nullptr));
   ASSERT_NE(dynamic_cast<CDigitalOilTool*>(tool.get()), nullptr);
   EXPECT_EQ(static_cast<CDigitalOilTool*>(tool.get())->fWellCount, 100);
+  // The engine's brush objects carry one as brush 21.
+  CBrushInit();
+  EXPECT_NE(dynamic_cast<CDigitalOilTool*>((*glbTinvolo.fBrushes)[21]), nullptr);
+  CBrushFree();
 }
 
 // N = 100 below radius 50, else 2 x round(1.1 r) up to 1650; the radius is taken at least 1 and at most
@@ -612,6 +616,31 @@ TEST_F(DigitalOilTest, AsTheBrushDriesTheDepositFallsToTheGrain) {
     t.ApplyGrain(A, 55, k.ratio);
     EXPECT_NEAR(A, k.expected, 1e-3) << k.ratio;
   }
+}
+
+// Per step: pressure 0.25 gives wetness 0.5 x (0.125 + 0.5) and W = 312,500; the size follows the
+// pressure animator from the minimum fraction 0.5: h = 0.5 + 0.5 x 0.25, diameter 2 x 20 x 0.625 = 25,
+// free at the first dab, then at most 3 % away; the opacity animator None gives 1.
+TEST_F(DigitalOilTest, StepValuesFollowThePen) {
+  BrushDefinition d = OilBrush(20);
+  d.radius_animator = kAnimatorPressure;
+  d.min_radius_fraction = 0.5f;
+  CDigitalOilTool& t = Tool(d);
+  BrushSavePnt point = At(10, 10, 0x4000);
+  BrushTrackingState state{&point, 0, 0, 0};
+  t.fOpacity = 0.0f;
+  t.ComputeBristles(nullptr, &state, false);
+  EXPECT_FLOAT_EQ(t.fPressure, 0.25f);
+  EXPECT_FLOAT_EQ(t.fWetness, 0.5f * 0.625f);
+  EXPECT_EQ(t.fWetAmount, 312500);
+  EXPECT_FLOAT_EQ(t.fDiameter, 25.0f);
+  EXPECT_FLOAT_EQ(t.fRadius, 12.5f);
+  EXPECT_FLOAT_EQ(t.fOpacity, 1.0f);
+  EXPECT_FLOAT_EQ(t.fAngle, 0.0f);  // angle animator None: unchanged
+  t.fFirstDabPending = false;
+  point.pressure = 0x10000;  // wants 40
+  t.ComputeBristles(nullptr, &state, false);
+  EXPECT_FLOAT_EQ(t.fDiameter, 25.0f * 1.03f);
 }
 
 }  // namespace
