@@ -333,11 +333,3 @@ void CDigitalOilTool::SetUpStroke(picture* p, canvas*, mask_entry* m) {
   fQuads.Reset();
   fUseQuadHistory = d.radius > 5.0f;
 }
-
-void CDigitalOilTool::EndStroke(CRect& damage) {
-  damage.Nullify();
-  fUseQuadHistory = false;
-  fNoiseOffset = ShiftNoise(2500000);
-  fQuads.Reset();
-  CBitmapBrush::EndStroke(damage);
-}

@@ -20,6 +20,8 @@
 #include "engine/foundation/toolbox/random.h"
 #include "engine/foundation/types.h"
 
+class IPictureDatabase;
+
 // Blends of the pixel model on words whose top byte is an opacity (255 opaque).
 // (a, r, g, b) of a word as floats: top byte, bits 16-23, 8-15, 0-7.
 void GetRealPixel(UInt32 p, float& a, float& r, float& g, float& b);
@@ -45,6 +47,10 @@ class CDigitalOilTool : public CBitmapBrush, public IRandomInitializer {
 
   // The stroke: its start, its first and later points, its end (CBitmapBrush drives the points).
   void SetUpStroke(picture* p, canvas* b, mask_entry* m) override;
+  // Keeps the first point; nothing is painted.
+  void PaintFirstPoint(BrushTrackingState* previous, BrushTrackingState* current) override;
+  void PaintNextPoint(BrushTrackingState* previous, BrushTrackingState* current, bool flag, CRect& damaged) override;
+  // Lays the last dab and hands the wells to the mixer in dirty mode.
   void EndStroke(CRect& damage) override;
   // The brush globals' current colour (0 without globals); SetColor does nothing.
   CPixel GetColor() override;
@@ -72,14 +78,69 @@ class CDigitalOilTool : public CBitmapBrush, public IRandomInitializer {
   // The diameter for the step: any size before the first dab, then at most 3 % from the old one.
   float GetProtectedRadius(float old_diameter, float wanted) const;
 
+  // Strokes, dabs and quads.
+  // The first dab once the pen has moved at least fMinSpacing from p0; true while it is still pending.
+  bool DoFirstDab(const CColorMixTabletPoint& p0, const CColorMixTabletPoint& p1, CRect& damaged);
+  // A straight line of dabs from p0 to p1 (the line draw style).
+  void DoLinetoDab(const CColorMixTabletPoint& p0, const CColorMixTabletPoint& p1, CRect& damaged);
+  // The dabs along the smoothed path up to p.
+  void DoNextDabs(const CColorMixTabletPoint& p, CRect& damaged);
+  void DoDab(const CColorMixTabletPoint& p, CRect& damaged);
+  // A quad one radius long centred on p, without canvas sampling: strokes too short to move.
+  void DoDabDown(const CColorMixTabletPoint& p, CRect& damaged);
+  void DoLastDab(const CColorMixTabletPoint& p, CRect& damaged);
+  // Moves the smoothed position and direction toward p.
+  void SimulateMouseMove(const CColorMixTabletPoint& p);
+  // Loads the wells: from the mixer, from the clone source along the cross-section through `clone_point`
+  // (when given), from the saved wells in dirty mode, else with the brush colour.
+  virtual void LoadBrush(const CColorMixTabletPoint* clone_point);
+  bool CloneSampleAroundPoint(const CColorMixTabletPoint& p, float radius);
+  // One [1, 2, 1] / 4 pass across the cells on the amounts (and heights with depth).
+  void FilterWells();
+  virtual void UpsampleWellsFromMixer();
+  virtual void DownsampleWellsForMixer();
+  // The quad from the trailing edge (fEdge0, fEdge1) to the new edge a -> b, pivoting where the new edge
+  // crosses the previous quad; damaged receives its bounds. The new edge becomes the trailing edge.
+  void DoQuad(const CColorMixTabletPoint& a, const CColorMixTabletPoint& b, CRect& damaged);
+  // Shortens a new edge that is more than about 1 % longer than the trailing edge and draws it; false
+  // (nothing drawn) otherwise.
+  bool DrawSquishedQuad(CColorMixTabletPoint& a, CColorMixTabletPoint& b);
+  static double GetSquishScale(const CColorMixTabletPoint& p0, const CColorMixTabletPoint& p1,
+                               const CColorMixTabletPoint& p2, const CColorMixTabletPoint& p3);
+  static void GetStartAndEndPoints(CColorMixTabletPoint& a, CColorMixTabletPoint& b, const CColorMixTabletPoint& e0,
+                                   const CColorMixTabletPoint& e1, float scale);
+  static double GetMinDistance(const CColorMixTabletPoint& p0, const CColorMixTabletPoint& p1,
+                               const CColorMixTabletPoint& e0, const CColorMixTabletPoint& e1);
+  // The cross-section at p: s0 (cell 0) and s1 (cell N - 1), fRadius either side across fOrientation.
+  void CrossSection(const CColorMixTabletPoint& p, CColorMixTabletPoint& s0, CColorMixTabletPoint& s1) const;
+
+  // The quad rasteriser.
+  // Paints the quad A -> B (trailing edge), C -> D (leading edge) row by row into the stroke's picture.
+  void DrawQuad(const CColorMixTabletPoint& A, const CColorMixTabletPoint& B, const CColorMixTabletPoint& C,
+                const CColorMixTabletPoint& D);
+  // The x where p -> q crosses row y; kNoRasterCrossing when it does not (or is horizontal).
+  static float RasterIntersect(const gCRPoint& p, const gCRPoint& q, SInt32 y);
+  // The same on the line through p and q, without the range test.
+  static float RasterIntersectExtrapolate(const gCRPoint& p, const gCRPoint& q, SInt32 y);
+  static constexpr float kNoRasterCrossing = -1e7f;
+  // Asks the host to save, for undo, every tile of the stroke's database under the pixel range.
+  void TouchTilesForUndo(SInt16 x0, SInt16 x1, SInt16 y0, SInt16 y1);
+  void TouchTilesForUndo(IPictureDatabase* db, SInt16 tile_width, SInt16 tile_height, SInt16 x0, SInt16 x1, SInt16 y0,
+                         SInt16 y1, SInt32 rows, SInt32 columns);
+  static void Swap(float& a, float& b) {
+    const float t = a;
+    a = b;
+    b = t;
+  }
+
   // The pixel model.
   // Picks up the canvas along s0 -> s1 into all N cells.
   void SampleCanvasPaint(const CColorMixTabletPoint& s0, const CColorMixTabletPoint& s1);
   // Paints one pixel of a quad. `pair` holds (along, across) in x and y; `mask` and `grain` are the
   // pixel's mask and grain bytes. True when the pixel lies in the inner part of the brush and took most
   // of the paint's alpha: the quad then counts it as rendered.
-  bool ApplyPaint(UInt32* pixel, UInt32* depth, UInt8 mask, UInt8 grain, const CColorMixTabletPoint& pair,
-                  float coverage, SInt32 x, SInt32 y, bool edge);
+  virtual bool ApplyPaint(UInt32* pixel, UInt32* depth, UInt8 mask, UInt8 grain, const CColorMixTabletPoint& pair,
+                          float coverage, SInt32 x, SInt32 y, bool edge);
   bool AccumulatePixelComponents(float& A, float& R, float& G, float& B, float& P, float& E, float& M, float& H,
                                  const UInt32* depth, const CColorMixTabletPoint& pair);
   bool ApplyBrushProfile(float& A, float P, const CColorMixTabletPoint& pair, float coverage, bool& faded);
