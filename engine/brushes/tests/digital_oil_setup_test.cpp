@@ -8,6 +8,7 @@
 #include "engine/brush/tests/stroke_test_support.h"
 #include "engine/brushes/digital_oil/digital_oil_brush.h"
 #include "engine/brushes/digital_oil/rendered_quads.h"
+#include "engine/brushes/tests/oil_test_brush.h"
 #include "engine/foundation/services/application_defaults.h"
 #include "engine/media/common/toggle_alpha.h"
 #include "engine/methods/grain/paper_grain.h"
@@ -20,23 +21,7 @@ namespace {
 
 constexpr float kGaussOuter = 0.0021874f;  // exp(-(3.5 x 1)^2 / 2) = exp(-6.125)
 
-BrushDefinition OilBrush(float radius) {
-  BrushDefinition d = StrokeBrush(radius);
-  d.dab_type = 26;
-  d.oil_profile = kProfileFlat;
-  d.oil_load = 0.5f;
-  d.oil_viscosity = 0.02f;
-  d.oil_blend = 0.5f;
-  d.oil_bristling = 0.0f;
-  d.oil_clumpiness = 0.25f;
-  d.oil_wetness = 0.5f;
-  d.oil_trailoff = 1.0f;
-  d.grain = 0.0f;  // no grain: the grain applies only while 1 - "grain" is below 1
-  d.depth = 0.0f;
-  d.opacity = 1.0f;
-  d.min_radius_fraction = 1.0f;
-  return d;
-}
+using oil_test::OilBrush;
 
 class DigitalOilTest : public StrokeTest {
  protected:

@@ -10,28 +10,17 @@
 
 #include "engine/brushes/digital_oil/digital_oil_brush.h"
 #include "engine/brushes/tests/bristle_test_support.h"
-#include "platform/graphics/image.h"
-#include "platform/graphics/image_codec.h"
+#include "engine/brushes/tests/oil_test_brush.h"
 
 using namespace stroke_test;
 
 namespace {
 
+// The plain oil brush with a rounded profile, some bristle noise and a light paint colour.
 BrushDefinition OilStrokeBrush(float radius) {
-  BrushDefinition d = StrokeBrush(radius);
-  d.dab_type = kDabDigitalOilTool;
+  BrushDefinition d = oil_test::OilBrush(radius);
   d.oil_profile = kProfileRounded;
-  d.oil_load = 0.5f;
-  d.oil_viscosity = 0.02f;
-  d.oil_blend = 0.5f;
   d.oil_bristling = 0.5f;
-  d.oil_clumpiness = 0.25f;
-  d.oil_wetness = 0.5f;
-  d.oil_trailoff = 1.0f;
-  d.grain = 0.0f;
-  d.depth = 0.0f;
-  d.opacity = 1.0f;
-  d.min_radius_fraction = 1.0f;
   d.foreground_color = 0x002040C0;
   return d;
 }
@@ -85,18 +74,6 @@ class DigitalOilStrokeTest : public bristle_test::BristleCanvasTest {
     t->SetUpStroke(c, c, nullptr);
     t->fOpacity = 1.0f;
     return t;
-  }
-  static std::filesystem::path Output(const char* name) {
-    const char* dir = std::getenv("TEST_OUTPUT_DIR");
-    return std::filesystem::path(dir && *dir ? dir : std::filesystem::temp_directory_path().string()) / name;
-  }
-  void WritePng(const char* name) {
-    platform::PixelBuffer buffer(c->width, c->height);
-    for (int y = 0; y < c->height; ++y) {
-      RIP_pb_get(c->image, static_cast<SInt16>(y), 0, c->width, buffer.Row(y));
-      for (int x = 0; x < c->width; ++x) buffer.Row(y)[x] &= 0x00FFFFFF;
-    }
-    platform::WritePngFile(platform::Image(std::move(buffer)), Output(name));
   }
   int Changed(UInt32 background) {
     int n = 0;
@@ -198,7 +175,7 @@ TEST_F(DigitalOilStrokeTest, TheLineDrawStyleRedrawsFromTheFirstPoint) {
   BrushEngine_brush_first_point(&points[0], params, clone, false);
   BrushEngine_brush_next_point(&points[1], params, clone, false);
   EXPECT_TRUE(t->fFirstDabPending);
-  // 40 pixels: a first dab and 40 / 4 = 10 more.
+  // 40 pixels: a first dab after 6 pixels, then 40 / 4 = 10 line dabs, which the counter does not count.
   EXPECT_EQ(t->fDabCount, 1);
   BrushEngine_brush_next_point(&points[2], params, clone, false);
   EXPECT_TRUE(t->fFirstDabPending);
