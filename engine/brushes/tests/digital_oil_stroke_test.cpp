@@ -11,6 +11,7 @@
 #include "engine/brushes/digital_oil/digital_oil_brush.h"
 #include "engine/brushes/tests/bristle_test_support.h"
 #include "engine/brushes/tests/oil_test_brush.h"
+#include "engine/picture/model/floater_list.h"
 
 using namespace stroke_test;
 
@@ -331,6 +332,30 @@ TEST_F(DigitalOilStrokeTest, AStrokeCarriesTheFirstColourIntoTheSecondAndFades) 
   EXPECT_GT(red_of(175), 0x20 + 40);
   // Far along, the paint has run out: the blue field shows again.
   EXPECT_LT(std::abs(red_of(375) - 0x20), 16);
+}
+
+// Into a transparent layer: the paint makes its pixels opaque only while transparent pixels may be
+// painted (the layer's transparency is not preserved).
+TEST_F(DigitalOilStrokeTest, PaintingIntoALayerFillsTransparentPixelsOnlyWhenAllowed) {
+  Resize(200);
+  layer* f = create_floater(c, 20, 20, 120, 120, false, false, 0xFF000000, false, false, false);
+  ASSERT_NE(f, nullptr);
+  for (UInt8 into_layer : {0, 1}) {
+    BSR.into_layer = into_layer;
+    auto t = Recorder(oil_test::OilBrush(20));  // flat, no bristle noise: full alpha inside
+    t->SetUpStroke(f, c, nullptr);
+    t->LoadBrush(nullptr);
+    for (int i = 0; i < t->fWellCount; ++i) t->fWellColor[i] = t->fLoadedColor[i] = 0xFF102030u;
+    t->fDabPhase = 2;
+    t->DrawQuad({80, 60, 0, 0, 0}, {80, 100, 0, 0, 0}, {110, 60, 0, 0, 0}, {110, 100, 0, 0, 0});
+    UInt32 p = 0;
+    RIP_pb_get(f->image, 80, 95, 1, &p);
+    if (into_layer)
+      EXPECT_EQ(p, 0x00102030u);  // opaque paint: mask byte 255 - 255
+    else
+      EXPECT_EQ(p, 0xFF000000u);
+  }
+  BSR.into_layer = 0;
 }
 
 }  // namespace
