@@ -34,18 +34,6 @@ class BristleBrushTest : public bristle_test::BristleCanvasTest {
     CBrushGlobals* g = *glbTinvolo.fBrushGlobals;
     return g != nullptr ? dynamic_cast<CBristleBrush*>(g->current_brush) : nullptr;
   }
-  static std::filesystem::path Output(const char* name) {
-    const char* dir = std::getenv("TEST_OUTPUT_DIR");
-    return std::filesystem::path(dir && *dir ? dir : std::filesystem::temp_directory_path().string()) / name;
-  }
-  void WritePng(const char* name) {
-    platform::PixelBuffer buffer(c->width, c->height);
-    for (int y = 0; y < c->height; ++y) {
-      RIP_pb_get(c->image, static_cast<SInt16>(y), 0, c->width, buffer.Row(y));
-      for (int x = 0; x < c->width; ++x) buffer.Row(y)[x] &= 0x00FFFFFF;
-    }
-    platform::WritePngFile(platform::Image(std::move(buffer)), Output(name));
-  }
 };
 
 TEST_F(BristleBrushTest, TheFactoryMakesABristleBrushForEveryBristleType) {

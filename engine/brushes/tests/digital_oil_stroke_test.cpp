@@ -11,6 +11,7 @@
 #include "engine/brushes/digital_oil/digital_oil_brush.h"
 #include "engine/brushes/tests/bristle_test_support.h"
 #include "engine/brushes/tests/oil_test_brush.h"
+#include "engine/media/impasto/impasto_depth.h"
 #include "engine/picture/model/floater_list.h"
 
 using namespace stroke_test;
@@ -356,6 +357,32 @@ TEST_F(DigitalOilStrokeTest, PaintingIntoALayerFillsTransparentPixelsOnlyWhenAll
       EXPECT_EQ(p, 0xFF000000u);
   }
   BSR.into_layer = 0;
+}
+
+// With impasto depth drawn, a stroke over flat paint lays its own height, T = A x s x m x "depth" with
+// the bristle factor s at most 0.5 x 0.75 + 0.75 = 1.125 and m = min(amount / 1,000,000, 1) = 0.51 for a
+// full brush: at most 255 x 1.125 x 0.51 x 2 = 292.6.
+TEST_F(DigitalOilStrokeTest, AnImpastoStrokeRaisesTheDepthPlane) {
+  Resize(200);
+  ASSERT_TRUE(create_impasto_db(c));
+  BrushDefinition d = oil_test::OilBrush(15);
+  d.depth = 2.0f;
+  auto t = Recorder(d);
+  cbrush_do_depth = 1;
+  t->SetUpStroke(c, c, nullptr);
+  CRect damage;
+  damage.Nullify();
+  t->fFirstDabPending = t->DoFirstDab({30, 100, 1, 0, 0}, {40, 100, 1, 0, 0}, damage);
+  for (int x = 42; x <= 160; x += 2) t->DoNextDabs({static_cast<float>(x), 100, 1, 0, 0}, damage);
+  t->EndStroke(damage);
+  cbrush_do_depth = 0;
+  UInt32 h = 0;
+  RIP_pb_get(c->depth_db, 100, 100, 1, &h);
+  const int raised = static_cast<int>(h & 0xFFFF) - 0x8000;
+  EXPECT_GT(raised, 100);
+  EXPECT_LE(raised, 293);
+  RIP_pb_get(c->depth_db, 20, 100, 1, &h);
+  EXPECT_EQ(h & 0xFFFF, 0x8000u);  // off the stroke: flat
 }
 
 }  // namespace
