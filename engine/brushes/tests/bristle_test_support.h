@@ -71,9 +71,14 @@ class BristleCanvasTest : public stroke_test::StrokeTest {
     CBrushGlobals* g = *glbTinvolo.fBrushGlobals;
     return g != nullptr ? dynamic_cast<T*>(g->current_brush) : nullptr;
   }
+  // TEST_OUTPUT_DIR, else build/test-out of the source tree: a folder of this checkout's own, so that
+  // test programs of other checkouts on the machine never write the same files.
   static std::filesystem::path Output(const char* name) {
     const char* dir = std::getenv("TEST_OUTPUT_DIR");
-    return std::filesystem::path(dir && *dir ? dir : std::filesystem::temp_directory_path().string()) / name;
+    const std::filesystem::path folder =
+        dir && *dir ? std::filesystem::path(dir) : std::filesystem::path(TINVOLO_SOURCE_ROOT) / "build" / "test-out";
+    std::filesystem::create_directories(folder);
+    return folder / name;
   }
   void WritePng(const char* name) {
     platform::PixelBuffer out(c->width, c->height);
