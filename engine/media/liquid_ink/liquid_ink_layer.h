@@ -29,6 +29,10 @@ class liquid_ink_layer : public layer {
   void RenderLiquidInkVector(struct TVectorizationState* vector, struct BrushTrackingState* state,
                              struct TBristlePoint* bristle, float o0, float o1, float feature, UInt32 colour,
                              Rect* out);
+  // Airbrush ink: drops one metaball of the radius at (x, y) (and its wrap-around copies) with the colour
+  // and amount, and answers the rectangle it changed. It comes with the ink metaballs; until then nothing
+  // is touched and the rectangle is empty.
+  void RenderLiquidInk(float x, float y, float radius, UInt32 colour, float amount, Rect& dirty);
 };
 
 // Makes a new liquid-ink layer on the current canvas the selected floater. The layer comes with the ink

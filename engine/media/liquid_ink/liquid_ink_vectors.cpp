@@ -6,3 +6,5 @@ void liquid_ink_layer::RenderLiquidInkVector(TVectorizationState*, BrushTracking
                                              float, UInt32, Rect* out) {
   if (out != nullptr) *out = Rect{0, 0, 0, 0};
 }
+
+void liquid_ink_layer::RenderLiquidInk(float, float, float, UInt32, float, Rect& dirty) { dirty = Rect{0, 0, 0, 0}; }
