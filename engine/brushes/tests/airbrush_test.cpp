@@ -10,6 +10,7 @@
 #include "engine/brushes/airbrush/airbrush_brush.h"
 #include "engine/brushes/airbrush/nozzle_cone.h"
 #include "engine/brushes/tests/bristle_test_support.h"
+#include "engine/picture/selection/masks.h"
 
 using namespace stroke_test;
 
@@ -286,6 +287,75 @@ TEST_F(AirbrushTest, ADepthStrokeRaisesTheDepthRasterAndLeavesTheColour) {
     for (UInt32 v : Row(c->depth_db, y)) raised += v != 0x8000;
   EXPECT_GT(raised, 100);
   EXPECT_EQ(Painted(80, 80, 180, 120), 0);
+}
+
+// With a user mask being edited the dab goes into the mask's 8-bit raster, by the colour's blue byte: on
+// the axis the amount is whole, so the byte becomes 0x80; the colour pixels stay as they were.
+TEST_F(AirbrushTest, EditingAUserMaskPaintsItsEightBitRaster) {
+  TKdStringUTF8 name;
+  user_mask* m = new_user_mask(c, c, name);
+  ASSERT_NE(m, nullptr);
+  mask_entry* e = new_mask(c, c, mask_type_user, name, m);
+  ASSERT_NE(e, nullptr);
+  main_drawing_mask = e;
+  const UInt32 blank = load_pixel_mask(c, m, 300, 200) >> 24;
+  BrushDefinition d = Airbrush(10.0f, Radians(30));
+  d.foreground_color = 0x00FFFF80;
+  CPureAirbrush* b = Brush(d);
+  ASSERT_NE(b, nullptr);
+  Dab(b, Pen(300, 200));
+  main_drawing_mask = nullptr;
+  EXPECT_EQ(load_pixel_mask(c, m, 300, 200) >> 24, 0x80u);
+  EXPECT_EQ(load_pixel_mask(c, m, 300, 215) >> 24, blank) << "outside the disc of 5.8 px";
+  EXPECT_EQ(Painted(280, 180, 320, 220), 0);
+}
+
+// A depth pass reads the canvas's mask byte m under every pixel: mask mode 2 keeps the amount where m is
+// 255 and drops it where m is 0, mode 3 the other way round, mode 1 ignores the mask. The canvas is masked
+// (top byte 255) left of x = 240 and the dab sits on that edge.
+TEST_F(AirbrushTest, ADepthPassFollowsTheCanvasMaskByTheMaskMode) {
+  ASSERT_TRUE(picture_database::new_database(c->depth_db, c, c->width, c->height, 0x8000, tile_data_depth, true, 0, 0));
+  Fill(0, 0, 240, 480, 0xFFFFFFFF);
+  CPureAirbrush* b = Brush(Airbrush(10.0f, Radians(30)));
+  ASSERT_NE(b, nullptr);
+  struct Case {
+    UInt8 mode;
+    bool left, right;
+  } cases[] = {{1, true, true}, {2, true, false}, {3, false, true}};
+  cbrush_do_color = 0;
+  cbrush_do_depth = 1;
+  int y = 100;
+  for (const Case& k : cases) {
+    pBSR->mask_mode = k.mode;
+    pBSR->depth_amount_8 = 256;
+    Dab(b, Pen(240, y));
+    EXPECT_EQ(Row(c->depth_db, y)[236] != 0x8000, k.left) << int{k.mode};
+    EXPECT_EQ(Row(c->depth_db, y)[244] != 0x8000, k.right) << int{k.mode};
+    y += 40;
+  }
+  cbrush_do_color = 1;
+  cbrush_do_depth = 0;
+  pBSR->mask_mode = 1;
+  pBSR->depth_amount_8 = 0;
+}
+
+// "clone-sample" with a clone source: the dab takes the source's colour under the apex (here a flat
+// source, so the axis pixel shows it whole); without a source the foreground colour.
+TEST_F(AirbrushTest, CloneSamplingTakesTheColourFromTheCloneSource) {
+  layer* source = make_picture_scrap(480, 480, 0x00336699);
+  ASSERT_NE(source, nullptr);
+  BrushDefinition d = Airbrush(10.0f, Radians(30));
+  d.clone_sample = 1;
+  d.foreground_color = 0x00FF0000;
+  CPureAirbrush* b = Brush(d);
+  ASSERT_NE(b, nullptr);
+  clone_source = source;
+  Dab(b, Pen(100, 100));
+  clone_source = nullptr;
+  Dab(b, Pen(300, 100));
+  EXPECT_EQ(Pixel(100, 100), 0x336699u);
+  EXPECT_EQ(Pixel(300, 100), 0xFF0000u);
+  dispose_picture(source);
 }
 
 // Strokes as a picture: upright dabs along a line, and tilted ones whose ellipses reach ahead of the pen.

@@ -15,6 +15,7 @@
 #include "engine/foundation/toolbox/random.h"
 #include "engine/media/colour/colour_mixing.h"
 #include "engine/media/watercolour/water_color_layer.h"
+#include "engine/picture/selection/masks.h"
 
 using namespace stroke_test;
 
@@ -294,6 +295,32 @@ TEST_F(SpatterTest, TheStreakCoverageIsATentOverItsLength) {
     EXPECT_EQ(amount, k.amount) << std::hex << k.position;
     EXPECT_EQ(colour.Get(), 0x00123456u);
   }
+}
+
+// With a user mask being edited, pixel droplets and particles go into the mask's 8-bit raster (the
+// colour's blue byte) and not into the colour pixels.
+TEST_F(SpatterTest, EditingAUserMaskTakesTheDropletsIntoItsEightBitRaster) {
+  TKdStringUTF8 name;
+  user_mask* m = new_user_mask(c, c, name);
+  ASSERT_NE(m, nullptr);
+  mask_entry* e = new_mask(c, c, mask_type_user, name, m);
+  ASSERT_NE(e, nullptr);
+  main_drawing_mask = e;
+  const UInt32 blank = load_pixel_mask(c, m, 100, 100) >> 24;
+  CPixel colour;
+  colour.Put(0x00FFFF80);
+  CSpatterBrush* s = Brush(Spatter(kDabPixelAirbrush, 8.0f, Radians(30), 1.0f));
+  ASSERT_NE(s, nullptr);
+  s->SetUpStroke(c, c, nullptr);
+  CRect r;
+  s->PictureRenderPixel(100.2f, 100.4f, colour, 1.0f, r, false);
+  EXPECT_EQ(r, CRect(100, 100, 101, 101));
+  s->PictureRenderParticle(300.0f, 300.0f, colour, 3.0f, 1.0f, 2, r, false);
+  main_drawing_mask = nullptr;
+  EXPECT_EQ(load_pixel_mask(c, m, 100, 100) >> 24, 0x80u);
+  EXPECT_EQ(load_pixel_mask(c, m, 101, 100) >> 24, blank);
+  EXPECT_EQ(load_pixel_mask(c, m, 300, 300) >> 24, 0x80u) << "the particle's centre takes the whole amount";
+  EXPECT_TRUE(PaintedPixels(90, 90, 310, 310).empty());
 }
 
 // Pictures: an upright pixel spray, particles and streaks along lines. Across a line the droplets thin out
