@@ -69,12 +69,7 @@ void CPureAirbrush::PictureRenderDab(picture*, CPoint3D& apex, CVector3D& axis, 
     RenderDabRect(at, axis, spread, opacity, r);
     if (nozzle_rect_has_area(r)) {
       dirty.Add(r);
-      RenderDabContext context;
-      context.brush = this;
-      context.apex = at;
-      context.axis = axis;
-      context.spread = spread;
-      context.opacity = opacity;
+      RenderDabContext context{this, at, axis, spread, opacity};
       nozzle_walk(*this, nozzle_selector(*this, depth, false), r, &context, depth, RenderDabTileProc);
     }
   } while (NextWrapAroundAlias(alias, at.x, at.y, buffer));

@@ -5,39 +5,23 @@
 #include <cmath>
 #include <numbers>
 
-#include "engine/brush/host/host_tables.h"
-#include "engine/brush/store/brush_state.h"
 #include "engine/brushes/airbrush/airbrush_brush.h"
 #include "engine/brushes/airbrush/nozzle_cone.h"
-#include "engine/brushes/tests/bristle_test_support.h"
-#include "engine/picture/selection/masks.h"
+#include "engine/brushes/tests/nozzle_test_support.h"
 
 using namespace stroke_test;
+using nozzle_test::Pen;
+using nozzle_test::Radians;
 
 namespace {
 
 constexpr double kPi = std::numbers::pi;
-double Radians(double degrees) { return degrees * kPi / 180.0; }
-
-// A pen point with tilt in degrees (90 lies flat) and bearing in turns.
-BrushSavePnt Pen(double x, double y, double tilt_degrees = 0, double bearing_turns = 0, Fixed pressure = 0x10000) {
-  BrushSavePnt p = At(x, y, pressure);
-  p.tilt = static_cast<Fixed>(std::lround(tilt_degrees / 90.0 * 65536.0));
-  p.bearing = static_cast<Fixed>(std::lround(bearing_turns * 65536.0));
-  return p;
-}
 
 // The value a white channel takes under black paint of 16.16 amount a: 255 + ((0 - 255) a + 32768) >> 16.
 int WhiteUnderBlack(SInt32 a) { return 255 + ((-255 * a + 32768) >> 16); }
 
-class AirbrushTest : public bristle_test::BristleCanvasTest {
+class AirbrushTest : public nozzle_test::NozzleCanvasTest {
  protected:
-  void SetUp() override {
-    BristleCanvasTest::SetUp();
-    pBSR->mask_mode = 1;
-    cbrush_do_color = 1;
-    cbrush_do_depth = 0;
-  }
   // A black airbrush: nozzle height `height`, half-angle `spread` (radians), Linear profile.
   static BrushDefinition Airbrush(float height, double spread, SInt32 profile = kProfileLinear) {
     BrushDefinition d = StrokeBrush(height);
@@ -49,12 +33,7 @@ class AirbrushTest : public bristle_test::BristleCanvasTest {
     d.foreground_color = 0x00000000;
     return d;
   }
-  CPureAirbrush* Brush(const BrushDefinition& d) {
-    fore_rgb_color = d.foreground_color;
-    Use(d, false);
-    CBrushGlobals* g = *glbTinvolo.fBrushGlobals;
-    return g != nullptr ? dynamic_cast<CPureAirbrush*>(g->current_brush) : nullptr;
-  }
+  CPureAirbrush* Brush(const BrushDefinition& d) { return Current<CPureAirbrush>(d); }
   // One dab at `at`, aimed by its tilt and bearing: the first point and then the second.
   void Dab(CPureAirbrush* b, BrushSavePnt at) {
     BrushSavePnt next = at;
@@ -65,12 +44,6 @@ class AirbrushTest : public bristle_test::BristleCanvasTest {
     b->PaintVector(&s0, &s1, false, false, false);
   }
   int Red(int x, int y) { return static_cast<int>((Pixel(x, y) >> 16) & 0xFF); }
-  int Painted(int x0, int y0, int x1, int y1) {
-    int n = 0;
-    for (int y = y0; y < y1; ++y)
-      for (int x = x0; x < x1; ++x) n += Pixel(x, y) != 0xFFFFFFu;
-    return n;
-  }
 };
 
 TEST_F(AirbrushTest, TheFactoryMakesTheAirbrushForBrushTypeFour) {
@@ -292,12 +265,8 @@ TEST_F(AirbrushTest, ADepthStrokeRaisesTheDepthRasterAndLeavesTheColour) {
 // With a user mask being edited the dab goes into the mask's 8-bit raster, by the colour's blue byte: on
 // the axis the amount is whole, so the byte becomes 0x80; the colour pixels stay as they were.
 TEST_F(AirbrushTest, EditingAUserMaskPaintsItsEightBitRaster) {
-  TKdStringUTF8 name;
-  user_mask* m = new_user_mask(c, c, name);
+  user_mask* m = EditUserMask();
   ASSERT_NE(m, nullptr);
-  mask_entry* e = new_mask(c, c, mask_type_user, name, m);
-  ASSERT_NE(e, nullptr);
-  main_drawing_mask = e;
   const UInt32 blank = load_pixel_mask(c, m, 300, 200) >> 24;
   BrushDefinition d = Airbrush(10.0f, Radians(30));
   d.foreground_color = 0x00FFFF80;

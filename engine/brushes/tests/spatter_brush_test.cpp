@@ -6,43 +6,21 @@
 #include <numbers>
 #include <vector>
 
-#include "engine/brush/host/host_tables.h"
-#include "engine/brush/store/brush_state.h"
 #include "engine/brushes/lines/anti_aliased_line.h"
 #include "engine/brushes/spatter/spatter_brush.h"
-#include "engine/brushes/tests/bristle_test_support.h"
+#include "engine/brushes/tests/nozzle_test_support.h"
 #include "engine/foundation/toolbox/pixel_bucket.h"
-#include "engine/foundation/toolbox/random.h"
 #include "engine/media/colour/colour_mixing.h"
 #include "engine/media/watercolour/water_color_layer.h"
-#include "engine/picture/selection/masks.h"
 
 using namespace stroke_test;
+using nozzle_test::Pen;
+using nozzle_test::Radians;
 
 namespace {
 
-double Radians(double degrees) { return degrees * std::numbers::pi / 180.0; }
-
-BrushSavePnt Pen(double x, double y, double tilt_degrees = 0, double bearing_turns = 0) {
-  BrushSavePnt p = At(x, y);
-  p.tilt = static_cast<Fixed>(std::lround(tilt_degrees / 90.0 * 65536.0));
-  p.bearing = static_cast<Fixed>(std::lround(bearing_turns * 65536.0));
-  return p;
-}
-
-class SpatterTest : public bristle_test::BristleCanvasTest {
+class SpatterTest : public nozzle_test::NozzleCanvasTest {
  protected:
-  void SetUp() override {
-    BristleCanvasTest::SetUp();
-    pBSR->mask_mode = 1;
-    cbrush_do_color = 1;
-    cbrush_do_depth = 0;
-  }
-  void TearDown() override {
-    cbrush_do_color = 1;
-    cbrush_do_depth = 0;
-    BristleCanvasTest::TearDown();
-  }
   // A black spatter brush of the dab type: cone disc radius `radius`, half-angle `spread` (radians), flat
   // droplet weight, `flow` droplets a segment.
   static BrushDefinition Spatter(SInt32 dab_type, float radius, double spread, float flow) {
@@ -59,11 +37,13 @@ class SpatterTest : public bristle_test::BristleCanvasTest {
     d.foreground_color = 0x00000000;
     return d;
   }
-  CSpatterBrush* Brush(const BrushDefinition& d) {
-    fore_rgb_color = d.foreground_color;
-    Use(d, false);
-    CBrushGlobals* g = *glbTinvolo.fBrushGlobals;
-    return g != nullptr ? dynamic_cast<CSpatterBrush*>(g->current_brush) : nullptr;
+  CSpatterBrush* Brush(const BrushDefinition& d) { return Current<CSpatterBrush>(d); }
+  // A new watercolour layer of the canvas as the drawing picture.
+  water_color_layer* WaterColourLayer() {
+    do_new_water_color_layer(true, false);
+    auto* l = dynamic_cast<water_color_layer*>(c->current_floater);
+    if (l != nullptr) main_drawing_picture = l;
+    return l;
   }
   // One segment from a to b into picture p.
   CRect Segment(CSpatterBrush* s, BrushSavePnt a, BrushSavePnt b, picture* p = nullptr) {
@@ -209,10 +189,8 @@ TEST_F(SpatterTest, TheFalloffCodesAtTheCentreAndTheFlatDiscWithItsOnePixelRim) 
 // A type-18 particle in a watercolour layer adds dye (through the absorption table) and water (times
 // "wetness") with one coverage a: at the centre a = 65536 x amount.
 TEST_F(SpatterTest, AWatercolourParticleAddsDyeAndWaterWithOneCoverage) {
-  do_new_water_color_layer(true, false);
-  auto* l = dynamic_cast<water_color_layer*>(c->current_floater);
+  water_color_layer* l = WaterColourLayer();
   ASSERT_NE(l, nullptr);
-  main_drawing_picture = l;
   BrushDefinition d = Spatter(kDabWaterColorAirbrush, 8.0f, Radians(30), 1.0f);
   d.wetness = 0.5f;
   d.foreground_color = 0x002060C0;
@@ -249,10 +227,8 @@ TEST_F(SpatterTest, AWatercolourParticleAddsDyeAndWaterWithOneCoverage) {
 
 // With colour switched off (a depth-only stroke) a type-18 brush still deposits, once.
 TEST_F(SpatterTest, AWatercolourSprayDepositsEvenWithColourOff) {
-  do_new_water_color_layer(true, false);
-  auto* l = dynamic_cast<water_color_layer*>(c->current_floater);
+  water_color_layer* l = WaterColourLayer();
   ASSERT_NE(l, nullptr);
-  main_drawing_picture = l;
   BrushDefinition d = Spatter(kDabWaterColorAirbrush, 10.0f, Radians(30), 60.0f);
   d.wetness = 1.0f;
   CSpatterBrush* s = Brush(d);
@@ -300,12 +276,8 @@ TEST_F(SpatterTest, TheStreakCoverageIsATentOverItsLength) {
 // With a user mask being edited, pixel droplets and particles go into the mask's 8-bit raster (the
 // colour's blue byte) and not into the colour pixels.
 TEST_F(SpatterTest, EditingAUserMaskTakesTheDropletsIntoItsEightBitRaster) {
-  TKdStringUTF8 name;
-  user_mask* m = new_user_mask(c, c, name);
+  user_mask* m = EditUserMask();
   ASSERT_NE(m, nullptr);
-  mask_entry* e = new_mask(c, c, mask_type_user, name, m);
-  ASSERT_NE(e, nullptr);
-  main_drawing_mask = e;
   const UInt32 blank = load_pixel_mask(c, m, 100, 100) >> 24;
   CPixel colour;
   colour.Put(0x00FFFF80);
