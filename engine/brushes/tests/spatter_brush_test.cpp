@@ -245,6 +245,27 @@ TEST_F(SpatterTest, AWatercolourSprayDepositsEvenWithColourOff) {
   EXPECT_GT(total, 1.0f);
 }
 
+// A depth-only particle spray: every droplet sets the depth amount q = d x round("depth" x 65536) / 65536,
+// the animator fraction d being 65536 without an animator (depth 0.5: q = 32768, its 8-bit copy 128), and
+// raises the depth raster where it lands without touching the colour.
+TEST_F(SpatterTest, ADepthSprayRaisesTheDepthRasterWithTheDepthAmount) {
+  ASSERT_TRUE(picture_database::new_database(c->depth_db, c, c->width, c->height, 0x8000, tile_data_depth, true, 0, 0));
+  BrushDefinition d = Spatter(kDabAirbrush, 10.0f, Radians(30), 60.0f);
+  d.depth = 0.5f;
+  CSpatterBrush* s = Brush(d);
+  ASSERT_NE(s, nullptr);
+  cbrush_do_color = 0;
+  cbrush_do_depth = 1;
+  Segment(s, Pen(200, 200), Pen(240, 200));
+  EXPECT_EQ(pBSR->depth_amount, 32768);
+  EXPECT_EQ(pBSR->depth_amount_8, 128);
+  int raised = 0;
+  for (int y = 185; y < 215; ++y)
+    for (UInt32 v : Row(c->depth_db, y)) raised += v > 0x8000;
+  EXPECT_GT(raised, 30);
+  EXPECT_TRUE(PaintedPixels(180, 180, 260, 220).empty());
+}
+
 // A type-13 brush drops its ink only into a liquid-ink layer: on the canvas it paints nothing.
 TEST_F(SpatterTest, ALiquidInkSprayOffItsLayerPaintsNothing) {
   CSpatterBrush* s = Brush(Spatter(kDabLiquidInkAirbrush, 10.0f, Radians(30), 40.0f));
