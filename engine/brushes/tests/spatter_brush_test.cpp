@@ -6,11 +6,13 @@
 #include <numbers>
 #include <vector>
 
+#include "engine/autopaint/media_layer_drop.h"
 #include "engine/brushes/lines/anti_aliased_line.h"
 #include "engine/brushes/spatter/spatter_brush.h"
 #include "engine/brushes/tests/nozzle_test_support.h"
 #include "engine/foundation/toolbox/pixel_bucket.h"
 #include "engine/media/colour/colour_mixing.h"
+#include "engine/media/liquid_ink/liquid_ink_layer.h"
 #include "engine/media/watercolour/water_color_layer.h"
 
 using namespace stroke_test;
@@ -273,6 +275,34 @@ TEST_F(SpatterTest, ALiquidInkSprayOffItsLayerPaintsNothing) {
   Segment(s, Pen(200, 200), Pen(240, 200));
   EXPECT_EQ(s->ink_layer(), nullptr);
   EXPECT_TRUE(PaintedPixels(150, 150, 300, 250).empty());
+}
+
+// A type-13 stroke into a liquid-ink layer drops one metaball per droplet; dropped onto the canvas the ink
+// lies around the stroke's path and nowhere else.
+TEST_F(SpatterTest, ALiquidInkSprayDropsInkIntoItsLayer) {
+  do_new_liquid_ink_layer(true, false);
+  auto* l = dynamic_cast<liquid_ink_layer*>(c->current_floater);
+  ASSERT_NE(l, nullptr);
+  main_drawing_picture = l;
+  BrushDefinition d = Spatter(kDabLiquidInkAirbrush, 16.0f, Radians(30), 30.0f);
+  d.liquid_ink_type = kInkPlusColor;
+  d.feature_size = 3.0f;
+  d.smoothness = 0.8f;
+  d.volume = 0.6f;
+  d.foreground_color = 0x00142A78;
+  CSpatterBrush* s = Brush(d);
+  ASSERT_NE(s, nullptr);
+  // The layer's pixels lie 50 up and left of the canvas's: canvas y 200 is layer y 250.
+  std::vector<BrushSavePnt> points;
+  for (int i = 0; i <= 12; ++i) points.push_back(Pen(130 + 20 * i, 250));
+  Stroke(points);
+  EXPECT_EQ(s->ink_layer(), l);
+  EXPECT_EQ(drop_media_layers(c), 1);
+  WriteCanvasPng("spatter_liquid_ink.png");
+  const int near = static_cast<int>(PaintedPixels(60, 176, 340, 224).size());
+  EXPECT_GT(near, 300);
+  EXPECT_TRUE(PaintedPixels(0, 0, 480, 160).empty());
+  EXPECT_TRUE(PaintedPixels(0, 240, 480, 480).empty());
 }
 
 // The streak's coverage is a tent: 2p up to the middle, 2 - 2p after it, times the droplet's amount.
