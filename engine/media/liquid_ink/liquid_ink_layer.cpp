@@ -7,18 +7,14 @@
 #include <utility>
 
 #include "engine/foundation/diagnostics/alerts.h"
-#include "engine/foundation/panels/recording_hooks.h"
-#include "engine/foundation/strings/string_table.h"
 #include "engine/foundation/toolbox/engine_threads.h"
 #include "engine/foundation/toolbox/fast_roots.h"
 #include "engine/foundation/toolbox/numeric_conversion.h"
-#include "engine/foundation/toolbox/queue.h"
 #include "engine/foundation/toolbox/toolbox_memory.h"
+#include "engine/media/common/media_layer.h"
 #include "engine/media/impasto/impasto_lighting.h"
 #include "engine/picture/database/rip_memory.h"
 #include "engine/picture/database/row_access.h"
-#include "engine/picture/model/floater_list.h"
-#include "engine/picture/selection/floating_selection.h"
 
 SInt32 liquid_ink_layer::gRowSize = 0;
 float** liquid_ink_layer::gRowVal1 = nullptr;
@@ -31,9 +27,7 @@ namespace {
 
 constexpr SInt16 kOutOfMemoryAlert = 11;
 constexpr SInt16 kNewLiquidInkLayerToken = 308;
-constexpr SInt16 kLayerMargin = 50;
 constexpr SInt16 kLiquidInkNameList = 624;
-constexpr SInt16 kLiquidInkNameIndex = 1;
 constexpr SInt32 kSoftenBufWords = 30000;
 constexpr UInt32 kTransparentBlack = 0xFF000000u;
 // The height of no ink, -0.5, as the plane's fill word.
@@ -74,24 +68,6 @@ bool make_rows(T**& rows, int n, SInt32 bytes) {
   return true;
 }
 
-// Links a new layer into the canvas's floater list: at the end; or, near the current floater, right after
-// it (after its enclosing plain group when both are plain pictures) and the selection dropped; or, with
-// nothing floating, at the head.
-void link_new_layer(canvas* c, layer* l, bool near_current) {
-  if (!near_current) {
-    insqueue(c->children.prev, &l->link);
-  } else if (cruiser* current = c->current_floater) {
-    cruiser* around = find_tightest_enclosing_group(c, current);
-    if (around != nullptr && around != c && around->kind == kKindPixelLayer && current->kind == kKindPixelLayer)
-      insqueue(&around->link, &l->link);
-    else
-      insqueue(&current->link, &l->link);
-    deselect_floater(c, false);
-  } else {
-    insqueue(&c->children, &l->link);
-  }
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------------------
@@ -125,43 +101,10 @@ liquid_ink_layer* liquid_ink_layer::Create(canvas* c, bool near_current) {
     stop_alert(kOutOfMemoryAlert);
     return nullptr;
   }
-
-  Rect r = c->bounds;
-  InsetRect(&r, static_cast<SInt16>(-kLayerMargin), static_cast<SInt16>(-kLayerMargin));
-  const SInt16 h = static_cast<SInt16>(r.bottom - r.top);
-  const SInt16 w = static_cast<SInt16>(r.right - r.left);
-  if (make_picture_scrap(l, h, w, kTransparentBlack) == nullptr) {  // disposes the layer on failure
-    stop_alert(kOutOfMemoryAlert);
+  if (!make_media_layer(c, l, kKindLiquidInk, kTransparentBlack, kLiquidInkNameList) ||
+      !make_media_plane(l, l->depth_db, std::bit_cast<UInt32>(kNoInk), tile_data_ink) ||
+      !make_media_plane(l, l->second_db, kTransparentBlack, tile_data_pixels))
     return nullptr;
-  }
-  const bool planes =
-      (l->depth_db.valid() || picture_database::new_database(l->depth_db, l, w, h, std::bit_cast<UInt32>(kNoInk),
-                                                             tile_data_ink, true, 0.0, 0.0)) &&
-      (l->second_db.valid() ||
-       picture_database::new_database(l->second_db, l, w, h, kTransparentBlack, tile_data_pixels, true, 0.0, 0.0));
-  if (!planes) {
-    dispose_cruiser(l);
-    stop_alert(kOutOfMemoryAlert);
-    return nullptr;
-  }
-
-  l->kind = kKindLiquidInk;
-  l->floating = 1;
-  l->shown = 1;
-  l->opacity = 0xFFFF;  // fully opaque
-  l->masked = 1;
-  TKdStringUTF8 base;
-  GetIndexString(base, kLiquidInkNameList, kLiquidInkNameIndex);
-  set_cruiser_name_to_highest_number(c, base, l->name);
-
-  l->bounds = r;
-  l->origin_h = kLayerMargin;
-  l->origin_v = kLayerMargin;
-  l->offset_h = static_cast<SInt16>(-kLayerMargin);
-  l->offset_v = static_cast<SInt16>(-kLayerMargin);
-  l->height = static_cast<SInt16>(l->image->GetYTiles() * kTileSize);
-  l->width = static_cast<SInt16>(l->image->GetXTiles() * kTileSize);
-
   l->ink_threshold = 0.0f;
   l->relief_scale = 0.0f;
   l->ink_light = new_layer_light();
@@ -169,22 +112,14 @@ liquid_ink_layer* liquid_ink_layer::Create(canvas* c, bool near_current) {
     dispose_cruiser(l);
     return nullptr;
   }
-  link_new_layer(c, l, near_current);
+  link_media_layer(c, l, near_current);
   return l;
 }
 
 void do_new_liquid_ink_layer(bool single, bool near_current) {
   canvas* c = canvas::main_buffer;
   if (c == nullptr) return;
-  liquid_ink_layer* l = liquid_ink_layer::Create(c, near_current);
-  if (l == nullptr) return;
-  flo_reset(true);
-  select_floater(c, l, true, false, !single);
-  // The selection makes the layer the canvas's current floater, which strokes then paint into.
-  set_floating_picture(c, l);
-  inval_floating_selection(c, l);
-  c->changes = true;
-  rec_token(kNewLiquidInkLayerToken);
+  if (liquid_ink_layer* l = liquid_ink_layer::Create(c, near_current)) select_new_media_layer(c, l, single, kNewLiquidInkLayerToken);
 }
 
 // ---------------------------------------------------------------------------------------------------------

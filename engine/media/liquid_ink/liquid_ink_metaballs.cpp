@@ -151,6 +151,23 @@ bool soften_record(liquid_ink_layer* l, metaball* m, metaball& copy, metaball*& 
   return true;
 }
 
+// Blurs `plane` under the metaball (or its shrunk copy) by `amount` in the soften area, then hands each row
+// of the metaball to work(record, x, y, count, iterator, blurred row, mask row).
+template <class Layer, class Worker>
+void soften_under(liquid_ink_layer* l, metaball* m, picture_database& plane, float amount, Worker&& work) {
+  metaball copy;
+  metaball* use = nullptr;
+  if (!soften_record(l, m, copy, use)) return;
+  pick_drawing_buffer();
+  Layer area;
+  if (!bind_soften_area(area, *use, plane)) return;
+  area.Soften(amount);
+  const SInt16 top = use->bounds.top;
+  for_metaball_rows(l, use, plane, [&](SInt16 x, SInt16 y, SInt16 w, ScanLineIter& it, const UInt32* mask) {
+    work(use, x, y, w, it, area.RowPointer(static_cast<SInt16>(y - top)), mask);
+  });
+}
+
 // What each metaball of a placement does with its amounts.
 struct InkAmounts {
   UInt32 colour;
@@ -330,31 +347,17 @@ void liquid_ink_layer::AddColorMetaball(metaball* m, UInt32 colour, float streng
 }
 
 void liquid_ink_layer::AddSoftenMetaball(metaball* m, float amount) {
-  metaball copy;
-  metaball* use = nullptr;
-  if (!soften_record(this, m, copy, use)) return;
-  pick_drawing_buffer();
-  CFloatLayer area;
-  if (!bind_soften_area(area, *use, depth_db)) return;
-  area.Soften(amount);
-  const SInt16 top = use->bounds.top;
-  for_metaball_rows(this, use, depth_db, [&](SInt16 x, SInt16 y, SInt16 w, ScanLineIter& it, const UInt32* mask) {
-    AddSoftenMetaballVector(use, x, 1, y, w, it, area.RowPointer(static_cast<SInt16>(y - top)), mask);
-  });
+  soften_under<CFloatLayer>(this, m, depth_db, amount,
+                            [&](const metaball* use, SInt16 x, SInt16 y, SInt16 w, ScanLineIter& it, const float* blur,
+                                const UInt32* mask) { AddSoftenMetaballVector(use, x, 1, y, w, it, blur, mask); });
 }
 
 void liquid_ink_layer::AddColorSoftenMetaball(metaball* m, float amount, float strength) {
-  metaball copy;
-  metaball* use = nullptr;
-  if (!soften_record(this, m, copy, use)) return;
-  pick_drawing_buffer();
-  CPixelLayer area;
-  if (!bind_soften_area(area, *use, second_db)) return;
-  area.Soften(amount);
-  const SInt16 top = use->bounds.top;
-  for_metaball_rows(this, use, second_db, [&](SInt16 x, SInt16 y, SInt16 w, ScanLineIter& it, const UInt32* mask) {
-    AddColorSoftenMetaballVector(use, x, 1, y, w, it, area.RowPointer(static_cast<SInt16>(y - top)), mask, strength);
-  });
+  soften_under<CPixelLayer>(this, m, second_db, amount,
+                            [&](const metaball* use, SInt16 x, SInt16 y, SInt16 w, ScanLineIter& it, const CPix* blur,
+                                const UInt32* mask) {
+                              AddColorSoftenMetaballVector(use, x, 1, y, w, it, blur, mask, strength);
+                            });
 }
 
 // ---------------------------------------------------------------------------------------------------------

@@ -9,6 +9,7 @@
 #include "engine/media/impasto/impasto_lighting.h"
 #include "engine/media/liquid_ink/liquid_ink_layer.h"
 #include "engine/media/tests/watercolour_fixture.h"
+#include "engine/picture/model/floater_list.h"
 
 namespace {
 
@@ -93,6 +94,23 @@ TEST_F(LiquidInkLayerTest, RowBuffersGrowToTheWidestLayerAndAreShared) {
   EXPECT_TRUE(l->assure_private_buffers());
   EXPECT_EQ(liquid_ink_layer::getRowSize(), 2641);
   dispose_cruiser(wide);
+}
+
+// Placed near the current floater: at the head of the list while nothing floats, else right after the
+// current floater.
+TEST_F(LiquidInkLayerTest, NearTheCurrentFloaterANewLayerFollowsItAndWithoutOneLeadsTheList) {
+  liquid_ink_layer* first = liquid_ink_layer::Create(c, true);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first_in<cruiser>(&c->children), first);
+
+  layer* plain = create_floater(c, 10, 10, 50, 50, false, false, 0xFF000000u, true, false, true);
+  ASSERT_NE(plain, nullptr);
+  set_floating_picture(c, plain);
+  ASSERT_EQ(c->current_floater, plain);
+  liquid_ink_layer* second = liquid_ink_layer::Create(c, true);
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(owner_of<cruiser>(plain->link.next), second);
+  EXPECT_EQ(first_in<cruiser>(&c->children), first);
 }
 
 TEST_F(LiquidInkLayerTest, PosingAsAPlainFloaterHidesTheInkPlanes) {

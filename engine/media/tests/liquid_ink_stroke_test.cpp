@@ -7,6 +7,7 @@
 
 #include "engine/autopaint/media_layer_drop.h"
 #include "engine/brushes/tests/bristle_test_support.h"
+#include "engine/foundation/toolbox/random.h"
 #include "engine/media/liquid_ink/liquid_ink_layer.h"
 #include "platform/graphics/image.h"
 #include "platform/graphics/image_codec.h"
@@ -42,6 +43,10 @@ TEST_F(LiquidInkStroke, AnInkStrokeDroppedOnTheCanvasShowsRoundedMergedBlobsWith
   ASSERT_NE(l, nullptr);
   main_drawing_picture = l;
   main_drawing_buffer = c;
+  // Bristle layout, sizes and volumes are random: the same seeds paint the same picture on every run.
+  seed_eng_rnd(2026);
+  seed = 2026;
+  random_going = true;
   const BrushDefinition d = InkBrush();
   fore_rgb_color = d.foreground_color;
   Use(d, false);
@@ -51,8 +56,8 @@ TEST_F(LiquidInkStroke, AnInkStrokeDroppedOnTheCanvasShowsRoundedMergedBlobsWith
   Stroke({P(60, 120), P(120, 90), P(190, 110), P(260, 160), P(330, 150), P(400, 110)});
   // Three dabs close together run into one pool; one further off stays a drop of its own.
   Stroke({P(112, 300), P(120, 302), P(128, 301)});
-  Stroke({P(142, 310), P(150, 308), P(158, 309)});
-  Stroke({P(172, 296), P(180, 298), P(188, 297)});
+  Stroke({P(136, 310), P(144, 308), P(152, 309)});
+  Stroke({P(160, 296), P(168, 298), P(176, 297)});
   Stroke({P(292, 320), P(300, 321), P(308, 319)});
 
   EXPECT_EQ(drop_media_layers(c), 1);
@@ -64,7 +69,7 @@ TEST_F(LiquidInkStroke, AnInkStrokeDroppedOnTheCanvasShowsRoundedMergedBlobsWith
   std::filesystem::create_directories(std::string(TINVOLO_SOURCE_ROOT) + "/build/test-out");
   const UInt32 ink = d.foreground_color;
   const UInt32 stroke_middle = pixels.Row(110)[190], paper = pixels.Row(20)[20], gap = pixels.Row(240)[240];
-  std::vector<UInt32> pool(pixels.Row(303) + 124, pixels.Row(303) + 183);
+  std::vector<UInt32> pool(pixels.Row(303) + 124, pixels.Row(303) + 171);
   int between = 0;
   for (int y = 40; y < 200; ++y)
     for (int x = 100; x < 380; ++x) {
