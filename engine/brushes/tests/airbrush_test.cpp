@@ -327,6 +327,34 @@ TEST_F(AirbrushTest, CloneSamplingTakesTheColourFromTheCloneSource) {
   dispose_picture(source);
 }
 
+// The reported rectangle is the dab's, unclipped: a dab 2 px from the left edge (disc radius 10 tan 30 deg =
+// 5.77) reports columns ceil(2 - 5.77) = -3 to ceil(2 + 5.77) = 8. On a canvas that tiles, the copy one
+// width to the right paints the right edge too and the report spans both.
+TEST_F(AirbrushTest, TheReportedRectangleIsTheUnclippedUnionOverTheWrapAroundCopies) {
+  static Rect reported;
+  auto* saved = glbFunc.output_point_update;
+  glbFunc.output_point_update = [](Rect* r, SInt16, bool) { reported = *r; };
+  CPureAirbrush* b = Brush(Airbrush(10.0f, Radians(30)));
+  ASSERT_NE(b, nullptr);
+  Dab(b, Pen(2, 100));
+  EXPECT_EQ(reported.left, -3);
+  EXPECT_EQ(reported.right, 8);
+  EXPECT_EQ(reported.top, 95);
+  EXPECT_EQ(reported.bottom, 106);
+  EXPECT_EQ(Pixel(479, 100), 0xFFFFFFu);
+  c->wraps = 1;
+  c->wrap_type = 1;
+  Dab(b, Pen(2, 300));
+  c->wraps = 0;
+  glbFunc.output_point_update = saved;
+  EXPECT_EQ(reported.left, -483);
+  EXPECT_EQ(reported.right, 488);
+  EXPECT_EQ(reported.top, -185);
+  EXPECT_EQ(reported.bottom, 786);
+  EXPECT_NE(Pixel(479, 300), 0xFFFFFFu) << "the copy at x = 482 reaches x = 479";
+  EXPECT_EQ(Pixel(479, 300), Pixel(5, 300)) << "3 px from the copy's apex as from the dab's own";
+}
+
 // Strokes as a picture: upright dabs along a line, and tilted ones whose ellipses reach ahead of the pen.
 // Across one upright dab the paint thins smoothly from the axis to the rim.
 TEST_F(AirbrushTest, AnAirbrushLineShowsASmoothConeFallOff) {
