@@ -2,11 +2,15 @@
 // for the bristle brush and bristle line tests.
 #pragma once
 
+#include <cstdlib>
+#include <filesystem>
 #include <vector>
 
 #include "engine/brush/classes/brush_base.h"
 #include "engine/brush/tests/stroke_test_support.h"
 #include "engine/picture/database/row_access.h"
+#include "platform/graphics/image.h"
+#include "platform/graphics/image_codec.h"
 
 namespace bristle_test {
 
@@ -39,6 +43,18 @@ class BristleCanvasTest : public stroke_test::StrokeTest {
     std::vector<UInt32> row(c->width);
     RIP_pb_get(db, static_cast<SInt16>(y), 0, c->width, row.data());
     return row;
+  }
+  // Writes the canvas as a PNG into $TEST_OUTPUT_DIR (the temporary folder when unset).
+  void WriteCanvasPng(const char* name) {
+    const char* dir = std::getenv("TEST_OUTPUT_DIR");
+    const std::filesystem::path path =
+        std::filesystem::path(dir && *dir ? dir : std::filesystem::temp_directory_path().string()) / name;
+    platform::PixelBuffer pixels(c->width, c->height);
+    for (int y = 0; y < c->height; ++y) {
+      RIP_pb_get(c->image, static_cast<SInt16>(y), 0, c->width, pixels.Row(y));
+      for (int x = 0; x < c->width; ++x) pixels.Row(y)[x] &= 0x00FFFFFF;
+    }
+    platform::WritePngFile(platform::Image(std::move(pixels)), path);
   }
   void Fill(int x0, int y0, int x1, int y1, UInt32 colour) {
     std::vector<UInt32> row(x1 - x0, colour);
