@@ -31,6 +31,8 @@ void CopyTransfo(double (*to)[4], const double (*from)[4]) { std::memcpy(to, fro
 
 // The angle between a direction turned by d1 about one axis and d2 about another and its rest direction.
 double BendAngle(double d1, double d2) { return std::acos(glbFastTrig.cosLUT(d1) * glbFastTrig.cosLUT(d2)); }
+// The same by the library cosine, for the energy the solver differentiates.
+double SmoothBendAngle(double d1, double d2) { return std::acos(std::cos(d1) * std::cos(d2)); }
 
 }  // namespace
 
@@ -83,33 +85,54 @@ void CJoint::MultTransfo(double (*P)[4], const double (*Q)[4]) {
   CopyTransfo(P, product);
 }
 
-void CJoint::GetTransfo(double (*M)[4], double length, double theta, double phi, double psi) {
+namespace {
+
+// The cosines and sines a transform is built from: the table for placing joints, the library for the
+// solver, whose finite-difference steps (1e-8 rad) are far below the table's resolution (9.6e-5 rad)
+// and would otherwise see every energy and constraint as flat.
+struct TableTrig {
+  static double Cos(double a) { return glbFastTrig.cosLUT(a); }
+  static double Sin(double a) { return glbFastTrig.sinLUT(a); }
+};
+struct LibraryTrig {
+  static double Cos(double a) { return std::cos(a); }
+  static double Sin(double a) { return std::sin(a); }
+};
+
+template <class Trig>
+void MakeTransfo(double (*M)[4], double length, double theta, double phi, double psi) {
   double T[4][4], X[4][4], Y[4][4], Z[4][4];
   SetIdentity(T);
   SetIdentity(X);
   SetIdentity(Y);
   SetIdentity(Z);
   T[3][2] = length;
-  const double ct = glbFastTrig.cosLUT(theta), st = glbFastTrig.sinLUT(theta);
+  const double ct = Trig::Cos(theta), st = Trig::Sin(theta);
   X[1][1] = ct;
   X[1][2] = st;
   X[2][1] = -st;
   X[2][2] = ct;
-  const double cp = glbFastTrig.cosLUT(phi), sp = glbFastTrig.sinLUT(phi);
+  const double cp = Trig::Cos(phi), sp = Trig::Sin(phi);
   Y[0][0] = cp;
   Y[0][2] = -sp;
   Y[2][0] = sp;
   Y[2][2] = cp;
-  const double cs = glbFastTrig.cosLUT(psi), ss = glbFastTrig.sinLUT(psi);
+  const double cs = Trig::Cos(psi), ss = Trig::Sin(psi);
   Z[0][0] = cs;
   Z[0][1] = ss;
   Z[1][0] = -ss;
   Z[1][1] = cs;
   SetIdentity(M);
-  MultTransfo(M, T);
-  MultTransfo(M, X);
-  MultTransfo(M, Y);
-  MultTransfo(M, Z);
+  CJoint::MultTransfo(M, T);
+  CJoint::MultTransfo(M, X);
+  CJoint::MultTransfo(M, Y);
+  CJoint::MultTransfo(M, Z);
+}
+
+}  // namespace
+
+void CJoint::GetTransfo(double (*M)[4], double length, double theta, double phi, double psi) {
+  MakeTransfo<TableTrig>(M, length, theta, phi, psi);
 }
 
 double CJoint::Norm(int n, const double* v) {
@@ -277,7 +300,7 @@ void CSpine::SpineConstraints(const double* x, double* c) {
     double theta, phi, psi;
     AnglesAt(x, i, theta, phi, psi);
     double J[4][4];
-    GetTransfo(J, joint.m_dLength, theta, phi, psi);
+    MakeTransfo<LibraryTrig>(J, joint.m_dLength, theta, phi, psi);
     MultTransfo(J, T);
     c[i] = -(J[3][2] + m_dRootOffset[2]);
     for (int k = 0; k < 3; ++k) joint.m_dPos[k] = J[3][k] + m_dRootOffset[k];
@@ -293,7 +316,7 @@ void CSpine::SpringEnergy(const double* x, double& e) const {
     const CJoint& joint = m_pJoints[i];
     // The rest value of the angle the second variable of the joint stands for.
     const double rest = i == 0 ? m_pJoints[0].m_dRestPsi : joint.m_dRestPhi;
-    const double d = knife ? x[i] - rest : BendAngle(x[i] - joint.m_dRestTheta, x[n + i] - rest);
+    const double d = knife ? x[i] - rest : SmoothBendAngle(x[i] - joint.m_dRestTheta, x[n + i] - rest);
     e += 0.5 * joint.m_dStiffness * d * d;
   }
 }
