@@ -149,6 +149,23 @@ TEST(WeightsGrid, ObjectiveIsTheWeightedSpreadAndTheTwoConstraints) {
   }
 }
 
+TEST(WeightsGrid, TheOptimizerOnTheGridsOwnProblemFindsTheTable) {
+  // The table may equally come from the optimizer run on the grid's objective (two equalities: weights
+  // summing to 1 and reproducing the node). The squared second constraint is flat at its solution, so the
+  // solver does not report convergence, but its last iterate lies within the table's 0.016.
+  const int nodes[][2] = {{3, 3}, {6, 12}, {0, 19}, {15, 4}};
+  for (const auto& n : nodes) {
+    CWeightsGrid grid;
+    grid.Initialize(5, 2, 0, 200, 1e-7);
+    grid.m_dQuery[0] = n[0] / 10.0 - 1;
+    grid.m_dQuery[1] = n[1] / 10.0 - 1;
+    double w[5] = {0.2, 0.2, 0.2, 0.2, 0.2};
+    grid.Sqp(w);
+    for (int k = 0; k < 5; ++k)
+      EXPECT_NEAR(w[k], CWeightsGrid::m_dWeights[n[0]][n[1]][k], 0.016) << n[0] << ", " << n[1] << " k " << k;
+  }
+}
+
 // ---------------------------------------------------------------------------------------------------
 // Interpolated spines and the tip set
 
