@@ -4,7 +4,10 @@
 // A spine is a chain of joints hanging from a root joint on the brush. Lengths, positions and angles are
 // doubles (radians); a transform is a row-major double[4][4] in the row-vector convention (a point p maps
 // to p M; row 3 holds the translation); positions are (x, y, z, w) with w = 1. The canvas surface is
-// z = 0. Every cosine and sine of the model comes from `glbFastTrig`.
+// z = 0. The joints are placed with the cosines and sines of `glbFastTrig`. The problem the solver sees
+// (the constraints and the spring energy) uses the library functions instead: the solver differentiates
+// it with steps of 1e-8 rad, far below the table's resolution of 9.6e-5 rad, and through the table every
+// such step would see a flat problem and the spine would never bend.
 //
 // Two groups of dab types change the model: the knife kinds bend one angle per joint and lay their root
 // from the knife's edge; the flat kinds only change the tip layout (interpolated_spine_tips.h).
@@ -76,8 +79,10 @@ class CSpine : public CJoint, private CSqp {
   // change almost whole, a large one by a tenth); then advances m_nStep, wrapping after
   // m_nOptimizePeriod. A failed solve leaves the angles.
   void Optimize();
-  // c[i] = -(height of joint i) for the angles in x; also moves the joints there (not m_dPrevPos).
+  // c[i] = -(height of joint i) for the angles in x (library trigonometry); also moves the joints there
+  // (not m_dPrevPos).
   void SpineConstraints(const double* x, double* c);
+  // Sum of k_i d_i^2 / 2 over the joints, d_i the bend from rest of the angles in x (library cosine).
   void SpringEnergy(const double* x, double& e) const;
   // Reads the joint positions SpineConstraints has just written and the joints' current angles.
   void FrictionEnergy(const double* x, double& e) const;

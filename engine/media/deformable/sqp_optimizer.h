@@ -60,7 +60,8 @@ class CSqp {
   void GetLagrangeVariables(const matrix& x, const ActiveList& active, double& f, matrix& c, matrix& g,
                             matrix& J, matrix& Jt);
   // Every equality, every violated inequality (c_i > 0), and a previously active inequality while its
-  // multiplier is not zero; in increasing order.
+  // multiplier is not zero; in increasing order. `lambda` holds one multiplier per entry of the previous
+  // list, in its order.
   void GetValidConstraints(const matrix& c, const matrix& lambda, ActiveList& active) const;
   void GetGradients(double f, const matrix& c, const matrix& x, const ActiveList& active, double h, matrix& g,
                     matrix& J);
@@ -68,7 +69,8 @@ class CSqp {
   void Get_b(const matrix& g, const matrix& c, const ActiveList& active, matrix& b) const;
   // g + J^T lambda at x, or g alone when lambda has no rows.
   void Get_L_grad(const matrix& x, const matrix& lambda, const ActiveList& active, matrix& gradL);
-  // f + sum of mu_i |c_i| over equalities and over inequalities with c_i >= 0. Not finite when f or c is not.
+  // f + sum of mu_i |c_i| over equalities and over inequalities with c_i >= 0. A constraint that is not a
+  // number makes the merit not a number too.
   double Penalty(const matrix& x, const matrix& mu);
   void InitializePenaltyParameter(matrix& mu) const;
   void UpdatePenaltyParameter(matrix& mu, const matrix& lambda, const ActiveList& active) const;
