@@ -99,34 +99,33 @@ struct LibraryTrig {
   static double Sin(double a) { return std::sin(a); }
 };
 
+// M = T X Y Z written out: T shifts by `length` along z, X, Y and Z turn about x by theta, y by phi and z
+// by psi. Each element is the sum of the non-zero products of the four-fold matrix product, in its order,
+// so the values are those of multiplying the four matrices out.
 template <class Trig>
 void MakeTransfo(double (*M)[4], double length, double theta, double phi, double psi) {
-  double T[4][4], X[4][4], Y[4][4], Z[4][4];
-  SetIdentity(T);
-  SetIdentity(X);
-  SetIdentity(Y);
-  SetIdentity(Z);
-  T[3][2] = length;
   const double ct = Trig::Cos(theta), st = Trig::Sin(theta);
-  X[1][1] = ct;
-  X[1][2] = st;
-  X[2][1] = -st;
-  X[2][2] = ct;
   const double cp = Trig::Cos(phi), sp = Trig::Sin(phi);
-  Y[0][0] = cp;
-  Y[0][2] = -sp;
-  Y[2][0] = sp;
-  Y[2][2] = cp;
   const double cs = Trig::Cos(psi), ss = Trig::Sin(psi);
-  Z[0][0] = cs;
-  Z[0][1] = ss;
-  Z[1][0] = -ss;
-  Z[1][1] = cs;
-  SetIdentity(M);
-  CJoint::MultTransfo(M, T);
-  CJoint::MultTransfo(M, X);
-  CJoint::MultTransfo(M, Y);
-  CJoint::MultTransfo(M, Z);
+  // Rows of T X Y (the last column is (0, 0, 0, 1)).
+  const double a1 = st * sp, c1 = st * cp;                  // row 1: (a1, ct, c1)
+  const double a2 = ct * sp, c2 = ct * cp;                  // row 2: (a2, -st, c2)
+  const double lc = length * ct, ls = length * st;
+  const double a3 = lc * sp, c3 = lc * cp;                  // row 3: (a3, -ls, c3)
+  M[0][0] = cp * cs;
+  M[0][1] = cp * ss;
+  M[0][2] = -sp;
+  M[1][0] = a1 * cs - ct * ss;
+  M[1][1] = a1 * ss + ct * cs;
+  M[1][2] = c1;
+  M[2][0] = a2 * cs + st * ss;
+  M[2][1] = a2 * ss - st * cs;
+  M[2][2] = c2;
+  M[3][0] = a3 * cs + ls * ss;
+  M[3][1] = a3 * ss - ls * cs;
+  M[3][2] = c3;
+  M[0][3] = M[1][3] = M[2][3] = 0.0;
+  M[3][3] = 1.0;
 }
 
 }  // namespace

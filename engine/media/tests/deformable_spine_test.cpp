@@ -2,6 +2,7 @@
 // energies, solve cadence and pull) and the spine length profile.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -101,6 +102,64 @@ TEST(Joint, TransformShiftsAlongZThenTurns) {
   EXPECT_NEAR(M[3][0], z * std::sin(phi), 4 * kTableStep);
   EXPECT_NEAR(M[3][1], y, 4 * kTableStep);
   EXPECT_NEAR(M[3][2], z * std::cos(phi), 4 * kTableStep);
+}
+
+// The rule written out: four matrices from the table's cosines and sines, multiplied in order.
+void ReferenceTransfo(double (*M)[4], double L, double theta, double phi, double psi) {
+  auto identity = [](double (*A)[4]) {
+    for (int r = 0; r < 4; ++r)
+      for (int c = 0; c < 4; ++c) A[r][c] = r == c ? 1.0 : 0.0;
+  };
+  auto multiply = [](double (*P)[4], const double (*Q)[4]) {
+    double R[4][4];
+    for (int r = 0; r < 4; ++r)
+      for (int c = 0; c < 4; ++c) {
+        R[r][c] = 0;
+        for (int k = 0; k < 4; ++k) R[r][c] += P[r][k] * Q[k][c];
+      }
+    std::copy(&R[0][0], &R[0][0] + 16, &P[0][0]);
+  };
+  double T[4][4], X[4][4], Y[4][4], Z[4][4];
+  identity(T);
+  identity(X);
+  identity(Y);
+  identity(Z);
+  T[3][2] = L;
+  const auto& t = glbFastTrig;
+  X[1][1] = X[2][2] = t.cosLUT(theta);
+  X[1][2] = t.sinLUT(theta);
+  X[2][1] = -t.sinLUT(theta);
+  Y[0][0] = Y[2][2] = t.cosLUT(phi);
+  Y[0][2] = -t.sinLUT(phi);
+  Y[2][0] = t.sinLUT(phi);
+  Z[0][0] = Z[1][1] = t.cosLUT(psi);
+  Z[0][1] = t.sinLUT(psi);
+  Z[1][0] = -t.sinLUT(psi);
+  identity(M);
+  multiply(M, T);
+  multiply(M, X);
+  multiply(M, Y);
+  multiply(M, Z);
+}
+
+TEST(Joint, TransformIsTheProductOfTheShiftAndThreeTurns) {
+  for (double L : {0.0, 1.5, -2.5})
+    for (double theta : {0.0, 0.7, -2.2, 4.0})
+      for (double phi : {0.0, 1.3, -0.4})
+        for (double psi : {0.0, -1.1, 2.9}) {
+          double M[4][4], R[4][4];
+          CJoint::GetTransfo(M, L, theta, phi, psi);
+          ReferenceTransfo(R, L, theta, phi, psi);
+          for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 4; ++c)
+              EXPECT_EQ(M[r][c], R[r][c]) << L << " " << theta << " " << phi << " " << psi << " at " << r << c;
+        }
+  // P <- P Q, not Q P: a shift then a half turn about x puts the shift at -z.
+  double P[4][4], Q[4][4];
+  CJoint::GetTransfo(P, 2, 0, 0, 0);
+  CJoint::GetTransfo(Q, 0, kPi, 0, 0);
+  CJoint::MultTransfo(P, Q);
+  EXPECT_NEAR(P[3][2], -2, 1e-8);
 }
 
 TEST(Joint, UpdateKeepsThePreviousPosition) {
