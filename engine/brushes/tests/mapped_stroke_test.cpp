@@ -192,6 +192,32 @@ TEST_F(MappedStrokeTest, ARightAngleBendHasAMiterInsideAndTwoFortyFiveDegreeFans
   EXPECT_LE(twice, 20);
 }
 
+// A zigzag whose middle segment, (120,395) -> (200,455) at slope 3/4, passes exactly through a pixel
+// centre every 4 columns. Its two halves are split to different depths (one side ends in an arc, the
+// other in a miter point), yet along the centre line they share their edge: away from the joins every
+// pixel of the ribbon is written once.
+TEST_F(MappedStrokeTest, TheTwoHalvesOfABentRibbonShareTheirCentreLine) {
+  Line({40, 455}, {120, 395}, 10);
+  Line({120, 395}, {200, 455}, 10);
+  Line({200, 455}, {280, 395}, 10);
+  End();
+  int checked = 0;
+  for (int y = 380; y < 470; ++y) {
+    for (int x = 110; x < 210; ++x) {
+      const double dx = x - 120.0, dy = y - 395.0;
+      const double along = dx * 0.8 + dy * 0.6, across = -dx * 0.6 + dy * 0.8;
+      if (along < 20 || along > 80) continue;
+      if (std::fabs(across) < 9.0) {
+        ASSERT_EQ(Count(x, y), 1) << x << "," << y;
+        ++checked;
+      } else if (std::fabs(across) > 11.0) {
+        ASSERT_EQ(Count(x, y), 0) << x << "," << y;
+      }
+    }
+  }
+  EXPECT_GT(checked, 1000);
+}
+
 // Back sharply: (100,100) -> (200,100) -> (110,110). The turn is about 173.7 deg, m = 1/cos(86.8 deg)
 // is about 18, so the inner miter point would lie 180 pixels away; it is limited to the shorter of the
 // two segments, |(110,110) - (200,100)| = 90.55.

@@ -24,23 +24,25 @@ struct TriangleWalk {
 };
 
 TBilinearPatch make_patch(const CPoint2D q[4]) {
-  TBilinearPatch p;
-  p.p0 = q[0];
-  p.a = q[1] - q[0];
-  p.b = q[3] - q[0];
-  p.c = (q[2] - q[3]) + (q[0] - q[1]);
-  p.error = p.c.Magnitude();
+  TBilinearPatch p{{q[0], q[1], q[2], q[3]}, 0.0f};
+  p.error = ((q[2] - q[3]) + (q[0] - q[1])).Magnitude();
   return p;
 }
 
-// The four children of a patch split at s = 1/2 and t = 1/2, in the order (0, 0), (1, 0), (0, 1), (1, 1).
+CPoint2D midpoint(const CPoint2D& a, const CPoint2D& b) { return {(a.x + b.x) * 0.5f, (a.y + b.y) * 0.5f}; }
+
+// The four children of a patch split at s = 1/2 and t = 1/2, in the order (0, 0), (1, 0), (0, 1), (1, 1);
+// each has a quarter of the parent's bilinear term and error.
 void split_patch(const TBilinearPatch& p, TBilinearPatch child[4]) {
-  const CVector2D a2 = p.a * 0.5f, b2 = p.b * 0.5f, c4 = p.c * 0.25f;
+  const CPoint2D* q = p.corner;
+  const CPoint2D m01 = midpoint(q[0], q[1]), m32 = midpoint(q[3], q[2]);
+  const CPoint2D m03 = midpoint(q[0], q[3]), m12 = midpoint(q[1], q[2]);
+  const CPoint2D centre = midpoint(m01, m32);
   const float error = p.error * 0.25f;
-  child[0] = {p.p0, a2, b2, c4, error};
-  child[1] = {p.p0 + a2, a2, b2 + c4, c4, error};
-  child[2] = {p.p0 + b2, a2 + c4, b2, c4, error};
-  child[3] = {p.p0 + a2 + b2 + c4, a2 + c4, b2 + c4, c4, error};
+  child[0] = {{q[0], m01, centre, m03}, error};
+  child[1] = {{m01, q[1], m12, centre}, error};
+  child[2] = {{m03, centre, m32, q[3]}, error};
+  child[3] = {{centre, m12, q[2], m32}, error};
 }
 
 SInt16 selector_for(bool depth) {
@@ -118,11 +120,11 @@ void CBilinearWarpRenderer::OutputWarp(const TBilinearWarp* warp, CRect& out, bo
       }
     }
   } else {
-    const TBilinearPatch& d = warp->dst;
-    const TBilinearPatch& s = warp->src;
-    const TBilinearTriangle first{{d.p0, d.p0 + d.a, d.p0 + d.b}, {s.p0, s.p0 + s.a, s.p0 + s.b}};
-    const TBilinearTriangle second{{d.p0 + d.b, d.p0 + d.a, d.p0 + d.a + d.b + d.c},
-                                   {s.p0 + s.b, s.p0 + s.a, s.p0 + s.a + s.b + s.c}};
+    // Corners 0, 1, 3 and 3, 1, 2: the patch's bilinear term is dropped.
+    const CPoint2D* d = warp->dst.corner;
+    const CPoint2D* s = warp->src.corner;
+    const TBilinearTriangle first{{d[0], d[1], d[3]}, {s[0], s[1], s[3]}};
+    const TBilinearTriangle second{{d[3], d[1], d[2]}, {s[3], s[1], s[2]}};
     PictureRasterizeTriangle(&first, out, depth);
     CRect local;
     PictureRasterizeTriangle(&second, local, depth);
@@ -233,14 +235,20 @@ void CBilinearWarpRenderer::RasterizeTriangle(const TBilinearTriangle* triangle,
   const float cross = (bot - top).Cross(mid - top);
   if (cross == 0.0f || cross != cross) return;
 
-  // Per-row increments of x, u and v along the long edge (top to bottom) and the two short edges.
+  // Per-row increments of u and v along the long edge (top to bottom) and the two short edges. The edge
+  // x of a row is worked out from the edge's upper end (exact where the crossing is a whole or dyadic
+  // position), so that an edge shared by two triangles, or split at its midpoints in a neighbouring
+  // sub-quad, gives both sides the same x and the fill rule writes its pixels once.
   struct Edge {
-    float dx, du, dv;
+    CPoint2D a;
+    double dx, dy;
+    float du, dv;
+    float X(SInt32 row) const { return static_cast<float>(a.x + ((row - static_cast<double>(a.y)) * dx) / dy); }
   };
   auto edge = [](CPoint2D a, CPoint2D as, CPoint2D b, CPoint2D bs) {
     float dy = b.y - a.y;
     if (dy == 0.0f) dy = 1.0f;
-    return Edge{(b.x - a.x) / dy, (bs.x - as.x) / dy, (bs.y - as.y) / dy};
+    return Edge{a, static_cast<double>(b.x) - a.x, dy, (bs.x - as.x) / dy, (bs.y - as.y) / dy};
   };
   const Edge long_edge = edge(top, top_s, bot, bot_s);
   const Edge upper = edge(top, top_s, mid, mid_s);
@@ -249,8 +257,9 @@ void CBilinearWarpRenderer::RasterizeTriangle(const TBilinearTriangle* triangle,
 
   SInt32 row = std::max<SInt32>(ytop, clip_.top);
   float t = static_cast<float>(row) - top.y;
-  float lx = top.x + t * long_edge.dx, lu = top_s.x + t * long_edge.du, lv = top_s.y + t * long_edge.dv;
-  float sx = top.x + t * upper.dx, su = top_s.x + t * upper.du, sv = top_s.y + t * upper.dv;
+  float lu = top_s.x + t * long_edge.du, lv = top_s.y + t * long_edge.dv;
+  float su = top_s.x + t * upper.du, sv = top_s.y + t * upper.dv;
+  const Edge* short_edge = &upper;
 
   TBilinearStripeState stripe;
   stripe.offset_x = offset_x;
@@ -258,6 +267,7 @@ void CBilinearWarpRenderer::RasterizeTriangle(const TBilinearTriangle* triangle,
   stripe.offset_picture = offset_picture;
   auto draw_row = [&]() {
     stripe.row = static_cast<SInt16>(row);
+    const float lx = long_edge.X(row), sx = short_edge->X(row);
     if (long_is_left) {
       stripe.left_x = lx, stripe.left_u = lu, stripe.left_v = lv;
       stripe.right_x = sx, stripe.right_u = su, stripe.right_v = sv;
@@ -271,17 +281,18 @@ void CBilinearWarpRenderer::RasterizeTriangle(const TBilinearTriangle* triangle,
   const SInt32 upper_end = std::min<SInt32>(ymid, clip_.bottom);
   for (; row < upper_end; ++row) {
     draw_row();
-    lx += long_edge.dx, lu += long_edge.du, lv += long_edge.dv;
-    sx += upper.dx, su += upper.du, sv += upper.dv;
+    lu += long_edge.du, lv += long_edge.dv;
+    su += upper.du, sv += upper.dv;
   }
   const SInt32 lower_end = std::min<SInt32>(ybot, clip_.bottom);
   if (row >= lower_end) return;
+  short_edge = &lower;
   t = static_cast<float>(row) - mid.y;
-  sx = mid.x + t * lower.dx, su = mid_s.x + t * lower.du, sv = mid_s.y + t * lower.dv;
+  su = mid_s.x + t * lower.du, sv = mid_s.y + t * lower.dv;
   for (; row < lower_end; ++row) {
     draw_row();
-    lx += long_edge.dx, lu += long_edge.du, lv += long_edge.dv;
-    sx += lower.dx, su += lower.du, sv += lower.dv;
+    lu += long_edge.du, lv += long_edge.dv;
+    su += lower.du, sv += lower.dv;
   }
 }
 

@@ -35,13 +35,13 @@ using WarpPixelProc32 = void (*)(void* context, UInt32* pixel, float u, float v,
 using WarpPixelProc8 = void (*)(void* context, UInt8* pixel, float u, float v, SInt16 x, SInt16 y,
                                 SInt16 offset_x, SInt16 offset_y, picture* offset_picture, bool depth);
 
-// A bilinear patch: (s, t) in [0, 1]^2 maps to p0 + s a + t b + s t c; corners p0, p0 + a,
-// p0 + a + b + c, p0 + b. `error` is |c|, how far the patch is from a parallelogram.
+// A bilinear patch: (s, t) in [0, 1]^2 maps to p0 + s a + t b + s t c with p0 = corner 0,
+// a = corner 1 - corner 0, b = corner 3 - corner 0, c = (corner 2 - corner 3) + (corner 0 - corner 1).
+// `error` is |c|, how far the patch is from a parallelogram. The patch keeps its corners: a split takes
+// the midpoints of edges and the centre from them, so that two quads or sub-quads sharing an edge share
+// the very same float points and the fill rule writes the pixels along it once.
 struct TBilinearPatch {
-  CPoint2D p0;
-  CVector2D a;
-  CVector2D b;
-  CVector2D c;
+  CPoint2D corner[4];
   float error = 0.0f;
 };
 
