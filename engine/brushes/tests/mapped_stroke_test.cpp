@@ -6,9 +6,11 @@
 #include <vector>
 
 #include "engine/brush/store/brush_state.h"
+#include "engine/brush/stroke/stroke_driver.h"
 #include "engine/brushes/mapped/mapped_stroke.h"
 #include "engine/brushes/tests/bristle_test_support.h"
 #include "engine/brushes/tests/warp_test_support.h"
+#include "engine/methods/grain/paper_grain.h"
 #include "engine/picture/model/picture_model.h"
 
 using namespace stroke_test;
@@ -302,6 +304,57 @@ TEST_F(MappedStrokeTest, AnAlmostExactReversalGivesAHalfTurnNotANaNJoin) {
     ASSERT_TRUE(std::isfinite(w.u)) << at.first << "," << at.second;
     ASSERT_TRUE(std::isfinite(w.v)) << at.first << "," << at.second;
   }
+}
+
+// The pixel procedure on single pixels, on the centre line (v = 0.5) of a "Linear" ribbon at opacity 1:
+// full strength. "Color" with equal end colours writes that colour anywhere along the segment; a
+// "PatternWithMask" pattern pixel whose top byte is 255 (fully transparent) paints nothing, while
+// "Pattern" paints the pattern's colour; "PatternOpacity" with depth writes nothing while depth is off
+// and raises the height when it is on.
+TEST_F(MappedStrokeTest, ThePixelProcedureTakesItsColourFromTheBrushSource) {
+  layer* pattern = make_picture_scrap(16, 16, 0xFF00FF00);  // green, fully transparent
+  ASSERT_NE(pattern, nullptr);
+  picture* const saved_source = clone_source;
+  clone_source = pattern;
+  CRect changed;
+  stroke->RenderLine({10, 10}, {60, 10}, 5, 5, 1, 1, Colour(0x336699), Colour(0x336699), changed, false);
+  struct Case {
+    SInt16 source;
+    float u;
+    bool depth;
+    UInt32 expected;
+  } cases[] = {
+      {kSourceColor, 0.2f, false, 0x336699}, {kSourceColor, 0.9f, false, 0x336699},
+      {kSourcePatternWithMask, 0.5f, false, 0xFFFFFF}, {kSourcePattern, 0.5f, false, 0x00FF00},
+      {kSourcePatternOpacity, 0.5f, true, 0x8000},
+  };
+  const UInt8 saved_depth = cbrush_do_depth;
+  cbrush_do_depth = 0;
+  const bool own_grain = grain_body == nullptr;  // the pattern-opacity dab reads the paper grain
+  if (own_grain) {
+    ASSERT_TRUE(install_default_grain());
+  }
+  for (const Case& k : cases) {
+    bdef.brush_source = k.source;
+    UInt32 pixel = k.depth ? 0x8000 : 0x00FFFFFF;
+    CMappedStroke::WritePixel(stroke, &pixel, k.u, 0.5f, 30, 10, 0, 0, nullptr, k.depth);
+    EXPECT_EQ(pixel & 0x00FFFFFF, k.expected) << "source " << k.source << " u " << k.u;
+  }
+  // With depth on, the pattern pixel's low byte 0 gives the dab (255 x 65536) >> 16 = 255, which the depth
+  // span method turns into (255 x 257 x A) >> 15 = 511 for A = 0x100.
+  cbrush_do_depth = 1;
+  const BrushStateRec saved_state = *pBSR;
+  pBSR->mask_mode = 1;
+  pBSR->depth_amount_8 = 0x100;
+  pBSR->z_drawing_mask = 0;
+  UInt32 height = 0x8000;
+  CMappedStroke::WritePixel(stroke, &height, 0.5f, 0.5f, 30, 10, 0, 0, nullptr, true);
+  EXPECT_EQ(height, 0x8000u + 511);
+  *pBSR = saved_state;
+  cbrush_do_depth = saved_depth;
+  if (own_grain) dispose_grain();
+  clone_source = saved_source;
+  pattern->Dispose();
 }
 
 // Weights at p = 1 - |2v - 1|, from the profile formulas:
