@@ -14,15 +14,25 @@ bool is_pattern_source(SInt32 source) { return source >= kSourcePattern && sourc
 
 }  // namespace
 
-// The join at the new segment's start point, and the end corners the stored segment is drawn to.
+// The join at the new segment's start point, and the end corners the stored segment is drawn to; one
+// record per side of the ribbon (0 left, 1 right).
 struct CMappedStroke::Join {
+  struct Side {
+    bool arc = false;
+    CPoint2D before, middle, after;  // the arc's start, middle and end (outer side)
+    CPoint2D point;                  // the straight, bevel or miter point (no arc)
+  };
   float half_width = 0.0f;  // w0 of the new segment
   float angle = 0.0f;
-  bool left_arc = false;
-  bool right_arc = false;
-  CPoint2D left_before, left_middle, left_after, left_point;
-  CPoint2D right_before, right_middle, right_after, right_point;
+  Side side[2];
 };
+
+namespace {
+
+// The left or right normal of a direction.
+CVector2D normal(const CVector2D& v, bool left) { return left ? v.Left90() : v.Right90(); }
+
+}  // namespace
 
 CMappedStroke* CMappedStroke::Create(picture* target, canvas* stroke_canvas, mask_entry* mask, CPixel colour) {
   return new CMappedStroke(target, stroke_canvas, mask, colour);
@@ -65,8 +75,7 @@ void CMappedStroke::RenderLine(CPoint2D p0, CPoint2D p1, float w0, float w1, flo
   CVector2D bisector = d;
   if (s.first_segment) {
     s.first_segment = false;
-    j.left_point = p0 + d.Left90() * w0;
-    j.right_point = p0 + d.Right90() * w0;
+    for (int k = 0; k < 2; ++k) j.side[k].point = p0 + normal(d, k == 0) * w0;
     // Every pattern-opacity stroke starts at another place of the pattern.
     if (def.brush_source == kSourcePatternOpacity) start_distance = static_cast<float>(urand());
   } else {
@@ -79,34 +88,24 @@ void CMappedStroke::RenderLine(CPoint2D p0, CPoint2D p1, float w0, float w1, flo
     const float dot = std::clamp(d.Dot(e), -1.0f, 1.0f);
     j.angle = std::acos(dot);
     if (j.angle == 0.0f || cross == 0.0f) {
-      j.left_point = p0 + bisector.Left90() * w0;
-      j.right_point = p0 + bisector.Right90() * w0;
+      for (int k = 0; k < 2; ++k) j.side[k].point = p0 + normal(bisector, k == 0) * w0;
     } else {
       const float m = std::fabs(1.0f / std::cos(j.angle / 2.0f));
       float miter = w0 * m;
       if (m > 2.0f) miter = std::min({miter, length, s.length});
       const bool bevel = std::fabs(w1 - w0) > length / 4.0f && j.angle < 1.0f;
-      if (cross < 0.0f) {  // turning clockwise on screen: the outer side is the left
-        if (bevel) {
-          j.left_point = p0 + bisector.Left90() * w0;
-        } else {
-          j.left_before = p0 + e.Left90() * w0;
-          j.left_middle = p0 + bisector.Left90() * w0;
-          j.left_after = p0 + d.Left90() * w0;
-          j.left_arc = true;
-        }
-        j.right_point = p0 + bisector.Right90() * miter;
+      // Turning clockwise on screen (cross < 0) the outer side is the left.
+      const bool outer_left = cross < 0.0f;
+      Join::Side& outer = j.side[outer_left ? 0 : 1];
+      if (bevel) {
+        outer.point = p0 + normal(bisector, outer_left) * w0;
       } else {
-        if (bevel) {
-          j.right_point = p0 + bisector.Right90() * w0;
-        } else {
-          j.right_before = p0 + e.Right90() * w0;
-          j.right_middle = p0 + bisector.Right90() * w0;
-          j.right_after = p0 + d.Right90() * w0;
-          j.right_arc = true;
-        }
-        j.left_point = p0 + bisector.Left90() * miter;
+        outer.before = p0 + normal(e, outer_left) * w0;
+        outer.middle = p0 + normal(bisector, outer_left) * w0;
+        outer.after = p0 + normal(d, outer_left) * w0;
+        outer.arc = true;
       }
+      j.side[outer_left ? 1 : 0].point = p0 + normal(bisector, !outer_left) * miter;
     }
     DrawHalf(true, j, changed, depth);
     DrawHalf(false, j, changed, depth);
@@ -127,20 +126,18 @@ void CMappedStroke::RenderLine(CPoint2D p0, CPoint2D p1, float w0, float w1, flo
   s.end_opacity = o1;
   s.start_join_direction = bisector;
   s.start_join_angle = j.angle;
-  if (j.left_arc) {
-    s.corners[kLeftMiddle] = j.left_middle;
-    s.corners[kLeftAfterJoin] = j.left_after;
-    s.corners[kRightStart] = j.right_point;
-  } else if (j.right_arc) {
-    s.corners[kRightMiddle] = j.right_middle;
-    s.corners[kRightAfterJoin] = j.right_after;
-    s.corners[kLeftStart] = j.left_point;
-  } else {
-    s.corners[kLeftStart] = j.left_point;
-    s.corners[kRightStart] = j.right_point;
+  // Per side: the arc's middle and end where the start has an arc, else the start corner.
+  for (int k = 0; k < 2; ++k) {
+    const Join::Side& side = j.side[k];
+    if (side.arc) {
+      s.corners[k == 0 ? kLeftMiddle : kRightMiddle] = side.middle;
+      s.corners[k == 0 ? kLeftAfterJoin : kRightAfterJoin] = side.after;
+    } else {
+      s.corners[k == 0 ? kLeftStart : kRightStart] = side.point;
+    }
   }
-  s.left_start_arc = j.left_arc;
-  s.right_start_arc = j.right_arc;
+  s.left_start_arc = j.side[0].arc;
+  s.right_start_arc = j.side[1].arc;
 }
 
 void CMappedStroke::RenderLineEnd(CRect& changed, bool depth) {
@@ -148,8 +145,7 @@ void CMappedStroke::RenderLineEnd(CRect& changed, bool depth) {
   if (state_.first_segment) return;
   // A square end: the end corners straight across the last direction, no arcs.
   Join end;
-  end.left_point = state_.end_point + state_.direction.Left90() * state_.end_half_width;
-  end.right_point = state_.end_point + state_.direction.Right90() * state_.end_half_width;
+  for (int k = 0; k < 2; ++k) end.side[k].point = state_.end_point + normal(state_.direction, k == 0) * state_.end_half_width;
   DrawHalf(true, end, changed, depth);
   DrawHalf(false, end, changed, depth);
   state_.first_segment = true;
@@ -162,7 +158,8 @@ void CMappedStroke::DrawHalf(bool left, const Join& j, CRect& changed, bool dept
   const float a0 = s.start_join_angle * s.start_half_width * 0.5f;  // arc length drawn with this segment's start
   const float a1 = j.angle * j.half_width * 0.5f;                    // and with its end
   const bool start_arc = left ? s.left_start_arc : s.right_start_arc;
-  const bool end_arc = left ? j.left_arc : j.right_arc;
+  const Join::Side& side = j.side[left ? 0 : 1];
+  const bool end_arc = side.arc;
   CBounds2D bounds;
   bounds.Nullify();
   CRect r;
@@ -184,10 +181,10 @@ void CMappedStroke::DrawHalf(bool left, const Join& j, CRect& changed, bool dept
   CPoint2D end_corner;
   float u_end = 1.0f;
   if (end_arc) {
-    end_corner = left ? j.left_before : j.right_before;
+    end_corner = side.before;
     u_end = start_arc ? (L + a0) / (L + a0 + a1) : L / (L + a1);
   } else {
-    end_corner = left ? j.left_point : j.right_point;
+    end_corner = side.point;
   }
 
   const CPoint2D p0 = s.start_point, p1 = s.end_point;
@@ -204,7 +201,7 @@ void CMappedStroke::DrawHalf(bool left, const Join& j, CRect& changed, bool dept
   if (end_arc) {
     // The first half of the join's arc, still with this segment's values.
     RenderCircularSection(p1, CPoint2D(1.0f, 0.5f), j.half_width, end_corner, CPoint2D(u_end, edge_v),
-                          left ? j.left_middle : j.right_middle, CPoint2D(1.0f, edge_v), j.angle * 0.5f, left, bounds,
+                          side.middle, CPoint2D(1.0f, edge_v), j.angle * 0.5f, left, bounds,
                           r, depth);
     changed.Add(r);
   }

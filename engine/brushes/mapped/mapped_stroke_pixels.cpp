@@ -137,29 +137,39 @@ float mapped_profile_weight(SInt32 profile, float p, float w) {
   }
 }
 
-void CMappedStroke::WritePixel(void* stroke, UInt32* pixel, float u, float v, SInt16 x, SInt16 y, SInt16 offset_x,
-                               SInt16 offset_y, picture* offset_picture, bool depth) {
-  const StrokeSample k = sample(static_cast<CMappedStroke*>(stroke)->state_, u, v);
+namespace {
+
+// A colour pixel (or impasto height) or a mask byte: the sample mixed in, or the pattern-opacity dab.
+template <typename Pixel>
+void write_stroke_pixel(const TMappedStrokeState& s, Pixel* pixel, float u, float v, SInt16 x, SInt16 y,
+                        SInt16 offset_x, SInt16 offset_y, picture* offset_picture, bool depth) {
+  constexpr bool kWord = sizeof(Pixel) == sizeof(UInt32);
+  const StrokeSample k = sample(s, u, v);
   if (k.source == kSourcePatternOpacity) {
-    pattern_dab(k, pixel, pixel, x, y, offset_x, offset_y, offset_picture, depth, true);
+    // A mask byte holds no height: its depth step has nothing to write.
+    UInt32* height = nullptr;
+    if constexpr (kWord) height = pixel;
+    pattern_dab(k, pixel, height, x, y, offset_x, offset_y, offset_picture, depth, kWord);
     return;
   }
   SInt32 opacity = k.opacity;
   selection_multiply(offset_picture, x + offset_x, y + offset_y, opacity);
-  *pixel = NewBrushMix(k.colour.Get(), *pixel, opacity, depth);
+  if constexpr (kWord) *pixel = NewBrushMix(k.colour.Get(), *pixel, opacity, depth);
+  else *pixel = NewBrushMaskMix(static_cast<UInt8>(k.colour.Get() & 0xFF), *pixel, opacity);
+}
+
+}  // namespace
+
+void CMappedStroke::WritePixel(void* stroke, UInt32* pixel, float u, float v, SInt16 x, SInt16 y, SInt16 offset_x,
+                               SInt16 offset_y, picture* offset_picture, bool depth) {
+  write_stroke_pixel(static_cast<CMappedStroke*>(stroke)->state_, pixel, u, v, x, y, offset_x, offset_y,
+                     offset_picture, depth);
 }
 
 void CMappedStroke::WritePixel8(void* stroke, UInt8* pixel, float u, float v, SInt16 x, SInt16 y, SInt16 offset_x,
                                 SInt16 offset_y, picture* offset_picture, bool depth) {
-  const StrokeSample k = sample(static_cast<CMappedStroke*>(stroke)->state_, u, v);
-  if (k.source == kSourcePatternOpacity) {
-    // A mask byte holds no height: the depth step has nothing to write here.
-    pattern_dab(k, pixel, nullptr, x, y, offset_x, offset_y, offset_picture, depth, false);
-    return;
-  }
-  SInt32 opacity = k.opacity;
-  selection_multiply(offset_picture, x + offset_x, y + offset_y, opacity);
-  *pixel = NewBrushMaskMix(static_cast<UInt8>(k.colour.Get() & 0xFF), *pixel, opacity);
+  write_stroke_pixel(static_cast<CMappedStroke*>(stroke)->state_, pixel, u, v, x, y, offset_x, offset_y,
+                     offset_picture, depth);
 }
 
 void CMappedStroke::local_vp_pen(VectorBrushMessage* message, BrushStateRec* state) {

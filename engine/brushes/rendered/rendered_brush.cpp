@@ -17,12 +17,6 @@ float fraction(SInt8 source, UInt32 invert_bit, float weight, BrushTrackingState
          1.52587890625e-05f;
 }
 
-CPixel pixel_of(UInt32 w) {
-  CPixel p;
-  p.Put(w);
-  return p;
-}
-
 UInt32 foreground() {
   return glbTinvolo.fore_rgb_color != nullptr ? *glbTinvolo.fore_rgb_color : engine_bdef().foreground_color;
 }
@@ -81,7 +75,7 @@ float CRenderedBrush::HalfWidth(BrushTrackingState* state) const {
 
 void CRenderedBrush::PaintFirstPoint(BrushTrackingState*, BrushTrackingState* cur) {
   if (cur == nullptr || cur->point == nullptr) return;
-  well_color_ = pixel_of(WellStrokeInitialize(cur->point, base_color_.Get(), engine_bdef().clone_sample != 0, false));
+  well_color_ = CPixel{WellStrokeInitialize(cur->point, base_color_.Get(), engine_bdef().clone_sample != 0, false)};
   current_color_ = well_color_;
   previous_half_width_ = HalfWidth(cur);
 }
@@ -100,7 +94,7 @@ void CRenderedBrush::PaintNextPoint(BrushTrackingState* prev, BrushTrackingState
   const UInt32 under = glbFunc.pb_get_tmap != nullptr ? glbFunc.pb_get_tmap(pic, x, y) : 0;
   const bool has_source = glbTinvolo.clone_source != nullptr && *glbTinvolo.clone_source != nullptr;
   const UInt32 pickup = d.clone_sample != 0 && has_source ? clone_pickup(pic, buffer, x, y) : base_color_.Get();
-  current_color_ = pixel_of(WellPreprocess(pickup, well_color_.Get(), d.resat, cur));
+  current_color_ = CPixel{WellPreprocess(pickup, well_color_.Get(), d.resat, cur)};
   const CPixel c1 = current_color_;
 
   CRect drawn;
@@ -118,7 +112,7 @@ void CRenderedBrush::PaintNextPoint(BrushTrackingState* prev, BrushTrackingState
     stroke_->RenderLine(p0, p1, previous_half_width_, w1, o0, o1, c0, c1, drawn, cbrush_do_depth != 0);
   }
 
-  well_color_ = pixel_of(WellPostprocess(current_color_.Get(), under, cur));
+  well_color_ = CPixel{WellPostprocess(current_color_.Get(), under, cur)};
   changed.Add(drawn);
   changed_.Add(drawn);
   previous_half_width_ = w1;

@@ -55,10 +55,7 @@ class RenderedBrushTest : public bristle_test::BristleCanvasTest {
     return d;
   }
   CRenderedBrush* Brush(const BrushDefinition& d) {
-    fore_rgb_color = d.foreground_color;
-    Use(d, false);
-    CBrushGlobals* g = *glbTinvolo.fBrushGlobals;
-    return g != nullptr ? dynamic_cast<CRenderedBrush*>(g->current_brush) : nullptr;
+    return UseBrush<CRenderedBrush>(d);
   }
   // Plays the points on the brush the way the stroke driver calls it, colour only unless told.
   CRect Play(CRenderedBrush* b, std::vector<BrushSavePnt> points, bool end = true) {
@@ -77,18 +74,6 @@ class RenderedBrushTest : public bristle_test::BristleCanvasTest {
     for (int y = 0; y < c->height; ++y)
       for (int x = 0; x < c->width; ++x) n += Pixel(x, y) != 0xFFFFFFu ? 1 : 0;
     return n;
-  }
-  static std::filesystem::path Output(const char* name) {
-    const char* dir = std::getenv("TEST_OUTPUT_DIR");
-    return std::filesystem::path(dir && *dir ? dir : std::filesystem::temp_directory_path().string()) / name;
-  }
-  void WritePng(const char* name) {
-    platform::PixelBuffer buffer(c->width, c->height);
-    for (int y = 0; y < c->height; ++y) {
-      RIP_pb_get(c->image, static_cast<SInt16>(y), 0, c->width, buffer.Row(y));
-      for (int x = 0; x < c->width; ++x) buffer.Row(y)[x] &= 0x00FFFFFF;
-    }
-    platform::WritePngFile(platform::Image(std::move(buffer)), Output(name));
   }
   UInt8 saved_do_color_ = 1, saved_do_depth_ = 0;
 };
