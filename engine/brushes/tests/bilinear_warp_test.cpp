@@ -185,4 +185,20 @@ TEST_F(WarpTest, APaintedMaskIsDrawnThroughTheEightBitProcedureIntoItsBytes) {
   EXPECT_EQ(Pixel(310, 30), 0xFFFFFFu);
 }
 
+// The canvas's own mask (kind 1) lives in the top byte of its pixels: the 8-bit procedure gets that byte
+// and the colour bytes stay as they were.
+TEST_F(WarpTest, TheCanvasMaskIsDrawnThroughTheEightBitProcedureIntoThePixelsTopByte) {
+  mask_entry canvas_mask;
+  canvas_mask.type = 1;
+  main_drawing_mask = &canvas_mask;
+  Quad({{300, 20}, {320, 20}, {320, 40}, {300, 40}}, {{0, 0}, {1, 0}, {1, 1}, {0, 1}});
+  main_drawing_mask = nullptr;
+  EXPECT_EQ(rec.calls8, 400);
+  UInt32 inside = 0, outside = 0;
+  RIP_pb_get(c->image, 30, 310, 1, &inside);
+  RIP_pb_get(c->image, 30, 299, 1, &outside);
+  EXPECT_EQ(inside, 0xC8FFFFFFu);  // 200 in the mask byte
+  EXPECT_EQ(outside >> 24, 0u);
+}
+
 }  // namespace

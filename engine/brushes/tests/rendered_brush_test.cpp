@@ -111,6 +111,25 @@ TEST_F(RenderedBrushTest, ATwoPointStrokePaintsItsSegmentAtTheEnd) {
   EXPECT_EQ(Pixel(160, 100), 0xFFFFFFu);
 }
 
+// "WaterColor" paints a hollow ribbon: half-width 10 over [90, 110]; at v the weight is p w within a pixel
+// of the edge (p = 1 - |2v - 1|), else (1 - p)^2: row 100 (p = 1) gets nothing, row 95 (p = 0.5) a
+// quarter, rows 92 and 108 (p = 0.2) (0.8)^2 = 0.64, the edge row 90 (p = 0) nothing.
+// Black over white at weight a: 255 - 255 a, to a unit.
+TEST_F(RenderedBrushTest, AWaterColorRibbonIsHollowWithDarkEdges) {
+  BrushDefinition d = Rendered(10.0f);
+  d.profile = kProfileWaterColor;
+  d.foreground_color = 0;
+  CRenderedBrush* b = Brush(d);
+  ASSERT_NE(b, nullptr);
+  Play(b, {At(100, 100), At(200, 100)});
+  struct Row {
+    int y;
+    double weight;
+  } rows[] = {{100, 0.0}, {95, 0.25}, {92, 0.64}, {108, 0.64}, {90, 0.0}};
+  for (const Row& r : rows)
+    EXPECT_NEAR(static_cast<double>(Pixel(150, r.y) & 0xFF), 255 * (1 - r.weight), 1.5) << "row " << r.y;
+}
+
 // Through the stroke driver: the stroke engine sets the brush up and ends it.
 TEST_F(RenderedBrushTest, AStrokeThroughTheStrokeEnginePaintsTheRibbon) {
   ASSERT_NE(Brush(Rendered(5.0f)), nullptr);
