@@ -17,20 +17,8 @@ namespace {
 
 class BristleBrushTest : public bristle_test::BristleCanvasTest {
  protected:
-  static BrushDefinition CamelHair(float radius, float feature) {
-    BrushDefinition d = StrokeBrush(radius);
-    d.dab_type = kDabCamelHair;
-    d.feature_size = feature;
-    d.opacity = 1.0f;
-    d.resat = 1.0f;
-    d.jitter = 0.0f;
-    d.damping = 0.0f;
-    d.foreground_color = 0x00203070;
-    return d;
-  }
-  CBristleBrush* Brush(const BrushDefinition& d) {
-    return UseBrush<CBristleBrush>(d);
-  }
+  static BrushDefinition CamelHair(float radius, float feature) { return Bristles(kDabCamelHair, radius, feature); }
+  CBristleBrush* Brush(const BrushDefinition& d) { return Current<CBristleBrush>(d); }
 };
 
 TEST_F(BristleBrushTest, TheFactoryMakesABristleBrushForEveryBristleType) {

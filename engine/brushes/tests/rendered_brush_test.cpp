@@ -55,7 +55,7 @@ class RenderedBrushTest : public bristle_test::BristleCanvasTest {
     return d;
   }
   CRenderedBrush* Brush(const BrushDefinition& d) {
-    return UseBrush<CRenderedBrush>(d);
+    return Current<CRenderedBrush>(d);
   }
   // Plays the points on the brush the way the stroke driver calls it, colour only unless told.
   CRect Play(CRenderedBrush* b, std::vector<BrushSavePnt> points, bool end = true) {
