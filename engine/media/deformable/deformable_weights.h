@@ -40,6 +40,11 @@ class CWeightsGrid : public CSqp {
   static const WeightsTable m_dWeights;
 };
 
+// The weights problem of `count` points (x, y, z at each points[k]) and a query point: f, c[0] and c[1]
+// as CWeightsGrid::ObjectiveFunction gives them.
+void BlendObjective(int count, const double* const* points, const double* query, const double* w, double& f,
+                    double* c);
+
 // Built by static initialisation; lives as long as the program.
 extern CWeightsGrid glbDeformableMedia;
 

@@ -5,6 +5,8 @@
 // fmod; an angle that is not finite reads entry 0 (cos 1, sin 0).
 #pragma once
 
+#include <cmath>
+
 class CFastTrigLUT {
  public:
   static constexpr int kEntries = 65535;
@@ -18,7 +20,16 @@ class CFastTrigLUT {
   double cosLUT(double a) const { return m_dCos[Index(a)]; }
   double sinLUT(double a) const { return m_dSin[Index(a)]; }
   // The entry an angle reads: trunc(reduced angle * m_dFactor), within 0..65534.
-  int Index(double a) const;
+  int Index(double a) const {
+    if (!std::isfinite(a)) return 0;
+    if (a >= kTurn || a < 0.0) {
+      a = std::fmod(a, kTurn);
+      if (a < 0.0) a += kTurn;
+    }
+    const int i = static_cast<int>(a * m_dFactor);
+    // A tiny negative angle plus the turn rounds to the turn itself.
+    return i < kEntries ? i : kEntries - 1;
+  }
 
   double m_dFactor;  // 65535 / turn
   double m_dCos[kEntries];
