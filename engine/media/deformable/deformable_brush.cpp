@@ -1,5 +1,6 @@
 #include "engine/media/deformable/deformable_brush.h"
 
+#include "engine/brush/definition/brush_definition.h"
 #include "engine/brush/host/host_tables.h"
 #include "engine/brush/stroke/stroke_driver.h"
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/brush/definition/brush_definition.h"
 #include "engine/brush/host/host_tables.h"
 #include "engine/media/deformable/brush_ghost.h"
 #include "engine/media/deformable/fast_trig_lut.h"
