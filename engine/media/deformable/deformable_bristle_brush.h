@@ -54,7 +54,7 @@ class CDeformableBristleBrush : public CDeformableBrush {
   double m_dOffsetY = 0.0;
   double m_dSplay = 0.0;
 
- private:
-  // m_nStrokeStep^2 / m_nRamp^2 while the ramp runs (step <= ramp), else 1; a ramp of 0 or less is done.
+  // The factor on the pressure and on the splay's growth: m_nStrokeStep^2 / m_nRamp^2 while the ramp runs
+  // (step <= ramp), else 1; a ramp of 0 or less counts as complete (1).
   double RampFactor() const;
 };
