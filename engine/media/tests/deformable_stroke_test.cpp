@@ -18,11 +18,6 @@ using namespace stroke_test;
 
 namespace {
 
-std::filesystem::path Output(const char* name) {
-  const char* dir = std::getenv("TEST_OUTPUT_DIR");
-  return std::filesystem::path(dir && *dir ? dir : std::filesystem::temp_directory_path().string()) / name;
-}
-
 class DeformableStrokeTest : public bristle_test::BristleCanvasTest {
  protected:
   static BrushDefinition CamelHair(bool deformable) {
