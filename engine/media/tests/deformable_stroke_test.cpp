@@ -41,12 +41,7 @@ class DeformableStrokeTest : public bristle_test::BristleCanvasTest {
     if (deformable) d.behavior_flags |= kBehaviorDeformableBrush;
     return d;
   }
-  CBristleBrush* Brush(const BrushDefinition& d) {
-    fore_rgb_color = d.foreground_color;
-    Use(d, false);
-    CBrushGlobals* g = *glbTinvolo.fBrushGlobals;
-    return g != nullptr ? dynamic_cast<CBristleBrush*>(g->current_brush) : nullptr;
-  }
+  CBristleBrush* Brush(const BrushDefinition& d) { return Current<CBristleBrush>(d); }
   // A V: down from (90, 110) to a sharp turn at (256, 400), then up to (422, 110); full pressure, the pen
   // held at half tilt leaning up the canvas (bearing three quarters of a turn), so the brush trails on the
   // way down and is pushed against its lean after the turn.
