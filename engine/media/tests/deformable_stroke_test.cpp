@@ -18,11 +18,6 @@ using namespace stroke_test;
 
 namespace {
 
-std::filesystem::path Output(const char* name) {
-  const char* dir = std::getenv("TEST_OUTPUT_DIR");
-  return std::filesystem::path(dir && *dir ? dir : std::filesystem::temp_directory_path().string()) / name;
-}
-
 class DeformableStrokeTest : public bristle_test::BristleCanvasTest {
  protected:
   static BrushDefinition CamelHair(bool deformable) {
@@ -46,12 +41,7 @@ class DeformableStrokeTest : public bristle_test::BristleCanvasTest {
     if (deformable) d.behavior_flags |= kBehaviorDeformableBrush;
     return d;
   }
-  CBristleBrush* Brush(const BrushDefinition& d) {
-    fore_rgb_color = d.foreground_color;
-    Use(d, false);
-    CBrushGlobals* g = *glbTinvolo.fBrushGlobals;
-    return g != nullptr ? dynamic_cast<CBristleBrush*>(g->current_brush) : nullptr;
-  }
+  CBristleBrush* Brush(const BrushDefinition& d) { return Current<CBristleBrush>(d); }
   // A V: down from (90, 110) to a sharp turn at (256, 400), then up to (422, 110); full pressure, the pen
   // held at half tilt leaning up the canvas (bearing three quarters of a turn), so the brush trails on the
   // way down and is pushed against its lean after the turn.
