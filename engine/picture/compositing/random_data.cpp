@@ -69,12 +69,22 @@ void RRandomData::buildAirrand() {
 }
 
 SInt32 RRandomData::get_airrand_token() {
-  if (!token_table) return kNeutralToken;
-  const SInt32 thread = thread_count < 2 ? 0 : omp_get_thread_num_t();
-  SInt32*& cursor = thread_cursors[thread];
-  const SInt32 token = *cursor++;
-  if (cursor == table_end) cursor = token_table;
+  DitherTokens run = take_tokens();
+  const SInt32 token = run.next();
+  return_tokens(run);
   return token;
+}
+
+DitherTokens RRandomData::take_tokens() {
+  if (!token_table) return DitherTokens{};
+  const SInt32 thread = thread_count < 2 ? 0 : omp_get_thread_num_t();
+  return DitherTokens{token_table, table_end, thread_cursors[thread]};
+}
+
+void RRandomData::return_tokens(const DitherTokens& run) {
+  if (!token_table || run.table != token_table) return;
+  const SInt32 thread = thread_count < 2 ? 0 : omp_get_thread_num_t();
+  thread_cursors[thread] = run.at;
 }
 
 }  // namespace RIP

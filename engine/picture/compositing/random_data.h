@@ -5,9 +5,29 @@
 #include "engine/foundation/toolbox/random.h"
 #include "engine/foundation/types.h"
 
+// A thread's dither tokens taken out to be drawn in a loop without a call per draw: next() gives the
+// same tokens in the same order as get_airrand_token. The run is handed back with return_tokens before
+// anything else draws on the thread.
+struct DitherTokens {
+  static constexpr SInt32 kNeutralToken = 16384;
+  SInt32* table = nullptr;  // null: every draw is the neutral token
+  SInt32* end = nullptr;
+  SInt32* at = nullptr;
+
+  SInt32 next() {
+    if (table == nullptr) return kNeutralToken;
+    const SInt32 token = *at++;
+    if (at == end) at = table;
+    return token;
+  }
+};
+
 class IRandomData {
  public:
   virtual SInt32 get_airrand_token() = 0;
+  // The calling thread's position in the token sequence, and its return after `run` drew on.
+  virtual DitherTokens take_tokens() = 0;
+  virtual void return_tokens(const DitherTokens& run) = 0;
   virtual ~IRandomData() = default;
   virtual void Reset(SInt32 seed) = 0;
 };
@@ -19,13 +39,15 @@ class RRandomData : public IRandomData, public IRandomInitializer {
  public:
   static constexpr int kTokenCount = 191;
   // Token drawn when the table could not be built: the neutral rounding term, one half.
-  static constexpr SInt32 kNeutralToken = 16384;
+  static constexpr SInt32 kNeutralToken = DitherTokens::kNeutralToken;
 
   // Creates the single instance (and its table) on the first call.
   static RRandomData* instance();
 
   // The next token of the calling thread, 5,461..27,306; the sequence repeats every 191 draws.
   SInt32 get_airrand_token() override;
+  DitherTokens take_tokens() override;
+  void return_tokens(const DitherTokens& run) override;
   ~RRandomData() override;
   RRandomData(const RRandomData&) = delete;
   RRandomData& operator=(const RRandomData&) = delete;

@@ -42,6 +42,23 @@ TEST(RandomData, TokensRepeatEvery191DrawsAndStayInTheMiddleTwoThirds) {
   EXPECT_NE(other, first);
 }
 
+TEST(RandomData, ATakenRunDrawsTheSameSequenceAndHandsBackItsPlace) {
+  RIP::RRandomData* data = RIP::RRandomData::instance();
+  data->Reset(20240611);
+  std::vector<SInt32> one_by_one;
+  for (int i = 0; i < 2 * RIP::RRandomData::kTokenCount + 5; ++i) one_by_one.push_back(data->get_airrand_token());
+
+  // 3 draws one by one, 300 through a run (wrapping past the table's end once), then one by one again.
+  data->Reset(20240611);
+  std::vector<SInt32> mixed;
+  for (int i = 0; i < 3; ++i) mixed.push_back(data->get_airrand_token());
+  DitherTokens run = data->take_tokens();
+  for (int i = 0; i < 300; ++i) mixed.push_back(run.next());
+  data->return_tokens(run);
+  while (mixed.size() < one_by_one.size()) mixed.push_back(data->get_airrand_token());
+  EXPECT_EQ(mixed, one_by_one);
+}
+
 TEST(RandomData, ResetWithAStuckSeedDoesNotHang) {
   // Seeds 0 and 2^31 − 1 leave the generator on a value above the accepted range for ever.
   RIP::RRandomData* data = RIP::RRandomData::instance();
