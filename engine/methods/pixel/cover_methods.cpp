@@ -30,6 +30,7 @@ struct PenOpacity {
   UInt16 weight1(SInt32 i) const { return u16((dab[i] * x16447 + 64) >> 7); }
   UInt16 weight2(SInt32 i, SInt32 m) const { return u16((dab[i] * m * x516 + 512) >> 10); }
   SInt32 rounding() { return dither.next(); }
+  void roundings(const UInt8* gate, SInt32 n, SInt32* k) { dither.fill(gate, n, k); }
 };
 
 struct GrainFlatOpacity {

@@ -172,8 +172,14 @@ void blend_mode1_plain(Weights& weights, VectorBrushMessage* msg, const SInt32 (
   for (SInt32 start = first; start < end; start += kRun) {
     const SInt32 n = end - start < kRun ? end - start : kRun;
     const UInt8* d = dab + start;
-    for (SInt32 j = 0; j < n; ++j) w[j] = d[j] != 0 ? local.weight1(start + j) : 0;
-    for (SInt32 j = 0; j < n; ++j) k[j] = d[j] != 0 ? local.rounding() : 0;
+    for (SInt32 j = 0; j < n; ++j) {
+      const SInt32 weight = local.weight1(start + j);
+      w[j] = d[j] != 0 ? weight : 0;
+    }
+    if constexpr (requires { local.roundings(d, n, k); })
+      local.roundings(d, n, k);
+    else
+      for (SInt32 j = 0; j < n; ++j) k[j] = d[j] != 0 ? local.rounding() : 0;
     blend_span_toward(msg->dst + start, w, k, n, target);
   }
   weights = local;
@@ -186,6 +192,10 @@ void blend_mode1_plain(Weights& weights, VectorBrushMessage* msg, const SInt32 (
 //   UInt16 weight1(SInt32 i)                the mode-1 weight
 //   UInt16 weight2(SInt32 i, SInt32 m)      the mode-2 weight for mask value m (mode 3 passes 255 - m)
 //   SInt32 rounding()                       k for a pixel about to be blended
+// and optionally, for mode 1 on the plain path:
+//   void roundings(const UInt8* dab, SInt32 n, SInt32* k)
+//                                           k for each of n pixels, rounding() in turn where dab[j] != 0,
+//                                           0 elsewhere
 template <class Weights>
 void run_pixel_method(Weights& weights, VectorBrushMessage* msg, BrushStateRec* state) {
   const int mode = pixel_frame::mask_mode(msg);

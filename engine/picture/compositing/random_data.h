@@ -20,6 +20,25 @@ struct DitherTokens {
     if (at == end) at = table;
     return token;
   }
+
+  // For each of `count` places: the next token where gate[j] is nonzero, 0 where it is zero (no draw).
+  void fill(const UInt8* gate, SInt32 count, SInt32* out) {
+    if (table == nullptr) {
+      for (SInt32 j = 0; j < count; ++j) out[j] = gate[j] != 0 ? kNeutralToken : 0;
+      return;
+    }
+    const SInt32 length = static_cast<SInt32>(end - table);
+    SInt32 index = static_cast<SInt32>(at - table);
+    // Without a branch on the gate, which changes unpredictably inside a dab: the token is masked off
+    // where nothing is drawn, and the index steps by 0 or 1.
+    for (SInt32 j = 0; j < count; ++j) {
+      const SInt32 draws = gate[j] != 0 ? 1 : 0;
+      out[j] = table[index] & -draws;
+      index += draws;
+      index = index == length ? 0 : index;
+    }
+    at = table + index;
+  }
 };
 
 class IRandomData {

@@ -57,6 +57,19 @@ TEST(RandomData, ATakenRunDrawsTheSameSequenceAndHandsBackItsPlace) {
   data->return_tokens(run);
   while (mixed.size() < one_by_one.size()) mixed.push_back(data->get_airrand_token());
   EXPECT_EQ(mixed, one_by_one);
+
+  // A gated fill: the next token where the gate is open, 0 (and no draw) where it is shut. 250 places,
+  // every third shut, take 167 tokens and wrap past the table's end.
+  data->Reset(20240611);
+  std::vector<UInt8> gate(250);
+  for (size_t j = 0; j < gate.size(); ++j) gate[j] = j % 3 == 2 ? 0 : static_cast<UInt8>(1 + j % 200);
+  std::vector<SInt32> filled(gate.size());
+  run = data->take_tokens();
+  run.fill(gate.data(), static_cast<SInt32>(gate.size()), filled.data());
+  data->return_tokens(run);
+  size_t drawn = 0;
+  for (size_t j = 0; j < gate.size(); ++j) EXPECT_EQ(filled[j], gate[j] ? one_by_one[drawn++] : 0) << j;
+  EXPECT_EQ(data->get_airrand_token(), one_by_one[drawn]) << "the place after the fill";
 }
 
 TEST(RandomData, ResetWithAStuckSeedDoesNotHang) {
