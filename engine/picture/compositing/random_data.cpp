@@ -43,7 +43,7 @@ void RRandomData::Reset(SInt32 seed) {
 void RRandomData::buildAirrand() {
   release();
   thread_count = omp_get_max_threads_t();
-  token_table = new (std::nothrow) SInt32[kTokenCount];
+  token_table = new (std::nothrow) SInt32[kTokenCount + DitherTokens::kStraightReach];
   thread_cursors = new (std::nothrow) SInt32*[thread_count];
   if (!token_table || !thread_cursors) {
     release();
@@ -66,6 +66,7 @@ void RRandomData::buildAirrand() {
     }
     token_table[i] = token;
   }
+  for (int i = 0; i < DitherTokens::kStraightReach; ++i) token_table[kTokenCount + i] = token_table[i % kTokenCount];
 }
 
 SInt32 RRandomData::get_airrand_token() {

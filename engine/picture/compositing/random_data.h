@@ -10,6 +10,9 @@
 // anything else draws on the thread.
 struct DitherTokens {
   static constexpr SInt32 kNeutralToken = 16384;
+  // The table is followed by a repeat of its first kStraightReach tokens (beyond `end`), so that up to that
+  // many consecutive draws can be read straight on from any place.
+  static constexpr SInt32 kStraightReach = 256;
   SInt32* table = nullptr;  // null: every draw is the neutral token
   SInt32* end = nullptr;
   SInt32* at = nullptr;
@@ -29,6 +32,14 @@ struct DitherTokens {
     }
     const SInt32 length = static_cast<SInt32>(end - table);
     SInt32 index = static_cast<SInt32>(at - table);
+    bool all_open = count <= kStraightReach;
+    for (SInt32 j = 0; j < count; ++j) all_open &= gate[j] != 0;
+    if (all_open) {
+      // Every place draws: consecutive tokens, read on past the end into the repeat.
+      for (SInt32 j = 0; j < count; ++j) out[j] = at[j];
+      at = table + (index + count) % length;
+      return;
+    }
     // Without a branch on the gate, which changes unpredictably inside a dab: the token is masked off
     // where nothing is drawn, and the index steps by 0 or 1.
     for (SInt32 j = 0; j < count; ++j) {

@@ -70,6 +70,18 @@ TEST(RandomData, ATakenRunDrawsTheSameSequenceAndHandsBackItsPlace) {
   size_t drawn = 0;
   for (size_t j = 0; j < gate.size(); ++j) EXPECT_EQ(filled[j], gate[j] ? one_by_one[drawn++] : 0) << j;
   EXPECT_EQ(data->get_airrand_token(), one_by_one[drawn]) << "the place after the fill";
+
+  // With every gate open the tokens are read straight on, through the table's end: from place 150, 200
+  // tokens reach place 350 = 191 + 159.
+  data->Reset(20240611);
+  for (int i = 0; i < 150; ++i) data->get_airrand_token();
+  std::vector<UInt8> open(200, 255);
+  filled.assign(open.size(), -1);
+  run = data->take_tokens();
+  run.fill(open.data(), static_cast<SInt32>(open.size()), filled.data());
+  data->return_tokens(run);
+  for (size_t j = 0; j < open.size(); ++j) EXPECT_EQ(filled[j], one_by_one[150 + j]) << j;
+  EXPECT_EQ(data->get_airrand_token(), one_by_one[350]);
 }
 
 TEST(RandomData, ResetWithAStuckSeedDoesNotHang) {
