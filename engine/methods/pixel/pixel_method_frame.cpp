@@ -2,26 +2,56 @@
 
 #include "engine/foundation/toolbox/pixel_loops.h"
 
+#include <bit>
 #include <cstring>
 
 namespace pixel_frame {
 
 namespace {
 
-// The eight dab bytes at p are all zero.
-bool eight_zero(const UInt8* p) {
-  UInt64 word;
-  std::memcpy(&word, p, sizeof word);
-  return word == 0;
+// The eight dab bytes at p as one word, the byte at p lowest.
+UInt64 eight_bytes(const UInt8* p) {
+  UInt64 word = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(&word, p, sizeof word);
+  } else {
+    for (int b = 0; b < 8; ++b) word |= UInt64{p[b]} << (8 * b);
+  }
+  return word;
 }
 
 }  // namespace
 
-void nonzero_extent(const UInt8* dab, SInt32& first, SInt32& end) {
-  while (end - first >= 8 && eight_zero(dab + first)) first += 8;
-  while (first < end && dab[first] == 0) ++first;
-  while (end - first >= 8 && eight_zero(dab + end - 8)) end -= 8;
-  while (end > first && dab[end - 1] == 0) --end;
+void nonzero_extent(const UInt8* dab, SInt32& first_out, SInt32& end_out) {
+  // Eight bytes at a time; in the first word that is not all zero, its lowest (highest) nonzero byte is
+  // found by counting zero bits rather than stepping byte by byte.
+  SInt32 first = first_out, end = end_out;
+  bool found = false;
+  while (!found && end - first >= 8) {
+    const UInt64 word = eight_bytes(dab + first);
+    if (word != 0) {
+      first += std::countr_zero(word) / 8;
+      found = true;
+    } else {
+      first += 8;
+    }
+  }
+  if (!found)
+    while (first < end && dab[first] == 0) ++first;
+  bool last_found = false;
+  while (!last_found && end - first >= 8) {
+    const UInt64 word = eight_bytes(dab + end - 8);
+    if (word != 0) {
+      end -= std::countl_zero(word) / 8;
+      last_found = true;
+    } else {
+      end -= 8;
+    }
+  }
+  if (!last_found)
+    while (end > first && dab[end - 1] == 0) --end;
+  first_out = first;
+  end_out = end;
 }
 
 TINVOLO_PIXEL_LOOP void blend_span_toward(UInt32* dst, const SInt32* w, const SInt32* k, SInt32 count,
