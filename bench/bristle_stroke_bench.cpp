@@ -37,47 +37,19 @@ void BM_BristleStroke(benchmark::State& state) {
   d.jitter = 0.0f;
   d.foreground_color = 0x00203070;
   bench::NoAnimators(d);
-  bdef = d;
-  fore_rgb_color = d.foreground_color;
-  update_brush_globals();
-  auto* brush = dynamic_cast<CBristleBrush*>((*glbTinvolo.fBrushGlobals)->current_brush);
+  auto* brush = bench::UseComputedBrush<CBristleBrush>(d);
   if (brush == nullptr) {
     state.SkipWithError("no bristle brush");
     return;
   }
-  cbrush_do_color = 1;
-  cbrush_do_depth = 0;
-
-  std::vector<BrushSavePnt> points;
-  int row = 0;
-  for (double y = 50; y < 718; y += 24, ++row) {
-    const double x0 = (row & 1) ? 974 : 50, x1 = (row & 1) ? 50 : 974;
-    for (int i = 0; i <= 64; ++i) points.push_back(bench::Point16(x0 + (x1 - x0) * i / 64.0, y));
-  }
-  SInt64 steps = 0, segments = 0;
-  for (auto _ : state) {
-    brush->SetUpStroke(canvas.c, canvas.c, nullptr);
-    BrushTrackingState prev{&points[0], 0, 0, 0};
-    brush->PaintVector(nullptr, &prev, true, false, false);
-    for (size_t i = 1; i < points.size(); ++i) {
-      BrushTrackingState cur{&points[i], 0, 0, 0};
-      brush->PaintVector(&prev, &cur, false, false, false);
-      prev = cur;
-      ++steps;
-      segments += brush->bristle_set().count;
-    }
-    CRect damage;
-    brush->EndStroke(damage);
-  }
+  std::vector<BrushSavePnt> points = bench::ZigzagPoints();
+  SInt64 steps = 0;
+  for (auto _ : state) steps += bench::PlayOnBrush(brush, canvas.c, points);
+  const double segments = static_cast<double>(steps) * brush->bristle_set().count;
   state.counters["bristles"] = static_cast<double>(brush->bristle_set().count);
   state.counters["dabs/s"] = benchmark::Counter(static_cast<double>(steps), benchmark::Counter::kIsRate);
-  state.counters["segments/s"] = benchmark::Counter(static_cast<double>(segments), benchmark::Counter::kIsRate);
-  CBrushFree();
-  bdef = built_bdef = BrushDefinition{};
-  dispose_store_contexts();
-  canvas::main_buffer = nullptr;
-  main_drawing_picture = nullptr;
-  main_drawing_buffer = nullptr;
+  state.counters["segments/s"] = benchmark::Counter(segments, benchmark::Counter::kIsRate);
+  bench::ReleaseBrushEngine();
 }
 BENCHMARK(BM_BristleStroke)->Arg(8)->Arg(20)->Arg(54)->Unit(benchmark::kMillisecond)->UseRealTime();
 

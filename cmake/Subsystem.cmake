@@ -16,7 +16,7 @@ function(tinvolo_subsystem dir)
   target_include_directories(tinvolo_${name} PUBLIC ${TINVOLO_ROOT})
   target_compile_definitions(tinvolo_${name} PUBLIC TINVOLO_SOURCE_ROOT="${TINVOLO_ROOT}")
   target_link_libraries(tinvolo_${name} PUBLIC
-    PNG::PNG JPEG::JPEG ZLIB::ZLIB EXPAT::EXPAT pugixml::pugixml PkgConfig::UTF8PROC Threads::Threads)
+    PNG::PNG JPEG::JPEG ZLIB::ZLIB EXPAT::EXPAT pugixml::pugixml PkgConfig::UTF8PROC PkgConfig::CAIRO Threads::Threads)
 endfunction()
 
 function(tinvolo_subsystem_tests dir)

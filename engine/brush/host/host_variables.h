@@ -26,7 +26,8 @@ extern UInt8 clone_following;
 extern Fixed clone_following_amount;  // 16.16 pixels the clone source trails the dab by
 
 
-// Lower and upper grain levels of the digital oil tool (0 and 255: the whole grain range).
+// Lowest and highest values of the installed paper grain, read by the digital oil tool (0 and 255 while
+// no grain is installed).
 extern UInt8 oil_grain_low_level;
 extern UInt8 oil_grain_high_level;
 

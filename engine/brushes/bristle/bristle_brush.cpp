@@ -11,59 +11,25 @@
 #include "engine/brush/stroke/animator_fraction.h"
 #include "engine/brush/stroke/stroke_driver.h"
 #include "engine/brush/stroke/wells.h"
+#include "engine/brushes/bristle/bristle_step_helpers.h"
 #include "engine/foundation/toolbox/engine_threads.h"
 #include "engine/foundation/toolbox/random.h"
 #include "engine/foundation/toolbox/rounding.h"
 #include "engine/foundation/toolbox/sm_memory.h"
 #include "engine/media/liquid_ink/liquid_ink_layer.h"
-#include "engine/methods/cloning/clone_mapping.h"
 #include "engine/methods/pixel/transparency_codec.h"
 #include "engine/picture/model/picture_model.h"
 
 namespace {
 
 constexpr int kMaxBristles = 10000;
-constexpr UInt32 kPixelBlack = 0;
-
-// An animator's fraction of the state as a float 0..1.
-float fraction(SInt8 source, UInt32 invert_bit, float weight, BrushTrackingState* state, SInt32 controller) {
-  const BrushDefinition& d = engine_bdef();
-  return static_cast<float>(get_animation_fraction(source, (d.behavior_flags & invert_bit) != 0, weight, 0, state,
-                                                   controller)) *
-         1.52587890625e-05f;
-}
-
-float size_factor(BrushTrackingState* state) {
-  const BrushDefinition& d = engine_bdef();
-  return d.min_radius_fraction +
-         (1.0f - d.min_radius_fraction) * fraction(d.radius_animator, 0x8, d.direction_size, state, 2);
-}
-
-SInt32 to_fixed(float v) { return static_cast<SInt32>(static_cast<double>(v) * 65536.0 + 0.5); }
-
-CPixel pixel_of(UInt32 w) {
-  CPixel p;
-  p.Put(w);
-  return p;
-}
-
-UInt32 foreground() {
-  return glbTinvolo.fore_rgb_color != nullptr ? *glbTinvolo.fore_rgb_color : engine_bdef().foreground_color;
-}
-
-void add_rect(CRect& dirty, const CRect& r) {
-  if (r.right > r.left && r.bottom > r.top) dirty.Add(r);
-}
 
 }  // namespace
 
+using namespace bristle_step;
+
 CBrush* CBristleBrush::Create(CBrushType type, CBrushGlobals* globals) {
-  auto* brush = new CBristleBrush(type, globals);
-  if (!brush->Init()) {
-    delete brush;
-    return nullptr;
-  }
-  return brush;
+  return MakeInitialised<CBristleBrush>(type, globals);
 }
 
 CBristleBrush::CBristleBrush(CBrushType type, CBrushGlobals* globals)
@@ -325,28 +291,15 @@ void CBristleBrush::PaintNextPoint_Parallel(BrushTrackingState* prev, BrushTrack
   CAntiAliasedLine* L = GetLine();
   if (L == nullptr) return;
   CRandom* random = g != nullptr ? g->random : nullptr;
-  const bool segmented = glbFunc.get_draw_style_brush_value != nullptr && glbFunc.get_draw_style_brush_value() != 0;
-  const float lag = d.damping == 1.0f ? 0.99f : d.damping;
-  const float S = size_factor(cur);
-  const float J = d.jitter > 0.0f ? d.radius * S * d.jitter * fraction(d.jitter_animator, 0x80, d.direction_jitter, cur, 6)
-                                  : 0.0f;
-  const float op_prev = fraction(d.opacity_animator, 0x100, d.direction_opacity, prev, 7);
-  const float op_cur = fraction(d.opacity_animator, 0x100, d.direction_opacity, cur, 7);
+  const StepFactors step = step_factors(prev, cur);
   const bool deformable = use_deformable_brush();
   const bool liquid = IsLiquidInkBristleBrush();
   BrushStateRec& state = *pBSR;
   for (SInt32 i = 0; i < set_.count; ++i) {
     TBristlePoint& b = set_.bristles[i];
-    if (!segmented) {
-      b.x1 += (b.x0 - b.x1) * lag;
-      b.y1 += (b.y0 - b.y1) * lag;
-    }
-    if (d.jitter > 0.0f && random != nullptr) {
-      b.x1 += (random->URandom() - 0.5f) * J;
-      b.y1 += (random->URandom() - 0.5f) * J;
-    }
+    lag_and_jitter(b, step, random);
     const float o = d.opacity * b.amount;
-    float o0 = o * op_prev, o1 = o * op_cur;
+    float o0 = o * step.opacity_prev, o1 = o * step.opacity_cur;
     if (deformable) o0 *= b.contact, o1 *= b.contact;
     CRect R;
     R.Nullify();
@@ -394,33 +347,10 @@ void CBristleBrush::PaintNextPoint_Parallel(BrushTrackingState* prev, BrushTrack
                          true);
       }
       CPixel pickup = b.base_color;
-      picture* source = glbTinvolo.clone_source != nullptr ? *glbTinvolo.clone_source : nullptr;
-      if (d.clone_sample && source != nullptr) {
-        SInt32 at[2] = {tx, ty}, mapped[2] = {tx, ty};
-        map_clone_fixed(at, mapped);
-        UInt32 v = 0;
-        if (auto* cv = dynamic_cast<canvas*>(source); cv != nullptr && glbFunc.pb_get_tmap_composited != nullptr)
-          v = glbFunc.pb_get_tmap_composited(cv, mapped[0], mapped[1]);
-        else if (glbFunc.pb_get_tmap != nullptr)
-          v = glbFunc.pb_get_tmap(source, mapped[0], mapped[1]);
-        pickup = GetRandomColor(v);
-      }
+      const bool source = glbTinvolo.clone_source != nullptr && *glbTinvolo.clone_source != nullptr;
+      if (d.clone_sample && source) pickup = pixel_of(clone_pickup(b.x1, b.y1));
       b.color = pixel_of(WellPreprocess(pickup.Get(), b.well_color.Get(), d.resat, cur));
-      if (cbrush_do_color || cbrush_do_depth) L->SetLineState(b.line_valid ? &b.line : nullptr);
-      if (cbrush_do_color)
-        L->PictureLineTo(b.x0, b.y0, o0, c0, b.x1, b.y1, o1, b.color, R, flag, false, true);
-      if (cbrush_do_depth) {
-        const double dfrac = get_animation_fraction(d.depth_animator, (d.behavior_flags & 0x10000) != 0,
-                                                    d.direction_depth, 0, cur, 12);
-        const SInt32 q = static_cast<SInt32>(dfrac * static_cast<SInt32>(d.depth * 65536.0 + 0.5) * (1.0 / 65536.0));
-        state.depth_amount = q;
-        state.depth_amount_8 = static_cast<SInt16>(q >> 8);
-        L->PictureLineTo(b.x0, b.y0, o0, b.depth, b.x1, b.y1, o1, pixel_of(D), R, flag, true, true);
-      }
-      if (cbrush_do_color || cbrush_do_depth) {
-        b.line_valid = 1;
-        b.line = CLineState{b.x0, b.y0, b.x1, b.y1};
-      }
+      draw_bristle_segment(L, b, o0, o1, c0, D, R, flag, cur);
       b.well_color = pixel_of(WellPostprocess(b.color.Get(), P.Get(), cur));
       if (cbrush_do_depth) b.depth.Put(D);
     }
@@ -435,6 +365,10 @@ void CBristleBrush::EndStroke(CRect& dirty) {
     DeformableMediaEndStroke(set_, dirty);
     UpdateDeformableMedia(set_, nullptr, false);
   }
+  FinishStroke(dirty);
+}
+
+void CBristleBrush::FinishStroke(CRect& dirty) {
   SetUp();
   dirty.Nullify();
   if (lines_ != nullptr) {

@@ -44,6 +44,21 @@ class CBristleBrush : public CBrush, public CDeformableBristleBrush {
   const TSpeckleDef& bristle_set() const { return set_; }
 
  protected:
+  // A new T whose Init has run; null (the object deleted) when Init fails.
+  template <class T>
+  static CBrush* MakeInitialised(CBrushType type, CBrushGlobals* globals) {
+    auto* brush = new T(type, globals);
+    if (!brush->Init()) {
+      delete brush;
+      return nullptr;
+    }
+    return brush;
+  }
+
+  // The common end of a stroke: SetUp lays the bristles out afresh, `dirty` is nulled and the stroke's
+  // lines are deleted.
+  void FinishStroke(CRect& dirty);
+
   TSpeckleDef set_;
   SInt32 threads_;
   CAntiAliasedLine** lines_ = nullptr;

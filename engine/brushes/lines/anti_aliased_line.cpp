@@ -53,8 +53,10 @@ SInt16 selector_for(picture* p, canvas* c, bool depth) {
   return 0;
 }
 
-// The slots a selector paints: the pixel slot and, for watercolour, the water slot.
-int pixel_slot(SInt16 selector) { return selector == 4 ? 2 : selector == 1 ? 1 : 0; }
+// The walk slot a selector paints: the depth raster (4) and a watercolour layer's suspended dye (1) are
+// the walk's third database; its suspended water is the second (kWaterSlot).
+constexpr int kWaterSlot = 1;
+int pixel_slot(SInt16 selector) { return selector == 4 || selector == 1 ? 2 : 0; }
 
 ITile* tile_for_write(tileinfo* tile, int slot) {
   IPictureDatabase* db = tile->walk_databases[slot];
@@ -97,7 +99,7 @@ void line_tile(contextinfo* context, tileinfo* tile) {
   if (main == nullptr || main->GetData() == nullptr) return;  // a missing tile is skipped
   ITile* water = nullptr;
   if (sel == 1) {
-    water = tile_for_write(tile, 2);
+    water = tile_for_write(tile, kWaterSlot);
     if (water == nullptr || water->GetData() == nullptr) return;
   }
   const int tx = tile->tile_left, ty = tile->tile_top;
@@ -125,7 +127,7 @@ void preload_tile(contextinfo* context, tileinfo* tile) {
   const int slot = pixel_slot(context->selector);
   if (ITile* t = tile_for_write(tile, slot)) t->Lock();
   if (context->selector == 1)
-    if (ITile* t = tile_for_write(tile, 2)) t->Lock();
+    if (ITile* t = tile_for_write(tile, kWaterSlot)) t->Lock();
 }
 
 Rect to_rect(const CRect& r) {

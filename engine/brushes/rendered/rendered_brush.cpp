@@ -1,3 +1,143 @@
 #include "engine/brushes/rendered/rendered_brush.h"
 
+#include "engine/brush/definition/brush_definition.h"
+#include "engine/brush/host/host_tables.h"
+#include "engine/brush/store/brush_state.h"
+#include "engine/brush/stroke/animator_fraction.h"
+#include "engine/brush/stroke/stroke_driver.h"
+#include "engine/methods/cloning/clone_mapping.h"
+#include "engine/picture/model/picture_model.h"
+
+namespace {
+
+float fraction(SInt8 source, UInt32 invert_bit, float weight, BrushTrackingState* state, SInt32 controller) {
+  const BrushDefinition& d = engine_bdef();
+  return static_cast<float>(get_animation_fraction(source, (d.behavior_flags & invert_bit) != 0, weight, 0, state,
+                                                   controller)) *
+         1.52587890625e-05f;
+}
+
+UInt32 foreground() {
+  return glbTinvolo.fore_rgb_color != nullptr ? *glbTinvolo.fore_rgb_color : engine_bdef().foreground_color;
+}
+
+CPoint2D position(BrushTrackingState* state) {
+  return {static_cast<float>(state->point->x) * 1.52587890625e-05f,
+          static_cast<float>(state->point->y) * 1.52587890625e-05f};
+}
+
+// The clone source under the 16.16 point of the drawing picture, read as the bristle brushes read it.
+UInt32 clone_pickup(picture* drawing, canvas* buffer, SInt32 x, SInt32 y) {
+  picture* source = glbTinvolo.clone_source != nullptr ? *glbTinvolo.clone_source : nullptr;
+  if (drawing != nullptr && drawing != static_cast<picture*>(buffer)) {
+    x += drawing->offset_h * 65536;
+    y += drawing->offset_v * 65536;
+  }
+  SInt32 at[2] = {x, y}, mapped[2] = {x, y};
+  map_clone_fixed(at, mapped);
+  if (auto* cv = dynamic_cast<canvas*>(source); cv != nullptr && glbFunc.pb_get_tmap_composited != nullptr)
+    return glbFunc.pb_get_tmap_composited(cv, mapped[0], mapped[1]);
+  return glbFunc.pb_get_tmap != nullptr ? glbFunc.pb_get_tmap(source, mapped[0], mapped[1]) : 0;
+}
+
+}  // namespace
+
 CBrush* CRenderedBrush::Create(CBrushType type, CBrushGlobals* globals) { return new CRenderedBrush(type, globals); }
+
+CRenderedBrush::CRenderedBrush(CBrushType type, CBrushGlobals* globals) : CBitmapBrush(type, globals) {}
+
+CRenderedBrush::~CRenderedBrush() { delete stroke_; }
+
+void CRenderedBrush::DoSetUp() {
+  base_color_ = GetRandomColor(foreground());
+  current_color_ = base_color_;
+}
+
+void CRenderedBrush::SetUpStroke(picture* p, canvas* c, mask_entry* m) {
+  const CPixel colour = GetRandomColor(foreground());
+  pic = p;
+  buffer = c;
+  mask = m;
+  current_color_ = base_color_ = colour;
+  delete stroke_;  // a stroke that never ended
+  stroke_ = CMappedStroke::Create(p, c, m, colour);
+  changed_.Nullify();
+  const BrushDefinition& d = engine_bdef();
+  set_brush_state_opacity(static_cast<SInt32>(d.opacity * 65536.0 + 0.5));
+  set_brush_state_grain(static_cast<SInt32>(d.grain * 65536.0 + 0.5));
+}
+
+float CRenderedBrush::HalfWidth(BrushTrackingState* state) const {
+  const BrushDefinition& d = engine_bdef();
+  const float f = fraction(d.radius_animator, 0x8, d.direction_size, state, 2);
+  return d.radius * (d.min_radius_fraction + (1.0f - d.min_radius_fraction) * f);
+}
+
+void CRenderedBrush::PaintFirstPoint(BrushTrackingState*, BrushTrackingState* cur) {
+  if (cur == nullptr || cur->point == nullptr) return;
+  well_color_ = CPixel{WellStrokeInitialize(cur->point, base_color_.Get(), engine_bdef().clone_sample != 0, false)};
+  current_color_ = well_color_;
+  previous_half_width_ = HalfWidth(cur);
+}
+
+void CRenderedBrush::PaintNextPoint(BrushTrackingState* prev, BrushTrackingState* cur, bool, CRect& changed) {
+  if (stroke_ == nullptr || prev == nullptr || cur == nullptr || prev->point == nullptr || cur->point == nullptr)
+    return;
+  const BrushDefinition& d = engine_bdef();
+  const float w1 = HalfWidth(cur);
+  const CPoint2D p0 = position(prev), p1 = position(cur);
+  const float o0 = d.opacity * fraction(d.opacity_animator, 0x100, d.direction_opacity, prev, 7);
+  const float o1 = d.opacity * fraction(d.opacity_animator, 0x100, d.direction_opacity, cur, 7);
+
+  const CPixel c0 = current_color_;
+  const SInt32 x = cur->point->x, y = cur->point->y;
+  const UInt32 under = glbFunc.pb_get_tmap != nullptr ? glbFunc.pb_get_tmap(pic, x, y) : 0;
+  const bool has_source = glbTinvolo.clone_source != nullptr && *glbTinvolo.clone_source != nullptr;
+  const UInt32 pickup = d.clone_sample != 0 && has_source ? clone_pickup(pic, buffer, x, y) : base_color_.Get();
+  current_color_ = CPixel{WellPreprocess(pickup, well_color_.Get(), d.resat, cur)};
+  const CPixel c1 = current_color_;
+
+  CRect drawn;
+  drawn.Nullify();
+  if (cbrush_do_color && cbrush_do_depth) {
+    TMappedStrokeState saved;
+    stroke_->SaveState(saved);
+    CRect r;
+    stroke_->RenderLine(p0, p1, previous_half_width_, w1, o0, o1, c0, c1, r, false);
+    drawn.Add(r);
+    stroke_->RestoreState(saved);
+    stroke_->RenderLine(p0, p1, previous_half_width_, w1, o0, o1, c0, c1, r, true);
+    drawn.Add(r);
+  } else if (cbrush_do_color || cbrush_do_depth) {
+    stroke_->RenderLine(p0, p1, previous_half_width_, w1, o0, o1, c0, c1, drawn, cbrush_do_depth != 0);
+  }
+
+  well_color_ = CPixel{WellPostprocess(current_color_.Get(), under, cur)};
+  changed.Add(drawn);
+  changed_.Add(drawn);
+  previous_half_width_ = w1;
+}
+
+void CRenderedBrush::EndStroke(CRect& changed) {
+  changed.Nullify();
+  if (stroke_ != nullptr) {
+    CRect r;
+    if (cbrush_do_color && cbrush_do_depth) {
+      TMappedStrokeState saved;
+      stroke_->SaveState(saved);
+      stroke_->RenderLineEnd(r, false);
+      changed.Add(r);
+      stroke_->RestoreState(saved);
+      stroke_->RenderLineEnd(r, true);
+      changed.Add(r);
+    } else if (cbrush_do_color || cbrush_do_depth) {
+      stroke_->RenderLineEnd(r, cbrush_do_depth != 0);
+      changed.Add(r);
+    }
+    delete stroke_;
+    stroke_ = nullptr;
+  }
+  CBitmapBrush::EndStroke(changed);
+}
+
+CPixel CRenderedBrush::GetColor() { return globals != nullptr ? globals->color : CPixel{}; }

@@ -3,6 +3,8 @@
 #include "engine/brushes/bristle/bristle_set.h"
 #include "engine/brushes/lines/anti_aliased_line.h"
 #include "engine/brushes/tests/bristle_test_support.h"
+#include "engine/media/colour/colour_mixing.h"
+#include "engine/media/watercolour/water_color_layer.h"
 #include "engine/picture/selection/masks.h"
 
 using bristle_test::BristleCanvasTest;
@@ -268,6 +270,40 @@ TEST_F(LineTest, SelectionMultiplyScalesByTheSelectionMaskInModesTwoAndThree) {
   }
   pBSR->mask_mode = mode;
   glbFunc.load_pixel = saved;
+}
+
+// On a watercolour layer the segment deposits into the layer's suspended dye and suspended water, each
+// read back through the layer's own readers: a fully covered pixel takes E = 256 x 257 = 65792, so the
+// water is 65792 / 65536 x "wetness" 0.5 and each dye amount table[channel] x 65792 >> 16.
+TEST_F(LineTest, OnAWatercolourLayerDyeAndWaterGoToTheirOwnPlanes) {
+  BrushDefinition d = Bristles(0, 4.0f, 1.0f);
+  d.wetness = 0.5f;
+  Use(d, false);
+  const SInt16* saved_table = BSR.absorption_table;
+  ASSERT_TRUE(load_colormix_tables());
+  do_new_water_color_layer(true, false);
+  auto* l = dynamic_cast<water_color_layer*>(c->current_floater);
+  ASSERT_NE(l, nullptr);
+  main_drawing_picture = l;
+  line.SetContext(l, c, nullptr, CRect(0, 0, l->height, l->width));
+  CRect out;
+  line.PictureLineTo(2.0f, 10.0f, 1.0f, Colour(0x002060C0), 5.0f, 10.0f, 1.0f, Colour(0x002060C0), out, false, false,
+                     false);
+  const SInt16* table = pBSR->absorption_table;
+  const auto amount = [&](int channel) { return static_cast<UInt32>((table[channel] * 65792) >> 16); };
+  const UInt32 expected_dye = amount(0x20) << 20 | amount(0x60) << 10 | amount(0xC0);
+  for (int x = 2; x <= 4; ++x) {
+    UInt32 dye = 0;
+    float water = 0;
+    l->sus_dye_get(10, static_cast<SInt16>(x), 1, &dye);
+    l->sus_water_get(10, static_cast<SInt16>(x), 1, &water);
+    EXPECT_EQ(dye, expected_dye) << x;
+    EXPECT_FLOAT_EQ(water, 65792.0f / 65536.0f * 0.5f) << x;
+  }
+  float water = 0;
+  l->sus_water_get(11, 3, 1, &water);
+  EXPECT_EQ(water, 0.0f) << "the row below is not covered";
+  BSR.absorption_table = saved_table;
 }
 
 }  // namespace

@@ -17,35 +17,8 @@ namespace {
 
 class BristleBrushTest : public bristle_test::BristleCanvasTest {
  protected:
-  static BrushDefinition CamelHair(float radius, float feature) {
-    BrushDefinition d = StrokeBrush(radius);
-    d.dab_type = kDabCamelHair;
-    d.feature_size = feature;
-    d.opacity = 1.0f;
-    d.resat = 1.0f;
-    d.jitter = 0.0f;
-    d.damping = 0.0f;
-    d.foreground_color = 0x00203070;
-    return d;
-  }
-  CBristleBrush* Brush(const BrushDefinition& d) {
-    fore_rgb_color = d.foreground_color;
-    Use(d, false);
-    CBrushGlobals* g = *glbTinvolo.fBrushGlobals;
-    return g != nullptr ? dynamic_cast<CBristleBrush*>(g->current_brush) : nullptr;
-  }
-  static std::filesystem::path Output(const char* name) {
-    const char* dir = std::getenv("TEST_OUTPUT_DIR");
-    return std::filesystem::path(dir && *dir ? dir : std::filesystem::temp_directory_path().string()) / name;
-  }
-  void WritePng(const char* name) {
-    platform::PixelBuffer buffer(c->width, c->height);
-    for (int y = 0; y < c->height; ++y) {
-      RIP_pb_get(c->image, static_cast<SInt16>(y), 0, c->width, buffer.Row(y));
-      for (int x = 0; x < c->width; ++x) buffer.Row(y)[x] &= 0x00FFFFFF;
-    }
-    platform::WritePngFile(platform::Image(std::move(buffer)), Output(name));
-  }
+  static BrushDefinition CamelHair(float radius, float feature) { return Bristles(kDabCamelHair, radius, feature); }
+  CBristleBrush* Brush(const BrushDefinition& d) { return Current<CBristleBrush>(d); }
 };
 
 TEST_F(BristleBrushTest, TheFactoryMakesABristleBrushForEveryBristleType) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <set>
 
@@ -261,6 +262,48 @@ TEST(GCRandom, ValueNoise) {
   const int before = static_cast<int>(zero.SNoise(0x2FFFF, 0x8000));
   const int at = static_cast<int>(zero.SNoise(0x30000, 0x8000));
   EXPECT_LE(std::abs(before - at), 2);
+}
+
+
+// The two-dimensional value noise written out from its rule, in 64-bit arithmetic reduced modulo 2^32,
+// so that the generator's 32-bit wrap-around is checked against an independent model.
+std::uint64_t Wrap(std::uint64_t v) { return v & 0xFFFFFFFFu; }
+std::uint64_t ModelHash(std::uint64_t s, std::uint64_t x, std::uint64_t y) {
+  std::uint64_t h = Wrap(Wrap(x + 0x9E3779B9u) * Wrap(Wrap((s + 214013u * x)) * 0xD5B132B9u + 0x41C618B1u));
+  h ^= Wrap(Wrap(h * Wrap(214013u * y + 0x9E3779B9u)) * Wrap(y + 0x9E3779B9u));
+  return (h ^ (h >> 16)) & 0xFFFFu;
+}
+std::uint64_t ModelSLerp(std::uint64_t a, std::uint64_t b, std::uint64_t t) {
+  const std::uint64_t smooth = (((t * t) >> 16) * (0x30000u - 2 * t)) >> 16;
+  return (a + (Wrap(Wrap(b - a) * smooth) >> 16)) & 0xFFFFu;
+}
+std::uint64_t ModelNoise(std::uint32_t s, std::int32_t x, std::int32_t y) {
+  const std::uint64_t ix = Wrap(static_cast<std::uint64_t>(static_cast<std::int64_t>(x >> 16)));
+  const std::uint64_t iy = Wrap(static_cast<std::uint64_t>(static_cast<std::int64_t>(y >> 16)));
+  const std::uint64_t fx = static_cast<std::uint32_t>(x) & 0xFFFFu, fy = static_cast<std::uint32_t>(y) & 0xFFFFu;
+  const std::uint64_t a = ModelSLerp(ModelHash(s, ix, iy), ModelHash(s, ix, Wrap(iy + 1)), fy);
+  const std::uint64_t b = ModelSLerp(ModelHash(s, Wrap(ix + 1), iy), ModelHash(s, Wrap(ix + 1), Wrap(iy + 1)), fy);
+  return ModelSLerp(a, b, fx);
+}
+
+// Two generators of one seed give one field, equal to the model everywhere (negative coordinates and
+// the ends of the 32-bit range included); another seed gives another field.
+TEST(GCRandom, PlaneNoiseIsDeterministicForAFixedSeed) {
+  const std::int32_t coords[] = {0, 1, 0xFFFF, 0x10000, 0x18000, -1, -0x10000, -0x2A5A5, 1000000, 0x7FFFFFFF,
+                                 static_cast<std::int32_t>(0x80000000u)};
+  for (unsigned long long s : {0ull, 1ull, 0x12345678ull, 0xFFFFFFFFull}) {
+    const gCRandom first(s), second(s);
+    for (std::int32_t x : coords)
+      for (std::int32_t y : coords) {
+        const UInt32 v = first.SNoise(x, y);
+        ASSERT_EQ(v, second.SNoise(x, y));
+        ASSERT_EQ(v, ModelNoise(static_cast<std::uint32_t>(s), x, y)) << s << " " << x << " " << y;
+      }
+  }
+  int differ = 0;
+  for (std::int32_t x = 0; x < 40 * 65536; x += 65536 / 3)
+    differ += gCRandom(0).SNoise(x, x / 2) != gCRandom(7).SNoise(x, x / 2);
+  EXPECT_GT(differ, 90);  // of 120 points
 }
 
 }  // namespace

@@ -38,6 +38,17 @@ struct CBounds2D {
   CBounds2D() = default;
   CBounds2D(float minx, float miny, float maxx, float maxy) : min_x(minx), min_y(miny), max_x(maxx), max_y(maxy) {}
 
+  // The inverted bounds (minima 1e37, maxima -1e37), ready to accumulate points with AddPoint.
+  void Nullify() {
+    min_x = min_y = 1e37f;
+    max_x = max_y = -1e37f;
+  }
+  void AddPoint(float x, float y) {
+    if (x < min_x) min_x = x;
+    if (y < min_y) min_y = y;
+    if (x > max_x) max_x = x;
+    if (y > max_y) max_y = y;
+  }
   // Floor of the minima and ceiling of the maxima, through 16-bit values.
   void ConvertToRect(CRect& r) const;
 };

@@ -44,6 +44,11 @@ void CPicture::Init(SInt16 h, SInt16 w, UInt32* pixels) {
   owns_buffer = 0;
 }
 
+void CMask8::Init(SInt16 h, SInt16 w, UInt8* bytes) {
+  bucket.BuildCore(bytes, w, w, h, 8, 1, true, kPixelBucketDefault);
+  owns_buffer = 0;
+}
+
 CPicture::~CPicture() {
   if (bucket.built && owns_buffer && bucket.base_address != nullptr)
     SMmfree(reinterpret_cast<char*>(bucket.base_address));

@@ -76,6 +76,9 @@ class CMask8 {
   CMask8(const CMask8&) = delete;
   CMask8& operator=(const CMask8&) = delete;
 
+  // Binds the view to caller memory of height rows of width bytes, width bytes per row; not owned.
+  void Init(SInt16 height, SInt16 width, UInt8* bytes);
+
   UInt8* RowPointer(SInt16 y) const { return bucket.RowPtr(y); }
   // Row step in bytes.
   SInt16 RowIncrement() const { return static_cast<SInt16>(bucket.RowInc()); }

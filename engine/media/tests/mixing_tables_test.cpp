@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <vector>
 
 TEST(MixingTables, DyeConversionGoldenEntries) {
@@ -51,9 +52,19 @@ TEST(MixingTables, ConstantPairDiffersOnlyInTheZeroEntry) {
 }
 
 TEST(WetPaint, FractionTableByFringeExponent) {
-  const UInt16* f = Renderer::updateWetfrac(-1.0f);  // never built for -1: still all zero
-  for (int i = 0; i < 256; ++i) ASSERT_EQ(f[i], 0) << i;
-  f = Renderer::updateWetfrac(1.0f);
+  // Before any build the table is all zero and -1 builds nothing. Other tests of this program may have
+  // built it already, so that is checked in a fresh run of the program (the thread-safe death-test style
+  // starts this test alone in a new process).
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        const UInt16* fresh = Renderer::updateWetfrac(-1.0f);
+        int nonzero = 0;
+        for (int i = 0; i < 256; ++i) nonzero += fresh[i] != 0;
+        std::exit(nonzero);
+      },
+      testing::ExitedWithCode(0), "");
+  const UInt16* f = Renderer::updateWetfrac(1.0f);
   EXPECT_EQ(f[0x20], 135);  // group 9: 256 × 9 / 17
   EXPECT_EQ(f[0x41], 256);  // group 17 is full strength
   EXPECT_EQ(f[0x40], f[0x43]);

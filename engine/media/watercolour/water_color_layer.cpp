@@ -5,15 +5,11 @@
 
 #include "engine/brush/definition/brush_definition.h"
 #include "engine/foundation/diagnostics/alerts.h"
-#include "engine/foundation/panels/recording_hooks.h"
-#include "engine/foundation/strings/string_table.h"
 #include "engine/foundation/toolbox/engine_threads.h"
-#include "engine/foundation/toolbox/queue.h"
 #include "engine/foundation/toolbox/tick_count.h"
 #include "engine/media/colour/mixing_tables.h"
+#include "engine/media/common/media_layer.h"
 #include "engine/picture/database/row_access.h"
-#include "engine/picture/model/floater_list.h"
-#include "engine/picture/selection/floating_selection.h"
 
 const UInt8* water_color_layer::dtab = nullptr;
 const SInt16* water_color_layer::atab = nullptr;
@@ -21,8 +17,6 @@ const SInt16* water_color_layer::atab = nullptr;
 namespace {
 constexpr SInt16 kOutOfMemoryAlert = 11;
 constexpr SInt16 kNewWaterColourLayerToken = 307;
-constexpr SInt16 kLayerMargin = 50;
-constexpr SInt16 kWaterColourNameIndex = 1;
 constexpr SInt16 kWaterColourNameList = 631;
 }  // namespace
 
@@ -58,45 +52,11 @@ water_color_layer* water_color_layer::Create(canvas* c, bool near_current) {
     stop_alert(kOutOfMemoryAlert);
     return nullptr;
   }
-
-  // The layer covers the canvas grown by the margin on every side.
-  Rect r = c->bounds;
-  InsetRect(&r, static_cast<SInt16>(-kLayerMargin), static_cast<SInt16>(-kLayerMargin));
-  const SInt16 h = static_cast<SInt16>(r.bottom - r.top);
-  const SInt16 w = static_cast<SInt16>(r.right - r.left);
-  if (make_picture_scrap(l, h, w, 0xFFFFFFFFu) == nullptr) {  // disposes the layer on failure
-    stop_alert(kOutOfMemoryAlert);
+  if (!make_media_layer(c, l, kKindWaterColour, 0xFFFFFFFFu, kWaterColourNameList) ||
+      !make_media_plane(l, l->depth_db, 0, tile_data_water) || !make_media_plane(l, l->wet_db, 0, tile_data_water) ||
+      !make_media_plane(l, l->second_db, 0, tile_data_ink))
     return nullptr;
-  }
-  const bool planes = (l->depth_db.valid() ||
-                       picture_database::new_database(l->depth_db, l, w, h, 0, tile_data_water, true, 0.0, 0.0)) &&
-                      (l->wet_db.valid() ||
-                       picture_database::new_database(l->wet_db, l, w, h, 0, tile_data_water, true, 0.0, 0.0)) &&
-                      (l->second_db.valid() ||
-                       picture_database::new_database(l->second_db, l, w, h, 0, tile_data_ink, true, 0.0, 0.0));
-  if (!planes) {
-    dispose_cruiser(l);
-    stop_alert(kOutOfMemoryAlert);
-    return nullptr;
-  }
-
-  l->kind = kKindWaterColour;
-  l->floating = 1;
-  l->shown = 1;
-  l->opacity = 0xFFFF;  // fully opaque
-  l->masked = 1;
   l->composite_mode = 1;  // dye: the layer's colour darkens what lies below, as a glaze does
-  TKdStringUTF8 base;
-  GetIndexString(base, kWaterColourNameList, kWaterColourNameIndex);
-  set_cruiser_name_to_highest_number(c, base, l->name);
-
-  l->bounds = r;
-  l->origin_h = kLayerMargin;
-  l->origin_v = kLayerMargin;
-  l->offset_h = static_cast<SInt16>(-kLayerMargin);
-  l->offset_v = static_cast<SInt16>(-kLayerMargin);
-  l->height = static_cast<SInt16>(l->image->GetYTiles() * kTileSize);
-  l->width = static_cast<SInt16>(l->image->GetXTiles() * kTileSize);
 
   l->is_dry = 1;
   l->wet_area = Rect{0, 0, 0, 0};
@@ -106,34 +66,15 @@ water_color_layer* water_color_layer::Create(canvas* c, bool near_current) {
     dispose_cruiser(l);
     return nullptr;
   }
-
-  if (!near_current) {
-    insqueue(c->children.prev, &l->link);
-  } else if (cruiser* current = c->current_floater) {
-    cruiser* around = find_tightest_enclosing_group(c, current);
-    if (around != nullptr && around != c && around->kind == kKindPixelLayer && current->kind == kKindPixelLayer)
-      insqueue(&around->link, &l->link);
-    else
-      insqueue(&current->link, &l->link);
-    deselect_floater(c, false);
-  } else {
-    insqueue(&c->children, &l->link);
-  }
+  link_media_layer(c, l, near_current);
   return l;
 }
 
 void do_new_water_color_layer(bool single, bool near_current) {
   canvas* c = canvas::main_buffer;
   if (c == nullptr) return;
-  water_color_layer* l = water_color_layer::Create(c, near_current);
-  if (l == nullptr) return;
-  flo_reset(true);
-  select_floater(c, l, true, false, !single);
-  // The selection makes the layer the canvas's current floater, which strokes then paint into.
-  set_floating_picture(c, l);
-  inval_floating_selection(c, l);
-  c->changes = true;
-  rec_token(kNewWaterColourLayerToken);
+  if (water_color_layer* l = water_color_layer::Create(c, near_current))
+    select_new_media_layer(c, l, single, kNewWaterColourLayerToken);
 }
 
 // ---------------------------------------------------------------------------------------------------------

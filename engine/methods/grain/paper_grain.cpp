@@ -1,9 +1,11 @@
 #include "engine/methods/grain/paper_grain.h"
 
 #include "engine/brush/definition/brush_definition.h"
+#include "engine/brush/host/host_variables.h"
 #include "engine/foundation/toolbox/random.h"
 #include "engine/picture/selection/masks.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -54,6 +56,15 @@ bool install_default_grain() {
   grain_x_ncols = kGrainRowBytes;
   grain_row_org = grain_col_org = 0;
   grain_frame_row_org = grain_frame_col_org = 0;
+  // The digital oil tool scales its grain by the texture's range of values.
+  const UInt8* values = temp_grain_body;
+  oil_grain_low_level = 255;
+  oil_grain_high_level = 0;
+  for (int r = 0; r < kGrainRows; ++r, values += kGrainRowBytes) {
+    const auto [lo, hi] = std::minmax_element(values, values + kGrainColumns);
+    oil_grain_low_level = std::min(oil_grain_low_level, *lo);
+    oil_grain_high_level = std::max(oil_grain_high_level, *hi);
+  }
   return true;
 }
 
@@ -62,6 +73,8 @@ void dispose_grain() {
   std::free(*grain_body);
   std::free(grain_body);
   grain_body = nullptr;
+  oil_grain_low_level = 0;
+  oil_grain_high_level = 255;
 }
 
 UInt8* brush_get_grain(SInt16 x, SInt16 y, SInt16 count) {

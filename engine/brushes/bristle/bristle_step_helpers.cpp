@@ -1,0 +1,121 @@
+#include "engine/brushes/bristle/bristle_step_helpers.h"
+
+#include <bit>
+
+#include "engine/brush/classes/brush_base.h"
+#include "engine/brush/definition/brush_definition.h"
+#include "engine/brush/host/host_tables.h"
+#include "engine/brush/store/brush_state.h"
+#include "engine/brush/stroke/animator_fraction.h"
+#include "engine/brush/stroke/stroke_driver.h"
+#include "engine/foundation/toolbox/random.h"
+#include "engine/methods/cloning/clone_mapping.h"
+#include "engine/picture/model/picture_model.h"
+
+namespace bristle_step {
+
+float fraction(SInt8 source, UInt32 invert_bit, float weight, BrushTrackingState* state, SInt32 controller) {
+  const BrushDefinition& d = engine_bdef();
+  return static_cast<float>(
+             get_animation_fraction(source, (d.behavior_flags & invert_bit) != 0, weight, 0, state, controller)) *
+         1.52587890625e-05f;
+}
+
+float size_factor(BrushTrackingState* state) {
+  const BrushDefinition& d = engine_bdef();
+  return d.min_radius_fraction +
+         (1.0f - d.min_radius_fraction) * fraction(d.radius_animator, 0x8, d.direction_size, state, 2);
+}
+
+StepFactors step_factors(BrushTrackingState* prev, BrushTrackingState* cur) {
+  const BrushDefinition& d = engine_bdef();
+  StepFactors f{};
+  f.lags = !(glbFunc.get_draw_style_brush_value != nullptr && glbFunc.get_draw_style_brush_value() != 0);
+  f.lag = d.damping == 1.0f ? 0.99f : d.damping;
+  // The animators are read in this order (a Random animator draws from rnd): size, jitter, opacity.
+  const float S = size_factor(cur);
+  f.jitters = d.jitter > 0.0f;
+  f.jitter = f.jitters ? d.radius * S * d.jitter * fraction(d.jitter_animator, 0x80, d.direction_jitter, cur, 6) : 0.0f;
+  f.opacity_prev = fraction(d.opacity_animator, 0x100, d.direction_opacity, prev, 7);
+  f.opacity_cur = fraction(d.opacity_animator, 0x100, d.direction_opacity, cur, 7);
+  return f;
+}
+
+void lag_and_jitter(TBristlePoint& b, const StepFactors& f, CRandom* random) {
+  if (f.lags) {
+    b.x1 += (b.x0 - b.x1) * f.lag;
+    b.y1 += (b.y0 - b.y1) * f.lag;
+  }
+  if (f.jitters && random != nullptr) {
+    b.x1 += (random->URandom() - 0.5f) * f.jitter;
+    b.y1 += (random->URandom() - 0.5f) * f.jitter;
+  }
+}
+
+void draw_bristle_segment(CAntiAliasedLine* L, TBristlePoint& b, float o0, float o1, CPixel c0, UInt32 depth_sample,
+                          CRect& R, bool flag, BrushTrackingState* cur) {
+  if (!cbrush_do_color && !cbrush_do_depth) return;
+  L->SetLineState(b.line_valid ? &b.line : nullptr);
+  if (cbrush_do_color) L->PictureLineTo(b.x0, b.y0, o0, c0, b.x1, b.y1, o1, b.color, R, flag, false, true);
+  if (cbrush_do_depth) {
+    set_depth_amount(cur);
+    L->PictureLineTo(b.x0, b.y0, o0, b.depth, b.x1, b.y1, o1, pixel_of(depth_sample), R, flag, true, true);
+  }
+  b.line_valid = 1;
+  b.line = CLineState{b.x0, b.y0, b.x1, b.y1};
+}
+
+SInt32 to_fixed(float v) { return static_cast<SInt32>(static_cast<double>(v) * 65536.0 + 0.5); }
+
+CPixel pixel_of(UInt32 word) {
+  CPixel p;
+  p.Put(word);
+  return p;
+}
+
+UInt32 foreground() {
+  return glbTinvolo.fore_rgb_color != nullptr ? *glbTinvolo.fore_rgb_color : engine_bdef().foreground_color;
+}
+
+void add_rect(CRect& dirty, const CRect& r) {
+  if (r.right > r.left && r.bottom > r.top) dirty.Add(r);
+}
+
+void set_depth_amount(BrushTrackingState* state) {
+  const BrushDefinition& d = engine_bdef();
+  const double f =
+      get_animation_fraction(d.depth_animator, (d.behavior_flags & 0x10000) != 0, d.direction_depth, 0, state, 12);
+  const SInt32 q = static_cast<SInt32>(f * static_cast<SInt32>(d.depth * 65536.0 + 0.5) * (1.0 / 65536.0));
+  pBSR->depth_amount = q;
+  pBSR->depth_amount_8 = static_cast<SInt16>(q >> 8);
+}
+
+UInt32 clone_pickup(float x, float y) {
+  SInt32 at[2] = {to_fixed(x), to_fixed(y)};
+  // A layer being painted sits at its origin on the canvas, which the clone mapping works in.
+  picture* drawing = glbTinvolo.main_drawing_picture != nullptr ? *glbTinvolo.main_drawing_picture : nullptr;
+  canvas* buffer = glbTinvolo.main_drawing_buffer != nullptr ? *glbTinvolo.main_drawing_buffer : nullptr;
+  if (buffer != nullptr && static_cast<picture*>(buffer) != drawing && glbFunc.GetOrgX != nullptr &&
+      glbFunc.GetOrgY != nullptr) {
+    at[0] += glbFunc.GetOrgX(nullptr) * 65536;
+    at[1] += glbFunc.GetOrgY(nullptr) * 65536;
+  }
+  SInt32 mapped[2] = {at[0], at[1]};
+  map_clone_fixed(at, mapped);
+  picture* source = glbTinvolo.clone_source != nullptr ? *glbTinvolo.clone_source : nullptr;
+  UInt32 v = 0;
+  if (auto* cv = dynamic_cast<canvas*>(source); cv != nullptr && glbFunc.pb_get_tmap_composited != nullptr)
+    v = glbFunc.pb_get_tmap_composited(cv, mapped[0], mapped[1]);
+  else if (source != nullptr && glbFunc.pb_get_tmap != nullptr)
+    v = glbFunc.pb_get_tmap(source, mapped[0], mapped[1]);
+  return GetRandomColor(v).Get();
+}
+
+bool external_start_colour(float nx, float ny, UInt32& colour) {
+  if (glbFunc.sample_start_color == nullptr || glbFunc.start_color_at == nullptr || glbFunc.sample_start_color() == 0)
+    return false;
+  colour = glbFunc.start_color_at(std::bit_cast<SInt32>(nx), std::bit_cast<SInt32>(ny));
+  return true;
+}
+
+}  // namespace bristle_step

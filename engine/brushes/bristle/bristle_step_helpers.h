@@ -1,0 +1,64 @@
+// Pieces of a bristle step that the bristle, spray, knife and blend brushes share: animator fractions,
+// the size factor, tip positions in 16.16, the depth amount of a depth line, the clone pickup under a
+// tip and the external start colour of a bristle.
+#pragma once
+
+#include "engine/brush/globals/pixel.h"
+#include "engine/brushes/bristle/bristle_set.h"
+#include "engine/foundation/toolbox/engine_rect.h"
+#include "engine/foundation/types.h"
+
+struct BrushTrackingState;
+class CRandom;
+
+namespace bristle_step {
+
+inline constexpr UInt32 kPixelBlack = 0;
+
+// The animator's fraction of the state as a float 0..1: the 16.16 fraction of `source` (invert bit
+// `invert_bit` of "behavior-flags", direction weight `weight`, angle treatment 0, controller
+// `controller`) times 2^-16.
+float fraction(SInt8 source, UInt32 invert_bit, float weight, BrushTrackingState* state, SInt32 controller);
+// The size factor of a step: "min-radius-fraction" + (1 - it) x the size fraction of the state.
+float size_factor(BrushTrackingState* state);
+// What every bristle of a step shares: the lag of the tips toward where they were ("damping", 0.99 for
+// exactly 1; none with the host's segmented strokes), the jitter reach ("radius" x size x "jitter" x the
+// jitter fraction of cur; drawn whenever "jitter" is positive) and the opacity fractions of both ends.
+struct StepFactors {
+  bool lags;
+  float lag;
+  bool jitters;
+  float jitter;
+  float opacity_prev;
+  float opacity_cur;
+};
+StepFactors step_factors(BrushTrackingState* prev, BrushTrackingState* cur);
+// Moves a bristle's new tip back toward its old one by the lag, then jitters it by (draw - 0.5) x reach,
+// x first (two draws of `random`, when it jitters and there is a generator).
+void lag_and_jitter(TBristlePoint& b, const StepFactors& f, CRandom* random);
+// Draws a bristle's segment from (x0, y0) to (x1, y1) with opacities o0 to o1 on line L, joined to its
+// previous segment: the colour from c0 to its `color` when colour is painted, the depth from its last
+// `depth` to `depth_sample` when depth is painted (the depth amount set for `cur` first), each with the
+// sample flag `flag`; then the segment becomes the bristle's previous one. R is the touched rectangle.
+void draw_bristle_segment(CAntiAliasedLine* L, TBristlePoint& b, float o0, float o1, CPixel c0, UInt32 depth_sample,
+                          CRect& R, bool flag, BrushTrackingState* cur);
+// A float pixel position in 16.16: (int)(v x 65536.0 + 0.5).
+SInt32 to_fixed(float v);
+CPixel pixel_of(UInt32 word);
+// The foreground colour: the host's through context slot 37, else the definition's.
+UInt32 foreground();
+// Adds a rectangle to `dirty` unless it is empty.
+void add_rect(CRect& dirty, const CRect& r);
+// Sets the brush-state depth amount (16.16) and its copy >> 8 for a depth line of the state: the depth
+// fraction (raw 16.16) x "depth" in 16.16 x 2^-16, truncated.
+void set_depth_amount(BrushTrackingState* state);
+// The clone source under the tip (x, y) (canvas pixels of the drawing picture): the tip in 16.16, moved
+// by the drawing picture's origin when the drawing buffer is not the drawing picture, mapped by the
+// clone mapping, read composited from a canvas source and plainly from another, then varied by the
+// colour variability. Callers check that a clone source exists.
+UInt32 clone_pickup(float x, float y);
+// The external start colour of a bristle at its footprint position (nx, ny): true with the host's colour
+// word (opacity in the top byte) when the host says a colour source is active; false otherwise.
+bool external_start_colour(float nx, float ny, UInt32& colour);
+
+}  // namespace bristle_step

@@ -1,0 +1,197 @@
+// The mapped stroke's pixel procedures: (u, v) to a profile opacity and a brush-source colour, then a
+// write into the pixel, the mask byte or the impasto height.
+#include <algorithm>
+#include <cmath>
+
+#include "engine/brush/classes/brush_base.h"
+#include "engine/brush/definition/brush_definition.h"
+#include "engine/brush/host/host_tables.h"
+#include "engine/brush/store/brush_state.h"
+#include "engine/brush/stroke/stroke_driver.h"
+#include "engine/brushes/lines/anti_aliased_line.h"
+#include "engine/brushes/mapped/mapped_stroke.h"
+#include "engine/media/colour/colour_mixing.h"
+#include "engine/media/colour/double_to_fixed.h"
+#include "engine/methods/dispatch/dab_procs.h"
+#include "engine/methods/grain/paper_grain.h"
+
+namespace {
+
+SInt32 to_fixed(float f) { return static_cast<SInt32>(static_cast<double>(f) * 65536.0 + 0.5); }
+
+// What one stroke pixel paints: the source, the opacity (16.16), the colour and, for the pattern
+// sources, the pattern pixel.
+struct StrokeSample {
+  SInt32 source;
+  SInt32 opacity;
+  CPixel colour;
+  UInt32 pattern;
+};
+
+StrokeSample sample(const TMappedStrokeState& s, float u, float v) {
+  const BrushDefinition& def = engine_bdef();
+  if (!(v >= 0.0f)) v = 0.0f;  // arc fans reach past the edges
+  if (v > 1.0f) v = 1.0f;
+  const float p = 1.0f - std::fabs(2.0f * v - 1.0f);
+  const float w = s.start_half_width + (s.end_half_width - s.start_half_width) * u;
+  const float weight = mapped_profile_weight(def.profile, p, w);
+  StrokeSample out{def.brush_source, DoubleToFixed(weight * (s.start_opacity + (s.end_opacity - s.start_opacity) * u)),
+                   CPixel{}, 0};
+  const float t = s.start_distance + (s.end_distance - s.start_distance) * u;
+  switch (out.source) {
+    case kSourceColor:
+      out.colour = mix(s.start_color, s.end_color, to_fixed(u));
+      break;
+    case kSourceGradient:
+      out.colour = GradientLookup(v);
+      break;
+    case kSourceGradientRepeat:
+      out.colour = GradientLookup(t - std::floor(t));
+      break;
+    case kSourcePattern:
+      out.colour = s.use_mip_levels
+                       ? PatternLookup(v, t, s.mip_levels[2] + (s.mip_levels[3] - s.mip_levels[2]) * u)
+                       : PatternLookup(v, t);
+      break;
+    case kSourcePatternWithMask: {
+      out.colour = PatternLookup(v, t);
+      const int64_t cover = 255 - (out.colour.Get() >> 24);
+      out.opacity = static_cast<SInt32>((out.opacity * cover) >> 8);
+      break;
+    }
+    case kSourcePatternOpacity:
+      out.colour = mix(s.start_color, s.end_color, to_fixed(u));
+      out.pattern = (s.use_mip_levels ? PatternLookup(v, t, s.mip_levels[2] + (s.mip_levels[3] - s.mip_levels[2]) * u)
+                                      : PatternLookup(v, t))
+                        .Get();
+      break;
+    default:
+      break;
+  }
+  return out;
+}
+
+UInt32 canvas_pixel(picture* offset_picture, SInt32 x, SInt32 y) {
+  return glbFunc.load_pixel != nullptr
+             ? glbFunc.load_pixel(offset_picture, static_cast<SInt16>(x), static_cast<SInt16>(y))
+             : 0;
+}
+
+// The pattern-opacity source: the pattern pixel becomes a one-pixel dab of the current pixel method (or,
+// for depth, of the stroke's depth span method). `colour_target` is the pixel or mask byte written by
+// the colour pass, null when the depth pass may not read a canvas pixel.
+void pattern_dab(const StrokeSample& k, void* colour_target, UInt32* depth_target, SInt16 x, SInt16 y,
+                 SInt16 offset_x, SInt16 offset_y, picture* offset_picture, bool depth, bool read_canvas_for_depth) {
+  BrushStateRec* state = pBSR;
+  if (state == nullptr) return;
+  UInt8 dab = static_cast<UInt8>(((255 - static_cast<int64_t>(k.pattern & 0xFF)) * k.opacity) >> 16);
+  UInt8 grain = grain_load_pixel(x, y);
+  UInt32 source = k.pattern;
+  UInt32 below = 0;
+  VectorBrushMessage msg{};
+  msg.mode = static_cast<UInt16>((state->mask_mode & kVbmMaskModeBits) | kVbmGrainSupplied | kVbmSrcSupplied);
+  msg.count = 1;
+  msg.dst = static_cast<UInt32*>(colour_target);
+  msg.dab = &dab;
+  msg.grain = &grain;
+  msg.src = &source;
+  msg.x = x;
+  msg.y = y;
+  state->cur_color = k.colour.Get();
+  if (offset_picture != nullptr && state->mask_from_canvas != 0) {
+    below = canvas_pixel(offset_picture, x + offset_x, y + offset_y);
+    msg.mask = &below;
+  }
+  if (!depth) {
+    if (cbrush_do_color && vectorproc != nullptr) vectorproc(&msg, state);
+    return;
+  }
+  if (!cbrush_do_depth || depth_target == nullptr) return;
+  msg.dst = nullptr;
+  msg.depth = depth_target;
+  if (read_canvas_for_depth && offset_picture != nullptr && state->mask_mode != 1 && state->mask_from_canvas != 1) {
+    below = canvas_pixel(offset_picture, x + offset_x, y + offset_y);
+    msg.mask = &below;
+  }
+  CMappedStroke::local_vp_pen(&msg, state);
+}
+
+}  // namespace
+
+picture* mapped_stroke_pattern() { return glbTinvolo.clone_source != nullptr ? *glbTinvolo.clone_source : nullptr; }
+
+float mapped_profile_weight(SInt32 profile, float p, float w) {
+  switch (profile) {
+    case kProfileCusp:
+      return p * p;
+    case kProfileCubic:
+      return 3.0f * p * p - 2.0f * p * p * p;
+    case kProfileRounded:
+      return 1.0f - (1.0f - p) * (1.0f - p);
+    case kProfileWaterColor:  // a one-pixel ramp at the edges, hollow inside
+      return 1.0f / w > p ? p * w : (1.0f - p) * (1.0f - p);
+    case kProfileTrapezoid:  // a one-pixel ramp at the edges, flat inside
+      return 1.0f / w > p ? p * w : 1.0f;
+    default:  // Linear and the rest
+      return p;
+  }
+}
+
+namespace {
+
+// A colour pixel (or impasto height) or a mask byte: the sample mixed in, or the pattern-opacity dab.
+template <typename Pixel>
+void write_stroke_pixel(const TMappedStrokeState& s, Pixel* pixel, float u, float v, SInt16 x, SInt16 y,
+                        SInt16 offset_x, SInt16 offset_y, picture* offset_picture, bool depth) {
+  constexpr bool kWord = sizeof(Pixel) == sizeof(UInt32);
+  const StrokeSample k = sample(s, u, v);
+  if (k.source == kSourcePatternOpacity) {
+    // A mask byte holds no height: its depth step has nothing to write.
+    UInt32* height = nullptr;
+    if constexpr (kWord) height = pixel;
+    pattern_dab(k, pixel, height, x, y, offset_x, offset_y, offset_picture, depth, kWord);
+    return;
+  }
+  SInt32 opacity = k.opacity;
+  selection_multiply(offset_picture, x + offset_x, y + offset_y, opacity);
+  if constexpr (kWord) *pixel = NewBrushMix(k.colour.Get(), *pixel, opacity, depth);
+  else *pixel = NewBrushMaskMix(static_cast<UInt8>(k.colour.Get() & 0xFF), *pixel, opacity);
+}
+
+}  // namespace
+
+void CMappedStroke::WritePixel(void* stroke, UInt32* pixel, float u, float v, SInt16 x, SInt16 y, SInt16 offset_x,
+                               SInt16 offset_y, picture* offset_picture, bool depth) {
+  write_stroke_pixel(static_cast<CMappedStroke*>(stroke)->state_, pixel, u, v, x, y, offset_x, offset_y,
+                     offset_picture, depth);
+}
+
+void CMappedStroke::WritePixel8(void* stroke, UInt8* pixel, float u, float v, SInt16 x, SInt16 y, SInt16 offset_x,
+                                SInt16 offset_y, picture* offset_picture, bool depth) {
+  write_stroke_pixel(static_cast<CMappedStroke*>(stroke)->state_, pixel, u, v, x, y, offset_x, offset_y,
+                     offset_picture, depth);
+}
+
+void CMappedStroke::local_vp_pen(VectorBrushMessage* message, BrushStateRec* state) {
+  const int64_t A = static_cast<UInt16>(state->depth_amount_8);
+  const bool subtract = (state->z_drawing_mask & kZMaskSubtract) != 0;
+  const UInt16 mode = message->mode & kVbmMaskModeBits;
+  for (SInt16 i = 0; i < message->count; ++i) {
+    const int64_t m = message->dab[i];
+    if (m == 0) continue;
+    int64_t delta;
+    if (mode == 1) {
+      delta = (m * 257 * A) >> 15;
+    } else if (mode == 2 || mode == 3) {
+      const int64_t top = message->src[i] >> 24;
+      const int64_t s = mode == 2 ? top : 255 - top;
+      const int64_t e = (m * 257 * s + 128) >> 8;
+      delta = (A * e) >> 15;
+    } else {
+      continue;
+    }
+    UInt32& word = message->depth[i];
+    const int64_t h = std::clamp<int64_t>((word & 0xFFFF) + (subtract ? -delta : delta), 0, 65535);
+    word = (word & 0xFFFF0000u) | static_cast<UInt32>(h);
+  }
+}

@@ -1,0 +1,204 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <utility>
+#include <vector>
+
+#include "engine/brushes/tests/bristle_test_support.h"
+#include "engine/brushes/tests/warp_test_support.h"
+#include "engine/brushes/warp/bilinear_warp_renderer.h"
+#include "engine/picture/selection/masks.h"
+
+using bristle_test::BristleCanvasTest;
+using warp_test::Recorder;
+
+namespace {
+
+class WarpTest : public BristleCanvasTest {
+ protected:
+  void SetUp() override {
+    BristleCanvasTest::SetUp();
+    renderer.SetContext(c, c, nullptr, 0.1f);
+    renderer.SetPixelProc(&rec, Recorder::Proc32, Recorder::Proc8);
+  }
+  CRect Quad(std::vector<CPoint2D> dst, std::vector<CPoint2D> src) {
+    CRect out;
+    renderer.Render(dst.data(), src.data(), out, false);
+    return out;
+  }
+  // Each pixel of the picture is written once where `inside` says so and never elsewhere, and the
+  // written pixels are black on the canvas.
+  template <typename Inside>
+  void ExpectWrittenOnceExactly(Inside inside) {
+    int expected = 0;
+    for (int y = 0; y < c->height; ++y) {
+      for (int x = 0; x < c->width; ++x) {
+        auto it = rec.writes.find({x, y});
+        const int count = it == rec.writes.end() ? 0 : it->second.count;
+        const bool in = inside(x, y);
+        expected += in ? 1 : 0;
+        ASSERT_EQ(count, in ? 1 : 0) << "pixel " << x << "," << y;
+        if (in) {
+          ASSERT_EQ(Pixel(x, y), 0u) << "pixel " << x << "," << y;
+        }
+      }
+    }
+    EXPECT_GT(expected, 0);
+  }
+  Recorder rec;
+  CBilinearWarpRenderer renderer;
+};
+
+// A pixel (x, y) inside a convex polygon by the top-left rule: strictly inside every edge, or on an edge
+// that is a top edge (horizontal, the area below it) or a left edge (the area to its right). Integer
+// vertices, exact arithmetic. The vertices run clockwise on screen (y down).
+bool InsideTopLeft(const std::vector<std::pair<long, long>>& poly, long x, long y) {
+  for (size_t i = 0; i < poly.size(); ++i) {
+    auto [ax, ay] = poly[i];
+    auto [bx, by] = poly[(i + 1) % poly.size()];
+    // Clockwise on screen: the interior lies where (b - a) x (p - a) > 0.
+    const long e = (bx - ax) * (y - ay) - (by - ay) * (x - ax);
+    if (e < 0) return false;
+    if (e == 0) {
+      const bool top = by == ay && bx > ax;  // going right along a top edge, the area below
+      const bool left = by < ay;             // going up: the area lies to the right
+      if (!top && !left) return false;
+    }
+  }
+  return true;
+}
+
+// Corners (100,50), (164,82), (132,146), (68,114): edges of slope 2, -1/2 and the diagonal -3, all exact in
+// floats, with many pixel centres lying exactly on an edge.
+TEST_F(WarpTest, AParallelogramWritesEveryPixelOnceByTheTopLeftRule) {
+  const CRect out = Quad({{100, 50}, {164, 82}, {132, 146}, {68, 114}}, {{0, 0}, {1, 0}, {1, 1}, {0, 1}});
+  const std::vector<std::pair<long, long>> poly{{100, 50}, {164, 82}, {132, 146}, {68, 114}};
+  ExpectWrittenOnceExactly([&](int x, int y) { return InsideTopLeft(poly, x, y); });
+  EXPECT_EQ(out, CRect(50, 68, 146, 164));  // the bounds of the two triangles: floor / ceiling
+}
+
+// The trapezoid (0,0), (256,0), (192,256), (64,256) has |C| = 128 and is split to depth 6: 4,096
+// sub-quads of 4 rows, their corners at x = 4i + j - ij/32, y = 4j: multiples of 1/32, so the split is
+// exact and neighbouring sub-quads share their edges exactly. It crosses the tile seams at 240.
+// Inside: 0 <= y < 256 and y/4 <= x < 256 - y/4 (left edge drawn, right edge not).
+TEST_F(WarpTest, ASubdividedTrapezoidWritesEveryPixelOnceAcrossSubQuadsAndTiles) {
+  const CRect out = Quad({{0, 0}, {256, 0}, {192, 256}, {64, 256}}, {{0, 0}, {1, 0}, {1, 1}, {0, 1}});
+  ExpectWrittenOnceExactly([](int x, int y) { return y < 256 && 4 * x >= y && 4 * x < 1024 - y; });
+  EXPECT_EQ(out, CRect(0, 0, 256, 256));
+}
+
+// The (u, v) a triangulated patch gives at destination pixel (x, y) of the square [0, 256]^2 when the
+// patch is cut into n x n sub-quads, each drawn as the triangles (P00, P10, P01) and (P01, P10, P11); the
+// source patch is Q(s, t) = (s + c s t, t).
+std::pair<double, double> TriangulatedSource(double c, int n, int x, int y) {
+  const double s = x / 256.0, t = y / 256.0;
+  const int i = static_cast<int>(std::floor(s * n)), j = static_cast<int>(std::floor(t * n));
+  const double a = s * n - i, b = t * n - j;
+  auto Q = [&](int di, int dj) {
+    const double qs = static_cast<double>(i + di) / n, qt = static_cast<double>(j + dj) / n;
+    return std::pair{qs + c * qs * qt, qt};
+  };
+  auto [u00, v00] = Q(0, 0);
+  auto [u10, v10] = Q(1, 0);
+  auto [u01, v01] = Q(0, 1);
+  auto [u11, v11] = Q(1, 1);
+  if (a + b <= 1.0) return {u00 + a * (u10 - u00) + b * (u01 - u00), v00 + a * (v10 - v00) + b * (v01 - v00)};
+  return {u11 + (1 - a) * (u01 - u11) + (1 - b) * (u10 - u11), v11 + (1 - a) * (v01 - v11) + (1 - b) * (v10 - v11)};
+}
+
+// Worst |u - model| over the written pixels.
+double WorstDeviation(const Recorder& rec, double c, int n) {
+  double worst = 0.0;
+  for (const auto& [at, w] : rec.writes) {
+    const auto [u, v] = TriangulatedSource(c, n, at.first, at.second);
+    worst = std::max({worst, std::fabs(w.u - u), std::fabs(w.v - v)});
+  }
+  return worst;
+}
+
+// The source patch's bilinear term C = (c, 0) decides the split: the error c is quartered per level and
+// splitting goes on while it is at least the tolerance 0.1, but never beyond depth 6 (a 64 x 64 grid).
+//   c = 0.09: below the tolerance, one quad, two triangles (n = 1);
+//   c = 0.1:  split once to 0.025 (n = 2);
+//   c = 32:   32, 8, 2, 0.5, 0.125 split, 0.03 drawn: n = 32;
+//   c = 4096: 4096 / 4^6 = 1 is still above the tolerance, the depth limit stops it: n = 64.
+TEST_F(WarpTest, TheSplitGoesOnWhileTheErrorReachesTheToleranceButStopsAtDepthSix) {
+  struct Case {
+    double c;
+    int n;
+  } cases[] = {{0.09, 1}, {0.1, 2}, {32.0, 32}, {4096.0, 64}};
+  for (const Case& k : cases) {
+    rec.writes.clear();
+    const float c = static_cast<float>(k.c);
+    Quad({{0, 0}, {256, 0}, {256, 256}, {0, 256}}, {{0, 0}, {1, 0}, {1 + c, 1}, {0, 1}});
+    ASSERT_EQ(rec.writes.size(), 256u * 256u);
+    // Float stepping of u values up to 1 + c.
+    const double tolerance = 1e-5 * (1.0 + k.c);
+    EXPECT_LT(WorstDeviation(rec, k.c, k.n), tolerance) << "c " << k.c;
+    // The neighbouring grids are told apart.
+    EXPECT_GT(WorstDeviation(rec, k.c, k.n * 2), 5 * tolerance) << "c " << k.c;
+    if (k.n > 1) {
+      EXPECT_GT(WorstDeviation(rec, k.c, k.n / 2), 5 * tolerance) << "c " << k.c;
+    }
+  }
+}
+
+TEST_F(WarpTest, ZeroAreaAndOutsideTrianglesWriteNothingAndOutsideAddsNoRectangle) {
+  CRect out;
+  renderer.RenderTriangle({10, 10}, {20, 20}, {30, 30}, {0, 0}, {1, 0}, {0, 1}, out, false);  // collinear
+  renderer.RenderTriangle({10, 10.2f}, {30, 10.4f}, {20, 10.9f}, {0, 0}, {1, 0}, {0, 1}, out, false);  // no row
+  EXPECT_TRUE(rec.writes.empty());
+  renderer.RenderTriangle({-50, -50}, {-10, -50}, {-30, -10}, {0, 0}, {1, 0}, {0, 1}, out, false);
+  EXPECT_TRUE(rec.writes.empty());
+  EXPECT_TRUE(out.Null());
+  // A quad wholly outside: every triangle adds nothing, the rectangle stays empty.
+  EXPECT_TRUE(Quad({{500, 10}, {520, 10}, {520, 30}, {500, 30}}, {{0, 0}, {1, 0}, {1, 1}, {0, 1}}).Null());
+}
+
+// On a canvas that tiles, a triangle over the right edge is drawn again 480 pixels to the left.
+TEST_F(WarpTest, OnAWrappingCanvasATriangleOverTheEdgeIsDrawnOnEveryCopyItTouches) {
+  c->wraps = 1;
+  c->wrap_type = 1;
+  CRect out;
+  renderer.RenderTriangle({464, 96}, {496, 96}, {464, 128}, {0, 0}, {1, 0}, {0, 1}, out, false);
+  const std::vector<std::pair<long, long>> poly{{464, 96}, {496, 96}, {464, 128}};
+  ExpectWrittenOnceExactly([&](int x, int y) { return InsideTopLeft(poly, x, y) || InsideTopLeft(poly, x + 480, y); });
+  EXPECT_EQ(out, CRect(96, -16, 128, 496));  // the union of the original and its copy at x - 480
+}
+
+// Painting a user mask (8-bit raster of 960-wide tiles) the 8-bit procedure gets the mask's bytes; the
+// colour pixels are not touched.
+TEST_F(WarpTest, APaintedMaskIsDrawnThroughTheEightBitProcedureIntoItsBytes) {
+  TKdStringUTF8 name;
+  user_mask* m = new_user_mask(c, c, name);
+  ASSERT_NE(m, nullptr);
+  mask_entry* e = new_mask(c, c, mask_type_user, name, m);
+  ASSERT_NE(e, nullptr);
+  main_drawing_mask = e;
+  Quad({{300, 20}, {320, 20}, {320, 40}, {300, 40}}, {{0, 0}, {1, 0}, {1, 1}, {0, 1}});
+  main_drawing_mask = nullptr;
+  EXPECT_EQ(rec.calls8, 400);
+  EXPECT_EQ(rec.writes.size(), 400u);
+  EXPECT_EQ(load_pixel_mask(c, m, 310, 30) >> 24, 200u);
+  EXPECT_EQ(load_pixel_mask(c, m, 299, 30) >> 24, load_pixel_mask(c, m, 5, 5) >> 24);
+  EXPECT_EQ(Pixel(310, 30), 0xFFFFFFu);
+}
+
+// The canvas's own mask (kind 1) lives in the top byte of its pixels: the 8-bit procedure gets that byte
+// and the colour bytes stay as they were.
+TEST_F(WarpTest, TheCanvasMaskIsDrawnThroughTheEightBitProcedureIntoThePixelsTopByte) {
+  mask_entry canvas_mask;
+  canvas_mask.type = 1;
+  main_drawing_mask = &canvas_mask;
+  Quad({{300, 20}, {320, 20}, {320, 40}, {300, 40}}, {{0, 0}, {1, 0}, {1, 1}, {0, 1}});
+  main_drawing_mask = nullptr;
+  EXPECT_EQ(rec.calls8, 400);
+  UInt32 inside = 0, outside = 0;
+  RIP_pb_get(c->image, 30, 310, 1, &inside);
+  RIP_pb_get(c->image, 30, 299, 1, &outside);
+  EXPECT_EQ(inside, 0xC8FFFFFFu);  // 200 in the mask byte
+  EXPECT_EQ(outside >> 24, 0u);
+}
+
+}  // namespace

@@ -1,0 +1,332 @@
+#include "engine/brushes/warp/bilinear_warp_renderer.h"
+
+#include <algorithm>
+
+#include "engine/brush/classes/brush_base.h"
+#include "engine/brush/host/host_variables.h"
+#include "engine/brush/store/brush_state.h"
+#include "engine/brush/walk/tile_walk.h"
+#include "engine/core/engine_globals.h"
+#include "engine/foundation/toolbox/rounding.h"
+#include "engine/picture/database/picture_database.h"
+#include "engine/picture/model/picture_model.h"
+#include "engine/picture/selection/masks.h"
+#include "engine/picture/tiles/tile.h"
+
+namespace {
+
+constexpr SInt16 kTile = 240;
+
+// What the walk hands each tile.
+struct TriangleWalk {
+  CBilinearWarpRenderer* renderer;
+  const TBilinearTriangle* triangle;
+};
+
+TBilinearPatch make_patch(const CPoint2D q[4]) {
+  TBilinearPatch p{{q[0], q[1], q[2], q[3]}, 0.0f};
+  p.error = ((q[2] - q[3]) + (q[0] - q[1])).Magnitude();
+  return p;
+}
+
+CPoint2D midpoint(const CPoint2D& a, const CPoint2D& b) { return {(a.x + b.x) * 0.5f, (a.y + b.y) * 0.5f}; }
+
+// The four children of a patch split at s = 1/2 and t = 1/2, in the order (0, 0), (1, 0), (0, 1), (1, 1);
+// each has a quarter of the parent's bilinear term and error.
+void split_patch(const TBilinearPatch& p, TBilinearPatch child[4]) {
+  const CPoint2D* q = p.corner;
+  const CPoint2D m01 = midpoint(q[0], q[1]), m32 = midpoint(q[3], q[2]);
+  const CPoint2D m03 = midpoint(q[0], q[3]), m12 = midpoint(q[1], q[2]);
+  const CPoint2D centre = midpoint(m01, m32);
+  const float error = p.error * 0.25f;
+  child[0] = {{q[0], m01, centre, m03}, error};
+  child[1] = {{m01, q[1], m12, centre}, error};
+  child[2] = {{m03, centre, m32, q[3]}, error};
+  child[3] = {{centre, m12, q[2], m32}, error};
+}
+
+SInt16 selector_for(bool depth) {
+  if (depth) return 4;
+  mask_entry* m = main_drawing_mask;
+  if (m != nullptr && m->type >= 1 && m->type <= 4) return 2;
+  return 0;
+}
+
+// The walk's tile of a slot, made present and marked dirty for writing; null when it cannot be had.
+ITile* writable_tile(tileinfo* tile, int slot) {
+  IPictureDatabase* db = tile->walk_databases[slot];
+  if (db == nullptr) return nullptr;
+  if (tile->walk_tiles[slot] == nullptr)
+    tile->walk_tiles[slot] = RIP_load_tile(db, tile->tile_column, tile->tile_row, true, false);
+  ITile* t = tile->walk_tiles[slot];
+  if (t == nullptr || t->GetData() == nullptr) return nullptr;
+  db->GetTileControl(tile->tile_row * db->GetXTiles() + tile->tile_column)->DirtyTile(t);
+  return t;
+}
+
+}  // namespace
+
+void CBilinearWarpRenderer::SetContext(picture* target, canvas* stroke_canvas, mask_entry* mask, float tolerance) {
+  target_ = target;
+  canvas_ = stroke_canvas;
+  mask_ = mask;
+  tolerance_ = tolerance;
+}
+
+void CBilinearWarpRenderer::SetPixelProc(void* context, WarpPixelProc32 proc32, WarpPixelProc8 proc8) {
+  proc_context_ = context;
+  proc32_ = proc32;
+  proc8_ = proc8;
+}
+
+void CBilinearWarpRenderer::SetLowLevelContext(CPicture* buffer, bool mask_byte_only) {
+  low_picture_ = buffer;
+  mask_byte_only_ = mask_byte_only;
+  low_mask_ = nullptr;
+  clip_ = CRect(0, 0, buffer->bucket.Height(), buffer->bucket.Width());
+}
+
+void CBilinearWarpRenderer::SetLowLevelContext(CMask8* buffer) {
+  low_mask_ = buffer;
+  low_picture_ = nullptr;
+  mask_byte_only_ = false;
+  clip_ = CRect(0, 0, buffer->bucket.Height(), buffer->bucket.Width());
+}
+
+void CBilinearWarpRenderer::ClipLowLevelContext(const CRect& clip) { clip_.Intersect(clip); }
+
+void CBilinearWarpRenderer::Render(const CPoint2D dst[4], const CPoint2D src[4], CRect& out, bool depth) {
+  TBilinearWarp warp{make_patch(dst), make_patch(src)};
+  depth_ = 0;
+  OutputWarp(&warp, out, depth);
+}
+
+void CBilinearWarpRenderer::OutputWarp(const TBilinearWarp* warp, CRect& out, bool depth) {
+  ++depth_;
+  // A non-number error also splits (the comparison is unordered); the depth limit ends it.
+  const bool flat = warp->dst.error < tolerance_ && warp->src.error < tolerance_;
+  if (depth_ <= kMaxDepth && !flat) {
+    TBilinearPatch dst[4], src[4];
+    split_patch(warp->dst, dst);
+    split_patch(warp->src, src);
+    for (int i = 0; i < 4; ++i) {
+      const TBilinearWarp child{dst[i], src[i]};
+      if (i == 0) {
+        OutputWarp(&child, out, depth);
+      } else {
+        CRect local;
+        OutputWarp(&child, local, depth);
+        out.Add(local);
+      }
+    }
+  } else {
+    // Corners 0, 1, 3 and 3, 1, 2: the patch's bilinear term is dropped.
+    const CPoint2D* d = warp->dst.corner;
+    const CPoint2D* s = warp->src.corner;
+    const TBilinearTriangle first{{d[0], d[1], d[3]}, {s[0], s[1], s[3]}};
+    const TBilinearTriangle second{{d[3], d[1], d[2]}, {s[3], s[1], s[2]}};
+    PictureRasterizeTriangle(&first, out, depth);
+    CRect local;
+    PictureRasterizeTriangle(&second, local, depth);
+    out.Add(local);
+  }
+  --depth_;
+}
+
+void CBilinearWarpRenderer::RenderTriangle(CPoint2D d0, CPoint2D d1, CPoint2D d2, CPoint2D s0, CPoint2D s1,
+                                           CPoint2D s2, CRect& out, bool depth) {
+  const TBilinearTriangle triangle{{d0, d1, d2}, {s0, s1, s2}};
+  PictureRasterizeTriangle(&triangle, out, depth);
+}
+
+void CBilinearWarpRenderer::PictureRasterizeTriangle(const TBilinearTriangle* triangle, CRect& out, bool depth) {
+  out.Nullify();
+  if (target_ == nullptr) return;
+  TBilinearTriangle copy = *triangle;
+  const SInt16 selector = selector_for(depth);
+  short alias = 0;
+  for (;;) {
+    CBounds2D bounds;
+    bounds.Nullify();
+    for (const CPoint2D& p : copy.dst) bounds.AddPoint(p.x, p.y);
+    CRect r;
+    bounds.ConvertToRect(r);
+    if (r.bottom >= 1 && r.right >= 1 && r.top < target_->height && r.left < target_->width) {
+      out.Add(r);
+      Rect area{static_cast<SInt16>(r.top), static_cast<SInt16>(r.left), static_cast<SInt16>(r.bottom),
+                static_cast<SInt16>(r.right)};
+      BrushStateRec scratch{};
+      TriangleWalk walk{this, &copy};
+      contextinfo context{target_, selector, &area, &scratch, &walk, depth};
+      for_all_tiles_touching_rect(&context, RasterizeTriangleTileProc);
+    }
+    // The three vertices move to the same copy.
+    short i1 = alias, i2 = alias;
+    const bool more = CBrush::NextWrapAroundAlias(alias, copy.dst[0].x, copy.dst[0].y, target_);
+    CBrush::NextWrapAroundAlias(i1, copy.dst[1].x, copy.dst[1].y, target_);
+    CBrush::NextWrapAroundAlias(i2, copy.dst[2].x, copy.dst[2].y, target_);
+    if (!more) break;
+  }
+}
+
+void CBilinearWarpRenderer::RasterizeTriangleTileProc(contextinfo* context, tileinfo* tile) {
+  auto* walk = static_cast<TriangleWalk*>(context->data);
+  CBilinearWarpRenderer* r = walk->renderer;
+  picture* p = r->target_;
+  const SInt16 selector = context->selector;
+  const bool depth = context->flag;
+  const bool byte_mask = selector == 2 && tile->tile_width != kTile;
+
+  CPicture pixels;
+  CMask8 bytes;
+  if (byte_mask) {
+    ITile* t = writable_tile(tile, 0);
+    if (t == nullptr) return;
+    bytes.Init(kTile, tile->tile_width, reinterpret_cast<UInt8*>(t->GetData()));
+    r->SetLowLevelContext(&bytes);
+  } else {
+    if (depth && tile->walk_tiles[0] == nullptr) return;  // the colour tile under the depth tile is missing
+    ITile* t = writable_tile(tile, depth ? 2 : 0);
+    if (t == nullptr) return;
+    pixels.Init(kTile, kTile, t->GetData());
+    r->SetLowLevelContext(&pixels, selector == 2);
+  }
+  // The part of an edge tile that lies inside the picture.
+  r->ClipLowLevelContext(CRect(0, 0, p->height - tile->tile_top, p->width - tile->tile_left));
+  r->SetOrigin(tile->tile_left, tile->tile_top);
+
+  TBilinearTriangle local = *walk->triangle;
+  const CVector2D origin(static_cast<float>(tile->tile_left), static_cast<float>(tile->tile_top));
+  for (CPoint2D& v : local.dst) v -= origin;
+
+  SInt16 offset_x = 0, offset_y = 0;
+  picture* offset_picture = nullptr;
+  if (p != static_cast<picture*>(r->canvas_) || depth || byte_mask) {
+    offset_x = static_cast<SInt16>(tile->tile_left + p->offset_h);
+    offset_y = static_cast<SInt16>(tile->tile_top + p->offset_v);
+    offset_picture = r->canvas_;
+  }
+  r->RasterizeTriangle(&local, offset_x, offset_y, offset_picture, depth);
+  // The views die with this tile.
+  r->low_picture_ = nullptr;
+  r->low_mask_ = nullptr;
+}
+
+void CBilinearWarpRenderer::RasterizeTriangle(const TBilinearTriangle* triangle, SInt16 offset_x, SInt16 offset_y,
+                                              picture* offset_picture, bool depth) {
+  const CPoint2D* d = triangle->dst;
+  const CPoint2D* s = triangle->src;
+  // Vertices sorted by y: top, middle, bottom.
+  int it, im, ib;
+  if (d[0].y < d[1].y) {
+    if (d[1].y < d[2].y) it = 0, im = 1, ib = 2;
+    else if (d[0].y < d[2].y) it = 0, im = 2, ib = 1;
+    else it = 2, im = 0, ib = 1;
+  } else {
+    if (d[2].y < d[1].y) it = 2, im = 1, ib = 0;
+    else if (d[2].y < d[0].y) it = 1, im = 2, ib = 0;
+    else it = 1, im = 0, ib = 2;
+  }
+  const CPoint2D top = d[it], mid = d[im], bot = d[ib];
+  const CPoint2D top_s = s[it], mid_s = s[im], bot_s = s[ib];
+
+  const SInt16 ytop = trueceiling(top.y), ymid = trueceiling(mid.y), ybot = trueceiling(bot.y);
+  if (ytop >= clip_.bottom || ybot == ytop) return;
+  const float cross = (bot - top).Cross(mid - top);
+  if (cross == 0.0f || cross != cross) return;
+
+  // Per-row increments of u and v along the long edge (top to bottom) and the two short edges. The edge
+  // x of a row is worked out from the edge's upper end (exact where the crossing is a whole or dyadic
+  // position), so that an edge shared by two triangles, or split at its midpoints in a neighbouring
+  // sub-quad, gives both sides the same x and the fill rule writes its pixels once.
+  struct Edge {
+    CPoint2D a;
+    double dx, dy;
+    float du, dv;
+    float X(SInt32 row) const { return static_cast<float>(a.x + ((row - static_cast<double>(a.y)) * dx) / dy); }
+  };
+  auto edge = [](CPoint2D a, CPoint2D as, CPoint2D b, CPoint2D bs) {
+    float dy = b.y - a.y;
+    if (dy == 0.0f) dy = 1.0f;
+    return Edge{a, static_cast<double>(b.x) - a.x, dy, (bs.x - as.x) / dy, (bs.y - as.y) / dy};
+  };
+  const Edge long_edge = edge(top, top_s, bot, bot_s);
+  const Edge upper = edge(top, top_s, mid, mid_s);
+  const Edge lower = edge(mid, mid_s, bot, bot_s);
+  const bool long_is_left = cross < 0.0f;
+
+  SInt32 row = std::max<SInt32>(ytop, clip_.top);
+  float t = static_cast<float>(row) - top.y;
+  float lu = top_s.x + t * long_edge.du, lv = top_s.y + t * long_edge.dv;
+  float su = top_s.x + t * upper.du, sv = top_s.y + t * upper.dv;
+  const Edge* short_edge = &upper;
+
+  TBilinearStripeState stripe;
+  stripe.offset_x = offset_x;
+  stripe.offset_y = offset_y;
+  stripe.offset_picture = offset_picture;
+  auto draw_row = [&]() {
+    stripe.row = static_cast<SInt16>(row);
+    const float lx = long_edge.X(row), sx = short_edge->X(row);
+    if (long_is_left) {
+      stripe.left_x = lx, stripe.left_u = lu, stripe.left_v = lv;
+      stripe.right_x = sx, stripe.right_u = su, stripe.right_v = sv;
+    } else {
+      stripe.left_x = sx, stripe.left_u = su, stripe.left_v = sv;
+      stripe.right_x = lx, stripe.right_u = lu, stripe.right_v = lv;
+    }
+    StripeBilinear(triangle, &stripe, depth);
+  };
+
+  const SInt32 upper_end = std::min<SInt32>(ymid, clip_.bottom);
+  for (; row < upper_end; ++row) {
+    draw_row();
+    lu += long_edge.du, lv += long_edge.dv;
+    su += upper.du, sv += upper.dv;
+  }
+  const SInt32 lower_end = std::min<SInt32>(ybot, clip_.bottom);
+  if (row >= lower_end) return;
+  short_edge = &lower;
+  t = static_cast<float>(row) - mid.y;
+  su = mid_s.x + t * lower.du, sv = mid_s.y + t * lower.dv;
+  for (; row < lower_end; ++row) {
+    draw_row();
+    lu += long_edge.du, lv += long_edge.dv;
+    su += lower.du, sv += lower.dv;
+  }
+}
+
+void CBilinearWarpRenderer::StripeBilinear(const TBilinearTriangle*, const TBilinearStripeState* stripe, bool depth) {
+  const SInt32 x0 = std::max<SInt32>(trueceiling(stripe->left_x), clip_.left);
+  const SInt32 x1 = std::min<SInt32>(trueceiling(stripe->right_x), clip_.right);
+  if (x0 >= x1) return;
+  float width = stripe->right_x - stripe->left_x;
+  if (width == 0.0f) width = 1.0f;
+  const float du = (stripe->right_u - stripe->left_u) / width;
+  const float dv = (stripe->right_v - stripe->left_v) / width;
+  const float start = static_cast<float>(x0) - stripe->left_x;
+  float u = stripe->left_u + start * du;
+  float v = stripe->left_v + start * dv;
+
+  const SInt16 y = static_cast<SInt16>(origin_y_ + stripe->row);
+  const SInt16 ox = static_cast<SInt16>(stripe->offset_x - origin_x_);
+  const SInt16 oy = static_cast<SInt16>(stripe->offset_y - origin_y_);
+  picture* op = stripe->offset_picture;
+  if (low_picture_ != nullptr) {
+    UInt32* pixel = low_picture_->RowPointer(stripe->row) + x0;
+    if (mask_byte_only_) {
+      if (proc8_ == nullptr) return;
+      for (SInt32 x = x0; x < x1; ++x, ++pixel, u += du, v += dv)  // byte 3: the mask byte of a pixel word
+        proc8_(proc_context_, reinterpret_cast<UInt8*>(pixel) + 3, u, v, static_cast<SInt16>(origin_x_ + x), y, ox,
+               oy, op, depth);
+    } else {
+      if (proc32_ == nullptr) return;
+      for (SInt32 x = x0; x < x1; ++x, ++pixel, u += du, v += dv)
+        proc32_(proc_context_, pixel, u, v, static_cast<SInt16>(origin_x_ + x), y, ox, oy, op, depth);
+    }
+  } else if (low_mask_ != nullptr && proc8_ != nullptr) {
+    UInt8* byte = low_mask_->RowPointer(stripe->row) + x0;
+    for (SInt32 x = x0; x < x1; ++x, ++byte, u += du, v += dv)
+      proc8_(proc_context_, byte, u, v, static_cast<SInt16>(origin_x_ + x), y, ox, oy, op, depth);
+  }
+}

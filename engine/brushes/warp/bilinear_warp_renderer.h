@@ -1,0 +1,137 @@
+// The bilinear warp renderer: fills a four-cornered area of a picture whose pixels map bilinearly onto a
+// second quadrilateral, the source quad (stroke coordinates). It samples nothing itself: for every pixel
+// the area covers it calls its client's pixel procedure with the pixel's address, the interpolated source
+// coordinates (u, v) and the pixel's position.
+//
+// The quad is split at its middle, recursively, until both the destination and the source patch are
+// nearly parallelograms (the length of the patch's bilinear term below the tolerance) or the split depth
+// reaches 6 (at most 4,096 sub-quads); each sub-quad is drawn as two triangles. A triangle is scan
+// converted row by row in each tile it touches, on every wrap-around copy of a seamlessly tiling picture.
+// Fill rule: pixels are sampled at integer positions; one on a top or left edge is drawn, one on a bottom
+// or right edge is not, so triangles sharing an edge write each pixel once. No division per pixel: u and
+// v step by constant increments along a row.
+//
+// Buffers: colour pixels (a 240 x 240 tile as a CPicture), a selected mask of kind 1 (the top byte of
+// those pixels, through the 8-bit procedure), a painted mask of kind 2 to 4 (960 x 240 byte tiles as a
+// CMask8), or, with the depth flag, the impasto depth tile.
+#pragma once
+
+#include "engine/brushes/warp/geometry_2d.h"
+#include "engine/foundation/toolbox/engine_rect.h"
+#include "engine/foundation/toolbox/pixel_bucket.h"
+#include "engine/foundation/types.h"
+
+class picture;
+class canvas;
+class mask_entry;
+struct contextinfo;
+struct tileinfo;
+
+// Pixel procedures: (client, pixel address, u, v, pixel x and y in picture coordinates, the offset that
+// takes picture coordinates to canvas coordinates, the canvas when the target is not the canvas itself
+// (else null), depth flag of the render).
+using WarpPixelProc32 = void (*)(void* context, UInt32* pixel, float u, float v, SInt16 x, SInt16 y,
+                                 SInt16 offset_x, SInt16 offset_y, picture* offset_picture, bool depth);
+using WarpPixelProc8 = void (*)(void* context, UInt8* pixel, float u, float v, SInt16 x, SInt16 y,
+                                SInt16 offset_x, SInt16 offset_y, picture* offset_picture, bool depth);
+
+// A bilinear patch: (s, t) in [0, 1]^2 maps to p0 + s a + t b + s t c with p0 = corner 0,
+// a = corner 1 - corner 0, b = corner 3 - corner 0, c = (corner 2 - corner 3) + (corner 0 - corner 1).
+// `error` is |c|, how far the patch is from a parallelogram. The patch keeps its corners: a split takes
+// the midpoints of edges and the centre from them, so that two quads or sub-quads sharing an edge share
+// the very same float points and the fill rule writes the pixels along it once.
+struct TBilinearPatch {
+  CPoint2D corner[4];
+  float error = 0.0f;
+};
+
+// The destination patch (picture pixels) and the source patch (stroke coordinates) of one (sub-)quad.
+struct TBilinearWarp {
+  TBilinearPatch dst;
+  TBilinearPatch src;
+};
+
+// Three destination vertices and their three source points, in the same order.
+struct TBilinearTriangle {
+  CPoint2D dst[3];
+  CPoint2D src[3];
+};
+
+// One row of a triangle: the buffer row, its two ends with their (u, v), and the canvas offset.
+struct TBilinearStripeState {
+  SInt16 row = 0;
+  float left_x = 0.0f;
+  float right_x = 0.0f;
+  float left_u = 0.0f;
+  float right_u = 0.0f;
+  float left_v = 0.0f;
+  float right_v = 0.0f;
+  SInt16 offset_x = 0;
+  SInt16 offset_y = 0;
+  picture* offset_picture = nullptr;
+};
+
+class CBilinearWarpRenderer {
+ public:
+  // The split depth limit: a quad ends as at most 4^6 sub-quads.
+  static constexpr SInt16 kMaxDepth = 6;
+
+  CBilinearWarpRenderer() = default;
+
+  // The picture whose tiles are drawn, the stroke's canvas (wrap-around copies, layer or canvas), the
+  // client's mask (kept) and the flatness tolerance of the split.
+  void SetContext(picture* target, canvas* stroke_canvas, mask_entry* mask, float tolerance);
+  void SetPixelProc(void* context, WarpPixelProc32 proc32, WarpPixelProc8 proc8);
+
+  // Draws the quad dst[0..3] (corners in order around it) mapped onto src[0..3]. `out` becomes the union
+  // of the bounding rectangles of every triangle copy that touched the picture; with none it is left in
+  // the empty state of CRect::Nullify.
+  void Render(const CPoint2D dst[4], const CPoint2D src[4], CRect& out, bool depth);
+  // The recursive step: split, or draw the patch as two triangles (its bilinear term dropped).
+  void OutputWarp(const TBilinearWarp* warp, CRect& out, bool depth);
+  // One mapped triangle (the circular sections of a ribbon).
+  void RenderTriangle(CPoint2D d0, CPoint2D d1, CPoint2D d2, CPoint2D s0, CPoint2D s1, CPoint2D s2, CRect& out,
+                      bool depth);
+  // One triangle over every wrap-around copy through the tile walk; `out` is reset first.
+  void PictureRasterizeTriangle(const TBilinearTriangle* triangle, CRect& out, bool depth);
+  // The tile procedure of the walk.
+  static void RasterizeTriangleTileProc(contextinfo* context, tileinfo* tile);
+
+  // The buffer of a pass, clipped to (0, 0, width, height) of the buffer. A picture with `mask_byte_only`
+  // calls the 8-bit procedure on the top byte of each pixel. Each form clears the other kind.
+  void SetLowLevelContext(CPicture* buffer, bool mask_byte_only);
+  void SetLowLevelContext(CMask8* buffer);
+  // Narrows the clip of the current buffer (the part of an edge tile that lies inside the picture).
+  void ClipLowLevelContext(const CRect& clip);
+  // Picture coordinates of the buffer's pixel (0, 0).
+  void SetOrigin(SInt32 x, SInt32 y) {
+    origin_x_ = x;
+    origin_y_ = y;
+  }
+
+  // Scan conversion into the low-level buffer; the triangle is in buffer coordinates.
+  void RasterizeTriangle(const TBilinearTriangle* triangle, SInt16 offset_x, SInt16 offset_y, picture* offset_picture,
+                         bool depth);
+  void StripeBilinear(const TBilinearTriangle* triangle, const TBilinearStripeState* stripe, bool depth);
+
+  picture* target() const { return target_; }
+  canvas* stroke_canvas() const { return canvas_; }
+  mask_entry* mask() const { return mask_; }
+  float tolerance() const { return tolerance_; }
+
+ private:
+  picture* target_ = nullptr;
+  canvas* canvas_ = nullptr;
+  mask_entry* mask_ = nullptr;
+  CPicture* low_picture_ = nullptr;
+  bool mask_byte_only_ = false;
+  CMask8* low_mask_ = nullptr;
+  SInt32 origin_x_ = 0;
+  SInt32 origin_y_ = 0;
+  CRect clip_{};
+  float tolerance_ = 0.0f;
+  SInt16 depth_ = 0;
+  WarpPixelProc32 proc32_ = nullptr;
+  WarpPixelProc8 proc8_ = nullptr;
+  void* proc_context_ = nullptr;
+};

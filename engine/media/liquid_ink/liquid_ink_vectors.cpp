@@ -1,8 +1,0 @@
-#include "engine/media/liquid_ink/liquid_ink_layer.h"
-
-void liquid_ink_layer::PretouchTiles(TSpeckleDef const&, float) {}
-
-void liquid_ink_layer::RenderLiquidInkVector(TVectorizationState*, BrushTrackingState*, TBristlePoint*, float, float,
-                                             float, UInt32, Rect* out) {
-  if (out != nullptr) *out = Rect{0, 0, 0, 0};
-}
