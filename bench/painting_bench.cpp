@@ -1,20 +1,33 @@
-// Whole paintings: a demo photograph resampled to 1024 x 768 painted in each application style through the
-// engine's function interface on one thread, as lumavista-paint paints it (fixed seed). Reports seconds,
-// strokes, dabs and the process's peak resident memory; BM_Painting_StopLatency measures how long a
-// painting takes to return after dozovStopPlayback.
+// Whole paintings: demo photographs resampled to 1024 x 768 painted in each application style through the
+// engine's function interface on one thread, as lumavista-paint paints them (fixed seed).
+//
+// - BM_Painting_Style/style:N paints the coffee photograph kRepeats times and reports the steadiest
+//   (smallest) CPU time of the painting thread, its wall time, strokes, dabs, dabs per CPU second and the
+//   peak resident memory of the painting (the high-water mark is reset before each painting).
+// - BM_Painting_StopLatency/style:N stops paintings at kStopSamples random moments spread over the
+//   painting's course and reports the time from dozovStopPlayback to the paint call's return: 99th
+//   percentile (nearest rank), median and largest.
+// - BM_Painting_HundredInARow paints 100 times in one process (init, open, paint, clean-up; every block
+//   handed out through the allocation callback is freed after each clean-up, as the application does),
+//   alternating the styles and two photographs, and prints the resident memory after every 10.
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
+#include <time.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <random>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "engine/autopaint/auto_painting_run.h"
 #include "engine/autopaint/playback/stroke_playback.h"
 #include "engine/brush/host/host_tables.h"
 #include "engine/brush/stroke/stroke_driver.h"
-#include "platform/core/bundle.h"
 #include "platform/graphics/image_codec.h"
 #include "platform/graphics/image_scaling.h"
 #include "tools/lumavista-paint/engine_session.h"
@@ -22,6 +35,8 @@
 namespace {
 
 constexpr SInt32 kSeed = 20261212;
+constexpr int kRepeats = 3;
+constexpr int kStopSamples = 20;
 
 // Strokes counted at their first point, dabs at each dab rectangle the brush engine reports.
 std::atomic<long> strokes{0};
@@ -41,77 +56,180 @@ void CountStroke(BrushSavePnt* p, StrokeParams& params, StructuredCloneParams& c
   BrushEngine_brush_first_point(p, params, clone, modifier);
 }
 
-platform::Image DemoPhoto() {
-  const platform::Image photo =
-      platform::DecodeImageFile(std::string(TINVOLO_SOURCE_ROOT) + "/resources/demo/coffee.png");
+const std::string& Resources() {
+  static const std::string path = std::string(TINVOLO_SOURCE_ROOT) + "/resources";
+  return path;
+}
+
+// A demo photograph resampled to the application's painting size.
+platform::Image DemoPhoto(const char* name) {
+  const platform::Image photo = platform::DecodeImageFile(Resources() + "/demo/" + name);
   return platform::ResampleImage(photo, 1024, 768);
 }
 
-double PeakMegabytes() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return static_cast<double>(usage.ru_maxrss) / 1024.0;
+double ThreadCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
+
+// A field of /proc/self/status in megabytes ("VmRSS", "VmHWM"); 0 when it cannot be read.
+double StatusMegabytes(const std::string& field) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind(field + ":", 0) == 0) return std::stod(line.substr(field.size() + 1)) / 1024.0;
+  return 0.0;
+}
+
+// Starts a new resident-memory high-water mark at the current resident size.
+void ResetPeakMemory() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+// Paintings of the benchmarks: seeded, strokes and dabs counted; restores the engine's state at the end.
+struct SeededPaintings {
+  SeededPaintings() : previous(install_stroke_engine({&CountStroke, nullptr, nullptr})) { set_painting_seed(kSeed); }
+  ~SeededPaintings() {
+    install_stroke_engine(previous);
+    clear_painting_seed();
+  }
+  SeededPaintings(const SeededPaintings&) = delete;
+  SeededPaintings& operator=(const SeededPaintings&) = delete;
+  StrokeEngine previous;
+};
 
 void BM_Painting_Style(benchmark::State& state) {
   const int style = static_cast<int>(state.range(0));
-  const platform::Image photo = DemoPhoto();
-  const std::string resources = std::string(TINVOLO_SOURCE_ROOT) + "/resources";
-  set_painting_seed(kSeed);
-  const StrokeEngine previous = install_stroke_engine({&CountStroke, nullptr, nullptr});
-  double seconds = 0;
+  const platform::Image photo = DemoPhoto("coffee.png");
+  SeededPaintings seeded;
+  double cpu = 1e30, wall = 0, peak = 0;
   for (auto _ : state) {
-    strokes = 0;
-    dabs = 0;
-    try {
-      const lumavista::Painting painting = lumavista::PaintPhoto(photo, style, resources, nullptr);
-      seconds = painting.seconds;
-      benchmark::DoNotOptimize(painting.image.Pixel(0, 0));
-    } catch (const std::exception& e) {
-      state.SkipWithError(e.what());
-      break;
+    for (int repeat = 0; repeat < kRepeats; ++repeat) {
+      strokes = 0;
+      dabs = 0;
+      ResetPeakMemory();
+      try {
+        const double start = ThreadCpuSeconds();
+        const lumavista::Painting painting = lumavista::PaintPhoto(photo, style, Resources(), nullptr);
+        const double seconds = ThreadCpuSeconds() - start;
+        if (seconds < cpu) cpu = seconds, wall = painting.seconds;
+        benchmark::DoNotOptimize(painting.image.Pixel(0, 0));
+      } catch (const std::exception& e) {
+        state.SkipWithError(e.what());
+        return;
+      }
+      peak = std::max(peak, StatusMegabytes("VmHWM"));
     }
   }
-  install_stroke_engine(previous);
-  clear_painting_seed();
-  state.counters["seconds"] = seconds;
+  state.counters["cpu_s"] = cpu;
+  state.counters["wall_s"] = wall;
   state.counters["strokes"] = static_cast<double>(strokes.load());
   state.counters["dabs"] = static_cast<double>(dabs.load());
-  state.counters["peak_MB"] = PeakMegabytes();
+  state.counters["dabs_per_s"] = static_cast<double>(dabs.load()) / cpu;
+  state.counters["peak_MB"] = peak;
 }
 BENCHMARK(BM_Painting_Style)->ArgName("style")->Arg(1)->Arg(2)->Arg(3)->Arg(4)->Arg(9)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
 
-// A stop requested one second into an oil painting: the time until the painting call returns.
+// Set by the progress callback on the painting thread: the painting has begun its strokes, at
+// first_progress (written before painting_started is raised).
+std::atomic<bool> painting_started{false};
+std::chrono::steady_clock::time_point first_progress;
+void NoteStart(float) {
+  if (painting_started.load(std::memory_order_relaxed)) return;
+  first_progress = std::chrono::steady_clock::now();
+  painting_started.store(true, std::memory_order_release);
+}
+
 void BM_Painting_StopLatency(benchmark::State& state) {
-  const platform::Image photo = DemoPhoto();
-  const std::string resources = std::string(TINVOLO_SOURCE_ROOT) + "/resources";
-  set_painting_seed(kSeed);
-  double latency_ms = 0;
+  const int style = static_cast<int>(state.range(0));
+  const platform::Image photo = DemoPhoto("coffee.png");
+  SeededPaintings seeded;
+  std::vector<double> latencies_ms;
   for (auto _ : state) {
-    std::atomic<bool> done{false};
-    std::chrono::steady_clock::time_point stop_at{};
-    std::thread stopper([&] {
-      std::this_thread::sleep_for(std::chrono::seconds(1));
-      stop_at = std::chrono::steady_clock::now();
-      lumavista::RequestStop();
-      while (!done) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    });
+    // The course of an unstopped painting, from its first progress report to its return.
+    painting_started = false;
+    double course = 0;
     try {
-      lumavista::PaintPhoto(photo, 1, resources, nullptr);
+      const lumavista::Painting whole = lumavista::PaintPhoto(photo, style, Resources(), &NoteStart);
+      course = std::chrono::duration<double>(whole.returned - first_progress).count();
     } catch (const std::exception& e) {
+      state.SkipWithError(e.what());
+      return;
+    }
+    std::mt19937 moments(static_cast<unsigned>(style));
+    std::uniform_real_distribution<double> within(0.0, course);
+    for (int sample = 0; sample < kStopSamples; ++sample) {
+      const auto delay = std::chrono::duration<double>(within(moments));
+      painting_started = false;
+      std::atomic<bool> done{false}, stopped{false};
+      std::chrono::steady_clock::time_point stop_at{};
+      std::thread stopper([&] {
+        while (!done && !painting_started.load(std::memory_order_acquire)) std::this_thread::sleep_for(std::chrono::microseconds(200));
+        const auto at = first_progress + std::chrono::duration_cast<std::chrono::steady_clock::duration>(delay);
+        while (!done && std::chrono::steady_clock::now() < at) std::this_thread::sleep_for(std::chrono::microseconds(200));
+        if (done) return;
+        stop_at = std::chrono::steady_clock::now();
+        stopped = true;
+        lumavista::RequestStop();
+      });
+      lumavista::Painting painting;
+      try {
+        painting = lumavista::PaintPhoto(photo, style, Resources(), &NoteStart);
+      } catch (const std::exception& e) {
+        done = true;
+        stopper.join();
+        state.SkipWithError(e.what());
+        return;
+      }
       done = true;
       stopper.join();
-      state.SkipWithError(e.what());
-      break;
+      // A stop that came after the painting had completed measures nothing.
+      if (stopped && !painting.completed)
+        latencies_ms.push_back(std::chrono::duration<double, std::milli>(painting.returned - stop_at).count());
     }
-    const auto returned = std::chrono::steady_clock::now();
-    done = true;
-    stopper.join();
-    latency_ms = std::chrono::duration<double, std::milli>(returned - stop_at).count();
   }
-  clear_painting_seed();
-  state.counters["stop_latency_ms"] = latency_ms;
+  if (latencies_ms.empty()) {
+    state.SkipWithError("no painting was stopped");
+    return;
+  }
+  std::sort(latencies_ms.begin(), latencies_ms.end());
+  // Nearest rank: the smallest latency that at least 99% of the samples do not exceed.
+  auto rank = [&](double p) {
+    const size_t n = latencies_ms.size();
+    const size_t k = static_cast<size_t>(std::ceil(p * static_cast<double>(n)));
+    return latencies_ms[std::clamp<size_t>(k, 1, n) - 1];
+  };
+  state.counters["p99_ms"] = rank(0.99);
+  state.counters["median_ms"] = rank(0.5);
+  state.counters["max_ms"] = latencies_ms.back();
+  state.counters["samples"] = static_cast<double>(latencies_ms.size());
 }
-BENCHMARK(BM_Painting_StopLatency)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Painting_StopLatency)->ArgName("style")->Arg(1)->Arg(2)->Arg(3)->Arg(4)->Arg(9)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
+
+void BM_Painting_HundredInARow(benchmark::State& state) {
+  const int styles[] = {1, 2, 3, 4, 9};
+  const platform::Image photos[] = {DemoPhoto("coffee.png"), DemoPhoto("astronaut.png")};
+  SeededPaintings seeded;
+  double first = 0, last = 0;
+  for (auto _ : state) {
+    for (int i = 0; i < 100; ++i) {
+      try {
+        const lumavista::Painting painting = lumavista::PaintPhoto(photos[i % 2], styles[i % 5], Resources(), nullptr);
+        benchmark::DoNotOptimize(painting.image.Pixel(0, 0));
+      } catch (const std::exception& e) {
+        state.SkipWithError(e.what());
+        return;
+      }
+      if ((i + 1) % 10 == 0) {
+        last = StatusMegabytes("VmRSS");
+        if (i + 1 == 10) first = last;
+        std::printf("after %3d paintings: resident %.1f MB\n", i + 1, last);
+        std::fflush(stdout);
+      }
+    }
+  }
+  state.counters["rss_10_MB"] = first;
+  state.counters["rss_100_MB"] = last;
+}
+BENCHMARK(BM_Painting_HundredInARow)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
 
 }  // namespace

@@ -82,7 +82,8 @@ Painting PaintPhoto(const platform::Image& photo, int engine_style, const std::s
                       std::to_string(photo.height()) + " pixels");
   Painting result;
   result.completed = dozovAutoTinvoloPaintImage() == 1;
-  result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  result.returned = std::chrono::steady_clock::now();
+  result.seconds = std::chrono::duration<double>(result.returned - start).count();
   result.image = finished;
   finished = platform::Image();
   if (result.image.empty()) throw EngineError("the painting engine delivered no image");

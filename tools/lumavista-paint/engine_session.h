@@ -2,6 +2,7 @@
 // follows: initialise, set the view, open the image, paint (only when opened), clean up (always).
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -20,6 +21,7 @@ struct Painting {
   platform::Image image;   // the whole canvas as finished (or as far as painted when stopped)
   bool completed = false;  // painted to the end
   double seconds = 0.0;
+  std::chrono::steady_clock::time_point returned;  // when the engine's paint call returned
 };
 
 // Paints the photograph in an engine style (1 to 10) with the application's style settings. `resources` is

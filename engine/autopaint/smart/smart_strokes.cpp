@@ -271,11 +271,49 @@ bool CSmartStrokes::LowPass(Rect* rect, float radius_arg) {
   return true;
 }
 
+void CSmartStrokes::CopyLuminancePlane() {
+  luminance_plane.clear();
+  if (width < 1 || height < 1 || static_cast<IPictureDatabase*>(luminance) == nullptr) return;
+  std::vector<UInt32> row(static_cast<size_t>(width));
+  try {
+    luminance_plane.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
+  } catch (const std::bad_alloc&) {
+    luminance_plane.clear();
+    return;
+  }
+  for (int y = 0; y < height; ++y) {
+    RIP_pb_get(luminance, static_cast<SInt16>(y), 0, static_cast<SInt16>(width), row.data());
+    UInt8* out = luminance_plane.data() + static_cast<size_t>(y) * static_cast<size_t>(width);
+    for (int x = 0; x < width; ++x) out[x] = static_cast<UInt8>(row[static_cast<size_t>(x)] >> 24);
+  }
+}
+
+namespace {
+
+// The answer of LoadGradient for the differences dv (above) and dh (right).
+bool report_gradient(int dv, int dh, SInt16 threshold, double* across, double* down) {
+  *across = static_cast<double>(-dh);  // an int negation: a flat area gives +0, so strokes run down
+  *down = static_cast<double>(dv);
+  if (std::abs(dv) + std::abs(dh) < threshold) return false;
+  return dv != 0 || dh != 0;
+}
+
+}  // namespace
+
 bool CSmartStrokes::LoadGradient(double u, double v, double* across, double* down, SInt16 distance,
                                  SInt16 threshold) {
   if (width < 1 || height < 1) return false;
   const int c = std::clamp(static_cast<int>(width * u), 0, width - 1);
   const int y = std::clamp(static_cast<int>(height * v), 0, height - 1);
+  if (!luminance_plane.empty() && distance >= 0) {
+    auto at = [&](int row, int column) {
+      return static_cast<int>(luminance_plane[static_cast<size_t>(row) * static_cast<size_t>(width) + column]);
+    };
+    const int l0 = at(y, c);
+    const int dv = y - distance >= 0 ? at(y - distance, c) - l0 : 0;
+    const int dh = at(y, std::min(c + distance, width - 1)) - l0;
+    return report_gradient(dv, dh, threshold, across, down);
+  }
   ITile* centre = RIP_load_tile(luminance, static_cast<SInt16>(c / kTileSize), static_cast<SInt16>(y / kTileSize),
                                 false, false);
   if (centre == nullptr || centre->GetData() == nullptr) return false;
@@ -312,10 +350,7 @@ bool CSmartStrokes::LoadGradient(double u, double v, double* across, double* dow
   // The neighbour read may have evicted nothing locked; the centre tile is ours to unlock.
   centre->Unlock();
   if (!ok) return false;
-  *across = static_cast<double>(-dh);  // an int negation: a flat area gives +0, so strokes run down
-  *down = static_cast<double>(dv);
-  if (std::abs(dv) + std::abs(dh) < threshold) return false;
-  return dv != 0 || dh != 0;
+  return report_gradient(dv, dh, threshold, across, down);
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -507,6 +542,7 @@ int CSmartStrokes::DoSmartStrokes(bool smart, int) {
     const float blur = static_cast<float>(static_cast<int>(style.lowPassRadius[0] / 65536.0));
     if (!LowPass(&whole, blur) || stop_requested()) goto end;
   }
+  CopyLuminancePlane();
 
   if (!smart) {
     SmartPassParams built_in;
@@ -605,6 +641,7 @@ end:
   SetBrushRadius(entry_radius);
   row.reset();
   colours.reset();
+  luminance_plane = std::vector<UInt8>();
   luminance.dispose();
   luminance.release();
   replaying_stroke = 0;

@@ -17,6 +17,8 @@
 
 #include "engine/foundation/toolbox/toolbox_rect.h"
 #include "engine/foundation/types.h"
+
+#include <vector>
 #include "engine/picture/database/database_handle.h"
 
 struct BrushSavePnt;
@@ -70,6 +72,9 @@ class CSmartStrokes {
   // down = dv. False when |dv| + |dh| is below the threshold or both are 0; false with across and down
   // untouched when a tile cannot be had.
   bool LoadGradient(double u, double v, double* across, double* down, SInt16 distance, SInt16 threshold);
+  // Copies the luminance image's top bytes into luminance_plane, from which LoadGradient then reads them
+  // without a tile look-up per pixel (the same values); left empty when there is no memory for it.
+  void CopyLuminancePlane();
   // Four runs of a disc average of `radius` (rounded down, at most kMaxLowPassRadius) over the rectangle of
   // the luminance image, in place. False when stopped or out of memory (alert 11).
   bool LowPass(Rect* r, float radius);
@@ -92,6 +97,7 @@ class CSmartStrokes {
   double* seeds = nullptr;  // seed_count pairs (x, y) in [0, 1)
   BrushSavePnt* stroke = nullptr;
   picture_database luminance;  // alive during DoSmartStrokes only
+  std::vector<UInt8> luminance_plane;  // width x height bytes while filled, else empty
   SInt32 height = 0;
   SInt32 width = 0;
 };

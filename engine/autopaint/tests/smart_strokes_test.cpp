@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -235,22 +237,29 @@ TEST_F(SmartLuminance, GradientBorderRules) {
       {30, 297, 10, "right neighbour clamped to the last column"},
       {299, 299, 3, "last pixel"},
   };
-  for (const auto& k : cases) {
-    const int l0 = value(k.y, k.x);
-    const int dv = k.y - k.d < 0 ? 0 : value(k.y - k.d, k.x) - l0;
-    const int dh = value(k.y, std::min(k.x + k.d, 299)) - l0;
-    double across = 99, down = 99;
-    const bool usable = smart.LoadGradient((k.x + 0.5) / 300.0, (k.y + 0.5) / 300.0, &across, &down,
-                                           static_cast<SInt16>(k.d), 0);
-    EXPECT_EQ(across, -dh) << k.what;
-    EXPECT_EQ(down, dv) << k.what;
-    EXPECT_EQ(usable, dv != 0 || dh != 0) << k.what;
-    // A threshold above |dv| + |dh| refuses the gradient but still reports it.
-    across = down = 99;
-    EXPECT_FALSE(smart.LoadGradient((k.x + 0.5) / 300.0, (k.y + 0.5) / 300.0, &across, &down,
-                                    static_cast<SInt16>(k.d), static_cast<SInt16>(std::abs(dv) + std::abs(dh) + 1)))
-        << k.what;
-    EXPECT_EQ(across, -dh) << k.what;
+  // Read from the tiles, then from the plane copied out of them: the same answers.
+  for (const char* source : {"tiles", "plane"}) {
+    if (std::string(source) == "plane") {
+      smart.CopyLuminancePlane();
+      ASSERT_EQ(smart.luminance_plane.size(), 300u * 300u);
+    }
+    for (const auto& k : cases) {
+      SCOPED_TRACE(std::string(source) + ": " + k.what);
+      const int l0 = value(k.y, k.x);
+      const int dv = k.y - k.d < 0 ? 0 : value(k.y - k.d, k.x) - l0;
+      const int dh = value(k.y, std::min(k.x + k.d, 299)) - l0;
+      double across = 99, down = 99;
+      const bool usable = smart.LoadGradient((k.x + 0.5) / 300.0, (k.y + 0.5) / 300.0, &across, &down,
+                                             static_cast<SInt16>(k.d), 0);
+      EXPECT_EQ(across, -dh);
+      EXPECT_EQ(down, dv);
+      EXPECT_EQ(usable, dv != 0 || dh != 0);
+      // A threshold above |dv| + |dh| refuses the gradient but still reports it.
+      across = down = 99;
+      EXPECT_FALSE(smart.LoadGradient((k.x + 0.5) / 300.0, (k.y + 0.5) / 300.0, &across, &down,
+                                      static_cast<SInt16>(k.d), static_cast<SInt16>(std::abs(dv) + std::abs(dh) + 1)));
+      EXPECT_EQ(across, -dh);
+    }
   }
 }
 

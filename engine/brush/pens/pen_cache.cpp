@@ -2,6 +2,7 @@
 #include "engine/brush/pens/pen_cache.h"
 
 #include "engine/brush/lifecycle/brush_engine_lifecycle.h"
+#include "engine/core/engine_globals.h"
 #include "engine/methods/cloning/clone_control_points.h"
 #include "engine/brush/pens/bristle_dab.h"
 #include "engine/brush/pens/dab_shapes.h"
@@ -261,21 +262,31 @@ SInt16 build_brush(Handle picture, TKdStringUTF8 const* title) {
   // Allocation pass: every entry before any is filled, so a build that cannot fit makes no pens at all.
   auto entry = [&](SInt32 sq, SInt32 a, SInt32 r) -> aa_pen*& { return pen_entries()[(sq * ang_count + a) * rad_count + r]; };
   SInt32 made = 0;
+  // Gives back the `made` entries and the vector: the cache is left empty.
+  auto abandon = [&]() {
+    for (SInt32 i = 0; i < made; ++i) dispose_aa_pen(pen_entries()[i]);
+    std::free(pen_vector);
+    pen_vector = nullptr;
+    forget_built_shape();
+    if (title) wk_done();
+  };
+  // A stop of the painting is answered between entries, so that it waits for one entry at most.
+  auto stop_requested = [] { return dozov_StopPlayback.load(std::memory_order_relaxed) != 0; };
   for (SInt32 sq = 0; sq < squeeze_count; ++sq) {
     Fixed xs, ys;
     do_squeeze_step(static_cast<SInt16>(sq), s.min_radius, s.max_x, s.max_y, s.start_at_one, s.x_step, s.y_step,
                     s.squeeze_flag, &xs, &ys);
     for (SInt32 a = 0; a < ang_count; ++a)
       for (SInt32 r = 0; r < rad_count; ++r) {
+        if (stop_requested()) {
+          abandon();
+          return kBuildBrushStopped;
+        }
         const Fixed radius = pen_step_radius(s, r);
         aa_pen* pen = allocate_aa_pen(radius, xs, ys, pen_phase_count(s, radius, xs, ys));
         if (!pen) {
-          for (SInt32 i = 0; i < made; ++i) dispose_aa_pen(pen_entries()[i]);
-          std::free(pen_vector);
-          pen_vector = nullptr;
-          forget_built_shape();
+          abandon();
           stop_alert(11);
-          if (title) wk_done();
           return 11;
         }
         entry(sq, a, r) = pen;
@@ -293,9 +304,14 @@ SInt16 build_brush(Handle picture, TKdStringUTF8 const* title) {
       SInt32 forward[4] = {}, backward[4] = {};
       do_angular_step(static_cast<SInt16>(a), s.thinness, s.angle_step, s.squeeze_flag, xs, ys, &angle, forward,
                       backward);
-      for (SInt32 r = 0; r < rad_count; ++r)
+      for (SInt32 r = 0; r < rad_count; ++r) {
+        if (stop_requested()) {
+          abandon();
+          return kBuildBrushStopped;
+        }
         do_radial_step(entry(sq, a, r), picture, s, static_cast<SInt16>(r), &extent, water_table, xs, ys, angle,
                        forward, backward);
+      }
     }
   }
   if (title) wk_done();

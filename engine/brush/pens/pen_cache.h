@@ -131,7 +131,10 @@ void make_aa_pen(aa_pen* entry, Handle picture, Fixed radius, Fixed angle, Fixed
 // Builds the cache of `bdef`. picture is the captured pen picture (may be null); with a title the build
 // reports progress. Answers 0, 11 (out of memory, too many pens, or a "min-radius-fraction" above 1.0:
 // alert 11) or 292 (a captured dab without a picture: alert 292). Alerts 11 and 292 before any pen is
-// made leave the previous cache and built_bdef as they were.
+// made leave the previous cache and built_bdef as they were. A stop of the painting (dozov_StopPlayback)
+// raised while the pens are made abandons the build without an alert: no cache is left (pen_vector null,
+// dabs draw nothing) and the answer is kBuildBrushStopped.
 SInt16 build_brush(Handle picture, TKdStringUTF8 const* title);
+inline constexpr SInt16 kBuildBrushStopped = -1;
 // Frees every entry and the vector; pen_vector becomes null.
 void dispose_brush();

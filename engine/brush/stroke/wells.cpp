@@ -160,11 +160,6 @@ void read_canvas_rows(picture* p, SInt16 rows, SInt16 cols, const Rect& r, UInt3
   }
 }
 
-// Moves `count` pixels of `row` toward `toward` (one colour) or `towards` (a row) by weight w.
-void mix_row_toward(UInt32* row, const UInt32* towards, SInt32 count, float w) {
-  for (SInt32 i = 0; i < count; ++i) row[i] = mix_colors_float(row[i], towards[i], w);
-}
-
 // Extends the valid rectangle v of a well (buffer rows of `stride`, origin at the well rect's top-left) to
 // p, both relative to the dab point; true when a side was extended.
 bool expand_well(UInt32* well, const Rect& wellrect, Rect p, Rect v) {
@@ -379,14 +374,12 @@ void buffer_preproc(Point pt, pen_header* pen, UInt32* well, UInt32* well2, Rect
       if (std::max<SInt32>(src.left, 0) >= std::min<SInt32>(src.right, src_cols)) continue;
       read_edge_filled(src_cols, src.left, src.right, row,
                        [&](SInt16 x, SInt16 n, UInt32* to) { clone_get_composited(sy, x, n, to); });
-      mix_row_toward(clone_buf_org + static_cast<ptrdiff_t>(y) * stride, row, width, resat);
+      mix_colors_float_row(clone_buf_org + static_cast<ptrdiff_t>(y) * stride, row, width, resat);
     }
   } else {
     const UInt32 colour = pBSR->cur_color;
-    for (SInt32 y = 0; y < rect_height(rect); ++y) {
-      UInt32* row = clone_buf_org + static_cast<ptrdiff_t>(y) * stride;
-      for (SInt32 x = 0; x < width; ++x) row[x] = mix_colors_float(row[x], colour, resat);
-    }
+    for (SInt32 y = 0; y < rect_height(rect); ++y)
+      mix_colors_float_row(clone_buf_org + static_cast<ptrdiff_t>(y) * stride, colour, width, resat);
   }
 }
 
@@ -401,7 +394,7 @@ void buffer_postproc(pen_header* pen, UInt32* well, UInt32* well2, Rect* wellrec
   *last_rect = pen_rect_at_origin(pen);
   const float bleed = bleed_weight();
   if (well == nullptr || well2 == nullptr || bleed <= 0.0f) return;
-  mix_row_toward(well, well2, rect_width(*wellrect) * rect_height(*wellrect), bleed);
+  mix_colors_float_row(well, well2, rect_width(*wellrect) * rect_height(*wellrect), bleed);
 }
 
 void pixel_well_postproc(Point, pen_header* pen) {

@@ -3,6 +3,7 @@
 #include "engine/brush/tests/pen_test_support.h"
 
 #include "engine/brush/pens/bristle_dab.h"
+#include "engine/core/engine_globals.h"
 #include "engine/foundation/diagnostics/alerts.h"
 #include "engine/foundation/toolbox/random.h"
 
@@ -300,6 +301,30 @@ TEST_F(PenCacheTest, APenThatCannotBeMadeFailsTheBuildAndMarksTheDefinitionChang
   EXPECT_EQ(pen_vector, nullptr);
   EXPECT_EQ(built_bdef.radius, 0.0f);
   EXPECT_EQ(built_bdef.min_radius_fraction, 0.0f);
+}
+
+TEST_F(PenCacheTest, AStopOfThePaintingAbandonsTheBuildWithoutAnAlert) {
+  static int alerts = 0;
+  alerts = 0;
+  const StopAlertHook saved = get_stop_alert_hook();
+  set_stop_alert_hook([](SInt16, SInt16) { ++alerts; });
+  ASSERT_EQ(Build(RoundBrush(8.0f)), 0);
+  BrushDefinition stepped = RoundBrush(40.0f);  // several radius steps
+  stepped.min_radius_fraction = 0.2f;
+  stepped.radius_log = 1.2f;
+
+  dozov_StopPlayback = 1;
+  EXPECT_EQ(Build(stepped), kBuildBrushStopped);
+  dozov_StopPlayback = 0;
+  EXPECT_EQ(pen_vector, nullptr) << "the old cache is gone and no new one is left";
+  EXPECT_EQ(built_bdef.radius, 0.0f) << "the next build is not skipped as already done";
+  EXPECT_EQ(alerts, 0);
+
+  // Without the stop the same definition builds.
+  EXPECT_EQ(Build(stepped), 0);
+  EXPECT_NE(pen_vector, nullptr);
+  EXPECT_GT(nvector, 1);
+  set_stop_alert_hook(saved);
 }
 
 TEST_F(PenCacheTest, EntriesAreOrderedSqueezeThenAngleThenRadius) {

@@ -1,6 +1,7 @@
 #include "engine/media/colour/colour_mixing.h"
 
 #include "engine/brush/store/brush_state.h"
+#include "engine/foundation/toolbox/pixel_loops.h"
 #include "engine/media/colour/mixing_tables.h"
 #include "engine/methods/pixel/transparency_codec.h"
 #include "engine/picture/raster/raster_colour.h"
@@ -44,6 +45,16 @@ UInt32 mix_colors_mask(UInt32 first, UInt32 second, UInt16 weight) {
 
 UInt32 mix_colors_float(UInt32 first, UInt32 second, float weight) {
   return RIP_mix_colors(first, second, static_cast<UInt16>(w15_of_float(weight) << 1));
+}
+
+TINVOLO_PIXEL_LOOP void mix_colors_float_row(UInt32* row, const UInt32* second, SInt32 count, float weight) {
+  const UInt16 opacity = static_cast<UInt16>(w15_of_float(weight) << 1);
+  for (SInt32 i = 0; i < count; ++i) row[i] = RIP_mix_colors(row[i], second[i], opacity);
+}
+
+TINVOLO_PIXEL_LOOP void mix_colors_float_row(UInt32* row, UInt32 second, SInt32 count, float weight) {
+  const UInt16 opacity = static_cast<UInt16>(w15_of_float(weight) << 1);
+  for (SInt32 i = 0; i < count; ++i) row[i] = RIP_mix_colors(row[i], second, opacity);
 }
 
 CPixel mix(CPixel first, CPixel second, SInt32 amount) {

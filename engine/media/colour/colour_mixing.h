@@ -13,6 +13,11 @@ UInt32 mix_colors(UInt32 first, UInt32 second, UInt16 weight);
 UInt32 mix_colors_mask(UInt32 first, UInt32 second, UInt16 weight);
 // As mix_colors with a weight from 0 to 1; 1 or more gives second, below 0 (or NaN) gives first.
 UInt32 mix_colors_float(UInt32 first, UInt32 second, float weight);
+// mix_colors_float over `count` pixels: row[i] moved towards second[i] (or towards one colour) by one
+// weight, each pixel exactly as mix_colors_float mixes it. The weight is converted once per row, and the
+// per-pixel mix is plain integer arithmetic the compiler can run several pixels at a time.
+void mix_colors_float_row(UInt32* row, const UInt32* second, SInt32 count, float weight);
+void mix_colors_float_row(UInt32* row, UInt32 second, SInt32 count, float weight);
 
 // Rounded mix by a 16.16 amount; 0x10000 or more returns second whole, 0 or less first whole;
 // otherwise first's mask byte is kept.

@@ -26,10 +26,11 @@ struct FlatOverwrite {
 struct PenOpacity {
   const UInt8* dab;
   SInt32 x16447, x516;
-  IRandomData* dither;
+  DitherTokens dither;
   UInt16 weight1(SInt32 i) const { return u16((dab[i] * x16447 + 64) >> 7); }
   UInt16 weight2(SInt32 i, SInt32 m) const { return u16((dab[i] * m * x516 + 512) >> 10); }
-  SInt32 rounding() { return dither->get_airrand_token(); }
+  SInt32 rounding() { return dither.next(); }
+  void roundings(const UInt8* gate, SInt32 n, SInt32* k) { dither.fill(gate, n, k); }
 };
 
 struct GrainFlatOpacity {
@@ -62,9 +63,11 @@ void flat_overwrite(VectorBrushMessage* msg, BrushStateRec* state) {
 }
 
 void pen_opacity(VectorBrushMessage* msg, BrushStateRec* state) {
+  IRandomData* dither = RIP_instance()->GetRandomData();
   PenOpacity method{msg->dab, static_cast<UInt16>(state->opacity_x16447), static_cast<UInt16>(state->opacity_x516),
-                    RIP_instance()->GetRandomData()};
+                    dither->take_tokens()};
   run_pixel_method(method, msg, state);
+  dither->return_tokens(method.dither);
 }
 
 void grain_flat_opacity(VectorBrushMessage* msg, BrushStateRec* state) {

@@ -146,11 +146,56 @@ struct TowardBrushColour : KeepsMask {
 
 }  // namespace pixel_frame
 
+namespace pixel_frame {
+
+// Narrows [first, end) of a dab row to its nonzero bytes: first moves past the zero bytes at the start,
+// end back over those at the end (first == end when all are zero). Zero bytes are skipped eight at a time.
+void nonzero_extent(const UInt8* dab, SInt32& first, SInt32& end);
+
+// Step 3 on the plain path for `count` pixels at once: each channel c of dst[i] becomes
+// blend_channel(c, target, w[i], k[i]) and the mask byte stays. A pixel with w[i] = k[i] = 0 keeps its
+// value: c + ((0 * (t - c) + 0) >> 15) = c.
+void blend_span_toward(UInt32* dst, const SInt32* w, const SInt32* k, SInt32 count, const SInt32 (&target)[3]);
+
+// Mode 1 on the plain path in passes over runs of the span: the weight of each pixel with a nonzero dab
+// byte, then its rounding term in pixel order (so the dither tokens fall as walk_span draws them), 0 and 0
+// for the other pixels; then blend_span_toward over the run. The zero dab bytes at either end of the span are skipped outright.
+template <class Weights>
+void blend_mode1_plain(Weights& weights, VectorBrushMessage* msg, const SInt32 (&target)[3]) {
+  const UInt8* dab = msg->dab;
+  SInt32 first = 0, end = msg->count;
+  nonzero_extent(dab, first, end);
+  // A local copy, so that the weights' fields stay in registers while w and k are written.
+  Weights local = weights;
+  constexpr SInt32 kRun = 256;
+  SInt32 w[kRun], k[kRun];
+  for (SInt32 start = first; start < end; start += kRun) {
+    const SInt32 n = end - start < kRun ? end - start : kRun;
+    const UInt8* d = dab + start;
+    for (SInt32 j = 0; j < n; ++j) {
+      const SInt32 weight = local.weight1(start + j);
+      w[j] = d[j] != 0 ? weight : 0;
+    }
+    if constexpr (requires { local.roundings(d, n, k); })
+      local.roundings(d, n, k);
+    else
+      for (SInt32 j = 0; j < n; ++j) k[j] = d[j] != 0 ? local.rounding() : 0;
+    blend_span_toward(msg->dst + start, w, k, n, target);
+  }
+  weights = local;
+}
+
+}  // namespace pixel_frame
+
 // Runs a method given by its weights over the span of msg by the frame above, blending toward the brush
 // colour. Weights interface, per pixel i with a nonzero dab byte:
 //   UInt16 weight1(SInt32 i)                the mode-1 weight
 //   UInt16 weight2(SInt32 i, SInt32 m)      the mode-2 weight for mask value m (mode 3 passes 255 - m)
 //   SInt32 rounding()                       k for a pixel about to be blended
+// and optionally, for mode 1 on the plain path:
+//   void roundings(const UInt8* dab, SInt32 n, SInt32* k)
+//                                           k for each of n pixels, rounding() in turn where dab[j] != 0,
+//                                           0 elsewhere
 template <class Weights>
 void run_pixel_method(Weights& weights, VectorBrushMessage* msg, BrushStateRec* state) {
   const int mode = pixel_frame::mask_mode(msg);
@@ -158,5 +203,7 @@ void run_pixel_method(Weights& weights, VectorBrushMessage* msg, BrushStateRec* 
   pixel_frame::TowardBrushColour<Weights> method{{}, weights, {}};
   pixel_frame::channels_of(state->cur_color, method.target);
   const bool transparency = state->into_layer != 0;
-  pixel_frame::run_span(method, msg, mode, pixel_frame::usual_path(mode, msg, transparency, transparency));
+  const pixel_frame::SpanPath path = pixel_frame::usual_path(mode, msg, transparency, transparency);
+  if (mode == 1 && !path.transparent) return pixel_frame::blend_mode1_plain(weights, msg, method.target);
+  pixel_frame::run_span(method, msg, mode, path);
 }

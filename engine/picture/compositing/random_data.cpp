@@ -43,7 +43,7 @@ void RRandomData::Reset(SInt32 seed) {
 void RRandomData::buildAirrand() {
   release();
   thread_count = omp_get_max_threads_t();
-  token_table = new (std::nothrow) SInt32[kTokenCount];
+  token_table = new (std::nothrow) SInt32[kTokenCount + DitherTokens::kStraightReach];
   thread_cursors = new (std::nothrow) SInt32*[thread_count];
   if (!token_table || !thread_cursors) {
     release();
@@ -66,15 +66,26 @@ void RRandomData::buildAirrand() {
     }
     token_table[i] = token;
   }
+  for (int i = 0; i < DitherTokens::kStraightReach; ++i) token_table[kTokenCount + i] = token_table[i % kTokenCount];
 }
 
 SInt32 RRandomData::get_airrand_token() {
-  if (!token_table) return kNeutralToken;
-  const SInt32 thread = thread_count < 2 ? 0 : omp_get_thread_num_t();
-  SInt32*& cursor = thread_cursors[thread];
-  const SInt32 token = *cursor++;
-  if (cursor == table_end) cursor = token_table;
+  DitherTokens run = take_tokens();
+  const SInt32 token = run.next();
+  return_tokens(run);
   return token;
+}
+
+DitherTokens RRandomData::take_tokens() {
+  if (!token_table) return DitherTokens{};
+  const SInt32 thread = thread_count < 2 ? 0 : omp_get_thread_num_t();
+  return DitherTokens{token_table, table_end, thread_cursors[thread]};
+}
+
+void RRandomData::return_tokens(const DitherTokens& run) {
+  if (!token_table || run.table != token_table) return;
+  const SInt32 thread = thread_count < 2 ? 0 : omp_get_thread_num_t();
+  thread_cursors[thread] = run.at;
 }
 
 }  // namespace RIP

@@ -1,0 +1,124 @@
+// Golden paintings: two demo photographs painted in each application style with a fixed seed, through the
+// engine interface as the application paints them, must give exactly the committed pixels. Speed work on
+// the stroke engine, the pixel methods and the display must keep every hash; a change of output needs its
+// reason recorded beside the new hash.
+//
+// The photographs are resampled to 384 x 256 (coffee, landscape: the canvas spans two tiles each way) and
+// 256 x 256 (astronaut, square: the painting takes its portrait layout) rather than to the application's
+// 1024 x 768, so the ten paintings stay quick under the sanitizer build; the same code runs at any size.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <ostream>
+#include <string>
+
+#include "engine/autopaint/auto_painting_run.h"
+#include "engine/autopaint/tests/engine_interface_fixture.h"
+#include "platform/graphics/image.h"
+#include "platform/graphics/image_codec.h"
+#include "platform/graphics/image_scaling.h"
+
+namespace {
+
+constexpr SInt32 kGoldenSeed = 20261212;
+
+struct GoldenCase {
+  const char* name;   // test name suffix
+  int style;          // engine style: 1 oil, 2 impressionist, 3 modern, 4 illustration, 9 pen and ink
+  const char* photo;  // file in resources/demo
+  int width, height;  // painting size
+  uint64_t hash;      // FNV-1a 64 of the finished painting (see PaintingHash)
+};
+
+// FNV-1a, 64 bits, over the width, the height and then every pixel word, each as four little-endian bytes
+// (the top byte of a finished pixel is 0).
+uint64_t PaintingHash(const platform::Image& image) {
+  uint64_t h = 0xCBF29CE484222325ull;
+  auto add_word = [&h](uint32_t word) {
+    for (int byte = 0; byte < 4; ++byte) {
+      h ^= (word >> (8 * byte)) & 0xFF;
+      h *= 0x100000001B3ull;
+    }
+  };
+  add_word(static_cast<uint32_t>(image.width()));
+  add_word(static_cast<uint32_t>(image.height()));
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) add_word(image.Pixel(x, y));
+  return h;
+}
+
+TEST(PaintingHash, IsFnv1aOverSizeAndPixelWords) {
+  // FNV-1a 64 of the eight bytes 01 00 00 00 01 00 00 00 and then 00 00 00 00 (a 1 x 1 black picture),
+  // worked byte by byte from the offset basis 0xCBF29CE484222325 and the prime 0x100000001B3.
+  uint64_t expected = 0xCBF29CE484222325ull;
+  for (uint8_t byte : {1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0}) {
+    expected ^= byte;
+    expected *= 0x100000001B3ull;
+  }
+  platform::PixelBuffer black(1, 1);
+  EXPECT_EQ(PaintingHash(platform::Image(std::move(black))), expected);
+  // One channel of one pixel changes the hash.
+  platform::PixelBuffer blue(1, 1);
+  blue.Row(0)[0] = 1;
+  EXPECT_NE(PaintingHash(platform::Image(std::move(blue))), expected);
+}
+
+void PrintTo(const GoldenCase& c, std::ostream* os) { *os << c.name; }
+
+class GoldenPainting : public EngineInterfaceTest, public ::testing::WithParamInterface<GoldenCase> {
+ protected:
+  void TearDown() override {
+    clear_painting_seed();
+    EngineInterfaceTest::TearDown();
+  }
+
+  // The painting as the application makes it, the view the size of the photograph; empty when the engine
+  // did not complete it.
+  platform::Image Paint(const platform::Image& photo, int style) {
+    completed.clear();
+    int result = -1;
+    if (Init() == 0) {
+      const Rect view{0, 0, static_cast<SInt16>(photo.height()), static_cast<SInt16>(photo.width())};
+      dozovSetViewRect(view, view);
+      if (dozovAutoTinvoloOpenImage(style, &photo) == 1) result = dozovAutoTinvoloPaintImage();
+    }
+    dozovCleanupAutotinvoloLibrary();
+    ReleaseArena();
+    return result == 1 && !completed.empty() ? completed.back() : platform::Image();
+  }
+};
+
+TEST_P(GoldenPainting, TheSeededPaintingHasItsCommittedHash) {
+  const GoldenCase& c = GetParam();
+  const platform::Image photo = platform::ResampleImage(
+      platform::DecodeImageFile(std::string(TINVOLO_SOURCE_ROOT) + "/resources/demo/" + c.photo), c.width, c.height);
+  set_painting_seed(kGoldenSeed);
+  const platform::Image painting = Paint(photo, c.style);
+  ASSERT_FALSE(painting.empty()) << "the painting did not complete";
+  ASSERT_EQ(painting.width(), c.width);
+  ASSERT_EQ(painting.height(), c.height);
+  const uint64_t hash = PaintingHash(painting);
+  char text[32];
+  std::snprintf(text, sizeof text, "0x%016llXull", static_cast<unsigned long long>(hash));
+  EXPECT_EQ(hash, c.hash) << c.name << " painted " << text;
+}
+
+// Hashes recorded from the engine's paintings before any speed work.
+const GoldenCase kGoldenCases[] = {
+    {"OilCoffee", 1, "coffee.png", 384, 256, 0x5EDBC3F0C81D6DD3ull},
+    {"OilAstronaut", 1, "astronaut.png", 256, 256, 0x8DDA59FA8F181E9Cull},
+    {"ImpressionistCoffee", 2, "coffee.png", 384, 256, 0x6633FC77A9E0C2E8ull},
+    {"ImpressionistAstronaut", 2, "astronaut.png", 256, 256, 0xC261A14FD522EFACull},
+    {"ModernCoffee", 3, "coffee.png", 384, 256, 0x7B7C88D9EB57A8CDull},
+    {"ModernAstronaut", 3, "astronaut.png", 256, 256, 0x9E4F185A8D619898ull},
+    {"IllustrationCoffee", 4, "coffee.png", 384, 256, 0xF16F19F49F5204FFull},
+    {"IllustrationAstronaut", 4, "astronaut.png", 256, 256, 0x9955EBF84189E659ull},
+    {"PenAndInkCoffee", 9, "coffee.png", 384, 256, 0xD01F6A7374753517ull},
+    {"PenAndInkAstronaut", 9, "astronaut.png", 256, 256, 0x6030E68AE8230891ull},
+};
+
+INSTANTIATE_TEST_SUITE_P(ApplicationStyles, GoldenPainting, ::testing::ValuesIn(kGoldenCases),
+                         [](const ::testing::TestParamInfo<GoldenCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
