@@ -12,8 +12,10 @@
 #include "engine/autopaint/playback/stroke_playback.h"
 #include "engine/autopaint/smart/smart_strokes.h"
 #include "engine/brush/catalogue/variant_catalogue.h"
+#include "engine/brush/classes/brush_base.h"
 #include "engine/brush/definition/brush_definition.h"
 #include "engine/brush/globals/brush_globals.h"
+#include "engine/brush/host/host_tables.h"
 #include "engine/brush/stroke/stroke_driver.h"
 #include "engine/foundation/diagnostics/alerts.h"
 #include "engine/panels/brush_hooks.h"
@@ -107,6 +109,13 @@ void apply_painting_seed() {
   seed = *painting_seed;
   random_going = true;
   seed_eng_rnd(*painting_seed);
+  // The brush objects' own generator (bristle layout and mixing) was seeded from the clock when the brush
+  // engine started: it starts again from the seed, its table refilled.
+  CBrushGlobals* globals = glbTinvolo.fBrushGlobals != nullptr ? *glbTinvolo.fBrushGlobals : nullptr;
+  if (globals != nullptr && globals->random != nullptr) {
+    globals->random->SetSeed(*painting_seed);
+    globals->random->Reset(globals->random->GetSeed());
+  }
 }
 
 // ---------------------------------------------------------------------------------------------------------

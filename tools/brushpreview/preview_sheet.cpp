@@ -18,6 +18,7 @@
 #include "engine/foundation/diagnostics/alerts.h"
 #include "engine/foundation/strings/string_table.h"
 #include "engine/foundation/toolbox/random.h"
+#include "engine/media/digital_watercolour/digital_wet.h"
 #include "engine/methods/grain/paper_grain.h"
 #include "engine/picture/database/row_access.h"
 #include "engine/picture/model/picture_model.h"
@@ -122,6 +123,8 @@ class PreviewEngine {
       seed = 0x2468ACE;
       random_going = true;
       for (SampleStroke s : {SampleStroke::kLine, SampleStroke::kSCurve, SampleStroke::kFadingSpiral}) play(s);
+      // Digital watercolour stays in the wet plane until it dries, as at the end of a painting.
+      if (canvas_->digital_wet != nullptr) canvas_->digital_wet->DryAll(canvas_, global_wet_fringe);
     }
     row.pixels.resize(static_cast<size_t>(kStrokeAreaWidth) * kRowHeight);
     for (SInt16 y = 0; y < kRowHeight; ++y)

@@ -14,6 +14,7 @@
 #include "engine/brush/pens/pen_cache.h"
 #include "engine/brush/pens/round_brush.h"
 #include "engine/brush/walk/store_contexts.h"
+#include "platform/core/bundle.h"
 #include "platform/graphics/image_codec.h"
 #include "engine/brush/stroke/stroke_driver.h"
 #include "engine/foundation/toolbox/random.h"
@@ -353,7 +354,10 @@ TEST_F(PlayRun, AStopFromAnotherThreadEndsThePainting) {
 TEST_F(PlayRun, WithARoundCloningBrushThePaintingShowsThePhotograph) {
   // The whole road from the run to the pixels, with the brush engine's own stroke driver: the style's brush
   // (a round brush at full opacity when its file cannot be read) takes its colour from the clone source and
-  // paints the disc photograph back onto the canvas the run cleared to white, near enough in colour.
+  // paints the disc photograph back onto the canvas the run cleared to white, near enough in colour. The
+  // style's own file names a brush class, which this fixture does not make: a bundle without brushes keeps
+  // the round brush.
+  platform::SetMainBundlePath(::testing::TempDir() + "/no-brush-library");
   install_stroke_engine({});
   allocate_store_contexts();
   BrushDefinition round = plain_round_brush(6.0f);
@@ -388,6 +392,7 @@ TEST_F(PlayRun, WithARoundCloningBrushThePaintingShowsThePhotograph) {
   EXPECT_GT(ground_right, ground_n * 7 / 10) << "the ground is painted in its own colour";
   dispose_store_contexts();
   dispose_brush();
+  platform::SetMainBundlePath("");
 }
 
 TEST_F(PlayRun, AStoppedRunPaintsNothingAndKeepsThePlayingState) {

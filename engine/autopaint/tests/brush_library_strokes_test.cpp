@@ -14,6 +14,7 @@
 #include "engine/brush/host/host_tables.h"
 #include "engine/brush/host/host_variables.h"
 #include "engine/media/colour/colour_mixing.h"
+#include "engine/media/digital_watercolour/digital_wet.h"
 #include "engine/brush/lifecycle/brush_engine_lifecycle.h"
 #include "engine/brush/pens/pen_cache.h"
 #include "engine/brush/store/brush_state.h"
@@ -97,6 +98,8 @@ class BrushLibraryStrokes : public ViewTest {
     draw_in_output_point = 1;
     replay_stroke(0, 0, 0, 0, BSR.cur_color, false, 1, 0);
     stroke_playback = 0;
+    // Digital watercolour stays in the wet plane until it dries, as at the end of a painting.
+    if (c->digital_wet != nullptr) c->digital_wet->DryAll(c, global_wet_fringe);
   }
 
   canvas* c = nullptr;

@@ -77,7 +77,11 @@ TEST_F(BrushLibraryTest, EveryVariantSelectsByItsKeysAndBuildsItsPensWithinBudge
       ASSERT_TRUE(get_brush_variant_key(get_selected_variant_index(), key));
       EXPECT_EQ(text(key), c.variants[i]);
       EXPECT_EQ(text(engine_bdef().variant_name), c.variants[i]);
-      EXPECT_NE(pen_vector, nullptr);
+      // A brush class paints a computed brush (bristles, blend, oil): it has no pens to build.
+      const bool computed = engine_bdef().is_computed_brush();
+      if (!computed) {
+        EXPECT_NE(pen_vector, nullptr);
+      }
       for (float r : radii) {
         SCOPED_TRACE(r);
         engine_bdef().radius = r;
@@ -85,6 +89,7 @@ TEST_F(BrushLibraryTest, EveryVariantSelectsByItsKeysAndBuildsItsPensWithinBudge
         const UInt64 bytes = compute_brush_size(&rad, &ang, &squeeze);
         EXPECT_LE(bytes, budget);
         ASSERT_TRUE(build_current_variant(false));
+        if (computed) continue;
         EXPECT_EQ(built_bdef.radius, r);  // the pens were rebuilt for this radius
         ASSERT_NE(pen_vector, nullptr);
         EXPECT_EQ(nvector, rad * ang * squeeze);
@@ -112,21 +117,21 @@ TEST_F(BrushLibraryTest, EachCategoryRemembersOneOfItsOwnVariants) {
   }
 }
 
-// What the automatic painting's brushes are made of: each imitates its medium with the dab shapes and
-// methods of the engine, never a dab or method that needs another brush class or a wet layer.
-TEST_F(BrushLibraryTest, AutoPaintingBrushesUseTheDabsAndMethodsOfTheirMedium) {
+// What the automatic painting's brushes are made of: each imitates its medium with the brush class or
+// medium that paints it, and never with one the watched painting cannot show while it runs.
+TEST_F(BrushLibraryTest, AutoPaintingBrushesUseTheBrushesAndMediaOfTheirMedium) {
   struct Case {
     char const* variant;
     SInt32 dab_type;
-    bool grain;  // deposits on the paper's ridges (pencil, charcoal, pastel)
-    bool well;   // drags the paint beneath through the pixel well (oil)
+    bool grain;        // the paper grain shapes the paint (pencil, charcoal, pastel, watercolour, oil)
+    bool digital_wet;  // lays digital watercolour
   };
   const Case cases[] = {
-      {"Camel Oil Cloner", kDabCircular, false, true},     {"Captured Bristle", kDabStaticBristle, false, false},
-      {"Grainy Variable Pencil", kDabCircular, true, false}, {"Impressionist Cloner", kDabCaptured, false, false},
-      {"New Simple Water", kDabCircular, false, false},      {"Opaque Acrylic", kDabCircular, false, false},
-      {"Simple Watercolor", kDabCircular, false, false},     {"Smeary Round", kDabCircular, false, true},
-      {"Soft Charcoal", kDabCircular, true, false},          {"Square Grainy Pastel", kDabCaptured, true, false},
+      {"Camel Oil Cloner", kDabBlendCamelHair, false, false},   {"Captured Bristle", kDabCamelHair, false, false},
+      {"Grainy Variable Pencil", kDabCircular, true, false},    {"Impressionist Cloner", kDabCaptured, false, false},
+      {"New Simple Water", kDabCircular, true, true},           {"Opaque Acrylic", kDabFlat, false, false},
+      {"Simple Watercolor", kDabCircular, true, true},          {"Smeary Round", kDabDigitalOilTool, true, false},
+      {"Soft Charcoal", kDabCircular, true, false},             {"Square Grainy Pastel", kDabCaptured, true, false},
       {"Thick and Thin Pencil", kDabCircular, true, false},
   };
   for (Case const& c : cases) {
@@ -136,14 +141,21 @@ TEST_F(BrushLibraryTest, AutoPaintingBrushesUseTheDabsAndMethodsOfTheirMedium) {
     ASSERT_TRUE(check_brush_file(file.string(), &d).ok);
     EXPECT_EQ(d.dab_type, c.dab_type);
     EXPECT_EQ(d.uses_grain(), c.grain);
-    EXPECT_EQ((d.behavior_flags & kBehaviorTwoDimensionalWell) != 0, c.well);
+    EXPECT_EQ(d.is_digital_wet_brush(), c.digital_wet);
+    // Digital watercolour shows on the canvas while the painting is watched; the watercolour layer only
+    // at the end-of-painting drop. The marker plane is not the wet plane.
+    EXPECT_FALSE(d.is_wet_brush());
+    EXPECT_FALSE(d.is_marker_brush());
+    // The smart strokes paint with no deformable brush.
+    EXPECT_FALSE(d.is_deformable_brush());
     // The photograph gives the colour; the painting styles switch it off per pass where they want.
     EXPECT_TRUE(d.clone_sample);
-    EXPECT_FALSE(d.is_wet_brush());
     EXPECT_FALSE(d.plugin_brush_is_used());
-    // Circular-family dabs draw nothing with the profiles past "Pencil".
-    EXPECT_GE(d.profile, kProfileCusp);
-    EXPECT_LE(d.profile, kProfilePencil);
+    if (!d.is_computed_brush()) {
+      // Circular-family dabs draw nothing with the profiles past "Pencil".
+      EXPECT_GE(d.profile, kProfileCusp);
+      EXPECT_LE(d.profile, kProfilePencil);
+    }
   }
 }
 

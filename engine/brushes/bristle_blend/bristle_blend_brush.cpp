@@ -39,6 +39,8 @@ SInt32 wrapping_add(SInt32 a, SInt32 b) { return static_cast<SInt32>(static_cast
 
 float uniform(CRandom* random) { return random != nullptr ? random->URandom() : 0.5f; }
 
+bool has_clone_source() { return glbTinvolo.clone_source != nullptr && *glbTinvolo.clone_source != nullptr; }
+
 }  // namespace
 
 CBrush* CBristleBlendBrush::Create(CBrushType type, CBrushGlobals* globals) {
@@ -84,8 +86,11 @@ void CBristleBlendBrush::PaintFirstPoint(BrushTrackingState* prev, BrushTracking
     }
     const float spread = (uniform(random) - 0.5f) * d.oil_bristling;
     b.load = static_cast<float>((load_base + load_base * spread) * b.amount * opacity);
-    const UInt32 p = SampleCanvasPaint(&local, clone);
+    UInt32 p = SampleCanvasPaint(&local, clone);
     if (clone) {
+      // A tip that starts off the picture samples nothing (the word 0, black): a cloning bristle takes the
+      // clone source's colour nearest to it instead, so strokes begun at the edge lay no black paint.
+      if (p == 0 && has_clone_source()) p = clone_pickup(b.x1, b.y1) | kPixelMaskByte;
       b.well_color = GetRandomColor(p);
       b.base_color = b.well_color;
       b.color = b.base_color;
@@ -176,7 +181,7 @@ void CBristleBlendBrush::PaintNextPoint_Parallel(BrushTrackingState* prev, Brush
   const double clump_gain = static_cast<double>(d.oil_clumpiness) + 0.25;
   const bool deformable = use_deformable_brush();
   const bool clone = d.clone_sample != 0;
-  const bool clone_source = glbTinvolo.clone_source != nullptr && *glbTinvolo.clone_source != nullptr;
+  const bool clone_source = has_clone_source();
   for (SInt32 i = 0; i < set_.count; ++i) {
     TBristlePoint& b = set_.bristles[i];
     lag_and_jitter(b, step, random);

@@ -336,21 +336,24 @@ bool CDigitalOilTool::CloneSampleAroundPoint(const CColorMixTabletPoint& p, floa
   auto* source_canvas = dynamic_cast<canvas*>(source);
   const SInt32 N = fWellCount;
   SInt32 prev = 0;
+  UInt32 c = 0;
   const float step = 1.0f / len;
   for (float t = 0.0f; t <= 1.0f; t += step) {
-    const SInt32 qx = TrueRoundReal(start.x + span.x * t), qy = TrueRoundReal(start.y + span.y * t);
+    // A point off the picture samples the nearest point on it: the cells there would otherwise keep the
+    // colours of the previous stroke and lay them along the picture's edge.
+    const SInt32 qx = std::clamp<SInt32>(TrueRoundReal(start.x + span.x * t), 0, pic->width - 1);
+    const SInt32 qy = std::clamp<SInt32>(TrueRoundReal(start.y + span.y * t), 0, pic->height - 1);
     const SInt32 last = std::clamp(TrueRoundReal(fWellCountF * t), 0, N);
-    if (qx >= 0 && qy >= 0 && qx < pic->width && qy < pic->height) {
-      const auto gx = static_cast<SInt16>(qx + pic->offset_h), gy = static_cast<SInt16>(qy + pic->offset_v);
-      UInt32 c = 0;
-      if (source_canvas != nullptr && glbFunc.load_averaged_pixel_composited != nullptr)
-        c = glbFunc.load_averaged_pixel_composited(source_canvas, gx, gy, 65536);
-      else if (glbFunc.load_averaged_pixel != nullptr)
-        c = glbFunc.load_averaged_pixel(source, gx, gy, 65536);
-      for (SInt32 i = prev; i < last; ++i) fWellColor[i] = c | 0xFF000000u;
-    }
+    const auto gx = static_cast<SInt16>(qx + pic->offset_h), gy = static_cast<SInt16>(qy + pic->offset_v);
+    if (source_canvas != nullptr && glbFunc.load_averaged_pixel_composited != nullptr)
+      c = glbFunc.load_averaged_pixel_composited(source_canvas, gx, gy, 65536);
+    else if (glbFunc.load_averaged_pixel != nullptr)
+      c = glbFunc.load_averaged_pixel(source, gx, gy, 65536);
+    for (SInt32 i = prev; i < last; ++i) fWellColor[i] = c | 0xFF000000u;
     prev = std::max(prev, last);
   }
+  // The summed steps can stop short of the line's end: the last cells take the last colour sampled.
+  for (SInt32 i = prev; i < N; ++i) fWellColor[i] = c | 0xFF000000u;
   return true;
 }
 

@@ -23,9 +23,22 @@
 
 namespace {
 
+// a + b held at the 32-bit limits. The colour of a segment much shorter than a pixel changes by far more
+// than 255 per pixel; its channel sums saturate, which the 0..255 clamp of the colour then reads as the
+// sum would have read had it fit.
+SInt32 saturating_add(int64_t a, int64_t b) {
+  return static_cast<SInt32>(std::clamp<int64_t>(a + b, INT32_MIN, INT32_MAX));
+}
+
 constexpr int kTile = 240;
 
-SInt32 fix(double f) { return static_cast<SInt32>(f * 65536.0 + 0.5); }
+// 16.16 of f, held at the 32-bit limits (a colour or opacity slope along a segment much shorter than a
+// pixel is far beyond them); not a number gives 0.
+SInt32 fix(double f) {
+  const double v = f * 65536.0 + 0.5;
+  if (std::isnan(v)) return 0;
+  return static_cast<SInt32>(std::clamp(v, static_cast<double>(INT32_MIN), static_cast<double>(INT32_MAX)));
+}
 SInt32 ZFixMul(SInt32 a, SInt32 b) {
   return static_cast<SInt32>(static_cast<double>(a) * static_cast<double>(b) * (1.0 / 65536.0));
 }
@@ -435,7 +448,7 @@ void CAntiAliasedLine::Inner(bool vertical, float x0, float y0, float o0, float 
   SInt32 acc[3] = {0, 0, 0};
   if (depth) A = static_cast<SInt32>(c0.word) * 16384 + std::clamp(ZFixMul(e, static_cast<SInt32>(D)), -0x10000, 0x10000);
   else
-    for (int i = 0; i < 3; ++i) acc[i] = ch(c0.word, 16 - 8 * i) * 65536 + ZFixMul(e, slope[i]);
+    for (int i = 0; i < 3; ++i) acc[i] = saturating_add(ch(c0.word, 16 - 8 * i) * 65536, ZFixMul(e, slope[i]));
   const SInt32 top = (std::min(Y, Y1) - h) >> 16, bottom = (std::max(Y, Y1) + h + 0xFFFF) >> 16;
   out = vertical ? CRect(first, top, end, bottom) : CRect(top, first, bottom, end);
   if (top >= row_end || bottom <= row_top) return;
@@ -475,7 +488,8 @@ void CAntiAliasedLine::Inner(bool vertical, float x0, float y0, float o0, float 
         } else {
           colour.word = c0.word & 0xFF000000u;
           for (int i = 0; i < 3; ++i)
-            colour.word |= static_cast<UInt32>(std::clamp((acc[i] + 0x8000) >> 16, 0, 255)) << (16 - 8 * i);
+            colour.word |= static_cast<UInt32>(std::clamp<int64_t>((int64_t{acc[i]} + 0x8000) >> 16, 0, 255))
+                           << (16 - 8 * i);
         }
       }
       for (int i = 0; i < rows; ++i) {
@@ -521,7 +535,7 @@ void CAntiAliasedLine::Inner(bool vertical, float x0, float y0, float o0, float 
       }
     }
     Y += S, O += SO, T += ST;
-    for (int i = 0; i < 3; ++i) acc[i] += slope[i];
+    for (int i = 0; i < 3; ++i) acc[i] = saturating_add(acc[i], slope[i]);
     if (depth) A = static_cast<SInt32>(static_cast<float>(A) + D);
   }
 }

@@ -194,6 +194,23 @@ TEST_F(LineTest, ColourChangesLinearlyAlongTheSegment) {
   EXPECT_NEAR(static_cast<int>(Pixel(42, 60) & 0xFF), 128, 1);
 }
 
+// A segment far shorter than a pixel changes colour by millions per pixel: the colour's slope and running
+// sums hold at their limits instead of wrapping (the sanitizer build checks the arithmetic), and the little
+// it paints is a grey between its ends, never a colour that neither end has.
+TEST_F(LineTest, ASegmentFarShorterThanAPixelBetweenBlackAndWhitePaintsOnlyGrey) {
+  for (float x0 : {20.4f, 30.99995f}) {
+    CRect out;
+    line.PictureLineTo(x0, 40.25f, 1.0f, Colour(0x000000), x0 + 1e-4f, 40.25f, 1.0f, Colour(0xFFFFFF), out, false,
+                       false, false);
+  }
+  for (int x = 18; x < 34; ++x)
+    for (int y = 38; y < 43; ++y) {
+      const UInt32 p = Pixel(x, y);
+      EXPECT_EQ((p >> 16) & 0xFF, p & 0xFF) << x << "," << y;
+      EXPECT_EQ((p >> 8) & 0xFF, p & 0xFF) << x << "," << y;
+    }
+}
+
 }  // namespace
 
 namespace {

@@ -371,4 +371,28 @@ TEST_F(BlendBrushTest, AStrokeFromRedIntoBlueCarriesRedIntoTheBlueInClumpedStrea
   EXPECT_EQ(Pixel(200, 350), 0x00D02020u);
 }
 
+// A cloning stroke begun at the canvas edge: the bristles whose tips start off the canvas sample nothing
+// there, and take the clone source's nearest colour, not black.
+TEST_F(BlendBrushTest, ACloningStrokeBegunAtTheEdgeLoadsEveryBristleWithTheSourceColour) {
+  canvas* source = MakeCanvas(480, 480, 0x00556677);
+  ASSERT_NE(source, nullptr);
+  clone_source = source;
+  BrushDefinition d = Blend(8.0f, 2.0f);
+  d.clone_sample = 1;
+  auto b = Own(d);
+  ASSERT_NE(b, nullptr);
+  BrushSavePnt at = At(2.0, 100.0);
+  First(b.get(), at);
+  const TSpeckleDef& set = b->bristles();
+  int outside = 0;
+  for (SInt32 i = 0; i < set.count; ++i) {
+    const TBristlePoint& p = set.bristles[i];
+    outside += p.x1 < 0.0f;
+    EXPECT_EQ(p.color.Get() & 0x00FFFFFFu, 0x00556677u) << "bristle " << i << " at " << p.x1 << "," << p.y1;
+  }
+  EXPECT_GT(outside, 0) << "the footprint reaches off the canvas";
+  clone_source = nullptr;
+  dispose_picture(source);
+}
+
 }  // namespace

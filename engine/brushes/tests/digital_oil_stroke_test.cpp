@@ -1,6 +1,7 @@
 // Digital oil strokes through the stroke engine, and the quad rasteriser.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <map>
@@ -383,6 +384,23 @@ TEST_F(DigitalOilStrokeTest, AnImpastoStrokeRaisesTheDepthPlane) {
   EXPECT_LE(raised, 293);
   RIP_pb_get(c->depth_db, 20, 100, 1, &h);
   EXPECT_EQ(h & 0xFFFF, 0x8000u);  // off the stroke: flat
+}
+
+// Loading from the photograph at the top edge: the half of the sampling line off the picture takes the
+// colour at the edge, so no cell keeps a colour of an earlier stroke.
+TEST_F(DigitalOilStrokeTest, CloneLoadingAtTheEdgeFillsEveryCellFromThePicture) {
+  canvas* source = MakeCanvas(480, 480, 0x00556677);
+  ASSERT_NE(source, nullptr);
+  clone_source = source;
+  BrushDefinition d = OilStrokeBrush(10);
+  d.clone_sample = 1;
+  auto t = Recorder(d);
+  std::fill_n(t->fWellColor, t->fWellCount, 0xFF123456u);  // what an earlier stroke left
+  // Bearing 0 samples along y, from y = 2 - 10 to 2 + 10: cells 0 to about 40 % lie above the picture.
+  ASSERT_TRUE(t->CloneSampleAroundPoint(CColorMixTabletPoint(100.0f, 2.0f, 1.0f, 0.0f, 0.0f), 10.0f));
+  for (SInt32 i = 0; i < t->fWellCount; ++i) EXPECT_EQ(t->fWellColor[i], 0xFF556677u) << "cell " << i;
+  clone_source = nullptr;
+  dispose_picture(source);
 }
 
 }  // namespace
