@@ -108,14 +108,14 @@ TEST_P(GoldenPainting, TheSeededPaintingHasItsCommittedHash) {
 // hashes were recorded again when their AutoPainting brushes became the digital oil, blend, bristle and flat
 // bristle brushes (and a painting seed began to seed the brush objects' generator too).
 const GoldenCase kGoldenCases[] = {
-    {"OilCoffee", 1, "coffee.png", 384, 256, 0x7981298E37527313ull},
-    {"OilAstronaut", 1, "astronaut.png", 256, 256, 0xE7287959D25B5838ull},
+    {"OilCoffee", 1, "coffee.png", 384, 256, 0x2B0CA0D496626108ull},
+    {"OilAstronaut", 1, "astronaut.png", 256, 256, 0x83D409026943820Aull},
     {"ImpressionistCoffee", 2, "coffee.png", 384, 256, 0x6633FC77A9E0C2E8ull},
     {"ImpressionistAstronaut", 2, "astronaut.png", 256, 256, 0xC261A14FD522EFACull},
-    {"ModernCoffee", 3, "coffee.png", 384, 256, 0xA92C1454587C8881ull},
-    {"ModernAstronaut", 3, "astronaut.png", 256, 256, 0xD4C7EFB7C742BDEEull},
-    {"IllustrationCoffee", 4, "coffee.png", 384, 256, 0xE3FFEBCEA14088EAull},
-    {"IllustrationAstronaut", 4, "astronaut.png", 256, 256, 0x476F07CE1EE02773ull},
+    {"ModernCoffee", 3, "coffee.png", 384, 256, 0x7B7C88D9EB57A8CDull},
+    {"ModernAstronaut", 3, "astronaut.png", 256, 256, 0x9E4F185A8D619898ull},
+    {"IllustrationCoffee", 4, "coffee.png", 384, 256, 0xF16F19F49F5204FFull},
+    {"IllustrationAstronaut", 4, "astronaut.png", 256, 256, 0x9955EBF84189E659ull},
     {"PenAndInkCoffee", 9, "coffee.png", 384, 256, 0xD01F6A7374753517ull},
     {"PenAndInkAstronaut", 9, "astronaut.png", 256, 256, 0x6030E68AE8230891ull},
 };

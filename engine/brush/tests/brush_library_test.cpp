@@ -123,14 +123,14 @@ TEST_F(BrushLibraryTest, AutoPaintingBrushesUseTheBrushesAndMediaOfTheirMedium) 
   struct Case {
     char const* variant;
     SInt32 dab_type;
-    bool grain;        // the paper grain shapes the paint (pencil, charcoal, pastel, watercolour, oil)
+    bool grain;        // the paper grain shapes the paint (pencil, charcoal, pastel, watercolour)
     bool digital_wet;  // lays digital watercolour
   };
   const Case cases[] = {
-      {"Camel Oil Cloner", kDabBlendCamelHair, false, false},   {"Captured Bristle", kDabCamelHair, false, false},
+      {"Camel Oil Cloner", kDabBlendCamelHair, false, false},   {"Captured Bristle", kDabStaticBristle, false, false},
       {"Grainy Variable Pencil", kDabCircular, true, false},    {"Impressionist Cloner", kDabCaptured, false, false},
-      {"New Simple Water", kDabCircular, true, true},           {"Opaque Acrylic", kDabFlat, false, false},
-      {"Simple Watercolor", kDabCircular, true, true},          {"Smeary Round", kDabDigitalOilTool, true, false},
+      {"New Simple Water", kDabCircular, true, true},           {"Opaque Acrylic", kDabCircular, false, false},
+      {"Simple Watercolor", kDabCircular, true, true},          {"Smeary Round", kDabCircular, false, false},
       {"Soft Charcoal", kDabCircular, true, false},             {"Square Grainy Pastel", kDabCaptured, true, false},
       {"Thick and Thin Pencil", kDabCircular, true, false},
   };
