@@ -39,13 +39,13 @@ inline BrushSavePnt Point16(double x, double y) {
 }
 
 // The brush-class benchmarks' path: a 1024 x 768 zigzag of 28 rows from x 50 to 974 (and back) 24 pixels
-// apart, 65 points a row.
-inline std::vector<BrushSavePnt> ZigzagPoints() {
+// apart, `steps` + 1 points a row.
+inline std::vector<BrushSavePnt> ZigzagPoints(int steps = 64) {
   std::vector<BrushSavePnt> points;
   int row = 0;
   for (double y = 50; y < 718; y += 24, ++row) {
     const double x0 = (row & 1) ? 974 : 50, x1 = (row & 1) ? 50 : 974;
-    for (int i = 0; i <= 64; ++i) points.push_back(Point16(x0 + (x1 - x0) * i / 64.0, y));
+    for (int i = 0; i <= steps; ++i) points.push_back(Point16(x0 + (x1 - x0) * i / static_cast<double>(steps), y));
   }
   return points;
 }

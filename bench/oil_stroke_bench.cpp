@@ -43,44 +43,20 @@ void BM_OilStroke(benchmark::State& state) {
   d.min_radius_fraction = 1.0f;
   d.foreground_color = 0x00F0E0A0;
   bench::NoAnimators(d);
-  bdef = d;
-  fore_rgb_color = d.foreground_color;
-  update_brush_globals();
-  auto* tool = dynamic_cast<CDigitalOilTool*>((*glbTinvolo.fBrushGlobals)->current_brush);
+  auto* tool = bench::UseComputedBrush<CDigitalOilTool>(d);
   if (tool == nullptr) {
     state.SkipWithError("no oil tool");
     return;
   }
-  cbrush_do_color = 1;
-  cbrush_do_depth = 0;
-
-  std::vector<BrushSavePnt> points;
-  int line = 0;
-  for (double y = 50; y < 718; y += 24, ++line) {
-    const double x0 = (line & 1) ? 974 : 50, x1 = (line & 1) ? 50 : 974;
-    for (int i = 0; i <= 462; ++i) points.push_back(bench::Point16(x0 + (x1 - x0) * i / 462.0, y));
-  }
+  // One point every 2 pixels.
+  std::vector<BrushSavePnt> points = bench::ZigzagPoints(462);
   SInt64 dabs = 0;
   for (auto _ : state) {
-    tool->SetUpStroke(canvas.c, canvas.c, nullptr);
-    BrushTrackingState prev{&points[0], 0, 0, 0};
-    tool->PaintVector(nullptr, &prev, true, false, false);
-    for (size_t i = 1; i < points.size(); ++i) {
-      BrushTrackingState cur{&points[i], 0, 0, 0};
-      tool->PaintVector(&prev, &cur, false, false, false);
-      prev = cur;
-    }
-    CRect damage;
-    tool->EndStroke(damage);
+    bench::PlayOnBrush(tool, canvas.c, points);
     dabs += tool->fDabCount;
   }
   state.counters["dabs/s"] = benchmark::Counter(static_cast<double>(dabs), benchmark::Counter::kIsRate);
-  CBrushFree();
-  bdef = built_bdef = BrushDefinition{};
-  dispose_store_contexts();
-  canvas::main_buffer = nullptr;
-  main_drawing_picture = nullptr;
-  main_drawing_buffer = nullptr;
+  bench::ReleaseBrushEngine();
 }
 BENCHMARK(BM_OilStroke)->Arg(8)->Arg(20)->Arg(54)->Unit(benchmark::kMillisecond)->UseRealTime();
 
