@@ -93,11 +93,7 @@ UInt32 nozzle_source_colour(float x, float y) {
     }
     SInt32 mapped[2];
     map_clone_fixed(at, mapped);
-    if (source->is_canvas == 1) {
-      auto* c = static_cast<canvas*>(source);
-      return glbFunc.pb_get_tmap_composited != nullptr ? glbFunc.pb_get_tmap_composited(c, mapped[0], mapped[1]) : 0;
-    }
-    return glbFunc.pb_get_tmap != nullptr ? glbFunc.pb_get_tmap(source, mapped[0], mapped[1]) : 0;
+    return read_clone_source(source, mapped[0], mapped[1]);
   }
   return glbTinvolo.fore_rgb_color != nullptr ? *glbTinvolo.fore_rgb_color : fore_rgb_color;
 }

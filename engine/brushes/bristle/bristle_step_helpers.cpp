@@ -103,12 +103,7 @@ UInt32 clone_pickup(float x, float y) {
   SInt32 mapped[2] = {at[0], at[1]};
   map_clone_fixed(at, mapped);
   picture* source = glbTinvolo.clone_source != nullptr ? *glbTinvolo.clone_source : nullptr;
-  UInt32 v = 0;
-  if (auto* cv = dynamic_cast<canvas*>(source); cv != nullptr && glbFunc.pb_get_tmap_composited != nullptr)
-    v = glbFunc.pb_get_tmap_composited(cv, mapped[0], mapped[1]);
-  else if (source != nullptr && glbFunc.pb_get_tmap != nullptr)
-    v = glbFunc.pb_get_tmap(source, mapped[0], mapped[1]);
-  return GetRandomColor(v).Get();
+  return GetRandomColor(read_clone_source(source, mapped[0], mapped[1])).Get();
 }
 
 bool external_start_colour(float nx, float ny, UInt32& colour) {

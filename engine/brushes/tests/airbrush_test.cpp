@@ -373,7 +373,7 @@ TEST_F(AirbrushTest, AnAirbrushLineShowsASmoothConeFallOff) {
   CPureAirbrush* b = Brush(d);
   ASSERT_NE(b, nullptr);
   Dab(b, Pen(200, 350));
-  WriteCanvasPng("airbrush_line.png");
+  WritePng("airbrush_line.png");
   // Along the lone dab's radius (H tan s = 17.3 px) the red channel rises steadily from the axis to white.
   int previous = Red(200, 350);
   EXPECT_EQ(previous, 0x20);

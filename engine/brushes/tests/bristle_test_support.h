@@ -47,7 +47,6 @@ class BristleCanvasTest : public stroke_test::StrokeTest {
     RIP_pb_get(db, static_cast<SInt16>(y), 0, c->width, row.data());
     return row;
   }
-  void WriteCanvasPng(const char* name) { WritePng(name); }
   void Fill(int x0, int y0, int x1, int y1, UInt32 colour) {
     std::vector<UInt32> row(x1 - x0, colour);
     for (int y = y0; y < y1; ++y) RIP_pb_put(c->image, static_cast<SInt16>(y), static_cast<SInt16>(x0), x1 - x0, row.data());

@@ -298,7 +298,7 @@ TEST_F(SpatterTest, ALiquidInkSprayDropsInkIntoItsLayer) {
   Stroke(points);
   EXPECT_EQ(s->ink_layer(), l);
   EXPECT_EQ(drop_media_layers(c), 1);
-  WriteCanvasPng("spatter_liquid_ink.png");
+  WritePng("spatter_liquid_ink.png");
   const int near = static_cast<int>(PaintedPixels(60, 176, 340, 224).size());
   EXPECT_GT(near, 300);
   EXPECT_TRUE(PaintedPixels(0, 0, 480, 160).empty());
@@ -365,7 +365,7 @@ TEST_F(SpatterTest, SpatterLinesShowADotDensityThatFallsAwayFromTheAxis) {
     for (int i = 0; i <= 15; ++i) points.push_back(Pen(50 + 20 * i, k.y));
     Stroke(points);
   }
-  WriteCanvasPng("spatter_lines.png");
+  WritePng("spatter_lines.png");
   // Darkness per row of the pixel line, in bands of 6 rows from the axis outward.
   auto band = [&](int y0) {
     double dark = 0;

@@ -245,12 +245,7 @@ UInt32 clone_colour(const TBristlePoint& b, picture* source) {
   }
   SInt32 mapped[2];
   map_clone_fixed(at, mapped);
-  UInt32 v = 0;
-  if (auto* cv = dynamic_cast<canvas*>(source); cv != nullptr && glbFunc.pb_get_tmap_composited != nullptr)
-    v = glbFunc.pb_get_tmap_composited(cv, mapped[0], mapped[1]);
-  else if (glbFunc.pb_get_tmap != nullptr)
-    v = glbFunc.pb_get_tmap(source, mapped[0], mapped[1]);
-  return GetRandomColor(v).Get();
+  return GetRandomColor(read_clone_source(source, mapped[0], mapped[1])).Get();
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "engine/brush/definition/brush_definition.h"
 #include "engine/brush/globals/brush_globals.h"
+#include "engine/brush/host/host_tables.h"
 #include "engine/foundation/toolbox/fixed_math.h"
 #include "engine/foundation/toolbox/numeric_conversion.h"
 #include "engine/foundation/toolbox/random.h"
@@ -261,4 +262,11 @@ void update_clone_offsets(Point dab, bool for_clone) {
       }
     }
   }
+}
+
+UInt32 read_clone_source(picture* source, SInt32 x, SInt32 y) {
+  if (source == nullptr) return 0;
+  if (auto* c = dynamic_cast<canvas*>(source); c != nullptr && glbFunc.pb_get_tmap_composited != nullptr)
+    return glbFunc.pb_get_tmap_composited(c, x, y);
+  return glbFunc.pb_get_tmap != nullptr ? glbFunc.pb_get_tmap(source, x, y) : 0;
 }

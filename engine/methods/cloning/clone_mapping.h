@@ -36,6 +36,11 @@ void set_identity_mapping();
 
 // Maps the 16.16 point (in[0], in[1]) into out; in may be out. Quad maps round to the nearest 1/65536.
 void map_clone_fixed(const SInt32* in, SInt32* out);
+struct picture;
+// The clone source's colour at the mapped 16.16 point, through the host's interpolating readers: a
+// canvas source composited with its layers, any other picture (or a canvas without the compositing
+// reader) its own pixels; 0 without a source or reader. The brush classes' clone pickups share it.
+UInt32 read_clone_source(picture* source, SInt32 x, SInt32 y);
 // Maps a canvas pixel to a source pixel: offsets wrap at 16 bits, affine results clamp to 16 bits,
 // quad results are truncated.
 void map_clone_short(SInt16 x, SInt16 y, Point* out);
