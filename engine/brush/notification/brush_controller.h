@@ -28,7 +28,7 @@ class BLBroadcaster {
 
  private:
   std::vector<BLListener*> listener_list;
-  UInt32 reserved = 0;  // kept at 0; nothing reads it
+  [[maybe_unused]] UInt32 reserved = 0;  // kept at 0; nothing reads it
 };
 
 class BLListener {

@@ -36,7 +36,7 @@ void set_identity_mapping();
 
 // Maps the 16.16 point (in[0], in[1]) into out; in may be out. Quad maps round to the nearest 1/65536.
 void map_clone_fixed(const SInt32* in, SInt32* out);
-struct picture;
+class picture;
 // The clone source's colour at the mapped 16.16 point, through the host's interpolating readers: a
 // canvas source composited with its layers, any other picture (or a canvas without the compositing
 // reader) its own pixels; 0 without a source or reader. The brush classes' clone pickups share it.
