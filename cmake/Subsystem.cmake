@@ -1,5 +1,5 @@
 # One object library per source folder: every .cpp below the folder except those under a
-# tests/ folder. The folder's tests/*.cpp become one GoogleTest binary registered with CTest.
+# tests/ folder. Each tests/ folder below it becomes one GoogleTest binary registered with CTest.
 
 set(TINVOLO_ROOT ${CMAKE_SOURCE_DIR})
 
@@ -20,15 +20,31 @@ function(tinvolo_subsystem dir)
 endfunction()
 
 function(tinvolo_subsystem_tests dir)
-  string(REPLACE "/" "_" name ${dir})
-  file(GLOB_RECURSE tests CONFIGURE_DEPENDS ${TINVOLO_ROOT}/${dir}/tests/*.cpp)
-  if(NOT tests)
+  # Every tests/ folder below the subsystem is one program (its .cpp files, subfolders included), named
+  # after the folder that holds it: platform/tests -> platform_tests, platform/services/tests ->
+  # platform_services_tests.
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${TINVOLO_ROOT}/${dir}/*.cpp)
+  set(owners)
+  foreach(src IN LISTS srcs)
+    file(RELATIVE_PATH rel ${TINVOLO_ROOT} ${src})
+    string(FIND ${rel} "/tests/" at)
+    if(at GREATER -1)
+      string(SUBSTRING ${rel} 0 ${at} owner)
+      list(APPEND owners ${owner})
+    endif()
+  endforeach()
+  if(NOT owners)
     return()
   endif()
-  add_executable(${name}_tests ${tests})
-  target_link_libraries(${name}_tests PRIVATE tinvolo GTest::gtest GTest::gtest_main GTest::gmock)
-  gtest_discover_tests(${name}_tests
-    WORKING_DIRECTORY ${TINVOLO_ROOT}
-    DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "TINVOLO_RESOURCES=${TINVOLO_ROOT}/resources")
+  list(REMOVE_DUPLICATES owners)
+  foreach(owner IN LISTS owners)
+    string(REPLACE "/" "_" name ${owner})
+    file(GLOB_RECURSE tests CONFIGURE_DEPENDS ${TINVOLO_ROOT}/${owner}/tests/*.cpp)
+    add_executable(${name}_tests ${tests})
+    target_link_libraries(${name}_tests PRIVATE tinvolo GTest::gtest GTest::gtest_main GTest::gmock)
+    gtest_discover_tests(${name}_tests
+      WORKING_DIRECTORY ${TINVOLO_ROOT}
+      DISCOVERY_MODE PRE_TEST
+      PROPERTIES ENVIRONMENT "TINVOLO_RESOURCES=${TINVOLO_ROOT}/resources")
+  endforeach()
 endfunction()
