@@ -240,6 +240,16 @@ int OpenParentInside(const fs::path& folder, const fs::path& path, std::string& 
   return current.release();
 }
 
+// Finds the entry `path` names inside `folder` without following it: `parent` is the folder that holds
+// it, `last` its name, `info` its own status. False when nothing is there.
+bool LookUpInside(const fs::path& folder, const fs::path& path, Fd& parent, std::string& last, struct stat& info) {
+  parent.reset(OpenParentInside(folder, path, last));
+  if (parent.get() < 0) return false;
+  if (::fstatat(parent.get(), last.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) return true;
+  if (errno == ENOENT) return false;
+  Fail(path, "cannot remove", errno);
+}
+
 }  // namespace
 
 std::optional<std::string> ReadWholeFile(const fs::path& path, size_t max_bytes) {
@@ -341,14 +351,10 @@ void CreateFolders(const fs::path& folder, mode_t mode) {
 }
 
 bool RemoveInsideFolder(const fs::path& folder, const fs::path& path) {
+  Fd parent;
   std::string last;
-  const Fd parent(OpenParentInside(folder, path, last));
-  if (parent.get() < 0) return false;
   struct stat info {};
-  if (::fstatat(parent.get(), last.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
-    if (errno == ENOENT) return false;
-    Fail(path, "cannot remove", errno);
-  }
+  if (!LookUpInside(folder, path, parent, last, info)) return false;
   RemovalErrors errors;
   RemoveEntryAt(parent.get(), last, path.string(), 0, errors);
   if (!errors.first.empty()) throw FileError(errors.first);
@@ -356,14 +362,10 @@ bool RemoveInsideFolder(const fs::path& folder, const fs::path& path) {
 }
 
 bool RemoveFileInsideFolder(const fs::path& folder, const fs::path& path) {
+  Fd parent;
   std::string last;
-  const Fd parent(OpenParentInside(folder, path, last));
-  if (parent.get() < 0) return false;
   struct stat info {};
-  if (::fstatat(parent.get(), last.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
-    if (errno == ENOENT) return false;
-    Fail(path, "cannot remove", errno);
-  }
+  if (!LookUpInside(folder, path, parent, last, info)) return false;
   if (S_ISLNK(info.st_mode)) Refuse(path, "is a symbolic link, not a file; nothing is removed");
   if (!S_ISREG(info.st_mode)) Refuse(path, "is not a regular file; nothing is removed");
   if (::unlinkat(parent.get(), last.c_str(), 0) != 0) {

@@ -225,8 +225,7 @@ HttpResponse Perform(const std::string& start_url, const HttpPost* post, const H
 }  // namespace
 
 HttpPost HttpPost::Form(std::string url, std::vector<std::pair<std::string, std::string>> fields) {
-  HttpPost post;
-  post.url = std::move(url);
+  HttpPost post = Raw(std::move(url), {}, {});
   post.kind = Body::kForm;
   post.fields = std::move(fields);
   return post;
@@ -234,10 +233,8 @@ HttpPost HttpPost::Form(std::string url, std::vector<std::pair<std::string, std:
 
 HttpPost HttpPost::Multipart(std::string url, std::vector<std::pair<std::string, std::string>> fields,
                              std::vector<HttpFilePart> files) {
-  HttpPost post;
-  post.url = std::move(url);
+  HttpPost post = Form(std::move(url), std::move(fields));
   post.kind = Body::kMultipart;
-  post.fields = std::move(fields);
   post.files = std::move(files);
   return post;
 }
