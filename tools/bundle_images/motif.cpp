@@ -219,28 +219,36 @@ void bristle_stroke(cairo_t* cr, double x, double y, double angle, double len, d
   }
 }
 
-void paint_oil(cairo_t* cr, Place const& p, Random& rnd) {
-  paint_base(cr, p, 1.0);
+// Strokes over the picture in two passes: the broad regions at `unit` spacing, then the details (sun,
+// trunk, crown) at `detail` times that, finer; `stroke(x, y, u, v, region, spacing)` lays each one.
+template <typename Stroke>
+void two_passes(cairo_t* cr, Place const& p, Random& rnd, double unit, double detail, Stroke stroke) {
   cairo_save(cr);
   cairo_rectangle(cr, p.x, p.y, p.w, p.h);
   cairo_clip(cr);
   cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
-  const double unit = 2.3 * std::pow(p.scale(), 0.72);
   for (int pass = 0; pass < 2; ++pass) {
-    const double spacing = pass == 0 ? unit : unit * 0.62;
+    const double spacing = pass == 0 ? unit : unit * detail;
     scatter(p, spacing, rnd, [&](double x, double y, double u, double v) {
       const Region r = region_at(u, v);
-      if (is_detail(r) != (pass == 1)) return;
-      const double len = spacing * rnd.range(2.4, 4.0) * (r == Region::trunk ? 0.6 : 1.0);
-      const double width = spacing * rnd.range(1.2, 1.6);
-      const double angle = flow_angle(u, v, r) + rnd.range(-0.22, 0.22);
-      const double bend = rnd.range(-0.35, 0.35) * width;
-      Rgba c = lighten(saturate(base_colour(u, v), 1.18), rnd.range(-0.07, 0.07));
-      c = mix(c, rnd.unit() < 0.5 ? hex(0xFFF0CC) : hex(0x27324F), rnd.range(0.0, 0.07));
-      bristle_stroke(cr, x, y, angle, len, width, bend, c, rnd);
+      if (is_detail(r) == (pass == 1)) stroke(x, y, u, v, r, spacing);
     });
   }
   cairo_restore(cr);
+}
+
+void paint_oil(cairo_t* cr, Place const& p, Random& rnd) {
+  paint_base(cr, p, 1.0);
+  two_passes(cr, p, rnd, 2.3 * std::pow(p.scale(), 0.72), 0.62,
+             [&](double x, double y, double u, double v, Region r, double spacing) {
+               const double len = spacing * rnd.range(2.4, 4.0) * (r == Region::trunk ? 0.6 : 1.0);
+               const double width = spacing * rnd.range(1.2, 1.6);
+               const double angle = flow_angle(u, v, r) + rnd.range(-0.22, 0.22);
+               const double bend = rnd.range(-0.35, 0.35) * width;
+               Rgba c = lighten(saturate(base_colour(u, v), 1.18), rnd.range(-0.07, 0.07));
+               c = mix(c, rnd.unit() < 0.5 ? hex(0xFFF0CC) : hex(0x27324F), rnd.range(0.0, 0.07));
+               bristle_stroke(cr, x, y, angle, len, width, bend, c, rnd);
+             });
 }
 
 // ---- Impressionist ----
@@ -278,22 +286,14 @@ void paint_impressionist(cairo_t* cr, Place const& p, Random& rnd) {
   cairo_rectangle(cr, p.x, p.y, p.w, p.h);
   cairo_fill(cr);
   paint_base(cr, p, 0.45);
-  cairo_save(cr);
-  cairo_rectangle(cr, p.x, p.y, p.w, p.h);
-  cairo_clip(cr);
-  cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
-  const double unit = 1.75 * std::pow(p.scale(), 0.72);
-  for (int pass = 0; pass < 2; ++pass) {
-    const double spacing = pass == 0 ? unit : unit * 0.7;
-    scatter(p, spacing, rnd, [&](double x, double y, double u, double v) {
-      const Region r = region_at(u, v);
-      if (is_detail(r) != (pass == 1) || rnd.unit() < 0.1) return;
-      const double angle = flow_angle(u, v, r) * 0.5 + 0.9 * std::sin(u * 23.0 + v * 31.0) + rnd.range(-0.4, 0.4);
-      set_source(cr, with_alpha(broken_colour(r, base_colour(u, v), rnd), 0.95));
-      curved_stroke(cr, x, y, angle, spacing * rnd.range(1.2, 2.0), spacing * rnd.range(0.9, 1.15), 0.0);
-    });
-  }
-  cairo_restore(cr);
+  two_passes(cr, p, rnd, 1.75 * std::pow(p.scale(), 0.72), 0.7,
+             [&](double x, double y, double u, double v, Region r, double spacing) {
+               if (rnd.unit() < 0.1) return;  // gaps where the canvas shows
+               const double angle =
+                   flow_angle(u, v, r) * 0.5 + 0.9 * std::sin(u * 23.0 + v * 31.0) + rnd.range(-0.4, 0.4);
+               set_source(cr, with_alpha(broken_colour(r, base_colour(u, v), rnd), 0.95));
+               curved_stroke(cr, x, y, angle, spacing * rnd.range(1.2, 2.0), spacing * rnd.range(0.9, 1.15), 0.0);
+             });
 }
 
 // ---- Modern: faceted planes. Each pixel takes the colour of its nearest seed; the leading is drawn

@@ -65,6 +65,18 @@ void dark_face(cairo_t* cr, Shape const& path, double top, double foot) {
   button_face(cr, path, top, foot, hex(0x434C58), hex(0x1B2027), hex(0x000000, 0.7));
 }
 
+// A round button face centred at (cx, cy): the accent when lit, dark glass otherwise.
+void round_face(cairo_t* cr, double cx, double cy, double r, bool lit) {
+  const Shape disc = [=](cairo_t* c) {
+    cairo_new_sub_path(c);
+    cairo_arc(c, cx, cy, r, 0, 2 * M_PI);
+  };
+  if (lit)
+    accent_face(cr, disc, cy - r, cy + r);
+  else
+    dark_face(cr, disc, cy - r, cy + r);
+}
+
 // The brand's emblem: a round window on the motif's sun over hills, ringed in white.
 void emblem(cairo_t* cr, double cx, double cy, double r) {
   paint_soft(cr, [&](cairo_t* m) {
@@ -205,14 +217,7 @@ void random_style_icon(cairo_t* cr, int w, int /*h*/, bool tapped) {
   cairo_restore(cr);
   // The shuffle badge in the lower right corner.
   const double r = 12.5, cx = x + kArtW - r - 3, cy = kArtY + kArtH - r - 3;
-  const Shape disc = [=](cairo_t* c) {
-    cairo_new_sub_path(c);
-    cairo_arc(c, cx, cy, r, 0, 2 * M_PI);
-  };
-  if (tapped)
-    accent_face(cr, disc, cy - r, cy + r);
-  else
-    dark_face(cr, disc, cy - r, cy + r);
+  round_face(cr, cx, cy, r, tapped);
   draw_glyph(cr, glyph::shuffle, cx - 10, cy - 10, 20, GlyphState::normal);
   style_frame_over(cr, x, kArtY, tapped);
 }
@@ -269,14 +274,7 @@ void comment_panel(cairo_t* cr, int w, int h) {
 
 void round_button(cairo_t* cr, int w, int h, Glyph g, bool tapped) {
   const double r = std::min(w, h) / 2.0 - 2.5, cx = w / 2.0, cy = h / 2.0 - 0.5;
-  const Shape disc = [=](cairo_t* c) {
-    cairo_new_sub_path(c);
-    cairo_arc(c, cx, cy, r, 0, 2 * M_PI);
-  };
-  if (tapped)
-    accent_face(cr, disc, cy - r, cy + r);
-  else
-    dark_face(cr, disc, cy - r, cy + r);
+  round_face(cr, cx, cy, r, tapped);
   cairo_save(cr);
   cairo_arc(cr, cx, cy, r - 0.75, 0, 2 * M_PI);
   cairo_set_line_width(cr, 1.5);
@@ -305,7 +303,7 @@ void options_panel(cairo_t* cr, int w, int h, double arrow_x) {
 }
 
 void check_mark(cairo_t* cr, int w, int h) {
-  const double size = std::min(w, h) - 5.0;
+  const double size = std::min(w, h) - 1.0;
   draw_glyph(cr, glyph::check, (w - size) / 2, (h - size) / 2, size, GlyphState::tapped);
 }
 
@@ -491,11 +489,7 @@ void picture_frame(cairo_t* cr, int /*w*/, int /*h*/, int index) {
 
 void select_mark(cairo_t* cr, int w, int h) {
   const double r = std::min(w, h) / 2.0 - 2.5, cx = w / 2.0, cy = h / 2.0 - 0.5;
-  const Shape disc = [=](cairo_t* c) {
-    cairo_new_sub_path(c);
-    cairo_arc(c, cx, cy, r, 0, 2 * M_PI);
-  };
-  accent_face(cr, disc, cy - r, cy + r);
+  round_face(cr, cx, cy, r, true);
   cairo_arc(cr, cx, cy, r - 0.9, 0, 2 * M_PI);
   cairo_set_line_width(cr, 1.8);
   set_source(cr, hex(0xFFFFFF));
