@@ -46,9 +46,13 @@ struct RunLoop::Completion {
     done.notify_all();
   }
 
-  State wait() {
+  // Blocks until the task ran or was dropped; the task's exception, if any, moves to the caller, so the
+  // exception object ends its life on the waiting thread whichever thread lets the record go last.
+  State wait(std::exception_ptr& error_out) {
     std::unique_lock<std::mutex> lock(mutex);
     done.wait(lock, [this] { return state != State::kPending; });
+    error_out = std::move(error);
+    error = nullptr;
     return state;
   }
 
@@ -266,8 +270,9 @@ bool RunLoop::performAndWait(Task task) {
     queue_.push_back(QueuedTask{next_seq_++, std::move(task), completion});
   }
   wakeup_.notify_all();
-  if (completion->wait() == Completion::State::kDropped) return false;
-  if (completion->error != nullptr) std::rethrow_exception(completion->error);
+  std::exception_ptr error;
+  if (completion->wait(error) == Completion::State::kDropped) return false;
+  if (error != nullptr) std::rethrow_exception(std::move(error));
   return true;
 }
 
