@@ -44,8 +44,9 @@ class RunLoop : public std::enable_shared_from_this<RunLoop> {
  public:
   using Task = std::function<void()>;
 
-  // The longest an idle pass blocks in real time. Short enough that input and frames are never
-  // late by more than a few milliseconds; long enough that an idle loop costs almost no CPU.
+  // The longest an idle pass blocks in real time. Short enough that a flag polled by a spinning wait
+  // (a worker's atomic, which wakes nobody) and input are seen within a few milliseconds; long enough
+  // that an idle loop costs almost no CPU.
   static constexpr std::chrono::milliseconds kIdleWaitBound{4};
 
   // The calling thread's loop, made on first use. Its clock is the main loop's when there is one,
