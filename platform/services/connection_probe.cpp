@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/core/clock.h"
+#include "platform/runloop/run_loop.h"
 
 namespace platform {
 
@@ -10,21 +10,25 @@ bool IsAsciiText(std::string_view text) {
   return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
-HttpConnectionProbe::HttpConnectionProbe(HttpClient& http, std::string probe_url, std::string api_url, SecondsNow now)
-    : http_(http), url_(!probe_url.empty() ? std::move(probe_url) : std::move(api_url)), now_(std::move(now)) {
-  if (!now_) now_ = [] { return static_cast<double>(MonotonicNanoseconds()) * 1e-9; };
+HttpConnectionProbe::HttpConnectionProbe(HttpClient& http, std::string probe_url, std::string api_url,
+                                         std::shared_ptr<Clock> clock)
+    : http_(http), url_(!probe_url.empty() ? std::move(probe_url) : std::move(api_url)), clock_(std::move(clock)) {
+  if (!clock_) {
+    const std::shared_ptr<RunLoop> main = RunLoop::main();
+    clock_ = main ? main->sharedClock() : RealClock::shared();
+  }
 }
 
 bool HttpConnectionProbe::IsConnectionAvailable() {
   if (url_.empty()) return false;
-  const double now = now_();
-  if (answer_ && now - answered_at_ >= 0.0 && now - answered_at_ < kProbeCacheSeconds) return *answer_;
+  const auto kept_for = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::duration<double>(kProbeCacheSeconds));
+  if (answer_ && clock_->now() - answered_at_ < kept_for) return *answer_;
   HttpOptions options;
   options.timeout_seconds = kProbeTimeoutSeconds;
   options.max_body_bytes = kProbeMaxBodyBytes;
   const HttpResponse reply = http_.Get(url_, options);
   answer_ = reply.ok() && IsAsciiText(reply.body);
-  answered_at_ = now_();
+  answered_at_ = clock_->now();
   return *answer_;
 }
 

@@ -7,10 +7,11 @@
 // main thread, so an answer is kept for kProbeCacheSeconds and repeated without asking again.
 #pragma once
 
-#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
+#include "platform/core/clock.h"
 #include "platform/services/http.h"
 
 namespace platform {
@@ -28,12 +29,11 @@ class ConnectionProbe {
 
 class HttpConnectionProbe : public ConnectionProbe {
  public:
-  // Seconds of a monotonic clock, for the answer's lifetime.
-  using SecondsNow = std::function<double()>;
-
-  // `http` must outlive the probe. `probe_url` and `api_url` may be empty; `now` defaults to the
-  // platform's monotonic clock.
-  HttpConnectionProbe(HttpClient& http, std::string probe_url, std::string api_url, SecondsNow now = {});
+  // `http` must outlive the probe. `probe_url` and `api_url` may be empty. The answer's lifetime is
+  // measured on `clock`: by default the main run loop's clock, or the real clock when there is no main
+  // loop.
+  HttpConnectionProbe(HttpClient& http, std::string probe_url, std::string api_url,
+                      std::shared_ptr<Clock> clock = nullptr);
 
   bool IsConnectionAvailable() override;
 
@@ -43,9 +43,9 @@ class HttpConnectionProbe : public ConnectionProbe {
  private:
   HttpClient& http_;
   std::string url_;
-  SecondsNow now_;
+  std::shared_ptr<Clock> clock_;
   std::optional<bool> answer_;
-  double answered_at_ = 0.0;
+  ClockTime answered_at_{0};
 };
 
 // Whether every byte of `text` is ASCII (below 0x80).

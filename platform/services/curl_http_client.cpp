@@ -224,30 +224,6 @@ HttpResponse Perform(const std::string& start_url, const HttpPost* post, const H
 
 }  // namespace
 
-HttpPost HttpPost::Form(std::string url, std::vector<std::pair<std::string, std::string>> fields) {
-  HttpPost post = Raw(std::move(url), {}, {});
-  post.kind = Body::kForm;
-  post.fields = std::move(fields);
-  return post;
-}
-
-HttpPost HttpPost::Multipart(std::string url, std::vector<std::pair<std::string, std::string>> fields,
-                             std::vector<HttpFilePart> files) {
-  HttpPost post = Form(std::move(url), std::move(fields));
-  post.kind = Body::kMultipart;
-  post.files = std::move(files);
-  return post;
-}
-
-HttpPost HttpPost::Raw(std::string url, std::string body, std::vector<HttpHeader> headers) {
-  HttpPost post;
-  post.url = std::move(url);
-  post.kind = Body::kRaw;
-  post.body = std::move(body);
-  post.headers = std::move(headers);
-  return post;
-}
-
 std::optional<std::string> HttpUrlRefusal(const std::string& url, bool allow_plain_http) {
   const std::unique_ptr<CURLU, UrlDeleter> parsed = ParseUrl(url);
   if (!parsed) return "not a valid http or https address";
@@ -260,8 +236,11 @@ std::optional<std::string> HttpUrlRefusal(const std::string& url, bool allow_pla
 
 CurlHttpClient::CurlHttpClient(MainThreadPoster post_to_main, HttpPolicy policy) : policy_(policy) {
   EnsureCurlInitialised();
+  // The worker may outlive the client: it keeps its own copy of the policy.
   queue_ = std::make_unique<HttpPostQueue>(
-      [this](const HttpPost& request, const std::atomic<bool>& cancelled) { return PerformPost(request, cancelled); },
+      [policy](const HttpPost& request, const std::atomic<bool>& cancelled) {
+        return Perform(request.url, &request, request.options, policy.allow_plain_http, &cancelled);
+      },
       std::move(post_to_main));
 }
 
@@ -273,10 +252,6 @@ HttpResponse CurlHttpClient::Get(const std::string& url, const HttpOptions& opti
 
 void CurlHttpClient::Post(HttpPost request, HttpCompletion completion) {
   queue_->Enqueue(std::move(request), std::move(completion));
-}
-
-HttpResponse CurlHttpClient::PerformPost(const HttpPost& request, const std::atomic<bool>& cancelled) const {
-  return Perform(request.url, &request, request.options, policy_.allow_plain_http, &cancelled);
 }
 
 }  // namespace platform

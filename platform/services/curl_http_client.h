@@ -6,12 +6,11 @@
 // is contacted. System proxy settings are honoured except for loopback addresses.
 #pragma once
 
-#include <atomic>
 #include <memory>
 #include <string>
 
 #include "platform/services/http.h"
-#include "platform/services/http_post_queue.h"
+#include "platform/services/http_worker/http_post_queue.h"
 
 namespace platform {
 
@@ -22,15 +21,14 @@ struct HttpPolicy {
 
 class CurlHttpClient : public HttpClient {
  public:
-  CurlHttpClient(MainThreadPoster post_to_main, HttpPolicy policy = {});
-  // Aborts the POST under way and drops the queued ones without their completions (HttpPostQueue).
+  // Completions go through `post_to_main`: the application's main run loop unless a test gives another.
+  explicit CurlHttpClient(MainThreadPoster post_to_main = MainLoopPoster(), HttpPolicy policy = {});
+  // Aborts the POST under way and drops the queued ones, without their completions and without waiting
+  // for the worker (HttpPostQueue).
   ~CurlHttpClient() override;
 
   HttpResponse Get(const std::string& url, const HttpOptions& options = {}) override;
   void Post(HttpPost request, HttpCompletion completion) override;
-
-  // Sends a POST on the calling thread; `cancelled` aborts it. What the worker runs for Post.
-  HttpResponse PerformPost(const HttpPost& request, const std::atomic<bool>& cancelled) const;
 
  private:
   HttpPolicy policy_;

@@ -5,8 +5,6 @@
 #include <ctime>
 #include <optional>
 
-#include "platform/core/clock.h"
-
 namespace platform {
 namespace {
 
@@ -42,5 +40,11 @@ std::string FormatHourHH(double unix_seconds) {
   std::snprintf(text, sizeof text, "%02d", parts->tm_hour);
   return text;
 }
+
+std::string TodayMMddyyyy(const Clock& clock) {
+  return FormatDateMMddyyyy(UnixTimeFromAbsolute(clock.absoluteTime()));
+}
+
+std::string HourNowHH(const Clock& clock) { return FormatHourHH(UnixTimeFromAbsolute(clock.absoluteTime())); }
 
 }  // namespace platform

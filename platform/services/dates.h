@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "platform/core/clock.h"
+
 namespace platform {
 
 // Seconds since 1 January 1970 UTC of an absolute time (seconds since 1 January 2001 UTC).
@@ -15,5 +17,9 @@ std::string FormatDateMMddyyyy(double unix_seconds);
 
 // "HH", the hour of the day 00 to 23 of the moment `unix_seconds`; empty outside the years 0 to 9999.
 std::string FormatHourHH(double unix_seconds);
+
+// Today's date and the hour now, by `clock`'s absolute time (a virtual clock in tests).
+std::string TodayMMddyyyy(const Clock& clock);
+std::string HourNowHH(const Clock& clock);
 
 }  // namespace platform

@@ -91,6 +91,10 @@ using HttpCompletion = std::function<void(HttpResponse)>;
 // Hands a task to the main thread's run loop, to run there later; callable from any thread.
 using MainThreadPoster = std::function<void(std::function<void()>)>;
 
+// The poster onto the application's main run loop (RunLoop::main() at the time of each post). A task
+// posted while there is no main loop, or after it closed, is dropped with a log line.
+MainThreadPoster MainLoopPoster();
+
 class HttpClient {
  public:
   virtual ~HttpClient() = default;

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/graphics/image_codec.h"
+#include "platform/runloop/worker_thread.h"
 #include "platform/services/connection_probe.h"
 #include "platform/services/tests/service_fixtures.h"
 
@@ -330,6 +331,8 @@ TEST(CurlHttpShutdown, ARunningPostIsAbandonedWithoutItsCompletion) {
     http.Post(HttpPost::Form(server.Url("/echo"), {}), [&completed](HttpResponse) { completed = true; });
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
+  // The worker gives the request up on its own (curl asks the cancel flag as it waits) and ends.
+  while (platform::runningDetachedThreads() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   EXPECT_EQ(main.Pending(), 0u);
   EXPECT_FALSE(completed);
   EXPECT_TRUE(server.Requests().empty());  // the queued POST was dropped

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <limits>
 
 #include "platform/tests/scoped_fixtures.h"
@@ -35,9 +36,16 @@ TEST(Dates, EarlyYearsArePaddedAndImpossibleMomentsGiveNothing) {
   EXPECT_EQ(platform::FormatDateMMddyyyy(std::numeric_limits<double>::quiet_NaN()), "");
 }
 
-TEST(Dates, AbsoluteTimeCountsFrom2001) {
+TEST(Dates, TodayAndTheHourComeFromTheClock) {
   const fixture::ScopedEnv tz("TZ", "UTC0");
   EXPECT_EQ(platform::FormatDateMMddyyyy(platform::UnixTimeFromAbsolute(0.0)), "01/01/2001");
+  // 2024-03-07 21:30:00 UTC as absolute time, then half an hour on.
+  platform::VirtualClock clock(platform::VirtualClock::Mode::kManual, 1709847000.0 - platform::kAbsoluteTimeIntervalSince1970);
+  EXPECT_EQ(platform::TodayMMddyyyy(clock), "03/07/2024");
+  EXPECT_EQ(platform::HourNowHH(clock), "21");
+  clock.advance(std::chrono::minutes(30));
+  EXPECT_EQ(platform::TodayMMddyyyy(clock), "03/07/2024");
+  EXPECT_EQ(platform::HourNowHH(clock), "22");
 }
 
 }  // namespace
