@@ -269,18 +269,7 @@ TEST(RandomStrokesBudget, CountsTheStrokesTheLoopPlays) {
 constexpr int kWidth = 160;
 constexpr int kHeight = 120;
 
-// A photograph with a sky gradient, a warm disc and a dark band.
-platform::Image Photo() {
-  platform::PixelBuffer b(kWidth, kHeight);
-  for (int y = 0; y < kHeight; ++y)
-    for (int x = 0; x < kWidth; ++x) {
-      int r = 90 + y / 2, g = 140 + y / 3, bl = 230 - y / 3;
-      if (std::hypot(x - 105.0, y - 50.0) < 28) r = 240, g = 170, bl = 40;
-      if (std::abs((x - 2 * y) + 40) < 16) r = 40, g = 60, bl = 30;
-      b.Row(y)[x] = platform::MakePixel(static_cast<uint8_t>(r), static_cast<uint8_t>(g), static_cast<uint8_t>(bl));
-    }
-  return platform::Image(std::move(b));
-}
+platform::Image Photo() { return ShapesPhoto(kWidth, kHeight); }
 
 class RandomStrokesPainting : public EngineInterfaceTest {
  protected:
@@ -293,17 +282,7 @@ class RandomStrokesPainting : public EngineInterfaceTest {
     completed.clear();
     shown.clear();
     set_painting_seed(seed);
-    const platform::Image photo = Photo();
-    int result = -1;
-    if (dozovInitAutoTinvolo(&Shown, nullptr, nullptr, &Completed, &Progress, &Allocate, nullptr,
-                             resource_path.c_str(), 0, AppStyleBlock()) == 0) {
-      const Rect view{0, 0, kHeight, kWidth};
-      dozovSetViewRect(view, view);
-      if (dozovAutoTinvoloOpenImage(style, &photo) == 1) result = dozovAutoTinvoloPaintImage();
-    }
-    dozovCleanupAutotinvoloLibrary();
-    ReleaseArena();
-    return result;
+    return PaintWhole(Photo(), style, &Shown, &Progress);
   }
   platform::Image Finished() const { return completed.empty() ? platform::Image() : completed.back(); }
   void TearDown() override {
