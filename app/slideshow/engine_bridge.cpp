@@ -5,8 +5,6 @@
 #include <exception>
 #include <utility>
 
-#include "platform/core/clock.h"
-
 namespace lumavista {
 
 const EngineFunctions& realEngineFunctions() {
@@ -125,10 +123,9 @@ std::string paintingTimeLogLine(double seconds) {
   return text;
 }
 
-CAutoTinvoloInterface::CAutoTinvoloInterface(const EngineFunctions& engine, TimeSource now, LogSink log)
-    : engine_(engine), now_(std::move(now)), log_(std::move(log)) {
-  if (!now_) now_ = [] { return platform::AbsoluteTimeNow(); };
-}
+CAutoTinvoloInterface::CAutoTinvoloInterface(const EngineFunctions& engine, std::shared_ptr<platform::Clock> clock,
+                                             LogSink log)
+    : engine_(engine), clock_(clock ? std::move(clock) : platform::RealClock::shared()), log_(std::move(log)) {}
 
 void CAutoTinvoloInterface::writeLog(std::string_view line) const {
   if (log_) {
@@ -204,9 +201,9 @@ bool CAutoTinvoloInterface::playWithViewBounds(
       if (stopRequested()) {
         engine_.stopPlayback();
       } else {
-        const double start = now_();
+        const double start = clock_->absoluteTime();
         result = (engine_.paintImage() & 0xFF) != 0;
-        writeLog(paintingTimeLogLine(now_() - start));
+        writeLog(paintingTimeLogLine(clock_->absoluteTime() - start));
       }
     }
   } catch (const std::exception& e) {

@@ -25,12 +25,14 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "app/slideshow/autotinvolo_style_settings.h"
 #include "app/slideshow/engine_functions.h"
 #include "engine/autopaint/interface/engine_interface.h"
+#include "platform/core/clock.h"
 #include "platform/graphics/image.h"
 
 namespace lumavista {
@@ -65,15 +67,13 @@ using PauseRunloopCallback = std::function<void()>;
 
 class CAutoTinvoloInterface {
  public:
-  // Seconds of absolute time, for the painting-time log.
-  using TimeSource = std::function<double()>;
   // Receives each log line (with its trailing line break).
   using LogSink = std::function<void(std::string_view line)>;
 
-  // `engine` is the table of engine functions; `now` and `log` default to the real clock and the
-  // application's log.
-  explicit CAutoTinvoloInterface(const EngineFunctions& engine = realEngineFunctions(), TimeSource now = {},
-                                 LogSink log = {});
+  // `engine` is the table of engine functions; the painting time is read from `clock` (the real clock when
+  // null); log lines go to `log` (the application's log when empty).
+  explicit CAutoTinvoloInterface(const EngineFunctions& engine = realEngineFunctions(),
+                                 std::shared_ptr<platform::Clock> clock = nullptr, LogSink log = {});
   CAutoTinvoloInterface(const CAutoTinvoloInterface&) = delete;
   CAutoTinvoloInterface& operator=(const CAutoTinvoloInterface&) = delete;
 
@@ -114,7 +114,7 @@ class CAutoTinvoloInterface {
   void writeLog(std::string_view line) const;
 
   const EngineFunctions& engine_;
-  TimeSource now_;
+  std::shared_ptr<platform::Clock> clock_;
   LogSink log_;
   std::atomic<bool> stop_requested_{false};
   std::atomic<bool> run_claimed_{false};

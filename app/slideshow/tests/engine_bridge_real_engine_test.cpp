@@ -1,9 +1,11 @@
-// The engine bridge over the real painting engine, on a worker thread as the slideshow paints.
+// The engine bridge over the real painting engine, on a detached worker thread as the slideshow paints,
+// with the main thread spinning its run loop.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -12,6 +14,8 @@
 #include "app/slideshow/engine_bridge.h"
 #include "app/slideshow/painting_memory_arena.h"
 #include "platform/graphics/image_codec.h"
+#include "platform/runloop/run_loop.h"
+#include "platform/runloop/worker_thread.h"
 
 namespace lumavista {
 namespace {
@@ -38,8 +42,9 @@ platform::Image Photo() {
 // TEST_OUTPUT_DIR, else build/test-out of the source tree.
 void WriteSideBySide(const platform::Image& photo, const platform::Image& painting, const char* name) {
   const char* dir = std::getenv("TEST_OUTPUT_DIR");
-  const std::filesystem::path folder =
-      dir != nullptr && *dir != 0 ? std::filesystem::path(dir) : std::filesystem::path(TINVOLO_SOURCE_ROOT) / "build" / "test-out";
+  const std::filesystem::path folder = dir != nullptr && *dir != 0
+                                           ? std::filesystem::path(dir)
+                                           : std::filesystem::path(TINVOLO_SOURCE_ROOT) / "build" / "test-out";
   std::filesystem::create_directories(folder);
   constexpr int kZoom = 4;
   platform::PixelBuffer sheet(photo.width() * 2 * kZoom, photo.height() * kZoom);
@@ -51,7 +56,8 @@ void WriteSideBySide(const platform::Image& photo, const platform::Image& painti
   platform::WritePngFile(platform::Image(std::move(sheet)), folder / name);
 }
 
-// What the callbacks of one run saw, and on which threads. Written on the worker only; read after join.
+// What the callbacks of one run saw, and on which threads. Written on the worker only; read once the main
+// thread has seen `done`.
 struct BridgeRun {
   struct Event {
     std::string what;
@@ -65,51 +71,63 @@ struct BridgeRun {
   bool delivered = false;
   std::thread::id worker;
   std::vector<std::string> log;
+  int bands_drawn_on_main = 0;  // main thread only
+  std::atomic<bool> done{false};
 };
 
-// Plays the photo through a bridge over the real engine on a new thread; `before` runs on the calling
-// thread first with the bridge (to stop it, for instance).
-BridgeRun PlayOnWorker(void (*before)(CAutoTinvoloInterface&)) {
-  BridgeRun run;
-  std::mutex log_mutex;
-  CAutoTinvoloInterface bridge(realEngineFunctions(), {}, [&](std::string_view line) {
-    std::lock_guard lock(log_mutex);
-    run.log.emplace_back(line);
-  });
-  AutotinvoloStyleSettings settings;
-  const std::string resources = ResourcePath();
-  const platform::Image photo = Photo();
-  EXPECT_TRUE(bridge.claimRun());
-  if (before != nullptr) before(bridge);
+// Plays the photo through a bridge over the real engine on a detached worker, as the slideshow does:
+// the main thread spins its run loop meanwhile, and each band is handed to it to be drawn (copied) while
+// the worker waits. `before` runs on the main thread first with the bridge (to stop it, for instance).
+std::shared_ptr<BridgeRun> PlayOnWorker(void (*before)(CAutoTinvoloInterface&)) {
+  platform::MainThreadScope main_thread;
+  auto run = std::make_shared<BridgeRun>();
+  auto log_mutex = std::make_shared<std::mutex>();
+  auto bridge = std::make_shared<CAutoTinvoloInterface>(realEngineFunctions(), nullptr,
+                                                        [run, log_mutex](std::string_view line) {
+                                                          std::lock_guard lock(*log_mutex);
+                                                          run->log.emplace_back(line);
+                                                        });
+  EXPECT_TRUE(bridge->claimRun());
+  if (before != nullptr) before(*bridge);
 
-  std::thread worker([&] {
-    run.worker = std::this_thread::get_id();
+  platform::startDetachedThread([run, bridge] {
+    run->worker = std::this_thread::get_id();
+    const AutotinvoloStyleSettings settings;
+    const std::string resources = ResourcePath();
+    const platform::Image photo = Photo();
     PaintingMemoryArena arena;  // the worker's, for this painting only
     auto event = [&](const char* what, float p = 0, PaintViewRect r = {}) {
-      run.events.push_back(BridgeRun::Event{what, p, r, std::this_thread::get_id()});
+      run->events.push_back(BridgeRun::Event{what, p, r, std::this_thread::get_id()});
     };
-    run.result = bridge.playWithViewBounds(
+    run->result = bridge->playWithViewBounds(
         ViewBounds{0, 0, static_cast<float>(photo.width()), static_cast<float>(photo.height())},
         [&](const platform::Image& band, PaintViewRect rect, float p) {
-          EXPECT_EQ(band.width(), static_cast<int>(rect.width));
           event("update", p, rect);
+          // The band buffer is the engine's until the callback returns: the main thread copies it first.
+          platform::RunLoop::main()->performAndWait([&] {
+            EXPECT_TRUE(platform::onMainThread());
+            EXPECT_EQ(band.Copy().width(), static_cast<int>(rect.width));
+            ++run->bands_drawn_on_main;
+          });
         },
         {},
         [&](const platform::Image& painting) {
-          run.painting = platform::Image(painting.Copy());
+          run->painting = platform::Image(painting.Copy());
           event("completed");
         },
         [&](float p) { event("progress", p); }, [&](int32_t size) { return arena.allocate(size); },
         [&] { event("hide-busy"); }, resources.c_str(), false, photo, 1, [&] { event("pause"); }, settings);
-    run.delivered = bridge.lastRunDeliveredPainting();
+    run->delivered = bridge->lastRunDeliveredPainting();
+    bridge->releaseRun();
+    run->done.store(true);
   });
-  worker.join();
-  bridge.releaseRun();
+  main_thread.loop().runWhile([&] { return !run->done.load(); });
   return run;
 }
 
 TEST(EngineBridgeRealEngine, PaintsASmallPhotoOnAWorkerThreadWithEveryCallbackThere) {
-  const BridgeRun run = PlayOnWorker(nullptr);
+  const std::shared_ptr<BridgeRun> played = PlayOnWorker(nullptr);
+  const BridgeRun& run = *played;
   ASSERT_TRUE(run.result);
   EXPECT_TRUE(run.delivered);
   ASSERT_FALSE(run.events.empty());
@@ -129,6 +147,7 @@ TEST(EngineBridgeRealEngine, PaintsASmallPhotoOnAWorkerThreadWithEveryCallbackTh
     }
   }
   EXPECT_GE(hide_busy, 1);
+  EXPECT_GT(run.bands_drawn_on_main, 0);
   EXPECT_EQ(completed, 1);
   ASSERT_GE(run.events.size(), 2u);
   EXPECT_EQ(run.events.back().what, "completed");
@@ -150,15 +169,15 @@ TEST(EngineBridgeRealEngine, PaintsASmallPhotoOnAWorkerThreadWithEveryCallbackTh
 }
 
 TEST(EngineBridgeRealEngine, AStopBeforeTheEngineStartsIsHonoured) {
-  const BridgeRun run = PlayOnWorker([](CAutoTinvoloInterface& bridge) { bridge.stopPlayback(); });
+  const std::shared_ptr<BridgeRun> played = PlayOnWorker([](CAutoTinvoloInterface& bridge) { bridge.stopPlayback(); });
+  const BridgeRun& run = *played;
   EXPECT_FALSE(run.result);
   EXPECT_FALSE(run.delivered);
   EXPECT_TRUE(run.events.empty());  // nothing painted, nothing shown
   EXPECT_TRUE(run.log.empty());
 
   // The engine was cleaned up: the next claimed run paints.
-  const BridgeRun next = PlayOnWorker(nullptr);
-  EXPECT_TRUE(next.result);
+  EXPECT_TRUE(PlayOnWorker(nullptr)->result);
 }
 
 }  // namespace

@@ -119,10 +119,10 @@ class EngineBridgeTest : public ::testing::Test {
   }
 
   FakeEngine engine;
-  std::atomic<double> now{1000.0};
+  std::shared_ptr<platform::VirtualClock> clock = std::make_shared<platform::VirtualClock>();
   std::mutex log_mutex;
   std::vector<std::string> log;
-  CAutoTinvoloInterface bridge{FakeEngine::functions(), [this] { return now.load(); },
+  CAutoTinvoloInterface bridge{FakeEngine::functions(), clock,
                                [this](std::string_view line) {
                                  std::lock_guard lock(log_mutex);
                                  log.emplace_back(line);
@@ -163,15 +163,16 @@ TEST_F(EngineBridgeTest, ARunCallsTheEngineInOrderWithTheViewRectangleTwiceAndTh
 }
 
 TEST_F(EngineBridgeTest, TheTimeLogTakesItsFormFromTheEngineRunsLength) {
-  const double lengths[] = {59.99, 60.0, 125.5};
+  using std::chrono::milliseconds;
+  const milliseconds lengths[] = {milliseconds(59990), milliseconds(60000), milliseconds(125500)};
   const char* lines[] = {"painting time = 59.99 seconds.\n", "painting time = 1 min and 0.00 seconds.\n",
                          "painting time = 2 min and 5.50 seconds.\n"};
   for (int i = 0; i < 3; ++i) {
     // The clock moves while the engine paints, so the time spans exactly the paint call.
     engine.beforeBand = [&, i](int band) {
-      if (band == 0) now = now + lengths[i];
+      if (band == 0) clock->advance(lengths[i]);
     };
-    now = 5000.0;  // a binary fraction, so the difference is the length itself
+    clock->advanceTo(std::chrono::seconds(1000 * (i + 1)));  // whole seconds: the difference is the length
     EXPECT_TRUE(Play(Photo(16, 16)));
     EXPECT_EQ(Log().back(), lines[i]);
   }
