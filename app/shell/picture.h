@@ -38,7 +38,8 @@ class Picture : public std::enable_shared_from_this<Picture> {
       "select pid, aid, owner, src_big, caption, created, object_id from photo where pid = '%@'";
   static std::string getQuery() { return std::string(kQuery); }
 
-  // The archived form's keys (the list of imported pictures).
+  // The archived form (the list of imported pictures): its class name and keys.
+  static constexpr std::string_view kArchiveClassName = "Picture";
   static constexpr std::string_view kArchiveVersionKey = "VERSION";
   static constexpr std::string_view kArchiveUrlKey = "url";
   static constexpr std::string_view kArchiveCaptionKey = "cap";
@@ -71,6 +72,15 @@ class Picture : public std::enable_shared_from_this<Picture> {
   // property absent.
   void fillPicture(const nlohmann::json& row);
 
+  // The archived form, through any keyed coder with Encode/DecodeDouble, String and Bool: the version 1.0,
+  // URL, the shown caption and pid (each left out when absent) and whether it is a device picture.
+  template <class Encoder>
+  void EncodeWithCoder(Encoder& coder) const;
+  // A picture read back: URL, both captions from the shown one, pid and isiPadPicture; not selected (the
+  // archive does not hold the selection), no image data, no delegate. The version is not read.
+  template <class Decoder>
+  static std::shared_ptr<Picture> DecodeWithCoder(const Decoder& coder);
+
   // Tell the delegate, when there is one.
   void updateOnSelectChange();
   void notifyDelegateOnImageChange();
@@ -85,5 +95,26 @@ class Picture : public std::enable_shared_from_this<Picture> {
   mutable std::mutex image_mutex_;
   std::shared_ptr<const std::vector<uint8_t>> image_data_;
 };
+
+template <class Encoder>
+void Picture::EncodeWithCoder(Encoder& coder) const {
+  coder.EncodeDouble(kArchiveVersionKey, 1.0);
+  if (URL) coder.EncodeString(kArchiveUrlKey, *URL);
+  if (ellipsiscaption) coder.EncodeString(kArchiveCaptionKey, *ellipsiscaption);
+  if (pid) coder.EncodeString(kArchivePidKey, *pid);
+  coder.EncodeBool(kArchiveIPadPictureKey, isiPadPicture);
+}
+
+template <class Decoder>
+std::shared_ptr<Picture> Picture::DecodeWithCoder(const Decoder& coder) {
+  auto picture = std::make_shared<Picture>();
+  picture->URL = coder.DecodeString(kArchiveUrlKey);
+  picture->caption = coder.DecodeString(kArchiveCaptionKey);
+  picture->ellipsiscaption = picture->caption;
+  picture->pid = coder.DecodeString(kArchivePidKey);
+  picture->isiPadPicture = coder.DecodeBool(kArchiveIPadPictureKey);
+  picture->isSelected = false;
+  return picture;
+}
 
 }  // namespace lumavista

@@ -8,8 +8,13 @@
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
 #include <thread>
+#include <variant>
 
 #include "app/shell/album.h"
 #include "app/shell/comment.h"
@@ -143,6 +148,61 @@ TEST(ModelRows, FillAlbumAndFillPictureTakeTheirColumnsAndLeaveMissingOnesAbsent
   picture.fillPicture(json::object());
   EXPECT_FALSE(picture.pid.has_value());
   EXPECT_TRUE(picture.creationDate.is_null());
+}
+
+// A keyed coder of the test's own: one dictionary of values, read back as the stores read.
+class MapCoder {
+ public:
+  using Value = std::variant<double, std::string, bool>;
+  void EncodeDouble(std::string_view key, double value) { values.insert_or_assign(std::string(key), value); }
+  void EncodeString(std::string_view key, std::string_view value) {
+    values.insert_or_assign(std::string(key), std::string(value));
+  }
+  void EncodeBool(std::string_view key, bool value) { values.insert_or_assign(std::string(key), value); }
+  std::optional<std::string> DecodeString(std::string_view key) const {
+    const auto found = values.find(std::string(key));
+    if (found == values.end()) return std::nullopt;
+    return std::get<std::string>(found->second);
+  }
+  bool DecodeBool(std::string_view key) const {
+    const auto found = values.find(std::string(key));
+    return found != values.end() && std::get<bool>(found->second);
+  }
+  std::map<std::string, Value> values;
+};
+
+TEST(PictureArchive, APictureReadBackHasItsShownCaptionAndIsNotSelected) {
+  Picture imported;
+  imported.pid = "7";
+  imported.URL = "/home/user/Pictures/iPadImages/7.png";
+  imported.caption = "Harbour at dawn, long exposure";
+  imported.ellipsiscaption = "Harbour at da...";
+  imported.isiPadPicture = true;
+  imported.setImageData(std::make_shared<const std::vector<uint8_t>>(3, uint8_t{1}));
+  MapCoder coder;
+  imported.EncodeWithCoder(coder);
+  EXPECT_EQ(coder.values.size(), 5u);
+  EXPECT_EQ(std::get<double>(coder.values.at("VERSION")), 1.0);
+  EXPECT_EQ(std::get<std::string>(coder.values.at("cap")), "Harbour at da...");
+
+  const std::shared_ptr<Picture> back = Picture::DecodeWithCoder(coder);
+  EXPECT_EQ(back->pid, "7");
+  EXPECT_EQ(back->URL, imported.URL);
+  EXPECT_EQ(back->caption, "Harbour at da...");
+  EXPECT_EQ(back->ellipsiscaption, "Harbour at da...");
+  EXPECT_TRUE(back->isiPadPicture);
+  EXPECT_FALSE(back->isSelected);
+  EXPECT_EQ(back->imageData(), nullptr);
+  EXPECT_TRUE(back->delegate.expired());
+
+  // Absent values stay out of the archive and read back absent.
+  MapCoder bare;
+  Picture().EncodeWithCoder(bare);
+  EXPECT_EQ(bare.values.size(), 2u);  // the version and the device-picture flag
+  const std::shared_ptr<Picture> empty = Picture::DecodeWithCoder(bare);
+  EXPECT_FALSE(empty->pid.has_value());
+  EXPECT_FALSE(empty->caption.has_value());
+  EXPECT_FALSE(empty->isiPadPicture);
 }
 
 // A main thread of the test's own: tasks posted from loader threads wait here until the test runs them.
