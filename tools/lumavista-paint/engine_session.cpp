@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "app/slideshow/autotinvolo_style_settings.h"
+#include "app/slideshow/painting_memory_arena.h"
 #include "engine/autopaint/interface/engine_interface.h"
 #include "engine/foundation/diagnostics/alerts.h"
 
@@ -15,17 +17,8 @@ namespace lumavista {
 namespace {
 
 // The application's blocks of one painting: zero-filled, freed after the clean-up.
-std::vector<void*> app_blocks;
-void* AllocateForEngine(SInt32 size) {
-  if (size < 0) return nullptr;
-  void* p = std::calloc(1, static_cast<size_t>(size) > 0 ? static_cast<size_t>(size) : 1);
-  if (p != nullptr) app_blocks.push_back(p);
-  return p;
-}
-void FreeAppBlocks() {
-  for (void* p : app_blocks) std::free(p);
-  app_blocks.clear();
-}
+PaintingMemoryArena app_blocks;
+void* AllocateForEngine(SInt32 size) { return app_blocks.allocate(size); }
 
 void (*progress_sink)(float) = nullptr;
 platform::Image finished;
@@ -60,22 +53,6 @@ void OnCompleted(const platform::Image& image) {
 }
 void OnHideBusy() {}
 
-// The application's style settings: the loop counts of every pass (16.16; 31 consecutive words from
-// oilPaintingLoop0) and a refresh pair of 0.3 and 0.01 for every style.
-PaintingStyleConfig ApplicationStyleConfig() {
-  const int loops[31] = {1, 1, 1, 2, 4, 7, 11, 16,  // oil
-                         1, 1, 1, 2, 4, 7,          // modern
-                         2, 1, 1, 2, 4, 7, 11, 16,  // illustration
-                         4, 2, 1, 2, 4, 7,          // impressionist
-                         6, 12, 24};                // pen and ink
-  PaintingStyleConfig c{};
-  Fixed* loop = &c.oilPaintingLoop0;
-  for (int i = 0; i < 31; ++i) loop[i] = loops[i] << 16;
-  float* pair = &c.oilPaintingBatchStart;
-  for (int i = 0; i < 10; i += 2) pair[i] = 0.3f, pair[i + 1] = 0.01f;
-  return c;
-}
-
 }  // namespace
 
 void RequestStop() {
@@ -95,7 +72,7 @@ Painting PaintPhoto(const platform::Image& photo, int engine_style, const std::s
   struct CleanUp {
     ~CleanUp() {
       dozovCleanupAutotinvoloLibrary();
-      FreeAppBlocks();
+      app_blocks.release();
       progress_sink = nullptr;
       set_diagnostic_sink(nullptr);
       PassLinesOn();
@@ -103,7 +80,8 @@ Painting PaintPhoto(const platform::Image& photo, int engine_style, const std::s
   } clean_up;
 
   if (dozovInitAutoTinvolo(&OnUpdate, nullptr, nullptr, &OnCompleted, &OnProgress, &AllocateForEngine, &OnHideBusy,
-                           resources.c_str(), 0, ApplicationStyleConfig()) != 0)
+                           resources.c_str(), 0,
+                           AutotinvoloStyleSettings().paintingStyleConfig()) != 0)
     throw EngineError("the painting engine could not start");
   // The view is the canvas itself, so the finished image has the photograph's own size.
   const Rect view{0, 0, static_cast<SInt16>(photo.height()), static_cast<SInt16>(photo.width())};
