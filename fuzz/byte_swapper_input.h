@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <memory>
 
 #include "engine/readers/resources/resource_byte_order.h"
@@ -37,11 +38,10 @@ inline ByteSwapResult SwapBytesInput(const uint8_t* data, size_t size) {
     ByteSwapper(direction, tag, static_cast<UInt32>(n), record);
   }
   result.changed = !std::equal(bytes.get(), bytes.get() + n, data + head);
-  auto before = std::make_unique<uint8_t[]>(n);
-  std::copy(data + head, data + size, before.get());
-  std::sort(before.get(), before.get() + n);
-  std::sort(bytes.get(), bytes.get() + n);
-  result.permutation = std::equal(bytes.get(), bytes.get() + n, before.get());
+  // Every byte value occurs as often as before.
+  std::ptrdiff_t counts[256] = {};
+  for (size_t i = 0; i < n; ++i) ++counts[data[head + i]], --counts[bytes[i]];
+  result.permutation = std::all_of(std::begin(counts), std::end(counts), [](std::ptrdiff_t c) { return c == 0; });
   return result;
 }
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/app_callbacks.h"
 #include "engine/foundation/databinding/data_source.h"
 #include "engine/foundation/databinding/data_source_names.h"
 #include "engine/foundation/toolbox/toolbox_memory.h"
@@ -18,6 +19,7 @@
 #include "engine/panels/rulers_guides.h"
 #include "engine/picture/tests/frisket_shapes.h"
 #include "engine/picture/tests/model_fixture.h"
+#include "engine/readers/files/resource_dictionaries.h"
 #include "engine/readers/resources/resource_reading.h"
 #include "engine/readers/resources/resource_stream.h"
 #include "engine/readers/resources/resource_tags.h"
@@ -214,6 +216,32 @@ TEST(ResourceHeader, IsConvertedFromBigEndianInPlace) {
   EXPECT_EQ(h.id, -2);
   EXPECT_EQ(h.data_size, 4u);
   EXPECT_EQ(h.name_length, 3);
+}
+
+// The application's allocator, recording the sizes asked and refusing the request numbered `refuse`.
+struct FakeAllocator {
+  static inline std::vector<SInt32> asked;
+  static inline size_t refuse = 99;
+  static inline UInt8 memory[2][8192];
+  static void* Allocate(SInt32 size) {
+    asked.push_back(size);
+    return asked.size() - 1 == refuse ? nullptr : memory[(asked.size() - 1) % 2];
+  }
+};
+
+TEST(ResourceDictionaries, AreTakenFromTheApplicationDictionaryFirst) {
+  const AllocateMemoryFromAppProc saved = dozovAllocateMemoryFromApp;
+  dozovAllocateMemoryFromApp = &FakeAllocator::Allocate;
+  for (size_t refuse : {size_t{99}, size_t{0}, size_t{1}}) {
+    FakeAllocator::asked.clear();
+    FakeAllocator::refuse = refuse;
+    EXPECT_EQ(riff_init(), refuse == 99) << refuse;
+    EXPECT_EQ(FakeAllocator::asked, (std::vector<SInt32>{2048, 8192})) << refuse;
+    EXPECT_EQ(dictionary != nullptr, refuse != 0) << "the first block stays when the second is refused";
+  }
+  dictionary = nullptr;
+  h_tree = nullptr;
+  dozovAllocateMemoryFromApp = saved;
 }
 
 // Reading a document's resources into a canvas of 30 rows and 40 columns.
