@@ -266,28 +266,29 @@ void SwapPixelsFor(SInt64 area, UInt8* data, UInt32 size, UInt32 at) {
     ASI_ByteSwapWORDS(data + at, static_cast<UInt32>(std::max<SInt64>(rest, 0)));
 }
 
-// The picture family: a rectangle, then pixels of 32 or 16 bits as the size allows.
-void ByteSwapPIC(Rows, UInt8* data, UInt32 size, unsigned direction) {
-  if (size < 8) {
+// Converts the first `n` 16-bit values into `out` in host order, read as SwapCountWord reads them; false,
+// with the whole values there converted, when the data are shorter.
+bool SwapCountWords(UInt8* data, UInt32 size, unsigned direction, UInt32 n, SInt16* out) {
+  if (size < 2 * n) {
     ASI_ByteSwapWORDS(data, size);
-    return;
+    return false;
   }
-  const SInt16 top = SwapCountWord(data, 0, direction);
-  const SInt16 left = SwapCountWord(data, 2, direction);
-  const SInt16 bottom = SwapCountWord(data, 4, direction);
-  const SInt16 right = SwapCountWord(data, 6, direction);
-  SwapPixelsFor(static_cast<SInt64>(right - left) * (bottom - top), data, size, 8);
+  for (UInt32 i = 0; i < n; ++i) out[i] = SwapCountWord(data, 2 * i, direction);
+  return true;
+}
+
+// The picture family: a rectangle (top, left, bottom, right), then pixels of 32 or 16 bits as the size
+// allows.
+void ByteSwapPIC(Rows, UInt8* data, UInt32 size, unsigned direction) {
+  SInt16 r[4];
+  if (SwapCountWords(data, size, direction, 4, r))
+    SwapPixelsFor(static_cast<SInt64>(r[3] - r[1]) * (r[2] - r[0]), data, size, 8);
 }
 
 // Width and height, then pixels of 32 or 16 bits as the size allows.
 void ByteSwapENVM(Rows, UInt8* data, UInt32 size, unsigned direction) {
-  if (size < 4) {
-    ASI_ByteSwapWORDS(data, size);
-    return;
-  }
-  const SInt16 width = SwapCountWord(data, 0, direction);
-  const SInt16 height = SwapCountWord(data, 2, direction);
-  SwapPixelsFor(static_cast<SInt64>(width) * height, data, size, 4);
+  SInt16 d[2];
+  if (SwapCountWords(data, size, direction, 2, d)) SwapPixelsFor(static_cast<SInt64>(d[0]) * d[1], data, size, 4);
 }
 
 // A count, then records of 28 or 32 bytes: 32 when the size fits that many 32-byte records (the count

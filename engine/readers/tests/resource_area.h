@@ -77,8 +77,8 @@ inline Bytes Build(const std::vector<Record>& records) {
     if (r.raw_name) {
       name = *r.raw_name;
     } else if (!r.name.empty()) {
-      name.push_back(static_cast<UInt8>(r.name.size()));
-      name.insert(name.end(), r.name.begin(), r.name.end());
+      name.assign(1, static_cast<UInt8>(r.name.size()));
+      for (char ch : r.name) name.push_back(static_cast<UInt8>(ch));
     }
     const UInt32 whole = 18 + static_cast<UInt32>(name.size() + r.data.size()) + r.padding;
     PutBE(out, r.length.value_or(whole), 4);
