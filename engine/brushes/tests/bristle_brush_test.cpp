@@ -233,6 +233,33 @@ TEST_F(BristleBrushTest, ADepthOnlyStrokeChangesTheDepthRasterAndNotTheColour) {
   EXPECT_GT(changed, 100);
 }
 
+// A bleeding bristle takes the canvas colour under its segment into its well, but bare paper (the canvas's
+// paper colour) holds no paint: over the white paper of a canvas whose paper is white the wells keep their
+// colour, while over the same white taken as paint they pale toward it.
+TEST_F(BristleBrushTest, BarePaperBleedsNothingIntoTheWells) {
+  for (const UInt32 paper : {0x00FFFFFFu, 0x00000000u}) {
+    c->paper_color = paper;
+    BrushDefinition d = CamelHair(6.0f, 2.0f);
+    d.bleed = 0.5f;
+    CBristleBrush* b = Brush(d);
+    ASSERT_NE(b, nullptr);
+    b->SetUpStroke(c, c, nullptr);
+    BrushSavePnt p0 = At(100, 200), p1 = At(112, 200), p2 = At(124, 200);
+    BrushTrackingState s0{&p0, 0, 0, 0}, s1{&p1, 0, 0, 0}, s2{&p2, 0, 0, 0};
+    pBSR->paper_color = paper;
+    b->PaintVector(nullptr, &s0, true, false, false);
+    b->PaintVector(&s0, &s1, false, false, false);
+    b->PaintVector(&s1, &s2, false, false, false);
+    int paled = 0;
+    const TSpeckleDef& set = b->bristle_set();
+    for (SInt32 i = 0; i < set.count; ++i) paled += set.bristles[i].well_color.Get() != 0x00203070u ? 1 : 0;
+    if (paper == 0x00FFFFFFu) EXPECT_EQ(paled, 0);
+    else EXPECT_GT(paled, set.count / 2);
+    CRect dirty;
+    b->EndStroke(dirty);
+  }
+}
+
 TEST_F(BristleBrushTest, GetColorIsTheAmountWeightedMeanOfTheBristleColours) {
   CBristleBrush* b = Brush(CamelHair(8.0f, 2.0f));
   ASSERT_NE(b, nullptr);
