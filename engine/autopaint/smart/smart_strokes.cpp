@@ -42,6 +42,12 @@ constexpr SInt16 kLineDrawingEdgeDistance = 4;
 
 bool stop_requested() { return dozov_StopPlayback.load(std::memory_order_relaxed) != 0; }
 
+// v brought into [0, 1) by whole turns.
+double wrap_unit(double v) {
+  const double w = v - std::floor(v);
+  return w < 1.0 ? w : 0.0;
+}
+
 // Pascal form of a zero-terminated key, cut to 255 bytes.
 struct PascalKey {
   unsigned char bytes[256] = {};
@@ -416,9 +422,12 @@ bool CSmartStrokes::DoStroke(int step) {
   stroke_playback = 1;
   replaying_stroke = 1;
   brush_first_point(&stroke[0]);
+  size_t turn = 0;  // the next point where the stroke turned back at the edge
   for (int i = 1; i < point_count - 1; ++i) {
     if (stop_requested()) return false;
-    if (i % stride == 0) brush_next_point(&stroke[i], true);
+    while (turn < turn_points.size() && turn_points[turn] < i) ++turn;
+    const bool turned_here = turn < turn_points.size() && turn_points[turn] == i;
+    if (i % stride == 0 || turned_here) brush_next_point(&stroke[i], true);
     if (stroke_aborted) return false;
   }
   brush_next_point(&stroke[point_count - 1], true);
@@ -484,17 +493,22 @@ int CSmartStrokes::DoStrokes(const SmartPassParams& params, double& progress, bo
       double length = (urand() - 0.5) * (longest - shortest) * params.jitter + base_length;
       length = std::min(std::max(length, shortest), longest);
 
-      const double px = std::clamp(seeds[2 * s] + jx, 0.0, 1.0);
-      const double py = std::clamp(seeds[2 * s + 1] + jy, 0.0, 1.0);
+      // The seed set tiles seamlessly, so a loop's offset wraps the seeds around the picture: clamped to
+      // the border they would pile up on two edges and leave a band along the other two without strokes.
+      const double px = wrap_unit(seeds[2 * s] + jx);
+      const double py = wrap_unit(seeds[2 * s + 1] + jy);
       point_count = 0;
+      turn_points.clear();
       AddPointToStroke(width * px, height * py, kOne, 0, 0, 0, kOne);
       bool play = true;
       double across = 0.0;
       double down = 0.0;
-      double sense = 1.0;  // -1 once the stroke has turned back at the picture's edge
       // Where the luminance is flat the stroke keeps the heading it had, from a random one at its seed:
       // strokes that all ran straight down there streaked flat areas and never reached the picture's top.
       double heading = urand() * 2.0 * kPi;
+      // Which way the stroke runs along its line of equal brightness is drawn too, so that strokes near an
+      // edge run towards it as often as away from it; it reverses where the stroke turns back at an edge.
+      double sense = urand() < 0.5 ? 1.0 : -1.0;
       while (point_count < length) {
         if (stop_requested()) return count;
         const int kmax = length >= kLongestSearch ? kLongestSearch : static_cast<int>(length);
@@ -517,6 +531,7 @@ int CSmartStrokes::DoStrokes(const SmartPassParams& params, double& progress, bo
         // on outside the picture and paint nothing: it turns back and follows its line of equal brightness
         // the other way, and a step that still leaves (at a corner) bounces off the edge it crosses.
         if (!inside(last, dx, dy)) {
+          turn_points.push_back(point_count - 1);  // played, so that the brush reaches the edge
           sense = -sense;
           dx = -dx;
           dy = -dy;

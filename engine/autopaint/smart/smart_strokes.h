@@ -8,13 +8,16 @@
 // use large automatic radii; later ones shrink the radius and give up strokes where no edge is near.
 //
 // Random numbers come from `urand`, in a fixed order: per loop with seed jitter the x then the y offset;
-// per seed the stroke length, then its heading over flat luminance; per traced point the direction jitter.
-// With the seed fixed (the painting seed of auto_painting_run.h) a painting is reproduced exactly.
+// per seed the stroke length, its heading over flat luminance and the way it runs along its line; per
+// traced point the direction jitter. With the seed fixed (the painting seed of auto_painting_run.h) a
+// painting is reproduced exactly.
 //
-// Where the luminance is flat a stroke keeps its heading (a random one from its seed); a stroke that
-// reaches the picture's edge turns back along its line of equal brightness. The pen-and-ink recipe, a
-// line drawing, raises its gradient threshold to the photograph's own edge level and walks fewer seeds on
-// a canvas smaller than the working size (smart_strokes_style.h).
+// So that strokes reach every part of the picture, edges included: a loop's seed offset wraps the seeds
+// around the picture (the seed set tiles seamlessly); a stroke runs either way along its line of equal
+// brightness, keeps its heading where the luminance is flat, and turns back where it reaches the picture's
+// edge, the turning point being played. The pen-and-ink recipe, a line drawing, raises its gradient
+// threshold to the photograph's own edge level and walks fewer seeds on a canvas smaller than the working
+// size (smart_strokes_style.h).
 //
 // Everything runs on the painting thread; the engine stop flag `dozov_StopPlayback` is polled before every
 // row and pixel of the luminance and blur passes, every pass, loop, seed, tracing step and played point.
@@ -70,7 +73,8 @@ class CSmartStrokes {
   int DoSmartStrokesLevel(const SmartPassParams& params, double& progress, bool& stopped);
   // All loops of one pass over the seeds; sets `stopped` when the speed pause or test_cancel ends it.
   int DoStrokes(const SmartPassParams& params, double& progress, bool& stopped);
-  // Plays the traced points: the first, every step-th (a step below 1 counts as 1) and the last. False when
+  // Plays the traced points: the first, every step-th (a step below 1 counts as 1), those where the stroke
+  // turned back at the picture's edge (turn_points) and the last. False when
   // stopped or aborted, without a drawing target, or for a clone-sampling brush without a clone source.
   bool DoStroke(int step);
   // The luminance differences at (u, v) (fractions of the picture) against the pixel `distance` rows above
@@ -107,6 +111,7 @@ class CSmartStrokes {
   BrushSavePnt* stroke = nullptr;
   picture_database luminance;  // alive during DoSmartStrokes only
   std::vector<UInt8> luminance_plane;  // width x height bytes while filled, else empty
+  std::vector<int> turn_points;        // indices of the stroke's points where it turned back, ascending
   SInt32 height = 0;
   SInt32 width = 0;
 };

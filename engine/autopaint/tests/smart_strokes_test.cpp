@@ -386,6 +386,16 @@ TEST_F(SmartStrokePlay, PlayedPointsFollowTheStepAndAStepBelowOnePlaysEveryPoint
   }
 }
 
+TEST_F(SmartStrokePlay, APointWhereTheStrokeTurnedBackIsPlayedToo) {
+  for (int i = 0; i < 10; ++i) smart.AddPointToStroke(i, 0, 0x10000, 0, 0, 0, 0x10000);
+  smart.turn_points = {2, 5};
+  ASSERT_TRUE(smart.DoStroke(4));
+  ASSERT_EQ(StrokeRecorder::strokes.size(), 1u);
+  std::vector<int> xs;
+  for (const BrushSavePnt& p : StrokeRecorder::strokes[0].points) xs.push_back(p.x >> 16);
+  EXPECT_EQ(xs, (std::vector<int>{0, 2, 4, 5, 8, 9}));  // first, turns 2 and 5, every fourth, last
+}
+
 TEST_F(SmartStrokePlay, AStrokeIsRefusedWhenStoppedOrWhenItWouldCloneFromNothing) {
   smart.AddPointToStroke(5, 5, 0x10000, 0, 0, 0, 0x10000);
   smart.AddPointToStroke(6, 5, 0x10000, 0, 0, 0, 0x10000);
@@ -506,6 +516,16 @@ TEST_F(SmartStrokePlay, AStrokeThatReachesTheEdgeTurnsBackOntoThePicture) {
     if (at_edge && travelled < 55.0) ++turned;
   }
   EXPECT_GT(turned, 100);
+  // Strokes run both ways along their lines: some reach every edge.
+  int reach[4] = {0, 0, 0, 0};
+  for (const auto& s : StrokeRecorder::strokes)
+    for (const BrushSavePnt& p : s.points) {
+      reach[0] += p.x < 65536 ? 1 : 0;
+      reach[1] += p.x > 159 * 65536 ? 1 : 0;
+      reach[2] += p.y < 65536 ? 1 : 0;
+      reach[3] += p.y > 119 * 65536 ? 1 : 0;
+    }
+  for (int r : reach) EXPECT_GT(r, 20);
 }
 
 TEST_F(SmartStrokePlay, ASeedBudgetLimitsTheSeedsOfEveryLoop) {
@@ -549,7 +569,7 @@ TEST_F(SmartStrokePlay, AGivenUpStrokeStillDrawsItsRandomNumbers) {
   EXPECT_EQ(urand(), after_dropping);
 }
 
-TEST_F(SmartStrokePlay, SeedJitterShiftsEveryLoopAndClampsToTheBorder) {
+TEST_F(SmartStrokePlay, SeedJitterShiftsEveryLoopAndWrapsAroundThePicture) {
   FlatLuminance();
   const SmartPassParams params = Pass(3, 2.0, 5, 1.0);
   double progress = 0;
@@ -559,11 +579,15 @@ TEST_F(SmartStrokePlay, SeedJitterShiftsEveryLoopAndClampsToTheBorder) {
   seed_eng_rnd(99);
   EXPECT_EQ(smart.DoStrokes(params, progress, stopped), 3000);
   const auto set = speckle_point_set();
+  int wrapped = 0;
   for (int s = 0; s < 1000; ++s) {
-    const double px = std::clamp(set[static_cast<size_t>(s)].x / 4294967296.0 + jx0, 0.0, 1.0);
+    double px = set[static_cast<size_t>(s)].x / 4294967296.0 + jx0;
+    if (px < 0.0 || px >= 1.0) ++wrapped;
+    px -= std::floor(px);  // the seed set tiles seamlessly: a seed shifted off one side enters at the other
     ASSERT_EQ(StrokeRecorder::strokes[static_cast<size_t>(s)].points.front().x,
               static_cast<Fixed>(160.0 * px * 65536.0 + 0.5));
   }
+  EXPECT_GT(wrapped, 0);
   // Each loop has its own offset.
   EXPECT_NE(StrokeRecorder::strokes[0].points.front().x, StrokeRecorder::strokes[1000].points.front().x);
   EXPECT_EQ(gnLoops, 3);
