@@ -66,7 +66,7 @@ TEST(PaintingHash, IsFnv1aOverSizeAndPixelWords) {
 
 void PrintTo(const GoldenCase& c, std::ostream* os) { *os << c.name; }
 
-class GoldenPainting : public EngineInterfaceTest, public ::testing::WithParamInterface<GoldenCase> {
+class SeededPainting : public EngineInterfaceTest {
  protected:
   void TearDown() override {
     clear_painting_seed();
@@ -87,12 +87,31 @@ class GoldenPainting : public EngineInterfaceTest, public ::testing::WithParamIn
     ReleaseArena();
     return result == 1 && !completed.empty() ? completed.back() : platform::Image();
   }
+  static platform::Image Photo(const char* name, int width, int height) {
+    return platform::ResampleImage(
+        platform::DecodeImageFile(std::string(TINVOLO_SOURCE_ROOT) + "/resources/demo/" + name), width, height);
+  }
 };
+
+class GoldenPainting : public SeededPainting, public ::testing::WithParamInterface<GoldenCase> {};
+
+// A seed reproduces a painting whatever painted before it in the process: the brush in force when a
+// painting starts (the last one used, whose bristles drew on the generators when it was set up) changes
+// nothing.
+TEST_F(SeededPainting, ThePaintingOfASeedDoesNotDependOnThePaintingsBeforeIt) {
+  const platform::Image photo = Photo("coffee.png", 192, 128);
+  set_painting_seed(kGoldenSeed);
+  const uint64_t first = PaintingHash(Paint(photo, 9));
+  for (int style : {1, 3}) {
+    SCOPED_TRACE(style);
+    ASSERT_FALSE(Paint(photo, style).empty());
+    EXPECT_EQ(PaintingHash(Paint(photo, 9)), first);
+  }
+}
 
 TEST_P(GoldenPainting, TheSeededPaintingHasItsCommittedHash) {
   const GoldenCase& c = GetParam();
-  const platform::Image photo = platform::ResampleImage(
-      platform::DecodeImageFile(std::string(TINVOLO_SOURCE_ROOT) + "/resources/demo/" + c.photo), c.width, c.height);
+  const platform::Image photo = Photo(c.photo, c.width, c.height);
   set_painting_seed(kGoldenSeed);
   const platform::Image painting = Paint(photo, c.style);
   ASSERT_FALSE(painting.empty()) << "the painting did not complete";
