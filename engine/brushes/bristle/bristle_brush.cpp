@@ -94,6 +94,7 @@ void CBristleBrush::DoSetUp() {
                          d.min_feature_map);
   }
   if (F == 0.0) F = 0.1;
+  hair_spacing_ = static_cast<float>(F);
   const double T = F / set_.mean_spacing;
   double r = d.radius / T;
   double r2 = r * r;
@@ -352,7 +353,7 @@ void CBristleBrush::PaintNextPoint_Parallel(BrushTrackingState* prev, BrushTrack
       }
       CPixel pickup = b.base_color;
       const bool source = glbTinvolo.clone_source != nullptr && *glbTinvolo.clone_source != nullptr;
-      if (d.clone_sample && source) pickup = pixel_of(clone_pickup(b.x1, b.y1));
+      if (d.clone_sample && source) pickup = pixel_of(clone_pickup(b.x1, b.y1, hair_spacing_));
       b.color = pixel_of(WellPreprocess(pickup.Get(), b.well_color.Get(), d.resat, cur));
       draw_bristle_segment(L, b, o0, o1, c0, D, R, flag, cur);
       b.well_color = pixel_of(WellPostprocess(b.color.Get(), over_paper ? b.color.Get() : P.Get(), cur));
