@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the tests and the painter need.
+# Installs the Debian packages the build, the tests and the painter need (clang and its fuzzer runtime build
+# the fuzz targets).
 # Idempotent: asks apt only for what is missing, and runs 'apt-get update' once, only then.
 set -euo pipefail
 
@@ -8,6 +9,7 @@ packages=(
   libexpat1-dev libpugixml-dev libutf8proc-dev
   libpng-dev libjpeg-dev zlib1g-dev libcairo2-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  clang libclang-rt-dev
 )
 
 missing=()

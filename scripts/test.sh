@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds everything with AddressSanitizer + UBSan and runs every test,
-# then builds the release configuration (warnings are errors there too) and runs the tests again.
+# then builds the release configuration (warnings are errors there too) and runs the tests again,
+# and last builds the fuzz targets with clang (built only, not run: fuzz/run.sh runs them) so that a
+# change clang refuses is found here.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -18,3 +20,9 @@ ctest --test-dir build/asan -j "$jobs" --output-on-failure
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release
 cmake --build build/release -j "$jobs"
 ctest --test-dir build/release -j "$jobs" --output-on-failure
+
+# The fuzz targets alone, in a tree of their own: lightly optimised and without debug information, as
+# they are only built here.
+CC=clang CXX=clang++ cmake -S . -B build/fuzz-check -G Ninja -DCMAKE_BUILD_TYPE=None -DCMAKE_C_FLAGS=-O1 \
+  -DCMAKE_CXX_FLAGS=-O1 -DTINVOLO_FUZZ=ON -DTINVOLO_TESTS=OFF -DTINVOLO_BENCH=OFF
+cmake --build build/fuzz-check -j "$jobs" --target fuzz_targets
