@@ -21,8 +21,9 @@ cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release
 cmake --build build/release -j "$jobs"
 ctest --test-dir build/release -j "$jobs" --output-on-failure
 
-# The fuzz targets alone, in a tree of their own: lightly optimised and without debug information, as
-# they are only built here.
-CC=clang CXX=clang++ cmake -S . -B build/fuzz-check -G Ninja -DCMAKE_BUILD_TYPE=None -DCMAKE_C_FLAGS=-O1 \
-  -DCMAKE_CXX_FLAGS=-O1 -DTINVOLO_FUZZ=ON -DTINVOLO_TESTS=OFF -DTINVOLO_BENCH=OFF
+# The fuzz targets alone, in a tree of their own. They are only built here, never run: no optimisation,
+# debug information, coverage instrumentation or sanitizers, which cost compile time and change nothing
+# clang has to say about the code.
+CC=clang CXX=clang++ cmake -S . -B build/fuzz-check -G Ninja -DCMAKE_BUILD_TYPE=None -DCMAKE_C_FLAGS=-O0 \
+  -DCMAKE_CXX_FLAGS=-O0 -DTINVOLO_FUZZ=ON -DTINVOLO_FUZZ_BUILD_ONLY=ON -DTINVOLO_TESTS=OFF -DTINVOLO_BENCH=OFF
 cmake --build build/fuzz-check -j "$jobs" --target fuzz_targets
