@@ -392,15 +392,28 @@ TEST(ImageCodec, JpegColourSpaces) {
   }
 }
 
+// A JPEG (quality 95) of four quarters: red top left, green top right, blue bottom left, white bottom right.
+Bytes FourQuartersJpeg(int32_t w, int32_t h) {
+  PixelBuffer buffer(w, h);
+  for (int32_t y = 0; y < h; ++y)
+    for (int32_t x = 0; x < w; ++x)
+      buffer.Row(y)[x] = y < h / 2 ? (x < w / 2 ? 0xFF0000 : 0x00FF00) : (x < w / 2 ? 0x0000FF : 0xFFFFFF);
+  return EncodeJpeg(Image(std::move(buffer)), 95);
+}
+
+// The corner pixels are the colours given, within the JPEG's error.
+void ExpectCorners(const Image& image, uint32_t top_left, uint32_t top_right, uint32_t bottom_left,
+                   uint32_t bottom_right) {
+  const int32_t r = image.width() - 1, b = image.height() - 1;
+  EXPECT_LE(MaxChannelDifference(image.Pixel(0, 0), top_left), 24);
+  EXPECT_LE(MaxChannelDifference(image.Pixel(r, 0), top_right), 24);
+  EXPECT_LE(MaxChannelDifference(image.Pixel(0, b), bottom_left), 24);
+  EXPECT_LE(MaxChannelDifference(image.Pixel(r, b), bottom_right), 24);
+}
+
 TEST(ImageCodec, JpegExifOrientation) {
-  // Stored corners: red top left, green top right, blue bottom left, white bottom right.
   constexpr uint32_t R = 0xFF0000, G = 0x00FF00, B = 0x0000FF, W = 0xFFFFFF;
-  const Bytes stored = EncodeJpeg(MakeImage(64, 32,
-                                            [](int32_t x, int32_t y) -> uint32_t {
-                                              if (y < 16) return x < 32 ? 0xFF0000 : 0x00FF00;
-                                              return x < 32 ? 0x0000FF : 0xFFFFFF;
-                                            }),
-                                  95);
+  const Bytes stored = FourQuartersJpeg(64, 32);
   const struct {
     uint16_t orientation;
     uint32_t top_left, top_right, bottom_left, bottom_right;
@@ -414,11 +427,7 @@ TEST(ImageCodec, JpegExifOrientation) {
     const bool turned = c.orientation >= 5;
     ASSERT_EQ(image.width(), turned ? 32 : 64);
     ASSERT_EQ(image.height(), turned ? 64 : 32);
-    const int32_t r = image.width() - 1, b = image.height() - 1;
-    EXPECT_LE(MaxChannelDifference(image.Pixel(0, 0), c.top_left), 24);
-    EXPECT_LE(MaxChannelDifference(image.Pixel(r, 0), c.top_right), 24);
-    EXPECT_LE(MaxChannelDifference(image.Pixel(0, b), c.bottom_left), 24);
-    EXPECT_LE(MaxChannelDifference(image.Pixel(r, b), c.bottom_right), 24);
+    ExpectCorners(image, c.top_left, c.top_right, c.bottom_left, c.bottom_right);
   }
 }
 
@@ -557,13 +566,7 @@ TEST(ImageCodec, DeclaredSizesTheDataCannotFillAreRefusedBeforeAllocating) {
 }
 
 TEST(ImageCodec, AFittedJpegDecodesAtTheSmallestDctScaleThatCoversTheWantedSize) {
-  // Stored corners: red top left, green top right, blue bottom left, white bottom right, 640 x 480.
-  const Bytes stored = EncodeJpeg(MakeImage(640, 480,
-                                            [](int32_t x, int32_t y) -> uint32_t {
-                                              if (y < 240) return x < 320 ? 0xFF0000 : 0x00FF00;
-                                              return x < 320 ? 0x0000FF : 0xFFFFFF;
-                                            }),
-                                  95);
+  const Bytes stored = FourQuartersJpeg(640, 480);
   const struct {
     uint16_t orientation;
     ImageSize wanted;
@@ -586,13 +589,7 @@ TEST(ImageCodec, AFittedJpegDecodesAtTheSmallestDctScaleThatCoversTheWantedSize)
                                     });
     EXPECT_EQ(asked, c.orientation == 1 ? (ImageSize{640, 480}) : (ImageSize{480, 640}));
     EXPECT_EQ((ImageSize{image.width(), image.height()}), c.decoded);
-    if (c.orientation == 1) {
-      const int32_t r = image.width() - 1, b = image.height() - 1;
-      EXPECT_LE(MaxChannelDifference(image.Pixel(0, 0), 0xFF0000), 24);
-      EXPECT_LE(MaxChannelDifference(image.Pixel(r, 0), 0x00FF00), 24);
-      EXPECT_LE(MaxChannelDifference(image.Pixel(0, b), 0x0000FF), 24);
-      EXPECT_LE(MaxChannelDifference(image.Pixel(r, b), 0xFFFFFF), 24);
-    }
+    if (c.orientation == 1) ExpectCorners(image, 0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF);
   }
   // A PNG decodes whole whatever is wanted.
   const Bytes png = EncodePng(MakeImage(64, 48, Noise));

@@ -233,6 +233,12 @@ TEST_F(PenCacheTest, BuildsOfEveryDabTypeStayInsideTheBudgetAtPaintingRadii) {
     }
 }
 
+// The coverage bytes of the first phase pen of the first cache entry.
+std::vector<UInt8> FirstPenBytes() {
+  pen_header* pen = pen_of(pen_entries()[0]->pens[0]);
+  return std::vector<UInt8>(pen_dab(pen), pen_dab(pen) + pen->nrows * pen->ncols);
+}
+
 // A thinness below the narrowest shape builds the pens of the narrowest shape, and one above 1 those of a
 // round dab: the pen is sized by the radius and cannot hold a longer ellipse.
 TEST_F(PenCacheTest, ThinnessIsHeldToTheShapesAPenHolds) {
@@ -241,8 +247,7 @@ TEST_F(PenCacheTest, ThinnessIsHeldToTheShapesAPenHolds) {
     d.thinness = thinness;
     d.base_angle = 0.7f;
     EXPECT_EQ(Build(d), 0) << thinness;
-    pen_header* pen = Pen(0, 0);
-    return std::vector<UInt8>(pen_dab(pen), pen_dab(pen) + pen->nrows * pen->ncols);
+    return FirstPenBytes();
   };
   EXPECT_EQ(pens(1e-5f), pens(static_cast<float>(kThinnestBrushShape)));
   EXPECT_EQ(pens(3.0f), pens(1.0f));
@@ -260,8 +265,7 @@ TEST_F(PenCacheTest, BristlesNoCloserThanTheClosestTheReaderAllows) {
     d.speckle_scale = speckle_scale;
     d.factor = 0.5f;
     EXPECT_EQ(Build(d), 0) << speckle_scale;
-    pen_header* pen = Pen(0, 0);
-    return std::vector<UInt8>(pen_dab(pen), pen_dab(pen) + pen->nrows * pen->ncols);
+    return FirstPenBytes();
   };
   EXPECT_EQ(pens(1e-4f), pens(static_cast<float>(kClosestBristles)));
   EXPECT_NE(pens(1.0f), pens(static_cast<float>(kClosestBristles)));
