@@ -2,7 +2,6 @@
 // changes the canvas along its path and leaves it alone far from it.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -149,8 +148,6 @@ TEST_F(BrushLibraryStrokes, EveryVariantPaintsAlongItsPathAndNowhereFarFromIt) {
     }
   }
   ASSERT_EQ(results.size(), 30u);
-  if (std::all_of(results.begin(), results.end(), [](Result const& r) { return r.changed == 0; }))
-    GTEST_SKIP() << "no stroke reaches pixels yet: the stroke driver places no dab";
   for (Result const& r : results) {
     SCOPED_TRACE(r.name);
     EXPECT_GT(r.changed, 0);

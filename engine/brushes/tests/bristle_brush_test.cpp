@@ -89,12 +89,12 @@ TEST_F(BristleBrushTest, TwoSetUpsGiveTheSameLayoutAndLeaveTheRandomStreamsAlone
   EXPECT_TRUE(volume_differs);
 }
 
-// Damping g lags each tip: x1 += (x0 - x1) g; 1.0 means 0.99. A 10-pixel move leaves the tip at
-// 10 (1 - g) from where it was.
+// Damping g lags each tip along each axis: x1 += (x0 - x1) g, y1 += (y0 - y1) g; 1.0 means 0.99. A move of
+// 10 pixels right and 4 down leaves the tip 10 (1 - g) right and 4 (1 - g) down from where it was.
 TEST_F(BristleBrushTest, DampingLagsTheTipsAndOneMeansPointNineNine) {
   struct Case {
     float damping;
-    float moved;
+    float moved;  // of the 10-pixel move in x; y moves 0.4 of it
   } cases[] = {{0.0f, 10.0f}, {0.5f, 5.0f}, {1.0f, 0.1f}};
   for (const Case& k : cases) {
     BrushDefinition d = CamelHair(6.0f, 3.0f);
@@ -102,12 +102,13 @@ TEST_F(BristleBrushTest, DampingLagsTheTipsAndOneMeansPointNineNine) {
     CBristleBrush* b = Brush(d);
     ASSERT_NE(b, nullptr);
     b->SetUpStroke(c, c, nullptr);
-    BrushSavePnt p0 = At(100, 100), p1 = At(110, 100);
+    BrushSavePnt p0 = At(100, 100), p1 = At(110, 104);
     BrushTrackingState s0{&p0, 0, 0, 0}, s1{&p1, 0, 0, 0};
     b->PaintVector(nullptr, &s0, true, false, false);
-    const float start = b->bristle_set().bristles[0].x0;
+    const float start_x = b->bristle_set().bristles[0].x0, start_y = b->bristle_set().bristles[0].y0;
     b->PaintVector(&s0, &s1, false, false, false);
-    EXPECT_NEAR(b->bristle_set().bristles[0].x0 - start, k.moved, 1e-3) << "damping " << k.damping;
+    EXPECT_NEAR(b->bristle_set().bristles[0].x0 - start_x, k.moved, 1e-3) << "damping " << k.damping;
+    EXPECT_NEAR(b->bristle_set().bristles[0].y0 - start_y, 0.4f * k.moved, 1e-3) << "damping " << k.damping;
     CRect dirty;
     b->EndStroke(dirty);
   }
