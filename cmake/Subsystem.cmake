@@ -27,6 +27,15 @@ function(tinvolo_subsystem_tests dir)
   endif()
   add_executable(${name}_tests ${tests})
   target_link_libraries(${name}_tests PRIVATE tinvolo GTest::gtest GTest::gtest_main GTest::gmock)
+  # The test headers are parsed once per configuration: the first test program builds the precompiled
+  # header and the others reuse it (they share every compile flag).
+  get_property(pch_owner GLOBAL PROPERTY TINVOLO_TEST_PCH_OWNER)
+  if(pch_owner)
+    target_precompile_headers(${name}_tests REUSE_FROM ${pch_owner})
+  else()
+    target_precompile_headers(${name}_tests PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
+    set_property(GLOBAL PROPERTY TINVOLO_TEST_PCH_OWNER ${name}_tests)
+  endif()
   gtest_discover_tests(${name}_tests
     WORKING_DIRECTORY ${TINVOLO_ROOT}
     DISCOVERY_MODE PRE_TEST
