@@ -125,8 +125,11 @@ TEST_F(BrushLibraryStrokes, EveryVariantPaintsAlongItsPathAndNowhereFarFromIt) {
       // foreground colour (both forms, as the colour variability reads them).
       BSR.cur_color = fore_rgb_color = bdef.foreground_color;
       fore_hsv_color = rgb2hsv(fore_rgb_color);
-      // Reach: the largest radius, plus jitter of up to `jitter` radii either way, plus anti-aliasing.
-      const double radius = bdef.radius;
+      // Reach: the largest radius, plus jitter of up to `jitter` radii either way, plus anti-aliasing. A
+      // palette knife's blade runs back from the pen two radii long, at any angle.
+      const bool knife = bdef.dab_type == kDabPaletteKnife || bdef.dab_type == kDabLiquidInkPaletteKnife ||
+                         bdef.dab_type == kDabWaterColorPaletteKnife;
+      const double radius = knife ? 2.0 * bdef.radius : bdef.radius;
       const double reach = radius * (1.0 + 2.0 * bdef.jitter) + 3.0;
       const double band = radius * (1.0 + bdef.jitter) + 1.0;  // where the path's own marks are looked for
       PlayLine();

@@ -6,6 +6,7 @@
 
 #include "engine/brush/classes/brush_base.h"
 #include "engine/brushes/bristle/bristle_brush.h"
+#include "engine/brushes/bristle/bristle_step_helpers.h"
 #include "engine/brushes/tests/bristle_test_support.h"
 #include "engine/foundation/toolbox/random.h"
 #include "platform/graphics/image.h"
@@ -231,6 +232,63 @@ TEST_F(BristleBrushTest, ADepthOnlyStrokeChangesTheDepthRasterAndNotTheColour) {
     for (int x = 80; x < 240; ++x) ASSERT_EQ(Pixel(x, y), 0xFFFFFFu) << x << "," << y;
   }
   EXPECT_GT(changed, 100);
+}
+
+// A bleeding bristle takes the canvas colour under its segment into its well, but bare paper (the canvas's
+// paper colour) holds no paint: over the white paper of a canvas whose paper is white a single hair's well
+// keeps its colour, while over the same white taken as paint it pales half way toward it (bleed 0.5).
+TEST_F(BristleBrushTest, BarePaperBleedsNothingIntoTheWells) {
+  const struct {
+    UInt32 paper, well;
+    double y;
+  } cases[] = {{0x00FFFFFF, 0x00203070, 200}, {0x00000000, 0x008F97B7, 300}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.paper);
+    c->paper_color = k.paper;
+    BrushDefinition d = CamelHair(0.001f, 3.0f);  // one hair
+    d.bleed = 0.5f;
+    CBristleBrush* b = Brush(d);
+    ASSERT_NE(b, nullptr);
+    ASSERT_EQ(b->bristle_set().count, 1);
+    b->SetUpStroke(c, c, nullptr);
+    BrushSavePnt p0 = At(100, k.y), p1 = At(130, k.y);
+    BrushTrackingState s0{&p0, 0, 0, 0}, s1{&p1, 0, 0, 0};
+    pBSR->paper_color = k.paper;  // as the stroke driver sets it at a stroke's first point
+    b->PaintVector(nullptr, &s0, true, false, false);
+    b->PaintVector(&s0, &s1, false, false, false);
+    const UInt32 well = b->bristle_set().bristles[0].well_color.Get() & 0x00FFFFFF;
+    for (int shift : {16, 8, 0})
+      EXPECT_NEAR(static_cast<int>((well >> shift) & 0xFF), static_cast<int>((k.well >> shift) & 0xFF), 1) << shift;
+    CRect dirty;
+    b->EndStroke(dirty);
+  }
+}
+
+// A hair takes the photograph's colour over the span it covers: with a spread of a pixel or more the
+// pickup is the mean of the tip and the points `spread` to either side across and down, so a one-pixel
+// white line on black is dimmed, while a broad area keeps its colour.
+TEST_F(BristleBrushTest, AHairPicksUpTheColourOfTheSpanItCovers) {
+  canvas* source = MakeCanvas(64, 64, 0x00000000);
+  ASSERT_NE(source, nullptr);
+  std::vector<UInt32> white(64, 0x00FFFFFF);
+  RIP_pb_put(source->image, 20, 0, 64, white.data());  // a white row on black
+  for (int y = 40; y < 64; ++y) RIP_pb_put(source->image, static_cast<SInt16>(y), 0, 64, white.data());
+  clone_source = source;
+  const struct {
+    float x, y, spread;
+    UInt32 colour;
+  } cases[] = {
+      {10.5f, 20.5f, 0.0f, 0x00FFFFFF},  // a point read: the line itself
+      {10.5f, 20.5f, 0.5f, 0x00FFFFFF},  // below a pixel: still a point read
+      {10.5f, 20.5f, 2.0f, 0x00999999},  // along the line three reads of five are white: (3 x 255 + 2) / 5 = 153
+      {10.5f, 50.5f, 3.0f, 0x00FFFFFF},  // inside the white area every read is white
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.spread);
+    EXPECT_EQ(bristle_step::clone_pickup(k.x, k.y, k.spread) & 0x00FFFFFFu, k.colour);
+  }
+  clone_source = nullptr;
+  dispose_picture(source);
 }
 
 TEST_F(BristleBrushTest, GetColorIsTheAmountWeightedMeanOfTheBristleColours) {
