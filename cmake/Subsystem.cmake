@@ -75,10 +75,13 @@ endfunction()
 # The ThreadSanitizer tree (TINVOLO_TSAN) builds only the test programs of folders whose code runs
 # threads, each from that folder's sources, its tests and the few files it needs besides (`ARGN`: files
 # or folders below the source root), so the tree stays small and links no library that is not
-# instrumented (SDL, curl). The program is named like its ordinary twin.
+# instrumented (SDL, curl). `TESTS name.cpp...` takes only those files of the folder's tests/ (the ones
+# that run threads, when the others would call into libraries that are not instrumented but start threads
+# of their own, such as fontconfig's). The program is named like its ordinary twin.
 function(tinvolo_thread_tests folder)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "TESTS")
   set(srcs)
-  foreach(part IN ITEMS ${folder} ${ARGN})
+  foreach(part IN ITEMS ${folder} ${arg_UNPARSED_ARGUMENTS})
     if(IS_DIRECTORY ${TINVOLO_ROOT}/${part})
       file(GLOB_RECURSE part_srcs CONFIGURE_DEPENDS RELATIVE ${TINVOLO_ROOT} ${TINVOLO_ROOT}/${part}/*.cpp)
       list(FILTER part_srcs EXCLUDE REGEX "(^|/)tests/")
@@ -89,7 +92,11 @@ function(tinvolo_thread_tests folder)
       list(APPEND srcs ${TINVOLO_ROOT}/${src})
     endforeach()
   endforeach()
-  file(GLOB tests CONFIGURE_DEPENDS ${TINVOLO_ROOT}/${folder}/tests/*.cpp)
+  if(arg_TESTS)
+    list(TRANSFORM arg_TESTS PREPEND ${TINVOLO_ROOT}/${folder}/tests/ OUTPUT_VARIABLE tests)
+  else()
+    file(GLOB tests CONFIGURE_DEPENDS ${TINVOLO_ROOT}/${folder}/tests/*.cpp)
+  endif()
   string(REPLACE "/" "_" name ${folder})
   add_executable(${name}_tests ${srcs} ${tests})
   target_include_directories(${name}_tests PRIVATE ${TINVOLO_ROOT})

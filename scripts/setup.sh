@@ -10,6 +10,9 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libplist-dev libcurl4-openssl-dev libcpp-httplib-dev
   nlohmann-json3-dev
+  # The view layer: text metrics, the desktop window, and the X server its window tests run under.
+  libharfbuzz-dev libsdl2-dev fonts-dejavu-extra
+  xvfb xdotool x11-apps imagemagick
 )
 
 missing=()
