@@ -1,0 +1,110 @@
+// Shared by the engine reader fuzz targets and the unit tests that replay their regression inputs: each
+// input goes through the reader's entry point in a fresh engine session (a small tile pool and the
+// application's allocator, both torn down after the input), with alerts kept quiet.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/core/app_callbacks.h"
+#include "engine/foundation/diagnostics/alerts.h"
+#include "engine/foundation/strings/kd_string.h"
+#include "engine/picture/model/picture_model.h"
+#include "engine/picture/tiles/tile_manager.h"
+#include "engine/readers/images/png_reader.h"
+#include "engine/readers/images/tiff_strip_decoders.h"
+
+namespace fuzz {
+
+class EngineReaderSession {
+ public:
+  EngineReaderSession() {
+    set_diagnostic_sink([](char const*) {});
+    dozovAllocateMemoryFromApp = &Allocate;
+    ITileManager::finalize();
+    ITileManager::instance()->init_tiles(64);
+    canvas::main_buffer = nullptr;
+  }
+  ~EngineReaderSession() {
+    ITileManager::finalize();
+    for (void* block : Blocks()) std::free(block);
+    Blocks().clear();
+    dozovAllocateMemoryFromApp = nullptr;
+    set_diagnostic_sink(nullptr);
+  }
+  EngineReaderSession(const EngineReaderSession&) = delete;
+  EngineReaderSession& operator=(const EngineReaderSession&) = delete;
+
+ private:
+  static std::vector<void*>& Blocks() {
+    static std::vector<void*> blocks;
+    return blocks;
+  }
+  static void* Allocate(SInt32 size) {
+    void* block = std::calloc(1, static_cast<size_t>(size));
+    if (block != nullptr) Blocks().push_back(block);
+    return block;
+  }
+};
+
+// What a picture reader gave.
+struct PictureRead {
+  bool canvas = false;
+  int width = 0;
+  int height = 0;
+  bool floater = false;
+};
+
+inline PictureRead Summarise(canvas* c) {
+  PictureRead read;
+  if (c == nullptr) return read;
+  read.canvas = true;
+  read.width = c->width;
+  read.height = c->height;
+  read.floater = !emptyqueue(&c->children);
+  dispose_picture(c);
+  return read;
+}
+
+// Pictures above this many pixels are skipped: the PNG reader holds a picture's rows whole, by design,
+// which for the largest sizes it accepts (32,767 a side) is more than the fuzzer's memory limit.
+inline constexpr uint64_t kLargestFuzzedPicture = uint64_t{1} << 24;
+
+inline PictureRead ReadPngInput(const uint8_t* data, size_t size) {
+  if (size >= 24) {
+    const auto be32 = [&](size_t at) {
+      return uint64_t{data[at]} << 24 | uint64_t{data[at + 1]} << 16 | uint64_t{data[at + 2]} << 8 | data[at + 3];
+    };
+    if (be32(16) * be32(20) > kLargestFuzzedPicture) return {};
+  }
+  EngineReaderSession session;
+  std::istringstream stream(std::string(reinterpret_cast<const char*>(data), size));
+  return Summarise(open_PNG(stream, TKdStringUTF8("/fuzz/input.png"), false, false, false, false));
+}
+
+// What the LZW decoder gave: its answer, the bytes written and the room it had.
+struct LzwRead {
+  bool ok = false;
+  SInt32 written = 0;
+  SInt32 room = 0;
+};
+
+// The first two bytes give the output room in units of 16 bytes (little-endian); the rest is the strip.
+inline LzwRead DecodeLzwInput(const uint8_t* data, size_t size) {
+  static LzwTables tables;
+  if (tables.LZW_decode_dictionary == nullptr && !tables.allocate()) std::abort();
+  LzwRead read;
+  if (size < 2) return read;
+  read.room = (data[0] | data[1] << 8) * 16;
+  // Exactly the room, so that a write beyond it is caught.
+  const std::unique_ptr<uint8_t[]> out(new uint8_t[static_cast<size_t>(std::max<SInt32>(read.room, 1))]);
+  read.ok = LZW_uncompress(tables, data + 2, static_cast<SInt32>(size - 2), out.get(), read.room, &read.written);
+  return read;
+}
+
+}  // namespace fuzz
