@@ -46,6 +46,14 @@ int code_width(SInt32 next) {
   return 9;
 }
 
+// After a clear: the entries made since the last reset go (every later entry is still empty), and the
+// pool is free again above its first 256 bytes, which nothing overwrites.
+void forget_entries(LzwTables& tables, SInt32 next) {
+  for (SInt32 i = kFirstFreeCode; i < next; ++i) tables.LZW_decode_dictionary[i] = {0, nullptr};
+  tables.LZW_dict_top = tables.LZW_dict_base.get() + 256;
+  tables.LZW_dict_left = LzwTables::kPoolBytes - 256;
+}
+
 constexpr SInt32 delta3tab[8] = {0, 1, 2, 3, 0, -3, -2, -1};
 constexpr SInt32 delta2tab[4] = {0, 1, 0, -1};
 
@@ -93,7 +101,7 @@ bool LZW_uncompress(LzwTables& tables, const UInt8* in, SInt32 in_size, UInt8* o
     if (code == kClearCode) {
       // Clears in a row count as one.
       do {
-        LZW_decode_init(tables);
+        forget_entries(tables, next);
         next = kFirstFreeCode;
         width = 9;
         if (!reader.next(width, code)) return finish(false);
