@@ -17,6 +17,7 @@
 #include "engine/picture/model/picture_model.h"
 #include "engine/picture/tiles/tile_manager.h"
 #include "engine/readers/images/png_reader.h"
+#include "engine/readers/images/tiff_reader.h"
 #include "engine/readers/images/tiff_strip_decoders.h"
 
 namespace fuzz {
@@ -27,7 +28,7 @@ class EngineReaderSession {
     set_diagnostic_sink([](char const*) {});
     dozovAllocateMemoryFromApp = &Allocate;
     ITileManager::finalize();
-    ITileManager::instance()->init_tiles(64);
+    ITileManager::instance()->init_tiles(256);
     canvas::main_buffer = nullptr;
   }
   ~EngineReaderSession() {
@@ -71,9 +72,10 @@ inline PictureRead Summarise(canvas* c) {
   return read;
 }
 
-// Pictures above this many pixels are skipped: the PNG reader holds a picture's rows whole, by design,
-// which for the largest sizes it accepts (32,767 a side) is more than the fuzzer's memory limit.
-inline constexpr uint64_t kLargestFuzzedPicture = uint64_t{1} << 24;
+// Pictures above this many pixels are skipped: the readers write every row of the pictures they accept
+// (up to 16,382 a side), and the PNG reader holds a picture's rows whole, by design; such sizes would
+// spend the fuzzer's time and memory on copying rather than on parsing.
+inline constexpr uint64_t kLargestFuzzedPicture = uint64_t{1} << 22;
 
 inline PictureRead ReadPngInput(const uint8_t* data, size_t size) {
   if (size >= 24) {
@@ -85,6 +87,33 @@ inline PictureRead ReadPngInput(const uint8_t* data, size_t size) {
   EngineReaderSession session;
   std::istringstream stream(std::string(reinterpret_cast<const char*>(data), size));
   return Summarise(open_PNG(stream, TKdStringUTF8("/fuzz/input.png"), false, false, false, false));
+}
+
+// The picture size the first IFD of a little-endian TIFF file declares (0 when it cannot be found).
+inline uint64_t DeclaredTiffPixels(const uint8_t* data, size_t size) {
+  const auto le = [&](size_t at, int bytes) -> uint64_t {
+    uint64_t v = 0;
+    for (int i = bytes - 1; i >= 0; --i) v = v << 8 | (at + static_cast<size_t>(i) < size ? data[at + static_cast<size_t>(i)] : 0);
+    return v;
+  };
+  const uint64_t ifd = le(4, 4);
+  const uint64_t entries = le(ifd, 2);
+  uint64_t width = 0;
+  uint64_t length = 0;
+  for (uint64_t i = 0; i < entries && ifd + 2 + 12 * i + 12 <= size; ++i) {
+    const size_t at = static_cast<size_t>(ifd + 2 + 12 * i);
+    const uint64_t value = le(at + 2, 2) == 3 ? le(at + 8, 2) : le(at + 8, 4);
+    if (le(at, 2) == 256) width = value;
+    if (le(at, 2) == 257) length = value;
+  }
+  return width * length;
+}
+
+inline PictureRead ReadTiffInput(const uint8_t* data, size_t size) {
+  if (DeclaredTiffPixels(data, size) > kLargestFuzzedPicture) return {};
+  EngineReaderSession session;
+  std::istringstream stream(std::string(reinterpret_cast<const char*>(data), size));
+  return Summarise(open_TIFF(stream, TKdStringUTF8("/fuzz/input.tif"), false, false, false, false));
 }
 
 // What the LZW decoder gave: its answer, the bytes written and the room it had.

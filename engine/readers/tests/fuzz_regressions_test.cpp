@@ -28,6 +28,21 @@ TEST(FuzzRegressions, PngReaderInputs) {
   }
 }
 
+TEST(FuzzRegressions, TiffReaderInputs) {
+  const auto inputs = fuzz::RegressionInputs("tiff_reader");
+  EXPECT_FALSE(inputs.empty());
+  for (const auto& path : inputs) {
+    const std::string name = path.filename().string();
+    const std::vector<uint8_t> data = fuzz::ReadBytes(path);
+    const fuzz::PictureRead read = fuzz::ReadTiffInput(data.data(), data.size());
+    if (StartsWith(name, "small-")) {
+      EXPECT_TRUE(read.canvas) << name;
+    } else if (StartsWith(name, "refused-")) {
+      EXPECT_FALSE(read.canvas) << name;
+    }
+  }
+}
+
 TEST(FuzzRegressions, LzwStrips) {
   const std::map<std::string, bool> known{{"abab.bin", true},          {"kwkwk.bin", true},
                                           {"wide-codes.bin", true},    {"code-above-next.bin", false},
