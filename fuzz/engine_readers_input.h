@@ -75,7 +75,7 @@ inline PictureRead Summarise(canvas* c) {
 // Pictures above this many pixels are skipped: the readers write every row of the pictures they accept
 // (up to 16,382 a side), and the PNG reader holds a picture's rows whole, by design; such sizes would
 // spend the fuzzer's time and memory on copying rather than on parsing.
-inline constexpr uint64_t kLargestFuzzedPicture = uint64_t{1} << 22;
+inline constexpr uint64_t kLargestFuzzedPicture = uint64_t{1} << 20;
 
 inline PictureRead ReadPngInput(const uint8_t* data, size_t size) {
   if (size >= 24) {

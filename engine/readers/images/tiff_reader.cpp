@@ -509,7 +509,9 @@ SInt16 TiffRead::allocate_buffers() {
     Plane& plane = planes_[p];
     plane.scanbuf = allocate<UInt8>(row_bytes);
     if (plane.scanbuf == nullptr) return kAlertNoMemory;
-    std::memset(plane.scanbuf.get(), 0xFF, row_bytes);  // a decoder that fills less leaves white
+    // Every row step fills the row's bytes but ThunderScan, which writes 4-bit samples whatever the depth:
+    // what it leaves stays white.
+    if (compression_ == kThunderScan) std::memset(plane.scanbuf.get(), 0xFF, std::min(row_bytes, scan_length()));
     if (compression_ != kNone) {
       plane.packscan = allocate<UInt8>(std::max<UInt64>(packsize_, 1));
       if (plane.packscan == nullptr) return kAlertNoMemory;
