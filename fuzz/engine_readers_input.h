@@ -3,7 +3,6 @@
 // application's allocator, both torn down after the input), with alerts kept quiet.
 #pragma once
 
-#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -130,9 +129,11 @@ inline LzwRead DecodeLzwInput(const uint8_t* data, size_t size) {
   LzwRead read;
   if (size < 2) return read;
   read.room = (data[0] | data[1] << 8) * 16;
-  // Exactly the room, so that a write beyond it is caught.
-  const std::unique_ptr<uint8_t[]> out(new uint8_t[static_cast<size_t>(std::max<SInt32>(read.room, 1))]);
-  read.ok = LZW_uncompress(tables, data + 2, static_cast<SInt32>(size - 2), out.get(), read.room, &read.written);
+  // The room is the end of one block of the largest room, so that a write beyond it leaves the block.
+  constexpr size_t kLargestRoom = 0xFFFF * 16;
+  static const std::unique_ptr<uint8_t[]> block(new uint8_t[kLargestRoom]);
+  uint8_t* out = block.get() + kLargestRoom - static_cast<size_t>(read.room);
+  read.ok = LZW_uncompress(tables, data + 2, static_cast<SInt32>(size - 2), out, read.room, &read.written);
   return read;
 }
 
