@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -32,8 +33,10 @@ class EngineReaderSession {
   }
   ~EngineReaderSession() {
     ITileManager::finalize();
-    for (void* block : Blocks()) std::free(block);
-    Blocks().clear();
+    // The blocks are kept for the next session: mapping fresh tile blocks for every input would cost more
+    // than the reading.
+    for (const Block& block : InUse()) Spare().push_back(block);
+    InUse().clear();
     dozovAllocateMemoryFromApp = nullptr;
     set_diagnostic_sink(nullptr);
   }
@@ -41,14 +44,34 @@ class EngineReaderSession {
   EngineReaderSession& operator=(const EngineReaderSession&) = delete;
 
  private:
-  static std::vector<void*>& Blocks() {
-    static std::vector<void*> blocks;
-    return blocks;
+  struct Block {
+    void* memory;
+    SInt32 size;
+  };
+  // Never destroyed, so that the blocks stay reachable until the process ends.
+  static std::vector<Block>& InUse() {
+    static auto* blocks = new std::vector<Block>;
+    return *blocks;
   }
+  static std::vector<Block>& Spare() {
+    static auto* blocks = new std::vector<Block>;
+    return *blocks;
+  }
+  // Zeroed blocks, as the application's allocator gives them.
   static void* Allocate(SInt32 size) {
-    void* block = std::calloc(1, static_cast<size_t>(size));
-    if (block != nullptr) Blocks().push_back(block);
-    return block;
+    std::vector<Block>& spare = Spare();
+    for (size_t i = 0; i < spare.size(); ++i) {
+      if (spare[i].size != size) continue;
+      const Block block = spare[i];
+      spare[i] = spare.back();
+      spare.pop_back();
+      std::memset(block.memory, 0, static_cast<size_t>(size));
+      InUse().push_back(block);
+      return block.memory;
+    }
+    void* memory = std::calloc(1, static_cast<size_t>(size));
+    if (memory != nullptr) InUse().push_back({memory, size});
+    return memory;
   }
 };
 
