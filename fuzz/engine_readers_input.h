@@ -3,6 +3,7 @@
 // application's allocator, both torn down after the input), with alerts kept quiet.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -94,9 +95,10 @@ inline PictureRead Summarise(canvas* c) {
   return read;
 }
 
-// Pictures above this many pixels are skipped: the readers write every row of the pictures they accept
-// (up to 16,382 a side), and the PNG reader holds a picture's rows whole, by design; such sizes would
-// spend the fuzzer's time and memory on copying rather than on parsing.
+// Pictures above this many pixels (TIFF: four times as many samples) are skipped: the readers handle
+// every row of the pictures they accept (up to 16,382 a side, a TIFF pixel up to 65,535 samples), and
+// the PNG reader holds a picture's rows whole, by design; such sizes would spend the fuzzer's time and
+// memory on copying rather than on parsing.
 inline constexpr uint64_t kLargestFuzzedPicture = uint64_t{1} << 20;
 
 inline PictureRead ReadPngInput(const uint8_t* data, size_t size) {
@@ -111,8 +113,9 @@ inline PictureRead ReadPngInput(const uint8_t* data, size_t size) {
   return Summarise(open_PNG(stream, TKdStringUTF8("/fuzz/input.png"), false, false, false, false));
 }
 
-// The picture size the first IFD of a little-endian TIFF file declares (0 when it cannot be found).
-inline uint64_t DeclaredTiffPixels(const uint8_t* data, size_t size) {
+// The samples the first IFD of a little-endian TIFF file declares: width x length x samples per pixel
+// (0 when the sizes cannot be found).
+inline uint64_t DeclaredTiffSamples(const uint8_t* data, size_t size) {
   const auto le = [&](size_t at, int bytes) -> uint64_t {
     uint64_t v = 0;
     for (int i = bytes - 1; i >= 0; --i) v = v << 8 | (at + static_cast<size_t>(i) < size ? data[at + static_cast<size_t>(i)] : 0);
@@ -122,17 +125,19 @@ inline uint64_t DeclaredTiffPixels(const uint8_t* data, size_t size) {
   const uint64_t entries = le(ifd, 2);
   uint64_t width = 0;
   uint64_t length = 0;
+  uint64_t samples = 1;
   for (uint64_t i = 0; i < entries && ifd + 2 + 12 * i + 12 <= size; ++i) {
     const size_t at = static_cast<size_t>(ifd + 2 + 12 * i);
     const uint64_t value = le(at + 2, 2) == 3 ? le(at + 8, 2) : le(at + 8, 4);
     if (le(at, 2) == 256) width = value;
     if (le(at, 2) == 257) length = value;
+    if (le(at, 2) == 277) samples = std::max<uint64_t>(value & 0xFFFF, 1);
   }
-  return width * length;
+  return width * length * samples;
 }
 
 inline PictureRead ReadTiffInput(const uint8_t* data, size_t size) {
-  if (DeclaredTiffPixels(data, size) > kLargestFuzzedPicture) return {};
+  if (DeclaredTiffSamples(data, size) > 4 * kLargestFuzzedPicture) return {};
   EngineReaderSession session;
   std::istringstream stream(std::string(reinterpret_cast<const char*>(data), size));
   return Summarise(open_TIFF(stream, TKdStringUTF8("/fuzz/input.tif"), false, false, false, false));

@@ -304,10 +304,11 @@ canvas* TiffRead::read_image() {
   if (imagewidth_ == 0 || imagewidth_ > kLargestSide || imagelength_ == 0 || imagelength_ > kLargestSide)
     return alert(kAlertNoCanvas);
 
-  bitspixel_ = first_short(ifd.bits);
-  compression_ = first_short(ifd.compression);
-  photometric_ = ifd.photometric;
-  samplesperpixel_ = ifd.samples;
+  // These are 16-bit fields, whatever the type an entry gives them.
+  bitspixel_ = first_short(ifd.bits) & 0xFFFF;
+  compression_ = first_short(ifd.compression) & 0xFFFF;
+  photometric_ = ifd.photometric & 0xFFFF;
+  samplesperpixel_ = ifd.samples & 0xFFFF;
   if (ifd.rows_per_strip.present) rowsperstrip_ = ifd.rows_per_strip.first();
 
   if (ifd.x_resolution.present) {
