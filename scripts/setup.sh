@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   libexpat1-dev libpugixml-dev libutf8proc-dev
-  libpng-dev libjpeg-dev zlib1g-dev libcairo2-dev
+  libpng-dev libjpeg-dev zlib1g-dev libcairo2-dev libpango1.0-dev libfontconfig-dev fonts-dejavu-core
   libgtest-dev libgmock-dev libbenchmark-dev
 )
 

@@ -1,0 +1,264 @@
+// One thread's run loop: task order, re-entrant passes, the display pass, idle waits.
+#include "platform/runloop/run_loop.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <functional>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/core/clock.h"
+#include "platform/runloop/timer.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using platform::Clock;
+using platform::ClockTime;
+using platform::MainThreadScope;
+using platform::RunLoop;
+using platform::Timer;
+using platform::VirtualClock;
+
+// Stands in for the view layer: views marked dirty are drawn by the next display pass.
+struct FakeViewLayer {
+  std::set<std::string> dirty;
+  std::vector<std::string> drawn;
+  int passes = 0;
+
+  void invalidate(std::string const& view) { dirty.insert(view); }
+  void displayPass() {
+    ++passes;
+    drawn.insert(drawn.end(), dirty.begin(), dirty.end());
+    dirty.clear();
+  }
+  bool wasDrawn(std::string const& view) const {
+    return std::find(drawn.begin(), drawn.end(), view) != drawn.end();
+  }
+};
+
+class MainLoop : public ::testing::Test {
+ protected:
+  std::shared_ptr<VirtualClock> clock = std::make_shared<VirtualClock>(VirtualClock::Mode::kAutoAdvance);
+  MainThreadScope main{clock};
+  RunLoop& loop = main.loop();
+  FakeViewLayer views;
+
+  void SetUp() override {
+    loop.setDisplayPass([this] { views.displayPass(); });
+  }
+};
+
+TEST_F(MainLoop, ThisThreadIsTheMainThread) {
+  EXPECT_TRUE(platform::onMainThread());
+  EXPECT_EQ(RunLoop::current().get(), &loop);
+  EXPECT_EQ(RunLoop::main().get(), &loop);
+  EXPECT_TRUE(loop.isMain());
+  EXPECT_THROW(MainThreadScope second, std::logic_error);
+}
+
+TEST_F(MainLoop, TasksRunInTheOrderPostedAndATaskPostedByATaskWaitsForTheNextPass) {
+  std::vector<int> order;
+  loop.post([&] {
+    order.push_back(1);
+    loop.post([&] { order.push_back(3); });
+  });
+  loop.post([&] { order.push_back(2); });
+  EXPECT_TRUE(loop.runOnce());
+  EXPECT_EQ(order, (std::vector<int>{1, 2}));
+  EXPECT_TRUE(loop.runOnce());
+  EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));
+  EXPECT_FALSE(loop.runOnce());
+}
+
+TEST_F(MainLoop, AViewInvalidatedBeforeRunOnceHasBeenDrawnAfterIt) {
+  views.invalidate("canvas");
+  EXPECT_FALSE(loop.runOnce());  // nothing to run, yet the display pass came
+  EXPECT_TRUE(views.wasDrawn("canvas"));
+  EXPECT_TRUE(views.dirty.empty());
+
+  loop.post([&] { views.invalidate("thumbnail"); });
+  loop.runOnce();
+  EXPECT_TRUE(views.wasDrawn("thumbnail"));
+}
+
+TEST_F(MainLoop, NestedRunOnceRunsTheTasksBehindAndEndsWithItsOwnDisplayPass) {
+  std::vector<std::string> log;
+  loop.post([&] {
+    log.push_back("outer");
+    views.invalidate("part");
+    loop.runOnce();  // as a redraw wait does
+    log.push_back(views.wasDrawn("part") ? "drawn inside" : "not drawn inside");
+  });
+  loop.post([&] { log.push_back("behind"); });
+  loop.runOnce();
+  EXPECT_EQ(log, (std::vector<std::string>{"outer", "behind", "drawn inside"}));
+  EXPECT_EQ(views.passes, 2);  // the nested call's and the outer call's
+  loop.runOnce();
+  EXPECT_EQ(log.size(), 3u) << "a task ran twice";
+}
+
+TEST_F(MainLoop, RunOnceInsideTheDisplayPassDoesNotReenterIt) {
+  int depth = 0;
+  int deepest = 0;
+  int calls = 0;
+  loop.setDisplayPass([&] {
+    ++calls;
+    deepest = std::max(deepest, ++depth);
+    if (calls == 1) loop.runOnce();
+    --depth;
+  });
+  loop.runOnce();
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(deepest, 1);
+  loop.runOnce();  // the guard was reset
+  EXPECT_EQ(calls, 2);
+}
+
+TEST_F(MainLoop, PerformAndWaitOnTheMainThreadRunsInline) {
+  std::vector<std::string> order;
+  loop.post([&] { order.push_back("queued"); });
+  EXPECT_TRUE(loop.performAndWait([&] { order.push_back("inline"); }));
+  EXPECT_EQ(order, (std::vector<std::string>{"inline"}));
+  loop.runOnce();
+  EXPECT_EQ(order, (std::vector<std::string>{"inline", "queued"}));
+  // Thrown straight through.
+  EXPECT_THROW(loop.performAndWait([] { throw std::runtime_error("bad"); }), std::runtime_error);
+}
+
+TEST_F(MainLoop, AnExceptionFromATaskLeavesRunOnceAndTheLoopGoesOn) {
+  std::vector<int> ran;
+  loop.post([] { throw std::runtime_error("task failed"); });
+  loop.post([&] { ran.push_back(2); });
+  EXPECT_THROW(loop.runOnce(), std::runtime_error);
+  loop.runOnce();
+  EXPECT_EQ(ran, (std::vector<int>{2}));
+  auto timer = loop.scheduleOnce(1ms, [](Timer&) { throw std::runtime_error("timer failed"); });
+  EXPECT_THROW(loop.runWhile([&] { return timer->isValid(); }), std::runtime_error);
+  EXPECT_FALSE(timer->isValid());
+  views.invalidate("after");
+  loop.runOnce();
+  EXPECT_TRUE(views.wasDrawn("after"));
+}
+
+TEST_F(MainLoop, TheEventSourceIsPolledInEveryPassNestedOnesToo) {
+  int polls = 0;
+  int events = 1;
+  loop.setEventSource([&] {
+    ++polls;
+    if (events == 0) return false;
+    --events;
+    loop.runOnce();  // an event handler that spins the loop
+    return true;
+  });
+  EXPECT_TRUE(loop.runOnce());
+  EXPECT_GE(polls, 2);
+  const int before = polls;
+  EXPECT_FALSE(loop.runOnce());  // idle: one pass, the wait, one more pass
+  EXPECT_EQ(polls, before + 2);
+}
+
+TEST_F(MainLoop, AClosedLoopRefusesWorkAndInvalidatesItsTimers) {
+  int ran = 0;
+  auto timer = loop.scheduleRepeating(1s, [&](Timer&) { ++ran; });
+  EXPECT_TRUE(loop.post([&] { ++ran; }));
+  loop.close();
+  EXPECT_TRUE(loop.closed());
+  EXPECT_FALSE(timer->isValid());
+  EXPECT_FALSE(loop.post([&] { ++ran; }));
+  EXPECT_FALSE(loop.runOnce());
+  EXPECT_FALSE(loop.performAndWait([&] { ++ran; }));
+  EXPECT_FALSE(loop.scheduleOnce(0s, [&](Timer&) { ++ran; })->isValid());
+  EXPECT_EQ(ran, 0);
+  EXPECT_EQ(views.passes, 0);
+}
+
+TEST(MainThreadScopeTest, EndingTheScopeRestoresTheThreadsEarlierLoop) {
+  auto before = RunLoop::current();
+  {
+    MainThreadScope main;
+    EXPECT_NE(RunLoop::current(), before);
+    EXPECT_EQ(&main.loop().clock(), platform::RealClock::shared().get());
+  }
+  EXPECT_EQ(RunLoop::current(), before);
+  EXPECT_EQ(RunLoop::main(), nullptr);
+  EXPECT_FALSE(platform::onMainThread());
+  EXPECT_THROW(before->setDisplayPass([] {}), std::logic_error) << "only the main loop draws";
+}
+
+// The real clock, counting the idle waits it is asked for: the seam that shows idle passes block.
+class CountingClock : public Clock {
+ public:
+  ClockTime now() const override { return real_.now(); }
+  double absoluteTime() const override { return real_.absoluteTime(); }
+  std::chrono::nanoseconds idleWait(ClockTime next_due, std::chrono::nanoseconds bound) override {
+    const auto wait = real_.idleWait(next_due, bound);
+    ++idle_waits;
+    total_wait += wait;
+    if (on_idle) on_idle();
+    return override_wait.count() > 0 ? override_wait : wait;
+  }
+
+  int idle_waits = 0;
+  std::chrono::nanoseconds total_wait{0};
+  std::chrono::nanoseconds override_wait{0};
+  std::function<void()> on_idle;
+
+ private:
+  platform::RealClock real_;
+};
+
+TEST(IdleRunLoop, EveryIdleRunOnceBlocksForTheIdleBound) {
+  auto clock = std::make_shared<CountingClock>();
+  MainThreadScope main(clock);
+  constexpr int kCalls = 25;
+  const ClockTime start = clock->now();
+  for (int i = 0; i < kCalls; ++i) EXPECT_FALSE(main.loop().runOnce());
+  const auto elapsed = clock->now() - start;
+  EXPECT_EQ(clock->idle_waits, kCalls);
+  EXPECT_EQ(clock->total_wait, kCalls * std::chrono::nanoseconds(RunLoop::kIdleWaitBound));
+  // Nothing wakes the waits, so each lasted its full length: no call came back at once.
+  EXPECT_GE(elapsed, kCalls * std::chrono::nanoseconds(RunLoop::kIdleWaitBound));
+}
+
+TEST(IdleRunLoop, AnIdleWaitEndsWhenAnotherThreadPosts) {
+  auto clock = std::make_shared<CountingClock>();
+  MainThreadScope main(clock);
+  clock->override_wait = std::chrono::hours(1);  // only a wake-up can end this wait
+  std::thread poster;
+  std::atomic<bool> ran{false};
+  clock->on_idle = [&] {
+    poster = std::thread([loop = main.sharedLoop(), &ran] {
+      std::this_thread::sleep_for(10ms);
+      loop->post([&ran] { ran = true; });
+    });
+  };
+  EXPECT_TRUE(main.loop().runOnce());
+  EXPECT_TRUE(ran);
+  poster.join();
+
+  clock->on_idle = [&] {
+    poster = std::thread([loop = main.sharedLoop()] {
+      std::this_thread::sleep_for(10ms);
+      loop->wake();
+    });
+  };
+  EXPECT_FALSE(main.loop().runOnce());
+  poster.join();
+}
+
+TEST(IdleRunLoop, AnIdleWaitIsCutShortByTheNextTimer) {
+  auto clock = std::make_shared<CountingClock>();
+  MainThreadScope main(clock);
+  bool fired = false;
+  auto timer = main.loop().scheduleOnce(1ms, [&](Timer&) { fired = true; });
+  main.loop().runWhile([&] { return !fired; });
+  EXPECT_LE(clock->total_wait, std::chrono::nanoseconds(1ms));
+}
+
+}  // namespace
