@@ -87,6 +87,7 @@ TEST_F(TiffReaderTest, RefusedAndDamagedFilesRaiseTheirAlerts) {
     std::string file;
     std::vector<SInt16> alerts;
     bool canvas;
+    std::vector<int> cautions = {};
   };
   const Case cases[] = {
       {"a good file", grey, {}, true},
@@ -214,6 +215,55 @@ TEST_F(TiffReaderTest, RefusedAndDamagedFilesRaiseTheirAlerts) {
                       })),
        {},
        true},
+      {"too many extra samples: a caution, and the read goes on",
+       WriteTiff(With(Grey(2, 2),
+                      [](TiffImage& i) {
+                        i.photometric = 2;
+                        i.samples = 6;
+                        i.strips = Strips(PatternRows(2, 2, 6), 2);
+                      })),
+       {},
+       true,
+       {584}},
+      {"a failing LZW strip after a good one",
+       WriteTiff(With(Grey(2, 6),
+                      [](TiffImage& i) {
+                        i.compression = 5;
+                        i.rows_per_strip = 2;
+                        i.strips = {LzwEncode({10, 11, 12, 13}), PackCodes({256, 65, 300, 257}), LzwEncode({1, 2, 3, 4})};
+                      })),
+       {42},
+       false},
+      {"ImageLength 5 with RowsPerStrip 3",
+       WriteTiff(With(Grey(3, 5),
+                      [](TiffImage& i) {
+                        i.rows_per_strip = 3;
+                        i.strips = Strips(PatternRows(3, 5, 1), 3);
+                      })),
+       {},
+       true},
+      {"an odd-width 4-bit palette",
+       WriteTiff(With(Grey(3, 1),
+                      [](TiffImage& i) {
+                        i.photometric = 3;
+                        i.bits = 4;
+                        i.colour_map = std::vector<uint32_t>(3 * 16, 0x8000);
+                        i.strips = {{0x1F, 0x20}};
+                      })),
+       {},
+       true},
+      {"a single StripOffsets with a smaller RowsPerStrip",
+       WriteTiff(With(Grey(2, 4),
+                      [](TiffImage& i) {
+                        i.rows_per_strip = 2;
+                        i.strips = {{1, 2, 3, 4}};
+                      })),
+       {},
+       true},
+      {"an XResolution denominator of 0",
+       WriteTiff(With(Grey(), [](TiffImage& i) { i.x_resolution = std::make_pair(300u, 0u); })),
+       {},
+       true},
       {"CCITT", WriteTiff(With(Grey(), [](TiffImage& i) { i.compression = 2; })), {42}, false},
       {"CMYK",
        WriteTiff(With(Grey(),
@@ -228,9 +278,11 @@ TEST_F(TiffReaderTest, RefusedAndDamagedFilesRaiseTheirAlerts) {
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
     stop_alerts.clear();
+    alerts.clear();
     canvas* c = Read(k.file);
     EXPECT_EQ(c != nullptr, k.canvas);
     EXPECT_EQ(stop_alerts, k.alerts);
+    EXPECT_EQ(CautionAlerts(), k.cautions);
   }
 }
 
