@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Keeps the engine's ground floors clean. Fails, listing the offending lines, when
-#   - platform/ includes anything of engine/;
+#   - platform/ includes anything of engine/ or app/, or engine/ anything of app/;
 #   - engine/foundation/ includes anything of engine/ outside engine/foundation/;
 #   - engine/core/ includes anything of engine/ outside engine/foundation/ and engine/core/.
 # Tests inside those folders are held to the same floor. Also fails when the picture layer's code (its
@@ -27,6 +27,14 @@ check() {
 check platform '$^'
 check engine/foundation 'engine/foundation/'
 check engine/core 'engine/foundation/|engine/core/'
+
+app_hits=$(grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]app/' platform engine \
+             --include='*.h' --include='*.hpp' --include='*.cpp' --include='*.c' 2>/dev/null || true)
+if [ -n "$app_hits" ]; then
+  echo "platform/ or engine/ reaches into the application:"
+  echo "$app_hits"
+  status=1
+fi
 
 upward=$(grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]engine/autopaint/' engine/picture \
            --include='*.h' --include='*.cpp' | grep -v '/tests/' || true)

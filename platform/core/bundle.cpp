@@ -19,6 +19,7 @@ std::string WithoutTrailingSeparators(std::string path) {
 
 std::string DefaultBundlePath() {
   if (char const* env = std::getenv("TINVOLO_RESOURCES"); env != nullptr && env[0] != '\0') return env;
+  if (std::string installed = InstalledBundlePath(ExecutableFolder()); !installed.empty()) return installed;
 #ifdef TINVOLO_SOURCE_ROOT
   return std::string(TINVOLO_SOURCE_ROOT) + "/resources";
 #else
@@ -77,6 +78,28 @@ std::string MainBundlePath() {
     if (!g_bundle_path.empty()) return g_bundle_path;
   }
   return WithoutTrailingSeparators(DefaultBundlePath());
+}
+
+std::string ExecutablePath() {
+  std::error_code ec;
+  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  return ec ? std::string() : exe.string();
+}
+
+std::string ExecutableFolder() {
+  const std::string exe = ExecutablePath();
+  return exe.empty() ? exe : std::filesystem::path(exe).parent_path().string();
+}
+
+std::string InstalledBundlePath(std::string const& program_folder) {
+  if (program_folder.empty()) return {};
+  const std::filesystem::path folder(program_folder);
+  // The program's folder is a resolved path (ExecutableFolder), so ".." can be taken as text.
+  for (const std::filesystem::path& candidate : {folder / "resources", folder / ".." / "share" / "lumavista-show"}) {
+    const std::filesystem::path bundle = candidate.lexically_normal();
+    if (Exists(bundle / "ApplicationDefaults.xml")) return bundle.string();
+  }
+  return {};
 }
 
 std::vector<std::string> BundleLocalizations(std::string const& bundle) {

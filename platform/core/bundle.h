@@ -16,8 +16,21 @@ namespace platform {
 void SetMainBundlePath(std::string const& path);
 
 // The main bundle's folder: the path last set; otherwise the environment variable TINVOLO_RESOURCES
-// when it is set and not empty; otherwise the resources/ folder of the source tree. No trailing "/".
+// when it is set and not empty; otherwise the installed bundle beside the running program
+// (InstalledBundlePath of ExecutableFolder); otherwise the resources/ folder of the source tree.
+// No trailing "/".
 std::string MainBundlePath();
+
+// The running program's file, found through /proc/self/exe (so a program started through a link or by
+// a bare name on the PATH is found where it really is). Empty when it cannot be read.
+std::string ExecutablePath();
+// The folder that holds the running program; empty when ExecutablePath is.
+std::string ExecutableFolder();
+
+// The bundle installed with a program in `program_folder`: "<program_folder>/resources" (the program
+// beside its resources) or "<program_folder>/../share/lumavista-show" (the program in <prefix>/bin), the
+// first that holds "ApplicationDefaults.xml". Empty when neither does.
+std::string InstalledBundlePath(std::string const& program_folder);
 
 // The localizations a bundle holds: the names of its "<name>.lproj" folders without the suffix,
 // sorted. Empty when there are none or the bundle cannot be read.

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +12,7 @@
 #include <string>
 #include <system_error>
 
+#include "platform/core/files.h"
 #include "platform/graphics/codec_internal.h"
 
 namespace platform {
@@ -102,30 +102,10 @@ size_t ReadFully(int fd, uint8_t* out, size_t count, const std::filesystem::path
 }
 
 void WriteReplacing(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
-  static std::atomic<unsigned> serial{0};
-  // Hidden, beside the target (so the rename stays within one file system), unique per writer.
-  std::string name = ".";
-  name += path.filename().string();
-  name += ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(serial.fetch_add(1));
-  const std::filesystem::path temp = path.parent_path() / name;
-  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd < 0) ThrowForPath(path, "cannot write: " + SystemMessage(errno));
-
-  int error = 0;
-  for (size_t done = 0; done < bytes.size() && error == 0;) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno != EINTR) error = errno;
-    } else {
-      done += static_cast<size_t>(n);
-    }
-  }
-  if (error == 0 && ::fsync(fd) != 0) error = errno;
-  if (::close(fd) != 0 && error == 0) error = errno;
-  if (error == 0 && ::rename(temp.c_str(), path.c_str()) != 0) error = errno;
-  if (error != 0) {
-    ::unlink(temp.c_str());
-    ThrowForPath(path, "cannot write: " + SystemMessage(error));
+  try {
+    WriteFileAtomically(path, std::span<const uint8_t>(bytes));
+  } catch (const FileError& e) {
+    throw ImageError(e.what());
   }
 }
 

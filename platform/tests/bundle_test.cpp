@@ -64,3 +64,30 @@ TEST(Bundle, MainBundleIsSetOrDefault) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Bundle, TheProgramIsFoundThroughProc) {
+  const std::string exe = platform::ExecutablePath();
+  EXPECT_TRUE(std::filesystem::path(exe).is_absolute()) << exe;
+  EXPECT_EQ(std::filesystem::path(exe).filename(), "platform_tests");
+  EXPECT_EQ(platform::ExecutableFolder(), std::filesystem::path(exe).parent_path().string());
+}
+
+TEST(Bundle, AnInstalledBundleIsFoundBesideTheProgramOrUnderShare) {
+  const fixture::TempDir dir;
+  const std::filesystem::path root = dir.path();
+  EXPECT_EQ(platform::InstalledBundlePath((root / "bin").string()), "");
+  EXPECT_EQ(platform::InstalledBundlePath(""), "");
+
+  dir.Write("share/lumavista-show/ApplicationDefaults.xml", "<d/>");
+  EXPECT_EQ(platform::InstalledBundlePath((root / "bin").string()), (root / "share" / "lumavista-show").string());
+
+  dir.Write("bin/resources/ApplicationDefaults.xml", "<d/>");  // beside the program wins
+  EXPECT_EQ(platform::InstalledBundlePath((root / "bin").string()), (root / "bin" / "resources").string());
+
+  dir.Write("elsewhere/bin/resources/README.md", "no defaults: not a bundle");
+  EXPECT_EQ(platform::InstalledBundlePath((root / "elsewhere" / "bin").string()), "");
+}
+
+}  // namespace

@@ -1,0 +1,82 @@
+// File helpers for the application's own folders: whole-file reads and atomic writes, copies, listings,
+// folder creation, and removal confined to a folder.
+//
+// Failures throw FileError, whose message names the path and the reason ("<path>: cannot write: No
+// space left on device"). Nothing at a path is not a failure where the contract says so.
+//
+// Confinement: the removal helpers take the folder they may work in. They refuse a path that is not
+// strictly inside it (after "." and ".." are resolved as text), a folder that is itself a symbolic link,
+// and a path that reaches its target through a symbolic link inside the folder. They never follow a
+// link: a link found inside is removed as a link, and its target is untouched. The folder's own parent
+// folders may be links (a data home on another disk, for instance).
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+class FileError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The largest file ReadWholeFile reads unless told otherwise (64 MiB).
+inline constexpr size_t kMaxReadFileBytes = size_t{64} << 20;
+
+// The bytes of the file at `path`. Empty optional when nothing is there (the path or one of its folders
+// does not exist). Throws FileError when the path is a folder or another non-regular file, cannot be
+// read, or holds more than `max_bytes` bytes (the file is not read then).
+std::optional<std::string> ReadWholeFile(const std::filesystem::path& path, size_t max_bytes = kMaxReadFileBytes);
+
+// Writes `bytes` to `path` whole or not at all: the data go to a hidden temporary file beside the
+// target, are flushed to the disk, and the temporary file then replaces the target in one rename. On any
+// failure the temporary file is removed and the previous file (if any) stays as it was. A new file gets
+// `mode` less the process's umask (0600 keeps a file private). Throws FileError.
+void WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes, mode_t mode = 0666);
+void WriteFileAtomically(const std::filesystem::path& path, std::span<const uint8_t> bytes, mode_t mode = 0666);
+
+// Copies the regular file `from` onto `to` in the same way: `to` is replaced atomically, or left as it
+// was when the copy fails. Throws FileError (also when `from` is missing or not a regular file).
+void CopyFileReplacing(const std::filesystem::path& from, const std::filesystem::path& to);
+
+struct FolderEntry {
+  enum class Kind { kFile, kFolder, kLink, kOther };
+  std::string name;
+  Kind kind;
+};
+
+// The entries of a folder sorted by name, without "." and "..". Links are reported as links, not
+// followed. Empty when the folder does not exist; throws FileError when it is not a folder or cannot be
+// read.
+std::vector<FolderEntry> ListFolder(const std::filesystem::path& folder);
+
+// Creates `folder` and its missing parents; new folders get `mode` less the umask. Nothing happens when
+// it exists as a folder. Throws FileError (also when something else than a folder is in the way).
+void CreateFolders(const std::filesystem::path& folder, mode_t mode = 0700);
+
+// Removes what is at `path` inside `folder`: a file, a link (not its target) or a folder with everything
+// in it. `path` is absolute or relative to `folder`. Returns false when nothing was there. Throws
+// FileError when the path is refused (see Confinement above) or something could not be removed; a folder
+// is emptied as far as possible before the error is reported.
+bool RemoveInsideFolder(const std::filesystem::path& folder, const std::filesystem::path& path);
+
+// Removes the regular file at `path` inside `folder` and nothing else: a link, a folder or another kind
+// of file is refused with FileError, as is a path outside. Returns false when nothing was there.
+bool RemoveFileInsideFolder(const std::filesystem::path& folder, const std::filesystem::path& path);
+
+// Removes every entry of `folder` (recursively, links as links) except those whose names are in `keep`.
+// Nothing happens when the folder does not exist. Throws FileError when the folder is a link or not a
+// folder, or after the other entries were removed when one could not be.
+void EmptyFolder(const std::filesystem::path& folder, std::span<const std::string> keep = {});
+
+}  // namespace platform

@@ -1,0 +1,257 @@
+#include "platform/services/curl_http_client.h"
+
+#include <curl/curl.h>
+
+#include <chrono>
+#include <mutex>
+
+namespace platform {
+namespace {
+
+void EnsureCurlInitialised() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+struct EasyDeleter {
+  void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
+};
+struct UrlDeleter {
+  void operator()(CURLU* url) const { curl_url_cleanup(url); }
+};
+struct MimeDeleter {
+  void operator()(curl_mime* mime) const { curl_mime_free(mime); }
+};
+struct ListDeleter {
+  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+struct CurlFree {
+  void operator()(char* p) const { curl_free(p); }
+};
+using CurlText = std::unique_ptr<char, CurlFree>;
+
+// A parsed URL, or null when curl cannot parse it.
+std::unique_ptr<CURLU, UrlDeleter> ParseUrl(const std::string& url) {
+  EnsureCurlInitialised();
+  std::unique_ptr<CURLU, UrlDeleter> parsed(curl_url());
+  if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) return nullptr;
+  return parsed;
+}
+
+std::string UrlPart(CURLU* url, CURLUPart part) {
+  char* raw = nullptr;
+  if (curl_url_get(url, part, &raw, 0) != CURLUE_OK) return {};
+  const CurlText text(raw);
+  return text ? std::string(text.get()) : std::string();
+}
+
+bool IsLoopbackHost(const std::string& host) { return host == "127.0.0.1" || host == "[::1]"; }
+
+// A header name or value that would let a caller's text start another header or end the request head.
+bool HeaderIsMalformed(const HttpHeader& header) {
+  if (header.name.empty() || header.name.find_first_of(":\r\n", 0) != std::string::npos) return true;
+  return header.value.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos ||
+         header.name.find('\0') != std::string::npos;
+}
+
+struct Transfer {
+  std::string body;
+  size_t cap = 0;
+  bool too_large = false;
+  const std::atomic<bool>* cancelled = nullptr;
+};
+
+size_t WriteBody(char* data, size_t size, size_t count, void* user) {
+  auto* transfer = static_cast<Transfer*>(user);
+  const size_t bytes = size * count;
+  if (bytes > transfer->cap - transfer->body.size()) {
+    transfer->too_large = true;
+    return CURL_WRITEFUNC_ERROR;
+  }
+  transfer->body.append(data, bytes);
+  return bytes;
+}
+
+int CheckCancelled(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  const auto* transfer = static_cast<const Transfer*>(user);
+  return transfer->cancelled != nullptr && transfer->cancelled->load() ? 1 : 0;
+}
+
+std::string FormBody(CURL* easy, const std::vector<std::pair<std::string, std::string>>& fields) {
+  std::string body;
+  for (const auto& [name, value] : fields) {
+    if (!body.empty()) body.push_back('&');
+    const CurlText n(curl_easy_escape(easy, name.data(), static_cast<int>(name.size())));
+    const CurlText v(curl_easy_escape(easy, value.data(), static_cast<int>(value.size())));
+    if (!n || !v) throw std::bad_alloc();
+    body += n.get();
+    body.push_back('=');
+    body += v.get();
+  }
+  return body;
+}
+
+HttpResponse Failed(HttpFailure failure, std::string error) {
+  HttpResponse response;
+  response.failure = failure;
+  response.error = std::move(error);
+  return response;
+}
+
+// One request, following redirects itself. `post` is null for a GET.
+HttpResponse Perform(const std::string& start_url, const HttpPost* post, const HttpOptions& options,
+                     bool allow_plain_http, const std::atomic<bool>* cancelled) {
+  using Clock = std::chrono::steady_clock;
+  EnsureCurlInitialised();
+  if (post != nullptr) {
+    for (const HttpHeader& header : post->headers)
+      if (HeaderIsMalformed(header)) return Failed(HttpFailure::kBadRequest, "malformed header \"" + header.name + "\"");
+  }
+  const auto timeout = std::chrono::duration<double>(options.timeout_seconds > 0 ? options.timeout_seconds : 0.001);
+  const Clock::time_point deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(timeout);
+
+  std::string url = start_url;
+  bool as_post = post != nullptr;
+  for (int hop = 0;; ++hop) {
+    if (std::optional<std::string> refusal = HttpUrlRefusal(url, allow_plain_http))
+      return Failed(hop == 0 ? HttpFailure::kRefusedUrl : HttpFailure::kRefusedRedirect, *refusal);
+    const auto remaining = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (remaining <= 0) return Failed(HttpFailure::kTimeout, "timed out");
+
+    const std::unique_ptr<CURLU, UrlDeleter> parsed = ParseUrl(url);
+    const std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
+    if (!parsed || !easy) return Failed(HttpFailure::kNetwork, "cannot start a request");
+    CURL* e = easy.get();
+    char error_text[CURL_ERROR_SIZE] = {};
+    Transfer transfer;
+    transfer.cap = options.max_body_bytes;
+    transfer.cancelled = cancelled;
+
+    curl_easy_setopt(e, CURLOPT_CURLU, parsed.get());
+    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(remaining));
+    curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(e, CURLOPT_USERAGENT, "LumavistaShow/1.11");
+    curl_easy_setopt(e, CURLOPT_ERRORBUFFER, error_text);
+    curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(options.max_body_bytes));
+    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &WriteBody);
+    curl_easy_setopt(e, CURLOPT_WRITEDATA, &transfer);
+    curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, &CheckCancelled);
+    curl_easy_setopt(e, CURLOPT_XFERINFODATA, &transfer);
+    // A proxy would see loopback requests go elsewhere.
+    if (IsLoopbackHost(UrlPart(parsed.get(), CURLUPART_HOST))) curl_easy_setopt(e, CURLOPT_PROXY, "");
+
+    // No "Expect: 100-continue" round trip before a large body.
+    std::unique_ptr<curl_slist, ListDeleter> headers(curl_slist_append(nullptr, "Expect:"));
+    std::unique_ptr<curl_mime, MimeDeleter> mime;
+    std::string form;
+    if (as_post) {
+      for (const HttpHeader& header : post->headers) {
+        curl_slist* grown = curl_slist_append(headers.get(), (header.name + ": " + header.value).c_str());
+        if (grown == nullptr) return Failed(HttpFailure::kNetwork, "out of memory");
+        headers.release();
+        headers.reset(grown);
+      }
+      switch (post->kind) {
+        case HttpPost::Body::kForm:
+          form = FormBody(e, post->fields);
+          curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(form.size()));
+          curl_easy_setopt(e, CURLOPT_POSTFIELDS, form.data());
+          break;
+        case HttpPost::Body::kRaw:
+          curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(post->body.size()));
+          curl_easy_setopt(e, CURLOPT_POSTFIELDS, post->body.data());
+          break;
+        case HttpPost::Body::kMultipart:
+          mime.reset(curl_mime_init(e));
+          for (const auto& [name, value] : post->fields) {
+            curl_mimepart* part = curl_mime_addpart(mime.get());
+            curl_mime_name(part, name.c_str());
+            curl_mime_data(part, value.data(), value.size());
+          }
+          for (const HttpFilePart& file : post->files) {
+            curl_mimepart* part = curl_mime_addpart(mime.get());
+            curl_mime_name(part, file.name.c_str());
+            curl_mime_filename(part, file.filename.c_str());
+            if (!file.content_type.empty()) curl_mime_type(part, file.content_type.c_str());
+            curl_mime_data(part, file.data.data(), file.data.size());
+          }
+          curl_easy_setopt(e, CURLOPT_MIMEPOST, mime.get());
+          break;
+      }
+    } else {
+      curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
+    }
+    curl_easy_setopt(e, CURLOPT_HTTPHEADER, headers.get());
+
+    const CURLcode result = curl_easy_perform(e);
+    if (result != CURLE_OK) {
+      const std::string detail = error_text[0] != '\0' ? error_text : curl_easy_strerror(result);
+      if (transfer.too_large || result == CURLE_FILESIZE_EXCEEDED)
+        return Failed(HttpFailure::kTooLarge,
+                      "the reply is larger than " + std::to_string(options.max_body_bytes) + " bytes");
+      if (result == CURLE_OPERATION_TIMEDOUT) return Failed(HttpFailure::kTimeout, detail);
+      if (result == CURLE_ABORTED_BY_CALLBACK) return Failed(HttpFailure::kCancelled, "cancelled");
+      if (result == CURLE_UNSUPPORTED_PROTOCOL || result == CURLE_URL_MALFORMAT)
+        return Failed(HttpFailure::kRefusedUrl, detail);
+      return Failed(HttpFailure::kNetwork, detail);
+    }
+
+    HttpResponse response;
+    curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &response.status);
+    char* location = nullptr;
+    curl_easy_getinfo(e, CURLINFO_REDIRECT_URL, &location);
+    if (response.status >= 300 && response.status < 400 && location != nullptr) {
+      if (hop == kMaxHttpRedirects)
+        return Failed(HttpFailure::kTooManyRedirects, "more than " + std::to_string(kMaxHttpRedirects) + " redirects");
+      // 307 and 308 repeat the request as it was; the others continue with a GET, as browsers do.
+      if (response.status != 307 && response.status != 308) as_post = false;
+      url = location;
+      continue;
+    }
+    char* content_type = nullptr;
+    curl_easy_getinfo(e, CURLINFO_CONTENT_TYPE, &content_type);
+    if (content_type != nullptr) response.content_type = content_type;
+    response.body = std::move(transfer.body);
+    return response;
+  }
+}
+
+}  // namespace
+
+std::optional<std::string> HttpUrlRefusal(const std::string& url, bool allow_plain_http) {
+  const std::unique_ptr<CURLU, UrlDeleter> parsed = ParseUrl(url);
+  if (!parsed) return "not a valid http or https address";
+  const std::string scheme = UrlPart(parsed.get(), CURLUPART_SCHEME);
+  if (scheme != "http" && scheme != "https") return "only http and https addresses are allowed, not " + scheme + ":";
+  if (scheme == "http" && !allow_plain_http && !IsLoopbackHost(UrlPart(parsed.get(), CURLUPART_HOST)))
+    return "plain http goes only to this computer (127.0.0.1 or ::1); other hosts need https";
+  return std::nullopt;
+}
+
+CurlHttpClient::CurlHttpClient(MainThreadPoster post_to_main, HttpPolicy policy) : policy_(policy) {
+  EnsureCurlInitialised();
+  // The worker may outlive the client: it keeps its own copy of the policy.
+  queue_ = std::make_unique<HttpPostQueue>(
+      [policy](const HttpPost& request, const std::atomic<bool>& cancelled) {
+        return Perform(request.url, &request, request.options, policy.allow_plain_http, &cancelled);
+      },
+      std::move(post_to_main));
+}
+
+CurlHttpClient::~CurlHttpClient() { queue_.reset(); }
+
+HttpResponse CurlHttpClient::Get(const std::string& url, const HttpOptions& options) {
+  return Perform(url, nullptr, options, policy_.allow_plain_http, nullptr);
+}
+
+void CurlHttpClient::Post(HttpPost request, HttpCompletion completion) {
+  queue_->Enqueue(std::move(request), std::move(completion));
+}
+
+}  // namespace platform

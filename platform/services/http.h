@@ -1,0 +1,115 @@
+// HTTP for the application: a synchronous GET and an asynchronous POST, behind one small interface so the
+// application's tests can answer requests themselves.
+//
+// Rules every client of this interface keeps (CurlHttpClient does):
+// - Only http and https URLs, also on every redirect; plain http only to 127.0.0.1 or [::1] unless the
+//   installation's settings allow it. A refused URL is never contacted.
+// - TLS certificates and host names are always verified.
+// - Replies are never cached and no cookie is kept.
+// - A reply body larger than the request's cap is refused (nothing of it is returned), as is a request
+//   that runs past its timeout (which covers connecting, redirects and the whole transfer).
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace platform {
+
+struct HttpHeader {
+  std::string name;
+  std::string value;
+};
+
+enum class HttpFailure {
+  kNone,              // a reply came back (whatever its status)
+  kBadRequest,        // the request itself is malformed (a header with a line break, for instance)
+  kRefusedUrl,        // not an http or https URL, plain http to another host, or not a URL at all
+  kRefusedRedirect,   // a redirect led to such a URL
+  kTooManyRedirects,  // more than kMaxHttpRedirects redirects
+  kTooLarge,          // the reply body exceeded the cap
+  kTimeout,           // the timeout ran out
+  kNetwork,           // no connection, name not found, TLS failure, connection reset, ...
+  kCancelled,         // the client was shut down while the request ran
+};
+
+// At most this many redirects are followed.
+inline constexpr int kMaxHttpRedirects = 10;
+// The default cap on a reply body: 32 MiB.
+inline constexpr size_t kDefaultMaxHttpBodyBytes = size_t{32} << 20;
+
+struct HttpOptions {
+  double timeout_seconds = 30.0;
+  size_t max_body_bytes = kDefaultMaxHttpBodyBytes;
+};
+
+struct HttpResponse {
+  HttpFailure failure = HttpFailure::kNone;
+  std::string error;  // what went wrong, for a log line; names no URL (URLs can carry keys)
+  long status = 0;    // the HTTP status of the last reply; 0 when none came
+  std::string content_type;
+  std::string body;
+
+  // A reply came and its status is 2xx.
+  bool ok() const { return failure == HttpFailure::kNone && status >= 200 && status < 300; }
+};
+
+// One part of a multipart/form-data body that carries a file.
+struct HttpFilePart {
+  std::string name;          // the form field's name
+  std::string filename;      // the file name the receiver sees
+  std::string content_type;  // "image/jpeg", for instance
+  std::string data;
+};
+
+struct HttpPost {
+  enum class Body {
+    kForm,       // application/x-www-form-urlencoded `fields`
+    kMultipart,  // multipart/form-data: `fields` as text parts, then `files`
+    kRaw,        // `body` as it is; `headers` say what it is (Content-Type, ...)
+  };
+
+  std::string url;
+  Body kind = Body::kForm;
+  std::vector<std::pair<std::string, std::string>> fields;
+  std::vector<HttpFilePart> files;
+  std::string body;
+  std::vector<HttpHeader> headers;  // added to every kind
+  HttpOptions options;
+
+  static HttpPost Form(std::string url, std::vector<std::pair<std::string, std::string>> fields);
+  static HttpPost Multipart(std::string url, std::vector<std::pair<std::string, std::string>> fields,
+                            std::vector<HttpFilePart> files);
+  static HttpPost Raw(std::string url, std::string body, std::vector<HttpHeader> headers);
+};
+
+using HttpCompletion = std::function<void(HttpResponse)>;
+
+// Hands a task to the main thread's run loop, to run there later; callable from any thread.
+using MainThreadPoster = std::function<void(std::function<void()>)>;
+
+// The poster onto the application's main run loop (RunLoop::main() at the time of each post). A task
+// posted while there is no main loop, or after it closed, is dropped with a log line.
+MainThreadPoster MainLoopPoster();
+
+class HttpClient {
+ public:
+  virtual ~HttpClient() = default;
+
+  // Fetches `url` and blocks the calling thread until the reply, a failure or the timeout. Safe to call
+  // from any thread, several at once.
+  virtual HttpResponse Get(const std::string& url, const HttpOptions& options = {}) = 0;
+
+  // Sends the POST in the background and returns at once. `completion` later runs on the main thread
+  // with the reply or the failure; requests are sent one after the other, in the order posted.
+  virtual void Post(HttpPost request, HttpCompletion completion) = 0;
+};
+
+// Why a request may not go to `url`; empty when it may. Plain http is allowed to 127.0.0.1 and [::1]
+// always, and to other hosts only when `allow_plain_http` is set.
+std::optional<std::string> HttpUrlRefusal(const std::string& url, bool allow_plain_http);
+
+}  // namespace platform

@@ -1,0 +1,41 @@
+// The worker thread behind HttpClient::Post.
+//
+// Threading contract (see platform/runloop/run_loop.h for the application's):
+// - Enqueue runs on any thread (the application calls it on the main thread) and never blocks on the
+//   network.
+// - `perform` runs on the queue's one detached worker (startDetachedThread), one request at a time, in
+//   the order enqueued. The worker starts with the first request and ends after the queue is destroyed.
+// - Each completion is handed to `post_to_main` from the worker, so it runs on the main thread.
+// - The destructor never waits for the worker: it raises the cancel flag that `perform` watches and
+//   drops the requests not yet started. Once it returns, no completion is handed on; completions handed
+//   on before still run. `perform` and `post_to_main` may outlive the queue (the worker holds them), so
+//   they must not refer to the queue's owner.
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+#include "platform/services/http.h"
+
+namespace platform {
+
+class HttpPostQueue {
+ public:
+  using Perform = std::function<HttpResponse(const HttpPost& request, const std::atomic<bool>& cancelled)>;
+
+  HttpPostQueue(Perform perform, MainThreadPoster post_to_main);
+  ~HttpPostQueue();
+  HttpPostQueue(const HttpPostQueue&) = delete;
+  HttpPostQueue& operator=(const HttpPostQueue&) = delete;
+
+  void Enqueue(HttpPost request, HttpCompletion completion);
+
+ private:
+  struct State;
+  static void Run(const std::shared_ptr<State>& state);
+
+  std::shared_ptr<State> state_;
+};
+
+}  // namespace platform

@@ -1,0 +1,137 @@
+// The POST worker with a stand-in transport: order, completions on the main thread (a test queue and the
+// real main run loop), shutdown without waiting. These tests use no curl, so they run in the
+// ThreadSanitizer tree too.
+#include "platform/services/http_worker/http_post_queue.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#include "platform/runloop/run_loop.h"
+#include "platform/runloop/worker_thread.h"
+#include "platform/services/tests/service_fixtures.h"
+
+namespace {
+
+using platform::HttpPost;
+using platform::HttpPostQueue;
+using platform::HttpResponse;
+
+HttpResponse Echo(const HttpPost& request, const std::atomic<bool>&) {
+  HttpResponse response;
+  response.status = 200;
+  response.body = request.url;
+  return response;
+}
+
+// Waits (briefly sleeping) until every detached worker of the process has ended: each test's queue
+// worker ends on its own once its queue is gone.
+void WaitForWorkers() {
+  while (platform::runningDetachedThreads() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+TEST(HttpPostQueue, CompletionsRunOnTheMainThreadInOrder) {
+  fixture::MainQueue main;
+  std::vector<std::string> done;
+  std::vector<std::thread::id> threads;
+  std::atomic<int> performed_off_main{0};
+  const std::thread::id main_thread = std::this_thread::get_id();
+  HttpPostQueue queue(
+      [&performed_off_main, main_thread](const HttpPost& request, const std::atomic<bool>& cancelled) {
+        if (std::this_thread::get_id() != main_thread) ++performed_off_main;
+        return Echo(request, cancelled);
+      },
+      main.Poster());
+  for (int i = 0; i < 20; ++i) {
+    queue.Enqueue(HttpPost::Form("https://example.org/" + std::to_string(i), {}), [&](HttpResponse response) {
+      done.push_back(response.body);
+      threads.push_back(std::this_thread::get_id());
+    });
+  }
+  ASSERT_TRUE(main.RunUntil([&] { return done.size() == 20; }));
+  for (int i = 0; i < 20; ++i) EXPECT_EQ(done[i], "https://example.org/" + std::to_string(i));
+  for (const std::thread::id id : threads) EXPECT_EQ(id, main_thread);
+  EXPECT_EQ(performed_off_main.load(), 20);
+}
+
+TEST(HttpPostQueue, CompletionsReachTheMainRunLoop) {
+  {
+    const platform::MainThreadScope scope;
+    std::vector<long> statuses;
+    {
+      HttpPostQueue queue(&Echo, platform::MainLoopPoster());
+      for (int i = 0; i < 3; ++i)
+        queue.Enqueue(HttpPost::Raw("https://example.org/", "x", {}), [&statuses](HttpResponse response) {
+          platform::assertMainThread("a POST completion");
+          statuses.push_back(response.status);
+        });
+      ASSERT_TRUE(scope.loop().runWhile([&] { return statuses.size() < 3; }, std::chrono::seconds(10)));
+    }
+    EXPECT_EQ(statuses, (std::vector<long>{200, 200, 200}));
+  }
+  WaitForWorkers();
+}
+
+TEST(HttpPostQueue, RequestsFromSeveralThreadsAllComplete) {
+  fixture::MainQueue main;
+  int completed = 0;
+  {
+    HttpPostQueue queue(&Echo, main.Poster());
+    std::vector<std::thread> senders;
+    for (int t = 0; t < 4; ++t) {
+      senders.emplace_back([&queue, &completed] {
+        for (int i = 0; i < 25; ++i)
+          queue.Enqueue(HttpPost::Raw("https://example.org/", "x", {}), [&completed](HttpResponse) { ++completed; });
+      });
+    }
+    for (std::thread& sender : senders) sender.join();
+    ASSERT_TRUE(main.RunUntil([&] { return completed == 100; }));
+  }
+  WaitForWorkers();
+}
+
+TEST(HttpPostQueue, ShutdownCancelsTheRunningRequestAndDropsTheRestWithoutWaiting) {
+  fixture::MainQueue main;
+  auto started = std::make_shared<std::atomic<bool>>(false);
+  auto saw_cancel = std::make_shared<std::atomic<bool>>(false);
+  auto performed = std::make_shared<std::atomic<int>>(0);
+  int completions = 0;
+  {
+    HttpPostQueue queue(
+        [started, saw_cancel, performed](const HttpPost&, const std::atomic<bool>& cancelled) {
+          ++*performed;
+          *started = true;
+          while (!cancelled.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+          *saw_cancel = true;
+          HttpResponse response;
+          response.failure = platform::HttpFailure::kCancelled;
+          return response;
+        },
+        main.Poster());
+    for (int i = 0; i < 3; ++i) queue.Enqueue(HttpPost::Form("https://example.org/", {}), [&](HttpResponse) { ++completions; });
+    while (!*started) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }  // returns without waiting for the worker, which then sees the cancel flag and ends
+  WaitForWorkers();
+  EXPECT_TRUE(*saw_cancel);
+  EXPECT_EQ(performed->load(), 1);
+  EXPECT_EQ(main.Pending(), 0u);  // nothing was handed on
+  EXPECT_EQ(completions, 0);
+}
+
+TEST(HttpPostQueue, AThrowingTransportBecomesAFailedReply) {
+  fixture::MainQueue main;
+  std::optional<HttpResponse> reply;
+  {
+    HttpPostQueue queue([](const HttpPost&, const std::atomic<bool>&) -> HttpResponse { throw std::bad_alloc(); },
+                        main.Poster());
+    queue.Enqueue(HttpPost::Form("https://example.org/", {}), [&reply](HttpResponse response) { reply = response; });
+    ASSERT_TRUE(main.RunUntil([&] { return reply.has_value(); }));
+  }
+  EXPECT_EQ(reply->failure, platform::HttpFailure::kNetwork);
+  WaitForWorkers();
+}
+
+}  // namespace

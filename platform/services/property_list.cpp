@@ -1,0 +1,203 @@
+#include "platform/services/property_list.h"
+
+#include <plist/plist.h>
+
+#include <cstdlib>
+#include <memory>
+
+#include "platform/core/files.h"
+#include "platform/core/log.h"
+
+namespace platform::plist {
+namespace {
+
+struct NodeDeleter {
+  void operator()(plist_t node) const { plist_free(node); }
+};
+using Node = std::unique_ptr<void, NodeDeleter>;
+
+struct FreeDeleter {
+  void operator()(char* p) const { std::free(p); }
+};
+using CString = std::unique_ptr<char, FreeDeleter>;
+
+void CheckText(std::string_view text, const char* what) {
+  if (text.find('\0') != std::string_view::npos)
+    throw PlistError(std::string(what) + " holds a zero byte and cannot be stored in a property list");
+}
+
+Node ToNode(const Value& value, int depth) {
+  if (depth > kMaxPlistDepth) throw PlistError("property list nested deeper than " + std::to_string(kMaxPlistDepth));
+  if (const bool* b = value.As<bool>()) return Node(plist_new_bool(*b ? 1 : 0));
+  // libplist 2.2 keeps unsigned integers only; the two's complement bits of a signed value go through
+  // whole, and its XML writer prints them back as the signed number.
+  if (const int64_t* i = value.As<int64_t>()) return Node(plist_new_uint(static_cast<uint64_t>(*i)));
+  if (const double* d = value.As<double>()) return Node(plist_new_real(*d));
+  if (const std::string* s = value.As<std::string>()) {
+    CheckText(*s, "a text");
+    return Node(plist_new_string(s->c_str()));
+  }
+  if (const Data* data = value.As<Data>()) {
+    return Node(plist_new_data(reinterpret_cast<const char*>(data->bytes.data()), data->bytes.size()));
+  }
+  if (const Array* array = value.As<Array>()) {
+    Node node(plist_new_array());
+    for (const Value& item : *array) plist_array_append_item(node.get(), ToNode(item, depth + 1).release());
+    return node;
+  }
+  const Dictionary& dict = *value.As<Dictionary>();
+  Node node(plist_new_dict());
+  for (const auto& [key, item] : dict) {
+    CheckText(key, "a key");
+    plist_dict_set_item(node.get(), key.c_str(), ToNode(item, depth + 1).release());
+  }
+  return node;
+}
+
+Value FromNode(plist_t node, int depth) {
+  if (depth > kMaxPlistDepth) throw PlistError("nested deeper than " + std::to_string(kMaxPlistDepth) + " levels");
+  switch (plist_get_node_type(node)) {
+    case PLIST_BOOLEAN: {
+      uint8_t b = 0;
+      plist_get_bool_val(node, &b);
+      return Value(b != 0);
+    }
+    case PLIST_UINT: {
+      uint64_t u = 0;
+      plist_get_uint_val(node, &u);
+      return Value(static_cast<int64_t>(u));
+    }
+    case PLIST_REAL: {
+      double d = 0;
+      plist_get_real_val(node, &d);
+      return Value(d);
+    }
+    case PLIST_STRING: {
+      char* raw = nullptr;
+      plist_get_string_val(node, &raw);
+      const CString s(raw);
+      return Value(std::string(s ? s.get() : ""));
+    }
+    case PLIST_DATA: {
+      char* raw = nullptr;
+      uint64_t length = 0;
+      plist_get_data_val(node, &raw, &length);
+      const CString bytes(raw);
+      Data data;
+      if (bytes) data.bytes.assign(reinterpret_cast<const uint8_t*>(bytes.get()), reinterpret_cast<const uint8_t*>(bytes.get()) + length);
+      return Value(std::move(data));
+    }
+    case PLIST_ARRAY: {
+      Array array;
+      const uint32_t n = plist_array_get_size(node);
+      array.reserve(n);
+      for (uint32_t i = 0; i < n; ++i) array.push_back(FromNode(plist_array_get_item(node, i), depth + 1));
+      return Value(std::move(array));
+    }
+    case PLIST_DICT: {
+      Dictionary dict;
+      plist_dict_iter iter = nullptr;
+      plist_dict_new_iter(node, &iter);
+      const std::unique_ptr<void, decltype(&std::free)> iter_owner(iter, &std::free);
+      while (true) {
+        char* raw_key = nullptr;
+        plist_t item = nullptr;
+        plist_dict_next_item(node, iter, &raw_key, &item);
+        const CString key(raw_key);
+        if (item == nullptr) break;
+        dict.Set(key ? key.get() : "", FromNode(item, depth + 1));
+      }
+      return Value(std::move(dict));
+    }
+    case PLIST_DATE: throw PlistError("holds a date, which these stores never write");
+    case PLIST_UID: throw PlistError("holds a keyed-encoding reference, which these stores never write");
+    default: throw PlistError("holds a node of unknown type");
+  }
+}
+
+}  // namespace
+
+const Value* Dictionary::Find(std::string_view key) const {
+  for (const Entry& entry : entries_)
+    if (entry.first == key) return &entry.second;
+  return nullptr;
+}
+
+Value* Dictionary::Find(std::string_view key) {
+  for (Entry& entry : entries_)
+    if (entry.first == key) return &entry.second;
+  return nullptr;
+}
+
+void Dictionary::Set(std::string key, Value value) {
+  if (Value* existing = Find(key)) {
+    *existing = std::move(value);
+    return;
+  }
+  entries_.emplace_back(std::move(key), std::move(value));
+}
+
+bool Dictionary::Erase(std::string_view key) {
+  for (auto it = entries_.begin(); it != entries_.end(); ++it) {
+    if (it->first == key) {
+      entries_.erase(it);
+      return true;
+    }
+  }
+  return false;
+}
+
+bool Dictionary::operator==(const Dictionary& other) const { return entries_ == other.entries_; }
+
+std::string ToXml(const Value& value) {
+  const Node node = ToNode(value, 1);
+  char* raw = nullptr;
+  uint32_t length = 0;
+  plist_to_xml(node.get(), &raw, &length);
+  if (raw == nullptr) throw PlistError("the property list could not be written as XML");
+  std::string xml(raw, length);
+  plist_to_xml_free(raw);
+  return xml;
+}
+
+Value FromXml(std::string_view xml) {
+  // The parser accepts a document cut off before its closing tags; a store that lost its end is damaged.
+  std::string_view trimmed = xml;
+  while (!trimmed.empty() && (trimmed.back() == '\n' || trimmed.back() == '\r' || trimmed.back() == ' ' ||
+                              trimmed.back() == '\t'))
+    trimmed.remove_suffix(1);
+  if (!trimmed.ends_with("</plist>")) throw PlistError(xml.empty() ? "empty" : "not a whole XML property list");
+  if (xml.size() > kMaxPlistFileBytes) throw PlistError("larger than " + std::to_string(kMaxPlistFileBytes) + " bytes");
+  plist_t raw = nullptr;
+  plist_from_xml(xml.data(), static_cast<uint32_t>(xml.size()), &raw);
+  const Node node(raw);
+  if (!node) throw PlistError("not a valid XML property list");
+  return FromNode(node.get(), 1);
+}
+
+void WriteFile(const std::filesystem::path& path, const Value& value, mode_t mode) {
+  WriteFileAtomically(path, ToXml(value), mode);
+}
+
+std::optional<Value> ReadFile(const std::filesystem::path& path) {
+  try {
+    const std::optional<std::string> xml = ReadWholeFile(path, kMaxPlistFileBytes);
+    if (!xml) return std::nullopt;
+    return FromXml(*xml);
+  } catch (const FileError& e) {
+    LogLine(std::string("unreadable store, read as missing: ") + e.what());
+  } catch (const PlistError& e) {
+    LogLine("damaged store, read as missing: " + path.string() + ": " + e.what());
+  }
+  return std::nullopt;
+}
+
+std::optional<Dictionary> ReadDictionaryFile(const std::filesystem::path& path) {
+  std::optional<Value> value = ReadFile(path);
+  if (!value) return std::nullopt;
+  if (Dictionary* dict = value->As<Dictionary>()) return std::move(*dict);
+  LogLine("damaged store, read as missing: " + path.string() + ": not a dictionary");
+  return std::nullopt;
+}
+
+}  // namespace platform::plist

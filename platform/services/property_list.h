@@ -1,0 +1,125 @@
+// Property lists: the value model of the application's small stores and archives, read and written as
+// XML property-list files (libplist).
+//
+// A value is a boolean, a signed 64-bit integer, a real, a text, a byte string (data), an array or a
+// dictionary. Dictionaries keep their keys in the order they were set. Texts and keys are UTF-8 by
+// convention and come back byte for byte; a text or key holding a zero byte cannot be stored whole and is
+// refused when writing.
+//
+// Files are written whole (see WriteFileAtomically). Reading treats anything that is not a complete
+// property list of these types as damaged: a truncated file, other XML, dates and other node types,
+// nesting deeper than kMaxPlistDepth.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace platform::plist {
+
+class PlistError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Deepest nesting of arrays and dictionaries read or written (the root counts as 1).
+inline constexpr int kMaxPlistDepth = 64;
+// Largest property-list file read (16 MiB).
+inline constexpr size_t kMaxPlistFileBytes = size_t{16} << 20;
+
+class Value;
+
+using Array = std::vector<Value>;
+
+struct Data {
+  std::vector<uint8_t> bytes;
+  bool operator==(const Data&) const = default;
+};
+
+// Keys in the order they were first set.
+class Dictionary {
+ public:
+  using Entry = std::pair<std::string, Value>;
+
+  const Value* Find(std::string_view key) const;
+  Value* Find(std::string_view key);
+  bool Contains(std::string_view key) const { return Find(key) != nullptr; }
+  // Replaces the value of an existing key in place, else appends the key.
+  void Set(std::string key, Value value);
+  bool Erase(std::string_view key);
+
+  size_t size() const { return entries_.size(); }
+  bool empty() const { return entries_.empty(); }
+  std::vector<Entry>::const_iterator begin() const { return entries_.begin(); }
+  std::vector<Entry>::const_iterator end() const { return entries_.end(); }
+
+  bool operator==(const Dictionary& other) const;
+
+ private:
+  std::vector<Entry> entries_;
+};
+
+class Value {
+ public:
+  using Storage = std::variant<bool, int64_t, double, std::string, Data, Array, Dictionary>;
+
+  Value() = default;  // false
+  Value(bool b) : storage_(b) {}  // NOLINT: implicit on purpose, like the other scalars
+  Value(int32_t i) : storage_(int64_t{i}) {}
+  Value(int64_t i) : storage_(i) {}
+  Value(double d) : storage_(d) {}
+  Value(std::string s) : storage_(std::move(s)) {}
+  Value(std::string_view s) : storage_(std::string(s)) {}
+  Value(const char* s) : storage_(std::string(s)) {}
+  Value(Data d) : storage_(std::move(d)) {}
+  Value(Array a) : storage_(std::move(a)) {}
+  Value(Dictionary d) : storage_(std::move(d)) {}
+
+  template <class T>
+  bool Is() const {
+    return std::holds_alternative<T>(storage_);
+  }
+  // The value as T, or null when it holds another type.
+  template <class T>
+  const T* As() const {
+    return std::get_if<T>(&storage_);
+  }
+  template <class T>
+  T* As() {
+    return std::get_if<T>(&storage_);
+  }
+  const Storage& storage() const { return storage_; }
+
+  bool operator==(const Value& other) const { return storage_ == other.storage_; }
+
+ private:
+  Storage storage_;
+};
+
+// The XML text of a property list. Throws PlistError for a text or key with a zero byte or nesting deeper
+// than kMaxPlistDepth.
+std::string ToXml(const Value& value);
+
+// The value of an XML property list. Throws PlistError when the text is not one (see the top).
+Value FromXml(std::string_view xml);
+
+// Writes `value` to `path` atomically; a new file gets `mode` less the umask. Throws PlistError (the
+// value cannot be written) or FileError (the file cannot); the previous file stays in either case.
+void WriteFile(const std::filesystem::path& path, const Value& value, mode_t mode = 0666);
+
+// The property list at `path`. Empty when no file is there, and also when the file cannot be read or is
+// damaged: the store then counts as missing, and one line saying so goes to the log.
+std::optional<Value> ReadFile(const std::filesystem::path& path);
+
+// ReadFile, when the file holds a dictionary; a file holding another value counts as damaged.
+std::optional<Dictionary> ReadDictionaryFile(const std::filesystem::path& path);
+
+}  // namespace platform::plist

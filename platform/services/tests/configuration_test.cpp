@@ -1,0 +1,90 @@
+// The installation's settings: one private file beside Documents, environment overrides, secrets never
+// logged.
+#include "platform/services/configuration.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+
+#include "platform/core/files.h"
+#include "platform/services/tests/service_fixtures.h"
+#include "platform/tests/scoped_fixtures.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using fixture::ScopedEnv;
+
+TEST(Configuration, EverySettingHasOneKeyAndOneVariable) {
+  std::set<std::string_view> keys;
+  std::set<std::string_view> variables;
+  int secrets = 0;
+  for (const platform::SettingInfo& info : platform::ConfigurationSettings()) {
+    EXPECT_TRUE(keys.insert(info.key).second) << info.key;
+    EXPECT_TRUE(variables.insert(info.environment).second) << info.environment;
+    secrets += info.secret ? 1 : 0;
+  }
+  EXPECT_TRUE(variables.contains("LUMAVISTA_FACEBOOK_API_URL"));
+  EXPECT_TRUE(variables.contains("LUMAVISTA_NETWORK_PROBE_URL"));
+  EXPECT_EQ(secrets, 2);  // the Facebook key and secret
+}
+
+TEST(Configuration, ANewFileIsPrivateListsEveryKeyAndLeavesEverythingEmpty) {
+  const fixture::TempDir dir;
+  const platform::AppFolders folders{fs::path(dir.path()) / "data"};
+  const platform::Configuration configuration = platform::LoadConfiguration(folders);
+  EXPECT_EQ(fs::status(folders.ConfigurationFile()).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
+  const std::string text = *platform::ReadWholeFile(folders.ConfigurationFile());
+  for (const platform::SettingInfo& info : platform::ConfigurationSettings()) {
+    EXPECT_NE(text.find(std::string(info.key) + " =\n"), std::string::npos) << info.key;
+    EXPECT_EQ(configuration.*(info.member), "") << info.key;
+  }
+  EXPECT_FALSE(configuration.AllowsPlainHttp());
+  // The template reads back as the empty configuration, without complaint.
+  const fixture::LogCapture log;
+  platform::ParseConfiguration(text, "template");
+  EXPECT_TRUE(log.lines().empty());
+}
+
+TEST(Configuration, TheFileIsReadAndTheEnvironmentWins) {
+  const fixture::TempDir dir;
+  const platform::AppFolders folders{fs::path(dir.path())};
+  platform::WriteFileAtomically(folders.ConfigurationFile(),
+                                std::string_view("# a comment\n"
+                                                 "facebook.api_url = https://fb.example.org/rest  \n"
+                                                 "  network.probe_url=https://probe.example.org/ping?a=b#frag\n"
+                                                 "\n"
+                                                 "report.host = https://report.example.org\n"
+                                                 "network.allow_plain_http = YES\n"),
+                                0600);
+  const ScopedEnv probe("LUMAVISTA_NETWORK_PROBE_URL", "http://127.0.0.1:9/ping");
+  const ScopedEnv report("LUMAVISTA_REPORT_HOST", "");  // set and empty: the report is off
+  const platform::Configuration configuration = platform::LoadConfiguration(folders);
+  EXPECT_EQ(configuration.facebook_api_url, "https://fb.example.org/rest");
+  EXPECT_EQ(configuration.probe_url, "http://127.0.0.1:9/ping");
+  EXPECT_EQ(configuration.report_host, "");
+  EXPECT_TRUE(configuration.AllowsPlainHttp());
+}
+
+TEST(Configuration, BadLinesAreSkippedAndTheSecretIsNeverLogged) {
+  const std::string secret = "0123456789abcdef0123456789abcdef";
+  const std::string text = "facebook.api_secret = " + secret + "\n" +  // line 1: fine
+                           secret + "\n" +                             // line 2: a pasted secret alone
+                           "facebook.api_sekret = " + secret + "\n" +  // line 3: misspelt key
+                           secret + " = x\n";                          // line 4: the secret as a key
+  const fixture::LogCapture log;
+  const platform::Configuration configuration = platform::ParseConfiguration(text, "lumavista-show.conf");
+  EXPECT_EQ(configuration.facebook_api_secret, secret);
+  ASSERT_EQ(log.lines().size(), 3u);
+  EXPECT_NE(log.lines()[0].find("line 2"), std::string::npos);
+  EXPECT_NE(log.lines()[1].find("line 3"), std::string::npos);
+  EXPECT_NE(log.lines()[1].find("facebook.api_sekret"), std::string::npos);
+  EXPECT_NE(log.lines()[2].find("line 4"), std::string::npos);
+  EXPECT_FALSE(log.Contains(secret));
+  EXPECT_FALSE(log.Contains("0123456789"));
+}
+
+}  // namespace

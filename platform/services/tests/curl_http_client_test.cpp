@@ -1,0 +1,363 @@
+// The curl client against a test server on 127.0.0.1 (cpp-httplib, a free port): replies, caps,
+// timeouts, redirects that leave http and https, POST bodies, completions on the main thread, TLS that
+// is checked. These tests use curl, which is not built for ThreadSanitizer: the TSan run leaves out
+// CurlHttp*.
+#include "platform/services/curl_http_client.h"
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <atomic>
+#include <cctype>
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/graphics/image_codec.h"
+#include "platform/runloop/worker_thread.h"
+#include "platform/services/connection_probe.h"
+#include "platform/services/tests/service_fixtures.h"
+
+namespace {
+
+using platform::CurlHttpClient;
+using platform::HttpFailure;
+using platform::HttpOptions;
+using platform::HttpPost;
+using platform::HttpResponse;
+
+struct Recorded {
+  std::string method;
+  std::string path;
+  std::string body;
+  httplib::Headers headers;
+  httplib::Params params;
+  httplib::MultipartFormDataMap files;
+};
+
+// A server on 127.0.0.1 with the pages the tests ask for, run on its own thread.
+class LoopbackServer {
+ public:
+  explicit LoopbackServer(std::unique_ptr<httplib::Server> server = std::make_unique<httplib::Server>())
+      : server_(std::move(server)) {
+    httplib::Server& s = *server_;
+    s.Get("/text", [](const httplib::Request&, httplib::Response& res) { res.set_content("pong", "text/plain"); });
+    s.Get("/utf8", [](const httplib::Request&, httplib::Response& res) { res.set_content("caf\xc3\xa9", "text/plain"); });
+    s.Get("/status/500", [](const httplib::Request&, httplib::Response& res) {
+      res.status = 500;
+      res.set_content("broken", "text/plain");
+    });
+    s.Get(R"(/bytes/(\d+))", [](const httplib::Request& req, httplib::Response& res) {
+      res.set_content(std::string(std::stoul(req.matches[1]), 'x'), "application/octet-stream");
+    });
+    s.Get(R"(/chunked/(\d+))", [](const httplib::Request& req, httplib::Response& res) {
+      const size_t total = std::stoul(req.matches[1]);
+      res.set_chunked_content_provider("application/octet-stream", [total](size_t offset, httplib::DataSink& sink) {
+        if (offset >= total) {
+          sink.done();
+          return true;
+        }
+        const std::string chunk(std::min<size_t>(256, total - offset), 'y');
+        return sink.write(chunk.data(), chunk.size());
+      });
+    });
+    s.Get("/redirect", [](const httplib::Request& req, httplib::Response& res) {
+      res.set_redirect(req.get_param_value("to"), 302);
+    });
+    s.Get("/loop", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/loop", 302); });
+    s.Get("/slow", [this](const httplib::Request&, httplib::Response& res) {
+      const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      while (!released_ && std::chrono::steady_clock::now() < give_up)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      res.set_content("late", "text/plain");
+    });
+    s.Post("/slow", [this](const httplib::Request&, httplib::Response& res) {
+      while (!released_) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      res.set_content("late", "text/plain");
+    });
+    auto record = [this](const httplib::Request& req, httplib::Response& res) {
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        recorded_.push_back(Recorded{req.method, req.path, req.body, req.headers, req.params, req.files});
+      }
+      res.set_content("received", "text/plain");
+    };
+    s.Post("/echo", record);
+    s.Get("/echo", record);
+    s.Post("/see-other", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/echo", 303); });
+    s.Post("/temporary", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/echo", 307); });
+
+    port_ = s.bind_to_any_port("127.0.0.1");
+    thread_ = std::thread([&s] { s.listen_after_bind(); });
+    while (!s.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ~LoopbackServer() { Stop(); }
+
+  void Stop() {
+    released_ = true;
+    server_->stop();
+    if (thread_.joinable()) thread_.join();
+  }
+
+  std::string Url(const std::string& path, const std::string& scheme = "http") const {
+    return scheme + "://127.0.0.1:" + std::to_string(port_) + path;
+  }
+
+  std::vector<Recorded> Requests() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return recorded_;
+  }
+
+ private:
+  std::unique_ptr<httplib::Server> server_;
+  int port_ = 0;
+  std::thread thread_;
+  std::atomic<bool> released_{false};
+  std::mutex mutex_;
+  std::vector<Recorded> recorded_;
+};
+
+std::string QueryEscaped(const std::string& text) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (const unsigned char c : text) {
+    if (std::isalnum(c) || c == '-' || c == '.' || c == '_') {
+      out.push_back(static_cast<char>(c));
+    } else {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    }
+  }
+  return out;
+}
+
+HttpOptions Capped(size_t bytes, double timeout = 10.0) {
+  HttpOptions options;
+  options.max_body_bytes = bytes;
+  options.timeout_seconds = timeout;
+  return options;
+}
+
+struct CurlHttp : ::testing::Test {
+  LoopbackServer server;
+  fixture::MainQueue main;
+  CurlHttpClient http{main.Poster()};
+
+  // Posts and runs the main queue until the completion came; returns the reply and checks the thread.
+  HttpResponse PostAndWait(HttpPost post) {
+    std::optional<HttpResponse> reply;
+    std::thread::id completed_on;
+    http.Post(std::move(post), [&](HttpResponse response) {
+      completed_on = std::this_thread::get_id();
+      reply = std::move(response);
+    });
+    EXPECT_TRUE(main.RunUntil([&] { return reply.has_value(); }));
+    EXPECT_EQ(completed_on, std::this_thread::get_id()) << "completions run on the main thread";
+    return reply.value_or(HttpResponse{});
+  }
+};
+
+TEST_F(CurlHttp, GetReturnsTheReplyWhateverItsStatus) {
+  const HttpResponse pong = http.Get(server.Url("/text"));
+  EXPECT_TRUE(pong.ok());
+  EXPECT_EQ(pong.body, "pong");
+  EXPECT_EQ(pong.content_type, "text/plain");
+  const HttpResponse broken = http.Get(server.Url("/status/500"));
+  EXPECT_EQ(broken.failure, HttpFailure::kNone);
+  EXPECT_EQ(broken.status, 500);
+  EXPECT_FALSE(broken.ok());
+  const HttpResponse missing = http.Get(server.Url("/absent"));
+  EXPECT_EQ(missing.status, 404);
+}
+
+TEST_F(CurlHttp, ABodyOverTheCapIsRefused) {
+  EXPECT_TRUE(http.Get(server.Url("/bytes/1000"), Capped(1000)).ok());
+  for (const char* path : {"/bytes/1001", "/chunked/5000"}) {  // announced length, and none announced
+    const HttpResponse reply = http.Get(server.Url(path), Capped(1000));
+    EXPECT_EQ(reply.failure, HttpFailure::kTooLarge) << path;
+    EXPECT_TRUE(reply.body.empty()) << path;
+  }
+  EXPECT_EQ(http.Get(server.Url("/chunked/5000"), Capped(5000)).body, std::string(5000, 'y'));
+}
+
+TEST_F(CurlHttp, ARequestThatOutlastsItsTimeoutFails) {
+  const HttpResponse reply = http.Get(server.Url("/slow"), Capped(1000, 0.3));
+  EXPECT_EQ(reply.failure, HttpFailure::kTimeout);
+  EXPECT_FALSE(reply.ok());
+}
+
+TEST_F(CurlHttp, RedirectsAreFollowedOnlyToHttpAndHttps) {
+  const HttpResponse followed = http.Get(server.Url("/redirect?to=/text"));
+  EXPECT_TRUE(followed.ok());
+  EXPECT_EQ(followed.body, "pong");
+  struct Case {
+    std::string to;
+    HttpFailure failure;
+  };
+  const Case cases[] = {
+      {"file:///etc/passwd", HttpFailure::kRefusedRedirect},
+      {"ftp://127.0.0.1/", HttpFailure::kRefusedRedirect},
+      {"http://example.com/", HttpFailure::kRefusedRedirect},  // plain http away from this computer
+  };
+  for (const Case& c : cases) {
+    const HttpResponse reply = http.Get(server.Url("/redirect?to=" + QueryEscaped(c.to)));
+    EXPECT_EQ(reply.failure, c.failure) << c.to;
+    EXPECT_TRUE(reply.body.empty()) << c.to;
+  }
+  EXPECT_EQ(http.Get(server.Url("/loop")).failure, HttpFailure::kTooManyRedirects);
+}
+
+TEST_F(CurlHttp, RefusedAddressesAreNeverContacted) {
+  for (const char* url : {"file:///etc/passwd", "ftp://127.0.0.1/", "gopher://127.0.0.1/", "not a url", "",
+                          "http://example.com/", "javascript:alert(1)"}) {
+    EXPECT_EQ(http.Get(url).failure, HttpFailure::kRefusedUrl) << url;
+  }
+  EXPECT_EQ(PostAndWait(HttpPost::Form("file:///tmp/x", {})).failure, HttpFailure::kRefusedUrl);
+}
+
+TEST(HttpUrlRefusal, PlainHttpOnlyToThisComputerUnlessAllowed) {
+  struct Case {
+    const char* url;
+    bool allowed;
+    bool allowed_with_setting;
+  };
+  const Case cases[] = {
+      {"https://example.org/x", true, true},     {"http://127.0.0.1:8080/", true, true},
+      {"http://[::1]:8080/", true, true},        {"HTTP://127.0.0.1/", true, true},
+      {"http://example.org/", false, true},      {"http://localhost/", false, true},
+      {"http://127.0.0.2/", false, true},        {"file:///etc/passwd", false, false},
+      {"ftp://example.org/", false, false},      {"mailto:a@example.org", false, false},
+      {"//example.org/", false, false},          {"", false, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(!platform::HttpUrlRefusal(c.url, false).has_value(), c.allowed) << c.url;
+    EXPECT_EQ(!platform::HttpUrlRefusal(c.url, true).has_value(), c.allowed_with_setting) << c.url;
+  }
+}
+
+TEST_F(CurlHttp, AClosedPortIsANetworkFailure) {
+  LoopbackServer closed;
+  const std::string url = closed.Url("/text");
+  closed.Stop();
+  EXPECT_EQ(http.Get(url).failure, HttpFailure::kNetwork);
+}
+
+TEST_F(CurlHttp, FormFieldsArriveDecoded) {
+  const HttpResponse reply = PostAndWait(HttpPost::Form(
+      server.Url("/echo"), {{"method", "facebook.fql.query"}, {"query", "select uid from user where uid == 1 & x='ü'"}}));
+  EXPECT_TRUE(reply.ok());
+  EXPECT_EQ(reply.body, "received");
+  const std::vector<Recorded> requests = server.Requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].method, "POST");
+  EXPECT_EQ(requests[0].params.find("method")->second, "facebook.fql.query");
+  EXPECT_EQ(requests[0].params.find("query")->second, "select uid from user where uid == 1 & x='ü'");
+  EXPECT_EQ(requests[0].headers.find("Content-Type")->second, "application/x-www-form-urlencoded");
+}
+
+TEST_F(CurlHttp, AMultipartPostCarriesTheImagePart) {
+  platform::PixelBuffer pixels(8, 8);
+  const std::vector<uint8_t> jpeg_bytes = platform::EncodeJpeg(platform::Image(std::move(pixels)), 100);
+  const std::string jpeg(jpeg_bytes.begin(), jpeg_bytes.end());
+  const HttpResponse reply = PostAndWait(HttpPost::Multipart(
+      server.Url("/echo"), {{"aid", "1234567890123"}, {"caption", "A painting\nwith two lines"}},
+      {{"source", "MyPhoto.jpg", "image/jpeg", jpeg}}));
+  EXPECT_TRUE(reply.ok());
+  const std::vector<Recorded> requests = server.Requests();
+  ASSERT_EQ(requests.size(), 1u);
+  const httplib::MultipartFormDataMap& parts = requests[0].files;
+  ASSERT_EQ(parts.count("source"), 1u);
+  const httplib::MultipartFormData& image = parts.find("source")->second;
+  EXPECT_EQ(image.filename, "MyPhoto.jpg");
+  EXPECT_EQ(image.content_type, "image/jpeg");
+  EXPECT_EQ(image.content, jpeg);
+  EXPECT_EQ(parts.find("aid")->second.content, "1234567890123");
+  EXPECT_EQ(parts.find("caption")->second.content, "A painting\nwith two lines");
+}
+
+TEST_F(CurlHttp, ARawPostCarriesItsBodyAndHeaders) {
+  const std::string soap =
+      "<?xml version=\"1.0\" encoding=\"utf-8\"?><soap12:Envelope><trackanonymousRequest launchCount=\"2\" "
+      "/></soap12:Envelope>";
+  const HttpResponse reply = PostAndWait(HttpPost::Raw(
+      server.Url("/echo"), soap,
+      {{"Content-Type", "application/xml; charset=utf-8"}, {"SOAPAction", "trackanonymous"}}));
+  EXPECT_TRUE(reply.ok());
+  const std::vector<Recorded> requests = server.Requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].body, soap);
+  EXPECT_EQ(requests[0].headers.find("Content-Type")->second, "application/xml; charset=utf-8");
+  EXPECT_EQ(requests[0].headers.find("SOAPAction")->second, "trackanonymous");
+  EXPECT_EQ(requests[0].headers.find("Content-Length")->second, std::to_string(soap.size()));
+}
+
+TEST_F(CurlHttp, AHeaderThatWouldStartAnotherIsRefused) {
+  const HttpResponse reply = PostAndWait(HttpPost::Raw(server.Url("/echo"), "x", {{"SOAPAction", "a\r\nX-Evil: 1"}}));
+  EXPECT_EQ(reply.failure, HttpFailure::kBadRequest);
+  EXPECT_TRUE(server.Requests().empty());
+}
+
+TEST_F(CurlHttp, PostRedirectsContinueAsBrowsersDo) {
+  EXPECT_TRUE(PostAndWait(HttpPost::Form(server.Url("/see-other"), {{"a", "1"}})).ok());
+  EXPECT_TRUE(PostAndWait(HttpPost::Form(server.Url("/temporary"), {{"b", "2"}})).ok());
+  const std::vector<Recorded> requests = server.Requests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(requests[0].method, "GET");  // 303: on with a GET
+  EXPECT_EQ(requests[1].method, "POST");  // 307: the same request again
+  EXPECT_EQ(requests[1].params.find("b")->second, "2");
+}
+
+TEST_F(CurlHttp, PostsCompleteInOrder) {
+  std::vector<std::string> order;
+  for (int i = 0; i < 5; ++i) {
+    http.Post(HttpPost::Form(server.Url("/echo"), {{"n", std::to_string(i)}}),
+              [&order, i](HttpResponse response) { order.push_back(std::to_string(i) + response.body); });
+  }
+  ASSERT_TRUE(main.RunUntil([&] { return order.size() == 5; }));
+  EXPECT_EQ(order, (std::vector<std::string>{"0received", "1received", "2received", "3received", "4received"}));
+}
+
+TEST(CurlHttpShutdown, ARunningPostIsAbandonedWithoutItsCompletion) {
+  LoopbackServer server;
+  fixture::MainQueue main;
+  bool completed = false;
+  {
+    CurlHttpClient http(main.Poster());
+    http.Post(HttpPost::Form(server.Url("/slow"), {}), [&completed](HttpResponse) { completed = true; });
+    http.Post(HttpPost::Form(server.Url("/echo"), {}), [&completed](HttpResponse) { completed = true; });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  // The worker gives the request up on its own (curl asks the cancel flag as it waits) and ends.
+  while (platform::runningDetachedThreads() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_EQ(main.Pending(), 0u);
+  EXPECT_FALSE(completed);
+  EXPECT_TRUE(server.Requests().empty());  // the queued POST was dropped
+}
+
+TEST(CurlHttpTls, ACertificateNobodyVouchesForIsRefused) {
+  const std::string data = std::string(TINVOLO_SOURCE_ROOT) + "/platform/services/tests/data/";
+  LoopbackServer tls(std::make_unique<httplib::SSLServer>((data + "loopback-test-cert.pem").c_str(),
+                                                          (data + "loopback-test-key.pem").c_str()));
+  LoopbackServer plain;
+  fixture::MainQueue main;
+  CurlHttpClient http(main.Poster());
+  const HttpResponse self_signed = http.Get(tls.Url("/text", "https"));
+  EXPECT_EQ(self_signed.failure, HttpFailure::kNetwork) << self_signed.error;
+  EXPECT_TRUE(self_signed.body.empty());
+  EXPECT_EQ(http.Get(plain.Url("/text", "https")).failure, HttpFailure::kNetwork);
+}
+
+TEST_F(CurlHttp, TheProbeAnswersYesOnlyForAsciiTextWithA2xxStatus) {
+  EXPECT_FALSE(platform::HttpConnectionProbe(http, "", "").IsConnectionAvailable());
+  EXPECT_TRUE(platform::HttpConnectionProbe(http, server.Url("/text"), "").IsConnectionAvailable());
+  EXPECT_TRUE(platform::HttpConnectionProbe(http, "", server.Url("/text")).IsConnectionAvailable());
+  EXPECT_FALSE(platform::HttpConnectionProbe(http, server.Url("/status/500"), "").IsConnectionAvailable());
+  EXPECT_FALSE(platform::HttpConnectionProbe(http, server.Url("/utf8"), "").IsConnectionAvailable());
+  EXPECT_FALSE(platform::HttpConnectionProbe(http, "file:///etc/hostname", "").IsConnectionAvailable());
+}
+
+}  // namespace

@@ -1,0 +1,82 @@
+// Test helpers for the services: a captured log, and a stand-in for the main thread's run loop that
+// other threads post tasks to and the test thread drains.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/core/log.h"
+#include "platform/services/http.h"
+
+namespace fixture {
+
+// Collects the log lines written while it lives.
+class LogCapture {
+ public:
+  LogCapture() {
+    previous_ = platform::SetLogSink([this](std::string_view line) { lines_.emplace_back(line); });
+  }
+  ~LogCapture() { platform::SetLogSink(std::move(previous_)); }
+  LogCapture(const LogCapture&) = delete;
+  LogCapture& operator=(const LogCapture&) = delete;
+
+  // The sink runs under the log's lock, so reading after the logging call returned is safe.
+  const std::vector<std::string>& lines() const { return lines_; }
+  bool Contains(std::string_view text) const {
+    for (const std::string& line : lines_)
+      if (line.find(text) != std::string::npos) return true;
+    return false;
+  }
+
+ private:
+  platform::LogSink previous_;
+  std::vector<std::string> lines_;
+};
+
+// Tasks posted from any thread, run by the thread that calls RunUntil (the test's "main thread").
+class MainQueue {
+ public:
+  platform::MainThreadPoster Poster() {
+    return [this](std::function<void()> task) {
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        tasks_.push_back(std::move(task));
+      }
+      wake_.notify_all();
+    };
+  }
+
+  // Runs posted tasks until `done` answers true or `seconds` pass; returns `done()`.
+  bool RunUntil(const std::function<bool()>& done, double seconds = 10.0) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!done()) {
+      std::function<void()> task;
+      {
+        std::unique_lock<std::mutex> lock(mutex_);
+        if (!wake_.wait_until(lock, deadline, [this] { return !tasks_.empty(); })) return done();
+        task = std::move(tasks_.front());
+        tasks_.pop_front();
+      }
+      task();
+    }
+    return true;
+  }
+
+  size_t Pending() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return tasks_.size();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<std::function<void()>> tasks_;
+};
+
+}  // namespace fixture

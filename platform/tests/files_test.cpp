@@ -1,0 +1,216 @@
+// The file helpers: atomic writes that leave the old file on failure, capped reads, copies, listings, and
+// removal that stays inside its folder and never follows a link.
+#include "platform/core/files.h"
+#include "platform/tests/scoped_fixtures.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::FileError;
+using platform::FolderEntry;
+
+std::string Slurp(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::vector<std::string> Names(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const FolderEntry& entry : platform::ListFolder(folder)) names.push_back(entry.name);
+  return names;
+}
+
+// Limits the size of any file this process writes, for the life of the object (root ignores permissions,
+// so this is how a write is made to fail in a test that runs as root too).
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &old_);
+    old_handler_ = signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = old_;
+    limit.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &old_);
+    signal(SIGXFSZ, old_handler_);
+  }
+
+ private:
+  rlimit old_{};
+  sighandler_t old_handler_;
+};
+
+TEST(Files, AtomicWriteReplacesTheFileWholeAndLeavesNoTemporaryFile) {
+  const fixture::TempDir dir;
+  const fs::path target = fs::path(dir.path()) / "store.plist";
+  platform::WriteFileAtomically(target, std::string_view("first"));
+  platform::WriteFileAtomically(target, std::string_view("second, longer"));
+  EXPECT_EQ(Slurp(target), "second, longer");
+  EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"store.plist"});
+
+  const fs::path secret = fs::path(dir.path()) / "private.conf";
+  platform::WriteFileAtomically(secret, std::string_view("key = x"), 0600);
+  EXPECT_EQ(fs::status(secret).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+}
+
+TEST(Files, FailedAtomicWriteLeavesTheOldFile) {
+  const fixture::TempDir dir;
+  const fs::path target = fs::path(dir.path()) / "Settings.plist";
+  platform::WriteFileAtomically(target, std::string_view("the old settings"));
+  const std::string big(1 << 16, 'x');
+  {
+    const FileSizeLimit limit(4096);  // the new data cannot all be written
+    EXPECT_THROW(platform::WriteFileAtomically(target, big), FileError);
+  }
+  EXPECT_EQ(Slurp(target), "the old settings");
+  EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"Settings.plist"}) << "the temporary file is removed";
+
+  // A folder that does not exist: nothing is written anywhere.
+  EXPECT_THROW(platform::WriteFileAtomically(fs::path(dir.path()) / "missing" / "x", std::string_view("x")), FileError);
+}
+
+TEST(Files, ReadWholeFileTellsMissingFromUnreadable) {
+  const fixture::TempDir dir;
+  const fs::path root = dir.path();
+  EXPECT_FALSE(platform::ReadWholeFile(root / "absent").has_value());
+  EXPECT_FALSE(platform::ReadWholeFile(root / "absent" / "deeper").has_value());
+  dir.Write("small", "12345");
+  EXPECT_EQ(platform::ReadWholeFile(root / "small"), "12345");
+  EXPECT_EQ(platform::ReadWholeFile(root / "small", 5), "12345");
+  EXPECT_THROW(platform::ReadWholeFile(root / "small", 4), FileError);  // over the cap: refused, not cut
+  EXPECT_THROW(platform::ReadWholeFile(root), FileError);               // a folder
+  ASSERT_EQ(mkfifo((root / "pipe").c_str(), 0600), 0);
+  EXPECT_THROW(platform::ReadWholeFile(root / "pipe"), FileError);  // refused without waiting for a writer
+  dir.Write("empty", "");
+  EXPECT_EQ(platform::ReadWholeFile(root / "empty"), "");
+}
+
+TEST(Files, CopyReplacesTheTargetOrLeavesIt) {
+  const fixture::TempDir dir;
+  const fs::path root = dir.path();
+  dir.Write("Temp.png", "painting");
+  dir.Write("Temp3.png", "older painting");
+  platform::CopyFileReplacing(root / "Temp.png", root / "Temp3.png");
+  EXPECT_EQ(Slurp(root / "Temp3.png"), "painting");
+  EXPECT_THROW(platform::CopyFileReplacing(root / "absent.png", root / "Temp3.png"), FileError);
+  EXPECT_THROW(platform::CopyFileReplacing(root, root / "Temp3.png"), FileError);
+  EXPECT_EQ(Slurp(root / "Temp3.png"), "painting");
+  EXPECT_EQ(Names(root), (std::vector<std::string>{"Temp.png", "Temp3.png"}));
+}
+
+TEST(Files, ListingIsSortedAndReportsLinksAsLinks) {
+  const fixture::TempDir dir;
+  const fs::path root = dir.path();
+  dir.Write("b.jpg", "b");
+  dir.Write("a/inner.txt", "a");
+  fs::create_symlink(root / "a", root / "c-link");
+  const std::vector<FolderEntry> entries = platform::ListFolder(root);
+  ASSERT_EQ(entries.size(), 3u);
+  EXPECT_EQ(entries[0].name, "a");
+  EXPECT_EQ(entries[0].kind, FolderEntry::Kind::kFolder);
+  EXPECT_EQ(entries[1].name, "b.jpg");
+  EXPECT_EQ(entries[1].kind, FolderEntry::Kind::kFile);
+  EXPECT_EQ(entries[2].name, "c-link");
+  EXPECT_EQ(entries[2].kind, FolderEntry::Kind::kLink);
+  EXPECT_TRUE(platform::ListFolder(root / "absent").empty());
+  EXPECT_THROW(platform::ListFolder(root / "b.jpg"), FileError);
+}
+
+TEST(Files, CreateFoldersMakesPrivateParentsAndRefusesAFileInTheWay) {
+  const fixture::TempDir dir;
+  const fs::path deep = fs::path(dir.path()) / "x" / "y" / "z";
+  platform::CreateFolders(deep);
+  platform::CreateFolders(deep);  // already there: nothing happens
+  EXPECT_TRUE(fs::is_directory(deep));
+  EXPECT_EQ(fs::status(deep).permissions() & fs::perms::all, fs::perms::owner_all);
+  dir.Write("file", "f");
+  EXPECT_THROW(platform::CreateFolders(fs::path(dir.path()) / "file" / "sub"), FileError);
+}
+
+TEST(Files, RemovalRefusesEveryPathOutsideItsFolder) {
+  const fixture::TempDir dir;
+  const fs::path root = dir.path();
+  const fs::path documents = root / "Documents";
+  dir.Write("Documents/Temp.png", "p");
+  dir.Write("outside.txt", "keep me");
+  for (const fs::path& bad : {fs::path("../outside.txt"), root / "outside.txt", fs::path("a/../../outside.txt"),
+                              documents, fs::path("."), fs::path(""), fs::path("/")}) {
+    EXPECT_THROW(platform::RemoveInsideFolder(documents, bad), FileError) << bad;
+    EXPECT_THROW(platform::RemoveFileInsideFolder(documents, bad), FileError) << bad;
+  }
+  EXPECT_EQ(Slurp(root / "outside.txt"), "keep me");
+  EXPECT_TRUE(fs::exists(documents / "Temp.png"));
+  // Inside, by a relative or an absolute path, with "." and ".." that stay inside.
+  EXPECT_TRUE(platform::RemoveInsideFolder(documents, "sub/../Temp.png"));
+  EXPECT_FALSE(platform::RemoveInsideFolder(documents, documents / "Temp.png"));  // already gone
+  EXPECT_FALSE(platform::RemoveInsideFolder(documents, "absent/deeper"));
+}
+
+TEST(Files, RemovalNeverFollowsASymbolicLink) {
+  const fixture::TempDir dir;
+  const fs::path root = dir.path();
+  const fs::path documents = root / "Documents";
+  dir.Write("user/photo.jpg", "precious");
+  dir.Write("Documents/own.png", "p");
+  fs::create_symlink(root / "user", documents / "linked-folder");
+  fs::create_symlink(root / "user" / "photo.jpg", documents / "linked-file");
+
+  // Through a link to a folder: refused.
+  EXPECT_THROW(platform::RemoveInsideFolder(documents, "linked-folder/photo.jpg"), FileError);
+  EXPECT_THROW(platform::RemoveFileInsideFolder(documents, "linked-folder/photo.jpg"), FileError);
+  // A link as such: the file helper refuses it; the general one removes the link, never its target.
+  EXPECT_THROW(platform::RemoveFileInsideFolder(documents, "linked-file"), FileError);
+  EXPECT_TRUE(platform::RemoveInsideFolder(documents, "linked-file"));
+  EXPECT_TRUE(platform::RemoveInsideFolder(documents, "linked-folder"));
+  EXPECT_EQ(Slurp(root / "user" / "photo.jpg"), "precious");
+  EXPECT_FALSE(fs::exists(fs::symlink_status(documents / "linked-folder")));
+
+  // A folder that is itself a link (Documents pointing at the user's files) is never worked in.
+  fs::rename(documents, root / "real-documents");
+  fs::create_symlink(root / "user", documents);
+  EXPECT_THROW(platform::RemoveInsideFolder(documents, "photo.jpg"), FileError);
+  EXPECT_THROW(platform::EmptyFolder(documents), FileError);
+  EXPECT_EQ(Slurp(root / "user" / "photo.jpg"), "precious");
+}
+
+TEST(Files, RemovalTakesWholeTreesAndFileRemovalOnlyFiles) {
+  const fixture::TempDir dir;
+  const fs::path documents = fs::path(dir.path()) / "Documents";
+  dir.Write("Documents/iPadImages/1.jpg", "1");
+  dir.Write("Documents/iPadImages/deeper/2.jpg", "2");
+  dir.Write("Documents/3.jpg", "3");
+  EXPECT_THROW(platform::RemoveFileInsideFolder(documents, "iPadImages"), FileError);
+  EXPECT_TRUE(platform::RemoveFileInsideFolder(documents, "3.jpg"));
+  EXPECT_TRUE(platform::RemoveInsideFolder(documents, "iPadImages"));
+  EXPECT_TRUE(Names(documents).empty());
+}
+
+TEST(Files, EmptyFolderKeepsTheNamedEntriesAndLinkTargets) {
+  const fixture::TempDir dir;
+  const fs::path root = dir.path();
+  const fs::path documents = root / "Documents";
+  dir.Write("Documents/saveData.plist", "count");
+  dir.Write("Documents/Settings.plist", "s");
+  dir.Write("Documents/iPadImages/1.jpg", "1");
+  dir.Write("user/photo.jpg", "precious");
+  fs::create_symlink(root / "user", documents / "escape");
+  const std::vector<std::string> keep = {"saveData.plist"};
+  platform::EmptyFolder(documents, keep);
+  EXPECT_EQ(Names(documents), std::vector<std::string>{"saveData.plist"});
+  EXPECT_EQ(Slurp(root / "user" / "photo.jpg"), "precious");
+  platform::EmptyFolder(root / "absent");  // nothing there: nothing happens
+}
+
+}  // namespace
