@@ -56,9 +56,6 @@ function(tinvolo_subsystem_tests dir)
     string(REPLACE "/" "_" name ${folder})
     add_executable(${name}_tests ${program_tests})
     target_link_libraries(${name}_tests PRIVATE tinvolo GTest::gtest GTest::gtest_main GTest::gmock)
-    # Test code is compiled lightly optimised in every configuration: what a release tree checks is the
-    # optimised library, and the test programs' assertion macros cost far more to optimise than to run.
-    target_compile_options(${name}_tests PRIVATE $<$<CONFIG:Release>:-O1>)
     # The test framework's headers are parsed once per configuration: the first test program builds
     # the precompiled header and the others reuse it (they share every compile flag).
     get_property(pch_owner GLOBAL PROPERTY TINVOLO_TEST_PCH_OWNER)
