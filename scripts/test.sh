@@ -13,6 +13,7 @@ bash scripts/setup.sh
 jobs=$(nproc)
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$root/scripts/lsan-suppressions.txt}
 
 # The sanitizer tree is optimised lightly: its tests run several times faster than at -O0 and the
 # sanitizers still see every access; -g1 keeps the line tables their reports need.

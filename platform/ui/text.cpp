@@ -295,7 +295,9 @@ std::string truncateTail(std::string_view text, Font const& font, float width) {
 void releaseFonts() {
   t_text.reset();
   pango_cairo_font_map_set_default(nullptr);
-  FcFini();
+  // fontconfig's own caches stay: the font map may still be finishing its start-up on a thread of its
+  // own, and FcFini would then abort on caches in use. The leak checker is told about them instead
+  // (scripts/lsan-suppressions.txt).
 }
 
 }  // namespace platform::ui
