@@ -54,7 +54,7 @@ TEST_F(FuzzRegressions, CategoryDataFiles) {
 TEST_F(FuzzRegressions, PenBuildsFromBrushFiles) {
   ASSERT_TRUE(install_speckle_fpu());
   const std::map<std::string, std::string> refused = {
-      {"thinness-0.0001.xml", "thinness"}, {"speckle-scale-0.001.xml", "speckle-scale"}, {"radius-1e35.xml", "radius"}};
+      {"thinness-0.0001.xml", "thinness"}, {"bristle-grain-0.001.xml", "speckle-scale"}, {"radius-1e35.xml", "radius"}};
   const auto inputs = fuzz::RegressionInputs("pen_build");
   EXPECT_FALSE(inputs.empty());
   for (const auto& path : inputs) {
