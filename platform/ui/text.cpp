@@ -1,7 +1,6 @@
 #include "platform/ui/text.h"
 
 #include <cairo.h>
-#include <fontconfig/fontconfig.h>
 #include <hb-ot.h>
 #include <hb.h>
 #include <pango/pangocairo.h>
