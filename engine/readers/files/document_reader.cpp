@@ -147,7 +147,10 @@ canvas* read_file(TKdStringUTF8& path, bool revert, bool reopen, bool flag3, boo
   const TKdStringUTF8 document_name =
       name != nullptr ? *name : (path.Length() == 0 ? TKdStringUTF8() : path.GetFileNameFromPathName());
   const TKdStringUTF8 path_copy = path;
-  GetFilePrivateData private_data;
+  // The record outlives the call, so that privateData never points at a finished call's stack.
+  static GetFilePrivateData private_data;
+  private_data.value16 = 0;
+  private_data.value8 = 0;
   privateData = &private_data;
   first_numbered_filename = TKdStringUTF8();
 

@@ -18,7 +18,7 @@ struct GetFilePrivateData {
   SInt16 value16;
   UInt8 value8;
 };
-// The record of the last read_file call (left pointing at it afterwards).
+// The record of the last read_file call (still valid afterwards).
 extern GetFilePrivateData* privateData;
 // Reset to the empty string by every read_file call.
 extern TKdStringUTF8 first_numbered_filename;
