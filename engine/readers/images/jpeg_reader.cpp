@@ -214,6 +214,31 @@ boolean get_app2(j_decompress_ptr cinfo) {
 // ---- The reader record -------------------------------------------------------------------------------
 // The functions that set an error guard hold nothing with a destructor: the error exit jumps over them.
 
+namespace {
+
+// Reads the header and starts decompression under the record's error guard; false after a library
+// error. Nothing here is changed after the guard is set, so the error exit clobbers nothing.
+bool start_decompression(JpegReadInfo* const info, TFile* const file) {
+  j_decompress_ptr const cinfo = &info->decompressor->cinfo;
+  if (setjmp(info->error_manager->jump) != 0) return false;
+  // The version is the installed library's own: it refuses any other.
+  jpeg_CreateDecompress(cinfo, JPEG_LIB_VERSION, sizeof(jpeg_decompress_struct));
+  jpeg_set_marker_processor(cinfo, JPEG_APP0 + 2, get_app2);
+  jpeg_tfile_src(cinfo, file);
+  JpegReadAllocateICCProfileBuffers(info);
+  jpeg_read_header(cinfo, TRUE);
+  // Sides the engine's canvases cannot hold are refused before the library allocates for them.
+  if (cinfo->image_width == 0 || cinfo->image_width > kLargestSide || cinfo->image_height == 0 ||
+      cinfo->image_height > kLargestSide)
+    return false;
+  // Colour comes as four-byte blue-green-red-unused pixels: one engine pixel word each.
+  if (cinfo->jpeg_color_space == JCS_YCbCr || cinfo->jpeg_color_space == JCS_RGB) cinfo->out_color_space = JCS_EXT_BGRX;
+  jpeg_start_decompress(cinfo);
+  return true;
+}
+
+}  // namespace
+
 JpegReadInfo* JpegReadCreateTFile(TFile& file) {
   auto* info = static_cast<JpegReadInfo*>(std::calloc(1, sizeof(JpegReadInfo)));
   if (info == nullptr) return nullptr;
@@ -228,25 +253,10 @@ JpegReadInfo* JpegReadCreateTFile(TFile& file) {
   cinfo->err = jpeg_std_error(&info->error_manager->pub);
   info->error_manager->pub.error_exit = my_error_exit;
   info->error_manager->pub.output_message = jpeg_output_message;
-  if (setjmp(info->error_manager->jump) != 0) {
+  if (!start_decompression(info, &file)) {
     info->error = 1;
     return info;
   }
-  // The version is the installed library's own: it refuses any other.
-  jpeg_CreateDecompress(cinfo, JPEG_LIB_VERSION, sizeof(jpeg_decompress_struct));
-  jpeg_set_marker_processor(cinfo, JPEG_APP0 + 2, get_app2);
-  jpeg_tfile_src(cinfo, &file);
-  JpegReadAllocateICCProfileBuffers(info);
-  jpeg_read_header(cinfo, TRUE);
-  // Sides the engine's canvases cannot hold are refused before the library allocates for them.
-  if (cinfo->image_width == 0 || cinfo->image_width > kLargestSide || cinfo->image_height == 0 ||
-      cinfo->image_height > kLargestSide) {
-    info->error = 1;
-    return info;
-  }
-  // Colour comes as four-byte blue-green-red-unused pixels: one engine pixel word each.
-  if (cinfo->jpeg_color_space == JCS_YCbCr || cinfo->jpeg_color_space == JCS_RGB) cinfo->out_color_space = JCS_EXT_BGRX;
-  jpeg_start_decompress(cinfo);
   info->width = static_cast<SInt32>(cinfo->output_width);
   info->height = static_cast<SInt32>(cinfo->output_height);
   info->row_bytes = static_cast<SInt32>(cinfo->output_width) * cinfo->output_components;
