@@ -19,19 +19,19 @@ function(tinvolo_subsystem dir)
     PNG::PNG JPEG::JPEG ZLIB::ZLIB EXPAT::EXPAT pugixml::pugixml PkgConfig::UTF8PROC PkgConfig::CAIRO Threads::Threads)
 endfunction()
 
-# A test program runs as a few CTest tests, each one process running a share of its cases (GoogleTest's
-# sharding spreads the cases over the shards in turn). Starting a sanitised process costs about half a
-# CPU second, far more than most cases, so a process per case would spend most of the run starting up.
-# The shards keep a multi-core machine busy; a failing shard prints its failed cases by name. Run one
-# case with the program itself: `build/asan/engine_brush_tests --gtest_filter='Suite.Case'`.
-set(TINVOLO_TEST_SHARDS 4 CACHE STRING "CTest tests per test program")
+# Every case of a test program is a CTest test of its own, run in a process of its own: the engine's
+# tests set process-wide state (the brush engine's globals, the painting singletons) that a case run after
+# another would inherit. Listing a program's cases may take a while on a busy machine.
 function(tinvolo_register_test_program program)
-  foreach(index RANGE 1 ${TINVOLO_TEST_SHARDS})
-    math(EXPR shard "${index} - 1")
-    add_test(NAME ${program}/${index} COMMAND ${program} --gtest_brief=1 WORKING_DIRECTORY ${TINVOLO_ROOT})
-    set_tests_properties(${program}/${index} PROPERTIES ENVIRONMENT
-      "GTEST_TOTAL_SHARDS=${TINVOLO_TEST_SHARDS};GTEST_SHARD_INDEX=${shard};${ARGN}")
-  endforeach()
+  set(properties)
+  if(ARGN)
+    set(properties PROPERTIES ENVIRONMENT "${ARGN}")
+  endif()
+  gtest_discover_tests(${program}
+    WORKING_DIRECTORY ${TINVOLO_ROOT}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 120
+    ${properties})
 endfunction()
 
 function(tinvolo_subsystem_tests dir)

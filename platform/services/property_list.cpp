@@ -117,11 +117,6 @@ Value FromNode(plist_t node, int depth) {
 
 }  // namespace
 
-size_t Dictionary::size() const { return entries_.size(); }
-bool Dictionary::empty() const { return entries_.empty(); }
-std::vector<Dictionary::Entry>::const_iterator Dictionary::begin() const { return entries_.begin(); }
-std::vector<Dictionary::Entry>::const_iterator Dictionary::end() const { return entries_.end(); }
-
 const Value* Dictionary::Find(std::string_view key) const {
   for (const Entry& entry : entries_)
     if (entry.first == key) return &entry.second;

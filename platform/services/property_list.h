@@ -56,7 +56,7 @@ class Dictionary {
   void Set(std::string key, Value value);
   bool Erase(std::string_view key);
 
-  // Defined where Value is complete: clang instantiates the entries' vector for an inline body.
+  // Defined below Value: the entries' type is complete only there.
   size_t size() const;
   bool empty() const;
   std::vector<Entry>::const_iterator begin() const;
@@ -104,6 +104,11 @@ class Value {
  private:
   Storage storage_;
 };
+
+inline size_t Dictionary::size() const { return entries_.size(); }
+inline bool Dictionary::empty() const { return entries_.empty(); }
+inline std::vector<Dictionary::Entry>::const_iterator Dictionary::begin() const { return entries_.begin(); }
+inline std::vector<Dictionary::Entry>::const_iterator Dictionary::end() const { return entries_.end(); }
 
 // The XML text of a property list. Throws PlistError for a text or key with a zero byte or nesting deeper
 // than kMaxPlistDepth.
