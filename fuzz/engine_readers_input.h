@@ -5,10 +5,12 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <sstream>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,9 @@
 #include "engine/foundation/strings/kd_string.h"
 #include "engine/picture/model/picture_model.h"
 #include "engine/picture/tiles/tile_manager.h"
+#include "engine/readers/files/document_reader.h"
+#include "engine/readers/files/tfile.h"
+#include "engine/readers/images/jpeg_reader.h"
 #include "engine/readers/images/png_reader.h"
 #include "engine/readers/images/tiff_reader.h"
 #include "engine/readers/images/tiff_strip_decoders.h"
@@ -101,13 +106,17 @@ inline PictureRead Summarise(canvas* c) {
 // memory on copying rather than on parsing.
 inline constexpr uint64_t kLargestFuzzedPicture = uint64_t{1} << 20;
 
+// Whether a PNG file declares more pixels than are fuzzed.
+inline bool LargePng(const uint8_t* data, size_t size) {
+  if (size < 24) return false;
+  const auto be32 = [&](size_t at) {
+    return uint64_t{data[at]} << 24 | uint64_t{data[at + 1]} << 16 | uint64_t{data[at + 2]} << 8 | data[at + 3];
+  };
+  return be32(16) * be32(20) > kLargestFuzzedPicture;
+}
+
 inline PictureRead ReadPngInput(const uint8_t* data, size_t size) {
-  if (size >= 24) {
-    const auto be32 = [&](size_t at) {
-      return uint64_t{data[at]} << 24 | uint64_t{data[at + 1]} << 16 | uint64_t{data[at + 2]} << 8 | data[at + 3];
-    };
-    if (be32(16) * be32(20) > kLargestFuzzedPicture) return {};
-  }
+  if (LargePng(data, size)) return {};
   EngineReaderSession session;
   std::istringstream stream(std::string(reinterpret_cast<const char*>(data), size));
   return Summarise(open_PNG(stream, TKdStringUTF8("/fuzz/input.png"), false, false, false, false));
@@ -141,6 +150,69 @@ inline PictureRead ReadTiffInput(const uint8_t* data, size_t size) {
   EngineReaderSession session;
   std::istringstream stream(std::string(reinterpret_cast<const char*>(data), size));
   return Summarise(open_TIFF(stream, TKdStringUTF8("/fuzz/input.tif"), false, false, false, false));
+}
+
+// The largest picture any start-of-frame marker of a JPEG file declares (height x width).
+inline uint64_t DeclaredJpegPixels(const uint8_t* data, size_t size) {
+  uint64_t largest = 0;
+  for (size_t i = 0; i + 9 <= size; ++i) {
+    if (data[i] != 0xFF) continue;
+    const uint8_t marker = data[i + 1];
+    if (marker < 0xC0 || marker > 0xCF || marker == 0xC4 || marker == 0xC8 || marker == 0xCC) continue;
+    const uint64_t height = uint64_t{data[i + 5]} << 8 | data[i + 6];
+    const uint64_t width = uint64_t{data[i + 7]} << 8 | data[i + 8];
+    largest = std::max(largest, height * width);
+  }
+  return largest;
+}
+
+// The bytes in a temporary file, read through the engine's file object.
+class TemporaryFile {
+ public:
+  TemporaryFile(const uint8_t* data, size_t size) : stream_(std::tmpfile()) {
+    if (stream_ == nullptr) std::abort();
+    if (size > 0) std::fwrite(data, 1, size, stream_);
+    std::rewind(stream_);
+  }
+  ~TemporaryFile() { std::fclose(stream_); }
+  TemporaryFile(const TemporaryFile&) = delete;
+  TemporaryFile& operator=(const TemporaryFile&) = delete;
+  std::FILE* stream() const { return stream_; }
+
+ private:
+  std::FILE* stream_;
+};
+
+// The engine's JPEG reader; the first byte chooses the mask rule (bit 0), the rest is the file.
+inline PictureRead ReadJpegInput(const uint8_t* data, size_t size) {
+  if (size == 0 || DeclaredJpegPixels(data + 1, size - 1) > kLargestFuzzedPicture) return {};
+  EngineReaderSession session;
+  TemporaryFile file(data + 1, size - 1);
+  TFile tfile(file.stream());
+  jpeg_zero_frisket = (data[0] & 1) != 0;
+  return Summarise(jpeg_read_tfile(tfile, TKdStringUTF8("/fuzz/input.jpg"), false, false, false));
+}
+
+// A document read by read_file from a file of these bytes.
+inline PictureRead ReadDocumentInput(const uint8_t* data, size_t size) {
+  if (LargePng(data, size)) return {};
+  static const std::string path = [] {
+    char name[] = "/tmp/tinvolo-read-file-XXXXXX";
+    const int fd = mkstemp(name);
+    if (fd < 0) std::abort();
+    close(fd);
+    return std::string(name);
+  }();
+  std::FILE* out = std::fopen(path.c_str(), "wb");
+  if (out == nullptr) std::abort();
+  if (size > 0) std::fwrite(data, 1, size, out);
+  std::fclose(out);
+  EngineReaderSession session;
+  TKdStringUTF8 document(path);
+  const PictureRead read =
+      Summarise(read_file(document, false, true, false, false, false, false, false, false, nullptr, nullptr));
+  std::remove(path.c_str());
+  return read;
 }
 
 // What the LZW decoder gave: its answer, the bytes written and the room it had.

@@ -4,4 +4,6 @@
 class TnvlFileType {
  public:
   TnvlFileType() = default;
+  // Accepts the type; nothing is kept.
+  void SetFileType(short) {}
 };

@@ -20,7 +20,7 @@ class ModelTest : public TilePoolTest {
   void SetUp() override {
     TilePoolTest::SetUp();
     const char* env = std::getenv("TINVOLO_RESOURCES");
-    platform::SetMainBundlePath(env && *env ? env : std::string(TINVOLO_SOURCE_ROOT) + "/resources");
+    platform::SetMainBundlePath(env && *env ? env : std::string(TINVOLO_SOURCE_ROOT "/resources"));
     Ombrix::Tinvolo::Utility::String::Table::instance()->initialize();
     alerts.clear();
     set_diagnostic_sink(&Capture);

@@ -33,6 +33,11 @@ TEST(FuzzRegressions, PngReaderInputs) { ReplayPictureInputs("png_reader", fuzz:
 
 TEST(FuzzRegressions, TiffReaderInputs) { ReplayPictureInputs("tiff_reader", fuzz::ReadTiffInput); }
 
+TEST(FuzzRegressions, JpegReaderInputs) { ReplayPictureInputs("jpeg_reader", fuzz::ReadJpegInput); }
+
+// read_file reads every path as a PNG file: a JPEG file there is refused.
+TEST(FuzzRegressions, ReadFileInputs) { ReplayPictureInputs("read_file", fuzz::ReadDocumentInput); }
+
 TEST(FuzzRegressions, LzwStrips) {
   const std::map<std::string, bool> known{{"abab.bin", true},          {"kwkwk.bin", true},
                                           {"wide-codes.bin", true},    {"code-above-next.bin", false},

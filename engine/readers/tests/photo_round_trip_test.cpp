@@ -1,14 +1,17 @@
 // A demo photograph through the PNG reader, and written here as an LZW TIFF with horizontal
-// differencing, reads back with exactly its pixels. The canvases are also written as PNG files to the
+// differencing, reads back with exactly its pixels; written as a JPEG file, within its quantisation. The canvases are also written as PNG files to the
 // test's temporary folder, to be looked at.
+#include <cstdlib>
 #include <filesystem>
 #include <iterator>
 #include <fstream>
 #include <sstream>
 #include <string>
 
+#include "engine/readers/images/jpeg_reader.h"
 #include "engine/readers/images/png_reader.h"
 #include "engine/readers/images/tiff_reader.h"
+#include "engine/readers/tests/jpeg_writer.h"
 #include "engine/readers/tests/lzw_encoder.h"
 #include "engine/readers/tests/reader_fixture.h"
 #include "engine/readers/tests/tiff_writer.h"
@@ -84,6 +87,43 @@ TEST_F(PhotoRoundTripTest, APhotographReadsBackWithItsPixels) {
   EXPECT_EQ(differences, 0);
   WriteForLooking(from_png, "chelsea-through-the-png-reader.png");
   WriteForLooking(from_tiff, "chelsea-through-the-tiff-reader.png");
+}
+
+// The same photograph written here as a JPEG file reads back through the engine's JPEG reader within
+// the error of its quantisation.
+TEST_F(PhotoRoundTripTest, APhotographThroughTheJpegReader) {
+  const std::filesystem::path photo = std::filesystem::path(TINVOLO_SOURCE_ROOT) / "resources/demo/chelsea.png";
+  const platform::Image image = platform::DecodeImageFile(photo);
+  JpegSpec spec;
+  spec.width = image.width();
+  spec.height = image.height();
+  spec.quality = 92;
+  std::vector<uint8_t> samples;
+  for (int y = 0; y < spec.height; ++y)
+    for (int x = 0; x < spec.width; ++x)
+      for (int shift : {16, 8, 0}) samples.push_back(static_cast<uint8_t>(image.Pixel(x, y) >> shift));
+  const std::filesystem::path path = std::filesystem::path(::testing::TempDir()) / "chelsea.jpg";
+  std::ofstream(path, std::ios::binary) << WriteJpeg(spec, samples);
+
+  canvas* c = Keep(open_JPEG(TKdStringUTF8(path.string()), false, false, false, false));
+  std::filesystem::remove(path);
+  ASSERT_NE(c, nullptr);
+  ASSERT_EQ(c->width, spec.width);
+  ASSERT_EQ(c->height, spec.height);
+  double total = 0;
+  int masks = 0;
+  for (int y = 0; y < spec.height; ++y) {
+    const std::vector<UInt32> row = Row(c, y, spec.width);
+    for (int x = 0; x < spec.width; ++x) {
+      const UInt32 got = row[static_cast<size_t>(x)];
+      masks += (got >> 24) != 0xFF;
+      for (int shift : {16, 8, 0})
+        total += std::abs(static_cast<int>((got >> shift) & 0xFF) - static_cast<int>((image.Pixel(x, y) >> shift) & 0xFF));
+    }
+  }
+  EXPECT_EQ(masks, 0);
+  EXPECT_LT(total / (3.0 * spec.width * spec.height), 3.0) << "mean error per sample";
+  WriteForLooking(c, "chelsea-through-the-jpeg-reader.png");
 }
 
 }  // namespace

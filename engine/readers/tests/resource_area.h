@@ -2,6 +2,8 @@
 // big-endian header, a length-prefixed name, its data and padding, and ways to damage the header.
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -91,7 +93,8 @@ inline Bytes Build(const std::vector<Record>& records) {
     out.insert(out.end(), r.data.begin(), r.data.end());
     out.insert(out.end(), r.padding, 0xCC);
     if (r.cut != 0) {
-      out.resize(out.size() - r.cut);
+      // Erased rather than resized: GCC 12 at -O1 takes the resize for a possibly huge one and refuses.
+      out.erase(out.end() - static_cast<std::ptrdiff_t>(std::min<size_t>(r.cut, out.size())), out.end());
       break;
     }
   }

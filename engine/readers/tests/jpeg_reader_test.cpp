@@ -1,0 +1,327 @@
+// The JPEG reader over files libjpeg writes here: mask rules, refused colour spaces, truncated and empty
+// files, the ICC profile collected from APP2 markers, the source's skipping across refills, density and
+// wide images.
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/readers/files/tfile.h"
+#include "engine/readers/images/jpeg_reader.h"
+#include "engine/readers/tests/jpeg_writer.h"
+#include "engine/readers/tests/reader_fixture.h"
+
+// libjpeg's message numbers, after the reader's header has brought in the library's.
+#include <jerror.h>
+
+namespace readers_test {
+namespace {
+
+struct Report {
+  JpegReport kind;
+  SInt32 code;
+  std::string message;
+  std::string detail;
+};
+
+// A file object over a temporary file holding `bytes`.
+class MemoryFile {
+ public:
+  explicit MemoryFile(const std::string& bytes) : stream_(std::tmpfile()) {
+    std::fwrite(bytes.data(), 1, bytes.size(), stream_);
+    std::rewind(stream_);
+    file_ = std::make_unique<TFile>(stream_);
+  }
+  ~MemoryFile() { std::fclose(stream_); }
+  TFile& file() { return *file_; }
+
+ private:
+  std::FILE* stream_;
+  std::unique_ptr<TFile> file_;
+};
+
+class JpegReaderTest : public ReaderTest {
+ protected:
+  static inline std::vector<Report> reports;
+
+  void SetUp() override {
+    ReaderTest::SetUp();
+    reports.clear();
+    set_jpeg_report_hook([](JpegReport kind, SInt32 code, const char* message, const std::string& detail) {
+      reports.push_back({kind, code, message != nullptr ? message : "", detail});
+    });
+  }
+  void TearDown() override {
+    set_jpeg_report_hook(nullptr);
+    ReaderTest::TearDown();
+  }
+
+  canvas* Read(const std::string& bytes, bool zero_mask = false) {
+    MemoryFile memory(bytes);
+    jpeg_zero_frisket = zero_mask;
+    return Keep(jpeg_read_tfile(memory.file(), TKdStringUTF8("/photos/test.jpg"), false, false, false));
+  }
+
+  static bool Reported(JpegReport kind, SInt32 code, const std::string& message = "") {
+    for (const Report& r : reports)
+      if (r.kind == kind && r.code == code && (message.empty() || r.message == message)) return true;
+    return false;
+  }
+};
+
+std::vector<uint8_t> Repeat(std::vector<uint8_t> pixel, int count) {
+  std::vector<uint8_t> all;
+  for (int i = 0; i < count; ++i) all.insert(all.end(), pixel.begin(), pixel.end());
+  return all;
+}
+
+TEST_F(JpegReaderTest, MaskRulesByKindAndRefusedColourSpaces) {
+  struct Case {
+    const char* what;
+    J_COLOR_SPACE colour;
+    std::vector<uint8_t> pixel;
+    bool zero_mask;
+    bool read;
+    UInt32 mask;
+  };
+  const Case cases[] = {
+      {"grey", JCS_GRAYSCALE, {0x80}, false, true, 0x00000000},
+      {"grey, zero mask", JCS_GRAYSCALE, {0x80}, true, true, 0x00000000},
+      {"colour", JCS_RGB, {200, 100, 50}, false, true, 0xFF000000},
+      {"colour, zero mask", JCS_RGB, {200, 100, 50}, true, true, 0x00000000},
+      {"CMYK", JCS_CMYK, {10, 20, 30, 40}, false, false, 0},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    reports.clear();
+    JpegSpec spec;
+    spec.width = 16;
+    spec.height = 8;
+    spec.colour = k.colour;
+    canvas* c = Read(WriteJpeg(spec, Repeat(k.pixel, 16 * 8)), k.zero_mask);
+    if (!k.read) {
+      EXPECT_EQ(c, nullptr);
+      EXPECT_TRUE(Reported(JpegReport::kReport, 0, "JPEG CMYK Not Supported"));
+      continue;
+    }
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->width, 16);
+    EXPECT_EQ(c->height, 8);
+    for (UInt32 p : Pixels(c)) {
+      EXPECT_EQ(p & 0xFF000000u, k.mask);
+      if (k.colour == JCS_GRAYSCALE) {
+        EXPECT_NEAR(static_cast<int>(p & 0xFF), 0x80, 1);
+        EXPECT_EQ(p & 0xFF, (p >> 8) & 0xFF);
+        EXPECT_EQ(p & 0xFF, (p >> 16) & 0xFF);
+      } else {
+        EXPECT_NEAR(static_cast<int>((p >> 16) & 0xFF), 200, 3);
+        EXPECT_NEAR(static_cast<int>((p >> 8) & 0xFF), 100, 3);
+        EXPECT_NEAR(static_cast<int>(p & 0xFF), 50, 3);
+      }
+    }
+    EXPECT_TRUE(reports.empty());
+  }
+}
+
+TEST_F(JpegReaderTest, EmptyAndTruncatedFiles) {
+  // An empty file: the library error "Empty input file" on the first fill, caught by the record's guard.
+  {
+    MemoryFile memory("");
+    JpegReadInfo* info = JpegReadCreateTFile(memory.file());
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->error, 1);
+    EXPECT_EQ(info->error_manager->pub.msg_code, JERR_INPUT_EMPTY);
+    JpegReadDestroy(info);
+  }
+  reports.clear();
+  EXPECT_EQ(Read(""), nullptr);
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].kind, JpegReport::kReport);
+  EXPECT_EQ(reports[0].code, 1);
+  EXPECT_EQ(reports[0].message, "JPEG Decoding Error");
+  EXPECT_EQ(reports[0].detail, "1, test.jpg");
+
+  // Cut inside the scan data: the library completes the image from what it has.
+  JpegSpec spec;
+  spec.width = 64;
+  spec.height = 64;
+  std::vector<uint8_t> samples;
+  for (int i = 0; i < 64 * 64; ++i) samples.insert(samples.end(), {static_cast<uint8_t>(i), 90, 200});
+  const std::string whole = WriteJpeg(spec, samples);
+  reports.clear();
+  canvas* c = Read(whole.substr(0, whole.size() / 2));
+  ASSERT_NE(c, nullptr);
+  EXPECT_TRUE(Reported(JpegReport::kLibraryWarning, JWRN_JPEG_EOF));
+  EXPECT_FALSE(Reported(JpegReport::kReport, 1));
+
+  // Cut inside the header: a decoding error.
+  reports.clear();
+  EXPECT_EQ(Read(whole.substr(0, 30)), nullptr);
+  EXPECT_TRUE(Reported(JpegReport::kReport, 1, "JPEG Decoding Error"));
+}
+
+TEST_F(JpegReaderTest, SidesBeyondTheCanvasAreRefusedAndWideImagesDecode) {
+  JpegSpec wide;
+  wide.width = 3000;
+  wide.height = 2;
+  std::vector<uint8_t> samples;
+  for (int i = 0; i < 3000 * 2; ++i) samples.insert(samples.end(), {10, 20, static_cast<uint8_t>(i % 3 == 0 ? 255 : 0)});
+  canvas* c = Read(WriteJpeg(wide, samples));
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c->width, 3000);
+  EXPECT_NEAR(static_cast<int>(Pixel(c, 2999, 1) & 0xFF), 0, 40);
+
+  JpegSpec too_wide;
+  too_wide.width = 32768;
+  reports.clear();
+  EXPECT_EQ(Read(WriteJpeg(too_wide, {})), nullptr);
+  EXPECT_TRUE(Reported(JpegReport::kReport, 1, "JPEG Decoding Error"));
+}
+
+TEST_F(JpegReaderTest, DensityGivesTheResolution) {
+  const float untouched = Keep(MakeCanvas(1, 1))->resolution;
+  struct Case {
+    int unit;
+    int x_density;
+    float resolution;
+  };
+  const Case cases[] = {{2, 118, 299.72f}, {1, 300, 300.0f}, {0, 300, untouched}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.unit);
+    JpegSpec spec;
+    spec.density_unit = k.unit;
+    spec.x_density = k.x_density;
+    spec.y_density = 17;
+    canvas* c = Read(WriteJpeg(spec, {1, 2, 3}));
+    ASSERT_NE(c, nullptr);
+    EXPECT_FLOAT_EQ(c->resolution, k.resolution);
+    EXPECT_EQ(c->resolution_unit, 1);
+  }
+}
+
+// ---- APP2 markers ------------------------------------------------------------------------------------
+
+std::vector<SInt32> writes;
+SInt32 RecordingWriter(membuffer* sink, const UInt8* bytes, SInt32 count) {
+  writes.push_back(count);
+  return WriteProfileToMyBuffer(sink, bytes, count);
+}
+
+// Reads the header of `file` with the recording writer; the profile collected, or "failed".
+std::string HeaderProfile(const std::string& file) {
+  writes.clear();
+  MemoryFile memory(file);
+  JpegReadInfo* info = JpegReadCreateTFile(memory.file());
+  if (info == nullptr || info->error != 0) {
+    if (info != nullptr) JpegReadDestroy(info);
+    return "failed";
+  }
+  const UInt8* bytes = nullptr;
+  SInt32 size = 0;
+  std::string profile;
+  if (JpegReadGetColorProfileBuffer(info, &bytes, &size)) profile.assign(reinterpret_cast<const char*>(bytes), size);
+  JpegReadDestroy(info);
+  return profile;
+}
+
+// The same markers through a decompressor whose writer records each piece it is handed.
+std::string RecordedProfile(const std::string& file) {
+  writes.clear();
+  JpegDecompress decompressor{};
+  JpegErrorManager errors{};
+  decompressor.cinfo.err = jpeg_std_error(&errors.pub);
+  jpeg_create_decompress(&decompressor.cinfo);
+  membuffer sink;
+  decompressor.profile_sink = &sink;
+  decompressor.profile_writer = RecordingWriter;
+  jpeg_set_marker_processor(&decompressor.cinfo, JPEG_APP0 + 2, get_app2);
+  jpeg_mem_src(&decompressor.cinfo, reinterpret_cast<const unsigned char*>(file.data()),
+               static_cast<unsigned long>(file.size()));
+  const int header = jpeg_read_header(&decompressor.cinfo, TRUE);
+  jpeg_destroy_decompress(&decompressor.cinfo);
+  if (header != JPEG_HEADER_OK) return "failed";
+  return std::string(reinterpret_cast<const char*>(sink.buffer()), static_cast<size_t>(sink.size()));
+}
+
+std::string Filled(size_t count, int seed) {
+  std::string s(count, '\0');
+  for (size_t i = 0; i < count; ++i) s[i] = static_cast<char>((i * 31 + static_cast<size_t>(seed)) % 256);
+  return s;
+}
+
+TEST_F(JpegReaderTest, IccMarkersMakeTheProfileInFileOrder) {
+  const std::string a = Filled(3000, 1), b = Filled(3000, 2), c = Filled(3000, 3), big = Filled(10000, 4);
+  struct Case {
+    const char* what;
+    std::vector<std::string> app2;
+    std::string profile;
+    std::vector<SInt32> pieces;
+  };
+  const Case cases[] = {
+      {"three markers", {IccMarker(1, 3, a), IccMarker(2, 3, b), IccMarker(3, 3, c)}, a + b + c, {3000, 3000, 3000}},
+      {"numbered out of order", {IccMarker(2, 2, b), IccMarker(1, 2, a)}, b + a, {3000, 3000}},
+      {"one large marker", {IccMarker(1, 1, big)}, big, {4096, 4096, 1808}},
+      {"ten bytes", {std::string("ICC_PROFI\0\1", 10)}, "", {}},
+      {"not ICC", {"XMP_DATA_1234567890"}, "", {}},
+      {"ICC among others", {"XMP_DATA_1234567890", IccMarker(1, 1, a)}, a, {3000}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    JpegSpec spec;
+    spec.app2 = k.app2;
+    const std::string file = WriteJpeg(spec, {1, 2, 3});
+    EXPECT_EQ(RecordedProfile(file), k.profile);
+    EXPECT_EQ(writes, k.pieces);
+    EXPECT_EQ(HeaderProfile(file), k.profile) << "through the reader record";
+  }
+}
+
+TEST_F(JpegReaderTest, SkippingAcrossTwoRefills) {
+  std::string bytes(4 * TFileRead::kBufferSize, '\0');
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>((i * 7 + i / 251) % 256);
+  MemoryFile memory(bytes);
+  jpeg_decompress_struct cinfo{};
+  jpeg_error_mgr err{};
+  cinfo.err = jpeg_std_error(&err);
+  jpeg_create_decompress(&cinfo);
+  jpeg_tfile_src(&cinfo, &memory.file());
+  (*cinfo.src->init_source)(&cinfo);
+  ASSERT_TRUE((*cinfo.src->fill_input_buffer)(&cinfo));
+  const JOCTET* block = cinfo.src->next_input_byte;
+  cinfo.src->next_input_byte += TFileRead::kBufferSize - 10;
+  cinfo.src->bytes_in_buffer = 10;
+
+  (*cinfo.src->skip_input_data)(&cinfo, 100000);
+  EXPECT_EQ(cinfo.src->next_input_byte - block, 34454);
+  EXPECT_EQ(cinfo.src->bytes_in_buffer, static_cast<size_t>(TFileRead::kBufferSize - 34454));
+  const size_t position = 3 * static_cast<size_t>(TFileRead::kBufferSize) - 65536 + 34454;
+  EXPECT_EQ(static_cast<char>(*cinfo.src->next_input_byte), bytes[position]) << "two refills, then 34,454 bytes in";
+  jpeg_destroy_decompress(&cinfo);
+}
+
+TEST_F(JpegReaderTest, OpenJpegReadsAFileByPathAndRefusesWhatCannotBeOpened) {
+  const std::filesystem::path path = std::filesystem::path(::testing::TempDir()) / "open_jpeg_test.jpg";
+  JpegSpec spec;
+  spec.width = 4;
+  spec.height = 3;
+  spec.colour = JCS_GRAYSCALE;
+  {
+    std::ofstream out(path, std::ios::binary);
+    out << WriteJpeg(spec, Repeat({0x40}, 12));
+  }
+  canvas* c = Keep(open_JPEG(TKdStringUTF8(path.string()), false, true, false, false));
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c->width, 4);
+  EXPECT_TRUE(jpeg_zero_frisket);
+  std::filesystem::remove(path);
+
+  reports.clear();
+  EXPECT_EQ(open_JPEG(TKdStringUTF8(path.string()), false, false, false, false), nullptr);
+  EXPECT_TRUE(Reported(JpegReport::kReport, 1, "JPEG Decoding Error"));
+  EXPECT_FALSE(jpeg_zero_frisket);
+}
+
+}  // namespace
+}  // namespace readers_test

@@ -1,0 +1,9 @@
+// The engine's JPEG reader (not the platform codec) on any bytes: a canvas or null, nothing else.
+#include <cstdint>
+
+#include "fuzz/engine_readers_input.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  fuzz::ReadJpegInput(data, size);
+  return 0;
+}
