@@ -75,14 +75,6 @@ DescriptionPtr describe(Font const& font) {
   return desc;
 }
 
-// The text as valid UTF-8: each bad sequence becomes U+FFFD.
-std::string validUtf8(std::string_view text) {
-  if (g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) return std::string(text);
-  gchar* made = g_utf8_make_valid(text.data(), static_cast<gssize>(text.size()));
-  std::string valid(made);
-  g_free(made);
-  return valid;
-}
 
 LayoutPtr makeLayout(std::string const& text, Font const& font, float width, LineBreak mode) {
   LayoutPtr layout(pango_layout_new(context()));
@@ -223,6 +215,14 @@ LaidOutText layOut(std::string_view raw, Font const& font, Size constraint, Line
 }
 
 }  // namespace
+
+std::string validUtf8(std::string_view text) {
+  if (g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) return std::string(text);
+  gchar* made = g_utf8_make_valid(text.data(), static_cast<gssize>(text.size()));
+  std::string valid(made);
+  g_free(made);
+  return valid;
+}
 
 FontMetrics Font::metrics() const {
   const FontKey key{family, size, bold, italic};

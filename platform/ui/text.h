@@ -85,6 +85,9 @@ Size drawText(cairo_t* cr, std::string_view text, Font const& font, Rect rect, C
 // the text count as spaces.
 std::string truncateTail(std::string_view text, Font const& font, float width);
 
+// The text as valid UTF-8: each bad sequence becomes U+FFFD.
+std::string validUtf8(std::string_view text);
+
 // Lets go of the calling thread's fonts and layouts and of fontconfig's caches, for a program about to
 // exit (leak checkers then see nothing held). Text calls after it start afresh.
 void releaseFonts();
