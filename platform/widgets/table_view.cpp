@@ -35,7 +35,18 @@ void TableViewCell::setSelected(bool selected, bool) {
 void TableViewCell::layoutSubviews() { label_->setFrame(bounds().insetBy(theme::kPadding, 0)); }
 
 void TableViewCell::drawRect(cairo_t* cr, Rect) {
-  if (selected_ && shows_selection_) fillRect(cr, bounds(), theme::kHighlight);
+  if (!selected_ || !shows_selection_) return;
+  // Rounded only where the section's plate is: the rectangle is stretched past the edges that stay square
+  // and clipped to the bounds.
+  const Rect b = bounds();
+  const float r = theme::kCornerRadius;
+  const float top = round_top_ ? b.y() : b.y() - 2 * r;
+  const float bottom = round_bottom_ ? b.maxY() : b.maxY() + 2 * r;
+  cairo_save(cr);
+  cairo_rectangle(cr, b.x(), b.y(), b.width(), b.height());
+  cairo_clip(cr);
+  fillRoundedRect(cr, Rect(b.x(), top, b.width(), bottom - top), (round_top_ || round_bottom_) ? r : 0.0f, theme::kHighlight);
+  cairo_restore(cr);
 }
 
 // --- Data source and delegate defaults ---
@@ -139,6 +150,8 @@ void TableView::placeViews() {
     }
     y += section.header_height;
     for (auto& row : section.rows) {
+      row.cell->round_top_ = style_ == TableStyle::kGrouped && &row == &section.rows.front();
+      row.cell->round_bottom_ = style_ == TableStyle::kGrouped && &row == &section.rows.back();
       row.y = y;
       if (row.cell->superview() != this) addSubview(row.cell);
       row.cell->setFrame(Rect(rowsX(), y, rowsWidth(), row.height));

@@ -50,7 +50,12 @@ class TableViewCell : public View {
   void drawRect(cairo_t* cr, Rect dirty) override;
 
  private:
+  friend class TableView;
+
   std::shared_ptr<Label> label_;
+  // Which of the row's corners a grouped table rounds (its section's first and last rows).
+  bool round_top_ = false;
+  bool round_bottom_ = false;
   bool selected_ = false;
   bool shows_selection_ = true;
 };
