@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/clock.h"
+#include "platform/runloop/run_loop.h"
 #include "platform/ui/view.h"
 #include "platform/widgets/navigation_controller.h"
 #include "platform/widgets/tests/widget_test_support.h"
@@ -124,6 +126,45 @@ TEST_F(Navigation, HidingTheBarGivesTheContentTheWholeView) {
   auto page = std::make_shared<Page>("B", log, Color::white());
   other->pushViewController(page, false);
   EXPECT_EQ(page->view().frame().y(), 0.0f);
+}
+
+TEST(NavigationAnimated, ThePushSlidesInAndTheOutgoingViewLeavesWhenItEnds) {
+  using namespace std::chrono_literals;
+  auto clock = std::make_shared<platform::VirtualClock>(platform::VirtualClock::Mode::kManual);
+  platform::MainThreadScope main{clock};
+  Window window{Size{480, 360}};
+  std::vector<std::string> log;
+  auto root = std::make_shared<Page>("Albums", log, Color::white());
+  auto nav = std::make_shared<NavigationController>(root);
+  window.setRootViewController(nav);
+  main.loop().runOnce();
+  log.clear();
+
+  auto photos = std::make_shared<Page>("Photos", log, Color::black());
+  nav->pushViewController(photos, true);
+  EXPECT_EQ(photos->view().frame(), Rect(0, 44, 480, 316));  // the value set; the drawn one slides
+  clock->advance(150ms);
+  main.loop().runOnce();
+  const float x = photos->view().presentationFrame().x();
+  EXPECT_GT(x, 0.0f);
+  EXPECT_LT(x, 480.0f);
+  EXPECT_EQ(root->view().superview(), &nav->view());  // still under the incoming one
+  EXPECT_EQ(log, (std::vector<std::string>{"Photos will appear", "Albums will disappear"}));
+  clock->advance(200ms);
+  main.loop().runOnce();
+  main.loop().runOnce();
+  EXPECT_EQ(root->view().superview(), nullptr);
+  EXPECT_EQ(photos->view().presentationFrame(), Rect(0, 44, 480, 316));
+  EXPECT_EQ(log.back(), "Photos did appear");
+
+  // Popped and pushed back before the pop's slide ended: the view stays.
+  nav->popViewController(true);
+  nav->pushViewController(photos, false);
+  clock->advance(400ms);
+  main.loop().runOnce();
+  main.loop().runOnce();
+  EXPECT_EQ(photos->view().superview(), &nav->view());
+  EXPECT_EQ(nav->topViewController(), photos.get());
 }
 
 }  // namespace
