@@ -4,6 +4,8 @@
 //   widget_gallery [--size WxH] --offscreen OUT.png [--popover] [--alert]
 //                                                         the gallery written as PNG (with the popover
 //                                                         open, or an alert over it)
+//
+// In a window it prints "shown" once the gallery is on screen.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -65,6 +67,13 @@ int runWindow(Options const& o) {
   Window window(o.size);
   platform::backends::SdlBackend backend(window, {"Lumavista Show \u2014 widget gallery", false});
   auto gallery = widget_gallery::showGallery(window, false, false);
+  // Posted twice: the second task runs in the pass after the one that first displayed the gallery.
+  main.loop().post([&main] {
+    main.loop().post([] {
+      std::fputs("shown\n", stdout);
+      std::fflush(stdout);
+    });
+  });
   ApplicationDelegate delegate;
   backend.run(main.loop(), delegate);
   return 0;

@@ -19,4 +19,15 @@ for mode in "" --popover --alert; do
 done
 "$gallery" --alert >/dev/null 2>&1
 [ $? -eq 2 ] || { echo "FAIL: --alert without --offscreen was not refused"; failures=$((failures + 1)); }
+
+# The window under a private X server: shown and grabbed, then a click on "Alert" (the program must take it
+# and end cleanly on SIGTERM).
+root=$2
+ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 \
+  bash "$root/scripts/x11-session.sh" --screen 1024x768 --log "$work/window.out" \
+  --wait shown --grab "$work/widget_gallery_window.png" --click 560 486 \
+  --stop -- "$gallery"
+status=$?
+[ "$status" -eq 0 ] || { echo "FAIL: the window session ended with status $status"; failures=$((failures + 1)); }
+[ -s "$work/widget_gallery_window.png" ] || { echo "FAIL: no grab of the window"; failures=$((failures + 1)); }
 exit $((failures > 0))
