@@ -63,7 +63,7 @@ void AlertView::dismiss() {
 }
 
 void AlertView::tapped(int index) {
-  const auto keep = shared_from_this();
+  const auto keep = weak_from_this().lock();
   dismiss();
   if (delegate_ != nullptr) delegate_->alertViewClickedButton(*this, index);
 }

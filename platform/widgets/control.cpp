@@ -41,7 +41,7 @@ void Control::sendActions(uint32_t events) {
   if (!enabled_) return;
   // A copy: an action may add or remove actions, or let go of the control's last owner elsewhere.
   const auto actions = actions_;
-  const auto keep = shared_from_this();
+  const auto keep = weak_from_this().lock();
   for (auto const& [mask, action] : actions) {
     if ((mask & events) != 0) action(*this);
   }

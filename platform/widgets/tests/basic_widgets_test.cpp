@@ -101,6 +101,11 @@ TEST(Button, SimulatedTouchEndIsATap) {
   button->addAction(kControlEventTouchUpInside, [&](Control&) { ++taps; });
   button->touchesEnded({}, nullptr);
   EXPECT_EQ(taps, 1);
+  // A control not held by a shared pointer sends its actions too.
+  Button plain;
+  plain.addAction(kControlEventTouchUpInside, [&](Control&) { ++taps; });
+  plain.sendActions(kControlEventTouchUpInside);
+  EXPECT_EQ(taps, 2);
 }
 
 TEST(Button, StateContentFallsBackToNormal) {
