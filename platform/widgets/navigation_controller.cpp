@@ -42,8 +42,17 @@ void NavigationBar::layoutSubviews() {
   title_->setFrame(Rect(side, 0, std::max(0.0f, b.width() - 2 * side), b.height()));
 }
 
+void NavigationBar::setBackgroundImage(Bitmap image) {
+  background_ = std::move(image);
+  setNeedsDisplay();
+}
+
 void NavigationBar::drawRect(cairo_t* cr, Rect) {
   const Rect b = bounds();
+  if (!background_.empty()) {
+    drawBitmap(cr, background_, b);
+    return;
+  }
   fillRect(cr, b, theme::kBar);
   fillRect(cr, Rect(0, b.height() - 1, b.width(), 1), theme::kSeparator);
 }

@@ -29,6 +29,10 @@ class NavigationBar : public View {
 
   Label& titleLabel() { return *title_; }
   Button& backButton() { return *back_; }
+  // An image stretched over the bar in place of its flat fill (the application dresses its bar per
+  // page); an empty bitmap goes back to the fill. Views the application adds to the bar sit above it.
+  void setBackgroundImage(Bitmap image);
+  Bitmap const& backgroundImage() const { return background_; }
   // Shows `title`, and the back button with `back_title` when `back` is true.
   void show(std::string const& title, bool back, std::string const& back_title);
 
@@ -38,6 +42,7 @@ class NavigationBar : public View {
  private:
   std::shared_ptr<Label> title_;
   std::shared_ptr<Button> back_;
+  Bitmap background_;
 };
 
 class NavigationController : public ViewController {

@@ -2,6 +2,8 @@
 // synthetic taps, offscreen.
 #include <gtest/gtest.h>
 
+#include <cairo.h>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -118,6 +120,16 @@ TEST_F(Navigation, HidingTheBarGivesTheContentTheWholeView) {
   EXPECT_EQ(nav->navigationBar().frame(), Rect(0, 0, 480, 44));
   EXPECT_EQ(root->view().frame(), Rect(0, 44, 480, 316));
   EXPECT_EQ(pixel(240, 10), bar);
+
+  // A background image in place of the flat fill.
+  cairo_surface_t* red = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 4, 4);
+  cairo_t* cr = cairo_create(red);
+  cairo_set_source_rgb(cr, 1, 0, 0);
+  cairo_paint(cr);
+  cairo_destroy(cr);
+  nav->navigationBar().setBackgroundImage(Bitmap::fromSurface(red));
+  cairo_surface_destroy(red);
+  EXPECT_EQ(pixel(470, 40), 0xFF0000u);
 
   // Hidden before the view is made, and kept for the pages pushed.
   auto other = std::make_shared<NavigationController>(std::make_shared<Page>("A", log, Color::white()));
