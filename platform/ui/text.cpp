@@ -74,14 +74,6 @@ DescriptionPtr describe(Font const& font) {
   return desc;
 }
 
-// The text as valid UTF-8: each bad sequence becomes U+FFFD.
-std::string validUtf8(std::string_view text) {
-  if (g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) return std::string(text);
-  gchar* made = g_utf8_make_valid(text.data(), static_cast<gssize>(text.size()));
-  std::string valid(made);
-  g_free(made);
-  return valid;
-}
 
 LayoutPtr makeLayout(std::string const& text, Font const& font, float width, LineBreak mode) {
   LayoutPtr layout(pango_layout_new(context()));
@@ -222,6 +214,53 @@ LaidOutText layOut(std::string_view raw, Font const& font, Size constraint, Line
 }
 
 }  // namespace
+
+namespace {
+
+// Markup laid out within `width` at word boundaries; markup that does not parse stays plain text.
+LayoutPtr markupLayout(std::string_view raw, Font const& font, float width) {
+  const std::string text = validUtf8(raw);
+  LayoutPtr layout = makeLayout(text, font, width, LineBreak::kWordWrap);
+  const int length = static_cast<int>(text.size());
+  if (pango_parse_markup(text.data(), length, 0, nullptr, nullptr, nullptr, nullptr)) {
+    pango_layout_set_markup(layout.get(), text.data(), length);
+  }
+  return layout;
+}
+
+Size layoutSize(PangoLayout* layout) {
+  PangoRectangle logical;
+  pango_layout_get_extents(layout, nullptr, &logical);
+  return Size{std::ceil(static_cast<float>(logical.width) / PANGO_SCALE),
+              std::ceil(static_cast<float>(logical.height) / PANGO_SCALE)};
+}
+
+}  // namespace
+
+Size measureMarkup(std::string_view markup, Font const& font, float width) {
+  if (markup.empty()) return Size{};
+  return layoutSize(markupLayout(markup, font, width).get());
+}
+
+Size drawMarkup(cairo_t* cr, std::string_view markup, Font const& font, Rect rect, Color color) {
+  if (markup.empty()) return Size{};
+  rect = rect.standardized();
+  LayoutPtr layout = markupLayout(markup, font, rect.width());
+  cairo_save(cr);
+  setSourceColor(cr, color);
+  cairo_move_to(cr, rect.x(), rect.y());
+  pango_cairo_show_layout(cr, layout.get());
+  cairo_restore(cr);
+  return layoutSize(layout.get());
+}
+
+std::string validUtf8(std::string_view text) {
+  if (g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) return std::string(text);
+  gchar* made = g_utf8_make_valid(text.data(), static_cast<gssize>(text.size()));
+  std::string valid(made);
+  g_free(made);
+  return valid;
+}
 
 FontMetrics Font::metrics() const {
   const FontKey key{family, size, bold, italic};

@@ -85,6 +85,15 @@ Size drawText(cairo_t* cr, std::string_view text, Font const& font, Rect rect, C
 // the text count as spaces.
 std::string truncateTail(std::string_view text, Font const& font, float width);
 
+// Pango markup (<b>, <i>, <span size=...>, entities) laid out within `width` at word boundaries, in
+// `font` unless the markup says otherwise: its size, and drawn with its top-left corner at rect's, all of
+// it (not limited by rect's height). Markup that does not parse is laid out as the plain text it is.
+Size measureMarkup(std::string_view markup, Font const& font, float width);
+Size drawMarkup(cairo_t* cr, std::string_view markup, Font const& font, Rect rect, Color color);
+
+// The text as valid UTF-8: each bad sequence becomes U+FFFD.
+std::string validUtf8(std::string_view text);
+
 // Lets go of the calling thread's fonts and layouts and of fontconfig's caches, for a program about to
 // exit (leak checkers then see nothing held). Text calls after it start afresh.
 void releaseFonts();

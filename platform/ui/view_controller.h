@@ -9,6 +9,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/ui/responder.h"
@@ -28,6 +29,13 @@ class ViewController : public Responder, public std::enable_shared_from_this<Vie
   bool isViewLoaded() const { return view_ != nullptr; }
   // Makes `view` the root view (null lets the current one go; the next view() loads another).
   void setView(std::shared_ptr<View> view);
+
+  // The screen's title, shown by a navigation bar, and the title of the back button that leads back
+  // to this screen from the next one pushed over it (empty: the title; both empty: "Back").
+  std::string const& title() const { return title_; }
+  void setTitle(std::string title) { title_ = std::move(title); }
+  std::string const& backButtonTitle() const { return back_title_; }
+  void setBackButtonTitle(std::string title) { back_title_ = std::move(title); }
 
   // Controllers this one shows inside its own view (a container's children), and its container.
   ViewController* parent() const { return parent_; }
@@ -57,6 +65,8 @@ class ViewController : public Responder, public std::enable_shared_from_this<Vie
 
  private:
   std::shared_ptr<View> view_;
+  std::string title_;
+  std::string back_title_;
   ViewController* parent_ = nullptr;
   std::vector<std::shared_ptr<ViewController>> children_;
 };

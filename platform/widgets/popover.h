@@ -1,0 +1,66 @@
+// Popovers: a controller's view shown in a floating panel at a fixed content size, with an arrow up to a
+// rectangle of the screen.
+//
+// presentFromRect() shows the content below the anchor rectangle, the arrow's tip at the middle of the
+// rectangle's bottom edge, the panel centred under it and kept inside the window (kMargin from its
+// edges). While shown, a transparent layer over the whole window catches every touch outside the panel:
+// a tap there dismisses the popover and then tells the delegate. dismiss() by code tells no one.
+#pragma once
+
+#include <memory>
+
+#include "platform/ui/geometry.h"
+
+namespace platform::ui {
+
+class PopoverController;
+class View;
+class ViewController;
+class PopoverLayer;
+
+class PopoverDelegate {
+ public:
+  virtual ~PopoverDelegate() = default;
+  virtual void popoverDidDismiss(PopoverController& popover) = 0;
+};
+
+class PopoverController {
+ public:
+  static constexpr float kArrowHeight = 13.0f;
+  static constexpr float kArrowWidth = 26.0f;
+  static constexpr float kBorder = 8.0f;   // the panel's frame around the content
+  static constexpr float kMargin = 10.0f;  // kept from the window's edges
+
+  // `content` must not be null.
+  PopoverController(std::shared_ptr<ViewController> content, Size content_size);
+  ~PopoverController();
+  PopoverController(PopoverController const&) = delete;
+  PopoverController& operator=(PopoverController const&) = delete;
+
+  ViewController& contentViewController() const { return *content_; }
+  Size contentSize() const { return size_; }
+  void setContentSize(Size size) { size_ = size; }
+  // Not owned.
+  void setDelegate(PopoverDelegate* delegate) { delegate_ = delegate; }
+
+  // `rect` in `view`'s coordinates; `view` must be in a window (nothing happens otherwise). A popover
+  // already shown moves to the new anchor.
+  void presentFromRect(Rect rect, View& view, bool animated);
+  void dismiss(bool animated);
+  bool isVisible() const;
+
+  // The panel (with its arrow's base on top) and the content's frame, in window coordinates.
+  Rect panelRect() const;
+  Rect contentRect() const;
+
+ private:
+  friend class PopoverLayer;
+  void dismissedByTap();
+
+  std::shared_ptr<ViewController> content_;
+  Size size_;
+  PopoverDelegate* delegate_ = nullptr;
+  std::shared_ptr<PopoverLayer> layer_;
+};
+
+}  // namespace platform::ui
