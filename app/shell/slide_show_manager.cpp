@@ -239,7 +239,8 @@ std::shared_ptr<const std::vector<uint8_t>> SlideShowManager::LoadImageData(cons
     const platform::HttpResponse reply =
         http_.Get(*picture.URL, platform::HttpOptions{kPhotoDownloadTimeoutSeconds, kMaxPhotoDownloadBytes});
     if (!reply.ok()) {
-      platform::LogLine("photo download failed: " + (reply.error.empty() ? "HTTP " + std::to_string(reply.status) : reply.error));
+      const std::string why = reply.error.empty() ? "HTTP " + std::to_string(reply.status) : reply.error;
+      platform::LogLine("photo download failed: " + why);
       return nullptr;
     }
     const auto* bytes = reinterpret_cast<const uint8_t*>(reply.body.data());

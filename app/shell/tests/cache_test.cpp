@@ -155,7 +155,7 @@ TEST_F(CacheTest, DemoPicturesAreListedByNameWithThePreferredOneFound) {
 }
 
 TEST_F(CacheTest, TheShippedDemoPicturesIncludeThePreferredOne) {
-  platform::SetMainBundlePath(std::string(TINVOLO_SOURCE_ROOT) + "/resources");
+  platform::SetMainBundlePath((fs::path(TINVOLO_SOURCE_ROOT) / "resources").string());
   Cache::cache().preferredStockImageIndex = -1;
   Cache::getDemoPictures();
   const SlideShow& show = *Cache::cache().slideShowSettings;
