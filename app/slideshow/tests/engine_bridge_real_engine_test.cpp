@@ -22,7 +22,9 @@ namespace {
 
 std::string ResourcePath() {
   const char* env = std::getenv("TINVOLO_RESOURCES");
-  return env != nullptr && *env != 0 ? env : std::string(TINVOLO_SOURCE_ROOT) + "/resources";
+  if (env != nullptr && *env != 0) return env;
+  // Joined as a path: GCC 12 mistakes some lengths of the joined text for an overflow (-Warray-bounds).
+  return (std::filesystem::path(TINVOLO_SOURCE_ROOT) / "resources").string();
 }
 
 // A small photograph: a sky gradient over a dark field with a bright disc.

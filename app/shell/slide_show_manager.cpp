@@ -1,0 +1,310 @@
+#include "app/shell/slide_show_manager.h"
+
+#include <algorithm>
+#include <span>
+
+#include "app/albums/image_scaling_extras.h"
+#include "app/shell/cache.h"
+#include "app/shell/random_order.h"
+#include "platform/core/files.h"
+#include "platform/core/log.h"
+#include "platform/graphics/image_codec.h"
+
+namespace lumavista {
+namespace {
+
+namespace fs = std::filesystem;
+
+// "Temp.png" or "Temp<digits>.png".
+bool IsPaintingFileName(std::string_view name) {
+  constexpr std::string_view kPrefix = "Temp";
+  constexpr std::string_view kSuffix = ".png";
+  if (name.size() < kPrefix.size() + kSuffix.size() || !name.starts_with(kPrefix) || !name.ends_with(kSuffix))
+    return false;
+  const std::string_view digits = name.substr(kPrefix.size(), name.size() - kPrefix.size() - kSuffix.size());
+  return std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+void DropImageData(Picture& picture) {
+  if (picture.imageData()) picture.setImageData(nullptr);
+}
+
+std::shared_ptr<const std::vector<uint8_t>> ScaledPng(const platform::Image& decoded) {
+  const platform::Image scaled = imageByScalingProportionallyForIPad(decoded);
+  if (scaled.empty()) return nullptr;
+  return std::make_shared<const std::vector<uint8_t>>(platform::EncodePng(scaled));
+}
+
+}  // namespace
+
+SlideShowManager::SlideShowManager(platform::HttpClient& http) : http_(http) {}
+
+std::string SlideShowManager::PaintingFileName(int32_t position) { return "Temp" + std::to_string(position) + ".png"; }
+
+const std::vector<std::shared_ptr<Picture>>& SlideShowManager::Pictures() const {
+  static const std::vector<std::shared_ptr<Picture>> none;
+  const std::shared_ptr<SlideShow>& settings = Cache::cache().slideShowSettings;
+  return settings ? settings->pictures : none;
+}
+
+std::shared_ptr<Picture> SlideShowManager::PictureAt(int32_t position) const {
+  if (position < 0 || position >= Count()) return nullptr;
+  const int32_t index = pictureArrayIndex[static_cast<size_t>(position)];
+  const auto& pictures = Pictures();
+  if (index < 0 || index >= static_cast<int32_t>(pictures.size())) return nullptr;
+  return pictures[static_cast<size_t>(index)];
+}
+
+bool SlideShowManager::Matches(const Picture& picture) const {
+  const std::shared_ptr<SlideShow>& settings = Cache::cache().slideShowSettings;
+  const int32_t sources = settings ? settings->slideShowSources : picture_sources::kNone;
+  if (sources == picture_sources::kBoth) return true;
+  if (sources == picture_sources::kDevice) return picture.isiPadPicture;
+  if (sources == picture_sources::kFacebook) return !picture.isiPadPicture;
+  return false;
+}
+
+void SlideShowManager::SetCurrentPicture(std::shared_ptr<Picture> picture) {
+  const std::shared_ptr<SlideShow>& settings = Cache::cache().slideShowSettings;
+  if (settings) settings->currentPicture = std::move(picture);
+}
+
+void SlideShowManager::StartSlideShowLoop() {
+  slideShowIndex = 0;
+  lastSlideShowIndex = 0;
+  jumpIndex = -1;
+  const std::shared_ptr<SlideShow>& settings = Cache::cache().slideShowSettings;
+  shufflePictures(settings && settings->shuffleImages);
+}
+
+void SlideShowManager::shufflePictures(bool shuffle) {
+  const int32_t remembered =
+      slideShowIndex >= 0 && slideShowIndex < Count() ? pictureArrayIndex[static_cast<size_t>(slideShowIndex)] : -1;
+  const auto count = static_cast<int32_t>(Pictures().size());
+  pictureArrayIndex.resize(static_cast<size_t>(count));
+  for (int32_t i = 0; i < count; ++i) pictureArrayIndex[static_cast<size_t>(i)] = i;
+  auto position_of = [this](int32_t index) -> int32_t {
+    const auto found = std::find(pictureArrayIndex.begin(), pictureArrayIndex.end(), index);
+    return found == pictureArrayIndex.end() ? -1 : static_cast<int32_t>(found - pictureArrayIndex.begin());
+  };
+  Cache& cache = Cache::cache();
+  if (shuffle) {
+    ShuffleInPlace(pictureArrayIndex);
+    slideShowIndex = -1;
+    if (cache.preferredStockImageIndex < 0) {
+      if (const int32_t position = position_of(remembered); position >= 0) slideShowIndex = position;
+    } else {
+      const std::string pid = std::to_string(int64_t{cache.preferredStockImageIndex} + 1);
+      for (int32_t position = 0; position < Count(); ++position) {
+        const std::shared_ptr<Picture> picture = PictureAt(position);
+        if (picture && picture->pid == pid) {
+          slideShowIndex = position;
+          break;
+        }
+      }
+      cache.preferredStockImageIndex = -1;
+    }
+  } else if (const int32_t position = position_of(remembered); position >= 0) {
+    slideShowIndex = position;
+  }
+  lastSlideShowIndex = slideShowIndex;
+  for (int32_t position = 0; position < Count(); ++position) {
+    if (position == slideShowIndex) continue;
+    const std::shared_ptr<Picture> picture = PictureAt(position);
+    if (!picture) continue;
+    DropImageData(*picture);
+    picture->notifyDelegateOnImageChange();
+    picture->isAutoPaintComplete = false;
+  }
+  delete_all_temp_image_files();
+}
+
+int32_t SlideShowManager::GetNextIndex(int32_t position) const {
+  const std::shared_ptr<SlideShow>& settings = Cache::cache().slideShowSettings;
+  if (settings && settings->slideShowSources == picture_sources::kBoth) return position + 1;
+  for (int32_t next = std::max(position + 1, 0); next < Count(); ++next) {
+    const std::shared_ptr<Picture> picture = PictureAt(next);
+    if (picture && Matches(*picture)) return next;
+  }
+  return -1;
+}
+
+int32_t SlideShowManager::GetPreviousIndex(int32_t position) const {
+  const std::shared_ptr<SlideShow>& settings = Cache::cache().slideShowSettings;
+  if (settings && settings->slideShowSources == picture_sources::kBoth) return position - 1;
+  for (int32_t previous = std::min(position - 1, Count() - 1); previous >= 0; --previous) {
+    const std::shared_ptr<Picture> picture = PictureAt(previous);
+    if (picture && Matches(*picture)) return previous;
+  }
+  return -1;
+}
+
+bool SlideShowManager::CanGoToNext() const {
+  return !pictureArrayIndex.empty() && slideShowIndex < Count() - 1 && GetNextIndex(slideShowIndex) != -1;
+}
+
+bool SlideShowManager::CanGoToPrevious() const {
+  if (slideShowIndex <= 0) return false;
+  const std::shared_ptr<Picture> previous = PictureAt(GetPreviousIndex(slideShowIndex));
+  return previous && previous->isAutoPaintComplete;
+}
+
+bool SlideShowManager::currentAutopaintingComplete() const {
+  const std::shared_ptr<Picture> picture = PictureAt(slideShowIndex);
+  return !picture || picture->isAutoPaintComplete;
+}
+
+void SlideShowManager::GetNext() {
+  if (pictureArrayIndex.empty()) {
+    SetCurrentPicture(nullptr);
+    return;
+  }
+  if (slideShowIndex < Count()) {
+    slideShowIndex = GetNextIndex(slideShowIndex);
+    if (slideShowIndex == -1) {
+      SetCurrentPicture(nullptr);
+      return;
+    }
+    lastSlideShowIndex = slideShowIndex;
+    SetCurrentPicture(GetImageforPicture());
+  } else {
+    slideShowIndex = lastSlideShowIndex = Count() - 1;
+    SetCurrentPicture(nullptr);
+  }
+}
+
+void SlideShowManager::GetPrevious() {
+  if (!pictureArrayIndex.empty() && slideShowIndex >= 0) {
+    slideShowIndex = GetPreviousIndex(slideShowIndex);
+    SetCurrentPicture(GetImageforPicture());
+  } else {
+    slideShowIndex = 0;
+    SetCurrentPicture(nullptr);
+  }
+}
+
+void SlideShowManager::GetCurrent() { SetCurrentPicture(GetImageforPicture()); }
+
+std::shared_ptr<Picture> SlideShowManager::GetCurrentInMainThread() { return GetImageforPicture(); }
+
+void SlideShowManager::jumpToIndex() {
+  const std::shared_ptr<Picture> target = PictureAt(jumpIndex);
+  if (!target || !target->isAutoPaintComplete) return;
+  slideShowIndex = jumpIndex;
+  SetCurrentPicture(GetImageforPicture());
+}
+
+std::shared_ptr<Picture> SlideShowManager::GetPreviousImage() const {
+  if (slideShowIndex < 0 || slideShowIndex >= Count()) return nullptr;
+  const std::shared_ptr<Picture> picture = PictureAt(slideShowIndex == 0 ? 0 : slideShowIndex - 1);
+  return picture && picture->imageData() ? picture : nullptr;
+}
+
+std::shared_ptr<Picture> SlideShowManager::GetImageforPicture() {
+  const std::shared_ptr<Picture> picture = PictureAt(slideShowIndex);
+  if (!picture) return nullptr;
+  if (slideShowIndex > 0) {
+    if (const std::shared_ptr<Picture> before = PictureAt(slideShowIndex - 1); before && before != picture) {
+      if (isLoginPage) {
+        DropImageData(*before);
+        before->notifyDelegateOnImageChange();
+        before->isAutoPaintComplete = false;
+      } else if (before->imageData()) {
+        before->setImageData(nullptr);
+        before->notifyDelegateOnImageChange();
+      }
+    }
+  }
+  if (picture->imageData()) return picture;
+  picture->setImageData(LoadImageData(*picture, slideShowIndex));
+  picture->notifyDelegateOnImageChange();
+  return picture;
+}
+
+std::shared_ptr<const std::vector<uint8_t>> SlideShowManager::LoadImageData(const Picture& picture, int32_t position) {
+  try {
+    if (picture.isAutoPaintComplete) {
+      const fs::path painting = Cache::documentsPath() / PaintingFileName(position);
+      if (!fs::exists(painting)) return nullptr;
+      return ScaledPng(platform::DecodeImageFile(painting));
+    }
+    if (!picture.URL) return nullptr;
+    if (picture.isiPadPicture) {
+      if (!Cache::isReadableDevicePicturePath(*picture.URL)) {
+        platform::LogLine("picture file refused: not a file directly in a picture folder");
+        return nullptr;
+      }
+      return ScaledPng(platform::DecodeImageFile(*picture.URL));
+    }
+    const platform::HttpResponse reply =
+        http_.Get(*picture.URL, platform::HttpOptions{kPhotoDownloadTimeoutSeconds, kMaxPhotoDownloadBytes});
+    if (!reply.ok()) {
+      const std::string why = reply.error.empty() ? "HTTP " + std::to_string(reply.status) : reply.error;
+      platform::LogLine("photo download failed: " + why);
+      return nullptr;
+    }
+    const auto* bytes = reinterpret_cast<const uint8_t*>(reply.body.data());
+    return ScaledPng(platform::DecodeImage(std::span<const uint8_t>(bytes, reply.body.size())));
+  } catch (const std::exception& e) {
+    platform::LogLine(std::string("picture could not be loaded: ") + e.what());
+    return nullptr;
+  }
+}
+
+void SlideShowManager::Forget(Picture& picture, int32_t position) {
+  DropImageData(picture);
+  picture.notifyDelegateOnImageChange();
+  picture.isAutoPaintComplete = false;
+  if (position >= 0) delete_temp_image_at_index(position);
+}
+
+void SlideShowManager::resetFurtherImages() {
+  for (int32_t position = std::max(slideShowIndex, 0); position < Count(); ++position)
+    if (const std::shared_ptr<Picture> picture = PictureAt(position)) Forget(*picture, position);
+}
+
+void SlideShowManager::resetAllImages() {
+  for (int32_t position = 0; position < Count(); ++position)
+    if (const std::shared_ptr<Picture> picture = PictureAt(position)) Forget(*picture, position);
+}
+
+void SlideShowManager::restartSlideShow() {
+  slideShowIndex = lastSlideShowIndex = -1;
+  for (int32_t position = 0; position < Count(); ++position)
+    if (const std::shared_ptr<Picture> picture = PictureAt(position)) Forget(*picture, -1);
+  delete_all_temp_image_files();
+}
+
+void SlideShowManager::cleanupImageMemory() {
+  slideShowIndex = lastSlideShowIndex = 0;
+  for (const auto& picture : Pictures())
+    if (picture) Forget(*picture, -1);
+  delete_all_temp_image_files();
+}
+
+void SlideShowManager::delete_temp_image_at_index(int32_t position) {
+  const fs::path documents = Cache::documentsPath();
+  try {
+    platform::RemoveFileInsideFolder(documents, documents / PaintingFileName(position));
+  } catch (const platform::FileError& e) {
+    platform::LogLine(std::string("painting file not removed: ") + e.what());
+  }
+}
+
+void SlideShowManager::delete_all_temp_image_files() {
+  const fs::path documents = Cache::documentsPath();
+  try {
+    for (const platform::FolderEntry& entry : platform::ListFolder(documents)) {
+      if (entry.kind != platform::FolderEntry::Kind::kFile || !IsPaintingFileName(entry.name)) continue;
+      try {
+        platform::RemoveFileInsideFolder(documents, documents / entry.name);
+      } catch (const platform::FileError& e) {
+        platform::LogLine(std::string("painting file not removed: ") + e.what());
+      }
+    }
+  } catch (const platform::FileError& e) {
+    platform::LogLine(std::string("painting files not listed: ") + e.what());
+  }
+}
+
+}  // namespace lumavista

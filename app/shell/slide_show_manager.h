@@ -1,0 +1,109 @@
+// The slideshow's play order: which picture shows next, filtered by the chosen picture sources, the
+// loading of the picture at the current position (its file, its stored painting or its Facebook
+// download), and the removal of the painting files.
+//
+// Positions index the play order, not the picture list: the picture at position i is the entry of the
+// SlideShow's `pictures` whose index is pictureArrayIndex[i]. The order holds every picture; the sources
+// filter (`slideShowSources`: 1 device pictures, 2 Facebook photos, 3 both, anything else none) applies
+// while moving. The painting of the picture at position i is "Temp<i>.png" in Documents; the painting
+// worker's working file is "Temp.png" beside it.
+//
+// Threads: main thread only. The painting worker asks the main thread to perform the loading moves.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/shell/picture.h"
+#include "app/shell/slide_show.h"
+#include "platform/services/http.h"
+
+namespace lumavista {
+
+// The largest Facebook photo downloaded, and how long a download may take.
+inline constexpr size_t kMaxPhotoDownloadBytes = size_t{32} << 20;
+inline constexpr double kPhotoDownloadTimeoutSeconds = 30.0;
+
+class SlideShowManager {
+ public:
+  // `http` must outlive the manager. The settings are the Cache's `slideShowSettings` at each call.
+  explicit SlideShowManager(platform::HttpClient& http);
+
+  std::vector<int32_t> pictureArrayIndex;  // the play order
+  int32_t slideShowIndex = -1;             // current position; -1 before the first picture of a run
+  int32_t lastSlideShowIndex = 0;          // the position most recently reached moving forward
+  int32_t jumpIndex = -1;                  // target of a jump from the history strip; -1 none
+  bool isLoginPage = false;                // serving the demo slideshow behind the start panel
+
+  // Starts a run: position and last position 0, no jump, then rebuilds the order with the shuffle
+  // setting.
+  void StartSlideShowLoop();
+  // Rebuilds the order: the identity, randomly permuted when `shuffle` is set. Shuffled, the run starts
+  // with no current picture, except that the first shuffle after the demo pictures were listed starts at
+  // the preferred demo picture (once); unshuffled, the current picture stays current. Every other picture
+  // loses its image data and painted flag, and the painting files are deleted.
+  void shufflePictures(bool shuffle);
+
+  // The first position after `position` whose picture matches the sources (with both sources simply
+  // position + 1, unchecked against the end); -1 when none.
+  int32_t GetNextIndex(int32_t position) const;
+  // The last position before `position` whose picture matches (with both sources position - 1); -1 none.
+  int32_t GetPreviousIndex(int32_t position) const;
+  bool CanGoToNext() const;
+  // The position is above 0 and the matching picture before it is already painted.
+  bool CanGoToPrevious() const;
+  // No picture at the position, or it is painted.
+  bool currentAutopaintingComplete() const;
+  bool currentImageIsLastPaintedImage() const { return slideShowIndex == lastSlideShowIndex; }
+
+  // The moves: each loads the picture it reaches and makes it the SlideShow's currentPicture (null when
+  // no picture is there).
+  void GetNext();
+  void GetPrevious();
+  void GetCurrent();
+  std::shared_ptr<Picture> GetCurrentInMainThread();
+  // Moves to jumpIndex when it is a position of the order whose picture is painted; else nothing.
+  void jumpToIndex();
+  // The picture before the position (the one at 0 when the position is 0) when its image data is loaded;
+  // null otherwise.
+  std::shared_ptr<Picture> GetPreviousImage() const;
+  // Loads the picture at the position: its data as they are, else its stored painting, else the picture
+  // itself (a device file, or a Facebook download with a timeout and a size cap), scaled for the screen
+  // and kept as PNG data. The picture before it gives up its data (on the login page its painted flag
+  // too). A picture that cannot be read comes back without data; null when no picture is at the position.
+  std::shared_ptr<Picture> GetImageforPicture();
+
+  // Forget the paintings from the position to the end / of every position.
+  void resetFurtherImages();
+  void resetAllImages();
+  // Back to before the first picture: every picture of the order forgets its data and painting, and the
+  // painting files go.
+  void restartSlideShow();
+  // Frees the image memory of every picture of the list (position and last position 0), and the painting
+  // files go.
+  void cleanupImageMemory();
+  // Deletes "Temp<position>.png"; a missing file is no error.
+  void delete_temp_image_at_index(int32_t position);
+  // Deletes the painting files: "Temp.png" and "Temp<digits>.png" directly in Documents. Nothing else
+  // (an imported picture, a property list, another PNG) is touched.
+  void delete_all_temp_image_files();
+
+  // The painting file of a position.
+  static std::string PaintingFileName(int32_t position);
+
+ private:
+  std::shared_ptr<Picture> PictureAt(int32_t position) const;
+  bool Matches(const Picture& picture) const;
+  const std::vector<std::shared_ptr<Picture>>& Pictures() const;
+  int32_t Count() const { return static_cast<int32_t>(pictureArrayIndex.size()); }
+  void SetCurrentPicture(std::shared_ptr<Picture> picture);
+  void Forget(Picture& picture, int32_t position);
+  std::shared_ptr<const std::vector<uint8_t>> LoadImageData(const Picture& picture, int32_t position);
+
+  platform::HttpClient& http_;
+};
+
+}  // namespace lumavista

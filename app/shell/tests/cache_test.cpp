@@ -1,0 +1,202 @@
+// The Cache singleton and the small stores of the Documents folder.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/shell/cache.h"
+#include "app/shell/tests/app_fixture.h"
+#include "platform/core/files.h"
+#include "platform/services/fakes.h"
+#include "platform/services/property_list.h"
+
+namespace lumavista {
+namespace {
+
+namespace fs = std::filesystem;
+namespace plist = platform::plist;
+using testing::AppDataTest;
+
+class CacheTest : public AppDataTest {
+ protected:
+  std::optional<plist::Dictionary> Store(std::string_view name) const {
+    return plist::ReadDictionaryFile(documents() / name);
+  }
+  static std::string Text(const plist::Dictionary& dict, std::string_view key) {
+    const plist::Value* value = dict.Find(key);
+    const std::string* text = value != nullptr ? value->As<std::string>() : nullptr;
+    return text != nullptr ? *text : "<missing>";
+  }
+  void Touch(const fs::path& path) const { platform::WriteFileAtomically(path, std::string_view("x")); }
+};
+
+TEST_F(CacheTest, FirstLaunchShowsTheHintsAndWritesTheMarker) {
+  Cache& cache = Cache::cache();
+  EXPECT_TRUE(cache.firstAppRun);
+  ASSERT_TRUE(cache.tinvoloStyleSettings);
+  EXPECT_EQ(cache.preferredStockImageIndex, 0);
+  EXPECT_TRUE(Cache::getFacebookAlbumsHintVisibility());
+  EXPECT_TRUE(Cache::getFacebookErrorHintVisibility());
+  EXPECT_TRUE(Cache::getPlayControlsHintVisibility());
+  EXPECT_TRUE(Cache::getSlideshowControlsHintVisibility());
+  Cache::setPlayControlsHintVisibility(false);
+  EXPECT_FALSE(Cache::getPlayControlsHintVisibility());
+  EXPECT_TRUE(Cache::getFacebookAlbumsHintVisibility());
+  const std::optional<plist::Dictionary> marker = Store("HintDialogSettings.plist");
+  ASSERT_TRUE(marker);
+  EXPECT_EQ(Text(*marker, "HintDialogsConfigured"), "YES");
+
+  // The next launch finds the marker: no hint, even one never closed.
+  Cache::reset();
+  EXPECT_FALSE(Cache::cache().firstAppRun);
+  EXPECT_FALSE(Cache::getFacebookAlbumsHintVisibility());
+  EXPECT_FALSE(Cache::getSlideshowControlsHintVisibility());
+  Cache::setFacebookAlbumsHintVisibility(true);
+  EXPECT_FALSE(Cache::getFacebookAlbumsHintVisibility());
+}
+
+TEST_F(CacheTest, SwitchFilesWriteTheirDefaultsAndKeepOtherKeys) {
+  EXPECT_TRUE(Cache::getProgressBarVisibility());
+  EXPECT_EQ(Text(*Store("ProgressBarSettings.plist"), "ShowProgressBar"), "YES");
+  EXPECT_FALSE(Cache::getPaintAndShareStatus());
+  EXPECT_EQ(Text(*Store("PaintAndShareSettings.plist"), "Paint and Share"), "NO");
+
+  Cache::setProgressBarVisibility(false);
+  EXPECT_FALSE(Cache::getProgressBarVisibility());
+  EXPECT_EQ(Text(*Store("ProgressBarSettings.plist"), "ShowProgressBar"), "NO");
+  Cache::setPaintAndShareStatus(true);
+  EXPECT_TRUE(Cache::getPaintAndShareStatus());
+
+  plist::Dictionary other;
+  other.Set("Other", plist::Value("kept"));
+  plist::WriteFile(documents() / "PaintAndShareSettings.plist", plist::Value(std::move(other)));
+  Cache::setPaintAndShareStatus(true);
+  EXPECT_EQ(Text(*Store("PaintAndShareSettings.plist"), "Other"), "kept");
+  EXPECT_EQ(Text(*Store("PaintAndShareSettings.plist"), "Paint and Share"), "YES");
+}
+
+TEST_F(CacheTest, HighestImportedFileNumber) {
+  EXPECT_EQ(Cache::photoLibraryPath(), documents() / "iPadImages");
+  EXPECT_TRUE(fs::is_directory(Cache::photoLibraryPath()));
+  EXPECT_EQ(Cache::GetMaxiPadFileNumber(), 0);  // empty folder
+
+  Cache::reset();
+  for (const char* name : {"3.jpg", "12.png", "notes.txt", "7b.jpg"}) Touch(Cache::photoLibraryPath() / name);
+  EXPECT_EQ(Cache::GetMaxiPadFileNumber(), 12);
+  Touch(Cache::photoLibraryPath() / "40.jpg");
+  EXPECT_EQ(Cache::GetMaxiPadFileNumber(), 12);  // kept, not scanned again
+  Cache::SetMaxiPadFileNumber(13);
+  EXPECT_EQ(Cache::GetMaxiPadFileNumber(), 13);
+}
+
+TEST_F(CacheTest, ImportedPictureListRoundTripsAndDamageReadsAsEmpty) {
+  Cache& cache = Cache::cache();
+  cache.appSettings = std::make_shared<AppConfig>();
+  EXPECT_TRUE(Cache::LoadIPadPicturesFromPList());
+  EXPECT_TRUE(cache.appSettings->iPadPictures.empty());
+
+  for (int n : {1, 2}) {
+    auto picture = std::make_shared<Picture>();
+    picture->isiPadPicture = true;
+    picture->URL = (Cache::photoLibraryPath() / (std::to_string(n) + ".jpg")).string();
+    picture->pid = std::to_string(n);
+    picture->ellipsiscaption = "photo " + std::to_string(n);
+    cache.appSettings->iPadPictures.push_back(picture);
+  }
+  Cache::SaveIPadPicturesIntoPList();
+  cache.appSettings->iPadPictures.clear();
+  Cache::LoadIPadPicturesFromPList();
+  ASSERT_EQ(cache.appSettings->iPadPictures.size(), 2u);
+  EXPECT_EQ(cache.appSettings->iPadPictures[1]->pid, "2");
+  EXPECT_EQ(cache.appSettings->iPadPictures[1]->caption, "photo 2");
+  EXPECT_TRUE(cache.appSettings->iPadPictures[1]->isiPadPicture);
+
+  const std::string whole = platform::ReadWholeFile(Cache::photoLibraryXMLPath()).value();
+  platform::WriteFileAtomically(Cache::photoLibraryXMLPath(), whole.substr(0, whole.size() - 20));
+  Cache::LoadIPadPicturesFromPList();
+  EXPECT_TRUE(cache.appSettings->iPadPictures.empty());
+}
+
+TEST_F(CacheTest, DemoPicturesAreListedByNameWithThePreferredOneFound) {
+  const fs::path folder = bundle() / "DemoPictures.bundle/images";
+  fs::create_directories(folder / "sub");
+  for (const char* name : {"coast.jpg", "42-24379575.png", "bridge.png"}) Touch(folder / name);
+  Cache::cache().preferredStockImageIndex = -1;
+  Cache::getDemoPictures();
+  const SlideShow& show = *Cache::cache().slideShowSettings;
+  ASSERT_EQ(show.pictures.size(), 3u);
+  const char* expected[] = {"42-24379575", "bridge", "coast"};
+  for (size_t i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    const Picture& picture = *show.pictures[i];
+    EXPECT_EQ(picture.caption, expected[i]);
+    EXPECT_EQ(picture.pid, std::to_string(i + 1));
+    EXPECT_TRUE(picture.isiPadPicture);
+    EXPECT_TRUE(picture.isSelected);
+    EXPECT_EQ(fs::path(*picture.URL).parent_path(), folder);
+  }
+  EXPECT_EQ(Cache::cache().preferredStockImageIndex, 0);
+  EXPECT_TRUE(show.containsiPadPictures);
+  EXPECT_FALSE(show.containsFacebookPictures);
+
+  // Without the preferred picture the index stays as it was.
+  fs::remove(folder / "42-24379575.png");
+  Cache::cache().preferredStockImageIndex = -1;
+  Cache::getDemoPictures();
+  EXPECT_EQ(show.pictures.size(), 2u);
+  EXPECT_EQ(Cache::cache().preferredStockImageIndex, -1);
+
+  // No demo folder: no pictures.
+  fs::remove_all(bundle() / "DemoPictures.bundle");
+  Cache::getDemoPictures();
+  EXPECT_TRUE(show.pictures.empty());
+}
+
+TEST_F(CacheTest, TheShippedDemoPicturesIncludeThePreferredOne) {
+  platform::SetMainBundlePath((fs::path(TINVOLO_SOURCE_ROOT) / "resources").string());
+  Cache::cache().preferredStockImageIndex = -1;
+  Cache::getDemoPictures();
+  const SlideShow& show = *Cache::cache().slideShowSettings;
+  ASSERT_GE(show.pictures.size(), 4u);
+  const int32_t preferred = Cache::cache().preferredStockImageIndex;
+  ASSERT_GE(preferred, 0);
+  EXPECT_EQ(show.pictures[static_cast<size_t>(preferred)]->caption, "42-24379575");
+  for (const auto& picture : show.pictures) EXPECT_TRUE(Cache::isReadableDevicePicturePath(*picture->URL));
+}
+
+TEST_F(CacheTest, OnlyFilesDirectlyInsideThePictureFoldersAreRead) {
+  const fs::path library = Cache::photoLibraryPath();
+  Touch(library / "8.jpg");
+  Touch(documents() / "elsewhere.jpg");
+  fs::create_symlink(documents() / "elsewhere.jpg", library / "9.jpg");
+  fs::create_directories(library / "10.jpg");
+  const struct {
+    fs::path path;
+    bool readable;
+  } cases[] = {
+      {library / "8.jpg", true},
+      {library / "9.jpg", false},   // a link out of the folder
+      {library / "10.jpg", false},  // a folder
+      {library / "11.jpg", false},  // nothing there
+      {library / "../elsewhere.jpg", false},
+      {documents() / "elsewhere.jpg", false},
+      {"8.jpg", false},  // relative
+      {Cache::demoPicturesPath() / "a.jpg", true},
+      {Cache::demoPicturesPath() / "../a.jpg", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Cache::isReadableDevicePicturePath(c.path.string()), c.readable) << c.path;
+}
+
+TEST_F(CacheTest, ConnectionProbeIsTheConfiguredOne) {
+  EXPECT_FALSE(Cache::isConnectionAvailable());
+  auto probe = std::make_shared<platform::FakeConnectionProbe>();
+  probe->available = true;
+  Cache::setConnectionProbe(probe);
+  EXPECT_TRUE(Cache::isConnectionAvailable());
+  EXPECT_EQ(probe->calls, 1);
+}
+
+}  // namespace
+}  // namespace lumavista

@@ -1,0 +1,355 @@
+// The play order, the picture sources, loading the picture at the position, and the painting files.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/shell/cache.h"
+#include "app/shell/slide_show_manager.h"
+#include "app/shell/tests/app_fixture.h"
+#include "platform/core/files.h"
+#include "platform/graphics/image_codec.h"
+#include "platform/services/fakes.h"
+
+namespace lumavista {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::AppDataTest;
+
+std::vector<uint8_t> PngBytes(int32_t width, int32_t height, uint32_t colour) {
+  platform::PixelBuffer buffer(width, height);
+  for (int32_t y = 0; y < height; ++y)
+    for (int32_t x = 0; x < width; ++x) buffer.Row(y)[x] = colour;
+  return platform::EncodePng(platform::Image(std::move(buffer)));
+}
+
+// Records the image notices a picture's tile would get.
+class CountingPictureTile : public PictureDelegate {
+ public:
+  void pictureSelectionChanged(Picture&) override {}
+  void PictureGotImage(Picture&) override { ++image_changes; }
+  int image_changes = 0;
+};
+
+class SlideShowManagerTest : public AppDataTest {
+ protected:
+  void SetUp() override {
+    AppDataTest::SetUp();
+    Cache::cache().slideShowSettings = std::make_shared<SlideShow>();
+    Cache::cache().preferredStockImageIndex = -1;
+  }
+  SlideShow& settings() { return *Cache::cache().slideShowSettings; }
+
+  // One picture per letter: 'd' a device picture, 'f' a Facebook photo; upper case when painted. The
+  // pids are 1, 2, ... and the play order is the identity.
+  void UsePictures(std::string_view kinds, int32_t sources) {
+    settings().pictures.clear();
+    for (char kind : kinds) {
+      auto picture = std::make_shared<Picture>();
+      picture->isiPadPicture = kind == 'd' || kind == 'D';
+      picture->isAutoPaintComplete = kind == 'D' || kind == 'F';
+      picture->pid = std::to_string(settings().pictures.size() + 1);
+      picture->delegate = tile;
+      settings().pictures.push_back(picture);
+    }
+    settings().slideShowSources = sources;
+    manager.pictureArrayIndex.clear();
+    for (size_t i = 0; i < kinds.size(); ++i) manager.pictureArrayIndex.push_back(static_cast<int32_t>(i));
+  }
+  std::shared_ptr<Picture> PictureAtPosition(int32_t position) {
+    return settings().pictures[static_cast<size_t>(manager.pictureArrayIndex[static_cast<size_t>(position)])];
+  }
+  void Touch(const fs::path& path) { platform::WriteFileAtomically(path, std::string_view("x")); }
+
+  std::shared_ptr<CountingPictureTile> tile = std::make_shared<CountingPictureTile>();
+  platform::FakeHttpClient http{[](std::function<void()> task) { task(); }};
+  SlideShowManager manager{http};
+};
+
+TEST_F(SlideShowManagerTest, MovesFilteredByTheSources) {
+  const struct {
+    const char* what;
+    const char* kinds;
+    int32_t sources;
+    int32_t position;
+    int32_t next;
+    int32_t previous;
+    bool can_next;
+    bool can_previous;
+    bool complete;
+  } rows[] = {
+      {"empty list", "", 3, -1, 0, -2, false, false, true},
+      {"both sources: neighbours unchecked", "dD", 3, 1, 2, 0, false, false, true},
+      {"both sources in the middle", "DdD", 3, 1, 2, 0, true, true, false},
+      {"device pictures over Facebook photos only", "fff", 1, -1, -1, -1, false, false, true},
+      {"sources 0 match nothing", "dfd", 0, 0, -1, -1, false, false, false},
+      {"device pictures skip Facebook photos", "DfFd", 1, 3, -1, 0, false, true, false},
+      {"Facebook photos skip device pictures", "FdDf", 2, 0, 3, -1, true, false, true},
+      {"Facebook photo before the first picture", "dfd", 2, -1, 1, -1, true, false, true},
+      {"previous picture not painted yet", "dfD", 1, 2, -1, 0, false, false, true},
+      {"past the end", "dd", 1, 2, -1, 1, false, false, true},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    UsePictures(row.kinds, row.sources);
+    manager.slideShowIndex = row.position;
+    EXPECT_EQ(manager.GetNextIndex(row.position), row.next);
+    EXPECT_EQ(manager.GetPreviousIndex(row.position), row.previous);
+    EXPECT_EQ(manager.CanGoToNext(), row.can_next);
+    EXPECT_EQ(manager.CanGoToPrevious(), row.can_previous);
+    EXPECT_EQ(manager.currentAutopaintingComplete(), row.complete);
+  }
+}
+
+TEST_F(SlideShowManagerTest, EmptyListAndUnmatchedSourcesLoadNothing) {
+  UsePictures("", 3);
+  manager.StartSlideShowLoop();
+  manager.GetNext();
+  EXPECT_EQ(settings().currentPicture, nullptr);
+  manager.GetCurrent();
+  EXPECT_EQ(settings().currentPicture, nullptr);
+  EXPECT_EQ(manager.GetPreviousImage(), nullptr);
+
+  UsePictures("ff", 1);
+  manager.slideShowIndex = -1;
+  settings().currentPicture = settings().pictures[0];
+  manager.GetNext();
+  EXPECT_EQ(manager.slideShowIndex, -1);
+  EXPECT_EQ(settings().currentPicture, nullptr);
+}
+
+TEST_F(SlideShowManagerTest, RunForwardToTheEndAndRestart) {
+  const fs::path library = Cache::photoLibraryPath();
+  UsePictures("dd", 1);
+  for (int i = 0; i < 2; ++i) {
+    const fs::path file = library / (std::to_string(i + 1) + ".jpg");
+    platform::WriteFileAtomically(file, std::span<const uint8_t>(PngBytes(8, 6, 0x336699)));
+    settings().pictures[static_cast<size_t>(i)]->URL = file.string();
+  }
+  manager.slideShowIndex = -1;
+  manager.GetNext();
+  EXPECT_EQ(manager.slideShowIndex, 0);
+  EXPECT_EQ(manager.lastSlideShowIndex, 0);
+  ASSERT_EQ(settings().currentPicture, PictureAtPosition(0));
+  ASSERT_NE(settings().currentPicture->imageData(), nullptr);
+  EXPECT_TRUE(manager.currentImageIsLastPaintedImage());
+  settings().currentPicture->isAutoPaintComplete = true;
+  ASSERT_TRUE(manager.CanGoToNext());
+  manager.GetNext();
+  EXPECT_EQ(manager.slideShowIndex, 1);
+  // Moving on drops the data of the picture before.
+  EXPECT_EQ(PictureAtPosition(0)->imageData(), nullptr);
+  EXPECT_TRUE(PictureAtPosition(0)->isAutoPaintComplete);
+  EXPECT_TRUE(manager.CanGoToPrevious());
+  EXPECT_FALSE(manager.CanGoToNext());
+
+  Touch(Cache::documentsPath() / "Temp0.png");
+  manager.restartSlideShow();
+  EXPECT_EQ(manager.slideShowIndex, -1);
+  EXPECT_EQ(manager.lastSlideShowIndex, -1);
+  EXPECT_TRUE(manager.currentAutopaintingComplete());
+  EXPECT_FALSE(PictureAtPosition(0)->isAutoPaintComplete);
+  EXPECT_EQ(PictureAtPosition(1)->imageData(), nullptr);
+  EXPECT_FALSE(fs::exists(Cache::documentsPath() / "Temp0.png"));
+  manager.GetNext();
+  EXPECT_EQ(manager.slideShowIndex, 0);
+}
+
+TEST_F(SlideShowManagerTest, UnshuffledRebuildKeepsTheCurrentPictureCurrent) {
+  UsePictures("dddddd", 1);
+  manager.pictureArrayIndex = {4, 2, 0, 5, 1, 3};
+  manager.slideShowIndex = 3;  // picture 5
+  PictureAtPosition(3)->setImageData(std::make_shared<const std::vector<uint8_t>>(1, uint8_t{1}));
+  PictureAtPosition(0)->setImageData(std::make_shared<const std::vector<uint8_t>>(1, uint8_t{1}));
+  PictureAtPosition(0)->isAutoPaintComplete = true;
+  Touch(Cache::documentsPath() / "Temp1.png");
+  manager.shufflePictures(false);
+  EXPECT_EQ(manager.pictureArrayIndex, (std::vector<int32_t>{0, 1, 2, 3, 4, 5}));
+  EXPECT_EQ(manager.slideShowIndex, 5);
+  EXPECT_EQ(manager.lastSlideShowIndex, 5);
+  EXPECT_NE(settings().pictures[5]->imageData(), nullptr);
+  EXPECT_EQ(settings().pictures[4]->imageData(), nullptr);
+  EXPECT_FALSE(settings().pictures[4]->isAutoPaintComplete);
+  EXPECT_FALSE(fs::exists(Cache::documentsPath() / "Temp1.png"));
+}
+
+TEST_F(SlideShowManagerTest, ShuffleIsAPermutationThatStartsBeforeTheFirstPicture) {
+  UsePictures("dddddddd", 1);
+  std::set<std::vector<int32_t>> orders;
+  for (int run = 0; run < 20; ++run) {
+    manager.slideShowIndex = -1;
+    manager.shufflePictures(true);
+    std::vector<int32_t> sorted = manager.pictureArrayIndex;
+    std::sort(sorted.begin(), sorted.end());
+    ASSERT_EQ(sorted, (std::vector<int32_t>{0, 1, 2, 3, 4, 5, 6, 7}));
+    EXPECT_EQ(manager.slideShowIndex, -1);
+    orders.insert(manager.pictureArrayIndex);
+  }
+  EXPECT_GT(orders.size(), 1u);
+}
+
+TEST_F(SlideShowManagerTest, ThePreferredDemoPictureStartsTheFirstShuffleOnly) {
+  UsePictures("dddddd", 1);
+  Cache::cache().preferredStockImageIndex = 3;
+  manager.StartSlideShowLoop();  // shuffle off: the identity order
+  EXPECT_EQ(manager.slideShowIndex, 0);
+  EXPECT_EQ(Cache::cache().preferredStockImageIndex, 3);
+  manager.shufflePictures(true);
+  ASSERT_GE(manager.slideShowIndex, 0);
+  EXPECT_EQ(PictureAtPosition(manager.slideShowIndex)->pid, "4");
+  EXPECT_EQ(manager.lastSlideShowIndex, manager.slideShowIndex);
+  EXPECT_EQ(Cache::cache().preferredStockImageIndex, -1);
+  // A later shuffle keeps the current picture current instead.
+  const std::string pid = *PictureAtPosition(manager.slideShowIndex)->pid;
+  manager.shufflePictures(true);
+  EXPECT_EQ(PictureAtPosition(manager.slideShowIndex)->pid, pid);
+}
+
+TEST_F(SlideShowManagerTest, JumpsOnlyToPaintedPictures) {
+  UsePictures("dDd", 1);
+  manager.slideShowIndex = 2;
+  manager.jumpIndex = 0;
+  manager.jumpToIndex();
+  EXPECT_EQ(manager.slideShowIndex, 2);
+  manager.jumpIndex = 5;
+  manager.jumpToIndex();
+  EXPECT_EQ(manager.slideShowIndex, 2);
+  manager.jumpIndex = 1;
+  manager.jumpToIndex();
+  EXPECT_EQ(manager.slideShowIndex, 1);
+  EXPECT_EQ(settings().currentPicture, PictureAtPosition(1));
+}
+
+TEST_F(SlideShowManagerTest, PreviousImageOnlyWithLoadedData) {
+  UsePictures("ddd", 1);
+  manager.slideShowIndex = 2;
+  EXPECT_EQ(manager.GetPreviousImage(), nullptr);
+  PictureAtPosition(1)->setImageData(std::make_shared<const std::vector<uint8_t>>(1, uint8_t{1}));
+  EXPECT_EQ(manager.GetPreviousImage(), PictureAtPosition(1));
+  manager.slideShowIndex = 0;
+  EXPECT_EQ(manager.GetPreviousImage(), nullptr);
+  PictureAtPosition(0)->setImageData(std::make_shared<const std::vector<uint8_t>>(1, uint8_t{1}));
+  EXPECT_EQ(manager.GetPreviousImage(), PictureAtPosition(0));
+  manager.slideShowIndex = 3;
+  EXPECT_EQ(manager.GetPreviousImage(), nullptr);
+}
+
+TEST_F(SlideShowManagerTest, LoadsFilesPaintingsAndDownloads) {
+  const fs::path library = Cache::photoLibraryPath();
+  UsePictures("dDfdd", 3);
+  const fs::path device = library / "8.png";
+  platform::WriteFileAtomically(device, std::span<const uint8_t>(PngBytes(40, 30, 0x112233)));
+  settings().pictures[0]->URL = device.string();
+  // The painting of position 1.
+  platform::WriteFileAtomically(Cache::documentsPath() / "Temp1.png", std::span<const uint8_t>(PngBytes(20, 10, 0x445566)));
+  settings().pictures[1]->URL = device.string();
+  settings().pictures[2]->URL = "https://photos.example/3.jpg";
+  const std::vector<uint8_t> photo = PngBytes(16, 12, 0x778899);
+  http.SetRespond([&](const platform::FakeHttpClient::Request&) {
+    platform::HttpResponse reply;
+    reply.status = 200;
+    reply.body.assign(photo.begin(), photo.end());
+    return reply;
+  });
+  // A stored path outside the imported-pictures folder reads as an unreadable file.
+  Touch(Cache::documentsPath() / "outside.png");
+  settings().pictures[3]->URL = (library / "../outside.png").string();
+  settings().pictures[4]->URL = (library / "missing.png").string();
+
+  const struct {
+    int32_t position;
+    int32_t width;  // 0: no image
+    int32_t height;
+    uint32_t colour;
+  } expected[] = {{0, 40, 30, 0x112233}, {1, 20, 10, 0x445566}, {2, 16, 12, 0x778899}, {3, 0, 0, 0}, {4, 0, 0, 0}};
+  for (const auto& e : expected) {
+    SCOPED_TRACE(e.position);
+    manager.slideShowIndex = e.position;
+    const int before = tile->image_changes;
+    const std::shared_ptr<Picture> picture = manager.GetImageforPicture();
+    ASSERT_EQ(picture, PictureAtPosition(e.position));
+    EXPECT_GT(tile->image_changes, before);
+    if (e.width == 0) {
+      EXPECT_EQ(picture->imageData(), nullptr);
+      continue;
+    }
+    ASSERT_NE(picture->imageData(), nullptr);
+    const platform::Image image = platform::DecodeImage(*picture->imageData());
+    EXPECT_EQ(image.width(), e.width);
+    EXPECT_EQ(image.height(), e.height);
+    EXPECT_EQ(image.Pixel(0, 0), e.colour);
+  }
+  ASSERT_EQ(http.requests.size(), 1u);
+  EXPECT_EQ(http.requests[0].url, "https://photos.example/3.jpg");
+
+  // A failed download leaves the photo without data.
+  http.SetRespond({});
+  PictureAtPosition(2)->setImageData(nullptr);
+  manager.slideShowIndex = 2;
+  EXPECT_EQ(manager.GetImageforPicture()->imageData(), nullptr);
+}
+
+TEST_F(SlideShowManagerTest, OnTheLoginPageThePreviousPictureLosesItsPainting) {
+  UsePictures("DD", 1);
+  for (const auto& picture : settings().pictures)
+    picture->setImageData(std::make_shared<const std::vector<uint8_t>>(1, uint8_t{1}));
+  manager.slideShowIndex = 1;
+  manager.GetImageforPicture();
+  EXPECT_EQ(PictureAtPosition(0)->imageData(), nullptr);
+  EXPECT_TRUE(PictureAtPosition(0)->isAutoPaintComplete);
+
+  PictureAtPosition(0)->setImageData(std::make_shared<const std::vector<uint8_t>>(1, uint8_t{1}));
+  manager.isLoginPage = true;
+  manager.GetImageforPicture();
+  EXPECT_EQ(PictureAtPosition(0)->imageData(), nullptr);
+  EXPECT_FALSE(PictureAtPosition(0)->isAutoPaintComplete);
+  EXPECT_NE(PictureAtPosition(1)->imageData(), nullptr);
+}
+
+TEST_F(SlideShowManagerTest, ResetsForgetPaintingsFromThePositionOn) {
+  UsePictures("DDDD", 1);
+  for (int i = 0; i < 4; ++i) Touch(Cache::documentsPath() / SlideShowManager::PaintingFileName(i));
+  manager.slideShowIndex = 2;
+  manager.resetFurtherImages();
+  for (int i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(PictureAtPosition(i)->isAutoPaintComplete, i < 2);
+    EXPECT_EQ(fs::exists(Cache::documentsPath() / SlideShowManager::PaintingFileName(i)), i < 2);
+  }
+  manager.resetAllImages();
+  for (int i = 0; i < 4; ++i) EXPECT_FALSE(PictureAtPosition(i)->isAutoPaintComplete);
+  EXPECT_FALSE(fs::exists(Cache::documentsPath() / "Temp0.png"));
+  manager.delete_temp_image_at_index(7);  // nothing there: no error
+
+  PictureAtPosition(3)->isAutoPaintComplete = true;
+  PictureAtPosition(3)->setImageData(std::make_shared<const std::vector<uint8_t>>(1, uint8_t{1}));
+  manager.cleanupImageMemory();
+  EXPECT_EQ(manager.slideShowIndex, 0);
+  EXPECT_EQ(manager.lastSlideShowIndex, 0);
+  EXPECT_EQ(PictureAtPosition(3)->imageData(), nullptr);
+  EXPECT_FALSE(PictureAtPosition(3)->isAutoPaintComplete);
+}
+
+TEST_F(SlideShowManagerTest, CleanUpRemovesOnlyThePaintingFiles) {
+  const fs::path docs = Cache::documentsPath();
+  const std::vector<std::string> removed = {"Temp.png", "Temp0.png", "Temp12.png"};
+  const std::vector<std::string> kept = {"Temperature.png", "Temp1a.png", "Temp3.PNG", "photo.png", "Settings.plist",
+                                         "iPadImages/8.png", "iPadImages/Temp4.png", "sub/Temp5.png"};
+  for (const auto& name : removed) Touch(docs / name);
+  for (const auto& name : kept) {
+    fs::create_directories((docs / name).parent_path());
+    Touch(docs / name);
+  }
+  fs::create_directories(docs / "Temp6.png");  // a folder under a painting's name
+  manager.delete_all_temp_image_files();
+  for (const auto& name : removed) EXPECT_FALSE(fs::exists(docs / name)) << name;
+  for (const auto& name : kept) EXPECT_TRUE(fs::exists(docs / name)) << name;
+  EXPECT_TRUE(fs::is_directory(docs / "Temp6.png"));
+}
+
+}  // namespace
+}  // namespace lumavista
