@@ -72,3 +72,20 @@ function(tinvolo_thread_tests folder)
   target_link_libraries(${name}_tests PRIVATE GTest::gtest GTest::gtest_main Threads::Threads)
   gtest_discover_tests(${name}_tests WORKING_DIRECTORY ${TINVOLO_ROOT} DISCOVERY_MODE PRE_TEST)
 endfunction()
+
+# For the ThreadSanitizer tree: whole folders (`ARGN`, below the source root) instrumented once as one
+# static library, for thread test programs whose threads run that code (the application's tests run the
+# painting engine and the platform layer).
+function(tinvolo_thread_library name)
+  set(srcs)
+  foreach(part IN LISTS ARGN)
+    file(GLOB_RECURSE part_srcs CONFIGURE_DEPENDS ${TINVOLO_ROOT}/${part}/*.cpp)
+    list(FILTER part_srcs EXCLUDE REGEX "/tests/")
+    list(APPEND srcs ${part_srcs})
+  endforeach()
+  add_library(${name} STATIC ${srcs})
+  target_include_directories(${name} PUBLIC ${TINVOLO_ROOT})
+  target_compile_definitions(${name} PUBLIC TINVOLO_SOURCE_ROOT="${TINVOLO_ROOT}")
+  target_link_libraries(${name} PUBLIC
+    PNG::PNG JPEG::JPEG ZLIB::ZLIB EXPAT::EXPAT pugixml::pugixml PkgConfig::UTF8PROC PkgConfig::CAIRO Threads::Threads)
+endfunction()

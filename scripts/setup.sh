@@ -8,7 +8,8 @@ packages=(
   libexpat1-dev libpugixml-dev libutf8proc-dev
   libpng-dev libjpeg-dev zlib1g-dev libcairo2-dev libpango1.0-dev libfontconfig-dev fonts-dejavu-core
   libgtest-dev libgmock-dev libbenchmark-dev
-  libplist-dev libcurl4-openssl-dev libcpp-httplib-dev libssl-dev nlohmann-json3-dev
+  libplist-dev libcurl4-openssl-dev libcpp-httplib-dev libssl-dev
+  nlohmann-json3-dev
 )
 
 missing=()

@@ -1,30 +1,46 @@
 #include "engine_session.h"
 
+#include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
+#include "app/slideshow/autotinvolo_style_settings.h"
+#include "app/slideshow/painting_memory_arena.h"
 #include "engine/autopaint/interface/engine_interface.h"
+#include "engine/foundation/diagnostics/alerts.h"
 
 namespace lumavista {
 
 namespace {
 
 // The application's blocks of one painting: zero-filled, freed after the clean-up.
-std::vector<void*> app_blocks;
-void* AllocateForEngine(SInt32 size) {
-  if (size < 0) return nullptr;
-  void* p = std::calloc(1, static_cast<size_t>(size) > 0 ? static_cast<size_t>(size) : 1);
-  if (p != nullptr) app_blocks.push_back(p);
-  return p;
-}
-void FreeAppBlocks() {
-  for (void* p : app_blocks) std::free(p);
-  app_blocks.clear();
-}
+PaintingMemoryArena app_blocks;
+void* AllocateForEngine(SInt32 size) { return app_blocks.allocate(size); }
 
 void (*progress_sink)(float) = nullptr;
 platform::Image finished;
+std::atomic<bool> stop_asked{false};
+
+// The engine's alert and error lines of one painting, held back so that a painting the engine gave up on
+// is reported in one line; the lines of any other painting are passed on as the engine would print them.
+std::vector<std::string> engine_lines;
+void CollectLine(const char* line) { engine_lines.emplace_back(line); }
+void PassLinesOn() {
+  for (const std::string& line : engine_lines) std::fprintf(stderr, "tinvolo: %s\n", line.c_str());
+  engine_lines.clear();
+}
+
+// Why the engine gave up: its first error line, else its first alert's text.
+std::string EngineFailure() {
+  for (const std::string& line : engine_lines)
+    if (line.rfind("error: ", 0) == 0) return line.substr(7);
+  for (const std::string& line : engine_lines)
+    if (const size_t colon = line.find(": "); colon != std::string::npos) return line.substr(colon + 2);
+  return "the painting engine gave up";
+}
 
 void OnUpdate(const platform::Image&, PaintViewRect, float progress) {
   if (progress_sink != nullptr) progress_sink(progress);
@@ -37,42 +53,35 @@ void OnCompleted(const platform::Image& image) {
 }
 void OnHideBusy() {}
 
-// The application's style settings: the loop counts of every pass (16.16; 31 consecutive words from
-// oilPaintingLoop0) and a refresh pair of 0.3 and 0.01 for every style.
-PaintingStyleConfig ApplicationStyleConfig() {
-  const int loops[31] = {1, 1, 1, 2, 4, 7, 11, 16,  // oil
-                         1, 1, 1, 2, 4, 7,          // modern
-                         2, 1, 1, 2, 4, 7, 11, 16,  // illustration
-                         4, 2, 1, 2, 4, 7,          // impressionist
-                         6, 12, 24};                // pen and ink
-  PaintingStyleConfig c{};
-  Fixed* loop = &c.oilPaintingLoop0;
-  for (int i = 0; i < 31; ++i) loop[i] = loops[i] << 16;
-  float* pair = &c.oilPaintingBatchStart;
-  for (int i = 0; i < 10; i += 2) pair[i] = 0.3f, pair[i + 1] = 0.01f;
-  return c;
-}
-
 }  // namespace
 
-void RequestStop() { dozovStopPlayback(); }
+void RequestStop() {
+  stop_asked = true;
+  dozovStopPlayback();
+}
 
 Painting PaintPhoto(const platform::Image& photo, int engine_style, const std::string& resources,
                     void (*progress)(float)) {
   progress_sink = progress;
   finished = platform::Image();
+  stop_asked = false;
+  engine_lines.clear();
+  set_diagnostic_sink(&CollectLine);
   const auto start = std::chrono::steady_clock::now();
 
   struct CleanUp {
     ~CleanUp() {
       dozovCleanupAutotinvoloLibrary();
-      FreeAppBlocks();
+      app_blocks.release();
       progress_sink = nullptr;
+      set_diagnostic_sink(nullptr);
+      PassLinesOn();
     }
   } clean_up;
 
   if (dozovInitAutoTinvolo(&OnUpdate, nullptr, nullptr, &OnCompleted, &OnProgress, &AllocateForEngine, &OnHideBusy,
-                           resources.c_str(), 0, ApplicationStyleConfig()) != 0)
+                           resources.c_str(), 0,
+                           AutotinvoloStyleSettings().paintingStyleConfig()) != 0)
     throw EngineError("the painting engine could not start");
   // The view is the canvas itself, so the finished image has the photograph's own size.
   const Rect view{0, 0, static_cast<SInt16>(photo.height()), static_cast<SInt16>(photo.width())};
@@ -82,6 +91,12 @@ Painting PaintPhoto(const platform::Image& photo, int engine_style, const std::s
                       std::to_string(photo.height()) + " pixels");
   Painting result;
   result.completed = dozovAutoTinvoloPaintImage() == 1;
+  // A painting that stopped without being asked to was given up by the engine (an alert stopped it).
+  if (!result.completed && !stop_asked) {
+    const std::string why = EngineFailure();
+    engine_lines.clear();
+    throw EngineError("the painting stopped: " + why);
+  }
   result.returned = std::chrono::steady_clock::now();
   result.seconds = std::chrono::duration<double>(result.returned - start).count();
   result.image = finished;

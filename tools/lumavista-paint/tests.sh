@@ -45,6 +45,22 @@ expect 1 "$work/folder.png" "$work/out/p.png"
 expect 1 "$photo" "$work/out/no/such/folder/p.png"
 expect 1 "$root/tools/lumavista-paint/testdata/too-large.png" "$work/out/p.png"  # 20000 x 20000 claimed
 
+# An installation whose template-stroke library is missing or damaged: the random-strokes styles fail
+# with the fault, the others are unaffected.
+mkdir -p "$work/bundle/Default.bundle/Strokes"
+for f in "$root"/resources/*; do [ "$(basename "$f")" = Default.bundle ] || ln -s "$f" "$work/bundle/"; done
+ln -s "$root/resources/Default.bundle/Brushes" "$work/bundle/Default.bundle/Brushes"
+small="--size 64x48"
+TINVOLO_RESOURCES="$work/bundle" expect 1 $small --style 7 "$photo" "$work/out/p.png"
+grep -q "TemplateStrokes.xml: cannot be opened" "$work/stderr" || { echo "FAIL: no reason given: $(cat "$work/stderr")"; failures=$((failures + 1)); }
+printf '<template-strokes version="1">\n<stroke number="11" points="2">0 0 1</stroke>\n</template-strokes>\n' \
+  > "$work/bundle/Default.bundle/Strokes/TemplateStrokes.xml"
+TINVOLO_RESOURCES="$work/bundle" expect 1 $small --style 8 "$photo" "$work/out/p.png"
+grep -q "TemplateStrokes.xml:2: stroke 11 declares 2 points but holds 1" "$work/stderr" ||
+  { echo "FAIL: no reason given: $(cat "$work/stderr")"; failures=$((failures + 1)); }
+TINVOLO_RESOURCES="$work/bundle" "$painter" $small --style 9 "$photo" "$work/out/p.png" 2> "$work/stderr" ||
+  { echo "FAIL: pen and ink needs the template strokes: $(cat "$work/stderr")"; failures=$((failures + 1)); }
+
 "$painter" --help > "$work/help" 2>&1 || { echo "FAIL: --help exits non-zero"; failures=$((failures + 1)); }
 grep -q "pen-and-ink" "$work/help" || { echo "FAIL: --help does not list the styles"; failures=$((failures + 1)); }
 

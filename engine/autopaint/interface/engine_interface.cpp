@@ -72,7 +72,8 @@ int dozovAutoTinvoloOpenImage(int style, const platform::Image* image) {
   if (style < 1 || style > AutoPaintingStylesList::instance()->count) return 0;
   g_CurrentAutoPaintingStyle = static_cast<short>(style);
   dozov_CurrentPaintingStyle = style;
-  dozov_StopPlayback.store(0, std::memory_order_relaxed);
+  // The stop flag was found clear and stays as it is: clearing it again would lose a stop that another
+  // thread asked for since.
   return dozovCreateCanvasFromImage(image) != 0 ? 1 : 0;
 }
 
@@ -131,7 +132,7 @@ int dozovCreateCanvasFromImage(const platform::Image* image) {
 int dozovAutoTinvoloPaintImage() {
   if (dozov_StopPlayback.load(std::memory_order_relaxed)) return 0;
   if (!tinvolo_engine_started) return 0;
-  dozov_StopPlayback.store(0, std::memory_order_relaxed);
+  // The stop flag was found clear and is not cleared again (a stop asked for since must hold).
   dozov_DontUpdateApplication = 0;
   reset_painting_progress();
 

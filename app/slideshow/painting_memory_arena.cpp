@@ -1,0 +1,31 @@
+#include "app/slideshow/painting_memory_arena.h"
+
+#include <cstddef>
+#include <cstdlib>
+
+namespace lumavista {
+
+// calloc aligns every block for any fundamental type.
+static_assert(alignof(std::max_align_t) >= 16);
+
+PaintingMemoryArena::~PaintingMemoryArena() { release(); }
+
+void* PaintingMemoryArena::allocate(int32_t size) {
+  if (size < 0) return nullptr;
+  const size_t bytes = size > 0 ? static_cast<size_t>(size) : 1;
+  // Room for the record first, so a block is never left unrecorded.
+  blocks_.reserve(blocks_.size() + 1);
+  void* block = std::calloc(1, bytes);
+  if (block == nullptr) return nullptr;
+  blocks_.push_back(block);
+  bytes_ += static_cast<size_t>(size);
+  return block;
+}
+
+void PaintingMemoryArena::release() {
+  for (void* block : blocks_) std::free(block);
+  blocks_.clear();
+  bytes_ = 0;
+}
+
+}  // namespace lumavista
