@@ -254,6 +254,12 @@ TEST(FacebookCredentials, AreRedactedFromQuotedText) {
   for (const auto& c : cases) EXPECT_EQ(platform::RedactFacebookCredentials(c.text), c.redacted) << c.text;
 }
 
+TEST(FacebookSignature, IsTheHmacOfTheSortedEncodedFields) {
+  // HMAC-SHA256 keyed "s3cret" of "a=x%26y&b=2%203&m=%C3%A9~" (reckoned apart from this code).
+  EXPECT_EQ(platform::FacebookSignature({{"m", "\xc3\xa9~"}, {"b", "2 3"}, {"a", "x&y"}}, "s3cret"),
+            "ec66d519b8cddf0bd826832f5fac104372cbf748ea8ef49ef3fd088b3fae8587");
+}
+
 TEST(FacebookSession, IsConnectedWhileItHoldsAKey) {
   platform::FacebookSession session("k", "s");
   EXPECT_FALSE(session.isConnected());
