@@ -24,19 +24,21 @@ SharedHelper& Shared() {
   return shared;
 }
 
+// `text` with its first `placeholder` replaced by `value`.
+std::string Filled(std::string_view text, std::string_view placeholder, std::string_view value) {
+  const size_t at = text.find(placeholder);
+  if (at == std::string_view::npos) return std::string(text);
+  std::string out;
+  out.reserve(text.size() + value.size());
+  out.append(text.substr(0, at)).append(value).append(text.substr(at + placeholder.size()));
+  return out;
+}
+
 // `text` with its first "%lld" replaced by `uid`, in signed 64-bit decimal.
 std::string WithUid(std::string_view text, uint64_t uid) {
   char number[32];
   std::snprintf(number, sizeof number, "%" PRId64, static_cast<int64_t>(uid));
-  std::string out(text);
-  if (const size_t at = out.find("%lld"); at != std::string::npos) out.replace(at, 4, number);
-  return out;
-}
-
-std::string WithList(std::string_view text, const std::string& list) {
-  std::string out(text);
-  if (const size_t at = out.find("%@"); at != std::string::npos) out.replace(at, 2, list);
-  return out;
+  return Filled(text, "%lld", number);
 }
 
 // The rows of the multiquery entry named `name`; an empty array when there is none.
@@ -139,7 +141,7 @@ void FacebookHelper::getPictureListofAlbums(const AlbumList& albums, std::shared
         platform::FacebookError{platform::FacebookError::Kind::kRefused, 0, std::string(kInvalidIdDescription)});
     return;
   }
-  const nlohmann::json queries = {{"query1", WithList(kPhotosQuery, ids)},
+  const nlohmann::json queries = {{"query1", Filled(kPhotosQuery, "%@", ids)},
                                   {"query2", std::string(kCommentsQuery)},
                                   {"query3", std::string(kCommentersQuery)}};
   request->params.emplace_back("queries", queries.dump());
