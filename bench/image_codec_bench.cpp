@@ -8,6 +8,7 @@
 
 #include "platform/core/bundle.h"
 #include "platform/graphics/image_codec.h"
+#include "platform/graphics/image_scaling.h"
 
 namespace {
 
@@ -31,6 +32,33 @@ void BM_DecodeJpegPhoto(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(platform::DecodeImage(data));
 }
 BENCHMARK(BM_DecodeJpegPhoto)->Unit(benchmark::kMillisecond);
+
+// A 12-megapixel camera photograph (4000 x 3000, the demo photo enlarged), JPEG quality 90.
+const std::vector<uint8_t>& CameraSizedJpeg() {
+  static const std::vector<uint8_t> data =
+      platform::EncodeJpeg(platform::ResampleImage(platform::DecodeImage(DemoFile("rocket.jpg")), 4000, 3000), 90);
+  return data;
+}
+
+// The photograph brought to its painting size (1024 x 768): decoded whole, then scaled.
+void BM_CameraJpegToPaintingSizeDecodedWhole(benchmark::State& state) {
+  const std::vector<uint8_t>& data = CameraSizedJpeg();
+  for (auto _ : state) benchmark::DoNotOptimize(platform::ScaleForPainting(platform::DecodeImage(data)));
+}
+BENCHMARK(BM_CameraJpegToPaintingSizeDecodedWhole)->Unit(benchmark::kMillisecond);
+
+// The same, decoded at the DCT scale that still covers the painting size (1/2 here), then scaled.
+void BM_CameraJpegToPaintingSizeDecodedFitted(benchmark::State& state) {
+  const std::vector<uint8_t>& data = CameraSizedJpeg();
+  for (auto _ : state) {
+    platform::ImageSize target{};
+    const platform::Image fitted = platform::DecodeImage(data, [&](platform::ImageSize upright) {
+      return target = platform::PaintingSize(upright.width, upright.height);
+    });
+    benchmark::DoNotOptimize(platform::ResampleImage(fitted, target.width, target.height));
+  }
+}
+BENCHMARK(BM_CameraJpegToPaintingSizeDecodedFitted)->Unit(benchmark::kMillisecond);
 
 void BM_DecodePngPhoto(benchmark::State& state) {
   const std::vector<uint8_t> data = DemoFile("astronaut.png");

@@ -19,6 +19,21 @@ function(tinvolo_subsystem dir)
     PNG::PNG JPEG::JPEG ZLIB::ZLIB EXPAT::EXPAT pugixml::pugixml PkgConfig::UTF8PROC PkgConfig::CAIRO Threads::Threads)
 endfunction()
 
+# A test program runs as a few CTest tests, each one process running a share of its cases (GoogleTest's
+# sharding spreads the cases over the shards in turn). Starting a sanitised process costs about half a
+# CPU second, far more than most cases, so a process per case would spend most of the run starting up.
+# The shards keep a multi-core machine busy; a failing shard prints its failed cases by name. Run one
+# case with the program itself: `build/asan/engine_brush_tests --gtest_filter='Suite.Case'`.
+set(TINVOLO_TEST_SHARDS 4 CACHE STRING "CTest tests per test program")
+function(tinvolo_register_test_program program)
+  foreach(index RANGE 1 ${TINVOLO_TEST_SHARDS})
+    math(EXPR shard "${index} - 1")
+    add_test(NAME ${program}/${index} COMMAND ${program} --gtest_brief=1 WORKING_DIRECTORY ${TINVOLO_ROOT})
+    set_tests_properties(${program}/${index} PROPERTIES ENVIRONMENT
+      "GTEST_TOTAL_SHARDS=${TINVOLO_TEST_SHARDS};GTEST_SHARD_INDEX=${shard};${ARGN}")
+  endforeach()
+endfunction()
+
 function(tinvolo_subsystem_tests dir)
   # One program per tests/ folder below dir: dir/tests makes <dir>_tests, dir/runloop/tests makes
   # <dir>_runloop_tests.
@@ -41,20 +56,32 @@ function(tinvolo_subsystem_tests dir)
     string(REPLACE "/" "_" name ${folder})
     add_executable(${name}_tests ${program_tests})
     target_link_libraries(${name}_tests PRIVATE tinvolo GTest::gtest GTest::gtest_main GTest::gmock)
-    gtest_discover_tests(${name}_tests
-      WORKING_DIRECTORY ${TINVOLO_ROOT}
-      DISCOVERY_MODE PRE_TEST
-      PROPERTIES ENVIRONMENT "TINVOLO_RESOURCES=${TINVOLO_ROOT}/resources")
+    # Test code is compiled lightly optimised in every configuration: what a release tree checks is the
+    # optimised library, and the test programs' assertion macros cost far more to optimise than to run.
+    target_compile_options(${name}_tests PRIVATE $<$<CONFIG:Release>:-O1>)
+    # The test framework's headers are parsed once per configuration: the first test program builds
+    # the precompiled header and the others reuse it (they share every compile flag).
+    get_property(pch_owner GLOBAL PROPERTY TINVOLO_TEST_PCH_OWNER)
+    if(pch_owner)
+      target_precompile_headers(${name}_tests REUSE_FROM ${pch_owner})
+    else()
+      target_precompile_headers(${name}_tests PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
+      set_property(GLOBAL PROPERTY TINVOLO_TEST_PCH_OWNER ${name}_tests)
+    endif()
+    tinvolo_register_test_program(${name}_tests "TINVOLO_RESOURCES=${TINVOLO_ROOT}/resources")
   endforeach()
 endfunction()
 
 # The ThreadSanitizer tree (TINVOLO_TSAN) builds only the test programs of folders whose code runs
 # threads, each from that folder's sources, its tests and the few files it needs besides (`ARGN`: files
 # or folders below the source root), so the tree stays small and links no library that is not
-# instrumented (SDL, curl). The program is named like its ordinary twin.
+# instrumented (SDL, curl). `TESTS name.cpp...` takes only those files of the folder's tests/ (the ones
+# that run threads, when the others would call into libraries that are not instrumented but start threads
+# of their own, such as fontconfig's). The program is named like its ordinary twin.
 function(tinvolo_thread_tests folder)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "TESTS")
   set(srcs)
-  foreach(part IN ITEMS ${folder} ${ARGN})
+  foreach(part IN ITEMS ${folder} ${arg_UNPARSED_ARGUMENTS})
     if(IS_DIRECTORY ${TINVOLO_ROOT}/${part})
       file(GLOB_RECURSE part_srcs CONFIGURE_DEPENDS RELATIVE ${TINVOLO_ROOT} ${TINVOLO_ROOT}/${part}/*.cpp)
       list(FILTER part_srcs EXCLUDE REGEX "(^|/)tests/")
@@ -65,12 +92,16 @@ function(tinvolo_thread_tests folder)
       list(APPEND srcs ${TINVOLO_ROOT}/${src})
     endforeach()
   endforeach()
-  file(GLOB tests CONFIGURE_DEPENDS ${TINVOLO_ROOT}/${folder}/tests/*.cpp)
+  if(arg_TESTS)
+    list(TRANSFORM arg_TESTS PREPEND ${TINVOLO_ROOT}/${folder}/tests/ OUTPUT_VARIABLE tests)
+  else()
+    file(GLOB tests CONFIGURE_DEPENDS ${TINVOLO_ROOT}/${folder}/tests/*.cpp)
+  endif()
   string(REPLACE "/" "_" name ${folder})
   add_executable(${name}_tests ${srcs} ${tests})
   target_include_directories(${name}_tests PRIVATE ${TINVOLO_ROOT})
   target_link_libraries(${name}_tests PRIVATE GTest::gtest GTest::gtest_main Threads::Threads)
-  gtest_discover_tests(${name}_tests WORKING_DIRECTORY ${TINVOLO_ROOT} DISCOVERY_MODE PRE_TEST)
+  tinvolo_register_test_program(${name}_tests)
 endfunction()
 
 # For the ThreadSanitizer tree: whole folders (`ARGN`, below the source root) instrumented once as one

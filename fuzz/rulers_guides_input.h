@@ -44,13 +44,7 @@ inline RulerGuideResult ReadRulerGuideInput(const uint8_t* data, size_t size) {
   cursor = records.get();
   result.guides_read = unpack_guides(&doc, &cursor, static_cast<SInt32>(result.guide_bytes));
 
-  for (queue* list : {&guides.horizontal, &guides.vertical}) {
-    while (!emptyqueue(list)) {
-      queue* q = list->next;
-      remqueue(q);
-      DisposePtr(reinterpret_cast<Ptr>(q));
-    }
-  }
+  free_guides(&doc);
   doc.ruler_info = nullptr;
   doc.guide_info = nullptr;
   return result;

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets of fuzz/ with clang (AddressSanitizer + UBSan) and runs each in turn for
-# SECONDS seconds (default 60), starting from its regression inputs in fuzz/regressions/<target>/.
+# SECONDS seconds (default 60), starting from its regression inputs in fuzz/regressions/<target>/ (with the
+# dictionary fuzz/<target>.dict when there is one).
 # New inputs that libFuzzer finds go to build/fuzz/corpus/<target>/; a crash stops the run and leaves
 # its input in build/fuzz/ (copy it to fuzz/regressions/<target>/ once the fault is mended).
 #   bash fuzz/run.sh [SECONDS] [TARGET...]
@@ -43,8 +44,10 @@ for t in "${targets[@]}"; do
   corpus=build/fuzz/corpus/$name
   mkdir -p "$corpus" "fuzz/regressions/$name"
   echo "== $t for ${seconds}s"
+  dict=()
+  [ -f "fuzz/$name.dict" ] && dict=(-dict="fuzz/$name.dict")
   if ! build/fuzz/fuzz/"$t" -max_total_time="$seconds" -rss_limit_mb=2048 -max_len=65536 -print_final_stats=1 \
-         -artifact_prefix=build/fuzz/"$name"- "$corpus" "fuzz/regressions/$name"; then
+         "${dict[@]}" -artifact_prefix=build/fuzz/"$name"- "$corpus" "fuzz/regressions/$name"; then
     echo "== $t FAILED"
     status=1
   fi

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the tests and the painter need.
+# Installs the Debian packages the build, the tests and the painter need (clang and its fuzzer runtime build
+# the fuzz targets).
 # Idempotent: asks apt only for what is missing, and runs 'apt-get update' once, only then.
 set -euo pipefail
 
@@ -8,8 +9,12 @@ packages=(
   libexpat1-dev libpugixml-dev libutf8proc-dev
   libpng-dev libjpeg-dev zlib1g-dev libcairo2-dev libpango1.0-dev libfontconfig-dev fonts-dejavu-core
   libgtest-dev libgmock-dev libbenchmark-dev
+  clang libclang-rt-dev
   libplist-dev libcurl4-openssl-dev libcpp-httplib-dev libssl-dev
   nlohmann-json3-dev
+  # The view layer: text metrics, the desktop window, and the X server its window tests run under.
+  libharfbuzz-dev libsdl2-dev fonts-dejavu-extra
+  xvfb xdotool x11-apps imagemagick
 )
 
 missing=()

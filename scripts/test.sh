@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds everything with AddressSanitizer + UBSan and runs every test,
 # builds the test programs that run threads with ThreadSanitizer (a small tree of its own) and runs
-# them, then builds the release configuration (warnings are errors there too) and runs the tests again.
+# them, then builds the release configuration (warnings are errors there too) and runs the tests again,
+# and last builds the fuzz targets with clang (built only, not run: fuzz/run.sh runs them) so that a
+# change clang refuses is found here.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -12,7 +14,10 @@ jobs=$(nproc)
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 
-cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTINVOLO_SANITIZE=ON -DTINVOLO_BENCH=OFF
+# The sanitizer tree is optimised lightly: its tests run several times faster than at -O0 and the
+# sanitizers still see every access; -g1 keeps the line tables their reports need.
+cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTINVOLO_SANITIZE=ON -DTINVOLO_BENCH=OFF \
+  -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DCMAKE_C_FLAGS_DEBUG="-O1 -g1"
 cmake --build build/asan -j "$jobs"
 ctest --test-dir build/asan -j "$jobs" --output-on-failure
 
@@ -28,3 +33,10 @@ cmake --build build/tsan -j "$jobs"
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release
 cmake --build build/release -j "$jobs"
 ctest --test-dir build/release -j "$jobs" --output-on-failure
+
+# The fuzz targets alone, in a tree of their own. They are only built here, never run: no optimisation,
+# debug information, coverage instrumentation or sanitizers, which cost compile time and change nothing
+# clang has to say about the code.
+CC=clang CXX=clang++ cmake -S . -B build/fuzz-check -G Ninja -DCMAKE_BUILD_TYPE=None -DCMAKE_C_FLAGS=-O0 \
+  -DCMAKE_CXX_FLAGS=-O0 -DTINVOLO_FUZZ=ON -DTINVOLO_FUZZ_BUILD_ONLY=ON -DTINVOLO_TESTS=OFF -DTINVOLO_BENCH=OFF
+cmake --build build/fuzz-check -j "$jobs" --target fuzz_targets

@@ -125,6 +125,9 @@ void apply_painting_seed() {
     globals->random->SetSeed(*painting_seed);
     globals->random->Reset(globals->random->GetSeed());
   }
+  // A brush class lays its bristles out when it is set up, drawing on these generators: the brush in force
+  // is laid out again from the seed, so its first stroke does not depend on what painted before.
+  if (globals != nullptr && globals->current_brush != nullptr && bdef.is_computed_brush()) globals->current_brush->SetUp();
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -176,6 +179,9 @@ void AutoPainting::play() {
     bdef.radius = std::max(static_cast<float>(scaled), 1.0f);
   }
 
+  // With a painting seed the generators start again here, now that the style's brush is in force: selecting
+  // it drew on them as much as the brush in force before it asked for.
+  apply_painting_seed();
   seed = painting_seed ? *painting_seed : static_cast<SInt32>(TickCount());
   iFistBrushStroke = 1;
 

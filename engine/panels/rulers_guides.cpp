@@ -1,7 +1,9 @@
 #include "engine/panels/rulers_guides.h"
 
+#include <cstddef>
 #include <cstring>
 #include <new>
+#include <type_traits>
 
 #include "engine/foundation/toolbox/toolbox_memory.h"
 #include "engine/picture/model/picture_model.h"
@@ -38,6 +40,19 @@ SInt32 unpack_guides(canvas* c, const UInt8** cursor, SInt32 length) {
     *cursor += kGuideRecordBytes;
   }
   return read;
+}
+
+static_assert(std::is_standard_layout_v<guide_node> && offsetof(guide_node, link) == 0);
+
+void free_guides(canvas* c) {
+  if (!c || !c->guide_info) return;
+  for (queue* list : {&c->guide_info->horizontal, &c->guide_info->vertical}) {
+    while (!emptyqueue(list)) {
+      queue* element = list->next;  // the node's first member: the node itself
+      remqueue(element);
+      DisposePtr(reinterpret_cast<Ptr>(element));
+    }
+  }
 }
 
 void draw_rulers(TnvlEditArea*) {}

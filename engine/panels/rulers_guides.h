@@ -32,6 +32,8 @@ bool unpack_ruler_guide_prefs(canvas* c, const UInt8** cursor, SInt32 length);
 // its list, advancing the cursor past every record read. Stops when a node cannot be allocated. Answers
 // the number of guides read.
 SInt32 unpack_guides(canvas* c, const UInt8** cursor, SInt32 length);
+// Empties both guide lists of the canvas, freeing each guide; nothing without a guide record.
+void free_guides(canvas* c);
 
 // Nothing is drawn.
 void draw_rulers(TnvlEditArea* area);

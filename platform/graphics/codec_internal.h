@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/graphics/image.h"
+#include "platform/graphics/image_codec.h"
 
 namespace platform::codec {
 
@@ -16,7 +17,7 @@ inline constexpr bool kLittleEndian = std::endian::native == std::endian::little
 
 // Both decoders take data whose signature has already been recognised.
 Image DecodePng(std::span<const uint8_t> data);
-Image DecodeJpeg(std::span<const uint8_t> data);
+Image DecodeJpeg(std::span<const uint8_t> data, const FitSize& fit);
 
 // Throws ImageError("<format> image is W x H, larger than ...") when a side is out of range.
 void CheckDecodedSize(const char* format, uint32_t width, uint32_t height);

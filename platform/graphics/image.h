@@ -30,6 +30,13 @@ class ImageError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// A width and a height in pixels.
+struct ImageSize {
+  int32_t width;
+  int32_t height;
+  bool operator==(const ImageSize&) const = default;
+};
+
 constexpr uint32_t MakePixel(uint8_t red, uint8_t green, uint8_t blue) {
   return (uint32_t{red} << 16) | (uint32_t{green} << 8) | uint32_t{blue};
 }

@@ -111,12 +111,12 @@ void WriteReplacing(const std::filesystem::path& path, const std::vector<uint8_t
 
 }  // namespace
 
-Image DecodeImage(std::span<const uint8_t> data) {
+Image DecodeImage(std::span<const uint8_t> data, const FitSize& fit) {
   switch (Sniff(data)) {
     case Format::kPng:
     case Format::kJpeg:
       try {
-        return Sniff(data) == Format::kPng ? codec::DecodePng(data) : codec::DecodeJpeg(data);
+        return Sniff(data) == Format::kPng ? codec::DecodePng(data) : codec::DecodeJpeg(data, fit);
       } catch (const std::bad_alloc&) {
         throw ImageError("not enough memory to decode the image");
       }
@@ -128,7 +128,7 @@ Image DecodeImage(std::span<const uint8_t> data) {
   throw ImageError("not a PNG or JPEG image");
 }
 
-Image DecodeImageFile(const std::filesystem::path& path) {
+Image DecodeImageFile(const std::filesystem::path& path, const FitSize& fit) {
   const FileCloser file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
   if (file.fd < 0) ThrowForPath(path, "cannot open: " + SystemMessage(errno));
   struct stat info {};
@@ -137,33 +137,36 @@ Image DecodeImageFile(const std::filesystem::path& path) {
   if (!S_ISREG(info.st_mode)) ThrowForPath(path, "not a regular file");
 
   // The signature decides before the whole file is read: a large file of another kind costs nothing.
-  std::vector<uint8_t> data(kSignatureBytes);
-  data.resize(ReadFully(file.fd, data.data(), data.size(), path));
-  if (data.empty()) ThrowForPath(path, "empty file");
-  const Format format = Sniff(data);
-  if (format == Format::kPng || format == Format::kJpeg) {
-    if (info.st_size > kMaxImageFileBytes) {
-      ThrowForPath(path, "file of " + std::to_string(info.st_size) + " bytes; at most " +
-                             std::to_string(kMaxImageFileBytes) + " bytes are read");
-    }
-    size_t expected = info.st_size > 0 ? static_cast<size_t>(info.st_size) : 0;
-    try {
-      while (true) {
-        const size_t have = data.size();
-        const size_t chunk = std::max<size_t>(expected > have ? expected - have : 0, size_t{1} << 16);
-        data.resize(have + chunk);
-        const size_t n = ReadFully(file.fd, data.data() + have, chunk, path);
-        data.resize(have + n);
-        if (n < chunk) break;
-        if (data.size() > static_cast<size_t>(kMaxImageFileBytes)) ThrowForPath(path, "file too large to read");
-        expected = 0;  // the file grew while being read: go on in steps
+  uint8_t head[kSignatureBytes];
+  const size_t head_size = ReadFully(file.fd, head, sizeof head, path);
+  if (head_size == 0) ThrowForPath(path, "empty file");
+  const Format format = Sniff(std::span<const uint8_t>(head, head_size));
+  std::vector<uint8_t> data;
+  try {
+    if (format != Format::kPng && format != Format::kJpeg) {
+      data.assign(head, head + head_size);
+    } else {
+      if (info.st_size > kMaxImageFileBytes) {
+        ThrowForPath(path, "file of " + std::to_string(info.st_size) + " bytes; at most " +
+                               std::to_string(kMaxImageFileBytes) + " bytes are read");
       }
-    } catch (const std::bad_alloc&) {
-      ThrowForPath(path, "not enough memory to read the file");
+      // One buffer of the file's size, read straight into: a file that keeps its size is never copied.
+      data.resize(std::max(static_cast<size_t>(std::max<off_t>(info.st_size, 0)), head_size));
+      std::copy(head, head + head_size, data.begin());
+      data.resize(head_size + ReadFully(file.fd, data.data() + head_size, data.size() - head_size, path));
+      // A file that grew while it was read (or whose size the system does not know) is read on in steps.
+      uint8_t more[1 << 14];
+      for (size_t n = sizeof more; n == sizeof more;) {
+        n = ReadFully(file.fd, more, sizeof more, path);
+        if (data.size() + n > static_cast<size_t>(kMaxImageFileBytes)) ThrowForPath(path, "file too large to read");
+        data.insert(data.end(), more, more + n);
+      }
     }
+  } catch (const std::bad_alloc&) {
+    ThrowForPath(path, "not enough memory to read the file");
   }
   try {
-    return DecodeImage(data);
+    return DecodeImage(data, fit);
   } catch (const ImageError& e) {
     ThrowForPath(path, e.what());
   }

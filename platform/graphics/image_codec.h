@@ -10,10 +10,23 @@
 // - Images wider or taller than kMaxImageSide, or of more than kMaxDecodedPixels pixels, are refused
 //   before their pixels are allocated; files larger than kMaxImageFileBytes before they are read.
 //   Running out of memory is reported as ImageError too.
-// - Empty, truncated (cut anywhere before the format's end marker, or a JPEG whose end marker comes
-//   before the last pixel of its picture), malformed and non-image
-//   data throw ImageError with a message saying which. A JPEG whose structure is sound but whose
-//   compressed pixels are damaged decodes to the damaged picture, as photo viewers show it.
+// - Memory follows the data: an image whose compressed data are too short to fill its declared size is
+//   refused before its pixels are allocated. A PNG's image data must hold at least 1/1032 of the
+//   filtered rows (deflate codes no more than 258 bytes in two bits); a JPEG's data after its header
+//   at least one bit per MCU (a Huffman-coded scan codes no block's DC in less; photographs carry
+//   hundreds of bits per MCU, so only near-blank arithmetic-coded pictures are refused beside forged
+//   sizes). libjpeg's own working memory (the coefficients of a progressive file) is capped at
+//   kMaxJpegWorkBytes.
+// - Empty, truncated (cut anywhere before the format's end marker, or a JPEG whose compressed data run
+//   into any marker other than a restart marker before the last pixel of the picture), malformed and
+//   non-image data throw ImageError with a message saying which. A JPEG whose structure is sound but
+//   whose compressed pixels are damaged (a restart interval cut short, say) decodes to the damaged
+//   picture, as photo viewers show it.
+// - Fitting: a caller that scales the photograph down to a working size passes `fit`, which maps the
+//   upright size (after the Exif orientation) to the size it will scale to. A JPEG is then decoded at
+//   the smallest DCT scale of 1/8, 1/4, 1/2 and 1 whose result still covers that size in both sides
+//   (several times faster and smaller on large photographs); the caller resamples what comes back.
+//   PNG ignores `fit`.
 //
 // Encoding: PNG is 8-bit RGB and lossless (decoding gives back the same 0x00RRGGBB words);
 // JPEG takes a quality from 1 (smallest) to 100 (best), values outside are clamped.
@@ -23,6 +36,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -30,8 +44,16 @@
 
 namespace platform {
 
-Image DecodeImage(std::span<const uint8_t> data);
-Image DecodeImageFile(const std::filesystem::path& path);
+// The size the caller will scale a photograph of the given upright size to (both sides at least 1).
+using FitSize = std::function<ImageSize(ImageSize upright)>;
+
+// Libjpeg's working memory cap: the coefficients of four full-resolution components of the largest
+// picture decoded.
+inline constexpr int64_t kMaxJpegWorkBytes = kMaxDecodedPixels * 8;
+
+Image DecodeImage(std::span<const uint8_t> data, const FitSize& fit = {});
+// The file is read once, into the buffer it is decoded from.
+Image DecodeImageFile(const std::filesystem::path& path, const FitSize& fit = {});
 
 std::vector<uint8_t> EncodePng(const Image& image);
 std::vector<uint8_t> EncodeJpeg(const Image& image, int quality);

@@ -21,12 +21,6 @@
 
 namespace platform {
 
-struct ImageSize {
-  int32_t width;
-  int32_t height;
-  bool operator==(const ImageSize&) const = default;
-};
-
 // The painting size of a w x h photograph (see above). Sides must be at least 1.
 ImageSize PaintingSize(int32_t width, int32_t height);
 

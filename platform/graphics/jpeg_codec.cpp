@@ -5,15 +5,19 @@
 // no C++ objects; buffers and exceptions live in the callers only.
 //
 // The data source is our own: when the data run out before the image does, it stops with
-// "truncated JPEG data" instead of padding the picture with grey as the library would.
+// "truncated JPEG data" instead of padding the picture with grey as the library would. Compressed data
+// that run into a marker before the picture is complete are refused the same way, except a restart
+// marker, which only ends a damaged restart interval.
 
 #include <cstdio>  // jpeglib.h needs FILE and size_t first
 
 #include <jpeglib.h>
 #include <jerror.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "platform/graphics/codec_internal.h"
@@ -34,7 +38,7 @@ struct JpegErrors {
   std::jmp_buf jump;
   ErrorText error;
   bool truncated;
-  // The compressed data met the end-of-image marker before the picture was complete.
+  // The compressed data met a marker other than a restart marker before the picture was complete.
   bool ended_early;
 };
 
@@ -78,13 +82,16 @@ void JpegErrorExit(j_common_ptr cinfo) {
   Fail(errors, message);
 }
 
-// Warnings (corrupt but readable data) and trace messages are not printed. A scan that meets the
-// end-of-image marker before its last pixel is noted: the file ends before its picture does.
+// Warnings (corrupt but readable data) and trace messages are not printed. A scan that meets a marker
+// before its last pixel is noted: the data end before the picture does. A restart marker met early only
+// cuts its interval short; the decoder goes on at the next interval.
 void JpegEmitMessage(j_common_ptr cinfo, int level) {
   if (level >= 0 || cinfo->is_decompressor == 0) return;
   auto* errors = reinterpret_cast<JpegErrors*>(cinfo->err);
   const auto* dinfo = reinterpret_cast<j_decompress_ptr>(cinfo);
-  if (errors->pub.msg_code == JWRN_HIT_MARKER && dinfo->unread_marker == JPEG_EOI) errors->ended_early = true;
+  const int marker = dinfo->unread_marker;
+  const bool restart = marker >= JPEG_RST0 && marker <= JPEG_RST0 + 7;
+  if (errors->pub.msg_code == JWRN_HIT_MARKER && !restart) errors->ended_early = true;
 }
 
 void SourceInit(j_decompress_ptr) {}
@@ -149,6 +156,7 @@ bool ReadJpegHeader(JpegReadJob& job, const uint8_t* data, size_t size) noexcept
   job.source.pub.bytes_in_buffer = size;
   job.source.errors = &job.errors;
   job.cinfo.src = &job.source.pub;
+  job.cinfo.mem->max_memory_to_use = static_cast<long>(kMaxJpegWorkBytes);
   jpeg_save_markers(&job.cinfo, JPEG_APP0 + 1, 0xFFFF);
   jpeg_read_header(&job.cinfo, TRUE);
   return true;
@@ -222,9 +230,29 @@ uint32_t CmykToPixel(const uint8_t* cmyk, bool inverted) {
                    static_cast<uint8_t>((y * k + 127) / 255));
 }
 
+// Refuses a declared size the compressed data after the header cannot fill: at least one bit per MCU.
+void CheckDataFillsPicture(const jpeg_decompress_struct& cinfo) {
+  const uint64_t mcu_width = 8 * static_cast<uint64_t>(std::max(cinfo.max_h_samp_factor, 1));
+  const uint64_t mcu_height = 8 * static_cast<uint64_t>(std::max(cinfo.max_v_samp_factor, 1));
+  const uint64_t mcus = (cinfo.image_width + mcu_width - 1) / mcu_width * ((cinfo.image_height + mcu_height - 1) / mcu_height);
+  if (uint64_t{cinfo.src->bytes_in_buffer} * 8 >= mcus) return;
+  throw ImageError("truncated JPEG data: too short for its declared size of " + std::to_string(cinfo.image_width) + " x " +
+                   std::to_string(cinfo.image_height) + " pixels");
+}
+
+// The DCT scale denominator (1, 2, 4 or 8) for a caller that wants at least `wanted` of an image whose
+// upright size is `upright`: the largest whose scaled sides, rounded up as libjpeg rounds, still cover it.
+unsigned FittingScale(ImageSize upright, ImageSize wanted) {
+  for (unsigned denominator : {8u, 4u, 2u}) {
+    const auto scaled = [&](int32_t side) { return (static_cast<int64_t>(side) + denominator - 1) / denominator; };
+    if (scaled(upright.width) >= wanted.width && scaled(upright.height) >= wanted.height) return denominator;
+  }
+  return 1;
+}
+
 }  // namespace
 
-Image DecodeJpeg(std::span<const uint8_t> data) {
+Image DecodeJpeg(std::span<const uint8_t> data, const FitSize& fit) {
   JpegReadJob job{};  // zeroed: a struct libjpeg never set up is safe to destroy
   InitErrors(job.errors);
   job.cinfo.err = &job.errors.pub;
@@ -235,13 +263,24 @@ Image DecodeJpeg(std::span<const uint8_t> data) {
 
   if (!ReadJpegHeader(job, data.data(), data.size())) ThrowJpegReadError(job);
   CheckDecodedSize("JPEG", job.cinfo.image_width, job.cinfo.image_height);
+  CheckDataFillsPicture(job.cinfo);
   const int orientation = OrientationOf(job.cinfo);
   const bool cmyk = job.cinfo.jpeg_color_space == JCS_CMYK || job.cinfo.jpeg_color_space == JCS_YCCK;
   job.cinfo.out_color_space = cmyk ? JCS_CMYK : kWordColorSpace;
+  unsigned denominator = 1;
+  if (fit) {
+    // Orientations 5 to 8 turn the picture a quarter: its upright width is the stored height.
+    const auto width = static_cast<int32_t>(job.cinfo.image_width), height = static_cast<int32_t>(job.cinfo.image_height);
+    const ImageSize upright = orientation >= 5 ? ImageSize{height, width} : ImageSize{width, height};
+    denominator = FittingScale(upright, fit(upright));
+    job.cinfo.scale_num = 1;
+    job.cinfo.scale_denom = denominator;
+  }
+  const auto scaled = [&](JDIMENSION side) { return (side + denominator - 1) / denominator; };
 
   if (!StartJpegDecompress(job)) ThrowJpegReadError(job);
-  if (job.cinfo.output_width != job.cinfo.image_width || job.cinfo.output_height != job.cinfo.image_height ||
-      job.cinfo.output_components != 4) {
+  if (job.cinfo.output_width != scaled(job.cinfo.image_width) ||
+      job.cinfo.output_height != scaled(job.cinfo.image_height) || job.cinfo.output_components != 4) {
     throw ImageError("JPEG pixel format not supported");
   }
   PixelBuffer pixels(static_cast<int32_t>(job.cinfo.output_width), static_cast<int32_t>(job.cinfo.output_height));

@@ -8,6 +8,7 @@
 
 #include <csetjmp>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "platform/graphics/codec_internal.h"
@@ -139,23 +140,39 @@ uint8_t OverWhite(uint32_t channel, uint32_t alpha) {
 
 // Whether every chunk up to the end chunk lies whole inside the data. The library takes memory for a
 // chunk by its declared length before reading it, so a chunk that claims more than the data hold is
-// refused here first.
-bool ChunksFit(std::span<const uint8_t> data) {
+// refused here first. `image_bytes` receives the length of the compressed image data (the IDAT chunks).
+bool ChunksFit(std::span<const uint8_t> data, uint64_t& image_bytes) {
+  image_bytes = 0;
   size_t at = 8;  // behind the signature
   while (data.size() - at >= 8) {
     const uint32_t length = uint32_t{data[at]} << 24 | uint32_t{data[at + 1]} << 16 | uint32_t{data[at + 2]} << 8 |
                             uint32_t{data[at + 3]};
     if (data.size() - at - 8 < uint64_t{length} + 4) return false;
     if (std::memcmp(data.data() + at + 4, "IEND", 4) == 0) return true;
+    if (std::memcmp(data.data() + at + 4, "IDAT", 4) == 0) image_bytes += length;
     at += size_t{length} + 12;
   }
   return false;
 }
 
+// Deflate codes at most 258 bytes in two bits: no zlib stream inflates more than 1032 times its length.
+constexpr uint64_t kMaxInflation = 1032;
+
+// Refuses a declared size whose pixels the compressed image data cannot hold, before any row is allocated.
+void CheckDataFillsPicture(const PngReadJob& job, uint64_t image_bytes) {
+  const int channels = png_get_channels(job.png, job.info);
+  const int depth = png_get_bit_depth(job.png, job.info);
+  const uint64_t pixel_bytes = uint64_t{job.width} * job.height * static_cast<uint64_t>(channels * depth) / 8;
+  if (pixel_bytes <= image_bytes * kMaxInflation) return;
+  throw ImageError("truncated PNG data: too short for its declared size of " + std::to_string(job.width) + " x " +
+                   std::to_string(job.height) + " pixels");
+}
+
 }  // namespace
 
 Image DecodePng(std::span<const uint8_t> data) {
-  if (!ChunksFit(data)) throw ImageError("truncated PNG data");
+  uint64_t image_bytes = 0;
+  if (!ChunksFit(data, image_bytes)) throw ImageError("truncated PNG data");
   PngReadJob job;
   job.data = data.data();
   job.size = data.size();
@@ -173,6 +190,7 @@ Image DecodePng(std::span<const uint8_t> data) {
 
   if (!ReadPngInfo(job)) ThrowPngReadError(job);
   CheckDecodedSize("PNG", job.width, job.height);
+  CheckDataFillsPicture(job, image_bytes);
   if (!SetUpPngTransforms(job)) ThrowPngReadError(job);
   if (job.row_bytes != size_t{job.width} * 4) throw ImageError("PNG pixel format not supported");
 

@@ -73,8 +73,7 @@ TEST(ExifOrientation, MalformedDataMeansUpright) {
       {"IFD offset at the very end", with(10, static_cast<uint8_t>(good.size() - 6))},
       {"entry cut short", Bytes(good.begin(), good.begin() + 6 + 8 + 2 + 9)},
       {"more entries claimed than present", [&] {
-         Bytes b = good;
-         b.resize(b.size() - 4 - 12);  // the count stays, the entry goes
+         Bytes b(good.begin(), good.end() - 4 - 12);  // the count stays, the entry goes
          b[15] = 0xFF;
          return b;
        }()},

@@ -392,15 +392,28 @@ TEST(ImageCodec, JpegColourSpaces) {
   }
 }
 
+// A JPEG (quality 95) of four quarters: red top left, green top right, blue bottom left, white bottom right.
+Bytes FourQuartersJpeg(int32_t w, int32_t h) {
+  PixelBuffer buffer(w, h);
+  for (int32_t y = 0; y < h; ++y)
+    for (int32_t x = 0; x < w; ++x)
+      buffer.Row(y)[x] = y < h / 2 ? (x < w / 2 ? 0xFF0000 : 0x00FF00) : (x < w / 2 ? 0x0000FF : 0xFFFFFF);
+  return EncodeJpeg(Image(std::move(buffer)), 95);
+}
+
+// The corner pixels are the colours given, within the JPEG's error.
+void ExpectCorners(const Image& image, uint32_t top_left, uint32_t top_right, uint32_t bottom_left,
+                   uint32_t bottom_right) {
+  const int32_t r = image.width() - 1, b = image.height() - 1;
+  EXPECT_LE(MaxChannelDifference(image.Pixel(0, 0), top_left), 24);
+  EXPECT_LE(MaxChannelDifference(image.Pixel(r, 0), top_right), 24);
+  EXPECT_LE(MaxChannelDifference(image.Pixel(0, b), bottom_left), 24);
+  EXPECT_LE(MaxChannelDifference(image.Pixel(r, b), bottom_right), 24);
+}
+
 TEST(ImageCodec, JpegExifOrientation) {
-  // Stored corners: red top left, green top right, blue bottom left, white bottom right.
   constexpr uint32_t R = 0xFF0000, G = 0x00FF00, B = 0x0000FF, W = 0xFFFFFF;
-  const Bytes stored = EncodeJpeg(MakeImage(64, 32,
-                                            [](int32_t x, int32_t y) -> uint32_t {
-                                              if (y < 16) return x < 32 ? 0xFF0000 : 0x00FF00;
-                                              return x < 32 ? 0x0000FF : 0xFFFFFF;
-                                            }),
-                                  95);
+  const Bytes stored = FourQuartersJpeg(64, 32);
   const struct {
     uint16_t orientation;
     uint32_t top_left, top_right, bottom_left, bottom_right;
@@ -414,11 +427,7 @@ TEST(ImageCodec, JpegExifOrientation) {
     const bool turned = c.orientation >= 5;
     ASSERT_EQ(image.width(), turned ? 32 : 64);
     ASSERT_EQ(image.height(), turned ? 64 : 32);
-    const int32_t r = image.width() - 1, b = image.height() - 1;
-    EXPECT_LE(MaxChannelDifference(image.Pixel(0, 0), c.top_left), 24);
-    EXPECT_LE(MaxChannelDifference(image.Pixel(r, 0), c.top_right), 24);
-    EXPECT_LE(MaxChannelDifference(image.Pixel(0, b), c.bottom_left), 24);
-    EXPECT_LE(MaxChannelDifference(image.Pixel(r, b), c.bottom_right), 24);
+    ExpectCorners(image, c.top_left, c.top_right, c.bottom_left, c.bottom_right);
   }
 }
 
@@ -525,6 +534,66 @@ TEST(ImageCodec, AJpegWhoseEndMarkerComesBeforeItsLastPixelIsTruncated) {
     EXPECT_EQ(ErrorOf([&] { DecodeImage(cut); }), "truncated JPEG data") << kept;
   }
   EXPECT_NO_THROW(DecodeImage(jpeg));
+}
+
+TEST(ImageCodec, AJpegWhoseDataRunIntoACommentBeforeItsLastPixelIsTruncated) {
+  // The same cut closed by a comment and the end marker: any marker but a restart marker ends the data.
+  // (A restart interval cut short only damages its interval: see the fuzz regression inputs.)
+  const Bytes jpeg = EncodeJpeg(MakeImage(64, 64, Noise), 90);
+  const uint8_t sos[] = {0xFF, 0xDA};
+  const auto scan = std::search(jpeg.begin(), jpeg.end(), std::begin(sos), std::end(sos));
+  ASSERT_NE(scan, jpeg.end());
+  Bytes cut(jpeg.begin(), scan + static_cast<ptrdiff_t>((jpeg.end() - scan) / 2));
+  cut.insert(cut.end(), {0xFF, 0xFE, 0x00, 0x04, 'o', 'k', 0xFF, 0xD9});
+  EXPECT_EQ(ErrorOf([&] { DecodeImage(cut); }), "truncated JPEG data");
+}
+
+TEST(ImageCodec, DeclaredSizesTheDataCannotFillAreRefusedBeforeAllocating) {
+  // 4096 x 4096 declared over the compressed data of 8 x 8 pixels: a PNG's data inflate to at most 1032
+  // times their length, a JPEG's carry at least a bit per MCU. Nothing near the picture's size is taken.
+  const Bytes png = WithPngSize(EncodePng(MakeImage(8, 8, Noise)), 4096, 4096);
+  const Bytes jpeg = WithJpegSize(EncodeJpeg(MakeImage(8, 8, Noise), 90), 4096, 4096);
+  LargestAllocation::Start();
+  EXPECT_EQ(ErrorOf([&] { DecodeImage(png); }), "truncated PNG data: too short for its declared size of 4096 x 4096 pixels");
+  EXPECT_EQ(ErrorOf([&] { DecodeImage(jpeg); }),
+            "truncated JPEG data: too short for its declared size of 4096 x 4096 pixels");
+  EXPECT_LT(LargestAllocation::Stop(), size_t{1} << 20);
+
+  // Blank pictures, the most compressible there are, still decode.
+  const Image blank = MakeImage(2048, 2048, [](int32_t, int32_t) -> uint32_t { return 0xFFFFFF; });
+  EXPECT_EQ(DecodeImage(EncodePng(blank)).width(), 2048);
+  EXPECT_EQ(DecodeImage(EncodeJpeg(blank, 50)).width(), 2048);
+}
+
+TEST(ImageCodec, AFittedJpegDecodesAtTheSmallestDctScaleThatCoversTheWantedSize) {
+  const Bytes stored = FourQuartersJpeg(640, 480);
+  const struct {
+    uint16_t orientation;
+    ImageSize wanted;
+    ImageSize decoded;
+  } cases[] = {
+      {1, {160, 120}, {160, 120}},  // 1/4 meets it exactly
+      {1, {161, 120}, {320, 240}},  // one more pixel needs 1/2
+      {1, {50, 50}, {80, 60}},      // 1/8
+      {1, {640, 480}, {640, 480}},
+      {1, {1024, 768}, {640, 480}},  // never enlarged
+      {6, {120, 160}, {120, 160}},   // turned a quarter: the wanted size is upright
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.wanted.width) + " x " + std::to_string(c.wanted.height));
+    ImageSize asked{};
+    const Image image = DecodeImage(c.orientation == 1 ? stored : WithOrientation(stored, c.orientation),
+                                    [&](ImageSize upright) {
+                                      asked = upright;
+                                      return c.wanted;
+                                    });
+    EXPECT_EQ(asked, c.orientation == 1 ? (ImageSize{640, 480}) : (ImageSize{480, 640}));
+    EXPECT_EQ((ImageSize{image.width(), image.height()}), c.decoded);
+    if (c.orientation == 1) ExpectCorners(image, 0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF);
+  }
+  // A PNG decodes whole whatever is wanted.
+  const Bytes png = EncodePng(MakeImage(64, 48, Noise));
+  EXPECT_EQ(DecodeImage(png, [](ImageSize) { return ImageSize{8, 6}; }).width(), 64);
 }
 
 TEST(ImageCodec, RefusesToEncodeAnEmptyImage) {

@@ -5,12 +5,13 @@
 #include <charconv>
 #include <filesystem>
 
+#include "engine/autopaint/interface/engine_interface.h"
+
 namespace lumavista {
 
 namespace {
 
 constexpr int kLastEngineStyle = 10;
-constexpr int kLargestSide = 16384;
 
 std::string lower(std::string s) {
   std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
@@ -77,8 +78,9 @@ PaintOptions ParseCommandLine(const std::vector<std::string>& args) {
         const size_t x = lower(v).find('x');
         const auto w = x == std::string::npos ? std::nullopt : whole_number(v.substr(0, x));
         const auto h = x == std::string::npos ? std::nullopt : whole_number(v.substr(x + 1));
-        if (!w || !h || *w < 1 || *h < 1 || *w > kLargestSide || *h > kLargestSide)
-          throw UsageError("--size wants WIDTHxHEIGHT (1 to 16384 each) or full, not \"" + v + "\"");
+        if (!w || !h || *w < 1 || *h < 1 || *w > kLargestPaintingSide || *h > kLargestPaintingSide)
+          throw UsageError("--size wants WIDTHxHEIGHT (1 to " + std::to_string(kLargestPaintingSide) +
+                           " each) or full, not \"" + v + "\"");
         o.size = SizeMode::Exact;
         o.width = static_cast<int>(*w);
         o.height = static_cast<int>(*h);
@@ -120,13 +122,15 @@ std::string HelpText() {
          "                   or an engine style number from 1 to 10\n"
          "  --all-styles     paint the five named styles into OUT-oil.png, OUT-impressionist.png, ...\n"
          "  --seed N         paint reproducibly from seed N (by default each painting is seeded from the clock)\n"
-         "  --size WxH|full  paint at WxH pixels, or at the photograph's own size; by default the photograph\n"
-         "                   is fitted to 1024 x 768 (768 x 1024 when not wider than tall), and kept as it\n"
-         "                   is when both sides are below 512\n"
+         "  --size WxH|full  paint at WxH pixels (at most " + std::to_string(kLargestPaintingSide) + " a side), or at the\n"
+         "                   photograph's own size; by default the photograph is fitted to 1024 x 768\n"
+         "                   (768 x 1024 when not wider than tall), and kept as it is when both sides are\n"
+         "                   below 512\n"
          "  --help           show this text\n"
          "\n"
          "Progress is shown on standard error when it is a terminal. Ctrl-C stops the painting and still\n"
-         "writes what was painted so far. Nothing is written when the input cannot be painted.\n";
+         "writes what was painted so far. Nothing is written when the input cannot be painted, when OUT\n"
+         "is the photograph itself or when its folder cannot be written.\n";
 }
 
 }  // namespace lumavista

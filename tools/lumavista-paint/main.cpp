@@ -2,13 +2,17 @@
 //
 // Exit status: 0 painted; 1 the input, the output or the engine failed (nothing written for that style);
 // 2 a command line it cannot follow; 130 stopped by Ctrl-C (what was painted so far is written).
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -16,6 +20,7 @@
 #include "command_line.h"
 #include "engine_session.h"
 #include "engine/autopaint/auto_painting_run.h"
+#include "engine/autopaint/interface/engine_interface.h"
 #include "platform/core/bundle.h"
 #include "platform/graphics/image_codec.h"
 #include "platform/graphics/image_scaling.h"
@@ -61,25 +66,57 @@ int Fail(const std::string& message, int status = kExitFailure) {
   return status;
 }
 
-// The folder the output goes into must exist already: nothing is created.
+// The folder the output goes into must exist already (nothing is created) and take a new file: a file is made
+// and removed there before any painting, so that a folder that cannot be written is found at once.
 void CheckOutputFolder(const std::string& output) {
   std::filesystem::path folder = std::filesystem::path(output).parent_path();
   if (folder.empty()) folder = ".";
   std::error_code ec;
   if (!std::filesystem::is_directory(folder, ec))
     throw platform::ImageError("the output folder " + folder.string() + " does not exist");
+  if (std::filesystem::is_directory(output, ec)) throw platform::ImageError(output + " is a folder");
+  std::string probe = (folder / ".lumavista-paint-XXXXXX").string();
+  const int fd = ::mkstemp(probe.data());
+  if (fd < 0) {
+    throw platform::ImageError("the output folder " + folder.string() +
+                               " cannot be written: " + std::error_code(errno, std::generic_category()).message());
+  }
+  ::close(fd);
+  ::unlink(probe.c_str());
 }
 
-platform::Image SizedPhoto(const platform::Image& photo, const lumavista::PaintOptions& o) {
-  switch (o.size) {
-    case lumavista::SizeMode::Full:
-      return photo;
-    case lumavista::SizeMode::Exact:
-      return platform::ResampleImage(photo, o.width, o.height);
-    case lumavista::SizeMode::Application:
-      break;
+// An output that is the photograph itself (the same file by device and inode, through any name) is refused:
+// painting over the photograph would lose it.
+void CheckNotTheInput(const std::string& input, const std::string& output) {
+  struct stat in {}, out {};
+  if (::stat(input.c_str(), &in) != 0 || ::stat(output.c_str(), &out) != 0) return;
+  if (in.st_dev == out.st_dev && in.st_ino == out.st_ino)
+    throw platform::ImageError(output + " is the photograph " + input + " itself; choose another output file");
+}
+
+// The photograph at the size it is painted at, decoded no larger than that needs (a JPEG at a DCT scale).
+platform::Image SizedPhoto(const lumavista::PaintOptions& o) {
+  if (o.size == lumavista::SizeMode::Full) {
+    platform::Image photo = platform::DecodeImageFile(o.input);
+    if (photo.width() > kLargestPaintingSide || photo.height() > kLargestPaintingSide) {
+      throw platform::ImageError(o.input + ": the photograph is " + std::to_string(photo.width()) + " x " +
+                                 std::to_string(photo.height()) + " pixels; at most " +
+                                 std::to_string(kLargestPaintingSide) + " a side are painted (see --size)");
+    }
+    return photo;
   }
-  return platform::ScaleForPainting(photo);
+  auto wanted = [&o](platform::ImageSize upright) {
+    return o.size == lumavista::SizeMode::Exact ? platform::ImageSize{o.width, o.height}
+                                                : platform::PaintingSize(upright.width, upright.height);
+  };
+  std::optional<platform::ImageSize> target;
+  const platform::Image decoded = platform::DecodeImageFile(o.input, [&](platform::ImageSize upright) {
+    target = wanted(upright);
+    return *target;
+  });
+  // A format decoded whole never asks: its size is the upright size.
+  if (!target) target = wanted(platform::ImageSize{decoded.width(), decoded.height()});
+  return platform::ResampleImage(decoded, target->width, target->height);
 }
 
 }  // namespace
@@ -98,11 +135,14 @@ int main(int argc, char** argv) {
 
   platform::Image photo;
   try {
-    for (const lumavista::PaintStyle& style : options.styles) CheckOutputFolder(lumavista::OutputPathFor(options, style));
     std::error_code ec;
     if (!std::filesystem::exists(options.input, ec)) throw platform::ImageError("no such file: " + options.input);
     if (std::filesystem::is_directory(options.input, ec)) throw platform::ImageError(options.input + " is a folder, not a photograph");
-    photo = SizedPhoto(platform::DecodeImageFile(options.input), options);
+    for (const lumavista::PaintStyle& style : options.styles) {
+      CheckNotTheInput(options.input, lumavista::OutputPathFor(options, style));
+      CheckOutputFolder(lumavista::OutputPathFor(options, style));
+    }
+    photo = SizedPhoto(options);
   } catch (const platform::ImageError& e) {
     return Fail(e.what());
   } catch (const std::exception& e) {

@@ -12,7 +12,8 @@ echo "not a photograph" > "$work/text.jpg"
 head -c 3000 "$root/resources/demo/rocket.jpg" > "$work/cut.jpg"
 mkdir "$work/folder.png"
 
-# expect STATUS ARGS...: the painter exits with STATUS, says one line and writes no .png into $work/out.
+# expect STATUS ARGS...: the painter exits with STATUS, says one line on standard error and nothing on
+# standard output, and writes no .png into $work/out. With WANT_MESSAGE set, the line must hold it.
 expect() {
   local want=$1
   shift
@@ -21,8 +22,9 @@ expect() {
   local got=$?
   local lines
   lines=$(wc -l < "$work/stderr")
-  if [ "$got" -ne "$want" ] || [ "$lines" -ne 1 ] || [ -n "$(ls -A "$work/out")" ]; then
-    echo "FAIL: $* -> status $got (want $want), $lines lines: $(cat "$work/stderr")"
+  if [ "$got" -ne "$want" ] || [ "$lines" -ne 1 ] || [ -s "$work/stdout" ] || [ -n "$(ls -A "$work/out")" ] ||
+     ! grep -qF -- "${WANT_MESSAGE:-}" "$work/stderr"; then
+    echo "FAIL: $* -> status $got (want $want), $lines lines: $(cat "$work/stderr"); stdout: $(cat "$work/stdout")"
     failures=$((failures + 1))
   fi
 }
@@ -44,6 +46,21 @@ expect 1 "$work/cut.jpg" "$work/out/p.png"
 expect 1 "$work/folder.png" "$work/out/p.png"
 expect 1 "$photo" "$work/out/no/such/folder/p.png"
 expect 1 "$root/tools/lumavista-paint/testdata/too-large.png" "$work/out/p.png"  # 20000 x 20000 claimed
+expect 2 --size 16383x10 "$photo" "$work/out/p.png"                       # above the engine's largest side
+# A photograph wider than the engine paints, at its own size: refused before painting.
+WANT_MESSAGE="at most 16382 a side" expect 1 --size full "$root/tools/lumavista-paint/testdata/16383x1.png" "$work/out/p.png"
+# A folder that cannot take a file is found before painting (/proc refuses new files even to root).
+WANT_MESSAGE="cannot be written" expect 1 "$photo" /proc/lumavista-paint-test.png
+
+# The output is the photograph itself, by its own name or another: refused, the photograph kept whole.
+mkdir "$work/same"
+cp "$photo" "$work/same/photo.png"
+ln "$work/same/photo.png" "$work/same/linked.png"
+ln -s photo.png "$work/same/symlink.png"
+for out in photo.png linked.png symlink.png; do
+  WANT_MESSAGE="itself" expect 1 "$work/same/photo.png" "$work/same/$out"
+  cmp -s "$photo" "$work/same/photo.png" || { echo "FAIL: painting onto $out changed the photograph"; failures=$((failures + 1)); }
+done
 
 # An installation whose template-stroke library is missing or damaged: the random-strokes styles fail
 # with the fault, the others are unaffected.

@@ -22,10 +22,9 @@
 #include "engine/picture/views/view_operations.h"
 #include "platform/core/bundle.h"
 
-namespace {
+static_assert(kLargestPaintingSide == kLargestPictureSide, "the interface's limit is the picture model's");
 
-// Largest canvas side: canvas sizes are signed 16-bit.
-constexpr int kMaxCanvasSide = 32767;
+namespace {
 
 // Set while dozovAutoTinvoloPaintImage runs: a fatal alert then also stops the painting.
 bool painting_in_progress = false;
@@ -80,41 +79,34 @@ int dozovAutoTinvoloOpenImage(int style, const platform::Image* image) {
 int dozovCreateCanvasFromImage(const platform::Image* image) {
   if (image == nullptr || image->empty()) return 0;
   const int w = image->width(), h = image->height();
-  if (w < 1 || h < 1 || w > kMaxCanvasSide || h > kMaxCanvasSide) return 0;
+  if (w < 1 || h < 1 || w > kLargestPaintingSide || h > kLargestPaintingSide) return 0;
 
+  // The diagnostics go to standard error, the interface named by its file name only.
   const unsigned long long bytes = static_cast<unsigned long long>(w) * static_cast<unsigned long long>(h) * 4;
   if (!RIP_memory_prep(bytes)) {
-    std::printf("Insufficient memory for image size %dx%d.\n", w, h);
+    std::fprintf(stderr, "Insufficient memory for image size %dx%d.\n", w, h);
     return 0;
   }
   canvas* c = make_picture(static_cast<SInt16>(h), static_cast<SInt16>(w), TKdStringUTF8(""), 0xFFFFFF, true);
   if (c == nullptr) {
-    std::printf("Error creating canvas in %s @ %s[%d]\n", __FILE__, "dozovCreateCanvasFromImage", 819);
+    std::fprintf(stderr, "Error creating canvas in %s @ %s[%d]\n", "AutotinvoloBsdInterface", "dozovCreateCanvasFromImage",
+                 819);
     return 0;
   }
 
-  // The image drawn into an RGBA bitmap (bytes R, G, B, A; opaque, so premultiplying changes nothing),
-  // then each word rewritten as an engine pixel and stored row by row.
-  const size_t pixels = static_cast<size_t>(w) * static_cast<size_t>(h);
-  std::unique_ptr<UInt32[]> buffer(new (std::nothrow) UInt32[pixels]);
-  if (!buffer) {
+  // An image pixel 0x00RRGGBB is the engine pixel of the same colour with mask byte 0: each row goes
+  // into the canvas as it is, through one row of room (the store takes a writable row).
+  std::unique_ptr<UInt32[]> row(new (std::nothrow) UInt32[static_cast<size_t>(w)]);
+  if (!row) {
     dispose_picture(c);
     return 0;
   }
   for (int y = 0; y < h; ++y) {
     const uint32_t* in = image->Row(y);
-    UInt32* rgba = buffer.get() + static_cast<size_t>(y) * static_cast<size_t>(w);
-    for (int x = 0; x < w; ++x) {
-      const uint32_t p = in[x];
-      rgba[x] = 0xFF000000u | platform::PixelBlue(p) << 16 | platform::PixelGreen(p) << 8 | platform::PixelRed(p);
-    }
+    for (int x = 0; x < w; ++x) row[static_cast<size_t>(x)] = in[x] & 0x00FFFFFFu;
+    RIP_pb_put(c->image, static_cast<SInt16>(c->origin_v + y), c->origin_h, static_cast<SInt16>(w), row.get());
   }
-  for (int y = 0; y < h; ++y) {
-    UInt32* row = buffer.get() + static_cast<size_t>(y) * static_cast<size_t>(w);
-    for (int x = 0; x < w; ++x) row[x] = rgba_word_to_engine_pixel(row[x]);
-    RIP_pb_put(c->image, static_cast<SInt16>(c->origin_v + y), c->origin_h, static_cast<SInt16>(w), row);
-  }
-  buffer.reset();
+  row.reset();
 
   c->resolution = static_cast<float>(dpi_to_dpu(72.0));
   drop_all(c, false);

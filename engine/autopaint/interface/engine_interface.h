@@ -30,8 +30,14 @@ void dozovSetViewRect(Rect global_rect, Rect local_rect);
 // not start, for a style number outside 1..count, or when the canvas cannot be built.
 int dozovAutoTinvoloOpenImage(int style, const platform::Image* image);
 
-// Builds the canvas from the image: 1 or 0. Images of less than 1 or more than 32,767 pixels a side are
-// refused. Each pixel 0x00RRGGBB becomes the engine pixel with the same colour and mask byte 0.
+// The largest width or height of an image the engine paints: the picture model's largest canvas side.
+// Callers that choose the size (the painter's --size, the application's scaling) check it before painting.
+inline constexpr int kLargestPaintingSide = 16382;
+
+// Builds the canvas from the image: 1 or 0. Images of less than 1 or more than kLargestPaintingSide pixels a
+// side are refused at once, silently. Each pixel 0x00RRGGBB becomes the engine pixel with the same colour
+// and mask byte 0, written into the canvas row by row. The memory and canvas diagnostics go to standard
+// error.
 int dozovCreateCanvasFromImage(const platform::Image* image);
 
 // Paints the whole picture, reports progress 1.0, renders the finished canvas and hands it to

@@ -36,8 +36,17 @@ constexpr SInt16 kNoMemoryAlert = 11;
 constexpr SInt32 kOne = 0x10000;
 constexpr int kLongestSearch = 239;
 constexpr double kPi = std::numbers::pi;
+// The distance at which a line drawing measures the photograph's edge level: about where its gradient
+// searches give up.
+constexpr SInt16 kLineDrawingEdgeDistance = 4;
 
 bool stop_requested() { return dozov_StopPlayback.load(std::memory_order_relaxed) != 0; }
+
+// v brought into [0, 1) by whole turns.
+double wrap_unit(double v) {
+  const double w = v - std::floor(v);
+  return w < 1.0 ? w : 0.0;
+}
 
 // Pascal form of a zero-terminated key, cut to 255 bytes.
 struct PascalKey {
@@ -81,6 +90,12 @@ std::vector<KernelRow> low_pass_kernel(double radius) {
 void low_pass_kernel_counts(double radius, int* counts) {
   const std::vector<KernelRow> rows = low_pass_kernel(radius);
   for (size_t i = 0; i < rows.size(); ++i) counts[i] = rows[i].count;
+}
+
+int line_drawing_seeds(int walked, SInt32 width, SInt32 height) {
+  const double area = static_cast<double>(width) * static_cast<double>(height);
+  if (!(area < kLineDrawingFullArea)) return walked;
+  return static_cast<int>(std::ceil(walked * std::max(area, 0.0) / kLineDrawingFullArea));
 }
 
 double first_automatic_radius(SInt32 width, SInt32 height, double thinness) {
@@ -288,6 +303,30 @@ void CSmartStrokes::CopyLuminancePlane() {
   }
 }
 
+SInt16 CSmartStrokes::GradientLevel(double share, SInt16 distance) const {
+  if (luminance_plane.empty() || width < 1 || height < 1) return 0;
+  std::vector<UInt32> counts(511, 0);
+  UInt32 total = 0;
+  auto at = [&](int row, int column) {
+    return static_cast<int>(luminance_plane[static_cast<size_t>(row) * static_cast<size_t>(width) + column]);
+  };
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const int l0 = at(y, x);
+      const int dv = at(std::max(y - distance, 0), x) - l0;
+      const int dh = at(y, std::min(x + distance, width - 1)) - l0;
+      ++counts[static_cast<size_t>(std::abs(dv) + std::abs(dh))];
+      ++total;
+    }
+  const double below = share * total;
+  double seen = 0.0;
+  for (size_t level = 0; level < counts.size(); ++level) {
+    seen += counts[level];
+    if (seen >= below) return static_cast<SInt16>(level);
+  }
+  return 510;
+}
+
 namespace {
 
 // The answer of LoadGradient for the differences dv (above) and dh (right).
@@ -310,7 +349,7 @@ bool CSmartStrokes::LoadGradient(double u, double v, double* across, double* dow
       return static_cast<int>(luminance_plane[static_cast<size_t>(row) * static_cast<size_t>(width) + column]);
     };
     const int l0 = at(y, c);
-    const int dv = y - distance >= 0 ? at(y - distance, c) - l0 : 0;
+    const int dv = at(std::max(y - distance, 0), c) - l0;
     const int dh = at(y, std::min(c + distance, width - 1)) - l0;
     return report_gradient(dv, dh, threshold, across, down);
   }
@@ -334,14 +373,10 @@ bool CSmartStrokes::LoadGradient(double u, double v, double* across, double* dow
     return true;
   };
 
-  int dv = 0;
+  int above = 0;
+  bool ok = read(std::max(y - distance, 0), c, above);
+  const int dv = above - l0;
   int dh = 0;
-  bool ok = true;
-  if (y - distance >= 0) {
-    int above = 0;
-    ok = read(y - distance, c, above);
-    dv = above - l0;
-  }
   if (ok) {
     int right = 0;
     ok = read(y, std::min(c + distance, width - 1), right);
@@ -387,9 +422,12 @@ bool CSmartStrokes::DoStroke(int step) {
   stroke_playback = 1;
   replaying_stroke = 1;
   brush_first_point(&stroke[0]);
+  size_t turn = 0;  // the next point where the stroke turned back at the edge
   for (int i = 1; i < point_count - 1; ++i) {
     if (stop_requested()) return false;
-    if (i % stride == 0) brush_next_point(&stroke[i], true);
+    while (turn < turn_points.size() && turn_points[turn] < i) ++turn;
+    const bool turned_here = turn < turn_points.size() && turn_points[turn] == i;
+    if (i % stride == 0 || turned_here) brush_next_point(&stroke[i], true);
     if (stroke_aborted) return false;
   }
   brush_next_point(&stroke[point_count - 1], true);
@@ -414,6 +452,13 @@ int CSmartStrokes::DoStrokes(const SmartPassParams& params, double& progress, bo
   const double shortest = std::max(10.0, r * params.shortest);
   const double longest = std::min(std::max(10.0, r * params.longest), half_side);
 
+  // Whether the last point moved by (dx, dy) stays on the picture (its edges included).
+  auto inside = [this](const BrushSavePnt& last, double dx, double dy) {
+    const double x = last.x / 65536.0 + dx;
+    const double y = last.y / 65536.0 + dy;
+    return x >= 0.0 && x <= width && y >= 0.0 && y <= height;
+  };
+
   AutoPainting* painting = AutoPainting::instance();
   stopped = false;
   gnLoops = loops;
@@ -429,6 +474,7 @@ int CSmartStrokes::DoStrokes(const SmartPassParams& params, double& progress, bo
     gnSeeds = seed_count;
     for (int s = 0; s < seed_count; ++s) {
       if ((params.pass == 0 || params.pass == 1) && s >= kEarlyPassSeeds) break;
+      if (params.seeds >= 0 && s >= params.seeds) break;
       if (stop_requested()) return count;
       gnSeed = s;
       if (painting->isPlaying() && !painting->YieldToSpeedSettings()) {
@@ -447,13 +493,22 @@ int CSmartStrokes::DoStrokes(const SmartPassParams& params, double& progress, bo
       double length = (urand() - 0.5) * (longest - shortest) * params.jitter + base_length;
       length = std::min(std::max(length, shortest), longest);
 
-      const double px = std::clamp(seeds[2 * s] + jx, 0.0, 1.0);
-      const double py = std::clamp(seeds[2 * s + 1] + jy, 0.0, 1.0);
+      // The seed set tiles seamlessly, so a loop's offset wraps the seeds around the picture: clamped to
+      // the border they would pile up on two edges and leave a band along the other two without strokes.
+      const double px = wrap_unit(seeds[2 * s] + jx);
+      const double py = wrap_unit(seeds[2 * s + 1] + jy);
       point_count = 0;
+      turn_points.clear();
       AddPointToStroke(width * px, height * py, kOne, 0, 0, 0, kOne);
       bool play = true;
       double across = 0.0;
       double down = 0.0;
+      // Where the luminance is flat the stroke keeps the heading it had, from a random one at its seed:
+      // strokes that all ran straight down there streaked flat areas and never reached the picture's top.
+      double heading = urand() * 2.0 * kPi;
+      // Which way the stroke runs along its line of equal brightness is drawn too, so that strokes near an
+      // edge run towards it as often as away from it; it reverses where the stroke turns back at an edge.
+      double sense = urand() < 0.5 ? 1.0 : -1.0;
       while (point_count < length) {
         if (stop_requested()) return count;
         const int kmax = length >= kLongestSearch ? kLongestSearch : static_cast<int>(length);
@@ -468,8 +523,24 @@ int CSmartStrokes::DoStrokes(const SmartPassParams& params, double& progress, bo
           }
           if (LoadGradient(u, v, &across, &down, static_cast<SInt16>(k), params.threshold)) break;
         }
-        const double theta = std::atan2(down, across) + kPi / 2.0 + (urand() - 0.5) * kPi * 0.1;
-        if (!AddOffsetPointToStroke(std::cos(theta), std::sin(theta))) break;
+        if (across != 0.0 || down != 0.0) heading = std::atan2(down, across) + kPi / 2.0;
+        const double theta = heading + (urand() - 0.5) * kPi * 0.1;
+        double dx = sense * std::cos(theta);
+        double dy = sense * std::sin(theta);
+        // The luminance beyond the edge repeats the edge's, so a traced line that reaches the edge would run
+        // on outside the picture and paint nothing: it turns back and follows its line of equal brightness
+        // the other way, and a step that still leaves (at a corner) bounces off the edge it crosses.
+        if (!inside(last, dx, dy)) {
+          turn_points.push_back(point_count - 1);  // played, so that the brush reaches the edge
+          sense = -sense;
+          dx = -dx;
+          dy = -dy;
+          const double x = last.x / 65536.0 + dx;
+          const double y = last.y / 65536.0 + dy;
+          if (x < 0.0 || x > width) dx = -dx;
+          if (y < 0.0 || y > height) dy = -dy;
+        }
+        if (!AddOffsetPointToStroke(dx, dy)) break;
       }
       if (play) {
         DoStroke(static_cast<int>(point_count * params.playback_fraction));
@@ -564,6 +635,7 @@ int CSmartStrokes::DoSmartStrokes(bool smart, int) {
   {
     stopped = false;
     const double area_k = automatic_area_k(width, height, seed_count, bdef.thinness);
+    const SInt16 edge_level = style.lineDrawing ? GradientLevel(kLineDrawingEdgeShare, kLineDrawingEdgeDistance) : 0;
     int automatic_passes = 0;
     double automatic_radius = 0.0;
     gnPasses = style.passCount;
@@ -599,6 +671,11 @@ int CSmartStrokes::DoSmartStrokes(bool smart, int) {
 
       SmartPassParams pass;
       pass.threshold = static_cast<SInt16>(style.gradientThreshold[p] / 65536.0 + 0.5);
+      if (style.lineDrawing) {
+        pass.threshold = std::max(pass.threshold, edge_level);
+        const int walked = (p == 0 || p == 1) ? std::min<int>(seed_count, kEarlyPassSeeds) : seed_count;
+        pass.seeds = line_drawing_seeds(walked, width, height);
+      }
       pass.loops = static_cast<int>(style.loops[p] / 65536.0 + 0.5);
       pass.length = static_cast<float>(style.strokeLength[p]) / 65536.0f;
       pass.shortest = static_cast<float>(style.minStrokeLength[p]) / 65536.0f;

@@ -8,8 +8,16 @@
 // use large automatic radii; later ones shrink the radius and give up strokes where no edge is near.
 //
 // Random numbers come from `urand`, in a fixed order: per loop with seed jitter the x then the y offset;
-// per seed the stroke length; per traced point the direction jitter. With the seed fixed (the painting seed
-// of auto_painting_run.h) a painting is reproduced exactly.
+// per seed the stroke length, its heading over flat luminance and the way it runs along its line; per
+// traced point the direction jitter. With the seed fixed (the painting seed of auto_painting_run.h) a
+// painting is reproduced exactly.
+//
+// So that strokes reach every part of the picture, edges included: a loop's seed offset wraps the seeds
+// around the picture (the seed set tiles seamlessly); a stroke runs either way along its line of equal
+// brightness, keeps its heading where the luminance is flat, and turns back where it reaches the picture's
+// edge, the turning point being played. The pen-and-ink recipe, a line drawing, raises its gradient
+// threshold to the photograph's own edge level and walks fewer seeds on a canvas smaller than the working
+// size (smart_strokes_style.h).
 //
 // Everything runs on the painting thread; the engine stop flag `dozov_StopPlayback` is polled before every
 // row and pixel of the luminance and blur passes, every pass, loop, seed, tracing step and played point.
@@ -43,6 +51,7 @@ struct SmartPassParams {
   double longest = 8.0;
   double jitter = 0.25;             // spread of the length, as a share of (longest - shortest)
   double playback_fraction = 0.25;  // played point step, as a share of the stroke's points
+  int seeds = -1;                   // seeds walked per loop, at most; below 0: all of the pass's
   bool show_progress = false;
   double progress_step = 0.0;
   int pass = 0;
@@ -64,14 +73,18 @@ class CSmartStrokes {
   int DoSmartStrokesLevel(const SmartPassParams& params, double& progress, bool& stopped);
   // All loops of one pass over the seeds; sets `stopped` when the speed pause or test_cancel ends it.
   int DoStrokes(const SmartPassParams& params, double& progress, bool& stopped);
-  // Plays the traced points: the first, every step-th (a step below 1 counts as 1) and the last. False when
+  // Plays the traced points: the first, every step-th (a step below 1 counts as 1), those where the stroke
+  // turned back at the picture's edge (turn_points) and the last. False when
   // stopped or aborted, without a drawing target, or for a clone-sampling brush without a clone source.
   bool DoStroke(int step);
   // The luminance differences at (u, v) (fractions of the picture) against the pixel `distance` rows above
-  // (0 above the picture) and `distance` columns to the right (clamped to the last column): across = -dh,
+  // (clamped to the first row) and `distance` columns to the right (clamped to the last column): across = -dh,
   // down = dv. False when |dv| + |dh| is below the threshold or both are 0; false with across and down
   // untouched when a tile cannot be had.
   bool LoadGradient(double u, double v, double* across, double* down, SInt16 distance, SInt16 threshold);
+  // The luminance difference |dv| + |dh| at `distance` (as LoadGradient forms it) below which `share` of the
+  // picture's pixels lie, read from luminance_plane; 0 when the plane is empty.
+  SInt16 GradientLevel(double share, SInt16 distance) const;
   // Copies the luminance image's top bytes into luminance_plane, from which LoadGradient then reads them
   // without a tile look-up per pixel (the same values); left empty when there is no memory for it.
   void CopyLuminancePlane();
@@ -98,6 +111,7 @@ class CSmartStrokes {
   BrushSavePnt* stroke = nullptr;
   picture_database luminance;  // alive during DoSmartStrokes only
   std::vector<UInt8> luminance_plane;  // width x height bytes while filled, else empty
+  std::vector<int> turn_points;        // indices of the stroke's points where it turned back, ascending
   SInt32 height = 0;
   SInt32 width = 0;
 };
@@ -118,6 +132,10 @@ void low_pass_kernel_counts(double radius, int* counts);
 // and K of the second and later ones: (width x height / seeds) x 8 / thinness. Thinness 0 or less counts as 1.
 double first_automatic_radius(SInt32 width, SInt32 height, double thinness);
 double automatic_area_k(SInt32 width, SInt32 height, SInt32 seeds, double thinness);
+
+// The seeds a line drawing's loop walks of the `walked` a pass would: all of them on a canvas of the working
+// size's area (kLineDrawingFullArea) or more, else the share of the canvas area, rounded up.
+int line_drawing_seeds(int walked, SInt32 width, SInt32 height);
 
 // Copies the rectangle of `source` into the picture's database (or, with a preview cursor, into the preview
 // stream), row by row; with `frisket` the picture's own row and the frisket mask decide each pixel. The

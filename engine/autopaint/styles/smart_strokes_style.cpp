@@ -81,6 +81,7 @@ struct PassRow {
 struct StyleRow {
   Fixed lowPassRadius;
   std::span<const PassRow> passes;
+  bool lineDrawing = false;
 };
 
 constexpr Fixed F(int n) { return n << 16; }
@@ -182,7 +183,7 @@ constexpr PassRow kStyle10[] = {
 };
 
 constexpr StyleRow kStyles[] = {
-    {F(4), kStyle1}, {F(1), kStyle2}, {F(1), kStyle3}, {F(1), kStyle4}, {F(4), kStyle5},
+    {F(4), kStyle1}, {F(1), kStyle2, true}, {F(1), kStyle3}, {F(1), kStyle4}, {F(4), kStyle5},
     {F(4), kStyle6}, {F(4), kStyle7}, {F(4), kStyle8}, {F(4), kStyle9}, {F(4), kStyle10},
 };
 
@@ -199,6 +200,7 @@ Fixed loop_count(const LoopSource& loops) {
 void append_compiled_in_smart_strokes_styles(SmartStrokesStylesList& list) {
   for (const StyleRow& row : kStyles) {
     SmartStrokesStyle style;
+    style.lineDrawing = row.lineDrawing;
     for (const PassRow& pass : row.passes) {
       const int i = style.passCount;
       style.lowPassRadius[i] = row.lowPassRadius;

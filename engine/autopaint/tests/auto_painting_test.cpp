@@ -1,14 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
+#include <string>
 
 #include "engine/autopaint/auto_painting.h"
 #include "engine/core/painting_style_config.h"
 #include "engine/autopaint/tests/auto_painting_state.h"
 #include "engine/autopaint/underpainting.h"
 #include "engine/brush/definition/brush_definition.h"
+#include "engine/brush/definition/brush_file_check.h"
 #include "engine/foundation/databinding/static_sources.h"
 #include "engine/picture/model/picture_model.h"
+#include "platform/core/bundle.h"
 
 namespace {
 
@@ -282,6 +286,39 @@ TEST(UnderpaintingHolder, InitializeRestoresEverySetting) {
   EXPECT_FALSE(u->hasFloater || u->matchMaskFlag || u->frisketActive);
   EXPECT_TRUE(u->partialBackup);
   EXPECT_EQ(u->target, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// Every application style (engine styles 1 oil, 2 impressionist, 3 modern, 4 illustration, 9 pen and ink)
+// paints at least one pass with a brush class or a paint medium of the brush library, not with plain dabs
+// only: its own brush or a brush one of its recipe's passes names.
+TEST_F(AutoPaintingTest, EveryApplicationStylePaintsWithABrushClassOrMedium) {
+  platform::SetMainBundlePath("");  // the shipped resources
+  const std::filesystem::path library =
+      std::filesystem::path(platform::MainBundlePath()) / "Default.bundle/Brushes/Tinvolo Brushes";
+  auto class_or_medium = [&](const char* category, const char* variant) {
+    BrushDefinition d;
+    const auto file = library / category / (std::string("c_") + variant + ".xml");
+    return check_brush_file(file.string(), &d).ok && (d.is_computed_brush() || d.is_digital_wet_brush());
+  };
+  painting->ReadAutoPaintingStyles();
+  painting->ReadSmartStrokesStyles();
+  for (SInt16 index : {1, 2, 3, 4, 9}) {
+    SCOPED_TRACE(index);
+    AutoPaintingStyle style;
+    ASSERT_TRUE(painting->GetCurrentAutoPaintingStyle(style, index));
+    SmartStrokesStyle recipe;
+    ASSERT_TRUE(painting->GetCurrentSmartStrokesStyle(recipe, style.smartStrokesStyle));
+    bool found = class_or_medium(style.category, style.variant);
+    for (int p = 0; p < recipe.passCount; ++p) {
+      if (recipe.brushVariant[p][0] != '\0')
+        found = found || class_or_medium(recipe.brushCategory[p], recipe.brushVariant[p]);
+    }
+    EXPECT_TRUE(found) << style.variant;
+  }
 }
 
 }  // namespace

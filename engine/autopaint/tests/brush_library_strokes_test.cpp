@@ -2,7 +2,6 @@
 // changes the canvas along its path and leaves it alone far from it.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -125,8 +124,11 @@ TEST_F(BrushLibraryStrokes, EveryVariantPaintsAlongItsPathAndNowhereFarFromIt) {
       // foreground colour (both forms, as the colour variability reads them).
       BSR.cur_color = fore_rgb_color = bdef.foreground_color;
       fore_hsv_color = rgb2hsv(fore_rgb_color);
-      // Reach: the largest radius, plus jitter of up to `jitter` radii either way, plus anti-aliasing.
-      const double radius = bdef.radius;
+      // Reach: the largest radius, plus jitter of up to `jitter` radii either way, plus anti-aliasing. A
+      // palette knife's blade runs back from the pen two radii long, at any angle.
+      const bool knife = bdef.dab_type == kDabPaletteKnife || bdef.dab_type == kDabLiquidInkPaletteKnife ||
+                         bdef.dab_type == kDabWaterColorPaletteKnife;
+      const double radius = knife ? 2.0 * bdef.radius : bdef.radius;
       const double reach = radius * (1.0 + 2.0 * bdef.jitter) + 3.0;
       const double band = radius * (1.0 + bdef.jitter) + 1.0;  // where the path's own marks are looked for
       PlayLine();
@@ -146,8 +148,6 @@ TEST_F(BrushLibraryStrokes, EveryVariantPaintsAlongItsPathAndNowhereFarFromIt) {
     }
   }
   ASSERT_EQ(results.size(), 30u);
-  if (std::all_of(results.begin(), results.end(), [](Result const& r) { return r.changed == 0; }))
-    GTEST_SKIP() << "no stroke reaches pixels yet: the stroke driver places no dab";
   for (Result const& r : results) {
     SCOPED_TRACE(r.name);
     EXPECT_GT(r.changed, 0);

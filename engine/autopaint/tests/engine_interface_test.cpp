@@ -154,6 +154,21 @@ TEST_F(EngineInterfaceTest, OpenRefusesStyleNumbersOutsideTheStyleListAndMissing
   dozovCleanupAutotinvoloLibrary();
 }
 
+TEST_F(EngineInterfaceTest, AnImageWiderThanTheLargestPaintingSideIsRefusedSilently) {
+  ASSERT_EQ(Init(), 0);
+  SetView();
+  const platform::Image wide = Uniform(kLargestPaintingSide + 1, 1, 0x808080);
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(dozovAutoTinvoloOpenImage(1, &wide), 0);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(dozov_Canvas, nullptr);
+  const platform::Image widest = Uniform(kLargestPaintingSide, 1, 0x808080);
+  EXPECT_EQ(dozovAutoTinvoloOpenImage(1, &widest), 1);
+  dozovCleanupAutotinvoloLibrary();
+}
+
 TEST_F(EngineInterfaceTest, AStopBeforeOpenBuildsNothingAndTheCleanUpCompletes) {
   ASSERT_EQ(Init(), 0);
   SetView();

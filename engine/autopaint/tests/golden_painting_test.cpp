@@ -66,7 +66,7 @@ TEST(PaintingHash, IsFnv1aOverSizeAndPixelWords) {
 
 void PrintTo(const GoldenCase& c, std::ostream* os) { *os << c.name; }
 
-class GoldenPainting : public EngineInterfaceTest, public ::testing::WithParamInterface<GoldenCase> {
+class SeededPainting : public EngineInterfaceTest {
  protected:
   void TearDown() override {
     clear_painting_seed();
@@ -87,12 +87,31 @@ class GoldenPainting : public EngineInterfaceTest, public ::testing::WithParamIn
     ReleaseArena();
     return result == 1 && !completed.empty() ? completed.back() : platform::Image();
   }
+  static platform::Image Photo(const char* name, int width, int height) {
+    return platform::ResampleImage(
+        platform::DecodeImageFile(std::string(TINVOLO_SOURCE_ROOT) + "/resources/demo/" + name), width, height);
+  }
 };
+
+class GoldenPainting : public SeededPainting, public ::testing::WithParamInterface<GoldenCase> {};
+
+// A seed reproduces a painting whatever painted before it in the process: the brush in force when a
+// painting starts (the last one used, whose bristles drew on the generators when it was set up) changes
+// nothing.
+TEST_F(SeededPainting, ThePaintingOfASeedDoesNotDependOnThePaintingsBeforeIt) {
+  const platform::Image photo = Photo("coffee.png", 192, 128);
+  set_painting_seed(kGoldenSeed);
+  const uint64_t first = PaintingHash(Paint(photo, 9));
+  for (int style : {1, 3}) {
+    SCOPED_TRACE(style);
+    ASSERT_FALSE(Paint(photo, style).empty());
+    EXPECT_EQ(PaintingHash(Paint(photo, 9)), first);
+  }
+}
 
 TEST_P(GoldenPainting, TheSeededPaintingHasItsCommittedHash) {
   const GoldenCase& c = GetParam();
-  const platform::Image photo = platform::ResampleImage(
-      platform::DecodeImageFile(std::string(TINVOLO_SOURCE_ROOT) + "/resources/demo/" + c.photo), c.width, c.height);
+  const platform::Image photo = Photo(c.photo, c.width, c.height);
   set_painting_seed(kGoldenSeed);
   const platform::Image painting = Paint(photo, c.style);
   ASSERT_FALSE(painting.empty()) << "the painting did not complete";
@@ -106,18 +125,23 @@ TEST_P(GoldenPainting, TheSeededPaintingHasItsCommittedHash) {
 
 // Hashes recorded from the engine's paintings before any speed work. The oil, modern and illustration
 // hashes were recorded again when their AutoPainting brushes became the digital oil, blend, bristle and flat
-// bristle brushes (and a painting seed began to seed the brush objects' generator too).
+// bristle brushes (and a painting seed began to seed the brush objects' generator too). All ten were
+// recorded again when the styles' brushes became the bristle, flat bristle, palette knife and rendered
+// brushes and the pen-and-ink recipe kept to the photograph's edges, and when the smart strokes began to
+// reach the picture's edges (wrapped seed offsets, strokes either way along their lines, turning back at
+// the edge, a heading kept over flat luminance, the top rows' gradient against the first row) and the
+// seed began to be applied again once the style's brush is in force.
 const GoldenCase kGoldenCases[] = {
-    {"OilCoffee", 1, "coffee.png", 384, 256, 0x2B0CA0D496626108ull},
-    {"OilAstronaut", 1, "astronaut.png", 256, 256, 0x83D409026943820Aull},
-    {"ImpressionistCoffee", 2, "coffee.png", 384, 256, 0x6633FC77A9E0C2E8ull},
-    {"ImpressionistAstronaut", 2, "astronaut.png", 256, 256, 0xC261A14FD522EFACull},
-    {"ModernCoffee", 3, "coffee.png", 384, 256, 0x7B7C88D9EB57A8CDull},
-    {"ModernAstronaut", 3, "astronaut.png", 256, 256, 0x9E4F185A8D619898ull},
-    {"IllustrationCoffee", 4, "coffee.png", 384, 256, 0xF16F19F49F5204FFull},
-    {"IllustrationAstronaut", 4, "astronaut.png", 256, 256, 0x9955EBF84189E659ull},
-    {"PenAndInkCoffee", 9, "coffee.png", 384, 256, 0xD01F6A7374753517ull},
-    {"PenAndInkAstronaut", 9, "astronaut.png", 256, 256, 0x6030E68AE8230891ull},
+    {"OilCoffee", 1, "coffee.png", 384, 256, 0xB0CEBD75AC9A930Full},
+    {"OilAstronaut", 1, "astronaut.png", 256, 256, 0x19EC34B3E39B5D15ull},
+    {"ImpressionistCoffee", 2, "coffee.png", 384, 256, 0x1E2D92C8CB551944ull},
+    {"ImpressionistAstronaut", 2, "astronaut.png", 256, 256, 0xA2E31719D288568Full},
+    {"ModernCoffee", 3, "coffee.png", 384, 256, 0x3ADB058D1FE44485ull},
+    {"ModernAstronaut", 3, "astronaut.png", 256, 256, 0xB5597BAF02E1A7FEull},
+    {"IllustrationCoffee", 4, "coffee.png", 384, 256, 0xA25CC5A986E89411ull},
+    {"IllustrationAstronaut", 4, "astronaut.png", 256, 256, 0x8AB644F08C228386ull},
+    {"PenAndInkCoffee", 9, "coffee.png", 384, 256, 0x7FECE2BA4272CB13ull},
+    {"PenAndInkAstronaut", 9, "astronaut.png", 256, 256, 0x612784415D8514C2ull},
 };
 
 INSTANTIATE_TEST_SUITE_P(ApplicationStyles, GoldenPainting, ::testing::ValuesIn(kGoldenCases),

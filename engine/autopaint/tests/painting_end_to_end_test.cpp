@@ -76,14 +76,14 @@ class EndToEnd : public EndToEndTest, public ::testing::WithParamInterface<int> 
 
 TEST_P(EndToEnd, APaintingCompletesResemblesThePhotoAndRepeatsWithItsSeed) {
   const int style = GetParam();
-  // The style paints with its brush from the painting's brush library; without that file the brush in force
-  // paints nothing to compare.
+  // The style paints with its brush from the painting's brush library, which must hold it: without that file
+  // the brush in force would paint nothing to compare.
   AutoPainting* painting = AutoPainting::instance();
   painting->ReadAutoPaintingStyles();
   AutoPaintingStyle brush;
   painting->GetCurrentAutoPaintingStyle(brush, static_cast<SInt16>(style));
-  if (!std::filesystem::exists(variant_file_path(brush.category, brush.variant)))
-    GTEST_SKIP() << "no brush file for \"" << brush.variant << "\"";
+  ASSERT_TRUE(std::filesystem::exists(variant_file_path(brush.category, brush.variant)))
+      << "no brush file for \"" << brush.variant << "\"";
 
   const platform::Image photo = TestPhoto();
   set_painting_seed(7);

@@ -114,6 +114,8 @@ TEST_F(SmartStrokesStyles, BuildingTwiceHoldsTenRecipesOfTheTabledShape) {
     const SmartStrokesStyle* s = list->at(i);
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->passCount, passes[i - 1]) << "recipe " << i;
+    // Only the pen-and-ink recipe is a line drawing (edge-level threshold, seeds by canvas area).
+    EXPECT_EQ(s->lineDrawing, i == 2) << "recipe " << i;
     for (int p = 0; p < s->passCount; ++p) {
       EXPECT_EQ(s->lowPassRadius[p], F(low_pass[i - 1])) << i << "/" << p;
       EXPECT_EQ(s->playbackFraction[p], 0x4000) << i << "/" << p;  // 0.25

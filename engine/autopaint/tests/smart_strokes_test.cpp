@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <numbers>
 #include <vector>
 
 #include "engine/autopaint/auto_painting_run.h"
@@ -72,6 +73,20 @@ TEST(SmartStrokesRules, AutomaticRadiiOfA1024By768Picture) {
   EXPECT_DOUBLE_EQ(first_automatic_radius(1024, 768, -3.0), first);
   EXPECT_DOUBLE_EQ(automatic_area_k(1024, 768, 1000, 0.0), automatic_area_k(1024, 768, 1000, 1.0));
   EXPECT_NEAR(first_automatic_radius(1024, 768, 2.0), first / std::sqrt(2.0), 1e-9);
+}
+
+TEST(SmartStrokesRules, ALineDrawingWalksSeedsInProportionToTheCanvasBelowTheWorkingSize) {
+  const struct {
+    int walked, width, height, seeds;
+  } cases[] = {
+      {700, 1024, 768, 700},     // the working size: every seed
+      {1000, 2048, 1536, 1000},  // larger: every seed, never more
+      {700, 451, 300, 121},      // 700 x 135,300 / 786,432 = 120.4, rounded up
+      {1000, 512, 384, 250},     // a quarter of the area
+      {1000, 1, 1, 1},           // a single pixel still walks one seed
+      {1000, 0, 300, 0},
+  };
+  for (const auto& k : cases) EXPECT_EQ(line_drawing_seeds(k.walked, k.width, k.height), k.seeds) << k.width;
 }
 
 TEST(SmartStrokesRules, SeedsAreTheSharedSpecklePointSet) {
@@ -223,7 +238,7 @@ TEST_F(SmartLuminance, SpansBesideThePictureRepeatItsEdges) {
 
 TEST_F(SmartLuminance, GradientBorderRules) {
   // Luminance 2x + 3y on a 300 x 300 picture (two tiles each way): dv = -3d (the row above is darker),
-  // dh = 2d, clamped at the last column.
+  // dh = 2d; the row above clamps to the first row, the column to the right to the last column.
   Make(300, 300, [](int y, int x) { return static_cast<UInt32>(std::min(255, 2 * (x % 100) + (y % 60))); });
   auto value = [](int y, int x) { return std::min(255, 2 * (x % 100) + (y % 60)); };
   const struct {
@@ -231,7 +246,7 @@ TEST_F(SmartLuminance, GradientBorderRules) {
     const char* what;
   } cases[] = {
       {30, 10, 5, "inside one tile"},
-      {2, 10, 5, "row above the picture: dv 0"},
+      {2, 10, 5, "row above the picture: the first row"},
       {250, 10, 20, "row above in the tile above"},
       {30, 235, 10, "right neighbour in the tile to the right"},
       {30, 297, 10, "right neighbour clamped to the last column"},
@@ -246,7 +261,7 @@ TEST_F(SmartLuminance, GradientBorderRules) {
     for (const auto& k : cases) {
       SCOPED_TRACE(std::string(source) + ": " + k.what);
       const int l0 = value(k.y, k.x);
-      const int dv = k.y - k.d < 0 ? 0 : value(k.y - k.d, k.x) - l0;
+      const int dv = value(std::max(k.y - k.d, 0), k.x) - l0;
       const int dh = value(k.y, std::min(k.x + k.d, 299)) - l0;
       double across = 99, down = 99;
       const bool usable = smart.LoadGradient((k.x + 0.5) / 300.0, (k.y + 0.5) / 300.0, &across, &down,
@@ -261,6 +276,26 @@ TEST_F(SmartLuminance, GradientBorderRules) {
       EXPECT_EQ(across, -dh);
     }
   }
+}
+
+TEST_F(SmartLuminance, TheGradientLevelIsTheShareOfDifferencesBelowIt) {
+  // A step from 0 to 100 at column 50 of a 100 x 40 picture: at distance 4 the four columns left of the
+  // step differ by 100 across (4 % of the pixels), every other pixel by 0.
+  Make(100, 40, [](int, int x) { return x < 50 ? 0u : 100u; });
+  EXPECT_EQ(smart.GradientLevel(0.9, 4), 0);  // the plane is not copied yet: no level
+  smart.CopyLuminancePlane();
+  EXPECT_EQ(smart.GradientLevel(0.9, 4), 0);
+  EXPECT_EQ(smart.GradientLevel(0.96, 4), 0);
+  EXPECT_EQ(smart.GradientLevel(0.97, 4), 100);
+  EXPECT_EQ(smart.GradientLevel(0.97, 1), 0);  // at distance 1 only one column in a hundred differs
+  smart.luminance.dispose();
+  smart.luminance.release();
+  // A vertical ramp: the row above is darker by 2 x 3 = 6 at distance 3, except in the first three rows,
+  // which clamp to the first row and differ by 2 x their own row.
+  Make(10, 50, [](int y, int) { return static_cast<UInt32>(2 * y); });
+  smart.CopyLuminancePlane();
+  EXPECT_EQ(smart.GradientLevel(0.5, 3), 6);
+  EXPECT_EQ(smart.GradientLevel(0.02, 3), 0);
 }
 
 TEST_F(SmartLuminance, AFlatAreaHasNoGradient) {
@@ -351,6 +386,16 @@ TEST_F(SmartStrokePlay, PlayedPointsFollowTheStepAndAStepBelowOnePlaysEveryPoint
   }
 }
 
+TEST_F(SmartStrokePlay, APointWhereTheStrokeTurnedBackIsPlayedToo) {
+  for (int i = 0; i < 10; ++i) smart.AddPointToStroke(i, 0, 0x10000, 0, 0, 0, 0x10000);
+  smart.turn_points = {2, 5};
+  ASSERT_TRUE(smart.DoStroke(4));
+  ASSERT_EQ(StrokeRecorder::strokes.size(), 1u);
+  std::vector<int> xs;
+  for (const BrushSavePnt& p : StrokeRecorder::strokes[0].points) xs.push_back(p.x >> 16);
+  EXPECT_EQ(xs, (std::vector<int>{0, 2, 4, 5, 8, 9}));  // first, turns 2 and 5, every fourth, last
+}
+
 TEST_F(SmartStrokePlay, AStrokeIsRefusedWhenStoppedOrWhenItWouldCloneFromNothing) {
   smart.AddPointToStroke(5, 5, 0x10000, 0, 0, 0, 0x10000);
   smart.AddPointToStroke(6, 5, 0x10000, 0, 0, 0, 0x10000);
@@ -410,26 +455,89 @@ TEST_F(SmartStrokePlay, StrokeLengthsStayWithinTheirBounds) {
   }
 }
 
-TEST_F(SmartStrokePlay, OnFlatLuminanceStrokesRunDownThePicture) {
+TEST_F(SmartStrokePlay, OnFlatLuminanceAStrokeKeepsTheHeadingDrawnAtItsSeed) {
   FlatLuminance();
-  const SmartPassParams params = Pass(1, 4.0, 0, 1.0);  // passes 0 and 1 walk 700 seeds
+  SmartPassParams params = Pass(1, 4.0, 0, 1.0);  // passes 0 and 1 walk 700 seeds
+  params.playback_fraction = 0.0;                 // every traced point is played
   double progress = 0;
   bool stopped = false;
+  seed_eng_rnd(7);
   EXPECT_EQ(smart.DoStrokes(params, progress, stopped), 700);
   ASSERT_EQ(StrokeRecorder::strokes.size(), 700u);
   const auto set = speckle_point_set();
+  int quadrants[4] = {0, 0, 0, 0};
   for (size_t i = 0; i < StrokeRecorder::strokes.size(); ++i) {
-    const auto& s = StrokeRecorder::strokes[i];
+    const auto& points = StrokeRecorder::strokes[i].points;
     // Loops exactly 1: the seeds are used without offset.
-    EXPECT_EQ(s.points.front().x, static_cast<Fixed>(160.0 * (set[i].x / 4294967296.0) * 65536.0 + 0.5));
-    // theta = pi/2 +- pi/20 per step: every step goes down by at least sin(81 deg) = 0.98 pixel.
-    const double dy = (s.points.back().y - s.points.front().y) / 65536.0;
-    const double dx = (s.points.back().x - s.points.front().x) / 65536.0;
-    EXPECT_GT(dy, 0.0);
-    EXPECT_LT(std::abs(dx), dy);
+    EXPECT_EQ(points.front().x, static_cast<Fixed>(160.0 * (set[i].x / 4294967296.0) * 65536.0 + 0.5));
+    // Every step lies within pi/20 of the stroke's own heading, so consecutive steps differ by less than
+    // 2 x pi/20, except where the stroke turns back at an edge of the picture.
+    for (size_t k = 2; k < points.size(); ++k) {
+      const double a0 = std::atan2(points[k - 1].y - points[k - 2].y, points[k - 1].x - points[k - 2].x);
+      const double a1 = std::atan2(points[k].y - points[k - 1].y, points[k].x - points[k - 1].x);
+      const double turn = std::abs(std::remainder(a1 - a0, 2.0 * std::numbers::pi));
+      const double x = points[k - 1].x / 65536.0, y = points[k - 1].y / 65536.0;
+      const bool at_edge = x < 1.5 || x > 158.5 || y < 1.5 || y > 118.5;
+      EXPECT_TRUE(turn < 0.32 || at_edge) << i << " step " << k << " turns " << turn;
+    }
+    const double dx = (points[1].x - points[0].x) / 65536.0, dy = (points[1].y - points[0].y) / 65536.0;
+    ++quadrants[(dx >= 0 ? 0 : 1) + (dy >= 0 ? 0 : 2)];
   }
+  // The headings are drawn at random: strokes set off in every direction, not all down the picture.
+  for (int q : quadrants) EXPECT_GT(q, 100);
   EXPECT_EQ(gnSeeds, 1000);
   EXPECT_EQ(gnSeed, 699);
+}
+
+TEST_F(SmartStrokePlay, AStrokeThatReachesTheEdgeTurnsBackOntoThePicture) {
+  // Long strokes (up to half the smaller side, 60 pixels) from every seed of a 160 x 120 picture: every
+  // traced point stays on the picture, and strokes that met an edge come back from it.
+  FlatLuminance();
+  SmartPassParams params = Pass(1, 10.0, 2, 1.0);
+  params.length = params.shortest = params.longest = 8.0;
+  params.playback_fraction = 0.0;  // every traced point is played
+  double progress = 0;
+  bool stopped = false;
+  EXPECT_EQ(smart.DoStrokes(params, progress, stopped), 1000);
+  int turned = 0;
+  for (const auto& s : StrokeRecorder::strokes) {
+    ASSERT_EQ(s.points.size(), 60u);
+    bool at_edge = false;
+    for (const BrushSavePnt& p : s.points) {
+      const double x = p.x / 65536.0, y = p.y / 65536.0;
+      ASSERT_GE(x, 0.0);
+      ASSERT_LE(x, 160.0);
+      ASSERT_GE(y, 0.0);
+      ASSERT_LE(y, 120.0);
+      at_edge = at_edge || x < 1.0 || x > 159.0 || y < 1.0 || y > 119.0;
+    }
+    const double travelled = std::hypot((s.points.back().x - s.points.front().x) / 65536.0,
+                                        (s.points.back().y - s.points.front().y) / 65536.0);
+    if (at_edge && travelled < 55.0) ++turned;
+  }
+  EXPECT_GT(turned, 100);
+  // Strokes run both ways along their lines: some reach every edge.
+  int reach[4] = {0, 0, 0, 0};
+  for (const auto& s : StrokeRecorder::strokes)
+    for (const BrushSavePnt& p : s.points) {
+      reach[0] += p.x < 65536 ? 1 : 0;
+      reach[1] += p.x > 159 * 65536 ? 1 : 0;
+      reach[2] += p.y < 65536 ? 1 : 0;
+      reach[3] += p.y > 119 * 65536 ? 1 : 0;
+    }
+  for (int r : reach) EXPECT_GT(r, 20);
+}
+
+TEST_F(SmartStrokePlay, ASeedBudgetLimitsTheSeedsOfEveryLoop) {
+  FlatLuminance();
+  SmartPassParams params = Pass(3, 4.0, 2, 1.0);
+  params.seeds = 123;
+  double progress = 0;
+  bool stopped = false;
+  EXPECT_EQ(smart.DoStrokes(params, progress, stopped), 3 * 123);
+  params.pass = 0;
+  params.seeds = 900;  // the early passes' 700 still hold
+  EXPECT_EQ(smart.DoStrokes(params, progress, stopped), 3 * 700);
 }
 
 TEST_F(SmartStrokePlay, GivenUpStrokesAreNotPlayedButSearchFractionOneNeverGivesUp) {
@@ -461,7 +569,7 @@ TEST_F(SmartStrokePlay, AGivenUpStrokeStillDrawsItsRandomNumbers) {
   EXPECT_EQ(urand(), after_dropping);
 }
 
-TEST_F(SmartStrokePlay, SeedJitterShiftsEveryLoopAndClampsToTheBorder) {
+TEST_F(SmartStrokePlay, SeedJitterShiftsEveryLoopAndWrapsAroundThePicture) {
   FlatLuminance();
   const SmartPassParams params = Pass(3, 2.0, 5, 1.0);
   double progress = 0;
@@ -471,11 +579,15 @@ TEST_F(SmartStrokePlay, SeedJitterShiftsEveryLoopAndClampsToTheBorder) {
   seed_eng_rnd(99);
   EXPECT_EQ(smart.DoStrokes(params, progress, stopped), 3000);
   const auto set = speckle_point_set();
+  int wrapped = 0;
   for (int s = 0; s < 1000; ++s) {
-    const double px = std::clamp(set[static_cast<size_t>(s)].x / 4294967296.0 + jx0, 0.0, 1.0);
+    double px = set[static_cast<size_t>(s)].x / 4294967296.0 + jx0;
+    if (px < 0.0 || px >= 1.0) ++wrapped;
+    px -= std::floor(px);  // the seed set tiles seamlessly: a seed shifted off one side enters at the other
     ASSERT_EQ(StrokeRecorder::strokes[static_cast<size_t>(s)].points.front().x,
               static_cast<Fixed>(160.0 * px * 65536.0 + 0.5));
   }
+  EXPECT_GT(wrapped, 0);
   // Each loop has its own offset.
   EXPECT_NE(StrokeRecorder::strokes[0].points.front().x, StrokeRecorder::strokes[1000].points.front().x);
   EXPECT_EQ(gnLoops, 3);

@@ -172,6 +172,23 @@ TEST_F(UnderpaintingColour, OnlyTheRectangleAndOnlySchemesOneToSevenChangePixels
   u.DoColorMatch(nullptr, nullptr, 1, false);  // nothing to match
 }
 
+TEST_F(UnderpaintingColour, LumaAndChromaDeviationsScaleByTheirOwnContrasts) {
+  // Weights 0 keep the photograph's means and deviations; luma contrast 2 then doubles the spread of Y about
+  // its mean while chroma contrast 1 leaves Cb and Cr alone: two greys 64 apart come back about 128 apart,
+  // still grey. Read with the chroma contrast, the greys would keep their 64.
+  const UnderpaintingColorScheme scheme{0, 0, 0, 0, 0, 0, 0.0, 2.0, 0.0, 1.0};
+  canvas* c = Picture({{0x606060, 0xA0A0A0}, {0xA0A0A0, 0x606060}});
+  Rect r = All(c);
+  u.MatchColourToPreset(scheme, c, &r, false);
+  const UInt32 dark = At(c, 0, 0) & 0xFFFFFF, light = At(c, 0, 1) & 0xFFFFFF;
+  for (const UInt32 p : {dark, light}) {
+    EXPECT_NEAR(static_cast<int>(p >> 16 & 0xFF), static_cast<int>(p >> 8 & 0xFF), 2) << std::hex << p;
+    EXPECT_NEAR(static_cast<int>(p & 0xFF), static_cast<int>(p >> 8 & 0xFF), 2) << std::hex << p;
+  }
+  EXPECT_NEAR(static_cast<int>(light & 0xFF) - static_cast<int>(dark & 0xFF), 128, 3);
+  EXPECT_NEAR((static_cast<int>(light & 0xFF) + static_cast<int>(dark & 0xFF)) / 2, 0x80, 2);
+}
+
 TEST_F(UnderpaintingColour, SchemeTableHoldsTheSevenPresets) {
   EXPECT_EQ(u.schemes[0].yMean, 0.0);
   EXPECT_EQ(u.schemes[0].chromaContrast, 0.0);

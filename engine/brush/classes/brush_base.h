@@ -135,6 +135,9 @@ void CBrushFree();
 // with the Subtract bit of the brush state's z-drawing mask); the result is d clamped to 0..65535.
 // Amount 0 returns the destination unchanged.
 UInt32 NewBrushMix(UInt32 source, UInt32 destination, SInt32 amount, bool depth);
+// Whether a pixel of the target is bare paper: the target is the drawing canvas and the pixel has the
+// canvas's paper colour. Paper holds no paint, so the brushes' canvas pickups pass over it.
+bool bare_paper(picture const* target, UInt32 pixel);
 // destination + ((amount x (source - destination) + 32768) >> 16), as a byte.
 UInt8 NewBrushMaskMix(UInt8 source, UInt8 destination, SInt32 amount);
 // The gradient ramp (4097 pixel words) at a position 0..1: entry (round(position x 65536), clamped to

@@ -78,6 +78,10 @@ UInt32 NewBrushMix(UInt32 source, UInt32 destination, SInt32 amount, bool depth)
   return mix_colour(source, destination, amount);
 }
 
+bool bare_paper(picture const* target, UInt32 pixel) {
+  return target != nullptr && target->is_canvas && pBSR != nullptr && ((pixel ^ pBSR->paper_color) & 0xFFFFFF) == 0;
+}
+
 UInt8 NewBrushMaskMix(UInt8 source, UInt8 destination, SInt32 amount) {
   return static_cast<UInt8>(destination + ((static_cast<int64_t>(amount) * (source - destination) + 32768) >> 16));
 }

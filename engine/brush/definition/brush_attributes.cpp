@@ -45,12 +45,19 @@ constexpr bool kOptional = false;
                       static_cast<UInt16>(sizeof(BrushDefinitionPacked::member))
 #define NO_FIELD 0, 0
 
-// Required attribute / attribute with a default / name or flag attribute.
-#define REQ(name, element, form, member) {name, element, form, FIELD(member), kRequired, 0.0, nullptr}
-#define OPT(name, element, form, member, def) {name, element, form, FIELD(member), kOptional, def, nullptr}
-#define CODE(name, element, form, member, conv) {name, element, form, FIELD(member), kRequired, 0.0, &D::conv}
+#define ANY_REAL -kLargestBrushReal, kLargestBrushReal
+
+// Required attribute / attribute with a default / name or flag attribute; the _IN forms give the range.
+#define REQ(name, element, form, member) {name, element, form, FIELD(member), kRequired, 0.0, nullptr, ANY_REAL}
+#define REQ_IN(name, element, form, member, least, most) \
+  {name, element, form, FIELD(member), kRequired, 0.0, nullptr, least, most}
+#define OPT(name, element, form, member, def) {name, element, form, FIELD(member), kOptional, def, nullptr, ANY_REAL}
+#define OPT_IN(name, element, form, member, def, least, most) \
+  {name, element, form, FIELD(member), kOptional, def, nullptr, least, most}
+#define CODE(name, element, form, member, conv) \
+  {name, element, form, FIELD(member), kRequired, 0.0, &D::conv, ANY_REAL}
 #define CODE_OPT(name, element, form, member, conv, def) \
-  {name, element, form, FIELD(member), kOptional, def, &D::conv}
+  {name, element, form, FIELD(member), kOptional, def, &D::conv, ANY_REAL}
 
 }  // namespace
 
@@ -70,17 +77,17 @@ BrushAttribute const kBrushAttributes[kBrushAttributeRows] = {
     CODE("behavior-flags", kBrushType, F::kFlagList, behavior_flags, string_to_behavior_flags),
     CODE("pen-control-flags", kBrushType, F::kFlagList, pen_control_flags, string_to_pen_control_flags),
 
-    REQ("radius", kPhysical, F::kRadius, radius),
-    REQ("min-radius-fraction", kPhysical, F::kReal, min_radius_fraction),
+    REQ_IN("radius", kPhysical, F::kRadius, radius, 0.0, kLargestBrushRadius),
+    REQ_IN("min-radius-fraction", kPhysical, F::kReal, min_radius_fraction, 0.0, 1.0),
     REQ("radius-log", kPhysical, F::kReal, radius_log),
     REQ("base-angle", kPhysical, F::kRealDegrees, base_angle),
     REQ("delta-angle", kPhysical, F::kRealDegrees, delta_angle),
     REQ("min-angle", kPhysical, F::kRealDegrees, min_angle),
-    REQ("thinness", kPhysical, F::kReal, thinness),
-    OPT("min-x-squeeze", kPhysical, F::kReal, min_x_squeeze, 1),
-    OPT("min-y-squeeze", kPhysical, F::kReal, min_y_squeeze, 1),
-    OPT("max-x-squeeze", kPhysical, F::kReal, max_x_squeeze, 1),
-    OPT("max-y-squeeze", kPhysical, F::kReal, max_y_squeeze, 1),
+    REQ_IN("thinness", kPhysical, F::kReal, thinness, kThinnestBrushShape, 1.0),
+    OPT_IN("min-x-squeeze", kPhysical, F::kReal, min_x_squeeze, 1, kThinnestBrushShape, 1.0),
+    OPT_IN("min-y-squeeze", kPhysical, F::kReal, min_y_squeeze, 1, kThinnestBrushShape, 1.0),
+    OPT_IN("max-x-squeeze", kPhysical, F::kReal, max_x_squeeze, 1, kThinnestBrushShape, 1.0),
+    OPT_IN("max-y-squeeze", kPhysical, F::kReal, max_y_squeeze, 1, kThinnestBrushShape, 1.0),
     OPT("squeeze-log", kPhysical, F::kReal, squeeze_log, 2),
     REQ("spread", kPhysical, F::kReal, spread),
     REQ("feature-size", kPhysical, F::kReal, feature_size),
@@ -95,7 +102,7 @@ BrushAttribute const kBrushAttributes[kBrushAttributeRows] = {
     REQ("wet-fringe", kPhysical, F::kReal, wet_fringe),
     REQ("factor", kPhysical, F::kReal, factor),
     REQ("rand-rad", kPhysical, F::kReal, rand_rad),
-    REQ("speckle-scale", kPhysical, F::kReal, speckle_scale),
+    REQ_IN("speckle-scale", kPhysical, F::kReal, speckle_scale, kClosestBristles, kLargestBrushReal),
     REQ("scale-size", kPhysical, F::kReal, scale_size),
     REQ("random-size", kPhysical, F::kReal, random_size),
     REQ("bristle-fraction", kPhysical, F::kReal, bristle_fraction),
@@ -134,7 +141,7 @@ BrushAttribute const kBrushAttributes[kBrushAttributeRows] = {
     OPT("grain-soak-in", kDabApplication, F::kReal, grain_soak_in, 0),
     // The default is already in radians.
     OPT("diffuse-direction", kDabApplication, F::kRealDegrees, diffuse_direction, 4.712389),
-    {"diffuse-direction-accentuation", kDabApplication, F::kSkipped, NO_FIELD, kOptional, 0.0, nullptr},
+    {"diffuse-direction-accentuation", kDabApplication, F::kSkipped, NO_FIELD, kOptional, 0.0, nullptr, ANY_REAL},
     OPT("diffuse-direction-amount", kDabApplication, F::kReal, diffuse_direction_amount, 0),
     OPT("diffuse-accurate", kDabApplication, F::kBoolean, diffuse_accurate, 1),
     OPT("delayed-diffuse", kDabApplication, F::kBoolean, delayed_diffuse, 1),
@@ -234,13 +241,16 @@ BrushAttribute const kBrushAttributes[kBrushAttributeRows] = {
     CODE("brush-control-flags", kInterface, F::kFlagList, brush_control_flags, string_to_brush_control_flags),
     CODE("brush-control-flags2", kInterface, F::kFlagList, brush_control_flags2, string_to_brush_control_flags2),
 
-    {"brush-hash", kClassic, F::kIgnored, NO_FIELD, kOptional, 0.0, nullptr},
+    {"brush-hash", kClassic, F::kIgnored, NO_FIELD, kOptional, 0.0, nullptr, ANY_REAL},
 };
 
 #undef FIELD
 #undef NO_FIELD
+#undef ANY_REAL
 #undef REQ
+#undef REQ_IN
 #undef OPT
+#undef OPT_IN
 #undef CODE
 #undef CODE_OPT
 

@@ -29,6 +29,19 @@ enum class BrushValueForm : UInt8 {
 
 using BrushCodeConverter = bool (BrushDefinition::*)(char const*, SInt32&);
 
+// The values of a real the brush engine honours unless its row says less: the engine works on brush
+// values in 16.16 fixed point, which holds no more.
+inline constexpr double kLargestBrushReal = 32767.0;
+// The largest radius: a pen's side, 2 x radius + 4 pixels, must fit 16 bits.
+inline constexpr double kLargestBrushRadius = 16381.0;
+// The narrowest dab shape (thinness, squeezes) as a fraction of the radius: 16.16 holds a thinner one to
+// a few steps only. Above 1 the ellipse outgrows the pen, which is sized by the radius.
+inline constexpr double kThinnestBrushShape = 0.001;
+// The closest bristles of a static bristle dab: "speckle-scale" sets their spacing in a full-size pen (about
+// 0.9 pixel per unit). Below a quarter unit they lie under a quarter pixel apart and fill the dab as one
+// patch (each is drawn at least a pixel wide), while the pen build's work grows with their count.
+inline constexpr double kClosestBristles = 0.25;
+
 struct BrushAttribute {
   char const* name;
   SInt16 element;
@@ -38,6 +51,10 @@ struct BrushAttribute {
   bool required;
   double default_value;         // record value stored when an optional attribute is absent
   BrushCodeConverter convert;   // kName and kFlagList rows
+  // The values the brush engine honours, both ends included, in the file's units (degrees for kRealDegrees):
+  // kReal, kRealDegrees and kRadius rows. A value outside is error kErrValueRange.
+  double least;
+  double most;
 };
 
 extern BrushAttribute const kBrushAttributes[kBrushAttributeRows];

@@ -417,6 +417,7 @@ struct BrushDefinitionPacked {
   float brush_tracking_ppower{};
 };
 
+struct BrushAttribute;
 struct TBrushDefinitionParserState;
 
 class BrushDefinition : public BrushDefinitionPacked {
@@ -486,6 +487,9 @@ class BrushDefinition : public BrushDefinitionPacked {
   // --- Value converters. Each returns true on success and reports its own error otherwise. ---
   bool string_to_short(char const* text, SInt16& out);
   bool string_to_float(char const* text, float& out, bool degrees);
+  // Whether the read value lies in the attribute's range; reports kErrValueRange (the text and the range
+  // as the detail) when it does not.
+  bool value_in_range(BrushAttribute const& attribute, float value, char const* text);
   bool string_to_bool(char const* text, UInt8& out);
   bool string_to_bool(char const* text, bool& out);
   bool string_to_color(char const* text, UInt32& out);
@@ -582,13 +586,14 @@ enum BrushFileErrorCode : SInt16 {
   kErrIntegerRange = 52,
   kErrInteger = 53,
   kErrMissing = 54,
+  kErrValueRange = 55,
 };
 
 struct BrushDefinitionError {
   SInt16 code = -1;         // -1: none
   std::string element;      // the parameter element being read, when there is one
   std::string attribute;    // the attribute being read or missing, when there is one
-  std::string detail;       // the parser's own message for error 0
+  std::string detail;       // the parser's own message for error 0; the value and its range for error 55
   long line = 0;            // line in the file, 0 when not known
 };
 

@@ -10,6 +10,7 @@
 #include <expat.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -427,6 +428,18 @@ void BrushDefinition::store_text(char const* text, UInt8* field, int capacity) {
 // ---------------------------------------------------------------------------------------------------
 // Attributes
 
+bool BrushDefinition::value_in_range(BrushAttribute const& attribute, float value, char const* text) {
+  if (value >= attribute.least && value <= attribute.most) return true;
+  error(kErrValueRange);
+  TBrushDefinitionParserState* state = parser_state();
+  if (state != nullptr && state->error_count == 1 && state->first_error.code == kErrValueRange) {
+    char range[80];
+    std::snprintf(range, sizeof range, "%g to %g", attribute.least, attribute.most);
+    state->first_error.detail = std::string(text) + " is outside " + range;
+  }
+  return false;
+}
+
 bool BrushDefinition::string_to_sub_element_number(char const* name, SInt16& element) {
   for (int i = 0; i < kBrushParameterElementCount; ++i) {
     if (std::strcmp(name, kBrushParameterElements[i]) == 0) {
@@ -467,7 +480,8 @@ bool BrushDefinition::set_attribute(SInt16 attribute, char const* text) {
     case BrushValueForm::kReal:
     case BrushValueForm::kRealDegrees: {
       float v = 0.0f;
-      if (!string_to_float(text, v, a.form == BrushValueForm::kRealDegrees)) return false;
+      if (!string_to_float(text, v, false) || !value_in_range(a, v, text)) return false;
+      if (a.form == BrushValueForm::kRealDegrees) v *= kDegreesToRadians;
       std::memcpy(field, &v, sizeof v);
       return true;
     }
@@ -479,6 +493,7 @@ bool BrushDefinition::set_attribute(SInt16 attribute, char const* text) {
         error(kErrReal);
         return false;
       }
+      if (!value_in_range(a, r, text)) return false;
       const Fixed log_radius = toolbox_detail::TruncToInt32(std::log(static_cast<double>(r)) * 65536.0 + 0.5);
       const Fixed rounded = FixExp(log_radius);
       // A radius too small for 16.16 rounds to 0 and is refused like one of 0.

@@ -94,6 +94,7 @@ char const* brush_file_error_text(SInt16 code) {
     case kErrIntegerRange: return "an integer lies outside -32768 to 32767";
     case kErrInteger: return "an integer is malformed";
     case kErrMissing: return "a required attribute is missing";
+    case kErrValueRange: return "a value lies outside the range the brush engine honours";
     default: return "unknown error";
   }
 }

@@ -1,5 +1,6 @@
 #include "engine/brush/pens/bristle_dab.h"
 
+#include "engine/brush/definition/brush_attributes.h"
 #include "engine/brush/definition/brush_definition.h"
 #include "engine/brush/pens/pen_cache.h"
 #include "engine/foundation/toolbox/random.h"
@@ -27,8 +28,11 @@ double urand_local() {
 
 void compute_bristle_pen_dab(UInt8* dab, SInt32 radius, SInt32, SInt32 h_offset, SInt32 v_offset,
                              SInt32 bristle_fraction) {
-  const double spacing =
+  double spacing =
       bdef.speckle_scale * s_scale * std::pow(bristle_fraction / 65536.0, static_cast<double>(bdef.scale_size));
+  // Bristles no closer than the reader allows at full size: the work of a pen grows with their count.
+  const double closest = kClosestBristles * s_scale;
+  if (spacing > 0 && spacing < closest) spacing = closest;
   render_bristle_array(dab, radius / 65536.0, h_offset / 65536.0, v_offset / 65536.0, spacing, bdef.factor, 0.5,
                        0.5, true, bdef.rand_rad, avgmindist, kBristleSeed);
 }

@@ -3,6 +3,7 @@
 #include "engine/brush/definition/brush_definition.h"
 #include "engine/brush/pens/pen_cache.h"
 #include "engine/foundation/toolbox/fast_roots.h"
+#include "engine/foundation/toolbox/numeric_conversion.h"
 #include "engine/foundation/toolbox/rounding.h"
 #include "engine/foundation/toolbox/toolbox_memory.h"
 #include "engine/methods/pixel/transparency_codec.h"
@@ -29,9 +30,11 @@ double ramp_value(int k, double t) {
   }
 }
 
-// Products and quotients of 16.16 values, formed in double and truncated toward zero.
-SInt32 mul_fixed(SInt32 a, SInt32 b) { return static_cast<SInt32>(static_cast<double>(a) * b / 65536.0); }
-SInt32 div_fixed(SInt32 a, SInt32 b) { return static_cast<SInt32>(static_cast<double>(a) / b * 65536.0); }
+// Products, quotients and sums of 16.16 values, formed in double and truncated toward zero; results
+// beyond 32 bits saturate (far outside the dab, where the lookups answer 0), a quotient by 0 included.
+SInt32 mul_fixed(SInt32 a, SInt32 b) { return toolbox_detail::TruncToInt32(static_cast<double>(a) * b / 65536.0); }
+SInt32 div_fixed(SInt32 a, SInt32 b) { return toolbox_detail::TruncToInt32(static_cast<double>(a) / b * 65536.0); }
+SInt32 add_fixed(SInt32 a, SInt32 b) { return toolbox_detail::TruncToInt32(static_cast<double>(a) + b); }
 
 }  // namespace
 
@@ -186,24 +189,24 @@ void compute_circular_pen_dab(UInt8* dab, Handle picture, SInt32 radius, SInt32 
   const SInt32 ustart = div_fixed(-cx, radius);
   const SInt32 vstart = div_fixed(-cy, radius);
   const SInt32 step = div_fixed(65536, radius);
-  const SInt32 thinness = static_cast<SInt32>(static_cast<double>(bdef.thinness) * 65536 + 0.5);
+  const SInt32 thinness = pen_thinness(bdef.thinness);
   const SInt32 inner = p == 6 ? 65536 - step : 0;
   const UInt8* ramp = p >= 1 && p <= 4 ? standard_dab_ramp(p) : nullptr;
   const PencilShape pencil = p == 7 ? pencil_shape(x_squeeze, squeeze_flag) : PencilShape{};
   const bool captured = bdef.dab_type == kDabCaptured && picture;
 
   for (SInt32 i = 0; i < side; ++i) {
-    const SInt32 v = vstart + i * step;
+    const SInt32 v = toolbox_detail::TruncToInt32(vstart + static_cast<double>(i) * step);
     for (SInt32 j = 0; j < side; ++j) {
-      const SInt32 u = ustart + j * step;
+      const SInt32 u = toolbox_detail::TruncToInt32(ustart + static_cast<double>(j) * step);
       SInt32 x, y;
       if (!squeeze_flag && thinness == 65536 && p != 7) {
         x = u, y = v;
       } else if (!squeeze_flag && angle == 0) {
         x = u, y = div_fixed(v, thinness);
       } else {
-        x = mul_fixed(forward[0], u) + mul_fixed(forward[1], v);
-        y = mul_fixed(forward[2], u) + mul_fixed(forward[3], v);
+        x = add_fixed(mul_fixed(forward[0], u), mul_fixed(forward[1], v));
+        y = add_fixed(mul_fixed(forward[2], u), mul_fixed(forward[3], v));
       }
       UInt8 value;
       if (captured)

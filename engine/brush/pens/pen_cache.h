@@ -67,6 +67,10 @@ struct PenSteps {
 
 // value * 65536 + 0.5, truncated toward zero, saturating at the 32-bit limits (NaN gives 0).
 Fixed to_fixed(double value);
+// The 16.16 thinness the pens are built with: a positive "thinness" is held to the range the reader
+// accepts (kThinnestBrushShape to 1), so a definition set by other means cannot make a shape the pen does
+// not hold; 0, a negative value and NaN are converted as they are (0 makes no pen).
+Fixed pen_thinness(float thinness);
 // (c + 32768) >> 16 as a signed 16-bit value: c / 65536 rounded, halves upward.
 SInt16 N(SInt32 c);
 

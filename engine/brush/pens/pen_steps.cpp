@@ -1,6 +1,7 @@
 // Step arithmetic of the pen cache: radius, angle and squeeze steps, phase counts and the size estimate.
 #include "engine/brush/pens/pen_cache.h"
 
+#include "engine/brush/definition/brush_attributes.h"
 #include "engine/brush/pens/dab_shapes.h"
 #include "engine/foundation/toolbox/fixed_math.h"
 #include "engine/foundation/toolbox/rounding.h"
@@ -33,11 +34,16 @@ SInt32 negated(SInt32 v) { return v == INT32_MIN ? INT32_MAX : -v; }
 
 Fixed to_fixed(double value) { return trunc32(value * 65536.0 + 0.5); }
 
+Fixed pen_thinness(float thinness) {
+  const double t = thinness > 0.0f ? std::clamp<double>(thinness, kThinnestBrushShape, 1.0) : thinness;
+  return to_fixed(t);
+}
+
 SInt16 N(SInt32 c) { return static_cast<SInt16>((static_cast<SInt64>(c) + 32768) >> 16); }
 
 PenSteps compute_pen_steps(BrushDefinition const& def) {
   PenSteps s{};
-  s.thinness = to_fixed(def.thinness);
+  s.thinness = pen_thinness(def.thinness);
   s.min_radius = to_fixed(def.radius * def.min_radius_fraction);
   s.min_x = to_fixed(def.min_x_squeeze);
   s.min_y = to_fixed(def.min_y_squeeze);

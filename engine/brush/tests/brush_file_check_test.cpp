@@ -68,6 +68,14 @@ TEST_F(BrushFileCheckTest, ReportsTheFirstErrorWithCodeElementAndLine) {
                                                            "\"stroke-path-parameters\", attribute \"turn\""),
             std::string::npos);
 
+  const BrushFileCheck thin = check_brush_file(Write("c_Thin.xml", WithValue(Complete(), "thinness", "0.0001")));
+  EXPECT_EQ(thin.error.code, 55);
+  EXPECT_NE(format_brush_file_check("t.xml", thin).find("error 55 (a value lies outside the range the brush engine "
+                                                        "honours) in element \"physical-brush-parameters\", "
+                                                        "attribute \"thinness\": 0.0001 is outside 0.001 to 1"),
+            std::string::npos)
+      << format_brush_file_check("t.xml", thin);
+
   const BrushFileCheck broken = check_brush_file(Write("c_Broken.xml", "<tinvolo-brush-definition>"));
   EXPECT_EQ(broken.error.code, 0);
   EXPECT_NE(format_brush_file_check("b.xml", broken).find("error 0 (the XML does not parse)"), std::string::npos);

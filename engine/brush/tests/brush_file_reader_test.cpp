@@ -317,6 +317,21 @@ TEST(BrushFileReader, BadValueFormsReportTheirCodes) {
       {"brush-control-flags", "SpacingSize;", 46},
       {"brush-control-flags2", "AirbrushFlow", 47},
       {"brush-control-flags2", "Size.", 48},
+      // values outside what the brush engine honours
+      {"opacity", "2.5e35", 55},
+      {"opacity", "-32768", 55},
+      {"volume", std::string(40, '9'), 55},  // beyond single precision: infinite
+      {"base-angle", "40000", 55},
+      {"radius", "16382", 55},
+      {"radius", "1e35", 55},
+      {"thinness", "0.0001", 55},
+      {"thinness", "1.01", 55},
+      {"min-x-squeeze", "0", 55},
+      {"max-y-squeeze", "1.5", 55},
+      {"min-radius-fraction", "-0.1", 55},
+      {"min-radius-fraction", "1.5", 55},
+      {"speckle-scale", "0.001", 55},
+      {"speckle-scale", "-1", 55},
   };
   const std::string complete = Complete();
   for (Case const& c : cases) {
@@ -348,7 +363,15 @@ TEST(BrushFileReader, ValueFormsReadAsStated) {
   EXPECT_EQ(read("opacity", ".5").opacity, 0.5f);
   EXPECT_EQ(read("opacity", "5.").opacity, 5.0f);
   EXPECT_EQ(read("opacity", "007").opacity, 7.0f);
-  EXPECT_FLOAT_EQ(read("opacity", "2.5e35").opacity, 2.5e35f);
+  EXPECT_FLOAT_EQ(read("opacity", "2.5e3").opacity, 2500.0f);
+  EXPECT_EQ(read("opacity", "32767").opacity, 32767.0f);
+  EXPECT_EQ(read("opacity", "-32767").opacity, -32767.0f);
+  // The ends of the narrower ranges are honoured.
+  EXPECT_EQ(read("thinness", "0.001").thinness, 0.001f);
+  EXPECT_EQ(read("thinness", "1").thinness, 1.0f);
+  EXPECT_EQ(read("min-y-squeeze", "0.001").min_y_squeeze, 0.001f);
+  EXPECT_EQ(read("speckle-scale", "0.25").speckle_scale, 0.25f);
+  EXPECT_EQ(read("min-radius-fraction", "0").min_radius_fraction, 0.0f);
   EXPECT_FLOAT_EQ(read("opacity", "-1.25e-3").opacity, -0.00125f);
   EXPECT_EQ(read("base-angle", "90").base_angle, 90.0f * 0.017453292f);
   EXPECT_EQ(read("njitter", "-32768").njitter, -32768);
@@ -517,11 +540,12 @@ TEST(BrushFileReader, RadiusIsRoundedThroughTheLogarithm) {
     ASSERT_TRUE(Read(WithValue(Complete(), "radius", "0.5"), d, state));
     EXPECT_EQ(pdw_max_radius_log, -45425);  // ln 0.5 x 65536 + 0.5 = -45425.59, truncated toward zero
   }
-  // Beyond the range of 16.16 the radius stops at its largest value.
+  // The largest radius a pen holds is read; a larger one is refused (see the error cases), never stored as
+  // the largest 16.16 value.
   BrushDefinition d;
   TBrushDefinitionParserState state;
-  ASSERT_TRUE(Read(WithValue(Complete(), "radius", "1e6"), d, state));
-  EXPECT_EQ(d.radius, static_cast<float>(0x7FFFFFFF / 65536.0));
+  ASSERT_TRUE(Read(WithValue(Complete(), "radius", "16381"), d, state));
+  EXPECT_NEAR(d.radius, 16381.0f, 16381 * 2e-5);
 }
 
 TEST(BrushFileReader, RefusesOversizedDocumentsAndExternalEntities) {

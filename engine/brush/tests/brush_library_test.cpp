@@ -127,13 +127,14 @@ TEST_F(BrushLibraryTest, AutoPaintingBrushesUseTheBrushesAndMediaOfTheirMedium) 
     bool digital_wet;  // lays digital watercolour
   };
   const Case cases[] = {
-      {"Camel Oil Cloner", kDabBlendCamelHair, false, false},   {"Captured Bristle", kDabStaticBristle, false, false},
-      {"Grainy Variable Pencil", kDabCircular, true, false},    {"Impressionist Cloner", kDabCaptured, false, false},
-      {"New Simple Water", kDabCircular, true, true},           {"Opaque Acrylic", kDabCircular, false, false},
-      {"Simple Watercolor", kDabCircular, true, true},          {"Smeary Round", kDabCircular, false, false},
+      {"Camel Oil Cloner", kDabCamelHair, false, false},        {"Captured Bristle", kDabPaletteKnife, false, false},
+      {"Grainy Variable Pencil", kDabRendered, false, false},   {"Impressionist Cloner", kDabFlat, false, false},
+      {"New Simple Water", kDabCircular, true, true},           {"Opaque Acrylic", kDabRendered, false, false},
+      {"Simple Watercolor", kDabCircular, true, true},          {"Smeary Round", kDabCamelHair, false, false},
       {"Soft Charcoal", kDabCircular, true, false},             {"Square Grainy Pastel", kDabCaptured, true, false},
       {"Thick and Thin Pencil", kDabCircular, true, false},
   };
+  int classes_or_media = 0;  // painted by a brush class or a paint medium rather than by dabs alone
   for (Case const& c : cases) {
     SCOPED_TRACE(c.variant);
     BrushDefinition d;
@@ -156,7 +157,9 @@ TEST_F(BrushLibraryTest, AutoPaintingBrushesUseTheBrushesAndMediaOfTheirMedium) 
       EXPECT_GE(d.profile, kProfileCusp);
       EXPECT_LE(d.profile, kProfilePencil);
     }
+    if (d.is_computed_brush() || d.is_digital_wet_brush()) ++classes_or_media;
   }
+  EXPECT_GE(classes_or_media, 6);
 }
 
 }  // namespace

@@ -89,6 +89,33 @@ TEST_F(StrokeTest, APlacementIsClippedToThePictureOrDropped) {
   }
 }
 
+TEST_F(StrokeTest, APlacementOnALandscapePictureIsClippedAtItsWidth) {
+  // 640 wide, 200 tall: a dab at column 600 lies inside, clipped only at the right edge, column 640; a dab
+  // below the last row is dropped whatever its column.
+  storeproc = RecordingStore;
+  impastovectorproc = nullptr;
+  canvas* wide = MakeCanvas(200, 640, 0x00FFFFFF);
+  ASSERT_NE(wide, nullptr);
+  TestPen pen(10);
+  const struct {
+    SInt16 v, h;
+    bool stored;
+    Rect rect;
+  } cases[] = {
+      {100, 600, true, {95, 595, 105, 605}},
+      {100, 637, true, {95, 632, 105, 640}},
+      {196, 300, true, {191, 295, 200, 305}},
+      {205, 300, false, {}},
+  };
+  for (const auto& t : cases) {
+    SInt32 position[2] = {Px(t.h), Px(t.v)};
+    Rect r{};
+    EXPECT_EQ(normal_store(&pen.handle, Point{t.v, t.h}, position, wide, &r), t.stored) << t.v << "," << t.h;
+    if (t.stored) ExpectRect(r, t.rect.top, t.rect.left, t.rect.bottom, t.rect.right);
+  }
+  dispose_picture(wide);
+}
+
 TEST_F(StrokeTest, DepthAndColourAreStoredAsTheDrawingMaskAndThePictureAllow) {
   storeproc = ColourStore;
   impastostoreproc = DepthStore;
@@ -191,6 +218,33 @@ TEST_F(StrokeTest, HsvJitterMovesOnlyTheJitteredChannels) {
   EXPECT_FALSE(jitter_hsvcolor(kColorModifyIsActive, nullptr, nullptr));
   EXPECT_FALSE(jitter_rgbcolor(kColorModifyApply, nullptr, &untouched));
   EXPECT_EQ(untouched, 0x12345678u);
+}
+
+TEST_F(StrokeTest, RgbJitterMovesEachChannelByItsOwnAmount) {
+  // "h-jitter" jitters red, "s-jitter" green and "v-jitter" blue; each alone leaves the other two channels and
+  // the mask byte as they were.
+  const struct {
+    float h, s, v;
+    int shift;  // of the channel that moves
+  } cases[] = {{0.5f, 0.0f, 0.0f, 16}, {0.0f, 0.5f, 0.0f, 8}, {0.0f, 0.0f, 0.5f, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.shift);
+    BrushDefinition d = StrokeBrush(4.0f);
+    d.h_jitter = c.h;
+    d.s_jitter = c.s;
+    d.v_jitter = c.v;
+    bdef = d;
+    const UInt32 colour = 0x7F205080u;  // red 0x20, green 0x50, blue 0x80 apart, so a swap shows
+    int moved = 0;
+    for (int i = 0; i < 20; ++i) {
+      UInt32 jittered = colour;
+      EXPECT_TRUE(jitter_rgbcolor(kColorModifyApply, nullptr, &jittered));
+      const UInt32 kept = ~(0xFFu << c.shift);
+      EXPECT_EQ(jittered & kept, colour & kept) << std::hex << jittered;
+      moved += ((jittered >> c.shift) & 0xFF) != ((colour >> c.shift) & 0xFF);
+    }
+    EXPECT_GE(moved, 15);
+  }
 }
 
 TEST_F(StrokeTest, AnimatorFractionsFollowTheirSources) {

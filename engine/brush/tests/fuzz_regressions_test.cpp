@@ -2,15 +2,22 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <map>
+#include <string>
 
 #include "engine/brush/definition/brush_definition.h"
 #include "engine/brush/definition/brush_file_check.h"
 #include "engine/brush/definition/category_data.h"
+#include "engine/brush/tests/pen_test_support.h"
+#include "fuzz/pen_build_input.h"
 #include "fuzz/regressions.h"
 
 namespace {
 
-TEST(FuzzRegressions, BrushFiles) {
+// The pen build's inputs need the tile pool and the brush engine; the readers' inputs run beside them.
+using FuzzRegressions = pen_test::PenCacheTest;
+
+TEST_F(FuzzRegressions, BrushFiles) {
   const auto inputs = fuzz::RegressionInputs("brush_file");
   EXPECT_FALSE(inputs.empty());
   for (const auto& path : inputs) {
@@ -26,7 +33,7 @@ TEST(FuzzRegressions, BrushFiles) {
   }
 }
 
-TEST(FuzzRegressions, CategoryDataFiles) {
+TEST_F(FuzzRegressions, CategoryDataFiles) {
   const auto inputs = fuzz::RegressionInputs("category_data");
   EXPECT_FALSE(inputs.empty());
   for (const auto& path : inputs) {
@@ -39,6 +46,28 @@ TEST(FuzzRegressions, CategoryDataFiles) {
       EXPECT_LE(key[0], stored[0] / 2) << path;
     }
     std::fclose(file);
+  }
+}
+
+// Every brush file the reader accepts builds its pens or is refused with an alert, within the memory budget
+// and without undefined behaviour; values the brush engine cannot honour are refused by the reader.
+TEST_F(FuzzRegressions, PenBuildsFromBrushFiles) {
+  ASSERT_TRUE(install_speckle_fpu());
+  const std::map<std::string, std::string> refused = {
+      {"thinness-0.0001.xml", "thinness"}, {"speckle-scale-0.001.xml", "speckle-scale"}, {"radius-1e35.xml", "radius"}};
+  const auto inputs = fuzz::RegressionInputs("pen_build");
+  EXPECT_FALSE(inputs.empty());
+  for (const auto& path : inputs) {
+    SCOPED_TRACE(path.filename().string());
+    const fuzz::PenBuildResult result = fuzz::BuildPensFromBrushFile(path.string());
+    if (const auto r = refused.find(path.filename().string()); r != refused.end()) {
+      EXPECT_FALSE(result.read);
+      const BrushFileCheck check = check_brush_file(path.string(), nullptr);
+      EXPECT_EQ(check.error.code, kErrValueRange);
+      EXPECT_EQ(check.error.attribute, r->second);
+    } else if (result.read) {
+      EXPECT_TRUE(result.built == 0 || result.built == 11) << result.built;
+    }
   }
 }
 

@@ -1,5 +1,6 @@
 // The pen cache: pen sizes and origins, phase counts, the step arithmetic, the memory checks and the
 // failures that leave the cache as it was.
+#include "engine/brush/definition/brush_attributes.h"
 #include "engine/brush/tests/pen_test_support.h"
 
 #include "engine/brush/pens/bristle_dab.h"
@@ -91,7 +92,7 @@ TEST_F(PenCacheTest, ProfilesWithoutAFalloffGiveEmptyPens) {
     BrushDefinition d = RoundBrush(6.0f);
     d.profile = profile;
     ASSERT_EQ(Build(d), 0);
-    const pen_header* pen = Pen(0, 0);
+    pen_header* pen = Pen(0, 0);
     const std::vector<UInt8> zero(pen->nrows * pen->ncols, 0);
     EXPECT_EQ(std::memcmp(pen_dab(const_cast<pen_header*>(pen)), zero.data(), zero.size()), 0);
   }
@@ -232,6 +233,44 @@ TEST_F(PenCacheTest, BuildsOfEveryDabTypeStayInsideTheBudgetAtPaintingRadii) {
     }
 }
 
+// The coverage bytes of the first phase pen of the first cache entry.
+std::vector<UInt8> FirstPenBytes() {
+  pen_header* pen = pen_of(pen_entries()[0]->pens[0]);
+  return std::vector<UInt8>(pen_dab(pen), pen_dab(pen) + pen->nrows * pen->ncols);
+}
+
+// A thinness below the narrowest shape builds the pens of the narrowest shape, and one above 1 those of a
+// round dab: the pen is sized by the radius and cannot hold a longer ellipse.
+TEST_F(PenCacheTest, ThinnessIsHeldToTheShapesAPenHolds) {
+  auto pens = [&](float thinness) {
+    BrushDefinition d = RoundBrush(9.0f);
+    d.thinness = thinness;
+    d.base_angle = 0.7f;
+    EXPECT_EQ(Build(d), 0) << thinness;
+    return FirstPenBytes();
+  };
+  EXPECT_EQ(pens(1e-5f), pens(static_cast<float>(kThinnestBrushShape)));
+  EXPECT_EQ(pens(3.0f), pens(1.0f));
+  EXPECT_NE(pens(0.5f), pens(1.0f));
+}
+
+// A static bristle dab whose bristles would lie closer than the reader allows is built with them as close as
+// it allows: the same pens, in the time those take, however small "speckle-scale" is.
+TEST_F(PenCacheTest, BristlesNoCloserThanTheClosestTheReaderAllows) {
+  random_going = true;
+  ASSERT_TRUE(install_speckle_fpu());
+  auto pens = [&](float speckle_scale) {
+    BrushDefinition d = RoundBrush(20.0f);
+    d.dab_type = kDabStaticBristle;
+    d.speckle_scale = speckle_scale;
+    d.factor = 0.5f;
+    EXPECT_EQ(Build(d), 0) << speckle_scale;
+    return FirstPenBytes();
+  };
+  EXPECT_EQ(pens(1e-4f), pens(static_cast<float>(kClosestBristles)));
+  EXPECT_NE(pens(1.0f), pens(static_cast<float>(kClosestBristles)));
+}
+
 // 31 intervals on each axis: delta-angle 31 * 2288 / 65536, radius-log and squeeze-log e^(45425 / 31 / 65536),
 // so 32 x 32 x 32 = 32768 pens.
 BrushDefinition ThirtyTwoStepsEach() {
@@ -365,6 +404,12 @@ TEST_F(PenCacheTest, DegenerateShapeFieldsBuildOrRefuseCleanly) {
       {"min-radius-fraction NaN", [](BrushDefinition& d) { d.min_radius_fraction = NAN; }, 11},
       {"tiny delta-angle", [](BrushDefinition& d) { d.delta_angle = 1e-6f; }, 0},
       {"negative delta-angle", [](BrushDefinition& d) { d.delta_angle = -0.5f; }, 0},
+      // Values the reader refuses, set by other means: held to what the pens can hold.
+      {"thinness 0.0001 with an angle", [](BrushDefinition& d) { d.thinness = 0.0001f; d.base_angle = 0.5f; }, 0},
+      {"thinness 0.0001 upright", [](BrushDefinition& d) { d.thinness = 0.0001f; }, 0},
+      {"thinness 40", [](BrushDefinition& d) { d.thinness = 40.0f; d.base_angle = 0.5f; }, 0},
+      {"a squeeze of 1e-6 on a tiny radius", [](BrushDefinition& d) { d.radius = 0.01f; d.min_x_squeeze = 1e-6f; }, 0},
+      {"a radius beyond a pen's side", [](BrushDefinition& d) { d.radius = 40000.0f; }, 11},
   };
   for (auto const& c : cases) {
     SCOPED_TRACE(c.what);

@@ -144,7 +144,9 @@ TEST_F(StoreTest, DepthWorkerSendsSelectorFourSpansToTheDepthMethodOnly) {
   UInt32 d = 0;
   c->depth_db->pb_get(50, 50, 1, &d);
   EXPECT_EQ(d, 77u);
-  EXPECT_TRUE(Cell(c->depth_db, 0, 0)->GetTile()->GetFlag(kTileDirty));
+  ITile* depth_tile = Cell(c->depth_db, 0, 0)->GetTile();
+  ASSERT_NE(depth_tile, nullptr) << "the depth method never reached the tile";
+  EXPECT_TRUE(depth_tile->GetFlag(kTileDirty));
   // Without a depth method the store touches the canvas but walks nothing.
   impastovectorproc = nullptr;
   pen_depth_store(pen.get(), Point{50, 50}, nullptr, c, &state);

@@ -94,6 +94,7 @@ void CBristleBrush::DoSetUp() {
                          d.min_feature_map);
   }
   if (F == 0.0) F = 0.1;
+  hair_spacing_ = static_cast<float>(F);
   const double T = F / set_.mean_spacing;
   double r = d.radius / T;
   double r2 = r * r;
@@ -295,6 +296,8 @@ void CBristleBrush::PaintNextPoint_Parallel(BrushTrackingState* prev, BrushTrack
   const bool deformable = use_deformable_brush();
   const bool liquid = IsLiquidInkBristleBrush();
   BrushStateRec& state = *pBSR;
+  // The canvas colour under a bristle only feeds the well's bleed: without bleed it is not sampled.
+  const bool samples_canvas = d.bleed != 0.0f;
   for (SInt32 i = 0; i < set_.count; ++i) {
     TBristlePoint& b = set_.bristles[i];
     lag_and_jitter(b, step, random);
@@ -318,12 +321,12 @@ void CBristleBrush::PaintNextPoint_Parallel(BrushTrackingState* prev, BrushTrack
       }
     } else {
       const CPixel c0 = b.color;
-      CPixel P;
+      CPixel P = c0;
       L->SetLineState(nullptr);
       L->SetColor(&P.word);
       const SInt32 tx = to_fixed(b.x1), ty = to_fixed(b.y1);
-      if (!L->PictureLineTo(b.x0, b.y0, o0, pixel_of(kPixelBlack), b.x1, b.y1, o1, pixel_of(kPixelBlack), R, true,
-                            false, true)) {
+      if (samples_canvas && !L->PictureLineTo(b.x0, b.y0, o0, pixel_of(kPixelBlack), b.x1, b.y1, o1,
+                                              pixel_of(kPixelBlack), R, true, false, true)) {
         P.Put(glbFunc.pb_get_cubic_tmap_alpha != nullptr ? glbFunc.pb_get_cubic_tmap_alpha(pic, tx, ty) : 0);
         if (state.sample_canvas) {
           if ((P.Get() >> 24) != 0 && glbFunc.pb_get_tmap_composited_below_floater != nullptr) {
@@ -339,6 +342,8 @@ void CBristleBrush::PaintNextPoint_Parallel(BrushTrackingState* prev, BrushTrack
           P.Put(static_cast<UInt32>(r) << 16 | static_cast<UInt32>(gr) << 8 | static_cast<UInt32>(bl));
         }
       }
+      // Over bare paper the well keeps its own paint.
+      const bool over_paper = bare_paper(pic, P.Get());
       UInt32 D = 0x8000;
       if (cbrush_do_depth) {
         // The depth amount is set as for the depth line below.
@@ -348,10 +353,10 @@ void CBristleBrush::PaintNextPoint_Parallel(BrushTrackingState* prev, BrushTrack
       }
       CPixel pickup = b.base_color;
       const bool source = glbTinvolo.clone_source != nullptr && *glbTinvolo.clone_source != nullptr;
-      if (d.clone_sample && source) pickup = pixel_of(clone_pickup(b.x1, b.y1));
+      if (d.clone_sample && source) pickup = pixel_of(clone_pickup(b.x1, b.y1, hair_spacing_));
       b.color = pixel_of(WellPreprocess(pickup.Get(), b.well_color.Get(), d.resat, cur));
       draw_bristle_segment(L, b, o0, o1, c0, D, R, flag, cur);
-      b.well_color = pixel_of(WellPostprocess(b.color.Get(), P.Get(), cur));
+      b.well_color = pixel_of(WellPostprocess(b.color.Get(), over_paper ? b.color.Get() : P.Get(), cur));
       if (cbrush_do_depth) b.depth.Put(D);
     }
     add_rect(dirty, R);

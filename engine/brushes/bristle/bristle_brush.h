@@ -62,4 +62,7 @@ class CBristleBrush : public CBrush, public CDeformableBristleBrush {
   TSpeckleDef set_;
   SInt32 threads_;
   CAntiAliasedLine** lines_ = nullptr;
+  // Pixels between neighbouring hairs of the layout (DoSetUp): each hair picks the photograph's colour up
+  // over half of it to either side.
+  float hair_spacing_ = 0.0f;
 };

@@ -90,7 +90,10 @@ void set_depth_amount(BrushTrackingState* state) {
   pBSR->depth_amount_8 = static_cast<SInt16>(q >> 8);
 }
 
-UInt32 clone_pickup(float x, float y) {
+namespace {
+
+// The clone source at the tip (x, y), before the colour variability.
+UInt32 clone_colour_at(float x, float y) {
   SInt32 at[2] = {to_fixed(x), to_fixed(y)};
   // A layer being painted sits at its origin on the canvas, which the clone mapping works in.
   picture* drawing = glbTinvolo.main_drawing_picture != nullptr ? *glbTinvolo.main_drawing_picture : nullptr;
@@ -103,7 +106,22 @@ UInt32 clone_pickup(float x, float y) {
   SInt32 mapped[2] = {at[0], at[1]};
   map_clone_fixed(at, mapped);
   picture* source = glbTinvolo.clone_source != nullptr ? *glbTinvolo.clone_source : nullptr;
-  return GetRandomColor(read_clone_source(source, mapped[0], mapped[1])).Get();
+  return read_clone_source(source, mapped[0], mapped[1]);
+}
+
+}  // namespace
+
+UInt32 clone_pickup(float x, float y, float spread) {
+  if (!(spread >= 1.0f)) return GetRandomColor(clone_colour_at(x, y)).Get();
+  const UInt32 reads[5] = {clone_colour_at(x, y), clone_colour_at(x - spread, y), clone_colour_at(x + spread, y),
+                           clone_colour_at(x, y - spread), clone_colour_at(x, y + spread)};
+  UInt32 mean = 0;
+  for (int shift : {16, 8, 0}) {
+    UInt32 sum = 0;
+    for (UInt32 c : reads) sum += (c >> shift) & 0xFF;
+    mean |= ((sum + 2) / 5) << shift;
+  }
+  return GetRandomColor(mean).Get();
 }
 
 bool external_start_colour(float nx, float ny, UInt32& colour) {

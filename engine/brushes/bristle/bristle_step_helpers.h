@@ -55,8 +55,11 @@ void set_depth_amount(BrushTrackingState* state);
 // The clone source under the tip (x, y) (canvas pixels of the drawing picture): the tip in 16.16, moved
 // by the drawing picture's origin when the drawing buffer is not the drawing picture, mapped by the
 // clone mapping, read composited from a canvas source and plainly from another, then varied by the
-// colour variability. Callers check that a clone source exists.
-UInt32 clone_pickup(float x, float y);
+// colour variability. Callers check that a clone source exists. With `spread` of a pixel or more the
+// colour is the mean of five such reads, at the tip and `spread` pixels to either side of it across and
+// down: a hair takes the colour of the span it covers, so a feature thinner than the hairs' spacing
+// does not come back at full strength.
+UInt32 clone_pickup(float x, float y, float spread = 0.0f);
 // The external start colour of a bristle at its footprint position (nx, ny): true with the host's colour
 // word (opacity in the top byte) when the host says a colour source is active; false otherwise.
 bool external_start_colour(float nx, float ny, UInt32& colour);

@@ -52,6 +52,7 @@ void CKnifeBrush::DoSetUp() {
   const SInt32 saved_crandom = random != nullptr ? random->GetSeed() : 0;
 
   set_.count = blade().count;
+  hair_spacing_ = blade().spacing;
   SMmfree(reinterpret_cast<char*>(set_.bristles));
   SMmfree(reinterpret_cast<char*>(set_.vectors));
   set_.bristles = nullptr;

@@ -542,6 +542,8 @@ void CAntiAliasedLine::Inner(bool vertical, float x0, float y0, float o0, float 
 
 void CAntiAliasedLine::SumColor(UInt32 pixel, SInt32 coverage, SInt32 x, SInt32 y, bool depth) {
   const float w = static_cast<float>(coverage) * (1.0f / 65536.0f);
+  // Bare paper holds no paint: a bristle passing over it picks nothing up.
+  if (!depth && bare_paper(target_, pixel)) return;
   if (depth) {
     sum_depth += static_cast<float>(pixel) * w;
   } else {

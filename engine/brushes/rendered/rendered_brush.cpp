@@ -112,7 +112,9 @@ void CRenderedBrush::PaintNextPoint(BrushTrackingState* prev, BrushTrackingState
     stroke_->RenderLine(p0, p1, previous_half_width_, w1, o0, o1, c0, c1, drawn, cbrush_do_depth != 0);
   }
 
-  well_color_ = CPixel{WellPostprocess(current_color_.Get(), under, cur)};
+  // Over bare paper the well keeps its own paint.
+  const UInt32 canvas_paint = bare_paper(pic, under) ? current_color_.Get() : under;
+  well_color_ = CPixel{WellPostprocess(current_color_.Get(), canvas_paint, cur)};
   changed.Add(drawn);
   changed_.Add(drawn);
   previous_half_width_ = w1;

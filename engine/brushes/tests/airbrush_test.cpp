@@ -308,6 +308,32 @@ TEST_F(AirbrushTest, ADepthPassFollowsTheCanvasMaskByTheMaskMode) {
   pBSR->depth_amount_8 = 0;
 }
 
+// The mask read scales the 16.16 amount a by the mask byte m with the 255/256 correction,
+// t = a m, (t + (t >> 8)) >> 8: a full mask keeps 1.0 as 65535 (without the correction it would be 65280),
+// no mask gives 0, and mask mode 3 reads the mask the other way round.
+TEST_F(AirbrushTest, TheCanvasMaskScalesTheAmountWithTheFullMaskNearlyWhole) {
+  Fill(0, 0, 240, 480, 0xFFFFFFFF);  // m 255 left of x = 240, 0 right of it
+  Fill(240, 0, 480, 10, 0x80FFFFFF);  // m 128 in the top rows on the right
+  struct Case {
+    UInt8 mode;
+    SInt32 x, y;
+    SInt32 amount;
+  } cases[] = {
+      {2, 100, 100, 65535},  // 65536 x 255 = 16711680; + 65280 = 16776960; >> 8
+      {2, 300, 100, 0},
+      {2, 300, 5, 32896},    // 8388608 + 32768 = 8421376; >> 8
+      {3, 100, 100, 0},
+      {3, 300, 100, 65535},
+      {1, 300, 100, 65536},  // mode 1 ignores the mask
+  };
+  for (const Case& k : cases) {
+    pBSR->mask_mode = k.mode;
+    EXPECT_EQ(nozzle_mask_amount(65536, c, k.x, k.y), k.amount) << int{k.mode} << " at " << k.x << "," << k.y;
+  }
+  EXPECT_EQ(nozzle_mask_amount(65536, nullptr, 100, 100), 65536);  // no canvas: no mask
+  pBSR->mask_mode = 1;
+}
+
 // "clone-sample" with a clone source: the dab takes the source's colour under the apex (here a flat
 // source, so the axis pixel shows it whole); without a source the foreground colour.
 TEST_F(AirbrushTest, CloneSamplingTakesTheColourFromTheCloneSource) {

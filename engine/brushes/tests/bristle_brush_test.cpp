@@ -6,6 +6,7 @@
 
 #include "engine/brush/classes/brush_base.h"
 #include "engine/brushes/bristle/bristle_brush.h"
+#include "engine/brushes/bristle/bristle_step_helpers.h"
 #include "engine/brushes/tests/bristle_test_support.h"
 #include "engine/foundation/toolbox/random.h"
 #include "platform/graphics/image.h"
@@ -88,12 +89,12 @@ TEST_F(BristleBrushTest, TwoSetUpsGiveTheSameLayoutAndLeaveTheRandomStreamsAlone
   EXPECT_TRUE(volume_differs);
 }
 
-// Damping g lags each tip: x1 += (x0 - x1) g; 1.0 means 0.99. A 10-pixel move leaves the tip at
-// 10 (1 - g) from where it was.
+// Damping g lags each tip along each axis: x1 += (x0 - x1) g, y1 += (y0 - y1) g; 1.0 means 0.99. A move of
+// 10 pixels right and 4 down leaves the tip 10 (1 - g) right and 4 (1 - g) down from where it was.
 TEST_F(BristleBrushTest, DampingLagsTheTipsAndOneMeansPointNineNine) {
   struct Case {
     float damping;
-    float moved;
+    float moved;  // of the 10-pixel move in x; y moves 0.4 of it
   } cases[] = {{0.0f, 10.0f}, {0.5f, 5.0f}, {1.0f, 0.1f}};
   for (const Case& k : cases) {
     BrushDefinition d = CamelHair(6.0f, 3.0f);
@@ -101,12 +102,13 @@ TEST_F(BristleBrushTest, DampingLagsTheTipsAndOneMeansPointNineNine) {
     CBristleBrush* b = Brush(d);
     ASSERT_NE(b, nullptr);
     b->SetUpStroke(c, c, nullptr);
-    BrushSavePnt p0 = At(100, 100), p1 = At(110, 100);
+    BrushSavePnt p0 = At(100, 100), p1 = At(110, 104);
     BrushTrackingState s0{&p0, 0, 0, 0}, s1{&p1, 0, 0, 0};
     b->PaintVector(nullptr, &s0, true, false, false);
-    const float start = b->bristle_set().bristles[0].x0;
+    const float start_x = b->bristle_set().bristles[0].x0, start_y = b->bristle_set().bristles[0].y0;
     b->PaintVector(&s0, &s1, false, false, false);
-    EXPECT_NEAR(b->bristle_set().bristles[0].x0 - start, k.moved, 1e-3) << "damping " << k.damping;
+    EXPECT_NEAR(b->bristle_set().bristles[0].x0 - start_x, k.moved, 1e-3) << "damping " << k.damping;
+    EXPECT_NEAR(b->bristle_set().bristles[0].y0 - start_y, 0.4f * k.moved, 1e-3) << "damping " << k.damping;
     CRect dirty;
     b->EndStroke(dirty);
   }
@@ -231,6 +233,63 @@ TEST_F(BristleBrushTest, ADepthOnlyStrokeChangesTheDepthRasterAndNotTheColour) {
     for (int x = 80; x < 240; ++x) ASSERT_EQ(Pixel(x, y), 0xFFFFFFu) << x << "," << y;
   }
   EXPECT_GT(changed, 100);
+}
+
+// A bleeding bristle takes the canvas colour under its segment into its well, but bare paper (the canvas's
+// paper colour) holds no paint: over the white paper of a canvas whose paper is white a single hair's well
+// keeps its colour, while over the same white taken as paint it pales half way toward it (bleed 0.5).
+TEST_F(BristleBrushTest, BarePaperBleedsNothingIntoTheWells) {
+  const struct {
+    UInt32 paper, well;
+    double y;
+  } cases[] = {{0x00FFFFFF, 0x00203070, 200}, {0x00000000, 0x008F97B7, 300}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.paper);
+    c->paper_color = k.paper;
+    BrushDefinition d = CamelHair(0.001f, 3.0f);  // one hair
+    d.bleed = 0.5f;
+    CBristleBrush* b = Brush(d);
+    ASSERT_NE(b, nullptr);
+    ASSERT_EQ(b->bristle_set().count, 1);
+    b->SetUpStroke(c, c, nullptr);
+    BrushSavePnt p0 = At(100, k.y), p1 = At(130, k.y);
+    BrushTrackingState s0{&p0, 0, 0, 0}, s1{&p1, 0, 0, 0};
+    pBSR->paper_color = k.paper;  // as the stroke driver sets it at a stroke's first point
+    b->PaintVector(nullptr, &s0, true, false, false);
+    b->PaintVector(&s0, &s1, false, false, false);
+    const UInt32 well = b->bristle_set().bristles[0].well_color.Get() & 0x00FFFFFF;
+    for (int shift : {16, 8, 0})
+      EXPECT_NEAR(static_cast<int>((well >> shift) & 0xFF), static_cast<int>((k.well >> shift) & 0xFF), 1) << shift;
+    CRect dirty;
+    b->EndStroke(dirty);
+  }
+}
+
+// A hair takes the photograph's colour over the span it covers: with a spread of a pixel or more the
+// pickup is the mean of the tip and the points `spread` to either side across and down, so a one-pixel
+// white line on black is dimmed, while a broad area keeps its colour.
+TEST_F(BristleBrushTest, AHairPicksUpTheColourOfTheSpanItCovers) {
+  canvas* source = MakeCanvas(64, 64, 0x00000000);
+  ASSERT_NE(source, nullptr);
+  std::vector<UInt32> white(64, 0x00FFFFFF);
+  RIP_pb_put(source->image, 20, 0, 64, white.data());  // a white row on black
+  for (int y = 40; y < 64; ++y) RIP_pb_put(source->image, static_cast<SInt16>(y), 0, 64, white.data());
+  clone_source = source;
+  const struct {
+    float x, y, spread;
+    UInt32 colour;
+  } cases[] = {
+      {10.5f, 20.5f, 0.0f, 0x00FFFFFF},  // a point read: the line itself
+      {10.5f, 20.5f, 0.5f, 0x00FFFFFF},  // below a pixel: still a point read
+      {10.5f, 20.5f, 2.0f, 0x00999999},  // along the line three reads of five are white: (3 x 255 + 2) / 5 = 153
+      {10.5f, 50.5f, 3.0f, 0x00FFFFFF},  // inside the white area every read is white
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.spread);
+    EXPECT_EQ(bristle_step::clone_pickup(k.x, k.y, k.spread) & 0x00FFFFFFu, k.colour);
+  }
+  clone_source = nullptr;
+  dispose_picture(source);
 }
 
 TEST_F(BristleBrushTest, GetColorIsTheAmountWeightedMeanOfTheBristleColours) {

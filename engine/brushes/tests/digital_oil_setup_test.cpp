@@ -405,6 +405,10 @@ TEST(OilBlendTest, ColourBlendsKeepOrComposeTheTopByte) {
   // Half: each channel halfway: (200 + 100) / 2, (0 + 254) / 2, (254 + 0) / 2.
   EXPECT_EQ(AlphaBlend(127.5f, 200.0f, 0.0f, 254.0f, 0x0064FE00u), 0x00967F7Fu);
   EXPECT_EQ(AlphaBlend(0.0f, 1, 2, 3, 0x12345678u), 0x12345678u);
+  // Alpha runs to 255, not 256: white at 200 over opaque black is 200 x 255 / 255 = 200 (0xC8) in each
+  // channel, and the opaque result stays opaque (over 256 it would be 199).
+  EXPECT_EQ(AlphaBlend(200.0f, 255.0f, 255.0f, 255.0f, 0xFF000000u), 0xFFC8C8C8u);
+  EXPECT_EQ(AlphaBlendEx(200.0f, 255.0f, 255.0f, 255.0f, 0xFF000000u), 0xFFC8C8C8u);
   // Over a transparent destination the source comes back whole.
   EXPECT_EQ(AlphaBlendEx(100.0f, 10.0f, 20.0f, 30.0f, 0x00FFFFFFu), 0x640A141Eu);
   // Half over half: out = 0.75, channel (0.5 x 255 + 0.5 x 0 - 0.25 x 0) / 0.75 = 170.

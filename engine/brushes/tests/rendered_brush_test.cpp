@@ -186,6 +186,20 @@ TEST_F(RenderedBrushTest, WithNeitherPassTheWellStillBleedsTowardTheCanvas) {
   EXPECT_EQ(PaintedPixels(), 0);
 }
 
+// Over bare paper (the canvas's paper colour) the well keeps its paint: paper holds none to take up.
+TEST_F(RenderedBrushTest, OverBarePaperTheWellKeepsItsColour) {
+  c->paper_color = 0x00FFFFFF;
+  BrushDefinition d = Rendered(6.0f);
+  d.bleed = 0.5f;
+  CRenderedBrush* b = Brush(d);
+  ASSERT_NE(b, nullptr);
+  pBSR->paper_color = c->paper_color;  // as the stroke driver sets it at a stroke's first point
+  Play(b, {At(100, 100), At(130, 100), At(160, 100)}, false);
+  EXPECT_EQ(b->well_color().Get() & 0xFFFFFF, d.foreground_color & 0xFFFFFF);
+  CRect changed;
+  b->EndStroke(changed);
+}
+
 // "min-radius-fraction" 1 leaves nothing to the size animator: the pressure changes, the width does not.
 TEST_F(RenderedBrushTest, AMinimumRadiusFractionOfOneDrawsConstantWidth) {
   BrushDefinition d = Rendered(7.0f);

@@ -2,6 +2,7 @@
 
 bool g_lastOperationWasAborted = false;
 bool wk_suppress_progress = false;
+bool block_abort = false;
 float wk_offset = 0.0f;
 float wk_stepfactor = 0.0f;
 

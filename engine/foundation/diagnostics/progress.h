@@ -9,6 +9,9 @@
 extern bool g_lastOperationWasAborted;
 // Set while the engine starts up; the underpainting clears it around its own progress reports.
 extern bool wk_suppress_progress;
+// Raised by a caller around a progress report that must not abort its operation; nothing aborts on this
+// platform, so the flag only records the request.
+extern bool block_abort;
 // Running fraction of a phase reported in steps, and the amount a stepping caller adds per step.
 extern float wk_offset;
 extern float wk_stepfactor;

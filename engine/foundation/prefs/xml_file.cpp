@@ -5,13 +5,16 @@
 #include <strings.h>
 #include <unistd.h>
 
+#include <expat.h>
 #include <pugixml.hpp>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <sstream>
 #include <system_error>
 
@@ -33,44 +36,189 @@ void Report(const std::string& message) { error(message.c_str()); }
 
 std::string ErrnoText(int code) { return std::error_code(code, std::generic_category()).message(); }
 
-// An element or attribute name that XML accepts, so that the saved document stays readable. Bytes of
-// multi-byte UTF-8 characters are accepted as name characters.
-bool IsXmlName(const std::string& name) {
-  if (name.empty()) return false;
-  const auto isStart = [](unsigned char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == ':' || c >= 0x80;
-  };
-  if (!isStart(static_cast<unsigned char>(name[0]))) return false;
-  for (const char ch : name) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (!isStart(c) && !(c >= '0' && c <= '9') && c != '-' && c != '.') return false;
+// The UTF-8 character at `at`: its code point, with its length in bytes; length 0 when the bytes there are
+// no well-formed character (a stray or missing continuation byte, an overlong form, a surrogate, beyond
+// U+10FFFF).
+char32_t DecodeUtf8(const std::string& text, size_t at, size_t& length) {
+  length = 0;
+  const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
+  const unsigned char lead = byte(at);
+  if (lead < 0x80) {
+    length = 1;
+    return lead;
   }
-  return true;
+  size_t count = 0;
+  char32_t point = 0;
+  char32_t least = 0;
+  if ((lead & 0xE0) == 0xC0) count = 2, point = lead & 0x1F, least = 0x80;
+  else if ((lead & 0xF0) == 0xE0) count = 3, point = lead & 0x0F, least = 0x800;
+  else if ((lead & 0xF8) == 0xF0) count = 4, point = lead & 0x07, least = 0x10000;
+  else return 0;
+  if (at + count > text.size()) return 0;
+  for (size_t i = 1; i < count; ++i) {
+    if ((byte(at + i) & 0xC0) != 0x80) return 0;
+    point = point << 6 | (byte(at + i) & 0x3F);
+  }
+  if (point < least || point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF)) return 0;
+  length = count;
+  return point;
 }
 
-// Whether XML 1.0 can hold the byte in text: every control character but tab, line feed and carriage
-// return is refused, even written as a character reference.
-bool IsForbiddenControl(char c) {
-  const auto u = static_cast<unsigned char>(c);
-  return u < 0x20 && u != '\t' && u != '\n' && u != '\r';
+// Whether XML 1.0 can hold the character at all: tab, line feed, carriage return, U+0020 to U+D7FF,
+// U+E000 to U+FFFD and U+10000 up. The other control characters have no form, not even a character
+// reference.
+bool IsXmlChar(char32_t c) {
+  return c == '\t' || c == '\n' || c == '\r' || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) ||
+         c >= 0x10000;
 }
 
-std::string WithoutControlCharacters(const char* text) {
-  std::string out(text);
-  out.erase(std::remove_if(out.begin(), out.end(), IsForbiddenControl), out.end());
+// The text with what XML cannot hold taken out: control characters are dropped; bytes that are no UTF-8
+// character, U+FFFE and U+FFFF become U+FFFD.
+std::string XmlText(const char* text) {
+  const std::string in(text);
+  std::string out;
+  out.reserve(in.size());
+  for (size_t i = 0; i < in.size();) {
+    size_t length = 0;
+    const char32_t c = DecodeUtf8(in, i, length);
+    if (length == 0 || (!IsXmlChar(c) && c >= 0x20)) {
+      out += "\xEF\xBF\xBD";
+      i += length != 0 ? length : 1;
+      continue;
+    }
+    if (IsXmlChar(c)) out.append(in, i, length);
+    i += length;
+  }
   return out;
 }
 
-// Removes the forbidden control characters from every value and attribute value under node.
-void DropControlCharacters(pugi::xml_node node) {
-  for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
-    const std::string value = WithoutControlCharacters(child.value());
-    if (value.size() != std::strlen(child.value())) child.set_value(value.c_str());
-    for (pugi::xml_attribute attribute = child.first_attribute(); attribute; attribute = attribute.next_attribute()) {
-      const std::string text = WithoutControlCharacters(attribute.value());
-      if (text.size() != std::strlen(attribute.value())) attribute.set_value(text.c_str());
+// An element or attribute name that XML accepts. A name with characters beyond ASCII is decided by the XML
+// reader the engine reads its documents with: the name alone as an empty element must parse, under that
+// very name.
+bool IsXmlName(const std::string& name) {
+  if (name.empty() || name.size() > 1024) return false;
+  // ASCII names are decided here: a letter, "_" or ":" first, then those, digits, "-" and ".".
+  const auto letter = [](unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == ':'; };
+  if (std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    return letter(static_cast<unsigned char>(name[0])) && std::all_of(name.begin(), name.end(), [&](char c) {
+             const auto u = static_cast<unsigned char>(c);
+             return letter(u) || (u >= '0' && u <= '9') || u == '-' || u == '.';
+           });
+  }
+  std::unique_ptr<XML_ParserStruct, decltype(&XML_ParserFree)> parser(XML_ParserCreate("UTF-8"), &XML_ParserFree);
+  if (!parser) return false;
+  struct Seen {
+    const std::string* name;
+    bool same = false;
+  } seen{&name};
+  XML_SetUserData(parser.get(), &seen);
+  XML_SetStartElementHandler(parser.get(), [](void* data, const XML_Char* element, const XML_Char** attributes) {
+    auto* s = static_cast<Seen*>(data);
+    s->same = *s->name == element && attributes[0] == nullptr;
+  });
+  const std::string document = "<" + name + "/>";
+  return XML_Parse(parser.get(), document.data(), static_cast<int>(document.size()), XML_TRUE) == XML_STATUS_OK &&
+         seen.same;
+}
+
+// A loaded name that XML does not accept, rewritten as one it does: ASCII letters, digits, "-", "." and "_"
+// stay, every other character becomes "_x" and its code point in hexadecimal and "_" (a byte that is no
+// UTF-8 character, its value), and a name that would start with a digit, "-" or "." is led by "_".
+std::string EscapedXmlName(const std::string& name) {
+  const char first = name.empty() ? '0' : name[0];
+  std::string out = (first >= '0' && first <= '9') || first == '-' || first == '.' || name.empty() ? "_" : "";
+  char hex[16];
+  for (size_t i = 0; i < name.size();) {
+    const auto c = static_cast<unsigned char>(name[i]);
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+        (c == '_' && name.compare(i, 2, "_x") != 0)) {
+      out += static_cast<char>(c);
+      ++i;
+      continue;
     }
-    DropControlCharacters(child);
+    size_t length = 0;
+    const char32_t point = DecodeUtf8(name, i, length);
+    std::snprintf(hex, sizeof hex, "_x%04X_", length != 0 ? static_cast<unsigned>(point) : c);
+    out += hex;
+    i += length != 0 ? length : 1;
+  }
+  return out;
+}
+
+// Makes the copy that is saved well-formed below `node`: names XML does not accept are escaped, an element
+// keeps the first of attributes of one name (an escaped name included), texts and values hold only what XML can, a
+// comment never holds "--" nor ends in "-", and a processing instruction's target is a name other than "xml".
+void MakeSavable(pugi::xml_node node) {
+  for (pugi::xml_node child = node.first_child(); child;) {
+    const pugi::xml_node next = child.next_sibling();
+    switch (child.type()) {
+      case pugi::node_element:
+        if (!IsXmlName(child.name())) child.set_name(EscapedXmlName(child.name()).c_str());
+        for (pugi::xml_attribute attribute = child.first_attribute(); attribute;) {
+          const pugi::xml_attribute following = attribute.next_attribute();
+          const std::string name = IsXmlName(attribute.name()) ? attribute.name() : EscapedXmlName(attribute.name());
+          // An element holds each attribute name once: a later one of the same name is dropped, and so is an
+          // escaped one whose name is taken.
+          const pugi::xml_attribute first = child.attribute(name.c_str());
+          if (name == attribute.name() ? first != attribute : static_cast<bool>(first)) {
+            child.remove_attribute(attribute);
+            attribute = following;
+            continue;
+          }
+          if (name != attribute.name()) attribute.set_name(name.c_str());
+          const std::string value = XmlText(attribute.value());
+          if (value != attribute.value()) attribute.set_value(value.c_str());
+          attribute = following;
+        }
+        MakeSavable(child);
+        break;
+      case pugi::node_comment: {
+        std::string value;
+        for (const char c : XmlText(child.value())) {
+          if (c == '-' && !value.empty() && value.back() == '-') value += ' ';
+          value += c;
+        }
+        if (!value.empty() && value.back() == '-') value += ' ';
+        if (value != child.value()) child.set_value(value.c_str());
+        break;
+      }
+      case pugi::node_pi: {
+        const std::string target = child.name();
+        if (!IsXmlName(target) || strcasecmp(target.c_str(), "xml") == 0) {
+          node.remove_child(child);
+          break;
+        }
+        const std::string value = XmlText(child.value());
+        if (value != child.value()) child.set_value(value.c_str());
+        break;
+      }
+      case pugi::node_pcdata:
+      case pugi::node_cdata: {
+        const std::string value = XmlText(child.value());
+        if (value != child.value()) child.set_value(value.c_str());
+        break;
+      }
+      default:
+        break;
+    }
+    child = next;
+  }
+}
+
+// A damaged file can leave what a document cannot hold beside its root element: text, further root elements
+// and a document type after the root. The copy that is saved keeps the first root element and drops those.
+void KeepOneRoot(pugi::xml_node document) {
+  bool root_seen = false;
+  for (pugi::xml_node child = document.first_child(); child;) {
+    const pugi::xml_node next = child.next_sibling();
+    const pugi::xml_node_type type = child.type();
+    if (type == pugi::node_pcdata || type == pugi::node_cdata || (type == pugi::node_element && root_seen) ||
+        (type == pugi::node_doctype && root_seen)) {
+      document.remove_child(child);
+    } else if (type == pugi::node_element) {
+      root_seen = true;
+    }
+    child = next;
   }
 }
 
@@ -391,8 +539,8 @@ bool XmlFile::Save(const wchar_t* path) {
     return false;
   }
   // The file written always loads again: in a copy, the declarations (a damaged file may leave a broken
-  // one, one out of place or several) become one well-formed declaration at the start, and the control
-  // characters XML cannot hold are dropped.
+  // one, one out of place or several) become one well-formed declaration at the start, and names, texts,
+  // comments and processing instructions a damaged or foreign file brought in are made well-formed.
   pugi::xml_document copy;
   copy.reset(*m_document);
   bool declared = false;
@@ -409,7 +557,8 @@ bool XmlFile::Save(const wchar_t* path) {
     declaration.append_attribute("version").set_value("1.0");
     declaration.append_attribute("encoding").set_value("UTF-8");
   }
-  DropControlCharacters(copy);
+  KeepOneRoot(copy);
+  MakeSavable(copy);
   std::ostringstream text;
   copy.save(text, "    ", pugi::format_default | pugi::format_no_declaration, pugi::encoding_utf8);
   return ReplaceFile(file, text.str());

@@ -58,6 +58,7 @@ class CloneTest : public ModelTest {
     cur_radius = 0;
     fore_rgb_color = 0;
     current_library_pattern_scale = 0;
+    delete[] BSR.colorize_table;  // the colorize methods' table, built by an earlier test
     BSR = BrushStateRec();
   }
 

@@ -420,7 +420,7 @@ TEST_F(DropTest, CloneDropTilesChangeNothing) {
 // A stroke of soft round dabs dragged across a photograph, written to look at.
 TEST_F(DropTest, SmearedStrokesOverAPhotograph) {
   const std::filesystem::path photo = std::filesystem::path(TINVOLO_SOURCE_ROOT) / "resources/demo/chelsea.png";
-  if (!std::filesystem::exists(photo)) GTEST_SKIP() << "no photograph at " << photo;
+  ASSERT_TRUE(std::filesystem::exists(photo)) << "no photograph at " << photo;
   const platform::Image image = platform::DecodeImageFile(photo);
   HostPicture p;
   p.width = image.width();
@@ -494,7 +494,7 @@ TEST_F(DropCanvasTest, AHardDropMovesTheCanvasTenColumnsAtItsRightEdge) {
   canvas* c = Marked(100, 100);
   UInt32 probe = 0;
   glbFunc.fdcGetPicturePixel(c, kPlaneImage, &probe, 5, 7);
-  if ((probe & 0x00FFFFFF) != (7u << 8 | 5u)) GTEST_SKIP() << "the host's single-pixel reader is not built yet";
+  ASSERT_EQ(probe & 0x00FFFFFF, 7u << 8 | 5u) << "the host's single-pixel reader reads the canvas";
   Pen pen(5, 15, 2, 7, [](int, int) { return 255; });
   drop_store(pen.get(), Point{50, 97}, nullptr, c, &state);
   for (int y = 46; y < 55; ++y)

@@ -68,6 +68,7 @@ class ImageHoseTest : public ModelTest {
     host_alerts.clear();
     undo_calls.clear();
     touches = 0;
+    delete[] BSR.colorize_table;  // the colorize methods' table, built by an earlier test
     BSR = BrushStateRec();
     BSR.mask_mode = 1;
     BSR.opacity_clamped = 0xFFFF;
@@ -85,6 +86,7 @@ class ImageHoseTest : public ModelTest {
       DisposePtr(reinterpret_cast<Ptr>(r));
       r = nullptr;
     }
+    delete[] BSR.colorize_table;  // the colorize methods' table, built by an earlier test
     BSR = BrushStateRec();
     bdef = BrushDefinition();
     glbFunc = saved_functions;

@@ -7,6 +7,7 @@
 #include "engine/core/painting_hooks.h"
 #include "engine/core/engine_globals.h"
 #include "engine/panels/layers_palette.h"
+#include "engine/panels/rulers_guides.h"
 #include "engine/panels/wand_hooks.h"
 #include "engine/foundation/strings/string_table.h"
 #include "engine/foundation/toolbox/engine_threads.h"
@@ -80,6 +81,7 @@ canvas::~canvas() {
     // Mosaics are never made in this engine: their lists are only emptied.
     initqueue(&mosaic_tiles);
     initqueue(&mosaic_attributes);
+    free_guides(this);  // the guide record itself is the application's
     cleanup_edges(this);
   }
   // Owned whether or not the canvas was finished by the factory.
@@ -89,10 +91,17 @@ canvas::~canvas() {
   frisket_backup = nullptr;
   delete file_type;
   file_type = nullptr;
+  DisposeHandle(paper_texture);
+  paper_texture = nullptr;
   if (cm_doc) cm_doc->Release();
   cm_doc = nullptr;
   // The mask entries are the canvas's; the picture part then disposes the user masks.
   dispose_mask_entries(this);
+}
+
+void canvas::setPaperTexture(char** handle) {
+  if (handle != paper_texture) DisposeHandle(paper_texture);
+  paper_texture = handle;
 }
 
 void canvas::setPathPOSIX(const TKdStringUTF8& path) {

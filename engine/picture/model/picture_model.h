@@ -437,7 +437,8 @@ class canvas : public picture {
   bool isTutorial() const { return tutorial != 0; }
   bool IsEmbeddedCloneSourceInvalid() const { return clone_source_invalid != 0; }
   void InvalidateEmbeddedCloneSource() { clone_source_invalid = 1; }
-  void setPaperTexture(char** handle) { paper_texture = handle; }
+  // The canvas owns its paper texture: a texture it held before is released.
+  void setPaperTexture(char** handle);
   // The screen is refreshed by the display renderer; nothing to do here.
   void Invalidate() {}
   void setFileName(const TKdStringUTF8& name) { file_name = name; }

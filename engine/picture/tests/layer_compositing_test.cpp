@@ -113,7 +113,7 @@ TEST(CruiserIteratorTest, AGroupSixteenLevelsDownEndsTheWalk) {
   Tree t;
   queue* list = &top;
   for (int i = 0; i < 16; ++i) {
-    char name[8];
+    char name[16];
     std::snprintf(name, sizeof name, "g%d", i);
     cruiser* g = t.Add(list, kKindGroup, name);
     g->open = 1;

@@ -38,6 +38,12 @@ std::string Saved(XmlFile& file, const fixture::TempDir& dir) {
   return ReadText(path);
 }
 
+// Whether the engine's own XML reader takes the file.
+bool WellFormed(const std::string& path) {
+  Ombrix::Tinvolo::Utility::XML::Document document;
+  return document.load(TKdStringUTF8(path.c_str()));
+}
+
 std::vector<std::string> FolderEntries(const std::string& folder) {
   std::vector<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename().string());
@@ -255,6 +261,10 @@ TEST(XmlFile, KeysOutsideTheWritingSubsetStoreNothing) {
       L"/preferences/item/@",            // empty attribute name
       L"/preferences/item/@1st",
       L"/preferences/item/text()",
+      L"/preferences/a\u00D7b",          // the multiplication sign is no name character
+      L"/preferences/\u0300accent",      // a combining mark cannot start a name
+      L"/preferences/item/@n\u00F7",     // nor is the division sign
+      L"/preferences/item[@\u2190='x']", // an arrow, in a predicate's attribute
   };
   for (const std::wstring& key : refused) {
     file.Set<SInt32>(key.c_str(), 1);
@@ -262,6 +272,17 @@ TEST(XmlFile, KeysOutsideTheWritingSubsetStoreNothing) {
   }
   file.SetSequence<Promise>(L"/preferences/list", {Promise()}, L"bad name");
   EXPECT_EQ(Saved(file, dir), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
+}
+
+TEST(XmlFile, NamesOfOtherScriptsAreStoredAndLoadAgain) {
+  fixture::TempDir dir;
+  XmlFile file(nullptr);
+  file.Set<std::wstring>(L"/pr\u00E9f\u00E9rences/\u8A2D\u5B9A/@\u00E9t\u00E9", L"oui");
+  const std::string saved = (std::filesystem::path(dir.path()) / "saved.xml").string();
+  ASSERT_TRUE(file.Save(Wide(saved).c_str()));
+  EXPECT_TRUE(WellFormed(saved));
+  EXPECT_EQ(XmlFile(Wide(saved).c_str()).Get<std::wstring>(L"/pr\u00E9f\u00E9rences/\u8A2D\u5B9A/@\u00E9t\u00E9", nullptr),
+            L"oui");
 }
 
 TEST(XmlFile, ASecondRootElementIsNeverMade) {
@@ -402,11 +423,6 @@ TEST(XmlFile, AFailedSaveKeepsThePreviousFileAndReturnsNormally) {
 namespace {
 
 // Whether the engine's event XML reader, which takes well-formed XML only, reads the whole file.
-bool WellFormed(const std::string& path) {
-  Ombrix::Tinvolo::Utility::XML::Document document;
-  return document.load(TKdStringUTF8(path.c_str()));
-}
-
 TEST(XmlFile, TheSavedFileAlwaysLoadsAgain) {
   // Damaged declarations and one out of place: each save writes one well-formed declaration first.
   const char* const loaded[] = {
@@ -428,6 +444,28 @@ TEST(XmlFile, TheSavedFileAlwaysLoadsAgain) {
     EXPECT_EQ(XmlFile(Wide(saved).c_str()).Get<std::wstring>(L"/preferences/datasource[@name='a']", nullptr), L"kept")
         << text;
   }
+}
+
+TEST(XmlFile, WhatALoadedFileHoldsThatXmlDoesNotIsMadeWellFormedOnSave) {
+  // Read leniently, written strictly: names with characters no XML name holds are escaped (a clash with an
+  // attribute already there drops the escaped one), bytes that are no UTF-8 become U+FFFD, a comment loses
+  // its "--", and a processing instruction without a proper target is dropped.
+  fixture::TempDir dir;
+  const std::string loaded = std::string("<preferences>") +
+                             "<a\xC3\x97" "b n\xC3\xB7=\"1\" n_x00F7_=\"kept\">x\xFFy</a\xC3\x97" "b>"
+                             "<!-- one -- two -->"
+                             "<?\xC3\x97pi data?>"
+                             "<ok\xC3\xA9 v=\"\xEF\xBF\xBE\"/>"
+                             "</preferences>";
+  XmlFile file(Wide(dir.Write("loaded.xml", loaded)).c_str());
+  const std::string text = Saved(file, dir);
+  EXPECT_TRUE(WellFormed(dir.path() + "/saved.xml")) << text;
+  EXPECT_NE(text.find("<a_x00D7_b n_x00F7_=\"kept\">x\xEF\xBF\xBDy</a_x00D7_b>"), std::string::npos) << text;
+  EXPECT_NE(text.find("<!-- one - - two -->"), std::string::npos) << text;
+  EXPECT_EQ(text.find("pi data"), std::string::npos) << text;
+  EXPECT_NE(text.find("<ok\xC3\xA9 v=\"\xEF\xBF\xBD\""), std::string::npos) << text;
+  // The document in memory keeps what was read.
+  EXPECT_TRUE(file.Exists(L"/preferences/a\u00D7b"));
 }
 
 TEST(XmlFile, ControlCharactersXmlCannotHoldAreNotSaved) {

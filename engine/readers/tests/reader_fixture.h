@@ -1,0 +1,74 @@
+// What the reader tests share: a tile pool, string tables and clean document globals (the picture model's
+// fixture), stop alerts recorded instead of shown, and row access to what a reader produced.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/foundation/diagnostics/alerts.h"
+#include "engine/picture/database/row_access.h"
+#include "engine/picture/model/picture_model.h"
+#include "engine/picture/tests/model_fixture.h"
+
+namespace readers_test {
+
+class ReaderTest : public ModelTest {
+ protected:
+  static inline std::vector<SInt16> stop_alerts;
+
+  void SetUp() override {
+    ModelTest::SetUp();
+    stop_alerts.clear();
+    saved_hook_ = get_stop_alert_hook();
+    set_stop_alert_hook([](SInt16, SInt16 index) { stop_alerts.push_back(index); });
+  }
+  void TearDown() override {
+    for (canvas* c : made_) dispose_picture(c);
+    made_.clear();
+    set_stop_alert_hook(saved_hook_);
+    ModelTest::TearDown();
+  }
+
+  // Disposes the canvas at the end of the test; passes it through.
+  canvas* Keep(canvas* c) {
+    if (c != nullptr) made_.push_back(c);
+    return c;
+  }
+
+  // The caution alerts reported so far, by number.
+  static std::vector<int> CautionAlerts() {
+    std::vector<int> numbers;
+    for (const std::string& line : alerts)
+      if (line.rfind("caution alert 1_", 0) == 0) numbers.push_back(std::stoi(line.substr(16)));
+    return numbers;
+  }
+
+  // Row y of a picture's image plane, `count` pixels from its content's column 0.
+  static std::vector<UInt32> Row(picture* p, int y, int count) {
+    std::vector<UInt32> row(static_cast<size_t>(count));
+    RIP_pb_get(p->image, static_cast<SInt16>(p->origin_v + y), p->origin_h, static_cast<SInt16>(count), row.data());
+    return row;
+  }
+  static UInt32 Pixel(picture* p, int x, int y) { return Row(p, y, x + 1)[static_cast<size_t>(x)]; }
+  // Every pixel of the picture's rectangle (for a floater, the part of the canvas it covers), row by row.
+  static std::vector<UInt32> Pixels(picture* p) {
+    std::vector<UInt32> all;
+    for (int y = 0; y < p->bounds.bottom - p->bounds.top; ++y) {
+      const std::vector<UInt32> row = Row(p, y, p->bounds.right - p->bounds.left);
+      all.insert(all.end(), row.begin(), row.end());
+    }
+    return all;
+  }
+
+  // The first floater of the canvas's list, or null.
+  static layer* FirstFloater(canvas* c) { return static_cast<layer*>(first_in<cruiser>(&c->children)); }
+
+ private:
+  StopAlertHook saved_hook_ = nullptr;
+  std::vector<canvas*> made_;
+};
+
+}  // namespace readers_test

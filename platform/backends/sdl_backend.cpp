@@ -1,0 +1,213 @@
+#include "platform/backends/sdl_backend.h"
+
+#include <SDL.h>
+#include <cairo.h>
+
+#include <algorithm>
+
+#include "platform/runloop/run_loop.h"
+
+namespace platform::backends {
+
+namespace {
+
+ui::Key keyFor(SDL_Keycode code) {
+  switch (code) {
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER:
+      return ui::Key::kReturn;
+    case SDLK_ESCAPE:
+      return ui::Key::kEscape;
+    case SDLK_BACKSPACE:
+      return ui::Key::kBackspace;
+    case SDLK_DELETE:
+      return ui::Key::kDelete;
+    case SDLK_TAB:
+      return ui::Key::kTab;
+    case SDLK_LEFT:
+      return ui::Key::kLeft;
+    case SDLK_RIGHT:
+      return ui::Key::kRight;
+    case SDLK_UP:
+      return ui::Key::kUp;
+    case SDLK_DOWN:
+      return ui::Key::kDown;
+    case SDLK_HOME:
+      return ui::Key::kHome;
+    case SDLK_END:
+      return ui::Key::kEnd;
+    default:
+      return ui::Key::kOther;
+  }
+}
+
+uint32_t modifiersFor(uint16_t mod) {
+  uint32_t out = ui::kModifierNone;
+  if (mod & KMOD_SHIFT) out |= ui::kModifierShift;
+  if (mod & KMOD_CTRL) out |= ui::kModifierControl;
+  if (mod & KMOD_ALT) out |= ui::kModifierAlt;
+  return out;
+}
+
+ui::Point pointOf(int x, int y) { return ui::Point{static_cast<float>(x), static_cast<float>(y)}; }
+
+}  // namespace
+
+SdlBackend::SdlBackend(ui::Window& window, Options const& options) : Backend(window) {
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    throw BackendError(std::string("cannot start SDL video: ") + SDL_GetError());
+  }
+  const ui::Size size = window.size();
+  uint32_t flags = SDL_WINDOW_SHOWN;
+  if (options.resizable) flags |= SDL_WINDOW_RESIZABLE;
+  sdl_window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
+                                 static_cast<int>(size.width), static_cast<int>(size.height), flags);
+  if (sdl_window_ != nullptr) renderer_ = SDL_CreateRenderer(sdl_window_, -1, 0);
+  if (renderer_ == nullptr) {
+    const std::string why = SDL_GetError();
+    if (sdl_window_ != nullptr) SDL_DestroyWindow(sdl_window_);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    throw BackendError("cannot open an SDL window: " + why);
+  }
+  // Desktop SDL collects text from the start; only a text field wants it.
+  SDL_StopTextInput();
+  window.setPresenter(this);
+  window.setNeedsDisplay();
+  std::shared_ptr<RunLoop> loop = RunLoop::main();
+  if (loop != nullptr && loop->isCurrent()) {
+    loop->setEventSource([this] { return pollEvents(); });
+    event_source_installed_ = true;
+  }
+}
+
+SdlBackend::~SdlBackend() {
+  if (event_source_installed_) {
+    if (std::shared_ptr<RunLoop> loop = RunLoop::main(); loop != nullptr && loop->isCurrent()) loop->setEventSource({});
+  }
+  window().setPresenter(nullptr);
+  if (texture_ != nullptr) SDL_DestroyTexture(texture_);
+  SDL_DestroyRenderer(renderer_);
+  SDL_DestroyWindow(sdl_window_);
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+void SdlBackend::present(ui::Window& window, std::vector<ui::Rect> const& rects) {
+  cairo_surface_t* surface = window.surface();
+  const int width = cairo_image_surface_get_width(surface);
+  const int height = cairo_image_surface_get_height(surface);
+  const int stride = cairo_image_surface_get_stride(surface);
+  unsigned char const* pixels = cairo_image_surface_get_data(surface);
+  bool whole = false;
+  if (texture_ == nullptr || texture_width_ != width || texture_height_ != height) {
+    if (texture_ != nullptr) SDL_DestroyTexture(texture_);
+    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, width, height);
+    if (texture_ == nullptr) return;
+    texture_width_ = width;
+    texture_height_ = height;
+    whole = true;
+  }
+  if (whole) {
+    SDL_UpdateTexture(texture_, nullptr, pixels, stride);
+  } else {
+    for (ui::Rect const& r : rects) {
+      const SDL_Rect part{static_cast<int>(r.x()), static_cast<int>(r.y()), static_cast<int>(r.width()),
+                          static_cast<int>(r.height())};
+      if (part.w <= 0 || part.h <= 0) continue;
+      SDL_UpdateTexture(texture_, &part, pixels + static_cast<size_t>(part.y) * static_cast<size_t>(stride) +
+                                             static_cast<size_t>(part.x) * 4,
+                        stride);
+    }
+  }
+  SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+  SDL_RenderPresent(renderer_);
+}
+
+void SdlBackend::presentAll() {
+  if (texture_ == nullptr) {
+    window().setNeedsDisplay();
+    return;
+  }
+  SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+  SDL_RenderPresent(renderer_);
+}
+
+bool SdlBackend::pollEvents() {
+  bool delivered = false;
+  SDL_Event event;
+  while (SDL_PollEvent(&event) != 0) {
+    handle(event);
+    delivered = true;
+  }
+  const bool wants_text = window().wantsTextInput();
+  if (wants_text != text_input_) {
+    text_input_ = wants_text;
+    if (wants_text) {
+      SDL_StartTextInput();
+    } else {
+      SDL_StopTextInput();
+    }
+  }
+  return delivered;
+}
+
+void SdlBackend::handle(SDL_Event const& event) {
+  ui::Window& win = window();
+  switch (event.type) {
+    case SDL_QUIT:
+      requestTermination();
+      break;
+    case SDL_WINDOWEVENT:
+      switch (event.window.event) {
+        case SDL_WINDOWEVENT_CLOSE:
+          requestTermination();
+          break;
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+          win.resize(ui::Size{static_cast<float>(event.window.data1), static_cast<float>(event.window.data2)});
+          break;
+        case SDL_WINDOWEVENT_EXPOSED:
+          presentAll();
+          break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+          win.cancelTouch();
+          break;
+        case SDL_WINDOWEVENT_MINIMIZED:
+          if (!minimised_) {
+            minimised_ = true;
+            win.cancelTouch();
+            if (delegate() != nullptr) delegate()->applicationDidEnterBackground();
+          }
+          break;
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_MAXIMIZED:
+          if (minimised_) {
+            minimised_ = false;
+            if (delegate() != nullptr) delegate()->applicationWillEnterForeground();
+          }
+          break;
+        default:
+          break;
+      }
+      break;
+    case SDL_MOUSEBUTTONDOWN:
+      if (event.button.button == SDL_BUTTON_LEFT) win.touchDown(pointOf(event.button.x, event.button.y));
+      break;
+    case SDL_MOUSEMOTION:
+      if ((event.motion.state & SDL_BUTTON_LMASK) != 0) win.touchMoved(pointOf(event.motion.x, event.motion.y));
+      break;
+    case SDL_MOUSEBUTTONUP:
+      if (event.button.button == SDL_BUTTON_LEFT) win.touchUp(pointOf(event.button.x, event.button.y));
+      break;
+    case SDL_KEYDOWN:
+      win.keyDown(ui::KeyEvent{keyFor(event.key.keysym.sym), modifiersFor(event.key.keysym.mod)});
+      break;
+    case SDL_TEXTINPUT:
+      win.insertText(event.text.text);
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace platform::backends

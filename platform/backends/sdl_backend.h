@@ -1,0 +1,67 @@
+// The SDL2 back-end: the window's tree shown in a desktop window, and the window's mouse and keyboard as
+// the tree's touches and keys.
+//
+// Showing: one SDL renderer and one streaming texture of the window's size in SDL's RGB888 format (the
+// same 0x00RRGGBB words as the window's cairo RGB24 surface); each display pass uploads only the
+// repainted rectangles into the texture, then copies the texture to the window and presents it. SDL picks
+// its renderer (SDL_RENDER_DRIVER chooses one; under Xvfb the software renderer is the one to use); no
+// vertical sync, so presenting never holds the main loop up.
+//
+// Input, polled by the main loop's event source at every pass (SDL's own signal handlers are off;
+// Backend::run() installs ours):
+//  - the left mouse button pressed, dragged and released: one touch (Window::touchDown/Moved/Up); focus
+//    lost or minimising cancels a touch that is down;
+//  - keys: Return, Escape, Backspace, Delete, Tab, arrows, Home and End to Window::keyDown; typed text
+//    (SDL text input, turned on while the first responder collects text) to Window::insertText;
+//  - resizing: Window::resize with the new size (layout follows in the next display pass);
+//  - minimised: applicationDidEnterBackground; restored after that: applicationWillEnterForeground;
+//  - close requested: termination (Backend::run() ends after applicationWillTerminate).
+// Main thread only; one SDL back-end at a time.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/backends/backend.h"
+#include "platform/ui/window.h"
+
+struct SDL_Window;
+struct SDL_Renderer;
+struct SDL_Texture;
+union SDL_Event;
+
+namespace platform::backends {
+
+class SdlBackend final : public Backend, public ui::Presenter {
+ public:
+  struct Options {
+    std::string title = "Lumavista Show";
+    bool resizable = true;
+  };
+
+  // Opens a desktop window of `window`'s size, becomes its presenter and the main loop's event source
+  // (when made on the main loop's thread). Throws BackendError naming SDL's complaint when there is no
+  // display or SDL cannot make the window.
+  SdlBackend(ui::Window& window, Options const& options);
+  ~SdlBackend() override;
+
+  void present(ui::Window& window, std::vector<ui::Rect> const& rects) override;
+
+  bool minimised() const { return minimised_; }
+
+ private:
+  bool pollEvents();
+  void handle(SDL_Event const& event);
+  void presentAll();
+
+  SDL_Window* sdl_window_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  SDL_Texture* texture_ = nullptr;
+  int texture_width_ = 0;
+  int texture_height_ = 0;
+  bool event_source_installed_ = false;
+  bool minimised_ = false;
+  bool text_input_ = false;
+};
+
+}  // namespace platform::backends

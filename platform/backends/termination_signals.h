@@ -1,0 +1,22 @@
+// SIGTERM and SIGINT as requests to end the application in order, instead of killing it on the spot.
+//
+// While a TerminationSignals object lives, both signals only set a flag (async-signal-safe: an atomic
+// store) that the main loop polls between passes, at most kIdleWaitBound apart, so the application
+// saves its state and ends the loop itself. Their former handlers come back when the object goes.
+// One object at a time; made and destroyed on the main thread.
+#pragma once
+
+namespace platform::backends {
+
+class TerminationSignals {
+ public:
+  TerminationSignals();
+  ~TerminationSignals();
+  TerminationSignals(TerminationSignals const&) = delete;
+  TerminationSignals& operator=(TerminationSignals const&) = delete;
+
+  // The signal that arrived since the object was made (SIGTERM or SIGINT), or 0. Any thread.
+  static int received();
+};
+
+}  // namespace platform::backends

@@ -1,0 +1,213 @@
+// The back-ends: the offscreen one runs the loop until asked to end and tells the delegate; SIGTERM ends a
+// run in order; the SDL one (on SDL's window-less "dummy" video driver) turns SDL's events into touches,
+// resizes and lifecycle calls, and uploads exactly the window's pixels into its texture.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/backends/offscreen_backend.h"
+#include "platform/backends/sdl_backend.h"
+#include "platform/backends/termination_signals.h"
+#include "platform/core/clock.h"
+#include "platform/runloop/run_loop.h"
+#include "platform/runloop/timer.h"
+#include "platform/ui/drawing.h"
+#include "platform/ui/view.h"
+#include "platform/ui/window.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using namespace platform::ui;
+using platform::MainThreadScope;
+using platform::VirtualClock;
+using platform::backends::OffscreenBackend;
+using platform::backends::SdlBackend;
+using platform::backends::TerminationSignals;
+
+struct RecordingDelegate : ApplicationDelegate {
+  void applicationDidEnterBackground() override { calls.push_back("background"); }
+  void applicationWillEnterForeground() override { calls.push_back("foreground"); }
+  void applicationWillTerminate() override { calls.push_back("terminate"); }
+  std::vector<std::string> calls;
+};
+
+// Records the phases of the touches it gets.
+class TouchLog : public View {
+ public:
+  using View::View;
+  void touchesBegan(TouchSet const& t, TouchEvent const*) override { log(t, "began"); }
+  void touchesMoved(TouchSet const& t, TouchEvent const*) override { log(t, "moved"); }
+  void touchesEnded(TouchSet const& t, TouchEvent const*) override { log(t, "ended"); }
+  void touchesCancelled(TouchSet const& t, TouchEvent const*) override { log(t, "cancelled"); }
+  std::vector<std::string> phases;
+
+ private:
+  void log(TouchSet const& touches, char const* phase) {
+    std::string entry = phase;
+    if (!touches.empty()) {
+      const Point p = touches.front()->locationInView(this);
+      entry += " " + std::to_string(static_cast<int>(p.x)) + "," + std::to_string(static_cast<int>(p.y));
+    }
+    phases.push_back(entry);
+  }
+};
+
+class Backends : public ::testing::Test {
+ protected:
+  std::shared_ptr<VirtualClock> clock = std::make_shared<VirtualClock>(VirtualClock::Mode::kAutoAdvance);
+  MainThreadScope main{clock};
+  Window window{Size{64, 48}};
+  RecordingDelegate delegate;
+};
+
+TEST_F(Backends, OffscreenRunEndsWhenAskedAndTellsTheDelegateLast) {
+  OffscreenBackend backend(window);
+  std::vector<Rect> repainted;
+  backend.setFrameCallback([&](Window&, std::vector<Rect> const& rects) { repainted = rects; });
+  auto root = std::make_shared<View>();
+  root->setBackgroundColor(Color::white());
+  window.setRootView(root);
+  int ticks = 0;
+  auto timer = main.loop().scheduleRepeating(10ms, [&](platform::Timer&) {
+    if (++ticks == 3) backend.requestTermination();
+  });
+  backend.run(main.loop(), delegate);
+  EXPECT_EQ(ticks, 3);
+  EXPECT_EQ(delegate.calls, std::vector<std::string>{"terminate"});
+  EXPECT_EQ(backend.framesPresented(), 1u);  // the first frame; nothing changed after it
+  ASSERT_EQ(repainted.size(), 1u);
+  EXPECT_EQ(repainted.front(), Rect(0, 0, 64, 48));
+  timer->invalidate();
+}
+
+TEST_F(Backends, SigtermEndsTheRunInOrderAndTheFormerHandlerComesBack) {
+  OffscreenBackend backend(window);
+  auto timer = main.loop().scheduleOnce(20ms, [](platform::Timer&) { std::raise(SIGTERM); });
+  backend.run(main.loop(), delegate);
+  EXPECT_EQ(delegate.calls, std::vector<std::string>{"terminate"});
+  // Outside run() the default action is back: a child killed by SIGTERM dies of it.
+  EXPECT_EXIT(std::raise(SIGTERM), ::testing::KilledBySignal(SIGTERM), "");
+  {
+    TerminationSignals signals;
+    EXPECT_EQ(TerminationSignals::received(), 0);
+    std::raise(SIGINT);
+    EXPECT_EQ(TerminationSignals::received(), SIGINT);
+    EXPECT_THROW(TerminationSignals second, std::logic_error);
+  }
+}
+
+// SDL on its window-less driver: everything but a visible window.
+class SdlBackendTest : public Backends {
+ protected:
+  void SetUp() override {
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    setenv("SDL_RENDER_DRIVER", "software", 1);
+    try {
+      backend = std::make_unique<SdlBackend>(window, SdlBackend::Options{});
+    } catch (platform::backends::BackendError const& e) {
+      GTEST_SKIP() << e.what();
+    }
+    root->setBackgroundColor(Color::rgb255(10, 20, 30));
+    window.setRootView(root);
+    root->addSubview(target);
+    target->setBackgroundColor(Color::rgb255(200, 100, 50));
+  }
+
+  static void push(SDL_Event event) { ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError(); }
+  static SDL_Event windowEvent(uint8_t what, int data1 = 0, int data2 = 0) {
+    SDL_Event e = {};
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = what;
+    e.window.data1 = data1;
+    e.window.data2 = data2;
+    return e;
+  }
+  static SDL_Event button(uint32_t type, int x, int y) {
+    SDL_Event e = {};
+    e.type = type;
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.x = x;
+    e.button.y = y;
+    return e;
+  }
+  static SDL_Event motion(int x, int y) {
+    SDL_Event e = {};
+    e.type = SDL_MOUSEMOTION;
+    e.motion.state = SDL_BUTTON_LMASK;
+    e.motion.x = x;
+    e.motion.y = y;
+    return e;
+  }
+
+  std::unique_ptr<SdlBackend> backend;
+  std::shared_ptr<View> root = std::make_shared<View>();
+  std::shared_ptr<TouchLog> target = std::make_shared<TouchLog>(Rect(10, 10, 20, 20));
+};
+
+TEST_F(SdlBackendTest, MouseButtonsBecomeOneTouchOfTheViewUnderThePress) {
+  push(button(SDL_MOUSEBUTTONDOWN, 15, 12));
+  push(motion(40, 30));
+  push(button(SDL_MOUSEBUTTONUP, 41, 31));
+  push(button(SDL_MOUSEBUTTONDOWN, 50, 40));  // outside the target: the root does not log
+  push(button(SDL_MOUSEBUTTONUP, 50, 40));
+  main.loop().runOnce();
+  EXPECT_EQ(target->phases, (std::vector<std::string>{"began 5,2", "moved 30,20", "ended 31,21"}));
+  // Losing the focus while a touch is down cancels it.
+  push(button(SDL_MOUSEBUTTONDOWN, 20, 20));
+  push(windowEvent(SDL_WINDOWEVENT_FOCUS_LOST));
+  main.loop().runOnce();
+  EXPECT_EQ(target->phases.back(), "cancelled 10,10");
+  EXPECT_FALSE(window.touchIsDown());
+}
+
+TEST_F(SdlBackendTest, LifecycleEventsReachTheDelegateAndCloseEndsTheRun) {
+  auto timer = main.loop().scheduleOnce(10ms, [&](platform::Timer&) {
+    push(windowEvent(SDL_WINDOWEVENT_MINIMIZED));
+    push(windowEvent(SDL_WINDOWEVENT_MINIMIZED));  // told once
+    push(windowEvent(SDL_WINDOWEVENT_RESTORED));
+    push(windowEvent(SDL_WINDOWEVENT_RESTORED));   // not minimised any more: nothing
+    push(windowEvent(SDL_WINDOWEVENT_CLOSE));
+  });
+  backend->run(main.loop(), delegate);
+  EXPECT_EQ(delegate.calls, (std::vector<std::string>{"background", "foreground", "terminate"}));
+}
+
+TEST_F(SdlBackendTest, ResizingResizesTheWindowAndLaysTheRootOut) {
+  target->setAutoresizingMask(kFlexibleWidth | kFlexibleHeight);
+  push(windowEvent(SDL_WINDOWEVENT_SIZE_CHANGED, 100, 80));
+  main.loop().runOnce();
+  EXPECT_EQ(window.size(), (Size{100, 80}));
+  EXPECT_EQ(root->frame(), Rect(0, 0, 100, 80));
+  EXPECT_EQ(target->frame(), Rect(10, 10, 56, 52));
+}
+
+TEST_F(SdlBackendTest, TheRendererShowsTheWindowsPixelsAfterPartialUpdates) {
+  main.loop().runOnce();
+  target->setBackgroundColor(Color::rgb255(1, 2, 3));  // a partial repaint: the target's rectangle only
+  main.loop().runOnce();
+  const int width = static_cast<int>(window.size().width), height = static_cast<int>(window.size().height);
+  std::vector<uint32_t> shown(static_cast<size_t>(width) * height);
+  SDL_Renderer* renderer = SDL_GetRenderer(SDL_GetWindowFromID(1));
+  ASSERT_NE(renderer, nullptr);
+  ASSERT_EQ(SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_RGB888, shown.data(), width * 4), 0)
+      << SDL_GetError();
+  const platform::Image composed = window.snapshot();
+  int differing = 0;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      if ((shown[static_cast<size_t>(y) * width + x] & 0xFFFFFFu) != composed.Pixel(x, y)) ++differing;
+    }
+  }
+  EXPECT_EQ(differing, 0);
+  EXPECT_EQ(composed.Pixel(15, 15), 0x010203u);
+  EXPECT_EQ(composed.Pixel(5, 5), 0x0A141Eu);
+}
+
+}  // namespace

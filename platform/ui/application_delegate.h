@@ -1,0 +1,20 @@
+// The application's side of its lifecycle, told by the back-end that runs the main loop.
+//
+// A desktop window stands in for the tablet's application states: minimising the window sends the
+// application to the background, restoring it brings it back, and closing the window or a SIGTERM ends
+// it. Each call comes on the main thread, from inside the main loop; applicationWillTerminate() is the
+// last call before the back-end's run() returns, so whatever must be saved is saved there.
+#pragma once
+
+namespace platform::ui {
+
+class ApplicationDelegate {
+ public:
+  virtual ~ApplicationDelegate() = default;
+
+  virtual void applicationDidEnterBackground() {}
+  virtual void applicationWillEnterForeground() {}
+  virtual void applicationWillTerminate() {}
+};
+
+}  // namespace platform::ui

@@ -1,0 +1,399 @@
+// The view tree drawn offscreen: visibility, group alpha, order, retained pixels, dirty rectangles,
+// clipping, autoresizing and the layout pass, read back from the window's pixels.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+#include "platform/core/clock.h"
+#include "platform/graphics/image.h"
+#include "platform/runloop/run_loop.h"
+#include "platform/ui/drawing.h"
+#include "platform/ui/tests/ui_test_support.h"
+#include "platform/ui/view.h"
+#include "platform/ui/view_controller.h"
+#include "platform/ui/window.h"
+
+namespace {
+
+using namespace ui_test;
+using platform::Image;
+using platform::PixelBuffer;
+
+constexpr uint32_t kWhite = 0xFFFFFF;
+constexpr uint32_t kRed = 0xFF0000;
+constexpr uint32_t kGreen = 0x00FF00;
+constexpr uint32_t kBlue = 0x0000FF;
+
+class RecordingPresenter : public Presenter {
+ public:
+  void present(Window&, std::vector<Rect> const& rects) override { presented.push_back(rects); }
+  std::vector<std::vector<Rect>> presented;
+};
+
+class ViewTree : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root->setBackgroundColor(Color::white());
+    window.setRootView(root);
+    window.setPresenter(&presenter);
+    window.display();
+    presenter.presented.clear();
+  }
+
+  Window window{Size{100.0f, 100.0f}};
+  std::shared_ptr<View> root = std::make_shared<View>();
+  RecordingPresenter presenter;
+};
+
+TEST_F(ViewTree, TheRootFillsTheWindowAndTheWindowIsBlackWhereNothingDraws) {
+  EXPECT_EQ(root->frame(), Rect(0, 0, 100, 100));
+  EXPECT_EQ(pixel(window, 50, 50), kWhite);
+  Window bare{Size{8.0f, 8.0f}};
+  bare.display();
+  EXPECT_EQ(pixel(bare, 3, 3), 0x000000u);
+}
+
+TEST_F(ViewTree, AHiddenChildDrawsNothingAndIsNotAskedTo) {
+  auto child = solid(Rect(10, 10, 30, 30), Color::rgb255(255, 0, 0));
+  child->setHidden(true);
+  root->addSubview(child);
+  window.display();
+  EXPECT_EQ(pixel(window, 20, 20), kWhite);
+  EXPECT_TRUE(child->dirties.empty());
+
+  child->setHidden(false);
+  window.display();
+  EXPECT_EQ(pixel(window, 20, 20), kRed);
+
+  // Hiding the parent hides the child too.
+  auto parent = std::make_shared<View>(Rect(50, 50, 40, 40));
+  auto inner = solid(Rect(0, 0, 10, 10), Color::rgb255(255, 0, 0));
+  parent->addSubview(inner);
+  root->addSubview(parent);
+  window.display();
+  EXPECT_EQ(pixel(window, 55, 55), kRed);
+  parent->setHidden(true);
+  window.display();
+  EXPECT_EQ(pixel(window, 55, 55), kWhite);
+}
+
+TEST_F(ViewTree, AHalfTransparentChildOverWhiteGivesTheMixedValue) {
+  auto child = solid(Rect(10, 10, 30, 30), Color::black());
+  child->setAlpha(0.5f);
+  root->addSubview(child);
+  window.display();
+  const uint32_t p = pixel(window, 20, 20);
+  EXPECT_NEAR(red(p), 128, 1);
+  EXPECT_NEAR(green(p), 128, 1);
+  EXPECT_NEAR(blue(p), 128, 1);
+}
+
+TEST_F(ViewTree, AlphaAppliesToAViewAndItsSubviewsAsOneGroup) {
+  // Two opaque black squares overlapping inside a half-transparent parent: where they overlap the result
+  // is the same grey as where only one of them is, not darker.
+  auto group = std::make_shared<View>(Rect(0, 0, 100, 100));
+  group->addSubview(solid(Rect(10, 10, 40, 40), Color::black()));
+  group->addSubview(solid(Rect(30, 30, 40, 40), Color::black()));
+  group->setAlpha(0.5f);
+  root->addSubview(group);
+  window.display();
+  const uint32_t single = pixel(window, 15, 15);
+  const uint32_t overlap = pixel(window, 40, 40);
+  EXPECT_EQ(single, overlap);
+  EXPECT_NEAR(red(single), 128, 1);
+  EXPECT_EQ(pixel(window, 80, 80), kWhite);
+}
+
+TEST_F(ViewTree, LaterSubviewsDrawAboveAndBringToFrontReordersThem) {
+  auto lower = solid(Rect(10, 10, 40, 40), Color::rgb255(255, 0, 0));
+  auto upper = solid(Rect(30, 30, 40, 40), Color::rgb255(0, 0, 255));
+  root->addSubview(lower);
+  root->addSubview(upper);
+  window.display();
+  EXPECT_EQ(pixel(window, 40, 40), kBlue);
+
+  root->bringSubviewToFront(lower.get());
+  window.display();
+  EXPECT_EQ(pixel(window, 40, 40), kRed);
+  EXPECT_EQ(root->subviews().back(), lower);
+
+  root->sendSubviewToBack(lower.get());
+  window.display();
+  EXPECT_EQ(pixel(window, 40, 40), kBlue);
+
+  root->insertSubviewAbove(lower, upper.get());
+  window.display();
+  EXPECT_EQ(pixel(window, 40, 40), kRed);
+  root->insertSubviewBelow(lower, upper.get());
+  window.display();
+  EXPECT_EQ(pixel(window, 40, 40), kBlue);
+}
+
+TEST_F(ViewTree, ARetainedSurfaceKeepsThePixelsOutsideTheDirtyRectangle) {
+  Color colour = Color::rgb255(0, 255, 0);
+  auto canvas = std::make_shared<PaintView>(Rect(0, 0, 100, 100),
+                                            [&colour](cairo_t* cr, Rect) { fillRect(cr, Rect(-500, -500, 1000, 1000), colour); });
+  canvas->setOpaque(true);
+  canvas->setRetainsContent(true);
+  root->addSubview(canvas);
+  window.display();
+  EXPECT_EQ(pixel(window, 50, 50), kGreen);
+
+  colour = Color::rgb255(255, 0, 0);
+  canvas->setNeedsDisplayInRect(Rect(10, 10, 20, 20));
+  window.display();
+  EXPECT_EQ(pixel(window, 15, 15), kRed);
+  EXPECT_EQ(pixel(window, 50, 50), kGreen);
+  EXPECT_EQ(pixel(window, 9, 15), kGreen);
+  EXPECT_EQ(pixel(window, 30, 15), kGreen);
+  ASSERT_EQ(canvas->dirties.size(), 2u);
+  EXPECT_EQ(canvas->dirties.back(), Rect(10, 10, 20, 20));
+
+  // Something above it coming and going repaints the window there from the kept pixels, without asking
+  // the canvas to draw.
+  auto overlay = solid(Rect(40, 40, 20, 20), Color::rgb255(0, 0, 255));
+  root->addSubview(overlay);
+  window.display();
+  overlay->removeFromSuperview();
+  window.display();
+  EXPECT_EQ(pixel(window, 50, 50), kGreen);
+  EXPECT_EQ(canvas->dirties.size(), 2u);
+}
+
+TEST_F(ViewTree, AnEngineImageLandsByteExactInPlainAndRetainedViews) {
+  PixelBuffer buffer(37, 23);
+  uint32_t state = 12345;
+  for (int y = 0; y < buffer.height(); ++y) {
+    for (int x = 0; x < buffer.width(); ++x) {
+      state = state * 1664525u + 1013904223u;
+      buffer.Row(y)[x] = state >> 8;
+    }
+  }
+  const Image image(std::move(buffer));
+  for (bool retained : {false, true}) {
+    SCOPED_TRACE(retained ? "retained" : "plain");
+    auto view = std::make_shared<PaintView>(Rect(0, 0, 100, 100),
+                                            [&](cairo_t* cr, Rect) { drawImage(cr, image, Rect(5, 7, 37, 23)); });
+    view->setOpaque(retained);
+    view->setRetainsContent(retained);
+    root->addSubview(view);
+    window.display();
+    int mismatches = 0;
+    for (int y = 0; y < image.height(); ++y) {
+      for (int x = 0; x < image.width(); ++x) mismatches += pixel(window, 5 + x, 7 + y) != (image.Pixel(x, y) & 0xFFFFFFu);
+    }
+    EXPECT_EQ(mismatches, 0);
+    view->removeFromSuperview();
+  }
+}
+
+TEST_F(ViewTree, DrawRectCannotPaintOutsideItsDirtyRectangle) {
+  for (bool retained : {false, true}) {
+    SCOPED_TRACE(retained ? "retained" : "plain");
+    Color colour = Color::rgb255(0, 255, 0);
+    auto view = std::make_shared<PaintView>(Rect(20, 20, 60, 60), [&colour](cairo_t* cr, Rect) {
+      // Paints everything it can: the whole plane, unbounded.
+      cairo_set_source_rgb(cr, colour.red, colour.green, colour.blue);
+      cairo_paint(cr);
+    });
+    view->setRetainsContent(retained);
+    root->addSubview(view);
+    window.display();
+    EXPECT_EQ(pixel(window, 50, 50), kGreen);
+    EXPECT_EQ(pixel(window, 10, 10), kWhite);
+
+    colour = Color::rgb255(255, 0, 0);
+    view->setNeedsDisplayInRect(Rect(10, 10, 10, 10));  // bounds coordinates: window 30..40
+    window.display();
+    EXPECT_EQ(view->dirties.back(), Rect(10, 10, 10, 10));
+    EXPECT_EQ(pixel(window, 35, 35), kRed);
+    EXPECT_EQ(pixel(window, 29, 35), kGreen);
+    EXPECT_EQ(pixel(window, 40, 35), kGreen);
+    EXPECT_EQ(pixel(window, 35, 40), kGreen);
+    EXPECT_EQ(pixel(window, 10, 10), kWhite);
+    view->removeFromSuperview();
+    window.display();
+  }
+}
+
+TEST_F(ViewTree, OnlyTheMarkedPixelsAreRepaintedAndPresented) {
+  auto view = solid(Rect(0, 0, 100, 100), Color::rgb255(0, 255, 0));
+  root->addSubview(view);
+  window.display();
+  presenter.presented.clear();
+  view->dirties.clear();
+
+  window.display();  // nothing marked: nothing drawn or presented
+  EXPECT_TRUE(presenter.presented.empty());
+  EXPECT_TRUE(view->dirties.empty());
+
+  view->setNeedsDisplayInRect(Rect(10.5f, 10.0f, 5.0f, 5.0f));
+  window.display();
+  ASSERT_EQ(presenter.presented.size(), 1u);
+  EXPECT_EQ(presenter.presented[0], std::vector<Rect>{Rect(10, 10, 6, 5)});  // whole pixels around it
+
+  // A move repaints where the view was and where it is.
+  auto small = solid(Rect(0, 0, 10, 10), Color::rgb255(255, 0, 0));
+  root->addSubview(small);
+  window.display();
+  presenter.presented.clear();
+  small->setFrame(Rect(50, 50, 10, 10));
+  window.display();
+  ASSERT_EQ(presenter.presented.size(), 1u);
+  EXPECT_EQ(presenter.presented[0], (std::vector<Rect>{Rect(0, 0, 10, 10), Rect(50, 50, 10, 10)}));
+  EXPECT_EQ(pixel(window, 5, 5), kGreen);
+  EXPECT_EQ(pixel(window, 55, 55), kRed);
+}
+
+TEST_F(ViewTree, SubviewsDrawOutsideTheirSuperviewUnlessItClips) {
+  auto parent = std::make_shared<View>(Rect(10, 10, 30, 30));
+  parent->addSubview(solid(Rect(20, 20, 30, 30), Color::rgb255(255, 0, 0)));  // window 30..60
+  root->addSubview(parent);
+  window.display();
+  EXPECT_EQ(pixel(window, 35, 35), kRed);
+  EXPECT_EQ(pixel(window, 50, 50), kRed);
+  parent->setClipsToBounds(true);
+  window.display();
+  EXPECT_EQ(pixel(window, 35, 35), kRed);
+  EXPECT_EQ(pixel(window, 50, 50), kWhite);
+}
+
+TEST_F(ViewTree, TheBoundsOriginShiftsTheSubviews) {
+  auto scroller = std::make_shared<View>(Rect(0, 0, 100, 100));
+  auto content = solid(Rect(20, 0, 10, 10), Color::rgb255(255, 0, 0));
+  scroller->addSubview(content);
+  root->addSubview(scroller);
+  scroller->setBoundsOrigin(Point{10, 0});
+  window.display();
+  EXPECT_EQ(pixel(window, 12, 5), kRed);
+  EXPECT_EQ(pixel(window, 25, 5), kWhite);
+  EXPECT_EQ(content->convertPoint(Point{0, 0}, nullptr), (Point{10, 0}));
+}
+
+TEST_F(ViewTree, AViewCannotContainItselfAndAddingAgainMovesIt) {
+  auto a = std::make_shared<View>(Rect(0, 0, 10, 10));
+  auto b = std::make_shared<View>(Rect(0, 0, 10, 10));
+  a->addSubview(b);
+  EXPECT_THROW(b->addSubview(a), std::invalid_argument);
+  EXPECT_THROW(a->addSubview(a), std::invalid_argument);
+  EXPECT_THROW(a->addSubview(nullptr), std::invalid_argument);
+  root->addSubview(b);
+  EXPECT_EQ(b->superview(), root.get());
+  EXPECT_TRUE(a->subviews().empty());
+  EXPECT_EQ(b->window(), &window);
+  b->removeFromSuperview();
+  EXPECT_EQ(b->window(), nullptr);
+  EXPECT_EQ(b->superview(), nullptr);
+}
+
+struct AutoresizeCase {
+  char const* name;
+  uint32_t mask;
+  Rect before;  // in a 200 x 100 superview
+  Rect after;   // once it is 300 x 150
+};
+
+TEST(Autoresizing, FlexiblePartsShareTheChangeInProportionToTheirSizes) {
+  const AutoresizeCase cases[] = {
+      {"none", kAutoresizeNone, Rect(20, 10, 100, 50), Rect(20, 10, 100, 50)},
+      {"four margins (45) stay centred", 45, Rect(50, 25, 100, 50), Rect(100, 50, 100, 50)},
+      {"flexible width and height", kFlexibleWidth | kFlexibleHeight, Rect(20, 10, 160, 80), Rect(20, 10, 260, 130)},
+      {"flexible left margin keeps the right distance", kFlexibleLeftMargin, Rect(150, 0, 40, 20),
+       Rect(250, 0, 40, 20)},
+      {"flexible top margin keeps the bottom distance", kFlexibleTopMargin, Rect(0, 60, 40, 20), Rect(0, 110, 40, 20)},
+      {"width and right margin by size", kFlexibleWidth | kFlexibleRightMargin, Rect(0, 0, 150, 20),
+       Rect(0, 0, 225, 20)},
+      {"all flexible parts of zero size share evenly", kFlexibleLeftMargin | kFlexibleWidth, Rect(0, 0, 0, 20),
+       Rect(50, 0, 50, 20)},
+  };
+  for (AutoresizeCase const& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto parent = std::make_shared<View>(Rect(0, 0, 200, 100));
+    auto child = std::make_shared<View>(c.before);
+    child->setAutoresizingMask(c.mask);
+    parent->addSubview(child);
+    parent->setFrame(Rect(0, 0, 300, 150));
+    EXPECT_EQ(child->frame(), c.after);
+  }
+  // A superview that does not autoresize leaves its subviews alone.
+  auto parent = std::make_shared<View>(Rect(0, 0, 200, 100));
+  auto child = std::make_shared<View>(Rect(0, 0, 200, 100));
+  child->setAutoresizingMask(kFlexibleWidth);
+  parent->addSubview(child);
+  parent->setAutoresizesSubviews(false);
+  parent->setFrame(Rect(0, 0, 300, 100));
+  EXPECT_EQ(child->frame(), Rect(0, 0, 200, 100));
+}
+
+class CountingView : public View {
+ public:
+  using View::View;
+  void layoutSubviews() override { ++layouts; }
+  int layouts = 0;
+};
+
+class LayoutController : public ViewController {
+ public:
+  std::vector<std::string> calls;
+  void viewWillLayoutSubviews() override { calls.push_back("will " + size()); }
+  void viewDidLayoutSubviews() override { calls.push_back("did " + size()); }
+  void viewWillAppear(bool) override { calls.push_back("appear"); }
+
+ protected:
+  void loadView() override {
+    auto view = std::make_shared<CountingView>(Rect(0, 0, 1024, 768));
+    setView(view);
+  }
+
+ private:
+  std::string size() {
+    return std::to_string(static_cast<int>(view().frame().width())) + "x" +
+           std::to_string(static_cast<int>(view().frame().height()));
+  }
+};
+
+TEST(WindowLayout, AResizeLaysTheRootControllerOutInTheNextDisplayPassWithItsSubviewsFollowingTheirMasks) {
+  Window window{Size{1024, 768}};
+  auto controller = std::make_shared<LayoutController>();
+  window.setRootViewController(controller);
+  auto panel = std::make_shared<CountingView>(Rect(824, 0, 200, 44));
+  panel->setAutoresizingMask(kFlexibleLeftMargin);
+  controller->view().addSubview(panel);
+  window.display();
+  controller->calls.clear();
+  auto* root = static_cast<CountingView*>(&controller->view());
+  const int root_layouts = root->layouts;
+
+  window.resize(Size{768, 1024});
+  EXPECT_EQ(panel->frame(), Rect(568, 0, 200, 44));  // at once: the right edge keeps its distance
+  EXPECT_EQ(root->layouts, root_layouts);            // the layout waits for the display pass
+  window.display();
+  EXPECT_EQ(root->layouts, root_layouts + 1);
+  EXPECT_EQ(controller->calls, (std::vector<std::string>{"will 768x1024", "did 768x1024"}));
+  EXPECT_EQ(cairo_image_surface_get_width(window.surface()), 768);
+  window.display();
+  EXPECT_EQ(root->layouts, root_layouts + 1);
+}
+
+TEST(WindowDisplayPass, TheMainLoopDrawsMarkedViewsAtTheEndOfEveryPass) {
+  platform::MainThreadScope main(std::make_shared<platform::VirtualClock>());
+  Window window{Size{50, 50}};
+  auto view = solid(Rect(0, 0, 50, 50), Color::rgb255(0, 0, 255));
+  window.setRootView(view);
+  main.loop().runOnce();
+  EXPECT_EQ(pixel(window, 10, 10), kBlue);
+  const uint64_t presents = window.presentCount();
+  const size_t draws = view->dirties.size();
+  main.loop().runOnce();
+  EXPECT_EQ(window.presentCount(), presents);
+  EXPECT_EQ(view->dirties.size(), draws);
+  view->setNeedsDisplayInRect(Rect(1, 1, 2, 2));
+  main.loop().runOnce();
+  EXPECT_EQ(window.presentCount(), presents + 1);
+  EXPECT_EQ(view->dirties.back(), Rect(1, 1, 2, 2));
+}
+
+}  // namespace

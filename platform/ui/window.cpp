@@ -1,0 +1,412 @@
+#include "platform/ui/window.h"
+
+#include <cairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "platform/graphics/image_codec.h"
+#include "platform/runloop/run_loop.h"
+#include "platform/ui/view.h"
+#include "platform/ui/view_controller.h"
+
+namespace platform::ui {
+
+namespace {
+
+// A region of more rectangles than this is repainted as its bounding box: one walk of the tree.
+constexpr int kMaxRectsPerPass = 8;
+
+float wholeSide(float side) {
+  if (!std::isfinite(side) || side < 1.0f) return 1.0f;
+  return std::min(std::round(side), static_cast<float>(kMaxImageSide));
+}
+
+Rect toRect(cairo_rectangle_int_t const& r) {
+  return Rect(static_cast<float>(r.x), static_cast<float>(r.y), static_cast<float>(r.width),
+              static_cast<float>(r.height));
+}
+
+Rect clipExtents(cairo_t* cr) {
+  double x1, y1, x2, y2;
+  cairo_clip_extents(cr, &x1, &y1, &x2, &y2);
+  return Rect(static_cast<float>(x1), static_cast<float>(y1), static_cast<float>(x2 - x1), static_cast<float>(y2 - y1));
+}
+
+void fillBackground(cairo_t* cr, Rect bounds, Color color) {
+  if (color.isClear()) return;
+  cairo_rectangle(cr, bounds.x(), bounds.y(), bounds.width(), bounds.height());
+  cairo_set_source_rgba(cr, color.red, color.green, color.blue, color.alpha);
+  cairo_fill(cr);
+}
+
+}  // namespace
+
+Window::Window(Size size) : size_{wholeSide(size.width), wholeSide(size.height)} {
+  makeSurface();
+  dirty_ = cairo_region_create();
+  std::shared_ptr<RunLoop> loop = RunLoop::main();
+  if (loop != nullptr && loop->isCurrent()) {
+    loop->setDisplayPass([this] { display(); });
+    loop_ = loop;
+  }
+}
+
+Window::~Window() {
+  if (std::shared_ptr<RunLoop> loop = loop_.lock(); loop != nullptr && loop->isCurrent()) loop->setDisplayPass({});
+  touch_.reset();
+  dropFirstResponder();
+  if (root_ != nullptr) root_->setWindow(nullptr);
+  cairo_region_destroy(dirty_);
+  cairo_surface_destroy(surface_);
+}
+
+void Window::makeSurface() {
+  cairo_surface_t* made = cairo_image_surface_create(CAIRO_FORMAT_RGB24, static_cast<int>(size_.width),
+                                                     static_cast<int>(size_.height));
+  if (cairo_surface_status(made) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(made);
+    throw ImageError("cannot make a window surface of " + std::to_string(static_cast<int>(size_.width)) + " x " +
+                     std::to_string(static_cast<int>(size_.height)) + " pixels");
+  }
+  if (surface_ != nullptr) cairo_surface_destroy(surface_);
+  surface_ = made;
+  // cairo's new image surfaces are cleared: black for RGB24.
+}
+
+void Window::resize(Size size) {
+  const Size whole{wholeSide(size.width), wholeSide(size.height)};
+  if (whole == size_) return;
+  size_ = whole;
+  makeSurface();
+  if (root_ != nullptr) {
+    root_->setFrame(bounds());
+    root_->setNeedsLayout();
+  }
+  setNeedsDisplay();
+}
+
+void Window::setRootView(std::shared_ptr<View> view) {
+  if (view == root_) return;
+  if (root_ != nullptr) root_->setWindow(nullptr);
+  root_ = std::move(view);
+  if (root_ != nullptr) {
+    root_->removeFromSuperview();
+    root_->setFrame(bounds());
+    root_->setWindow(this);
+  }
+  setNeedsDisplay();
+}
+
+void Window::setRootViewController(std::shared_ptr<ViewController> controller) {
+  if (controller == root_controller_) return;
+  std::shared_ptr<ViewController> old = root_controller_;
+  if (old != nullptr) old->viewWillDisappear(false);
+  if (controller != nullptr) controller->viewWillAppear(false);
+  root_controller_ = controller;
+  setRootView(controller != nullptr ? controller->sharedView() : nullptr);
+  if (old != nullptr) old->viewDidDisappear(false);
+  if (controller != nullptr) controller->viewDidAppear(false);
+}
+
+// --- Display ---
+
+void Window::setNeedsDisplay() { invalidate(bounds()); }
+
+void Window::invalidate(Rect rect) {
+  rect = rect.integral().intersection(bounds());
+  if (rect.isEmpty()) return;
+  const cairo_rectangle_int_t r{static_cast<int>(rect.x()), static_cast<int>(rect.y()), static_cast<int>(rect.width()),
+                                static_cast<int>(rect.height())};
+  cairo_region_union_rectangle(dirty_, &r);
+}
+
+bool Window::hasPendingDisplay() const {
+  return layout_pending_ || content_pending_ || !cairo_region_is_empty(dirty_);
+}
+
+void Window::display() {
+  if (in_display_) return;
+  in_display_ = true;
+  struct Leave {
+    bool& flag;
+    ~Leave() { flag = false; }
+  } leave{in_display_};
+
+  if (layout_pending_ && root_ != nullptr) {
+    layout_pending_ = false;
+    std::shared_ptr<View> root = root_;
+    root->layoutIfNeeded();
+  }
+  if (content_pending_ && root_ != nullptr) {
+    content_pending_ = false;
+    std::shared_ptr<View> root = root_;
+    updateContentTree(*root);
+  }
+  if (cairo_region_is_empty(dirty_)) return;
+  // Marks made while drawing go to the next pass.
+  cairo_region_t* region = dirty_;
+  dirty_ = cairo_region_create();
+  std::vector<Rect> drawn;
+  compose(region, drawn);
+  cairo_region_destroy(region);
+  ++present_count_;
+  if (presenter_ != nullptr) presenter_->present(*this, drawn);
+}
+
+void Window::compose(cairo_region_t const* region, std::vector<Rect>& drawn) {
+  const int count = cairo_region_num_rectangles(region);
+  if (count > kMaxRectsPerPass) {
+    cairo_rectangle_int_t extents;
+    cairo_region_get_extents(region, &extents);
+    drawn.push_back(toRect(extents));
+  } else {
+    for (int i = 0; i < count; ++i) {
+      cairo_rectangle_int_t r;
+      cairo_region_get_rectangle(region, i, &r);
+      drawn.push_back(toRect(r));
+    }
+  }
+  std::shared_ptr<View> root = root_;
+  cairo_t* cr = cairo_create(surface_);
+  for (Rect const& r : drawn) {
+    cairo_save(cr);
+    cairo_rectangle(cr, r.x(), r.y(), r.width(), r.height());
+    cairo_clip(cr);
+    cairo_set_source_rgb(cr, 0.0, 0.0, 0.0);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_paint(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+    if (root != nullptr) drawTree(cr, *root);
+    cairo_restore(cr);
+  }
+  cairo_destroy(cr);
+  cairo_surface_flush(surface_);
+}
+
+void Window::updateContentTree(View& view) {
+  if (view.retains_ && view.content_dirty_ != nullptr && !cairo_region_is_empty(view.content_dirty_)) {
+    updateContent(view);
+  }
+  for (auto const& sub : std::vector<std::shared_ptr<View>>(view.subviews_)) updateContentTree(*sub);
+}
+
+void Window::updateContent(View& view) {
+  const int width = static_cast<int>(std::ceil(view.frame_.width()));
+  const int height = static_cast<int>(std::ceil(view.frame_.height()));
+  if (width <= 0 || height <= 0 || width > kMaxImageSide || height > kMaxImageSide) {
+    view.dropContent();
+    return;
+  }
+  const cairo_format_t format = view.opaque_ ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32;
+  if (view.content_ == nullptr || cairo_image_surface_get_width(view.content_) != width ||
+      cairo_image_surface_get_height(view.content_) != height ||
+      cairo_image_surface_get_format(view.content_) != format) {
+    if (view.content_ != nullptr) cairo_surface_destroy(view.content_);
+    view.content_ = cairo_image_surface_create(format, width, height);
+    if (cairo_surface_status(view.content_) != CAIRO_STATUS_SUCCESS) {
+      view.dropContent();
+      return;
+    }
+    const cairo_rectangle_int_t whole{0, 0, width, height};
+    cairo_region_union_rectangle(view.content_dirty_, &whole);
+  }
+  cairo_region_t* region = view.content_dirty_;
+  view.content_dirty_ = cairo_region_create();
+  cairo_t* cr = cairo_create(view.content_);
+  const int count = cairo_region_num_rectangles(region);
+  for (int i = 0; i < count; ++i) {
+    cairo_rectangle_int_t r;
+    cairo_region_get_rectangle(region, i, &r);
+    cairo_rectangle(cr, r.x, r.y, r.width, r.height);
+  }
+  cairo_clip(cr);
+  if (view.clears_) {
+    cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+    cairo_paint(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+  }
+  cairo_translate(cr, -view.bounds_origin_.x, -view.bounds_origin_.y);
+  const Rect bounds = view.bounds();
+  fillBackground(cr, bounds, view.background_);
+  cairo_rectangle_int_t extents;
+  cairo_region_get_extents(region, &extents);
+  cairo_region_destroy(region);
+  const Rect dirty = toRect(extents).offsetBy(view.bounds_origin_.x, view.bounds_origin_.y).intersection(bounds);
+  if (!dirty.isEmpty()) {
+    cairo_save(cr);
+    view.drawRect(cr, dirty);
+    cairo_restore(cr);
+  }
+  cairo_destroy(cr);
+  cairo_surface_flush(view.content_);
+}
+
+void Window::drawTree(cairo_t* cr, View& view) {
+  const float alpha = view.shown_alpha_;
+  if (view.hidden_ || alpha < 1.0f / 512.0f) return;
+  const Rect frame = view.shown_frame_;
+  const Rect bounds = view.bounds();
+  cairo_save(cr);
+  cairo_translate(cr, frame.x(), frame.y());
+  if (view.frame_.width() > 0.0f && view.frame_.height() > 0.0f && frame.size != view.frame_.size) {
+    cairo_scale(cr, frame.width() / view.frame_.width(), frame.height() / view.frame_.height());
+  }
+  cairo_translate(cr, -view.shown_bounds_origin_.x, -view.shown_bounds_origin_.y);
+  const Rect visible = clipExtents(cr).intersection(Rect(view.shown_bounds_origin_, bounds.size));
+  if (visible.isEmpty() && (view.clips_ || view.subviews_.empty())) {
+    cairo_restore(cr);
+    return;
+  }
+  const bool group = alpha < 1.0f;
+  if (group) cairo_push_group(cr);
+  if (!visible.isEmpty()) drawOwn(cr, view, visible);
+  if (!view.subviews_.empty()) {
+    if (view.clips_) {
+      cairo_rectangle(cr, view.shown_bounds_origin_.x, view.shown_bounds_origin_.y, bounds.width(), bounds.height());
+      cairo_clip(cr);
+    }
+    for (auto const& sub : std::vector<std::shared_ptr<View>>(view.subviews_)) drawTree(cr, *sub);
+  }
+  if (group) {
+    cairo_pop_group_to_source(cr);
+    cairo_paint_with_alpha(cr, alpha);
+  }
+  cairo_restore(cr);
+}
+
+void Window::drawOwn(cairo_t* cr, View& view, Rect visible) {
+  cairo_save(cr);
+  const Point origin = view.shown_bounds_origin_;
+  cairo_rectangle(cr, origin.x, origin.y, view.frame_.width(), view.frame_.height());
+  cairo_clip(cr);
+  if (view.retains_) {
+    if (view.content_ == nullptr || (view.content_dirty_ != nullptr && !cairo_region_is_empty(view.content_dirty_))) {
+      // Marked since the content step (by a layout or an earlier drawRect): bring it up to date now.
+      if (view.content_dirty_ == nullptr) view.content_dirty_ = cairo_region_create();
+      if (view.content_ == nullptr) {
+        const cairo_rectangle_int_t whole{0, 0, static_cast<int>(std::ceil(view.frame_.width())),
+                                          static_cast<int>(std::ceil(view.frame_.height()))};
+        cairo_region_union_rectangle(view.content_dirty_, &whole);
+      }
+      updateContent(view);
+    }
+    if (view.content_ != nullptr) {
+      // Surface pixel (0, 0) holds the content at the bounds origin it was drawn for.
+      cairo_set_source_surface(cr, view.content_, view.bounds_origin_.x, view.bounds_origin_.y);
+      cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+      cairo_paint(cr);
+    }
+  } else {
+    fillBackground(cr, Rect(origin, view.frame_.size), view.background_);
+    view.drawRect(cr, visible);
+  }
+  cairo_restore(cr);
+}
+
+// --- Pixels ---
+
+Image Window::snapshot() const {
+  cairo_surface_flush(surface_);
+  const int width = cairo_image_surface_get_width(surface_);
+  const int height = cairo_image_surface_get_height(surface_);
+  const int stride = cairo_image_surface_get_stride(surface_);
+  unsigned char const* data = cairo_image_surface_get_data(surface_);
+  PixelBuffer out(width, height);
+  for (int y = 0; y < height; ++y) {
+    uint32_t const* row = reinterpret_cast<uint32_t const*>(data + static_cast<size_t>(y) * static_cast<size_t>(stride));
+    uint32_t* to = out.Row(y);
+    for (int x = 0; x < width; ++x) to[x] = row[x] & 0x00FFFFFFu;
+  }
+  return Image(std::move(out));
+}
+
+void Window::writePng(std::filesystem::path const& path) const { WritePngFile(snapshot(), path); }
+
+// --- Input ---
+
+double Window::now() const {
+  std::shared_ptr<RunLoop> loop = RunLoop::main();
+  if (loop == nullptr) return 0.0;
+  return std::chrono::duration<double>(loop->clock().now()).count();
+}
+
+View* Window::hitTest(Point point) const {
+  if (root_ == nullptr) return nullptr;
+  const Point local{point.x - root_->frame().x() + root_->bounds().x(),
+                    point.y - root_->frame().y() + root_->bounds().y()};
+  return root_->hitTest(local);
+}
+
+void Window::touchDown(Point point) {
+  if (touch_ != nullptr) return;
+  View* hit = hitTest(point);
+  if (hit == nullptr) return;
+  std::shared_ptr<View> target = hit->weak_from_this().lock();
+  if (target == nullptr) return;
+  const double time = now();
+  touch_ = std::make_shared<Touch>(target, point, time);
+  const TouchSet touches{touch_};
+  const TouchEvent event{touches, time};
+  target->touchesBegan(touches, &event);
+}
+
+void Window::touchMoved(Point point) {
+  if (touch_ == nullptr) return;
+  std::shared_ptr<Touch> touch = touch_;
+  const double time = now();
+  touch->update(TouchPhase::kMoved, point, time);
+  const TouchSet touches{touch};
+  const TouchEvent event{touches, time};
+  touch->view()->touchesMoved(touches, &event);
+}
+
+void Window::touchUp(Point point) {
+  if (touch_ == nullptr) return;
+  std::shared_ptr<Touch> touch = std::move(touch_);
+  touch_ = nullptr;
+  const double time = now();
+  touch->update(TouchPhase::kEnded, point, time);
+  const TouchSet touches{touch};
+  const TouchEvent event{touches, time};
+  touch->view()->touchesEnded(touches, &event);
+}
+
+void Window::cancelTouch() {
+  if (touch_ == nullptr) return;
+  std::shared_ptr<Touch> touch = std::move(touch_);
+  touch_ = nullptr;
+  const double time = now();
+  touch->update(TouchPhase::kCancelled, touch->locationInWindow(), time);
+  const TouchSet touches{touch};
+  const TouchEvent event{touches, time};
+  touch->view()->touchesCancelled(touches, &event);
+}
+
+void Window::keyDown(KeyEvent const& event) {
+  if (first_responder_ != nullptr) first_responder_->keyDown(event);
+}
+
+void Window::insertText(std::string_view utf8) {
+  if (first_responder_ != nullptr && !utf8.empty()) first_responder_->insertText(utf8);
+}
+
+bool Window::wantsTextInput() const { return first_responder_ != nullptr && first_responder_->acceptsTextInput(); }
+
+bool Window::setFirstResponder(Responder* responder) {
+  if (responder == first_responder_) return true;
+  if (first_responder_ != nullptr && !first_responder_->canResignFirstResponder()) return false;
+  dropFirstResponder();
+  first_responder_ = responder;
+  if (responder != nullptr) responder->first_in_ = this;
+  return true;
+}
+
+void Window::dropFirstResponder() {
+  if (first_responder_ != nullptr) first_responder_->first_in_ = nullptr;
+  first_responder_ = nullptr;
+}
+
+}  // namespace platform::ui

@@ -1,0 +1,142 @@
+// The window: the root of a view tree, its pixels, the display pass that keeps them up to date, and the
+// entry point of touches and keys.
+//
+// The window composes its tree into one cairo RGB24 image surface of its size (one pixel per point),
+// black where no view draws. Views mark what changed (View::setNeedsDisplayInRect, and every change of
+// geometry, alpha, visibility or order marks the pixels it affects); display() — the main loop's display
+// pass, installed by the constructor when it runs on the main loop's thread — then
+//   1. lays out the views marked for layout (View::layoutSubviews, top down),
+//   2. draws the marked parts of views that keep their own surfaces into those surfaces,
+//   3. repaints the marked window pixels, each marked rectangle drawing the tree from the back, every view
+//      clipped to the rectangle, and
+//   4. hands the repainted rectangles to the presenter (a back-end: an SDL window, or nothing offscreen).
+// A pass with nothing marked draws and presents nothing.
+//
+// Touches and keys come from the back-end (or a test) through the input calls below; see responder.h
+// for how they travel. Everything here belongs to the main thread.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "platform/graphics/image.h"
+#include "platform/ui/geometry.h"
+#include "platform/ui/responder.h"
+
+typedef struct _cairo cairo_t;
+typedef struct _cairo_surface cairo_surface_t;
+typedef struct _cairo_region cairo_region_t;
+
+namespace platform {
+class RunLoop;
+}
+
+namespace platform::ui {
+
+class View;
+class ViewController;
+class Window;
+
+// Shows a window's pixels somewhere (a back-end).
+class Presenter {
+ public:
+  virtual ~Presenter() = default;
+  // `rects` (whole pixels, inside the window) of `window.surface()` were repainted.
+  virtual void present(Window& window, std::vector<Rect> const& rects) = 0;
+};
+
+class Window {
+ public:
+  // Sizes are whole points, at least 1 (smaller or non-finite values count as 1). Throws
+  // platform::ImageError when cairo cannot make the surface.
+  explicit Window(Size size);
+  ~Window();
+  Window(Window const&) = delete;
+  Window& operator=(Window const&) = delete;
+
+  Size size() const { return size_; }
+  Rect bounds() const { return Rect(Point{}, size_); }
+  // A new size: the surface is made again, the root view takes the window's bounds (its subviews follow
+  // their autoresizing masks), the tree is laid out and everything repainted at the next display pass.
+  void resize(Size size);
+
+  // The root view always fills the window. Setting a root controller makes its view the root and tells
+  // it that its view appears (and the former controller that its view disappears).
+  void setRootView(std::shared_ptr<View> view);
+  View* rootView() const { return root_.get(); }
+  void setRootViewController(std::shared_ptr<ViewController> controller);
+  ViewController* rootViewController() const { return root_controller_.get(); }
+
+  // The back-end shown to; null for none (offscreen). Not owned.
+  void setPresenter(Presenter* presenter) { presenter_ = presenter; }
+
+  // The display pass (above). Not re-entrant: a call from inside a pass does nothing.
+  void display();
+  // Marks every pixel.
+  void setNeedsDisplay();
+  // Marks window pixels (window coordinates); views call it.
+  void invalidate(Rect rect);
+  bool hasPendingDisplay() const;
+  // Display passes that presented something.
+  uint64_t presentCount() const { return present_count_; }
+
+  // The composed pixels (cairo RGB24, stride cairo's). Valid until the next resize.
+  cairo_surface_t* surface() const { return surface_; }
+  // A copy of the composed pixels as an opaque image (top bytes cleared).
+  Image snapshot() const;
+  // The composed pixels as a PNG file, written whole or not at all; throws platform::ImageError.
+  void writePng(std::filesystem::path const& path) const;
+
+  // --- Input ---
+  // The deepest view at a window point that takes touches, or null.
+  View* hitTest(Point point) const;
+  // One touch from a mouse: press, drag, release; a press while a touch is down, and drags and
+  // releases without one, are ignored. cancelTouch() ends a touch that is down as cancelled.
+  void touchDown(Point point);
+  void touchMoved(Point point);
+  void touchUp(Point point);
+  void cancelTouch();
+  bool touchIsDown() const { return touch_ != nullptr; }
+  // To the first responder; dropped when there is none.
+  void keyDown(KeyEvent const& event);
+  void insertText(std::string_view utf8);
+  Responder* firstResponder() const { return first_responder_; }
+  // Whether the first responder collects typed text (a back-end turns its text input on then).
+  bool wantsTextInput() const;
+
+  // --- For views and responders ---
+  void layoutRequested() { layout_pending_ = true; }
+  void contentRequested() { content_pending_ = true; }
+  bool setFirstResponder(Responder* responder);
+  void dropFirstResponder();
+
+ private:
+  void makeSurface();
+  double now() const;
+  void compose(cairo_region_t const* region, std::vector<Rect>& drawn);
+  // The compositor's steps over one view (friends of View).
+  static void layOutTree(View& view);
+  static void updateContentTree(View& view);
+  static void updateContent(View& view);
+  static void drawTree(cairo_t* cr, View& view);
+  static void drawOwn(cairo_t* cr, View& view, Rect visible);
+
+  Size size_;
+  cairo_surface_t* surface_ = nullptr;
+  cairo_region_t* dirty_ = nullptr;
+  std::shared_ptr<View> root_;
+  std::shared_ptr<ViewController> root_controller_;
+  Presenter* presenter_ = nullptr;
+  std::weak_ptr<RunLoop> loop_;  // whose display pass this window is
+  bool layout_pending_ = false;
+  bool content_pending_ = false;
+  bool in_display_ = false;
+  uint64_t present_count_ = 0;
+  std::shared_ptr<Touch> touch_;
+  Responder* first_responder_ = nullptr;
+};
+
+}  // namespace platform::ui

@@ -1,0 +1,129 @@
+#!/usr/bin/env bash
+# Runs a program's window on a private X server (Xvfb) and drives it: waits for lines the program
+# prints, grabs its window as PNG and sends synthetic clicks, in the order given.
+#
+#   scripts/x11-session.sh [--screen WxH] [--timeout SECONDS] [--log FILE] ACTION... -- PROGRAM [ARGS...]
+#
+# Actions:
+#   --wait TEXT     wait until the program has printed a line containing TEXT (fails on timeout or exit)
+#   --grab FILE     the program's window, as the X server shows it, written as PNG
+#   --click X Y     press and release the left button at X, Y of the window
+#   --stop          send SIGTERM and wait for the program to end
+# Once the actions are done a program still running gets SIGTERM. The script's status is the program's
+# (0 when it ended by --stop or the final SIGTERM and then exited 0), or 1 when an action failed. The
+# program's standard output goes to --log (default: this script's standard error) as it comes.
+# SDL picks its software renderer on the X server (SDL_RENDER_DRIVER=software).
+set -euo pipefail
+
+screen=1280x1024
+timeout=20
+log=
+actions=()
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --screen) screen=$2; shift 2 ;;
+    --timeout) timeout=$2; shift 2 ;;
+    --log) log=$2; shift 2 ;;
+    --wait | --grab) actions+=("$1" "$2"); shift 2 ;;
+    --click) actions+=("$1" "$2 $3"); shift 3 ;;
+    --stop) actions+=("$1" ""); shift ;;
+    --) shift; break ;;
+    *) echo "x11-session: unknown argument $1" >&2; exit 2 ;;
+  esac
+done
+[ $# -gt 0 ] || { echo "x11-session: no program given (after --)" >&2; exit 2; }
+for tool in Xvfb xdotool xwd convert; do
+  command -v "$tool" >/dev/null || { echo "x11-session: $tool is missing (scripts/setup.sh installs it)" >&2; exit 2; }
+done
+
+work=$(mktemp -d)
+xvfb_pid=
+program_pid=
+cleanup() {
+  [ -n "$program_pid" ] && kill "$program_pid" 2>/dev/null || true
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+  [ -n "$xvfb_pid" ] && wait "$xvfb_pid" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "x11-session: $*" >&2
+  echo "x11-session: the program's output so far:" >&2
+  sed 's/^/  /' "$work/out" >&2 || true
+  exit 1
+}
+
+# The server picks a free display number and writes it to the descriptor given.
+Xvfb -displayfd 3 -screen 0 "${screen}x24" -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
+xvfb_pid=$!
+for _ in $(seq 1 $((timeout * 10))); do
+  [ -s "$work/display" ] && break
+  kill -0 "$xvfb_pid" 2>/dev/null || { cat "$work/xvfb.log" >&2; echo "x11-session: Xvfb did not start" >&2; exit 1; }
+  sleep 0.1
+done
+[ -s "$work/display" ] || { echo "x11-session: Xvfb gave no display within ${timeout}s" >&2; exit 1; }
+export DISPLAY=":$(head -n1 "$work/display")"
+export SDL_RENDER_DRIVER=${SDL_RENDER_DRIVER:-software}
+
+: >"$work/out"
+"$@" >"$work/out" &
+program_pid=$!
+if [ -n "$log" ]; then tail -n +1 -f --pid="$program_pid" "$work/out" >"$log" & else
+  tail -n +1 -f --pid="$program_pid" "$work/out" >&2 & fi
+
+running() { kill -0 "$program_pid" 2>/dev/null; }
+
+# The program's first visible window.
+window=
+for _ in $(seq 1 $((timeout * 10))); do
+  window=$(xdotool search --onlyvisible --pid "$program_pid" 2>/dev/null | head -n1 || true)
+  [ -n "$window" ] && break
+  running || fail "the program ended before showing a window"
+  sleep 0.1
+done
+[ -n "$window" ] || fail "no window within ${timeout}s"
+
+status=
+finish() {
+  local code=0
+  wait "$program_pid" || code=$?
+  program_pid=
+  status=$code
+}
+
+set -- "${actions[@]+"${actions[@]}"}"
+while [ $# -gt 0 ]; do
+  action=$1 arg=$2
+  shift 2
+  case "$action" in
+    --wait)
+      found=
+      for _ in $(seq 1 $((timeout * 20))); do
+        if grep -qF -- "$arg" "$work/out"; then found=1; break; fi
+        running || break
+        sleep 0.05
+      done
+      [ -n "$found" ] || grep -qF -- "$arg" "$work/out" || fail "no line with \"$arg\""
+      ;;
+    --grab)
+      xwd -silent -id "$window" >"$work/grab.xwd" || fail "cannot grab window $window"
+      convert "xwd:$work/grab.xwd" -alpha off "png24:$arg" || fail "cannot convert the grab to $arg"
+      ;;
+    --click)
+      read -r x y <<<"$arg"
+      xdotool mousemove --window "$window" "$x" "$y" mousedown 1 sleep 0.05 mouseup 1 || fail "cannot click at $x $y"
+      ;;
+    --stop)
+      running || fail "the program ended before --stop"
+      kill -TERM "$program_pid"
+      finish
+      ;;
+  esac
+done
+if [ -n "$program_pid" ]; then
+  running && kill -TERM "$program_pid"
+  finish
+fi
+sleep 0.1  # the log's last lines
+exit "$status"
