@@ -1,0 +1,129 @@
+// The client of a Facebook-compatible server: REST method calls on behalf of the logged-in session,
+// sent to the installation's endpoint ("facebook.api_url"), replies delivered on the main thread.
+//
+// The protocol (the README documents it for server authors):
+// - Each call is an HTTP POST to "<api_url>/<method>" with the form fields
+//     method, api_key, session_key (only while a session is connected), call_id (a number that grows
+//     with every call), format=json, then the call's own parameters,
+//   and, when the installation has a secret, "sig": the lower-case hex HMAC-SHA256, keyed with the
+//   secret, of every other field sorted by name and written as a form body ("k=v&k=v", percent-encoded
+//   as the body is). The secret itself is never sent.
+// - A call that carries an image (a photo upload) is sent as multipart/form-data: the same fields as
+//   text parts (the signature covers them), then the image as the part "image".
+// - The reply is JSON. {"error_code": n, "error_msg": "..."} is a failure whose description is the
+//   message; anything else with a 2xx status is the call's result.
+//
+// Failures and their descriptions (receivers tell them apart by the text):
+//   the server's error JSON                                   -> its "error_msg", code "error_code"
+//   no reply: refused, timed out, name not found, socket closed -> "no Internet connection"
+//   a reply that is not 2xx and not the error JSON, or not JSON -> "server error <HTTP status>"
+//   no endpoint configured                                    -> "no Internet connection"
+//
+// Threads: main thread only. Both callbacks run on the main thread through the poster the client was
+// given, never inside send(). No log line carries a key, a secret, a signature or a request body.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/facebook/facebook_session.h"
+#include "platform/services/http.h"
+
+namespace platform {
+
+inline constexpr std::string_view kNoInternetConnection = "no Internet connection";
+
+struct FacebookError {
+  enum class Kind {
+    kServer,        // the server answered with its error JSON
+    kNoConnection,  // no reply came (or there is no endpoint)
+    kBadReply,      // a reply that is neither the call's result nor the error JSON
+    kRefused,       // the caller refused to send the request (an id that may not be pasted into a query)
+  };
+
+  Kind kind = Kind::kServer;
+  int64_t code = 0;  // the server's error_code, the HTTP status for kBadReply, 0 otherwise
+  std::string description;
+
+  static FacebookError NoConnection();
+  static FacebookError BadReply(long status);
+};
+
+class FacebookRequest;
+
+// Receives the outcome of a request; exactly one of the two runs, once, on the main thread.
+class FacebookRequestDelegate {
+ public:
+  virtual ~FacebookRequestDelegate() = default;
+  virtual void requestDidLoad(FacebookRequest& request, const nlohmann::json& result) = 0;
+  virtual void requestDidFailWithError(FacebookRequest& request, const FacebookError& error) = 0;
+};
+
+// One REST call. The application derives from it to carry fields of its own; the client keeps the
+// request (and so its delegate) alive until a callback has run.
+class FacebookRequest {
+ public:
+  virtual ~FacebookRequest() = default;
+
+  std::string method;  // the REST method, "facebook.fql.query" for instance
+  std::vector<std::pair<std::string, std::string>> params;
+  std::optional<HttpFilePart> image;  // sent as the multipart part "image" when present
+  std::shared_ptr<FacebookRequestDelegate> delegate;
+};
+
+class FacebookClient {
+ public:
+  // `api_url` empty: no endpoint, every request fails with "no Internet connection". Completions of the
+  // HTTP client and the client's own failures both go to the main thread (`post_to_main`).
+  FacebookClient(HttpClient& http, std::string api_url, std::shared_ptr<FacebookSession> session,
+                 MainThreadPoster post_to_main = MainLoopPoster());
+
+  // An endpoint is configured: the Facebook features are available.
+  bool isAvailable() const { return !api_url_.empty(); }
+  FacebookSession& session() const { return *session_; }
+  const std::shared_ptr<FacebookSession>& sharedSession() const { return session_; }
+
+  // Sends the request; its delegate hears of the outcome later, on the main thread.
+  void send(std::shared_ptr<FacebookRequest> request);
+  // Sends nothing: the delegate's failure callback runs later, on the main thread, with `error`.
+  void failWithoutSending(std::shared_ptr<FacebookRequest> request, FacebookError error);
+
+  // The form fields of a call, signed when the session has a secret (see above); exposed for tests.
+  std::vector<std::pair<std::string, std::string>> signedFields(const FacebookRequest& request);
+
+  // How long a call may take (30 s unless set), and the largest reply accepted.
+  void setTimeoutSeconds(double seconds) { timeout_seconds_ = seconds; }
+  static constexpr size_t kMaxReplyBytes = size_t{8} << 20;
+
+ private:
+  HttpClient& http_;
+  std::string api_url_;
+  std::shared_ptr<FacebookSession> session_;
+  MainThreadPoster post_to_main_;
+  uint64_t last_call_id_ = 0;
+  double timeout_seconds_ = 30.0;
+};
+
+// Reads a reply: the result, or the failure it stands for.
+struct FacebookReply {
+  std::optional<nlohmann::json> result;
+  FacebookError error;
+};
+FacebookReply ReadFacebookReply(const HttpResponse& response);
+
+// The signature of `fields` keyed with `secret`: lower-case hex HMAC-SHA256 of the fields sorted by name
+// (then value) and written as a form body.
+std::string FacebookSignature(std::vector<std::pair<std::string, std::string>> fields, std::string_view secret);
+
+// `text` with the value of every session_key, access_token, sig, api_key and api_secret parameter in it
+// replaced by "***" (for a log line that must quote what a server said).
+std::string RedactFacebookCredentials(std::string_view text);
+
+}  // namespace platform
