@@ -1,6 +1,7 @@
 // The picture model: reply rows into objects, query texts, comment times, the comments model and the
 // background image load.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -250,7 +251,7 @@ class RecordingTile : public PictureDelegate {
 };
 
 TEST(PictureRetrieveImage, LoadsAThumbnailInTheBackgroundAndHandsItToTheMainThread) {
-  const std::filesystem::path file = std::filesystem::path(::testing::TempDir()) / "retrieve_image_photo.png";
+  const std::filesystem::path file = std::filesystem::path(::testing::TempDir()) / ("retrieve_image_photo_" + std::to_string(::getpid()) + ".png");
   platform::PixelBuffer pixels(400, 300);
   for (int y = 0; y < 300; ++y) std::fill_n(pixels.Row(y), 400, platform::MakePixel(200, 120, 40));
   platform::WritePngFile(platform::Image(std::move(pixels)), file);

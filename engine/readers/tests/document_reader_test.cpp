@@ -1,6 +1,8 @@
 // Reading documents through read_file: the empty path, files refused by the PNG reader, unopenable
 // paths, the resolution floor, the paper colour, a PNG with alpha under "NoLayers", the one-document rule,
 // the same path twice; and one picture read back through each reader.
+#include <unistd.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -40,7 +42,8 @@ class DocumentReaderTest : public ReaderTest {
   void SetUp() override {
     ReaderTest::SetUp();
     dozov_gAppWindowLocalRect = TKdRect(0, 0, 1024, 768);
-    folder_ = std::filesystem::path(::testing::TempDir()) / "document_reader_test";
+    // One folder per process: test programs of other trees may run this case at the same time.
+    folder_ = std::filesystem::path(::testing::TempDir()) / ("document_reader_test_" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder_);
   }
   void TearDown() override {

@@ -1,6 +1,8 @@
 // The JPEG reader over files libjpeg writes here: mask rules, refused colour spaces, truncated and empty
 // files, the ICC profile collected from APP2 markers, the source's skipping across refills, density and
 // wide images.
+#include <unistd.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -302,7 +304,7 @@ TEST_F(JpegReaderTest, SkippingAcrossTwoRefills) {
 }
 
 TEST_F(JpegReaderTest, OpenJpegReadsAFileByPathAndRefusesWhatCannotBeOpened) {
-  const std::filesystem::path path = std::filesystem::path(::testing::TempDir()) / "open_jpeg_test.jpg";
+  const std::filesystem::path path = std::filesystem::path(::testing::TempDir()) / ("open_jpeg_test_" + std::to_string(::getpid()) + ".jpg");
   JpegSpec spec;
   spec.width = 4;
   spec.height = 3;
