@@ -18,16 +18,17 @@ void QueuedMusicPlayer::setQueue(std::vector<MusicItem> items) {
 }
 
 void QueuedMusicPlayer::buildOrder(bool keep_current_first) {
-  const std::optional<size_t> current =
-      keep_current_first && position_ < order_.size() ? std::optional<size_t>(order_[position_]) : std::nullopt;
+  // The queue position of the current song, or the queue's size for none.
+  const size_t current = keep_current_first && position_ < order_.size() ? order_[position_] : queue_.size();
   order_.resize(queue_.size());
   std::iota(order_.begin(), order_.end(), size_t{0});
+  const bool has_current = current < queue_.size();
   if (shuffle_ == ShuffleMode::kSongs) {
     std::shuffle(order_.begin(), order_.end(), random_);
-    if (current) std::iter_swap(order_.begin(), std::find(order_.begin(), order_.end(), *current));
+    if (has_current) std::iter_swap(order_.begin(), std::find(order_.begin(), order_.end(), current));
     position_ = 0;
   } else {
-    position_ = current ? *current : 0;
+    position_ = has_current ? current : 0;
   }
 }
 
