@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "app/slideshow/bundle_bitmaps.h"
+#include "app/shell/bundle_bitmaps.h"
 #include "platform/runloop/run_loop.h"
 #include "platform/ui/drawing.h"
 #include "platform/ui/text.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/slideshow/bundle_bitmaps.h"
+#include "app/shell/bundle_bitmaps.h"
 #include "platform/ui/drawing.h"
 #include "platform/widgets/theme.h"
 

@@ -9,8 +9,9 @@
 #include <memory>
 #include <string>
 
+#include "app/shell/bundle_bitmaps.h"
 #include "app/shell/config_manager.h"
-#include "app/slideshow/bundle_bitmaps.h"
+#include "platform/core/bundle.h"
 #include "platform/graphics/image_codec.h"
 #include "platform/ui/view.h"
 #include "platform/ui/window.h"
@@ -20,14 +21,14 @@ namespace lumavista::testing {
 
 using namespace platform::ui;
 
-#ifndef TINVOLO_BUNDLE_IMAGE_DIR
-#define TINVOLO_BUNDLE_IMAGE_DIR ""
-#endif
-
-// Points the panels at the build's bundle images for the life of the object.
+// Points the panels at the bundle images the build draws beside the test program, for the life of the
+// object.
 struct BuiltBundleImages {
-  BuiltBundleImages() { SetBundleImageFolder(TINVOLO_BUNDLE_IMAGE_DIR); }
-  ~BuiltBundleImages() { SetBundleImageFolder({}); }
+  BuiltBundleImages() {
+    ResetBundleBitmaps();
+    AddBundleImageFolder(std::filesystem::path(platform::ExecutableFolder()) / "bundle" / "images");
+  }
+  ~BuiltBundleImages() { ResetBundleBitmaps(); }
 };
 
 struct PanelScreen {
