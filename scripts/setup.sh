@@ -15,6 +15,8 @@ packages=(
   # The view layer: text metrics, the desktop window, and the X server its window tests run under.
   libharfbuzz-dev libsdl2-dev fonts-dejavu-extra
   xvfb xdotool x11-apps imagemagick
+  # The slideshow's music.
+  libsdl2-mixer-dev
 )
 
 missing=()

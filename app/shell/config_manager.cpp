@@ -88,6 +88,9 @@ std::vector<std::shared_ptr<Item>> BuildMenu(std::span<const MenuRow> rows) {
     item->image = MenuImage(row.image);
     item->selectedImage = MenuImage(row.selected_image);
     item->disableImage = MenuImage(row.disabled_image);
+    item->imageName = std::string(row.image);
+    item->selectedImageName = std::string(row.selected_image);
+    item->disableImageName = std::string(row.disabled_image);
     items.push_back(std::move(item));
   }
   return items;

@@ -58,6 +58,11 @@ class MenuItem {
   platform::Image selectedImage; // selected or pressed
   platform::Image disableImage;  // disabled (only "Save & Share" has one)
   int32_t menuID = 0;
+  // The bundle files the three images come from (empty for none): the option menu draws them from
+  // these with their transparency, which the opaque images above have lost.
+  std::string imageName;
+  std::string selectedImageName;
+  std::string disableImageName;
 };
 
 // An entry of the paint-style list.

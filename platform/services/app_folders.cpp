@@ -20,6 +20,8 @@ std::string NonEmptyEnv(const char* name) {
   return value != nullptr ? std::string(value) : std::string();
 }
 
+}  // namespace
+
 std::filesystem::path HomeFolder() {
   if (std::string home = NonEmptyEnv("HOME"); !home.empty()) return home;
   // No HOME (a service, a bare environment): the password database's entry for this user.
@@ -32,8 +34,6 @@ std::filesystem::path HomeFolder() {
     return found->pw_dir;
   throw FileError("no home folder: HOME is not set and the user has no entry with one");
 }
-
-}  // namespace
 
 void SetDataFolderPath(const std::filesystem::path& folder) {
   std::lock_guard<std::mutex> lock(g_folder_mutex);

@@ -30,6 +30,10 @@ void SetDataFolderPath(const std::filesystem::path& folder);
 // for the XDG location.
 AppFolders DefaultAppFolders();
 
+// The user's home folder: HOME when set and not empty, else the password database's entry. Throws
+// FileError when neither gives one.
+std::filesystem::path HomeFolder();
+
 // Creates the data folder and Documents when missing, private to the user (mode 0700 for new folders).
 // Throws FileError.
 void CreateAppFolders(const AppFolders& folders);

@@ -74,6 +74,10 @@ TEST_F(SettingsTest, FirstLaunchMakesTheDefaultsAndTheMenuTables) {
   EXPECT_EQ(std::count(images_asked.begin(), images_asked.end(), "save&share_grey.png"), 1);
   EXPECT_EQ(std::count(images_asked.begin(), images_asked.end(), "Pen&Ink_ontap.png"), 1);
   EXPECT_EQ(images_asked.size(), 4u * 2 + 1 + 6 * 2 + 2 * 2 + 3 * 2);
+  // Each entry also names its files, for drawing them with their transparency.
+  EXPECT_EQ(show.optionMenuItems[3]->disableImageName, "save&share_grey.png");
+  EXPECT_EQ(show.paintStyles[3]->selectedImageName, "Pen&Ink_ontap.png");
+  EXPECT_TRUE(show.soundItemArray[0]->imageName.empty());
 }
 
 TEST_F(SettingsTest, SpeedListIsBuiltOnlyWhenAsked) {
