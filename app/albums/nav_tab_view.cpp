@@ -58,8 +58,6 @@ Size NavTabItem::getPreferredSize() {
   return images.loaded ? images.unselected.size() : Size{};
 }
 
-void NavTabItem::ReleaseImages() { SharedTabImages() = TabImages{}; }
-
 void NavTabItem::drawRect(cairo_t* cr, Rect) {
   const TabImages& images = SharedTabImages();
   const Size size = bounds().size;

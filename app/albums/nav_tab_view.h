@@ -38,8 +38,6 @@ class NavTabItem : public platform::ui::Button {
   void buttonPressed();
   // The size of "tab2.png"; zero before the tab images were loaded.
   static platform::ui::Size getPreferredSize();
-  // Lets go of the shared tab images (tests); the next tab loads them again.
-  static void ReleaseImages();
 
   void drawRect(cairo_t* cr, platform::ui::Rect dirty) override;
 
