@@ -87,7 +87,9 @@ void AlbumView::updateOnAlbumChange() {
   album->delegate = std::static_pointer_cast<AlbumView>(shared_from_this());
   if (!album->coverImage.empty()) getRandomFrame();
   if (album->ellipsisName) album->ellipsisName = ShortenWithEllipsis(*album->ellipsisName, kLongestName, kShortenedName);
-  name_with_count_ = " " + album->ellipsisName.value_or("") + " (" + std::to_string(album->pictureCount) + ")";
+  name_with_count_.assign(1, ' ');
+  name_with_count_.append(album->ellipsisName.value_or(std::string()));
+  name_with_count_.append(" (").append(std::to_string(album->pictureCount)).append(")");
   setNeedsDisplay();
 }
 

@@ -326,6 +326,11 @@ TEST_F(NavBarTest, TheCaptionShowsThePictureNameShortenedElseTheAlbumName) {
   const std::string fifty(50, 'p');
   caption->setAlbumName("Holidays", fifty);
   EXPECT_EQ(caption->shownText(), std::string(40, 'p') + "\u2026");
+  // Cut by characters: 50 two-byte letters keep 40 of them, whole.
+  std::string accented;
+  for (int i = 0; i < 50; ++i) accented += "\xC3\xA9";
+  caption->setAlbumName("Holidays", accented);
+  EXPECT_EQ(caption->shownText(), accented.substr(0, 80) + "\u2026");
   caption->setAlbumName("Holidays", std::string(49, 'p'));
   EXPECT_EQ(caption->shownText(), std::string(49, 'p'));
   caption->setAlbumName("Holidays", std::nullopt);
