@@ -19,19 +19,39 @@ function(tinvolo_subsystem dir)
     PNG::PNG JPEG::JPEG ZLIB::ZLIB EXPAT::EXPAT pugixml::pugixml PkgConfig::UTF8PROC PkgConfig::CAIRO Threads::Threads)
 endfunction()
 
-# Every case of a test program is a CTest test of its own, run in a process of its own: the engine's
-# tests set process-wide state (the brush engine's globals, the painting singletons) that a case run after
-# another would inherit. Listing a program's cases may take a while on a busy machine.
+# A test program runs as a few CTest tests, each a GoogleTest shard (GTEST_TOTAL_SHARDS, GTEST_SHARD_INDEX)
+# that runs every n-th case of the program in one process, named `<program>/<shard>`. Starting a process
+# costs far more than most cases (half a CPU second under the sanitizers), and listing the cases would cost
+# one more start per program at test time: so the shard count comes from the number of TEST macros in the
+# program's test sources, about TINVOLO_CASES_PER_SHARD cases to a shard, enough shards for `ctest -j` to
+# spread a large program over the cores. A failing shard's output names each failing case (and, for a
+# crash, the case that was running: the output is not shortened). Every case leaves the process as it found
+# it (the fixtures restore the engine's globals), so any case may follow any other; to run one case alone:
+# `<program> --gtest_filter=Suite.Case`. `ARGN`: VARIABLE=value settings of the environment.
+set(TINVOLO_CASES_PER_SHARD 30 CACHE STRING "About how many test cases one CTest test (a GoogleTest shard) runs")
+
 function(tinvolo_register_test_program program)
-  set(properties)
-  if(ARGN)
-    set(properties PROPERTIES ENVIRONMENT "${ARGN}")
+  get_target_property(sources ${program} SOURCES)
+  set(cases 0)
+  foreach(source IN LISTS sources)
+    if(source MATCHES "(^|/)tests/[^/]*\\.cpp$")
+      file(STRINGS ${source} macros REGEX "^[ \t]*(TEST|TEST_F|TEST_P|TYPED_TEST|TYPED_TEST_P)\\(")
+      list(LENGTH macros n)
+      math(EXPR cases "${cases} + ${n}")
+    endif()
+  endforeach()
+  math(EXPR shards "(${cases} + ${TINVOLO_CASES_PER_SHARD} - 1) / ${TINVOLO_CASES_PER_SHARD}")
+  if(shards LESS 1)
+    set(shards 1)
   endif()
-  gtest_discover_tests(${program}
-    WORKING_DIRECTORY ${TINVOLO_ROOT}
-    DISCOVERY_MODE PRE_TEST
-    DISCOVERY_TIMEOUT 120
-    ${properties})
+  math(EXPR last "${shards} - 1")
+  foreach(index RANGE ${last})
+    math(EXPR number "${index} + 1")
+    add_test(NAME ${program}/${number} COMMAND ${program})
+    set_tests_properties(${program}/${number} PROPERTIES
+      WORKING_DIRECTORY ${TINVOLO_ROOT}
+      ENVIRONMENT "GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${index};${ARGN}")
+  endforeach()
 endfunction()
 
 function(tinvolo_subsystem_tests dir)

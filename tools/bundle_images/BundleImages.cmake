@@ -28,7 +28,5 @@ if(TINVOLO_TESTS)
   add_executable(bundle_images_tests ${CMAKE_CURRENT_LIST_DIR}/tests/bundle_images_test.cpp)
   target_link_libraries(bundle_images_tests PRIVATE PkgConfig::CAIRO GTest::gtest GTest::gtest_main)
   add_dependencies(bundle_images_tests bundle_image_files)
-  gtest_discover_tests(bundle_images_tests
-    DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "TINVOLO_BUNDLE_IMAGES=${bundle_image_dir}")
+  tinvolo_register_test_program(bundle_images_tests "TINVOLO_BUNDLE_IMAGES=${bundle_image_dir}")
 endif()

@@ -11,6 +11,7 @@
 #include "engine/core/app_callbacks.h"
 #include "engine/brush/definition/brush_definition.h"
 #include "engine/brush/host/host_tables.h"
+#include "engine/brush/pens/blue_noise_set.h"
 #include "engine/brush/store/brush_state.h"
 #include "engine/foundation/diagnostics/alerts.h"
 
@@ -28,6 +29,8 @@ class BrushEngineTest : public ::testing::Test {
     saved_built_ = built_bdef;
     saved_state_ = BSR;
     saved_hook_ = get_stop_alert_hook();
+    saved_npoints_ = npoints;
+    saved_pointbuf_ = pointbuf;
     RecordedAlerts().clear();
     set_stop_alert_hook([](SInt16 list, SInt16 index) { RecordedAlerts().emplace_back(list, index); });
     set_diagnostic_sink([](char const*) {});
@@ -41,6 +44,9 @@ class BrushEngineTest : public ::testing::Test {
     set_stop_alert_hook(saved_hook_);
     set_diagnostic_sink(nullptr);
     dozovAllocateMemoryFromApp = nullptr;
+    // A brush start in the test put the speckle point set in one of the blocks freed here.
+    npoints = saved_npoints_;
+    pointbuf = saved_pointbuf_;
     for (void* p : AppBlocks()) std::free(p);
     AppBlocks().clear();
   }
@@ -61,6 +67,8 @@ class BrushEngineTest : public ::testing::Test {
   BrushDefinition saved_built_;
   BrushStateRec saved_state_;
   StopAlertHook saved_hook_ = nullptr;
+  SInt16 saved_npoints_ = 0;
+  SpeckleRecord* saved_pointbuf_ = nullptr;
 };
 
 }  // namespace brush_test

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/foundation/toolbox/random.h"
 #include "engine/brush/stroke/animator_fraction.h"
 #include "engine/brush/stroke/colour_modifiers.h"
 #include "engine/brush/stroke/store_levels.h"
@@ -202,6 +203,13 @@ TEST_F(StrokeTest, GradationMovesTowardTheFarColourByTheAnimatorFraction) {
 }
 
 TEST_F(StrokeTest, HsvJitterMovesOnlyTheJitteredChannels) {
+  // The jitter draws from the engine's generator, which earlier cases leave where they left it (a seed of
+  // 0 or 2^31 - 1 is a fixed point of its step and would draw the same value 20 times): this case starts it
+  // from a seed of its own and gives back the one it found.
+  const SInt32 saved_seed = seed;
+  const bool saved_going = random_going;
+  seed = 12345;
+  random_going = true;
   BrushDefinition d = StrokeBrush(4.0f);
   d.h_jitter = 1.0f;
   bdef = d;
@@ -218,6 +226,8 @@ TEST_F(StrokeTest, HsvJitterMovesOnlyTheJitteredChannels) {
   EXPECT_FALSE(jitter_hsvcolor(kColorModifyIsActive, nullptr, nullptr));
   EXPECT_FALSE(jitter_rgbcolor(kColorModifyApply, nullptr, &untouched));
   EXPECT_EQ(untouched, 0x12345678u);
+  seed = saved_seed;
+  random_going = saved_going;
 }
 
 TEST_F(StrokeTest, RgbJitterMovesEachChannelByItsOwnAmount) {

@@ -12,6 +12,7 @@
 #include "engine/brush/host/host_tables.h"
 #include "engine/brush/pens/pen_cache.h"
 #include "engine/brush/pens/round_brush.h"
+#include "engine/brush/store/brush_state.h"
 #include "engine/brush/stroke/stroke_driver.h"
 #include "engine/brush/walk/store_contexts.h"
 #include "engine/methods/dispatch/dab_procs.h"
@@ -69,6 +70,7 @@ class StrokeTest : public ModelTest {
     canvas::main_buffer = c;
     main_drawing_picture = c;
     main_drawing_buffer = c;
+    saved_state_ = BSR;
     InitBrushEngine();
     allocate_store_contexts();
     Dabs().clear();
@@ -79,6 +81,7 @@ class StrokeTest : public ModelTest {
     bdef = built_bdef = BrushDefinition{};
     colormodifyproc = nullptr;
     locmodifyproc = nullptr;
+    BSR = saved_state_;  // what the test set in the brush state (the paper colour, say) goes with it
     if (c != nullptr) dispose_picture(c);
     c = nullptr;
     ModelTest::TearDown();
@@ -107,6 +110,9 @@ class StrokeTest : public ModelTest {
   static StrokeParams Params() { return StrokeParams{0, 0, 0, 0, 0, &stroke_direc, 0, 0, 0}; }
 
   canvas* c = nullptr;
+
+ private:
+  BrushStateRec saved_state_;
 };
 
 }  // namespace stroke_test
