@@ -24,7 +24,7 @@ ctest --test-dir build/asan -j "$jobs" --output-on-failure
 
 # ThreadSanitizer needs its own tree. Some kernels map memory where this sanitizer cannot work with
 # address randomisation on: run without it where the system lets us.
-export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}
+export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:suppressions=$root/scripts/tsan-suppressions.txt}
 norandom=()
 if setarch "$(uname -m)" -R true 2>/dev/null; then norandom=(setarch "$(uname -m)" -R); fi
 cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTINVOLO_TSAN=ON

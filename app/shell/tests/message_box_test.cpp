@@ -1,0 +1,173 @@
+// Message boxes, the busy screen, the splash screen and the thin progress view, offscreen on a virtual
+// clock.
+#include "app/shell/message_box_helper.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+
+#include "app/shell/bundle_bitmaps.h"
+#include "app/shell/tests/app_fixture.h"
+#include "platform/core/bundle.h"
+#include "platform/core/clock.h"
+#include "platform/runloop/run_loop.h"
+#include "platform/widgets/tests/widget_test_support.h"
+
+namespace lumavista {
+namespace {
+
+using namespace platform::ui;
+
+class MessageBoxTest : public testing::AppDataTest {
+ protected:
+  void SetUp() override {
+    AppDataTest::SetUp();
+    ResetBundleBitmaps();
+    AddBundleImageFolder(std::filesystem::path(platform::ExecutableFolder()) / "bundle" / "images");
+    screen = std::make_unique<widget_test::Screen>(Size{1024, 768});
+    screen->root->setBackgroundColor(Color::rgb255(70, 90, 110));
+  }
+  void TearDown() override {
+    screen.reset();
+    ResetBundleBitmaps();
+    AppDataTest::TearDown();
+  }
+  void advance(double seconds) {
+    const auto end = clock->now() + std::chrono::nanoseconds(static_cast<int64_t>(seconds * 1e9));
+    while (clock->now() < end) {
+      clock->advanceTo(std::min(end, clock->now() + kAnimationFrameInterval));
+      main.loop().runOnce();
+    }
+    main.loop().runOnce();
+  }
+  bool shows(View const* box) const {
+    for (auto const& sub : screen->root->subviews())
+      if (sub.get() == box) return true;
+    return false;
+  }
+
+  std::shared_ptr<platform::VirtualClock> clock = std::make_shared<platform::VirtualClock>();
+  platform::MainThreadScope main{clock};
+  std::unique_ptr<widget_test::Screen> screen;
+};
+
+TEST_F(MessageBoxTest, ABoxIsCentredHorizontallyAHundredPointsBelowTheMiddle) {
+  EXPECT_EQ(MessageBoxHelper::BoxOrigin(Rect(0, 0, 1024, 768), Size{400, 100}), (Point{312, 434}));
+  auto helper = std::make_shared<MessageBoxHelper>();
+  helper->ErrorMessageDilog("Upload failed", "The server did not answer. Try again later.", 0, *screen->root);
+  ASSERT_EQ(screen->root->subviews().size(), 1u);
+  auto const& box = screen->root->subviews()[0];
+  EXPECT_EQ(box->frame(), Rect(312, 414, 400, 140));
+  EXPECT_EQ(static_cast<ErrorMessage&>(*box).msgTitle().text(), "Upload failed");
+  // Interval 0: the box stays and is nobody's current view.
+  EXPECT_EQ(helper->currentView(), nullptr);
+  advance(5.0);
+  EXPECT_TRUE(shows(box.get()));
+}
+
+TEST_F(MessageBoxTest, KindsZeroToThreeShowTheirBoxAndKindFourShowsNothing) {
+  auto helper = std::make_shared<MessageBoxHelper>();
+  helper->ShowMessageBox(4, 3, *screen->root);
+  helper->ShowMessageBox(-1, 3, *screen->root);
+  EXPECT_TRUE(screen->root->subviews().empty());
+  EXPECT_EQ(helper->currentView(), nullptr);
+  helper->ShowMessageBox(0, 0, *screen->root);
+  auto const& upload = static_cast<MessageTextBox&>(*screen->root->subviews()[0]);
+  EXPECT_EQ(upload.label(), "Image is uploaded successfully");
+  EXPECT_EQ(upload.frame(), Rect(331.5f, 430.5f, 361, 107));
+  helper->ShowMessageBox(1, 0, *screen->root);
+  EXPECT_EQ(static_cast<MessageTextBox&>(*screen->root->subviews()[1]).label(),
+            "You are not logged in or you don't have internet connection.");
+  helper->ShowMessageBox(2, 0, *screen->root);
+  helper->ShowMessageBox(3, 0, *screen->root);
+  EXPECT_EQ(screen->root->subviews().size(), 4u);
+  screen->root->subviews()[1]->setFrame(screen->root->subviews()[1]->frame().offsetBy(0, -330));
+  screen->root->subviews()[2]->setFrame(screen->root->subviews()[2]->frame().offsetBy(0, -200));
+  screen->root->subviews()[3]->setFrame(screen->root->subviews()[3]->frame().offsetBy(0, 140));
+  screen->save("message_boxes.png");
+}
+
+TEST_F(MessageBoxTest, ABoxFadesOutWhenItsIntervalEndsAndTheHelperMayGoAtOnce) {
+  Cache::cache().iserrorMsg = true;
+  std::weak_ptr<MessageBoxHelper> weak;
+  View* box = nullptr;
+  {
+    auto helper = std::make_shared<MessageBoxHelper>();
+    weak = helper;
+    helper->ShowMessageBox(1, 2, *screen->root);
+    box = helper->currentView().get();
+  }
+  ASSERT_NE(weak.lock(), nullptr);  // the timer keeps it
+  advance(1.9);
+  EXPECT_TRUE(shows(box));
+  EXPECT_TRUE(Cache::cache().iserrorMsg);
+  advance(0.2);  // the fade starts
+  EXPECT_FALSE(Cache::cache().iserrorMsg);
+  EXPECT_TRUE(shows(box));
+  EXPECT_EQ(box->alpha(), 0.0f);
+  EXPECT_GT(box->presentationAlpha(), 0.0f);
+  advance(0.35);
+  EXPECT_TRUE(screen->root->subviews().empty());
+  EXPECT_EQ(weak.lock(), nullptr);
+}
+
+TEST_F(MessageBoxTest, EachCloseTimerFadesTheBoxItWasStartedFor) {
+  auto helper = std::make_shared<MessageBoxHelper>();
+  helper->ShowMessageBox(0, 1, *screen->root);
+  View* first = helper->currentView().get();
+  helper->ShowMessageBox(1, 3, *screen->root);
+  View* second = helper->currentView().get();
+  EXPECT_NE(first, second);
+  advance(1.5);
+  EXPECT_FALSE(shows(first));
+  EXPECT_TRUE(shows(second));
+  advance(2.0);
+  EXPECT_FALSE(shows(second));
+}
+
+TEST_F(MessageBoxTest, ARotationPlacesTheCurrentBoxAgain) {
+  auto helper = std::make_shared<MessageBoxHelper>();
+  helper->ShowMessageBox(0, 10, *screen->root);
+  screen->root->setFrame(Rect(0, 0, 768, 1024));
+  helper->ChangeOrientation(*screen->root);
+  EXPECT_EQ(helper->currentView()->frame().origin, (Point{203.5f, 558.5f}));
+}
+
+TEST_F(MessageBoxTest, TheBusyScreenCentresItsIndicatorAndHides) {
+  ActivityViewController busy;
+  busy.view().setFrame(Rect(0, 0, 1024, 768));
+  busy.centerContainer();
+  EXPECT_EQ(busy.activityContainerView().frame(), Rect(452, 324, 120, 120));
+  busy.view().setFrame(Rect(0, 0, 768, 1024));
+  busy.viewDidLayoutSubviews();
+  EXPECT_EQ(busy.activityContainerView().frame(), Rect(324, 452, 120, 120));
+  busy.activityIndicator().startAnimating();
+  busy.hideActivityIndicator();
+  EXPECT_TRUE(busy.view().hidden());
+  EXPECT_FALSE(busy.activityIndicator().isAnimating());
+}
+
+TEST_F(MessageBoxTest, TheSplashScreenFollowsTheOrientationAndTheThinBarShowsProgress) {
+  SplashScreenViewController splash;
+  splash.didRotate(true);
+  EXPECT_EQ(splash.splashScreenView().frame(), Rect(0, 0, 1024, 768));
+  splash.didRotate(false);
+  EXPECT_EQ(splash.splashScreenView().frame(), Rect(0, 0, 768, 1024));
+  screen->root->addSubview(splash.sharedView());
+  splash.removeFromParent();
+  EXPECT_TRUE(screen->root->subviews().empty());
+
+  ProgressView bar(Rect(10, 10, 300, 9));
+  EXPECT_EQ(bar.progressBar().frame(), Rect(0, 0, 300, 9));
+  bar.setPaintProgress(0.25f);
+  EXPECT_FLOAT_EQ(bar.progressBar().progress(), 0.25f);
+  bar.showProgressBar(false);
+  EXPECT_TRUE(bar.hidden());
+  bar.showProgressBar(true);
+  EXPECT_FALSE(bar.hidden());
+}
+
+}  // namespace
+}  // namespace lumavista

@@ -1,0 +1,147 @@
+// A painting's bands reaching the screen: the slideshow canvas (1024 x 768, offscreen) drawing each band
+// the engine hands over on its painting worker while the main thread spins its run loop, as the slideshow
+// shows a painting growing.
+//
+// - BM_CanvasBands_Painting/to_screen:0 paints a demo photograph (oil, fixed seed) through the engine
+//   bridge with an update callback that only counts: the engine's own band rate.
+// - BM_CanvasBands_Painting/to_screen:1 paints the same with every band drawn by the canvas before the
+//   engine goes on. Counters: bands, bands per second of painting, and the time per band the hand-over
+//   takes (worker blocked from the call to its return: the main thread's wake-up, the draw into the canvas's
+//   own pixels, the composition into the window).
+// - BM_CanvasBands_HandOver: bands of 1024 x 32 pixels handed over back to back, no engine: the most bands
+//   per second the screen path can take.
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "app/slideshow/autotinvolo_style_settings.h"
+#include "app/slideshow/canvas.h"
+#include "app/slideshow/engine_bridge.h"
+#include "app/slideshow/painting_memory_arena.h"
+#include "engine/autopaint/auto_painting_run.h"
+#include "platform/backends/offscreen_backend.h"
+#include "platform/graphics/image_codec.h"
+#include "platform/graphics/image_scaling.h"
+#include "platform/runloop/run_loop.h"
+#include "platform/ui/window.h"
+
+namespace {
+
+using namespace lumavista;
+using platform::ui::Rect;
+using platform::ui::Size;
+
+constexpr SInt32 kSeed = 20261212;
+
+class PaintEnvironment : public CanvasEnvironment {
+ public:
+  int32_t transition() const override { return Canvas::kPaintTransition; }
+  bool applicationEnteredForeground() const override { return false; }
+  void setApplicationEnteredForeground(bool) override {}
+  void refreshEntireCanvas() override {}
+};
+
+std::string Resources() { return std::string(TINVOLO_SOURCE_ROOT) + "/resources"; }
+
+platform::Image DemoPhoto() {
+  const platform::Image photo = platform::DecodeImageFile(Resources() + "/demo/coffee.png");
+  return platform::ResampleImage(photo, 1024, 768);
+}
+
+// The slideshow's screen: a 1024 x 768 window shown offscreen, the canvas showing the photograph, ready
+// to be painted on.
+struct CanvasScreen {
+  explicit CanvasScreen(platform::Image const& photo) {
+    window.setRootView(canvas);
+    canvas->setSource(photo);
+    canvas->performSourceChangeTransition();
+    canvas->cleanupImageViewMemory();
+    canvas->setAutoPaintingRunning(true);
+  }
+  platform::MainThreadScope main;
+  platform::ui::Window window{Size{1024, 768}};
+  platform::backends::OffscreenBackend backend{window};
+  std::shared_ptr<Canvas> canvas =
+      std::make_shared<Canvas>(Rect(0, 0, 1024, 768), std::make_shared<PaintEnvironment>());
+};
+
+double Seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+void BM_CanvasBands_Painting(benchmark::State& state) {
+  const bool to_screen = state.range(0) != 0;
+  const platform::Image photo = DemoPhoto();
+  for (auto _ : state) {
+    CanvasScreen screen(photo);
+    std::atomic<bool> done{false};
+    long bands = 0;
+    double handover_seconds = 0.0, painting_seconds = 0.0;
+    std::shared_ptr<Canvas> canvas = screen.canvas;
+    std::thread worker([&, canvas] {
+      CAutoTinvoloInterface bridge(realEngineFunctions(), nullptr, [](std::string_view) {});
+      bridge.claimRun();
+      const AutotinvoloStyleSettings settings;
+      const std::string resources = Resources();
+      PaintingMemoryArena arena;
+      set_painting_seed(kSeed);
+      const auto start = std::chrono::steady_clock::now();
+      bridge.playWithViewBounds(
+          ViewBounds{0, 0, 1024, 768},
+          [&](platform::Image const& band, PaintViewRect rect, float) {
+            ++bands;
+            if (!to_screen) return;
+            const auto t0 = std::chrono::steady_clock::now();
+            canvas->setAutoPaintImage(band, rect);
+            handover_seconds += Seconds(std::chrono::steady_clock::now() - t0);
+          },
+          {}, [](platform::Image const&) {}, {}, [&](int32_t size) { return arena.allocate(size); }, {},
+          resources.c_str(), false, photo, 1, {}, settings);
+      painting_seconds = Seconds(std::chrono::steady_clock::now() - start);
+      bridge.releaseRun();
+      done.store(true);
+    });
+    screen.main.loop().runWhile([&] { return !done.load(); });
+    worker.join();
+    state.counters["bands"] = static_cast<double>(bands);
+    state.counters["painting_s"] = painting_seconds;
+    state.counters["bands_per_s"] = static_cast<double>(bands) / painting_seconds;
+    if (to_screen) {
+      state.counters["us_per_band"] = handover_seconds / static_cast<double>(bands) * 1e6;
+      state.counters["frames"] = static_cast<double>(screen.backend.framesPresented());
+    }
+  }
+}
+BENCHMARK(BM_CanvasBands_Painting)->ArgName("to_screen")->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond)
+    ->UseRealTime();
+
+void BM_CanvasBands_HandOver(benchmark::State& state) {
+  CanvasScreen screen(DemoPhoto());
+  constexpr int kBandsPerRound = 24;  // 24 bands of 32 rows cover the picture
+  platform::PixelBuffer buffer(1024, 32);
+  for (int y = 0; y < 32; ++y)
+    for (int x = 0; x < 1024; ++x) buffer.Row(y)[x] = platform::MakePixel(static_cast<uint8_t>(x), 90, static_cast<uint8_t>(y * 8));
+  const platform::Image band = platform::Image::Borrowed(buffer.Row(0), 1024, 32, buffer.bytes_per_row());
+  long handed = 0;
+  for (auto _ : state) {
+    std::atomic<bool> done{false};
+    std::shared_ptr<Canvas> canvas = screen.canvas;
+    std::thread worker([&, canvas] {
+      for (int i = 0; i < kBandsPerRound; ++i) {
+        canvas->setAutoPaintImage(band, PaintViewRect{0, static_cast<float>(i * 32), 1024, 32});
+      }
+      done.store(true);
+    });
+    screen.main.loop().runWhile([&] { return !done.load(); });
+    worker.join();
+    handed += kBandsPerRound;
+  }
+  state.counters["bands_per_s"] = benchmark::Counter(static_cast<double>(handed), benchmark::Counter::kIsRate);
+  state.counters["s_per_band"] =
+      benchmark::Counter(static_cast<double>(handed), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_CanvasBands_HandOver)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
