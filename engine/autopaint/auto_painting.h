@@ -75,7 +75,9 @@ class AutoPainting {
   // --- The run (auto_painting_run.cpp).
   // Paints the current picture from start to end in the style in force: prepares the canvas through the
   // behaviour, switches to the style's brush, seeds the random generator and runs the playback. Returns when
-  // the painting is done or the engine stop flag was seen; the canvas keeps what was painted.
+  // the painting is done or the engine stop flag was seen; the canvas keeps what was painted. A random-strokes
+  // style first loads its template stroke from the bundle's library (playback/template_strokes.h); when that
+  // fails the fault is reported, stop alert 641 raised and nothing painted.
   void play();
   // Fills the stroke array with the template stroke, its pressure, scale and angle spread at random by the
   // style's randomness (pressure at most 1.0).

@@ -3,13 +3,16 @@
 #include "engine/autopaint/auto_painting_run.h"
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "engine/autopaint/auto_painting.h"
 #include "engine/core/engine_globals.h"
 #include "engine/autopaint/output/stroke_output.h"
 #include "engine/autopaint/playback/stroke_playback.h"
+#include "engine/autopaint/playback/template_strokes.h"
 #include "engine/autopaint/smart/smart_strokes.h"
 #include "engine/brush/catalogue/variant_catalogue.h"
 #include "engine/brush/classes/brush_base.h"
@@ -47,19 +50,12 @@ constexpr SInt16 kWetUnderMaskAlert = 218;
 constexpr SInt16 kInkUnderMaskAlert = 625;
 constexpr SInt16 kNoNozzleCaution = 136;
 constexpr SInt16 kDigitalWetHook = 153;
+constexpr SInt16 kTemplateStrokeAlert = 641;
 constexpr double kPauseUnitsPerSecond = 60.0;
 
 std::optional<SInt32> painting_seed;
 
 bool stop_requested() { return dozov_StopPlayback.load(std::memory_order_relaxed) != 0; }
-
-// Loads the template stroke `number` into `buffer` and answers its point count. No stroke library ships
-// with the engine, so no template is loaded and the random-strokes branch refuses to play.
-SInt16 load_template_stroke(SInt16 number, BrushSavePnt* buffer) {
-  (void)number;
-  (void)buffer;
-  return 0;
-}
 
 void redraw_canvas(canvas* c) {
   if (c != nullptr && c->GetEditArea() != nullptr) update_canvas(*c->GetEditArea());
@@ -77,13 +73,26 @@ class RunStrokeBuffers {
   RunStrokeBuffers(const RunStrokeBuffers&) = delete;
   RunStrokeBuffers& operator=(const RunStrokeBuffers&) = delete;
 
-  // Loads the style's template into buffer A and copies its points into buffer B, the stroke array.
-  void Load(SInt16 number) {
+  // Loads the template stroke `number` into buffer A when the run paints random strokes (the other runs
+  // carry no template: 0 points) and copies its points into buffer B, the stroke array. False, with the
+  // fault reported and a stop alert raised, when the library cannot give that stroke.
+  bool Load(SInt16 number, bool random_strokes) {
     stroke_array = templ.data();
     painting.templateStroke = templ.data();
-    nstroke = std::clamp<SInt16>(load_template_stroke(number, templ.data()), 0, kStrokeArrayPoints);
+    SInt16 count = 0;
+    if (random_strokes) {
+      std::string problem;
+      count = load_template_stroke(number, templ.data(), problem);
+      if (count < 1) {
+        error(problem.c_str());
+        stop_alert(kTemplateStrokeAlert);
+        return false;
+      }
+    }
+    nstroke = std::clamp<SInt16>(count, 0, kStrokeArrayPoints);
     stroke_array = played.data();
     std::copy_n(templ.begin(), nstroke, played.begin());
+    return true;
   }
 
  private:
@@ -163,7 +172,7 @@ void AutoPainting::play() {
 
   if (nstroke == 0) set_stroke(static_cast<SInt16>(stroke - 1));
   RunStrokeBuffers buffers(*this);
-  buffers.Load(stroke);
+  if (!buffers.Load(stroke, settings.randomStrokes)) return;
 
   if (settings.randomStrokes) {
     const double scaled = static_cast<double>(bdef.radius) * (settings.radiusScale / 65536.0);
@@ -243,6 +252,16 @@ void inner_auto_playback(bool replay, SInt32 count) {
   }
 }
 
+int random_strokes_in_budget(float budget) {
+  if (!(budget > 1.0f)) return 1;
+  if (budget >= static_cast<float>(INT32_MAX)) return INT32_MAX;
+  // The loop ends once the count, as a float, reaches the budget: the smallest such count.
+  SInt64 n = static_cast<SInt64>(std::ceil(static_cast<double>(budget)));
+  while (n > 1 && static_cast<float>(n - 1) >= budget) --n;
+  while (static_cast<float>(n) < budget) ++n;
+  return static_cast<int>(std::min<SInt64>(n, INT32_MAX));
+}
+
 void random_area_point(const Rect& area, SInt32* point) {
   const UInt16 ux = FixRand();
   point[0] = SInt32{area.left} * 65536 + static_cast<SInt32>(static_cast<double>(ux) * (area.right - area.left));
@@ -304,6 +323,13 @@ SInt32 auto_stroker(canvas* c, picture* target, Rect* area, Rect* changed, bool 
     played = smart.DoSmartStrokes(painting->SmartSettingsActive(), 5);
   } else if (nstroke >= 1) {  // random strokes need a loaded template
     const float budget = painting->NumberOfRandomStrokes();
+    // Progress: the strokes played of the strokes the budget allows, as one pass of one loop whose seeds
+    // are the strokes. A stroke counts as played at its batch draw, so the last one reports 1.0.
+    gnPasses = 1;
+    gnLoops = 1;
+    gnSeeds = random_strokes_in_budget(budget);
+    gnPass = 0;
+    gnLoop = 0;
     do {
       if (stop_requested()) {
         played = 0;
@@ -316,6 +342,7 @@ SInt32 auto_stroker(canvas* c, picture* target, Rect* area, Rect* changed, bool 
         painting->generateNextStroke();
         step = 3;
       }
+      gnSeed = played + 1;
       if (!play_stroke(point, true, true, step, 0)) break;
       ++played;
       if (static_cast<float>(played) >= budget) break;

@@ -30,9 +30,14 @@ void apply_painting_seed();
 void inner_auto_playback(bool replay, SInt32 count);
 
 // Plays the strokes of a run into `target` over `area`: `count` random replays, every smart-strokes pass,
-// or random template strokes up to the budget. Returns the strokes played (0 when stopped); `changed` is
+// or random template strokes up to the budget (their progress is the share of the budget's strokes
+// played, 1.0 after the last). Returns the strokes played (0 when stopped); `changed` is
 // the area grown by the stroke margin and one pixel.
 SInt32 auto_stroker(canvas* c, picture* target, Rect* area, Rect* changed, bool replay, SInt32 count);
+
+// The number of random strokes a run with this budget plays: the loop stops after the stroke whose count
+// (as a float) reaches the budget, so at least one. The random strokes' progress counts against it.
+int random_strokes_in_budget(float budget);
 
 // A random point of the area in 16.16: x from the first FixRand, y from the second.
 void random_area_point(const Rect& area, SInt32* point);

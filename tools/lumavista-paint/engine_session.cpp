@@ -1,12 +1,16 @@
 #include "engine_session.h"
 
+#include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "app/slideshow/autotinvolo_style_settings.h"
 #include "app/slideshow/painting_memory_arena.h"
 #include "engine/autopaint/interface/engine_interface.h"
+#include "engine/foundation/diagnostics/alerts.h"
 
 namespace lumavista {
 
@@ -18,6 +22,25 @@ void* AllocateForEngine(SInt32 size) { return app_blocks.allocate(size); }
 
 void (*progress_sink)(float) = nullptr;
 platform::Image finished;
+std::atomic<bool> stop_asked{false};
+
+// The engine's alert and error lines of one painting, held back so that a painting the engine gave up on
+// is reported in one line; the lines of any other painting are passed on as the engine would print them.
+std::vector<std::string> engine_lines;
+void CollectLine(const char* line) { engine_lines.emplace_back(line); }
+void PassLinesOn() {
+  for (const std::string& line : engine_lines) std::fprintf(stderr, "tinvolo: %s\n", line.c_str());
+  engine_lines.clear();
+}
+
+// Why the engine gave up: its first error line, else its first alert's text.
+std::string EngineFailure() {
+  for (const std::string& line : engine_lines)
+    if (line.rfind("error: ", 0) == 0) return line.substr(7);
+  for (const std::string& line : engine_lines)
+    if (const size_t colon = line.find(": "); colon != std::string::npos) return line.substr(colon + 2);
+  return "the painting engine gave up";
+}
 
 void OnUpdate(const platform::Image&, PaintViewRect, float progress) {
   if (progress_sink != nullptr) progress_sink(progress);
@@ -32,12 +55,18 @@ void OnHideBusy() {}
 
 }  // namespace
 
-void RequestStop() { dozovStopPlayback(); }
+void RequestStop() {
+  stop_asked = true;
+  dozovStopPlayback();
+}
 
 Painting PaintPhoto(const platform::Image& photo, int engine_style, const std::string& resources,
                     void (*progress)(float)) {
   progress_sink = progress;
   finished = platform::Image();
+  stop_asked = false;
+  engine_lines.clear();
+  set_diagnostic_sink(&CollectLine);
   const auto start = std::chrono::steady_clock::now();
 
   struct CleanUp {
@@ -45,6 +74,8 @@ Painting PaintPhoto(const platform::Image& photo, int engine_style, const std::s
       dozovCleanupAutotinvoloLibrary();
       app_blocks.release();
       progress_sink = nullptr;
+      set_diagnostic_sink(nullptr);
+      PassLinesOn();
     }
   } clean_up;
 
@@ -60,6 +91,12 @@ Painting PaintPhoto(const platform::Image& photo, int engine_style, const std::s
                       std::to_string(photo.height()) + " pixels");
   Painting result;
   result.completed = dozovAutoTinvoloPaintImage() == 1;
+  // A painting that stopped without being asked to was given up by the engine (an alert stopped it).
+  if (!result.completed && !stop_asked) {
+    const std::string why = EngineFailure();
+    engine_lines.clear();
+    throw EngineError("the painting stopped: " + why);
+  }
   result.returned = std::chrono::steady_clock::now();
   result.seconds = std::chrono::duration<double>(result.returned - start).count();
   result.image = finished;

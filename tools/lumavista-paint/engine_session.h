@@ -11,7 +11,7 @@
 
 namespace lumavista {
 
-// The engine could not start or could not take the image; nothing was painted.
+// The engine could not start, could not take the image or gave the painting up; nothing is written.
 class EngineError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
@@ -26,7 +26,9 @@ struct Painting {
 
 // Paints the photograph in an engine style (1 to 10) with the application's style settings. `resources` is
 // the application path (the resources/ tree). `progress` (may be null) receives the painting's progress
-// from 0 to 1 on the calling thread. Throws EngineError when the engine does not start or refuses the image.
+// from 0 to 1 on the calling thread. Throws EngineError when the engine does not start, refuses the image or
+// gives the painting up (a painting stopped by RequestStop is returned, not completed). The engine's alert
+// and error lines are written to standard error after the painting, or make the EngineError's message.
 Painting PaintPhoto(const platform::Image& photo, int engine_style, const std::string& resources,
                     void (*progress)(float));
 

@@ -62,6 +62,22 @@ for out in photo.png linked.png symlink.png; do
   cmp -s "$photo" "$work/same/photo.png" || { echo "FAIL: painting onto $out changed the photograph"; failures=$((failures + 1)); }
 done
 
+# An installation whose template-stroke library is missing or damaged: the random-strokes styles fail
+# with the fault, the others are unaffected.
+mkdir -p "$work/bundle/Default.bundle/Strokes"
+for f in "$root"/resources/*; do [ "$(basename "$f")" = Default.bundle ] || ln -s "$f" "$work/bundle/"; done
+ln -s "$root/resources/Default.bundle/Brushes" "$work/bundle/Default.bundle/Brushes"
+small="--size 64x48"
+TINVOLO_RESOURCES="$work/bundle" expect 1 $small --style 7 "$photo" "$work/out/p.png"
+grep -q "TemplateStrokes.xml: cannot be opened" "$work/stderr" || { echo "FAIL: no reason given: $(cat "$work/stderr")"; failures=$((failures + 1)); }
+printf '<template-strokes version="1">\n<stroke number="11" points="2">0 0 1</stroke>\n</template-strokes>\n' \
+  > "$work/bundle/Default.bundle/Strokes/TemplateStrokes.xml"
+TINVOLO_RESOURCES="$work/bundle" expect 1 $small --style 8 "$photo" "$work/out/p.png"
+grep -q "TemplateStrokes.xml:2: stroke 11 declares 2 points but holds 1" "$work/stderr" ||
+  { echo "FAIL: no reason given: $(cat "$work/stderr")"; failures=$((failures + 1)); }
+TINVOLO_RESOURCES="$work/bundle" "$painter" $small --style 9 "$photo" "$work/out/p.png" 2> "$work/stderr" ||
+  { echo "FAIL: pen and ink needs the template strokes: $(cat "$work/stderr")"; failures=$((failures + 1)); }
+
 "$painter" --help > "$work/help" 2>&1 || { echo "FAIL: --help exits non-zero"; failures=$((failures + 1)); }
 grep -q "pen-and-ink" "$work/help" || { echo "FAIL: --help does not list the styles"; failures=$((failures + 1)); }
 

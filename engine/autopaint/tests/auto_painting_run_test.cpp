@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/autopaint/auto_painting_run.h"
+#include "engine/autopaint/playback/template_strokes.h"
 #include "engine/autopaint/smart/smart_strokes.h"
 #include "engine/autopaint/tests/auto_painting_state.h"
 #include "engine/autopaint/tests/output_fixture.h"
@@ -19,6 +20,7 @@
 #include "engine/brush/stroke/stroke_driver.h"
 #include "engine/foundation/toolbox/random.h"
 #include "engine/foundation/toolbox/tick_count.h"
+#include "engine/picture/display/draw_picture.h"
 #include "engine/picture/model/picture_model.h"
 
 namespace {
@@ -407,13 +409,45 @@ TEST_F(PlayRun, AStoppedRunPaintsNothingAndKeepsThePlayingState) {
   dozov_StopPlayback = 0;
 }
 
-TEST_F(PlayRun, RandomStrokeStylesRefuseWithoutATemplate) {
-  // Style 8 paints random template strokes; no stroke library is shipped, so nothing is played.
+TEST_F(PlayRun, ARandomStrokeStyleScattersItsTemplateStrokeScaledAndTurned) {
+  // Style 8 plays stroke 11 of the shipped library: scale 1.0 spread by the randomness 0.8 over 0.2 to 1.8,
+  // angle A (0x323AC, a little under pi) not spread. Each stroke's chord, from its first point to its last,
+  // is then the template's chord turned by A and scaled within that range (the points reach the stroke
+  // engine without the stroke's origin). The budget is 0.05 strokes a pixel at density 1.0, about 960 on
+  // 160 x 120, after which the progress is 1.0.
+  std::vector<BrushSavePnt> templ(kMaxTemplateStrokePoints);
+  std::string problem;
+  const SInt16 n = load_template_stroke(11, templ.data(), problem);
+  ASSERT_GT(n, 1) << problem;
+  const double tx = (templ[n - 1].x - templ[0].x) / 65536.0, ty = (templ[n - 1].y - templ[0].y) / 65536.0;
+  const double t = 0x323AC / 65536.0;
+  const double turned = std::atan2(-std::sin(t) * tx + std::cos(t) * ty, std::cos(t) * tx + std::sin(t) * ty);
+
   g_CurrentAutoPaintingStyle = static_cast<short>(8);
+  set_painting_seed(8);
+  BrushSavePnt sentinel[1];
+  stroke_array = sentinel;
   painting->play();
-  EXPECT_TRUE(Recorder::firsts.empty());
-  EXPECT_EQ(nstroke, 0);
-  EXPECT_GE(bdef.radius, 1.0f);
+  EXPECT_EQ(nstroke, n);
+  // 0.0192 x 50,000 in float is a hair above 960: the run plays 961.
+  ASSERT_EQ(Recorder::firsts.size(), static_cast<size_t>(random_strokes_in_budget(painting->NumberOfRandomStrokes())));
+  EXPECT_NEAR(static_cast<double>(Recorder::firsts.size()), 960.0, 1.0);
+  double smallest = 10, largest = 0;
+  for (size_t i = 0; i < Recorder::firsts.size(); ++i) {
+    const double cx = (Recorder::lasts[i].x - Recorder::firsts[i].x) / 65536.0;
+    const double cy = (Recorder::lasts[i].y - Recorder::firsts[i].y) / 65536.0;
+    EXPECT_NEAR(std::remainder(std::atan2(cy, cx) - turned, 2 * M_PI), 0.0, 0.01) << i;
+    const double scale = std::hypot(cx, cy) / std::hypot(tx, ty);
+    smallest = std::min(smallest, scale), largest = std::max(largest, scale);
+  }
+  EXPECT_GE(smallest, 0.2 - 1e-3);
+  EXPECT_LT(smallest, 0.3);
+  EXPECT_GT(largest, 1.7);
+  EXPECT_LT(largest, 1.8);
+  EXPECT_EQ(painting_progress(), 1.0f);
+  EXPECT_EQ(bdef.radius, 2.5f);  // the pencil's own radius, at radius scale 1.0
+  EXPECT_EQ(stroke_array, sentinel);
+  EXPECT_EQ(painting->templateStroke, nullptr);
 }
 
 }  // namespace

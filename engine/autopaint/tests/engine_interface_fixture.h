@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -15,6 +16,22 @@
 #include "engine/foundation/diagnostics/alerts.h"
 #include "platform/core/bundle.h"
 #include "platform/graphics/image.h"
+
+// A photograph with broad shapes, laid out in proportion to its size: a sky gradient, a warm disc and a
+// dark diagonal band.
+inline platform::Image ShapesPhoto(int width, int height) {
+  const double k = width / 256.0;
+  const double cx = 170.0 * k, cy = 80.0 * height / 192.0;
+  platform::PixelBuffer b(width, height);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      int r = 90 + y / 2, g = 140 + y / 3, bl = 230 - y / 3;
+      if (std::hypot(x - cx, y - cy) < 45.0 * k) r = 240, g = 170, bl = 40;
+      if (std::abs((x - 2 * y) + 60.0 * k) < 25.0 * k) r = 40, g = 60, bl = 30;
+      b.Row(y)[x] = platform::MakePixel(static_cast<uint8_t>(r), static_cast<uint8_t>(g), static_cast<uint8_t>(bl));
+    }
+  return platform::Image(std::move(b));
+}
 
 class EngineInterfaceTest : public ::testing::Test {
  protected:
@@ -89,6 +106,22 @@ class EngineInterfaceTest : public ::testing::Test {
   static void SetView() {
     const Rect view{0, 0, 96, 128};  // top, left, bottom, right
     dozovSetViewRect(view, view);
+  }
+
+  // One painting as the application makes it, the view the size of the photograph (so the finished image
+  // has its size), with the given view and progress callbacks. Answers the paint result, or -1 when the
+  // engine did not start or did not open the image.
+  int PaintWhole(const platform::Image& photo, int style, UpdatePaintViewProc update_view, SetProgressProc set_progress) {
+    int result = -1;
+    if (dozovInitAutoTinvolo(update_view, nullptr, nullptr, &Completed, set_progress, &Allocate, nullptr,
+                             resource_path.c_str(), 0, AppStyleBlock()) == 0) {
+      const Rect view{0, 0, static_cast<SInt16>(photo.height()), static_cast<SInt16>(photo.width())};
+      dozovSetViewRect(view, view);
+      if (dozovAutoTinvoloOpenImage(style, &photo) == 1) result = dozovAutoTinvoloPaintImage();
+    }
+    dozovCleanupAutotinvoloLibrary();
+    ReleaseArena();
+    return result;
   }
 
   // The application's call sequence: paint only when the open succeeded, clean up always. Answers the

@@ -21,18 +21,7 @@ namespace {
 constexpr int kWidth = 256;
 constexpr int kHeight = 192;
 
-// A photograph with broad shapes: a sky gradient, a warm disc, a dark diagonal band.
-platform::Image TestPhoto() {
-  platform::PixelBuffer b(kWidth, kHeight);
-  for (int y = 0; y < kHeight; ++y)
-    for (int x = 0; x < kWidth; ++x) {
-      int r = 90 + y / 2, g = 140 + y / 3, bl = 230 - y / 3;
-      if (std::hypot(x - 170.0, y - 80.0) < 45) r = 240, g = 170, bl = 40;
-      if (std::abs((x - 2 * y) + 60) < 25) r = 40, g = 60, bl = 30;
-      b.Row(y)[x] = platform::MakePixel(static_cast<uint8_t>(r), static_cast<uint8_t>(g), static_cast<uint8_t>(bl));
-    }
-  return platform::Image(std::move(b));
-}
+platform::Image TestPhoto() { return ShapesPhoto(kWidth, kHeight); }
 
 // One painting as the application makes it, the view the size of the photograph (so the finished image
 // has its size). Progress reports are also counted for other threads.
@@ -49,16 +38,7 @@ class EndToEndTest : public EngineInterfaceTest {
     progress.clear();
     completed.clear();
     reports = 0;
-    int result = -1;
-    if (dozovInitAutoTinvolo(&UpdateView, nullptr, nullptr, &Completed, &CountedProgress, &Allocate, nullptr,
-                             resource_path.c_str(), 0, AppStyleBlock()) == 0) {
-      const Rect view{0, 0, static_cast<SInt16>(photo.height()), static_cast<SInt16>(photo.width())};
-      dozovSetViewRect(view, view);
-      if (dozovAutoTinvoloOpenImage(style, &photo) == 1) result = dozovAutoTinvoloPaintImage();
-    }
-    dozovCleanupAutotinvoloLibrary();
-    ReleaseArena();
-    return result;
+    return PaintWhole(photo, style, &UpdateView, &CountedProgress);
   }
   platform::Image Finished() const { return completed.empty() ? platform::Image() : completed.back(); }
   void TearDown() override {

@@ -201,6 +201,9 @@ void do_radial_step(aa_pen* entry, Handle picture, PenSteps const& steps, SInt16
 }
 
 void dispose_brush() {
+  // With the cache gone no definition counts as built: the next check builds again, even for the same
+  // brush (an engine cleaned up and started again for the next painting keeps the current definition).
+  forget_built_shape();
   if (!pen_vector) return;
   for (SInt32 i = 0; i < nvector; ++i) dispose_aa_pen(pen_entries()[i]);
   std::free(pen_vector);

@@ -140,5 +140,6 @@ void make_aa_pen(aa_pen* entry, Handle picture, Fixed radius, Fixed angle, Fixed
 // dabs draw nothing) and the answer is kBuildBrushStopped.
 SInt16 build_brush(Handle picture, TKdStringUTF8 const* title);
 inline constexpr SInt16 kBuildBrushStopped = -1;
-// Frees every entry and the vector; pen_vector becomes null.
+// Frees every entry and the vector; pen_vector becomes null and built_bdef is marked changed, so that the
+// next pdef_modified answers true and the cache is built again.
 void dispose_brush();

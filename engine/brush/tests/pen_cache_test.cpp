@@ -3,6 +3,7 @@
 #include "engine/brush/definition/brush_attributes.h"
 #include "engine/brush/tests/pen_test_support.h"
 
+#include "engine/brush/globals/brush_globals.h"
 #include "engine/brush/pens/bristle_dab.h"
 #include "engine/core/engine_globals.h"
 #include "engine/foundation/diagnostics/alerts.h"
@@ -364,6 +365,19 @@ TEST_F(PenCacheTest, AStopOfThePaintingAbandonsTheBuildWithoutAnAlert) {
   EXPECT_NE(pen_vector, nullptr);
   EXPECT_GT(nvector, 1);
   set_stop_alert_hook(saved);
+}
+
+TEST_F(PenCacheTest, AfterTheCacheIsDisposedTheSameDefinitionIsBuiltAgain) {
+  // The engine's clean-up disposes of the cache and keeps the current definition: the next painting with
+  // the same brush must build its pens again rather than draw with none.
+  ASSERT_EQ(Build(RoundBrush(8.0f)), 0);
+  ASSERT_FALSE(pdef_modified());
+  dispose_brush();
+  EXPECT_EQ(pen_vector, nullptr);
+  EXPECT_TRUE(pdef_modified()) << "the cache is gone: the definition must not count as built";
+  ASSERT_EQ(build_brush(nullptr, nullptr), 0);
+  EXPECT_NE(pen_vector, nullptr);
+  EXPECT_FALSE(pdef_modified());
 }
 
 TEST_F(PenCacheTest, EntriesAreOrderedSqueezeThenAngleThenRadius) {
