@@ -1,2 +1,2 @@
 // The chooser's and the bar's tests draw text: the view layer's fonts are let go once they are over.
-#include "platform/widgets/tests/fonts_environment.cpp"
+#include "platform/ui/tests/fonts_environment.cpp"

@@ -1,15 +1,2 @@
-// Lets go of the fonts once the tests are over, so the leak checker sees only what the tests leak.
-#include <gtest/gtest.h>
-
-#include "platform/ui/text.h"
-
-namespace {
-
-class FontsEnvironment : public ::testing::Environment {
- public:
-  void TearDown() override { platform::ui::releaseFonts(); }
-};
-
-[[maybe_unused]] ::testing::Environment* const kFonts = ::testing::AddGlobalTestEnvironment(new FontsEnvironment);
-
-}  // namespace
+// These tests draw text: the view layer's fonts are let go once they are over.
+#include "platform/ui/tests/fonts_environment.cpp"

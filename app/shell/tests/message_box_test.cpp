@@ -25,7 +25,6 @@ class MessageBoxTest : public testing::AppDataTest {
   void SetUp() override {
     AppDataTest::SetUp();
     ResetBundleBitmaps();
-    AddBundleImageFolder(std::filesystem::path(platform::ExecutableFolder()) / "bundle" / "images");
     screen = std::make_unique<widget_test::Screen>(Size{1024, 768});
     screen->root->setBackgroundColor(Color::rgb255(70, 90, 110));
   }

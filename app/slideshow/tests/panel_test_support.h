@@ -21,13 +21,10 @@ namespace lumavista::testing {
 
 using namespace platform::ui;
 
-// Points the panels at the bundle images the build draws beside the test program, for the life of the
-// object.
+// The panels draw the bundle images the build draws beside the test program, read afresh for the life of
+// the object.
 struct BuiltBundleImages {
-  BuiltBundleImages() {
-    ResetBundleBitmaps();
-    AddBundleImageFolder(std::filesystem::path(platform::ExecutableFolder()) / "bundle" / "images");
-  }
+  BuiltBundleImages() { ResetBundleBitmaps(); }
   ~BuiltBundleImages() { ResetBundleBitmaps(); }
 };
 

@@ -29,7 +29,6 @@ class PanelTest : public testing::AppDataTest {
   void SetUp() override {
     AppDataTest::SetUp();
     ResetBundleBitmaps();
-    AddBundleImageFolder(std::filesystem::path(platform::ExecutableFolder()) / "bundle" / "images");
   }
   void TearDown() override {
     ResetBundleBitmaps();
