@@ -18,12 +18,13 @@
 #include "engine/picture/pixels/pixel_readers.h"
 #include "engine/picture/selection/masks.h"
 
+StrokeRecord current_stroke;
 SInt16 nstroke = 0;
-SInt32 stroke_ox = 0;
-SInt32 stroke_oy = 0;
-SInt32 stroke_px = 0;
-SInt32 stroke_py = 0;
-UInt32 stroke_color = 0;
+SInt32& stroke_ox = current_stroke.ox;
+SInt32& stroke_oy = current_stroke.oy;
+SInt32& stroke_px = current_stroke.px;
+SInt32& stroke_py = current_stroke.py;
+UInt32& stroke_color = current_stroke.colour;
 UInt32 last_dab_color = 0;
 UInt8 replaying_stroke = 0;
 UInt8 stroke_aborted = 0;
@@ -67,8 +68,7 @@ StructuredCloneParams structured_clone_params() {
 
 bool is_multi_stroke() { return bdef.stroke_type == kStrokeMulti; }
 
-// A brush that takes its colour from the clone source along a replayed stroke.
-bool samples_clone_colour() { return !is_multi_stroke() && bdef.clone_sample; }
+bool stop_requested() { return dozov_StopPlayback.load(std::memory_order_relaxed) != 0; }
 
 // The whole-pixel value of a 16.16 coordinate plus an offset, rounded to the nearest pixel.
 SInt16 rounded_pixel(Fixed v, SInt32 offset) {
@@ -131,42 +131,67 @@ bool play_stroke(SInt32* origin, bool centred, bool abortable, SInt16 step, SInt
   return played;
 }
 
-bool replay_stroke(SInt32 ox, SInt32 oy, SInt32 px, SInt32 py, UInt32 colour, bool abortable, SInt16 step,
-                   SInt16) {
-  stroke_ox = ox;
-  stroke_oy = oy;
-  stroke_px = px;
-  stroke_py = py;
-  stroke_color = colour;
-  // A stroke without points has nothing to play; more points than the array holds are not read.
-  const int count = std::min<int>(nstroke, kStrokeArrayPoints);
-  if (count < 1 || stroke_array == nullptr) return false;
-  if (samples_clone_colour() && clone_source == nullptr) return false;
-  const int stride = std::max<int>(step, 1);
+bool stroke_samples_clone_colour() { return !is_multi_stroke() && bdef.clone_sample; }
 
-  BrushSavePnt* points = stroke_array;
-  last_dab_color = well_init(&points[0], stroke_color, samples_clone_colour(), true);
-  const Point first{rounded_pixel(points[0].y, oy), rounded_pixel(points[0].x, ox)};
+bool play_stroke_points(const StrokeRecord& stroke) {
+  if (&stroke != &current_stroke) current_stroke = stroke;
+  const StrokeRecord& s = current_stroke;
+  if (s.count < 1 || s.points == nullptr) return false;
+  const bool clone_colour = stroke_samples_clone_colour();
+  if (clone_colour && clone_source == nullptr) return false;
+
+  BrushSavePnt* points = s.points;
+  last_dab_color = well_init(&points[0], s.colour, clone_colour, true);
+  const Point first{rounded_pixel(points[0].y, s.oy), rounded_pixel(points[0].x, s.ox)};
   if (use_pixel_well()) pixel_well_init(first);
   if (use_pixel_well_depth()) pixel_well_depth_init(first);
 
+  // A step below 1 would select no point (or divide by zero): every point is played then.
+  const int stride = std::max(s.step, 1);
+  const std::span<const int> listed = s.also_played;
+  size_t next_listed = 0;
+  bool whole = true;
   replaying_stroke = 1;
   brush_first_point(&points[0]);
-  for (int i = 1; i < count - 1; i += stride) {
-    brush_next_point(&points[i], abortable);
-    if (abortable && stroke_aborted) {
-      replaying_stroke = 0;
-      return false;
+  for (int i = 1; i < s.count - 1; ++i) {
+    if (s.stops_on_request && stop_requested()) {
+      whole = false;
+      break;
+    }
+    while (next_listed < listed.size() && listed[next_listed] < i) ++next_listed;
+    const bool is_listed = next_listed < listed.size() && listed[next_listed] == i;
+    if (i % stride != 0 && !is_listed) continue;
+    brush_next_point(&points[i], s.abortable);
+    if (s.abortable && stroke_aborted) {
+      whole = false;
+      break;
     }
   }
-  brush_next_point(&points[count - 1], abortable);
-
+  if (whole) brush_next_point(&points[s.count - 1], s.abortable);
   replaying_stroke = 0;
-  if (stroke_playback && draw_in_output_point) {
+
+  if (s.ends_in_output) {
     engine.draw_end();
-    finish_batch_draw();
+    if (whole) finish_batch_draw();
   }
-  return true;
+  return whole;
+}
+
+bool replay_stroke(SInt32 ox, SInt32 oy, SInt32 px, SInt32 py, UInt32 colour, bool abortable, SInt16 step,
+                   SInt16) {
+  // More points than the array holds are not read.
+  StrokeRecord stroke;
+  stroke.points = stroke_array;
+  stroke.count = std::min<int>(nstroke, kStrokeArrayPoints);
+  stroke.ox = ox;
+  stroke.oy = oy;
+  stroke.px = px;
+  stroke.py = py;
+  stroke.colour = colour;
+  stroke.step = step;
+  stroke.abortable = abortable;
+  stroke.ends_in_output = stroke_playback && draw_in_output_point;
+  return play_stroke_points(stroke);
 }
 
 void brush_first_point(BrushSavePnt* p) {

@@ -1,8 +1,11 @@
-// Stroke playback: the automatic painting records each stroke as points in `stroke_array` and has it played
-// into the brush engine as a hand would draw it: a first point, further points at a fixed step, the last
-// point, the stroke end and the batch draw of the output hub. Every point goes with freshly built stroke
-// parameters and image-hose parameters from the globals below.
+// Stroke playback: the automatic painting records each stroke as points and has it played into the brush
+// engine as a hand would draw it: a first point, every step-th point, the last point, the stroke end and the
+// batch draw of the output hub. One player, `play_stroke_points`, walks every stroke, whether recorded in
+// `stroke_array` (`replay_stroke`) or traced by the smart strokes (`CSmartStrokes::DoStroke`). Every point
+// goes with freshly built stroke parameters and image-hose parameters.
 #pragma once
+
+#include <span>
 
 #include "engine/foundation/toolbox/toolbox_rect.h"
 #include "engine/foundation/types.h"
@@ -11,16 +14,37 @@ struct BrushSavePnt;
 struct StrokeParams;
 struct StructuredCloneParams;
 
+// One stroke to play: its points, where they land and which of them are played.
+struct StrokeRecord {
+  BrushSavePnt* points = nullptr;
+  int count = 0;  // points held; below 1 nothing is played
+  // Offset added to every point (16.16), and the second offset pair (0 in every playback here).
+  SInt32 ox = 0;
+  SInt32 oy = 0;
+  SInt32 px = 0;
+  SInt32 py = 0;
+  UInt32 colour = 0;  // the colour the stroke starts with
+  // Besides the first and the last point, point i is played when i is a multiple of `step` (below 1 counts
+  // as 1) or is listed in `also_played` (ascending).
+  int step = 1;
+  std::span<const int> also_played{};
+  bool abortable = false;         // an abandoned stroke (stroke_aborted) ends the walk
+  bool stops_on_request = false;  // the engine stop flag ends the walk, polled before every inner point
+  bool ends_in_output = false;    // the stroke end and the output hub's batch draw follow the last point
+};
+
+// The stroke being played (the last one between strokes). The stroke_* globals below view its fields.
+extern StrokeRecord current_stroke;
+
 // Number of points in stroke_array; set by the automatic painting. Playback uses at most 1,200.
 extern SInt16 nstroke;
-// Offset added to every point of the stroke being played (16.16), and the second offset pair (0 in every
-// playback here).
-extern SInt32 stroke_ox;
-extern SInt32 stroke_oy;
-extern SInt32 stroke_px;
-extern SInt32 stroke_py;
-// The colour the stroke starts with, and the colour the paint well answered for its first dab.
-extern UInt32 stroke_color;
+// Views of current_stroke: the offset of every point, the second offset pair, the starting colour.
+extern SInt32& stroke_ox;
+extern SInt32& stroke_oy;
+extern SInt32& stroke_px;
+extern SInt32& stroke_py;
+extern UInt32& stroke_color;
+// The colour the paint well answered for the stroke's first dab.
 extern UInt32 last_dab_color;
 // Set while replay_stroke walks a stroke (also by the smart strokes); the stroke was abandoned; the stroke
 // is played by the automatic painting; the stroke outlines a selection (never set).
@@ -38,9 +62,21 @@ extern SInt16 stroke_modifiers;
 // (below 1 counts as 1); the time scale is not used.
 bool play_stroke(SInt32* origin, bool centred, bool abortable, SInt16 step, SInt16 time_scale);
 
-// Walks stroke_array: point 0, then points 1, 1 + step, ... while below the last, then the last point;
-// for the automatic painting the stroke end and the batch draw follow. False without points, for a
-// clone-sampling brush without a clone source, or when an abortable stroke was abandoned.
+// The one stroke player. Makes `stroke` the current stroke, starts the paint well (and the pixel and depth
+// wells the brush uses) at its first point, sets replaying_stroke for the walk and plays point 0, every
+// inner point the record selects, and the last point. With `ends_in_output` the stroke end and the batch
+// draw follow; a walk cut short (abandoned or stopped) still ends the stroke in the brush engine but draws
+// nothing. False without points, for a clone-sampling brush without a clone source, or when cut short.
+bool play_stroke_points(const StrokeRecord& stroke);
+
+// Whether the brush takes its colour from the clone source along a played stroke (clone-sample on, not a
+// multi stroke): such a stroke needs a clone source.
+bool stroke_samples_clone_colour();
+
+// Plays stroke_array (nstroke points, at most 1,200) through play_stroke_points: the first point, every
+// step-th, the last; for the automatic painting (stroke_playback with draw_in_output_point) the stroke end
+// and the batch draw follow. False without points, for a clone-sampling brush without a clone source, or
+// when an abortable stroke was abandoned.
 bool replay_stroke(SInt32 ox, SInt32 oy, SInt32 px, SInt32 py, UInt32 colour, bool abortable, SInt16 step,
                    SInt16 time_scale);
 

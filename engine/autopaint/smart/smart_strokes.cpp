@@ -400,44 +400,28 @@ void CSmartStrokes::SetBrushRadius(double r) {
 bool CSmartStrokes::DoStroke(int step) {
   if (stop_requested()) return false;
   if (stroke == nullptr || point_count < 1) return false;
-  stroke_ox = -SInt32{GetOrgX(nullptr)} * 65536;
-  stroke_oy = -SInt32{GetOrgY(nullptr)} * 65536;
-  stroke_color = BSR.cur_color;
-  const bool samples_clone = bdef.stroke_type != kStrokeMulti && bdef.clone_sample;
-  if (samples_clone && clone_source == nullptr) return false;
+  if (stroke_samples_clone_colour() && clone_source == nullptr) return false;
 
   set_pen_type();
   if (!set_drawing_buffer()) {
     stop_alert(kNoDrawingTargetAlert);
     return false;
   }
-  last_dab_color = well_init(&stroke[0], stroke_color, samples_clone, true);
-  const Point first{static_cast<SInt16>((SInt64{stroke[0].y} + stroke_oy + 0x8000) >> 16),
-                    static_cast<SInt16>((SInt64{stroke[0].x} + stroke_ox + 0x8000) >> 16)};
-  if (use_pixel_well()) pixel_well_init(first);
-  if (use_pixel_well_depth()) pixel_well_depth_init(first);
-
-  // A step below 1 would never select a point: every point is played then.
-  const int stride = std::max(step, 1);
+  StrokeRecord played;
+  played.points = stroke;
+  played.count = point_count;
+  played.ox = -SInt32{GetOrgX(nullptr)} * 65536;
+  played.oy = -SInt32{GetOrgY(nullptr)} * 65536;
+  played.colour = BSR.cur_color;
+  played.step = step;
+  played.also_played = turn_points;  // played, so that the brush reaches the picture's edge
+  played.abortable = true;
+  played.stops_on_request = true;
+  played.ends_in_output = true;
   stroke_playback = 1;
-  replaying_stroke = 1;
-  brush_first_point(&stroke[0]);
-  size_t turn = 0;  // the next point where the stroke turned back at the edge
-  for (int i = 1; i < point_count - 1; ++i) {
-    if (stop_requested()) return false;
-    while (turn < turn_points.size() && turn_points[turn] < i) ++turn;
-    const bool turned_here = turn < turn_points.size() && turn_points[turn] == i;
-    if (i % stride == 0 || turned_here) brush_next_point(&stroke[i], true);
-    if (stroke_aborted) return false;
-  }
-  brush_next_point(&stroke[point_count - 1], true);
-  replaying_stroke = 0;
-  if (stroke_playback) {
-    brush_draw_end();
-    finish_batch_draw();
-  }
+  const bool whole = play_stroke_points(played);
   stroke_playback = 0;
-  return true;
+  return whole;
 }
 
 int CSmartStrokes::DoStrokes(const SmartPassParams& params, double& progress, bool& stopped) {

@@ -73,9 +73,11 @@ class CSmartStrokes {
   int DoSmartStrokesLevel(const SmartPassParams& params, double& progress, bool& stopped);
   // All loops of one pass over the seeds; sets `stopped` when the speed pause or test_cancel ends it.
   int DoStrokes(const SmartPassParams& params, double& progress, bool& stopped);
-  // Plays the traced points: the first, every step-th (a step below 1 counts as 1), those where the stroke
-  // turned back at the picture's edge (turn_points) and the last. False when
-  // stopped or aborted, without a drawing target, or for a clone-sampling brush without a clone source.
+  // Installs the pen type and the drawing target, then plays the traced points through the stroke player
+  // (play_stroke_points): the first, every step-th (a step below 1 counts as 1), those where the stroke
+  // turned back at the picture's edge (turn_points) and the last, then the stroke end and the batch draw.
+  // False when stopped or aborted, without a drawing target, or for a clone-sampling brush without a clone
+  // source.
   bool DoStroke(int step);
   // The luminance differences at (u, v) (fractions of the picture) against the pixel `distance` rows above
   // (clamped to the first row) and `distance` columns to the right (clamped to the last column): across = -dh,

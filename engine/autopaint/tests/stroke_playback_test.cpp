@@ -28,6 +28,7 @@ struct RecordingEngine {
   static inline std::vector<Call> calls;
   static inline int ends = 0;
   static inline int abort_at = -1;  // index at which the stroke is abandoned
+  static inline int stop_at = -1;   // index at which the engine is asked to stop
 
   static void Dab(const BrushSavePnt* p, const StrokeParams& params) {
     const SInt16 x = static_cast<SInt16>((p->x + params.ox) >> 16);
@@ -44,6 +45,7 @@ struct RecordingEngine {
     calls.push_back({'n', index, params, clone, modifier, draw_extents_virgin});
     Dab(p, params);
     if (index == abort_at) stroke_aborted = 1;
+    if (index == stop_at) dozov_StopPlayback = 1;
   }
   static void End() { ++ends; }
 
@@ -61,6 +63,7 @@ class StrokePlayback : public OutputTest {
     RecordingEngine::calls.clear();
     RecordingEngine::ends = 0;
     RecordingEngine::abort_at = -1;
+    RecordingEngine::stop_at = -1;
     previous = install_stroke_engine({&RecordingEngine::First, &RecordingEngine::Next, &RecordingEngine::End});
     ASSERT_TRUE(init_stroke());
     // Point i at (i + 0.5, 2i) pixels, pressure 1.
@@ -69,6 +72,7 @@ class StrokePlayback : public OutputTest {
   }
 
   void TearDown() override {
+    dozov_StopPlayback = 0;
     install_stroke_engine(previous);
     clone_source = nullptr;
     colormodifyproc = nullptr;
@@ -86,13 +90,13 @@ TEST_F(StrokePlayback, ThePointWalkPlaysTheFirstEveryStepthAndTheLast) {
     std::vector<int> played;
   } cases[] = {
       {10, 1, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}},
-      {10, 3, {0, 1, 4, 7, 9}},
-      {10, 4, {0, 1, 5, 9}},
+      {10, 3, {0, 3, 6, 9}},  // every third point counted from the first, as the smart strokes play
+      {10, 4, {0, 4, 8, 9}},
       {2, 1, {0, 1}},
       {2, 3, {0, 1}},
       {1, 1, {0, 0}},                        // the only point is the first and the last
       {10, 0, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}},  // a step below 1 counts as 1
-      {1500, 500, {0, 1, 501, 1001, 1199}},  // no point beyond the array's 1,200 is read
+      {1500, 500, {0, 500, 1000, 1199}},  // no point beyond the array's 1,200 is read
   };
   for (const auto& t : cases) {
     RecordingEngine::calls.clear();
@@ -103,6 +107,57 @@ TEST_F(StrokePlayback, ThePointWalkPlaysTheFirstEveryStepthAndTheLast) {
     EXPECT_EQ(RecordingEngine::calls.front().kind, 'f');
     EXPECT_TRUE(std::all_of(RecordingEngine::calls.begin() + 1, RecordingEngine::calls.end(),
                             [](const auto& c) { return c.kind == 'n'; }));
+  }
+}
+
+TEST_F(StrokePlayback, ThePlayerAddsTheListedPointsAndTheCurrentStrokeIsItsRecord) {
+  const int turns[] = {2, 5, 9};
+  StrokeRecord stroke;
+  stroke.points = stroke_array;
+  stroke.count = 10;
+  stroke.ox = 0x30000;
+  stroke.colour = 0x00123456;
+  stroke.step = 4;
+  stroke.also_played = turns;  // 9 is the last point: played once
+  ASSERT_TRUE(play_stroke_points(stroke));
+  EXPECT_EQ(RecordingEngine::Indices(), (std::vector<int>{0, 2, 4, 5, 8, 9}));
+  EXPECT_EQ(RecordingEngine::ends, 0) << "no stroke end unless the record asks for it";
+  // The stroke globals view the record that was played.
+  EXPECT_EQ(stroke_ox, 0x30000);
+  EXPECT_EQ(stroke_color, 0x00123456u);
+  EXPECT_EQ(RecordingEngine::calls[1].params.ox, 0x30000);
+}
+
+TEST_F(StrokePlayback, AStrokeCutShortIsEndedButNotDrawn) {
+  dozov_PaintInBackground = 1;  // every batch draw signals the busy indicator
+  StrokeRecord stroke;
+  stroke.points = stroke_array;
+  stroke.count = 10;
+  stroke.abortable = true;
+  stroke.stops_on_request = true;
+  stroke.ends_in_output = true;
+  const struct {
+    const char* why;
+    int abort_at;
+    int stop_at;
+    std::vector<int> played;
+  } cases[] = {
+      {"whole", -1, -1, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}},
+      {"abandoned", 3, -1, {0, 1, 2, 3}},
+      {"stopped", -1, 4, {0, 1, 2, 3, 4}},  // the flag is polled before the next point
+  };
+  for (const auto& k : cases) {
+    RecordingEngine::calls.clear();
+    RecordingEngine::ends = 0;
+    RecordingEngine::abort_at = k.abort_at;
+    RecordingEngine::stop_at = k.stop_at;
+    dozov_StopPlayback = 0;
+    const int draws_before = hides;
+    EXPECT_EQ(play_stroke_points(stroke), k.abort_at < 0 && k.stop_at < 0) << k.why;
+    EXPECT_EQ(RecordingEngine::Indices(), k.played) << k.why;
+    EXPECT_EQ(RecordingEngine::ends, 1) << k.why << ": the brush engine never keeps half a stroke";
+    EXPECT_EQ(hides - draws_before, k.abort_at < 0 && k.stop_at < 0 ? 1 : 0) << k.why;
+    EXPECT_EQ(replaying_stroke, 0) << k.why;
   }
 }
 
