@@ -37,21 +37,23 @@ AutoPaintingStyle make_default_style() {
   return s;
 }
 
+// One compiled-in style; a field left out takes the value most styles have: smart strokes with the
+// randomised pressure, scale and angle of template stroke 14, no underpainting edge.
 struct StyleRow {
   const char* variant;
-  SInt16 kind;
-  SInt16 smartStrokesStyle;
-  SInt16 strokeNumber;
-  Fixed pressure;
-  bool randomPressure;
-  Fixed scale;
-  bool randomScale;
-  bool randomAngle;
-  Fixed radiusScale;
-  Fixed density;
-  SInt16 edgeType;
+  SInt16 kind = kStyleSmartStrokes;
+  SInt16 smartStrokesStyle;  // a CompiledInRecipe
+  SInt16 strokeNumber = 14;
+  Fixed pressure = 0xD99A;  // 0.85
+  bool randomPressure = true;
+  Fixed scale = 0xC000;  // 0.75
+  bool randomScale = true;
+  bool randomAngle = true;
+  Fixed radiusScale = 0xC000;
+  Fixed density = 0x8000;
+  SInt16 edgeType = 0;
   SInt16 colorItem;
-  SInt16 spareIndex;
+  SInt16 spareIndex = 0;
 };
 
 constexpr const char* kCategory = "AutoPainting Brushes";
@@ -59,19 +61,43 @@ constexpr Fixed kSpareValue = 0x8000;  // 0.5
 constexpr Fixed kRandomness = 0xCCCD;  // 0.8
 constexpr Fixed kAngle = 0x323AC;      // 3.1393, a little under pi
 
+// The styles in their engine numbering: 1 oil, 2 impressionist, 3 modern, 4 illustration, ... 9 pen and ink.
 constexpr StyleRow kStyles[] = {
-    {"Smeary Round", kStyleSmartStrokes, 6, 14, 0xD99A, true, 0xC000, true, true, 0xC000, 0x8000, 3, 11, 0},
-    {"Impressionist Cloner", kStyleSmartStrokes, 7, 1, 0xD99A, true, 0xC000, true, true, 0xC000, 0x8000, 0, 15, 0},
-    {"Captured Bristle", kStyleSmartStrokes, 9, 14, 0xD99A, true, 0xC000, true, true, 0xC000, 0x8000, 0, 12, 0},
-    {"Opaque Acrylic", kStyleSmartStrokes, 4, 14, 0xD99A, true, 0xC000, true, true, 0xC000, 0x8000, 0, 12, 0},
-    {"Simple Watercolor", kStyleSmartStrokes, 10, 14, 0xD99A, true, 0xC000, true, true, 0xC000, 0x8000, 3, 18, 0},
-    {"New Simple Water", kStyleSmartStrokes, 3, 14, 0xD99A, true, 0xC000, true, true, 0xC000, 0x8000, 0, 11, 1},
-    {"Thick and Thin Pencil", kStyleRandomStrokes, 1, 11, 0x999A, true, 0xC000, true, false, 0xC000, 0x10000, 3, 12,
-     4},
-    {"Thick and Thin Pencil", kStyleRandomStrokes, 8, 11, 0xE666, false, 0x10000, true, false, 0x10000, 0x10000, 3,
-     13, 6},
-    {"Grainy Variable Pencil", kStyleSmartStrokes, 2, 14, 0xD99A, true, 0xC000, true, true, 0xC000, 0x8000, 0, 19, 0},
-    {"Square Grainy Pastel", kStyleSmartStrokes, 5, 1, 0xD99A, true, 0xC000, true, true, 0xC000, 0x8000, 0, 11, 8},
+    {.variant = "Smeary Round", .smartStrokesStyle = kRecipeOil, .edgeType = 3, .colorItem = 11},
+    {.variant = "Impressionist Cloner", .smartStrokesStyle = kRecipeImpressionist, .strokeNumber = 1, .colorItem = 15},
+    {.variant = "Captured Bristle", .smartStrokesStyle = kRecipeModern, .colorItem = 12},
+    {.variant = "Opaque Acrylic", .smartStrokesStyle = kRecipeIllustration, .colorItem = 12},
+    {.variant = "Simple Watercolor", .smartStrokesStyle = kRecipeSimpleWatercolor, .edgeType = 3, .colorItem = 18},
+    {.variant = "New Simple Water", .smartStrokesStyle = kRecipeNewSimpleWater, .colorItem = 11, .spareIndex = 1},
+    {.variant = "Thick and Thin Pencil",
+     .kind = kStyleRandomStrokes,
+     .smartStrokesStyle = kRecipePencil7,
+     .strokeNumber = 11,
+     .pressure = 0x999A,
+     .randomAngle = false,
+     .density = 0x10000,
+     .edgeType = 3,
+     .colorItem = 12,
+     .spareIndex = 4},
+    {.variant = "Thick and Thin Pencil",
+     .kind = kStyleRandomStrokes,
+     .smartStrokesStyle = kRecipePencil8,
+     .strokeNumber = 11,
+     .pressure = 0xE666,
+     .randomPressure = false,
+     .scale = 0x10000,
+     .randomAngle = false,
+     .radiusScale = 0x10000,
+     .density = 0x10000,
+     .edgeType = 3,
+     .colorItem = 13,
+     .spareIndex = 6},
+    {.variant = "Grainy Variable Pencil", .smartStrokesStyle = kRecipePenAndInk, .colorItem = 19},
+    {.variant = "Square Grainy Pastel",
+     .smartStrokesStyle = kRecipeSquareGrainyPastel,
+     .strokeNumber = 1,
+     .colorItem = 11,
+     .spareIndex = 8},
 };
 
 }  // namespace

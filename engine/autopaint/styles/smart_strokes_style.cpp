@@ -65,127 +65,167 @@ struct LoopSource {
 constexpr LoopSource N(int loops) { return {loops << 16, nullptr}; }
 constexpr LoopSource C(Fixed PaintingStyleConfig::*field) { return {0, field}; }
 
+constexpr Fixed F(int n) { return n << 16; }
+constexpr Fixed kQuarter = 0x4000;
+constexpr Fixed kOne = 0x10000;
+
+// One pass of a recipe; a field left out takes the value most passes have: the brush in force with its
+// clone setting, an automatic radius, strokes of 2 to 8 radii with a quarter of that spread as jitter.
 struct PassRow {
-  const char* category;
-  const char* variant;
-  const char* colour;
+  const char* category = "";
+  const char* variant = "";
+  const char* colour = "";
   LoopSource loops;
-  Fixed radius;
-  Fixed length;
-  Fixed min;
-  Fixed max;
-  Fixed jitter;
+  Fixed radius = 0;  // 0 automatic, > 0 pixels, < 0 the brush's own
+  Fixed length;      // brush radii
+  Fixed min = F(2);
+  Fixed max = F(8);
+  Fixed jitter = kQuarter;
   Fixed search;
 };
 
+// One recipe: its number in the list (its place in kStyles), the blur radius and its passes.
 struct StyleRow {
+  SInt16 number;
   Fixed lowPassRadius;
   std::span<const PassRow> passes;
   bool lineDrawing = false;
 };
 
-constexpr Fixed F(int n) { return n << 16; }
-constexpr Fixed kQuarter = 0x4000;
-constexpr Fixed kOne = 0x10000;
 constexpr Fixed kPlaybackFraction = kQuarter;
 constexpr Fixed kGradientThreshold = F(15);
 constexpr const char* kAutoPaintingBrushes = "AutoPainting Brushes";
 
-// A pass with neither brush nor colour of its own.
-constexpr PassRow P(LoopSource loops, Fixed radius, int length, int min, int max, Fixed jitter, Fixed search) {
-  return {"", "", "", loops, radius, F(length), F(min), F(max), jitter, search};
-}
-
 using S = PaintingStyleConfig;
 
-// Style 1: auto-painting style 7.
-constexpr PassRow kStyle1[] = {
-    P(N(10), -65535, 5, 2, 8, kQuarter, kOne),
+// Recipe 1, for auto-painting style 7.
+constexpr PassRow kPencil7Passes[] = {
+    {.loops = N(10), .radius = -65535, .length = F(5), .search = kOne},
 };
-// Style 2: auto-painting style 9.
-constexpr PassRow kStyle2[] = {
-    {"", "", "000000", C(&S::penAndInkPaintingLoop0), F(4), F(20), F(8), F(32), kQuarter, 6554},
-    {"", "", "000000", C(&S::penAndInkPaintingLoop1), F(4), F(10), F(4), F(16), kQuarter, 9830},
-    {"", "", "000000", C(&S::penAndInkPaintingLoop2), F(4), F(10), F(4), F(16), kQuarter, 13107},
+// Recipe 2, for auto-painting style 9.
+constexpr PassRow kPenAndInkPasses[] = {
+    {.colour = "000000", .loops = C(&S::penAndInkPaintingLoop0), .radius = F(4), .length = F(20), .min = F(8),
+     .max = F(32), .search = 6554},
+    {.colour = "000000", .loops = C(&S::penAndInkPaintingLoop1), .radius = F(4), .length = F(10), .min = F(4),
+     .max = F(16), .search = 9830},
+    {.colour = "000000", .loops = C(&S::penAndInkPaintingLoop2), .radius = F(4), .length = F(10), .min = F(4),
+     .max = F(16), .search = 13107},
 };
-// Style 3: auto-painting style 6.
-constexpr PassRow kStyle3[] = {
-    P(N(1), 0, 2, 2, 8, kQuarter, kOne),  P(N(1), 0, 3, 2, 8, kQuarter, kOne),
-    P(N(1), 0, 4, 2, 8, kQuarter, 0xC000), P(N(2), 0, 5, 2, 8, kQuarter, 42598),
-    P(N(4), 0, 5, 2, 8, kQuarter, 39322), P(N(7), 0, 5, 2, 8, kQuarter, 36045),
-    P(N(1), 0, 5, 2, 8, kQuarter, 6554),  P(N(1), 0, 5, 2, 8, kQuarter, 6554),
-    P(N(1), 0, 5, 2, 8, kQuarter, 6554),  P(N(1), 0, 5, 2, 8, kQuarter, 6554),
-    P(N(1), 0, 5, 2, 8, kQuarter, 6554),
-    {kAutoPaintingBrushes, "Soft Charcoal", "7f7f7f", N(100), 0, F(20), F(8), F(32), kOne, 6554},
+// Recipe 3, for auto-painting style 6.
+constexpr PassRow kNewSimpleWaterPasses[] = {
+    {.loops = N(1), .length = F(2), .search = kOne},
+    {.loops = N(1), .length = F(3), .search = kOne},
+    {.loops = N(1), .length = F(4), .search = 0xC000},
+    {.loops = N(2), .length = F(5), .search = 42598},
+    {.loops = N(4), .length = F(5), .search = 39322},
+    {.loops = N(7), .length = F(5), .search = 36045},
+    {.loops = N(1), .length = F(5), .search = 6554},
+    {.loops = N(1), .length = F(5), .search = 6554},
+    {.loops = N(1), .length = F(5), .search = 6554},
+    {.loops = N(1), .length = F(5), .search = 6554},
+    {.loops = N(1), .length = F(5), .search = 6554},
+    {.category = kAutoPaintingBrushes, .variant = "Soft Charcoal", .colour = "7f7f7f", .loops = N(100),
+     .length = F(20), .min = F(8), .max = F(32), .jitter = kOne, .search = 6554},
 };
-// Style 4: auto-painting style 4.
-constexpr PassRow kStyle4[] = {
-    P(C(&S::illustrationPaintingLoop0), 0, 2, 2, 8, kQuarter, kOne),
-    P(C(&S::illustrationPaintingLoop1), 0, 3, 2, 8, kQuarter, kOne),
-    P(C(&S::illustrationPaintingLoop2), 0, 4, 2, 8, kQuarter, 0xC000),
-    P(C(&S::illustrationPaintingLoop3), 0, 5, 2, 8, kQuarter, 42598),
-    P(C(&S::illustrationPaintingLoop4), 0, 5, 2, 8, kQuarter, 39322),
-    P(C(&S::illustrationPaintingLoop5), 0, 5, 2, 8, kQuarter, 36045),
-    P(C(&S::illustrationPaintingLoop6), 0, 5, 2, 8, kQuarter, 34406),
-    P(C(&S::illustrationPaintingLoop7), 0, 5, 2, 8, kQuarter, 0x8000),
+// Recipe 4, for auto-painting style 4.
+constexpr PassRow kIllustrationPasses[] = {
+    {.loops = C(&S::illustrationPaintingLoop0), .length = F(2), .search = kOne},
+    {.loops = C(&S::illustrationPaintingLoop1), .length = F(3), .search = kOne},
+    {.loops = C(&S::illustrationPaintingLoop2), .length = F(4), .search = 0xC000},
+    {.loops = C(&S::illustrationPaintingLoop3), .length = F(5), .search = 42598},
+    {.loops = C(&S::illustrationPaintingLoop4), .length = F(5), .search = 39322},
+    {.loops = C(&S::illustrationPaintingLoop5), .length = F(5), .search = 36045},
+    {.loops = C(&S::illustrationPaintingLoop6), .length = F(5), .search = 34406},
+    {.loops = C(&S::illustrationPaintingLoop7), .length = F(5), .search = 0x8000},
 };
-// Style 5: auto-painting style 10.
-constexpr PassRow kStyle5[] = {
-    P(N(1), 0, 2, 2, 8, kQuarter, kOne),   P(N(1), 0, 3, 2, 8, kQuarter, kOne),
-    P(N(1), 0, 4, 2, 8, kQuarter, 0xC000), P(N(2), 0, 5, 2, 8, kQuarter, 42598),
-    P(N(4), 0, 5, 2, 8, kQuarter, 39322),  P(N(7), 0, 5, 2, 8, kQuarter, 36045),
-    P(N(11), 0, 5, 2, 8, kQuarter, 34406), P(N(16), 0, 5, 2, 8, kQuarter, 0x8000),
+// Recipe 5, for auto-painting style 10.
+constexpr PassRow kSquareGrainyPastelPasses[] = {
+    {.loops = N(1), .length = F(2), .search = kOne},
+    {.loops = N(1), .length = F(3), .search = kOne},
+    {.loops = N(1), .length = F(4), .search = 0xC000},
+    {.loops = N(2), .length = F(5), .search = 42598},
+    {.loops = N(4), .length = F(5), .search = 39322},
+    {.loops = N(7), .length = F(5), .search = 36045},
+    {.loops = N(11), .length = F(5), .search = 34406},
+    {.loops = N(16), .length = F(5), .search = 0x8000},
 };
-// Style 6: auto-painting style 1.
-constexpr PassRow kStyle6[] = {
-    P(C(&S::oilPaintingLoop0), 0, 2, 2, 8, kQuarter, kOne),
-    P(C(&S::oilPaintingLoop1), 0, 3, 2, 8, kQuarter, kOne),
-    P(C(&S::oilPaintingLoop2), 0, 4, 2, 8, kQuarter, 0xC000),
-    P(C(&S::oilPaintingLoop3), 0, 5, 2, 8, kQuarter, 42598),
-    P(C(&S::oilPaintingLoop4), 0, 5, 2, 8, kQuarter, 39322),
-    P(C(&S::oilPaintingLoop5), 0, 5, 2, 8, kQuarter, 36045),
-    P(C(&S::oilPaintingLoop6), 0, 5, 2, 8, kQuarter, 34406),
-    {kAutoPaintingBrushes, "Camel Oil Cloner", "", C(&S::oilPaintingLoop7), 0, F(5), F(2), F(8), kQuarter, 0x8000},
+// Recipe 6, for auto-painting style 1.
+constexpr PassRow kOilPasses[] = {
+    {.loops = C(&S::oilPaintingLoop0), .length = F(2), .search = kOne},
+    {.loops = C(&S::oilPaintingLoop1), .length = F(3), .search = kOne},
+    {.loops = C(&S::oilPaintingLoop2), .length = F(4), .search = 0xC000},
+    {.loops = C(&S::oilPaintingLoop3), .length = F(5), .search = 42598},
+    {.loops = C(&S::oilPaintingLoop4), .length = F(5), .search = 39322},
+    {.loops = C(&S::oilPaintingLoop5), .length = F(5), .search = 36045},
+    {.loops = C(&S::oilPaintingLoop6), .length = F(5), .search = 34406},
+    {.category = kAutoPaintingBrushes, .variant = "Camel Oil Cloner", .loops = C(&S::oilPaintingLoop7),
+     .length = F(5), .search = 0x8000},
 };
-// Style 7: auto-painting style 2.
-constexpr PassRow kStyle7[] = {
-    P(C(&S::impressionistPaintingLoop0), 0, 2, 2, 8, kQuarter, kOne),
-    P(C(&S::impressionistPaintingLoop1), 0, 3, 2, 8, kQuarter, kOne),
-    P(C(&S::impressionistPaintingLoop2), 0, 4, 2, 8, kQuarter, 0xC000),
-    P(C(&S::impressionistPaintingLoop3), 0, 5, 2, 8, kQuarter, 42598),
-    P(C(&S::impressionistPaintingLoop4), 0, 5, 2, 8, kQuarter, 39322),
-    P(C(&S::impressionistPaintingLoop5), 0, 5, 2, 8, kQuarter, 36045),
+// Recipe 7, for auto-painting style 2.
+constexpr PassRow kImpressionistPasses[] = {
+    {.loops = C(&S::impressionistPaintingLoop0), .length = F(2), .search = kOne},
+    {.loops = C(&S::impressionistPaintingLoop1), .length = F(3), .search = kOne},
+    {.loops = C(&S::impressionistPaintingLoop2), .length = F(4), .search = 0xC000},
+    {.loops = C(&S::impressionistPaintingLoop3), .length = F(5), .search = 42598},
+    {.loops = C(&S::impressionistPaintingLoop4), .length = F(5), .search = 39322},
+    {.loops = C(&S::impressionistPaintingLoop5), .length = F(5), .search = 36045},
 };
-// Style 8: auto-painting style 8.
-constexpr PassRow kStyle8[] = {
-    P(N(6), 0, 2, 2, 8, kQuarter, kOne),   P(N(4), 0, 3, 2, 8, kQuarter, kOne),
-    P(N(1), 0, 4, 2, 8, kQuarter, 0xC000), P(N(2), 0, 5, 2, 8, kQuarter, 42598),
-    P(N(4), 0, 5, 2, 8, kQuarter, 39322),  P(N(7), 0, 5, 2, 8, kQuarter, 36045),
-    P(N(11), 0, 5, 2, 8, kQuarter, 34406), P(N(16), 0, 5, 2, 8, kQuarter, kOne),
+// Recipe 8, for auto-painting style 8.
+constexpr PassRow kPencil8Passes[] = {
+    {.loops = N(6), .length = F(2), .search = kOne},
+    {.loops = N(4), .length = F(3), .search = kOne},
+    {.loops = N(1), .length = F(4), .search = 0xC000},
+    {.loops = N(2), .length = F(5), .search = 42598},
+    {.loops = N(4), .length = F(5), .search = 39322},
+    {.loops = N(7), .length = F(5), .search = 36045},
+    {.loops = N(11), .length = F(5), .search = 34406},
+    {.loops = N(16), .length = F(5), .search = kOne},
 };
-// Style 9: auto-painting style 3.
-constexpr PassRow kStyle9[] = {
-    P(C(&S::modernPaintingLoop0), 0, 2, 2, 8, kQuarter, kOne),
-    P(C(&S::modernPaintingLoop1), 0, 3, 2, 8, kQuarter, kOne),
-    P(C(&S::modernPaintingLoop2), 0, 4, 2, 8, kQuarter, 0xC000),
-    P(C(&S::modernPaintingLoop3), 0, 5, 2, 8, kQuarter, 42598),
-    P(C(&S::modernPaintingLoop4), 0, 5, 2, 8, kQuarter, 39322),
-    P(C(&S::modernPaintingLoop5), 0, 5, 2, 8, kQuarter, 36045),
+// Recipe 9, for auto-painting style 3.
+constexpr PassRow kModernPasses[] = {
+    {.loops = C(&S::modernPaintingLoop0), .length = F(2), .search = kOne},
+    {.loops = C(&S::modernPaintingLoop1), .length = F(3), .search = kOne},
+    {.loops = C(&S::modernPaintingLoop2), .length = F(4), .search = 0xC000},
+    {.loops = C(&S::modernPaintingLoop3), .length = F(5), .search = 42598},
+    {.loops = C(&S::modernPaintingLoop4), .length = F(5), .search = 39322},
+    {.loops = C(&S::modernPaintingLoop5), .length = F(5), .search = 36045},
 };
-// Style 10: auto-painting style 5.
-constexpr PassRow kStyle10[] = {
-    P(N(1), 0, 2, 2, 8, kQuarter, kOne),   P(N(1), 0, 3, 2, 8, kQuarter, kOne),
-    P(N(1), 0, 4, 2, 8, kQuarter, 0xC000), P(N(2), 0, 5, 2, 8, kQuarter, 42598),
-    P(N(4), 0, 5, 2, 8, kQuarter, 39322),  P(N(7), 0, 5, 2, 8, kQuarter, 36045),
-    P(N(11), 0, 5, 2, 8, kQuarter, 34406), P(N(16), 0, 5, 2, 8, kQuarter, 0x8000),
-    P(N(16), 0, 5, 2, 8, kQuarter, 31130), P(N(16), 0, 5, 2, 8, kQuarter, 29491),
-    P(N(16), 0, 5, 2, 8, kQuarter, 27853), P(N(16), 0, 5, 2, 8, kQuarter, 26214),
+// Recipe 10, for auto-painting style 5.
+constexpr PassRow kSimpleWatercolorPasses[] = {
+    {.loops = N(1), .length = F(2), .search = kOne},
+    {.loops = N(1), .length = F(3), .search = kOne},
+    {.loops = N(1), .length = F(4), .search = 0xC000},
+    {.loops = N(2), .length = F(5), .search = 42598},
+    {.loops = N(4), .length = F(5), .search = 39322},
+    {.loops = N(7), .length = F(5), .search = 36045},
+    {.loops = N(11), .length = F(5), .search = 34406},
+    {.loops = N(16), .length = F(5), .search = 0x8000},
+    {.loops = N(16), .length = F(5), .search = 31130},
+    {.loops = N(16), .length = F(5), .search = 29491},
+    {.loops = N(16), .length = F(5), .search = 27853},
+    {.loops = N(16), .length = F(5), .search = 26214},
 };
 
 constexpr StyleRow kStyles[] = {
-    {F(4), kStyle1}, {F(1), kStyle2, true}, {F(1), kStyle3}, {F(1), kStyle4}, {F(4), kStyle5},
-    {F(4), kStyle6}, {F(4), kStyle7}, {F(4), kStyle8}, {F(4), kStyle9}, {F(4), kStyle10},
+    {.number = kRecipePencil7, .lowPassRadius = F(4), .passes = kPencil7Passes},
+    {.number = kRecipePenAndInk, .lowPassRadius = F(1), .passes = kPenAndInkPasses, .lineDrawing = true},
+    {.number = kRecipeNewSimpleWater, .lowPassRadius = F(1), .passes = kNewSimpleWaterPasses},
+    {.number = kRecipeIllustration, .lowPassRadius = F(1), .passes = kIllustrationPasses},
+    {.number = kRecipeSquareGrainyPastel, .lowPassRadius = F(4), .passes = kSquareGrainyPastelPasses},
+    {.number = kRecipeOil, .lowPassRadius = F(4), .passes = kOilPasses},
+    {.number = kRecipeImpressionist, .lowPassRadius = F(4), .passes = kImpressionistPasses},
+    {.number = kRecipePencil8, .lowPassRadius = F(4), .passes = kPencil8Passes},
+    {.number = kRecipeModern, .lowPassRadius = F(4), .passes = kModernPasses},
+    {.number = kRecipeSimpleWatercolor, .lowPassRadius = F(4), .passes = kSimpleWatercolorPasses},
 };
+
+constexpr bool numbers_follow_rows() {
+  for (size_t i = 0; i < std::size(kStyles); ++i)
+    if (kStyles[i].number != static_cast<SInt16>(i + 1)) return false;
+  return true;
+}
+static_assert(numbers_follow_rows(), "a recipe's number is its place in the list");
+static_assert(std::size(kStyles) == kCompiledInRecipeCount);
 
 // A loop count of the block below 1.0 would round to 0 passes' worth or to "repeat until stopped", and the
 // painting would never end: such values count as 1.

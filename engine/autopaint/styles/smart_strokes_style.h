@@ -76,6 +76,22 @@ class SmartStrokesStylesList : public OneBasedList<SmartStrokesStyle, 20> {
   static SmartStrokesStylesList* sInstance;
 };
 
+// The compiled-in recipes by their 1-based number in SmartStrokesStylesList, named after the auto-painting
+// style that uses each (its number in the comment). The auto-painting styles name their recipe by these.
+enum CompiledInRecipe : SInt16 {
+  kRecipePencil7 = 1,            // 7, random strokes with the pencil
+  kRecipePenAndInk = 2,          // 9, pen and ink: a line drawing
+  kRecipeNewSimpleWater = 3,     // 6
+  kRecipeIllustration = 4,       // 4
+  kRecipeSquareGrainyPastel = 5, // 10
+  kRecipeOil = 6,                // 1
+  kRecipeImpressionist = 7,      // 2
+  kRecipePencil8 = 8,            // 8, random strokes with the pencil
+  kRecipeModern = 9,             // 3
+  kRecipeSimpleWatercolor = 10,  // 5
+};
+inline constexpr int kCompiledInRecipeCount = 10;
+
 // Appends the ten compiled-in recipes in table order, their marked loop counts copied from
 // smartStrokeStyleAppConfig (each at least 1.0, so that every pass ends).
 void append_compiled_in_smart_strokes_styles(SmartStrokesStylesList& list);

@@ -1,5 +1,7 @@
 #include "engine/brush/classes/brush_base.h"
 
+#include <iterator>
+
 #include "engine/brush/host/host_tables.h"
 #include "engine/brushes/airbrush/airbrush_brush.h"
 #include "engine/brushes/bristle/bristle_brush.h"
@@ -17,13 +19,10 @@ namespace {
 using BrushFactory = CBrush* (*)(CBrushType, CBrushGlobals*);
 
 // The class of each brush type, by code.
-constexpr BrushFactory kFactories[kBrushTypeCount] = {
-    CBristleBrush::Create,  CBristleBrush::Create,  CSpatterBrush::Create,      CSpatterBrush::Create,
-    CPureAirbrush::Create,  CRenderedBrush::Create, CKnifeBrush::Create,        CSprayBrush::Create,
-    CSpatterBrush::Create,  CBristleBrush::Create,  CBristleBrush::Create,      CKnifeBrush::Create,
-    CSprayBrush::Create,    CSpatterBrush::Create,  CBristleBrush::Create,      CBristleBrush::Create,
-    CKnifeBrush::Create,    CSprayBrush::Create,    CSpatterBrush::Create,      CBristleBlendBrush::Create,
-    CBristleBlendBrush::Create, CDigitalOilTool::Create};
+#define TINVOLO_BRUSH_FACTORY(code, dab, cls, shape, medium) &cls::Create,
+constexpr BrushFactory kFactories[] = {TINVOLO_BRUSH_TYPES(TINVOLO_BRUSH_FACTORY)};
+#undef TINVOLO_BRUSH_FACTORY
+static_assert(std::size(kFactories) == kBrushTypeCount);
 
 CBrushGlobals*& globals_slot() { return *glbTinvolo.fBrushGlobals; }
 CBrush**& brushes_slot() { return *glbTinvolo.fBrushes; }

@@ -317,9 +317,6 @@ void update_oil_globals() { convert(current(), kOilGlobals); }
 void update_deformable_media_globals() { convert(current(), kDeformableMediaGlobals); }
 void update_hard_media_globals() { convert(current(), kHardMediaGlobals); }
 
-// Brush-class index of each computed dab type, from "CamelHair" (5) to "DigitalOilTool" (26).
-constexpr int kBrushTypeOfDab[] = {0, 1, 6, 7, 2, 3, 8, 4, 5, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21};
-
 void rendered_brush_update() {
   const BrushDefinition& d = current();
   if (!d.is_computed_brush()) return;
@@ -329,7 +326,7 @@ void rendered_brush_update() {
   if (globals == nullptr || brushes == nullptr) return;
   const SInt32 index = d.dab_type - kDabCamelHair;
   if (index < static_cast<SInt32>(std::size(kBrushTypeOfDab))) {
-    globals->current_brush = brushes[kBrushTypeOfDab[index]];
+    globals->current_brush = brushes[kBrushTypeOfDab[static_cast<size_t>(index)]];
   } else if (globals->current_brush == nullptr) {
     globals->current_brush = brushes[0];
   }
