@@ -81,16 +81,16 @@ Painting PaintPhoto(const platform::Image& photo, int engine_style, const std::s
 
   if (dozovInitAutoTinvolo(&OnUpdate, nullptr, nullptr, &OnCompleted, &OnProgress, &AllocateForEngine, &OnHideBusy,
                            resources.c_str(), 0,
-                           AutotinvoloStyleSettings().paintingStyleConfig()) != 0)
+                           AutotinvoloStyleSettings().paintingStyleConfig()) != kEngineStarted)
     throw EngineError("the painting engine could not start");
   // The view is the canvas itself, so the finished image has the photograph's own size.
   const Rect view{0, 0, static_cast<SInt16>(photo.height()), static_cast<SInt16>(photo.width())};
   dozovSetViewRect(view, view);
-  if (dozovAutoTinvoloOpenImage(engine_style, &photo) != 1)
+  if (dozovAutoTinvoloOpenImage(engine_style, &photo) != kImageOpened)
     throw EngineError("the painting engine cannot take an image of " + std::to_string(photo.width()) + " x " +
                       std::to_string(photo.height()) + " pixels");
   Painting result;
-  result.completed = dozovAutoTinvoloPaintImage() == 1;
+  result.completed = dozovAutoTinvoloPaintImage() == kPaintingFinished;
   // A painting that stopped without being asked to was given up by the engine (an alert stopped it).
   if (!result.completed && !stop_asked) {
     const std::string why = EngineFailure();

@@ -1,6 +1,6 @@
 #include "engine/autopaint/cleanup/engine_cleanup.h"
 
-#include <cstdio>
+#include <string>
 
 #include "engine/autopaint/interface/engine_interface.h"
 #include "engine/autopaint/styles/smart_strokes_style.h"
@@ -10,6 +10,7 @@
 #include "engine/brush/pens/bristles.h"
 #include "engine/brush/pens/pen_cache.h"
 #include "engine/core/engine_globals.h"
+#include "engine/foundation/diagnostics/alerts.h"
 #include "engine/foundation/toolbox/sm_memory.h"
 #include "engine/foundation/toolbox/toolbox_memory.h"
 #include "engine/media/colour/mixing_tables.h"
@@ -36,7 +37,9 @@ void guarded(int number, Step&& step, const char* what = "delete") {
   try {
     step();
   } catch (...) {
-    std::printf("%s exception in %s @ %s[%d]\n", what, __FILE__, kFunction, number);
+    const std::string line =
+        std::string(what) + " exception in " + __FILE__ + " @ " + kFunction + "[" + std::to_string(number) + "]";
+    diagnostic_line(line.c_str());
   }
 }
 

@@ -2,7 +2,7 @@
 // start-up built so that the next painting can run the whole start-up again.
 //
 // It survives any state, from a start-up that failed half-way to a finished painting: every disposal is
-// tested for presence, run in its own catch-all guard (an exception prints
+// tested for presence, run in its own catch-all guard (an exception writes the diagnostic line
 // "delete exception in <file> @ dozovCleanupAutotinvoloLibrary[<step number>]" and the clean-up goes on;
 // the global it would have cleared keeps its value), and the global is cleared afterwards.
 //

@@ -1,8 +1,8 @@
 #include "engine/autopaint/interface/engine_interface.h"
 
-#include <cstdio>
 #include <memory>
 #include <new>
+#include <string>
 
 #include "engine/autopaint/auto_painting.h"
 #include "engine/autopaint/media_layer_drop.h"
@@ -56,7 +56,7 @@ int dozovInitAutoTinvolo(UpdatePaintViewProc update_view, ResizePaintViewProc re
   dozov_DontUpdateApplication = 0;
   set_stop_alert_hook(&stop_painting_on_alert);
   autotinvolomain(0, nullptr);
-  return tinvolo_engine_started ? 0 : 1;
+  return tinvolo_engine_started ? kEngineStarted : kEngineStartFailed;
 }
 
 void dozovSetViewRect(Rect global_rect, Rect local_rect) {
@@ -65,33 +65,33 @@ void dozovSetViewRect(Rect global_rect, Rect local_rect) {
 }
 
 int dozovAutoTinvoloOpenImage(int style, const platform::Image* image) {
-  if (dozov_StopPlayback.load(std::memory_order_relaxed)) return 0;
-  if (!tinvolo_engine_started) return 0;
+  if (dozov_StopPlayback.load(std::memory_order_relaxed)) return kImageRefused;
+  if (!tinvolo_engine_started) return kImageRefused;
   // The style number indexes the compiled-in style list.
-  if (style < 1 || style > AutoPaintingStylesList::instance()->count) return 0;
+  if (style < 1 || style > AutoPaintingStylesList::instance()->count) return kImageRefused;
   g_CurrentAutoPaintingStyle = static_cast<short>(style);
   dozov_CurrentPaintingStyle = style;
   // The stop flag was found clear and stays as it is: clearing it again would lose a stop that another
   // thread asked for since.
-  return dozovCreateCanvasFromImage(image) != 0 ? 1 : 0;
+  return dozovCreateCanvasFromImage(image) == kImageOpened ? kImageOpened : kImageRefused;
 }
 
 int dozovCreateCanvasFromImage(const platform::Image* image) {
-  if (image == nullptr || image->empty()) return 0;
+  if (image == nullptr || image->empty()) return kImageRefused;
   const int w = image->width(), h = image->height();
-  if (w < 1 || h < 1 || w > kLargestPaintingSide || h > kLargestPaintingSide) return 0;
+  if (w < 1 || h < 1 || w > kLargestPaintingSide || h > kLargestPaintingSide) return kImageRefused;
 
-  // The diagnostics go to standard error, the interface named by its file name only.
+  // The diagnostics go to the diagnostic sink, the interface named by its file name only.
   const unsigned long long bytes = static_cast<unsigned long long>(w) * static_cast<unsigned long long>(h) * 4;
   if (!RIP_memory_prep(bytes)) {
-    std::fprintf(stderr, "Insufficient memory for image size %dx%d.\n", w, h);
-    return 0;
+    const std::string line = "Insufficient memory for image size " + std::to_string(w) + "x" + std::to_string(h) + ".";
+    diagnostic_line(line.c_str());
+    return kImageRefused;
   }
   canvas* c = make_picture(static_cast<SInt16>(h), static_cast<SInt16>(w), TKdStringUTF8(""), 0xFFFFFF, true);
   if (c == nullptr) {
-    std::fprintf(stderr, "Error creating canvas in %s @ %s[%d]\n", "AutotinvoloBsdInterface", "dozovCreateCanvasFromImage",
-                 819);
-    return 0;
+    diagnostic_line("Error creating canvas in AutotinvoloBsdInterface @ dozovCreateCanvasFromImage[819]");
+    return kImageRefused;
   }
 
   // An image pixel 0x00RRGGBB is the engine pixel of the same colour with mask byte 0: each row goes
@@ -99,7 +99,7 @@ int dozovCreateCanvasFromImage(const platform::Image* image) {
   std::unique_ptr<UInt32[]> row(new (std::nothrow) UInt32[static_cast<size_t>(w)]);
   if (!row) {
     dispose_picture(c);
-    return 0;
+    return kImageRefused;
   }
   for (int y = 0; y < h; ++y) {
     const uint32_t* in = image->Row(y);
@@ -118,12 +118,12 @@ int dozovCreateCanvasFromImage(const platform::Image* image) {
   dozov_Canvas = c;
   if (dozovResizePaintView != nullptr) dozovResizePaintView(static_cast<float>(w), static_cast<float>(h));
   make_edit_window(c, false, nullptr);  // its answer is not needed
-  return 1;
+  return kImageOpened;
 }
 
 int dozovAutoTinvoloPaintImage() {
-  if (dozov_StopPlayback.load(std::memory_order_relaxed)) return 0;
-  if (!tinvolo_engine_started) return 0;
+  if (dozov_StopPlayback.load(std::memory_order_relaxed)) return kPaintingStopped;
+  if (!tinvolo_engine_started) return kPaintingStopped;
   // The stop flag was found clear and is not cleared again (a stop asked for since must hold).
   dozov_DontUpdateApplication = 0;
   reset_painting_progress();
@@ -147,7 +147,7 @@ int dozovAutoTinvoloPaintImage() {
     dozov_CgImage = platform::Image();
     dozov_iCgImageValid = 0;
   }
-  return dozov_StopPlayback.load(std::memory_order_relaxed) ? 0 : 1;
+  return dozov_StopPlayback.load(std::memory_order_relaxed) ? kPaintingStopped : kPaintingFinished;
 }
 
 void dozovStopPlayback() { dozov_StopPlayback.store(1, std::memory_order_relaxed); }

@@ -13,9 +13,19 @@
 #include "engine/foundation/types.h"
 #include "platform/graphics/image.h"
 
+// The interface's integer results by name. The numbers are the interface's own (the application and the
+// painter compare with them) and never change: note that start-up answers 0 for success.
+inline constexpr int kEngineStarted = 0;      // dozovInitAutoTinvolo: every subsystem started
+inline constexpr int kEngineStartFailed = 1;  // dozovInitAutoTinvolo: open and paint will refuse
+inline constexpr int kImageOpened = 1;        // dozovAutoTinvoloOpenImage, dozovCreateCanvasFromImage
+inline constexpr int kImageRefused = 0;
+inline constexpr int kPaintingFinished = 1;   // dozovAutoTinvoloPaintImage: painted to the end
+inline constexpr int kPaintingStopped = 0;    // stopped (what was painted is still handed over) or refused
+
 // Stores the style block (into smartStrokeStyleAppConfig), the callbacks, the application path and the
-// enable-batch-draw flag, clears the stop and no-update flags and starts the engine. Answers 0 when every
-// subsystem started, 1 when start-up failed (open and paint then refuse; the clean-up still runs).
+// enable-batch-draw flag, clears the stop and no-update flags and starts the engine. Answers kEngineStarted
+// when every subsystem started, kEngineStartFailed when start-up failed (open and paint then refuse; the
+// clean-up still runs).
 int dozovInitAutoTinvolo(UpdatePaintViewProc update_view, ResizePaintViewProc resize_view,
                          PauseRunloopProc pause_runloop, SetCompletedPaintingProc completed_painting,
                          SetProgressProc set_progress, AllocateMemoryFromAppProc allocate_memory,
@@ -26,24 +36,24 @@ int dozovInitAutoTinvolo(UpdatePaintViewProc update_view, ResizePaintViewProc re
 void dozovSetViewRect(Rect global_rect, Rect local_rect);
 
 // Selects the engine style (1-based index of the compiled-in auto-painting styles; also the refresh pair)
-// and builds the canvas from the image. 1 opened, 0 not: while a stop is requested, when the engine did
-// not start, for a style number outside 1..count, or when the canvas cannot be built.
+// and builds the canvas from the image. kImageOpened, or kImageRefused: while a stop is requested, when the
+// engine did not start, for a style number outside 1..count, or when the canvas cannot be built.
 int dozovAutoTinvoloOpenImage(int style, const platform::Image* image);
 
 // The largest width or height of an image the engine paints: the picture model's largest canvas side.
 // Callers that choose the size (the painter's --size, the application's scaling) check it before painting.
 inline constexpr int kLargestPaintingSide = 16382;
 
-// Builds the canvas from the image: 1 or 0. Images of less than 1 or more than kLargestPaintingSide pixels a
-// side are refused at once, silently. Each pixel 0x00RRGGBB becomes the engine pixel with the same colour
-// and mask byte 0, written into the canvas row by row. The memory and canvas diagnostics go to standard
-// error.
+// Builds the canvas from the image: kImageOpened or kImageRefused. Images of less than 1 or more than
+// kLargestPaintingSide pixels a side are refused at once, silently. Each pixel 0x00RRGGBB becomes the engine
+// pixel with the same colour and mask byte 0, written into the canvas row by row. The memory and canvas
+// diagnostics go to the diagnostic sink.
 int dozovCreateCanvasFromImage(const platform::Image* image);
 
 // Paints the whole picture, reports progress 1.0, renders the finished canvas and hands it to
-// SetCompletedPaintingProc. 1 painted to the end, 0 stopped (a stopped painting still reports 1.0 and
-// hands over what was painted), or refused at once (0) while a stop is requested or when the engine did
-// not start.
+// SetCompletedPaintingProc. kPaintingFinished: painted to the end; kPaintingStopped: stopped (a stopped
+// painting still reports 1.0 and hands over what was painted), or refused at once while a stop is requested
+// or when the engine did not start.
 int dozovAutoTinvoloPaintImage();
 
 void dozovStopPlayback();

@@ -397,7 +397,7 @@ TEST_F(RandomStrokesPainting, WithoutItsLibraryARandomStrokesStyleFailsAndSaysWh
   EXPECT_EQ(Paint(7, 5), 0);
   EXPECT_TRUE(Reported("error: template strokes: " + resource_path + "/" + kTemplateStrokeLibraryName +
                        ": cannot be opened (No such file or directory)"));
-  EXPECT_TRUE(Reported("stop alert 1_641: The template stroke of this painting style could not be loaded"));
+  EXPECT_TRUE(Reported("stop alert 1_641 (autopaint): The template stroke of this painting style could not be loaded"));
   // Nothing was painted: the canvas is the white paper.
   ASSERT_FALSE(Finished().empty());
   EXPECT_EQ(PaintedShare(Finished()), 0.0);

@@ -19,9 +19,11 @@ void write_line(std::string const& line) {
   std::fprintf(stderr, "tinvolo: %s\n", line.c_str());
 }
 
-// One line: the kind, the alert's numbers and, when the string tables hold it, its text.
-void report_alert(char const* kind, SInt16 list, SInt16 index) {
+// One line: the kind, the alert's numbers, the raising subsystem and, when the string tables hold it, its
+// text.
+void report_alert(char const* kind, SInt16 list, SInt16 index, std::source_location const& where) {
   std::string line = std::string(kind) + " " + std::to_string(list) + "_" + std::to_string(index);
+  if (const std::string tag = alert_subsystem(where.file_name()); !tag.empty()) line += " (" + tag + ")";
   TKdStringUTF8 text;
   if (GetIndexString(text, list, index) && text.Length() != 0) {
     line += ": ";
@@ -31,30 +33,46 @@ void report_alert(char const* kind, SInt16 list, SInt16 index) {
 }
 
 // Reports an alert of the main list (1); the alerts answer 0.
-SInt16 report_main_alert(char const* kind, SInt16 index) {
-  report_alert(kind, 1, index);
+SInt16 report_main_alert(char const* kind, SInt16 index, std::source_location const& where) {
+  report_alert(kind, 1, index, where);
   return 0;
 }
 
 }  // namespace
 
-SInt16 stop_alert(SInt16 list, SInt16 index, UInt8* /*parameter*/) {
-  report_alert("stop alert", list, index);
+std::string alert_subsystem(char const* file) {
+  const std::string path = file != nullptr ? file : "";
+  size_t at = std::string::npos;
+  for (size_t from = 0; (from = path.find("engine/", from)) != std::string::npos; from += 7)
+    if (from == 0 || path[from - 1] == '/') at = from + 7;
+  if (at == std::string::npos) return {};
+  const size_t end = path.find('/', at);
+  return end == std::string::npos ? std::string() : path.substr(at, end - at);
+}
+
+SInt16 stop_alert(SInt16 list, SInt16 index, UInt8* /*parameter*/, std::source_location where) {
+  report_alert("stop alert", list, index, where);
   if (StopAlertHook hook = g_stop_alert_hook.load(); hook != nullptr) hook(list, index);
   return 0;
 }
 
-SInt16 stop_alert(SInt16 index) { return stop_alert(1, index, nullptr); }
+SInt16 stop_alert(SInt16 index, std::source_location where) { return stop_alert(1, index, nullptr, where); }
 
-SInt16 stop_alrt(SInt16 index) { return report_main_alert("stop alert", index); }
+SInt16 stop_alrt(SInt16 index, std::source_location where) { return report_main_alert("stop alert", index, where); }
 
-SInt16 caution_alert(SInt16 index) { return report_main_alert("caution alert", index); }
+SInt16 caution_alert(SInt16 index, std::source_location where) {
+  return report_main_alert("caution alert", index, where);
+}
 
-SInt16 caution_alrt(SInt16 index) { return report_main_alert("caution alert", index); }
+SInt16 caution_alrt(SInt16 index, std::source_location where) {
+  return report_main_alert("caution alert", index, where);
+}
 
-SInt16 note_alert(SInt16 index) { return report_main_alert("note alert", index); }
+SInt16 note_alert(SInt16 index, std::source_location where) { return report_main_alert("note alert", index, where); }
 
 void error(char const* message) { write_line(std::string("error: ") + (message != nullptr ? message : "")); }
+
+void diagnostic_line(char const* line) { write_line(line != nullptr ? line : ""); }
 
 void dbg_printf(char const* /*format*/, ...) {}
 

@@ -1,12 +1,13 @@
 #include "engine/picture/tiles/swap_store.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <string>
 #include <unistd.h>
+
+#include "engine/foundation/diagnostics/alerts.h"
 
 TileSwapStore::~TileSwapStore() { close(); }
 
@@ -22,8 +23,8 @@ bool TileSwapStore::open() {
   path += "/tinvolo-swap-XXXXXX";
   const int f = ::mkostemp(path.data(), O_CLOEXEC);  // creates the file with mode 0600
   if (f < 0) {
-    std::fprintf(stderr, "tinvolo: cannot create the tile swap file in %s: %s\n", path.c_str(),
-                 std::strerror(errno));
+    const std::string line = "cannot create the tile swap file in " + path + ": " + std::strerror(errno);
+    diagnostic_line(line.c_str());
     return false;
   }
   ::unlink(path.c_str());

@@ -41,18 +41,41 @@ TEST_F(AlertsTest, AlertsReturnAtOnceWithTheirTexts) {
   error("ShapeRen: Can't allocate picture for rasterized shape");
   dbg_printf("Error opening %s in %s @ %s[%d]\n", "x", __FILE__, __func__, __LINE__);
 
+  diagnostic_line("Insufficient memory for image size 3x4.");
+
+  // Each alert names the subsystem of the file that raised it: this test's folder, engine/foundation.
   const std::vector<std::string> expected = {
-      "stop alert 1_606: The drawing surface could not be prepared, so nothing was painted.",
-      "stop alert 9876_5: Lumavista Show could not start painting: the document reader could not be set up.",
-      "stop alert 1_540: A brush definition file contains a setting that cannot be read.",
-      "caution alert 1_584: This TIFF image has more colour channels than can be used. The extra channels are "
-      "ignored.",
-      "caution alert 1_136: This brush paints with a nozzle image, and none is open. Do you want to open one?",
-      "note alert 1_569: A picture can have at most 32 masks. Delete a mask before adding another.",
-      "stop alert 1_5",  // no text: the numbers alone
+      "stop alert 1_606 (foundation): The drawing surface could not be prepared, so nothing was painted.",
+      "stop alert 9876_5 (foundation): Lumavista Show could not start painting: the document reader could not be "
+      "set up.",
+      "stop alert 1_540 (foundation): A brush definition file contains a setting that cannot be read.",
+      "caution alert 1_584 (foundation): This TIFF image has more colour channels than can be used. The extra "
+      "channels are ignored.",
+      "caution alert 1_136 (foundation): This brush paints with a nozzle image, and none is open. Do you want to "
+      "open one?",
+      "note alert 1_569 (foundation): A picture can have at most 32 masks. Delete a mask before adding another.",
+      "stop alert 1_5 (foundation)",  // no text: the numbers alone
       "error: ShapeRen: Can't allocate picture for rasterized shape",
+      "Insufficient memory for image size 3x4.",
   };
   EXPECT_EQ(g_lines, expected);
+}
+
+TEST(AlertSubsystem, IsTheEngineFolderOfTheRaisingFile) {
+  const struct {
+    const char* file;
+    const char* tag;
+  } cases[] = {
+      {"/work/src/engine/autopaint/smart/smart_strokes.cpp", "autopaint"},
+      {"engine/readers/images/tiff_reader.cpp", "readers"},
+      {"/home/me/engine/build/engine/brush/host/host_tables.cpp", "brush"},  // the last engine/ counts
+      {"/src/myengine/brush/x.cpp", ""},                                   // not an engine/ folder
+      {"tools/lumavista-paint/main.cpp", ""},
+      {"engine/alerts.cpp", ""},  // no subsystem folder
+      {"", ""},
+  };
+  for (const auto& k : cases) EXPECT_EQ(alert_subsystem(k.file), k.tag) << k.file;
+  EXPECT_EQ(alert_subsystem(nullptr), "");
 }
 
 TEST_F(AlertsTest, OnlyStopAlertsCallTheStopHook) {
