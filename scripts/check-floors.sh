@@ -3,7 +3,8 @@
 #   - platform/ includes anything of engine/ or app/, or engine/ anything of app/;
 #   - engine/foundation/ includes anything of engine/ outside engine/foundation/;
 #   - engine/core/ includes anything of engine/ outside engine/foundation/ and engine/core/;
-#   - app/ includes anything of engine/ but the engine interface header and the painting-style block.
+#   - app/ includes anything of engine/ but the engine interface header, the painting-style block and the
+#     application's style map.
 # Tests inside those folders are held to the same floor. Also fails when the picture layer's code (its
 # tests aside) includes the auto-painting: it calls up only through engine/core/painting_hooks.h.
 set -euo pipefail
@@ -28,7 +29,7 @@ check() {
 check platform '$^'
 check engine/foundation 'engine/foundation/'
 check engine/core 'engine/foundation/|engine/core/'
-check app 'engine/autopaint/interface/engine_interface\.h|engine/core/painting_style_config\.h'
+check app 'engine/autopaint/interface/engine_interface\.h|engine/core/painting_style_config\.h|engine/core/application_styles\.h'
 
 app_hits=$(grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]app/' platform engine \
              --include='*.h' --include='*.hpp' --include='*.cpp' --include='*.c' 2>/dev/null || true)

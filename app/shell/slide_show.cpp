@@ -4,6 +4,7 @@
 
 #include "app/shell/cache.h"
 #include "app/shell/random_order.h"
+#include "engine/core/application_styles.h"
 #include "platform/services/keyed_archive.h"
 
 namespace lumavista {
@@ -38,13 +39,13 @@ std::shared_ptr<PaintStyle> SlideShow::GetSelectedPaintStyle() const {
 int32_t SlideShow::GetSelectedPaintStyleForPaintLib() {
   const std::shared_ptr<PaintStyle> style = GetSelectedPaintStyle();
   switch (style ? style->menuID : 0) {
-    case menu_id::kOil: return 1;
-    case menu_id::kImpressionist: return 2;
-    case menu_id::kModern: return 3;
-    case menu_id::kPenAndInk: return 9;
-    case menu_id::kIllustration: return 4;
+    case menu_id::kOil: return engine_style_of("oil");
+    case menu_id::kImpressionist: return engine_style_of("impressionist");
+    case menu_id::kModern: return engine_style_of("modern");
+    case menu_id::kPenAndInk: return engine_style_of("pen-and-ink");
+    case menu_id::kIllustration: return engine_style_of("illustration");
     case menu_id::kRandom: return GetRandomPaintingStyle();
-    default: return 1;
+    default: return engine_style_of("oil");
   }
 }
 

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "engine/autopaint/interface/engine_interface.h"
+#include "engine/core/application_styles.h"
 
 namespace lumavista {
 
@@ -30,8 +31,11 @@ std::optional<long long> whole_number(const std::string& text) {
 }  // namespace
 
 const std::vector<PaintStyle>& ApplicationStyles() {
-  static const std::vector<PaintStyle> styles = {
-      {"oil", 1}, {"impressionist", 2}, {"modern", 3}, {"illustration", 4}, {"pen-and-ink", 9}};
+  static const std::vector<PaintStyle> styles = [] {
+    std::vector<PaintStyle> out;
+    for (const ApplicationStyle& s : kApplicationStyles) out.push_back({std::string(s.name), s.engine_style});
+    return out;
+  }();
   return styles;
 }
 

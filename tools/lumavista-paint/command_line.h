@@ -21,8 +21,8 @@ struct PaintStyle {
   int engine_style;
 };
 
-// The five styles of the application, in its order: oil 1, impressionist 2, modern 3, illustration 4,
-// pen-and-ink 9.
+// The five styles of the application (engine/core/application_styles.h), in engine-style order: oil 1,
+// impressionist 2, modern 3, illustration 4, pen-and-ink 9.
 const std::vector<PaintStyle>& ApplicationStyles();
 
 // A style by application name (any letter case) or engine number 1 to 10. Throws UsageError otherwise.

@@ -1,6 +1,10 @@
 #include "engine/autopaint/styles/auto_painting_style.h"
 
 #include <cstring>
+#include <iterator>
+#include <string_view>
+
+#include "engine/core/application_styles.h"
 
 namespace {
 
@@ -99,6 +103,17 @@ constexpr StyleRow kStyles[] = {
      .colorItem = 11,
      .spareIndex = 8},
 };
+
+// The application's styles paint with the brush and recipe its style map names.
+constexpr bool application_styles_match() {
+  for (const ApplicationStyle& app : kApplicationStyles) {
+    if (app.engine_style < 1 || app.engine_style > static_cast<int>(std::size(kStyles))) return false;
+    const StyleRow& row = kStyles[app.engine_style - 1];
+    if (std::string_view(row.variant) != app.brush || row.smartStrokesStyle != app.recipe) return false;
+  }
+  return true;
+}
+static_assert(application_styles_match(), "engine/core/application_styles.h and the style rows disagree");
 
 }  // namespace
 
