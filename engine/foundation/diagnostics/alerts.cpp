@@ -21,9 +21,9 @@ void write_line(std::string const& line) {
 
 // One line: the kind, the alert's numbers, the raising subsystem and, when the string tables hold it, its
 // text.
-void report_alert(char const* kind, SInt16 list, SInt16 index, std::source_location const& where) {
+void report_alert(char const* kind, SInt16 list, SInt16 index, const char* raised_in) {
   std::string line = std::string(kind) + " " + std::to_string(list) + "_" + std::to_string(index);
-  if (const std::string tag = alert_subsystem(where.file_name()); !tag.empty()) line += " (" + tag + ")";
+  if (const std::string tag = alert_subsystem(raised_in); !tag.empty()) line += " (" + tag + ")";
   TKdStringUTF8 text;
   if (GetIndexString(text, list, index) && text.Length() != 0) {
     line += ": ";
@@ -33,8 +33,8 @@ void report_alert(char const* kind, SInt16 list, SInt16 index, std::source_locat
 }
 
 // Reports an alert of the main list (1); the alerts answer 0.
-SInt16 report_main_alert(char const* kind, SInt16 index, std::source_location const& where) {
-  report_alert(kind, 1, index, where);
+SInt16 report_main_alert(char const* kind, SInt16 index, const char* raised_in) {
+  report_alert(kind, 1, index, raised_in);
   return 0;
 }
 
@@ -50,25 +50,25 @@ std::string alert_subsystem(char const* file) {
   return end == std::string::npos ? std::string() : path.substr(at, end - at);
 }
 
-SInt16 stop_alert(SInt16 list, SInt16 index, UInt8* /*parameter*/, std::source_location where) {
-  report_alert("stop alert", list, index, where);
+SInt16 stop_alert(SInt16 list, SInt16 index, UInt8* /*parameter*/, const char* raised_in) {
+  report_alert("stop alert", list, index, raised_in);
   if (StopAlertHook hook = g_stop_alert_hook.load(); hook != nullptr) hook(list, index);
   return 0;
 }
 
-SInt16 stop_alert(SInt16 index, std::source_location where) { return stop_alert(1, index, nullptr, where); }
+SInt16 stop_alert(SInt16 index, const char* raised_in) { return stop_alert(1, index, nullptr, raised_in); }
 
-SInt16 stop_alrt(SInt16 index, std::source_location where) { return report_main_alert("stop alert", index, where); }
+SInt16 stop_alrt(SInt16 index, const char* raised_in) { return report_main_alert("stop alert", index, raised_in); }
 
-SInt16 caution_alert(SInt16 index, std::source_location where) {
-  return report_main_alert("caution alert", index, where);
+SInt16 caution_alert(SInt16 index, const char* raised_in) {
+  return report_main_alert("caution alert", index, raised_in);
 }
 
-SInt16 caution_alrt(SInt16 index, std::source_location where) {
-  return report_main_alert("caution alert", index, where);
+SInt16 caution_alrt(SInt16 index, const char* raised_in) {
+  return report_main_alert("caution alert", index, raised_in);
 }
 
-SInt16 note_alert(SInt16 index, std::source_location where) { return report_main_alert("note alert", index, where); }
+SInt16 note_alert(SInt16 index, const char* raised_in) { return report_main_alert("note alert", index, raised_in); }
 
 void error(char const* message) { write_line(std::string("error: ") + (message != nullptr ? message : "")); }
 

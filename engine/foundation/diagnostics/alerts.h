@@ -9,7 +9,6 @@
 // whole stops at its next stop check.
 #pragma once
 
-#include <source_location>
 #include <string>
 
 #include "engine/foundation/types.h"
@@ -17,17 +16,17 @@
 // Fatal numbered alert (list, index, optional Pascal-string parameter). Reports, calls the stop-alert hook
 // and returns 0 to its caller, which abandons its operation.
 SInt16 stop_alert(SInt16 list, SInt16 index, UInt8* parameter,
-                  std::source_location where = std::source_location::current());
+                  const char* raised_in = __builtin_FILE());
 // The same for list 1, the engine's general message list.
-SInt16 stop_alert(SInt16 index, std::source_location where = std::source_location::current());
+SInt16 stop_alert(SInt16 index, const char* raised_in = __builtin_FILE());
 // Short stop alert (list 1): reports and returns 0. It does not ask the painting to stop.
-SInt16 stop_alrt(SInt16 index, std::source_location where = std::source_location::current());
+SInt16 stop_alrt(SInt16 index, const char* raised_in = __builtin_FILE());
 // Warning with buttons (list 1): the button chosen, 0 here.
-SInt16 caution_alert(SInt16 index, std::source_location where = std::source_location::current());
+SInt16 caution_alert(SInt16 index, const char* raised_in = __builtin_FILE());
 // Question to the user (list 1): the button chosen, 0 here; callers go on only on 1.
-SInt16 caution_alrt(SInt16 index, std::source_location where = std::source_location::current());
+SInt16 caution_alrt(SInt16 index, const char* raised_in = __builtin_FILE());
 // Informational alert (list 1): returns 0.
-SInt16 note_alert(SInt16 index, std::source_location where = std::source_location::current());
+SInt16 note_alert(SInt16 index, const char* raised_in = __builtin_FILE());
 
 // The subsystem tag of a source file: the folder after the last "engine/" of its path ("autopaint" for
 // ".../engine/autopaint/smart/smart_strokes.cpp"); empty for a file outside engine/.
