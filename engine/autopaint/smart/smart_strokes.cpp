@@ -400,6 +400,13 @@ void CSmartStrokes::SetBrushRadius(double r) {
 bool CSmartStrokes::DoStroke(int step) {
   if (stop_requested()) return false;
   if (stroke == nullptr || point_count < 1) return false;
+  // The origin and colour are taken before the pen type and the drawing target are installed.
+  StrokeRecord played;
+  played.points = stroke;
+  played.count = point_count;
+  played.ox = -SInt32{GetOrgX(nullptr)} * 65536;
+  played.oy = -SInt32{GetOrgY(nullptr)} * 65536;
+  played.colour = BSR.cur_color;
   if (stroke_samples_clone_colour() && clone_source == nullptr) return false;
 
   set_pen_type();
@@ -407,12 +414,6 @@ bool CSmartStrokes::DoStroke(int step) {
     stop_alert(kNoDrawingTargetAlert);
     return false;
   }
-  StrokeRecord played;
-  played.points = stroke;
-  played.count = point_count;
-  played.ox = -SInt32{GetOrgX(nullptr)} * 65536;
-  played.oy = -SInt32{GetOrgY(nullptr)} * 65536;
-  played.colour = BSR.cur_color;
   played.step = step;
   played.also_played = turn_points;  // played, so that the brush reaches the picture's edge
   played.abortable = true;
