@@ -133,9 +133,10 @@ bool play_stroke(SInt32* origin, bool centred, bool abortable, SInt16 step, SInt
 
 bool stroke_samples_clone_colour() { return !is_multi_stroke() && bdef.clone_sample; }
 
-bool play_stroke_points(const StrokeRecord& stroke) {
-  if (&stroke != &current_stroke) current_stroke = stroke;
-  const StrokeRecord& s = current_stroke;
+namespace {
+
+// The walk of play_stroke_points over the current stroke `s`.
+bool walk_stroke(const StrokeRecord& s) {
   if (s.count < 1 || s.points == nullptr) return false;
   const bool clone_colour = stroke_samples_clone_colour();
   if (clone_colour && clone_source == nullptr) return false;
@@ -174,6 +175,18 @@ bool play_stroke_points(const StrokeRecord& stroke) {
     engine.draw_end();
     if (whole) finish_batch_draw();
   }
+  return whole;
+}
+
+}  // namespace
+
+bool play_stroke_points(const StrokeRecord& stroke) {
+  if (&stroke != &current_stroke) current_stroke = stroke;
+  const bool whole = walk_stroke(current_stroke);
+  // The points belong to the caller: between strokes the current stroke keeps its offsets and colour only.
+  current_stroke.points = nullptr;
+  current_stroke.count = 0;
+  current_stroke.also_played = {};
   return whole;
 }
 

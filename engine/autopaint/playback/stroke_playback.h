@@ -33,7 +33,8 @@ struct StrokeRecord {
   bool ends_in_output = false;    // the stroke end and the output hub's batch draw follow the last point
 };
 
-// The stroke being played (the last one between strokes). The stroke_* globals below view its fields.
+// The stroke being played; between strokes the last one's offsets and colour, without its points. The
+// stroke_* globals below view its fields.
 extern StrokeRecord current_stroke;
 
 // Number of points in stroke_array; set by the automatic painting. Playback uses at most 1,200.
