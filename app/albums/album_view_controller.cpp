@@ -174,8 +174,13 @@ AlbumQueries& AlbumViewController::queries() {
 NavigationController* AlbumViewController::navigation() const { return NavigationController::of(*this); }
 
 Size AlbumViewController::screenSize() const {
+  auto& self = const_cast<AlbumViewController&>(*this);
   if (isViewLoaded()) {
-    if (Window* window = const_cast<AlbumViewController*>(this)->view().window()) return window->size();
+    if (Window* window = self.view().window()) return window->size();
+  }
+  // While the screen is being pushed its view is not in the window yet; its navigation controller's is.
+  if (NavigationController* nav = navigation()) {
+    if (Window* window = nav->view().window()) return window->size();
   }
   return kLandscapeScreen;
 }
@@ -355,6 +360,13 @@ void AlbumViewController::viewWillAppear(bool animated) {
   if (settings.iPadPictures.empty()) Cache::LoadIPadPicturesFromPList();
   retrievePictureThumbnails();
   UpdateForImageSource();
+}
+
+void AlbumViewController::viewDidAppear(bool animated) {
+  (void)animated;
+  // The navigation controller shows the bar for the new top screen after viewWillAppear: the chooser's
+  // bar keeps no back button.
+  if (NavigationController* nav = navigation()) nav->navigationBar().backButton().setHidden(true);
 }
 
 void AlbumViewController::viewWillDisappear(bool animated) {

@@ -222,6 +222,7 @@ class AlbumViewController : public platform::ui::ViewController,
   float heightForRow(platform::ui::TableView& table, platform::ui::IndexPath path) override;
 
   void viewWillAppear(bool animated) override;
+  void viewDidAppear(bool animated) override;
   void viewWillDisappear(bool animated) override;
   void viewDidLayoutSubviews() override;
 

@@ -132,7 +132,7 @@ class ChooserTest : public testing::AppDataTest {
     AppDataTest::TearDown();
   }
 
-  fs::path pictures() const { return fs::path(picture_dir.path()); }
+  fs::path pictures() const { return fs::path(picture_dir.path()) / "Pictures"; }
   AppConfig& settings() { return *Cache::cache().appSettings; }
   SlideShow& show() { return *Cache::cache().slideShowSettings; }
 
@@ -265,6 +265,9 @@ TEST_F(ChooserTest, DevicePhotosMakeRowsOfThreeOrFourAndPlaceTheAddButtonByOrien
   EXPECT_EQ(TilesPerRow(), (std::vector<int>{4, 1}));
   EXPECT_EQ(chooser->ipadLib().frame(), Rect(680, 70, 203, 52));
   EXPECT_EQ(chooser->getPopupOverFrame(), Rect(780, 145, 0, 0));
+  // The rotation presents the picker again, hanging from the new anchor.
+  ASSERT_TRUE(chooser->popover());
+  EXPECT_FLOAT_EQ(chooser->popover()->panelRect().midX(), 780.0f);
   // Wider windows keep the button and the anchor at their distance from the right edge.
   window->resize(Size{1280, 800});
   window->display();
@@ -538,6 +541,39 @@ TEST_F(ChooserTest, LoggingOutClearsTheAlbumsAndTheNextCheckOnFacebookSaysNotLog
   EXPECT_FALSE(Cache::cache().isAppUsingiPadLibrary);
 }
 
+TEST_F(ChooserTest, FirstRunHintsCloseOnTheDeviceSourceAndTheErrorHintShowsOnTheFacebookTab) {
+  Cache::setFacebookAlbumsHintVisibility(true);
+  Cache::setFacebookErrorHintVisibility(true);
+  ASSERT_TRUE(Cache::getFacebookAlbumsHintVisibility());
+  session->uid = 7;
+  probe->available = true;
+  Open();
+  // On the Facebook source the albums hint hangs below the top of the grid, centred; the error hint waits.
+  ASSERT_TRUE(chooser->facebookAlbumsHintController());
+  View& albums_hint = chooser->facebookAlbumsHintController()->view();
+  EXPECT_FALSE(albums_hint.hidden());
+  EXPECT_EQ(albums_hint.frame().minY(), AlbumViewController::kGridTop + 60.0f);
+  EXPECT_FLOAT_EQ(albums_hint.frame().midX(), chooser->view().bounds().midX());
+  ASSERT_TRUE(chooser->facebookErrorHintController());
+  EXPECT_TRUE(chooser->facebookErrorHintController()->view().hidden());
+
+  // Logged out, the Facebook tab shows the error hint in place of the albums hint.
+  session->uid = 0;
+  chooser->FacebookLibrarySelected();
+  EXPECT_FALSE(chooser->facebookErrorHintController()->view().hidden());
+  EXPECT_TRUE(albums_hint.hidden());
+  chooser->facebookErrorHintController()->closeButtonClicked();
+  EXPECT_FALSE(chooser->facebookErrorHintController());
+  EXPECT_FALSE(Cache::getFacebookErrorHintVisibility());
+  EXPECT_FALSE(albums_hint.hidden());
+
+  // The device source closes the albums hint and opens the picker.
+  chooser->iPadLibrarySelected();
+  EXPECT_FALSE(chooser->facebookAlbumsHintController());
+  EXPECT_FALSE(chooser->showFacebookAlbumsHint);
+  EXPECT_TRUE(chooser->popover()->isVisible());
+}
+
 // --- The remembered selection ---
 
 TEST_F(ChooserTest, TheSelectionIsRememberedOnlyWhileLoggedInWithTheWholeUserId) {
@@ -708,6 +744,7 @@ TEST_F(ChooserTest, ThePickerStaysShutWhileAMessageShowsAndReopensFromTheBackgro
   // The Facebook source closes it, and the background then does nothing.
   probe->available = true;
   chooser->FacebookLibrarySelected();
+  Advance(1);
   EXPECT_FALSE(chooser->popover()->isVisible());
   EXPECT_TRUE(chooser->ipadLib().hidden());
   chooser->BackgroundImageViewTouchEnded(chooser->backgroundView());
@@ -737,6 +774,7 @@ TEST_F(ChooserTest, PictureOfTheChooserWithThePickerOpen) {
     main.loop().runOnce();
   EXPECT_EQ(picker.thumbnailsDelivered(), picker.files().size());
   for (size_t i = 0; i < picker.files().size(); ++i) EXPECT_FALSE(picker.thumbnail(i).empty()) << i;
+  EXPECT_TRUE(nav->navigationBar().backButton().hidden());
   widget_test::Screen::saveWindow(*window, "album-chooser-picker.png");
 }
 
