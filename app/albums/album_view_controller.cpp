@@ -725,8 +725,9 @@ void AlbumViewController::retrieveFacebookAlbumThumbnails() {
 }
 
 void AlbumViewController::retrievePictureThumbnails() {
+  // The stored paths are read back from a file: a path outside the picture folders is not read.
   for (const auto& picture : Settings().iPadPictures)
-    if (picture) picture->RetrieveImage();
+    if (picture && Cache::isReadableDevicePicturePath(picture->URL.value_or(std::string()))) picture->RetrieveImage();
 }
 
 void AlbumViewController::didReceiveMemoryWarning() {

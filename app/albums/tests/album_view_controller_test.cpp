@@ -683,7 +683,7 @@ TEST_F(ChooserTest, RemovalDeletesOnlyARegularFileDirectlyInsideTheImportedPictu
   fixture::TempDir elsewhere_dir;
   const fs::path elsewhere(elsewhere_dir.path());
   const fs::path outside = elsewhere / "precious.jpg";
-  platform::WriteFileAtomically(outside, std::string_view("keep me"));
+  platform::WriteJpegFile(Photo(20, 20, 5), outside, 90);
   fs::create_directories(folder / "sub");
   platform::WriteFileAtomically(folder / "sub" / "3.jpg", std::string_view("keep me"));
   fs::create_symlink(outside, folder / "4.jpg");
@@ -698,6 +698,10 @@ TEST_F(ChooserTest, RemovalDeletesOnlyARegularFileDirectlyInsideTheImportedPictu
   };
   Cache::SaveIPadPicturesIntoPList();
   Open();
+  // Their thumbnails are read only from inside the folder: the outside file was not asked for.
+  for (int i = 0; i < 200 && platform::runningDetachedThreads() > 0; ++i) main.loop().runOnce();
+  main.loop().runOnce();
+  EXPECT_FALSE(settings().iPadPictures[0]->imageData());
   for (char const* pid : {"1", "2", "3", "4", "6", "77"}) chooser->PictureViewCellPictureRemoved(pid);
   EXPECT_TRUE(fs::exists(outside));
   EXPECT_TRUE(fs::exists(folder / "sub" / "3.jpg"));
