@@ -1,9 +1,7 @@
 #include "app/albums/album_view_controller.h"
 
-#include <cinttypes>
 #include <cstdio>
 #include <exception>
-#include <system_error>
 #include <utility>
 
 #include "app/albums/facebook_helper.h"
