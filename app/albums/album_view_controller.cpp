@@ -1,5 +1,6 @@
 #include "app/albums/album_view_controller.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <utility>
