@@ -83,6 +83,13 @@ std::shared_ptr<Album> MakeAlbum(std::string aid, std::string name, bool selecte
   return album;
 }
 
+// "a<i>", joined by appending (GCC 12 at -O3 takes a concatenation with a literal for an overlapping copy).
+std::string AlbumId(int i) {
+  std::string id = "a";
+  id.append(std::to_string(i));
+  return id;
+}
+
 std::shared_ptr<Picture> DevicePicture(std::string pid, std::string url = {}) {
   auto picture = std::make_shared<Picture>();
   picture->isiPadPicture = true;
@@ -229,7 +236,7 @@ class ChooserTest : public testing::AppDataTest {
 TEST_F(ChooserTest, ElevenAlbumsMakeRowsOfFiveFiveOneInPortraitAndSixFiveInLandscape) {
   session->uid = 42;
   probe->available = true;
-  for (int i = 0; i < 11; ++i) settings().albums.push_back(MakeAlbum("a" + std::to_string(i), "Album", false));
+  for (int i = 0; i < 11; ++i) settings().albums.push_back(MakeAlbum(AlbumId(i), "Album", false));
   Open(Size{768, 1024});
   ASSERT_FALSE(Cache::cache().isAppUsingiPadLibrary);
   EXPECT_EQ(chooser->numberOfViewsinRow, 5);
@@ -305,7 +312,7 @@ TEST_F(ChooserTest, TheSelectionCountDecidesTheLabelTheButtonAndTheSources) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     settings().albums.clear();
-    for (int i = 0; i < 3; ++i) settings().albums.push_back(MakeAlbum("a" + std::to_string(i), "A", i < c.selected_albums));
+    for (int i = 0; i < 3; ++i) settings().albums.push_back(MakeAlbum(AlbumId(i), "A", i < c.selected_albums));
     settings().iPadPictures.clear();
     for (int i = 0; i < c.device_pictures; ++i) settings().iPadPictures.push_back(DevicePicture(std::to_string(i + 1)));
     Cache::cache().isAppUsingiPadLibrary = false;
