@@ -1,9 +1,11 @@
 #include "app/shell/album.h"
 
 #include <exception>
+#include <span>
 #include <utility>
 
 #include "app/shell/reply_values.h"
+#include "platform/graphics/image_codec.h"
 
 namespace lumavista {
 
@@ -25,6 +27,29 @@ void Album::updateOnSelectChange() {
 
 void Album::notifyDelegateOnCoverImageChange() {
   if (const std::shared_ptr<AlbumDelegate> d = delegate.lock()) d->albumGotThumbnail(*this);
+}
+
+void Album::RetrieveImage(std::shared_ptr<platform::HttpClient> http, const LoaderThreads& threads) {
+  std::shared_ptr<Album> self = shared_from_this();
+  std::string url = coverImageURL.value_or(std::string());
+  threads.startThread([self = std::move(self), http = std::move(http), url = std::move(url),
+                       post = threads.postToMain]() mutable {
+    platform::Image cover;
+    if (http && !url.empty()) {
+      const platform::HttpResponse reply = http->Get(url, platform::HttpOptions{kCoverTimeoutSeconds, kMaxCoverBytes});
+      try {
+        if (reply.ok())
+          cover = platform::DecodeImage(std::span<const uint8_t>(
+              reinterpret_cast<const uint8_t*>(reply.body.data()), reply.body.size()));
+      } catch (const std::exception&) {
+        cover = platform::Image();  // not an image: the album keeps no cover
+      }
+    }
+    post([self = std::move(self), cover = std::move(cover)]() mutable {
+      self->coverImage = std::move(cover);
+      self->notifyDelegateOnCoverImageChange();
+    });
+  });
 }
 
 }  // namespace lumavista

@@ -13,6 +13,7 @@
 
 #include "app/shell/loader_threads.h"
 #include "platform/graphics/image.h"
+#include "platform/services/http.h"
 
 namespace lumavista {
 
@@ -50,6 +51,17 @@ class Album : public std::enable_shared_from_this<Album> {
   // Tell the delegate, when there is one.
   void updateOnSelectChange();
   void notifyDelegateOnCoverImageChange();
+
+  // The largest cover downloaded, and how long its download may take.
+  static constexpr size_t kMaxCoverBytes = size_t{4} << 20;
+  static constexpr double kCoverTimeoutSeconds = 30.0;
+
+  // Downloads the cover in the background: a detached thread fetches coverImageURL through `http` and
+  // decodes it; the main thread then stores it as coverImage (empty when there is no URL or client, or the
+  // download or decoding failed) and sends albumGotThumbnail to the delegate it has at that moment.
+  // Returns at once. The album must be owned by a shared_ptr (the load keeps it and the client alive).
+  void RetrieveImage(std::shared_ptr<platform::HttpClient> http,
+                     const LoaderThreads& threads = LoaderThreads::platformDefault());
 };
 
 }  // namespace lumavista

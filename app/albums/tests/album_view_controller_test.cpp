@@ -1,0 +1,793 @@
+// The album and photo chooser: the grid's rows per orientation, the selection count and the picture
+// sources, starting the slideshow (with the Facebook reply and without), the 20-second connection check
+// and its 10-second fallback on a virtual clock, the remembered selection, and the device import: file
+// numbering, pictures that cannot be read or stored, removal confined to the imported-pictures folder.
+// Also writes the chooser with its picker open (album-chooser-picker.png).
+#include "app/albums/album_view_controller.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/albums/nav_bar.h"
+#include "app/shell/bundle_bitmaps.h"
+#include "app/shell/tests/app_fixture.h"
+#include "platform/core/files.h"
+#include "platform/graphics/image_codec.h"
+#include "platform/runloop/run_loop.h"
+#include "platform/runloop/worker_thread.h"
+#include "platform/services/fakes.h"
+#include "platform/services/property_list.h"
+#include "platform/tests/scoped_fixtures.h"
+#include "platform/ui/window.h"
+#include "platform/widgets/navigation_controller.h"
+#include "platform/widgets/tests/widget_test_support.h"
+
+namespace lumavista {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace platform::ui;
+
+struct FixedSession : LoginSession {
+  uint64_t currentUid() const override { return uid; }
+  uint64_t uid = 0;
+};
+
+struct FakeScreens : ScreenFactory {
+  struct Push {
+    bool login_page;
+    bool animated;
+    std::vector<std::string> pids;  // the slideshow's pictures when it was pushed
+  };
+  void PushAlbumChooser(std::vector<std::shared_ptr<Picture>>) override {}
+  void PushSlideShowScreen(bool login_page, bool animated) override {
+    std::vector<std::string> pids;
+    for (const auto& picture : Cache::cache().slideShowSettings->pictures) pids.push_back(picture->pid.value_or("?"));
+    pushes.push_back(Push{login_page, animated, std::move(pids)});
+  }
+  std::vector<Push> pushes;
+};
+
+struct FakeApplication : ApplicationState {
+  bool splashScreenVisible() const override { return splash; }
+  void BeginStartUpScreenCleanup() override {}
+  void ReleaseStartUpScreen() override {}
+  bool splash = false;
+};
+
+struct FakeQueries : AlbumQueries {
+  void fetchAlbums(std::shared_ptr<FacebookHelperDelegate>) override { ++album_requests; }
+  void getPictureListofAlbums(AlbumList const& albums, std::shared_ptr<FacebookHelperDelegate>) override {
+    std::vector<std::string> ids;
+    for (const auto& album : albums) ids.push_back(album->aid.value_or("?"));
+    picture_requests.push_back(std::move(ids));
+  }
+  int album_requests = 0;
+  std::vector<std::vector<std::string>> picture_requests;
+};
+
+std::shared_ptr<Album> MakeAlbum(std::string aid, std::string name, bool selected) {
+  auto album = std::make_shared<Album>();
+  album->aid = std::move(aid);
+  album->name = name;
+  album->ellipsisName = std::move(name);
+  album->pictureCount = 4;
+  album->isSelected = selected;
+  return album;
+}
+
+// "a<i>", joined by appending (GCC 12 at -O3 takes a concatenation with a literal for an overlapping copy).
+std::string AlbumId(int i) {
+  std::string id = "a";
+  id.append(std::to_string(i));
+  return id;
+}
+
+std::shared_ptr<Picture> DevicePicture(std::string pid, std::string url = {}) {
+  auto picture = std::make_shared<Picture>();
+  picture->isiPadPicture = true;
+  picture->pid = std::move(pid);
+  if (!url.empty()) picture->URL = std::move(url);
+  return picture;
+}
+
+// A photograph-like picture: a diagonal colour ramp with a darker disc.
+platform::Image Photo(int32_t width, int32_t height, uint8_t tint) {
+  platform::PixelBuffer pixels(width, height);
+  for (int32_t y = 0; y < height; ++y)
+    for (int32_t x = 0; x < width; ++x) {
+      const int dx = x - width / 2, dy = y - height / 2;
+      const bool disc = dx * dx + dy * dy < (height / 3) * (height / 3);
+      const auto r = static_cast<uint8_t>((disc ? 90 : 160) + 60 * x / width);
+      pixels.Row(y)[x] = platform::MakePixel(r, static_cast<uint8_t>(80 + 120 * y / height), tint);
+    }
+  return platform::Image(std::move(pixels));
+}
+
+class ChooserTest : public testing::AppDataTest {
+ protected:
+  void SetUp() override {
+    AppDataTest::SetUp();
+    ResetBundleBitmaps();
+    NavBarHelper::Reset();
+    AlbumViewController::selectionAlbum().reset();
+    Cache::setConnectionProbe(probe);
+    Cache::setLoginSession(session);
+    ConfigManager::ReadConfig();
+    Cache::setFacebookAlbumsHintVisibility(false);
+    Cache::setFacebookErrorHintVisibility(false);
+    fs::create_directories(pictures());
+  }
+  void TearDown() override {
+    if (chooser) chooser->view().removeFromSuperview();
+    chooser.reset();
+    nav.reset();
+    window.reset();
+    // Let the loaders' last posts run before the fixture's folders go.
+    for (int i = 0; i < 50 && platform::runningDetachedThreads() > 0; ++i) main.loop().runOnce();
+    main.loop().runOnce();
+    NavBarHelper::Reset();
+    ResetBundleBitmaps();
+    AlbumViewController::selectionAlbum().reset();
+    AppDataTest::TearDown();
+  }
+
+  fs::path pictures() const { return fs::path(picture_dir.path()) / "Pictures"; }
+  AppConfig& settings() { return *Cache::cache().appSettings; }
+  SlideShow& show() { return *Cache::cache().slideShowSettings; }
+
+  // A window of `size` with a navigation controller, and the chooser pushed onto it.
+  void Open(Size size = {1024, 768}) {
+    window = std::make_unique<Window>(size);
+    nav = std::make_shared<NavigationController>(std::make_shared<ViewController>());
+    window->setRootViewController(nav);
+    window->display();
+    AlbumViewServices services;
+    services.screens = &screens;
+    services.application = &application;
+    services.queries = queries;
+    services.picturesFolder = pictures();
+    chooser = std::make_shared<AlbumViewController>(services);
+    nav->pushViewController(chooser, false);
+    window->display();
+  }
+  // Runs the main loop for `seconds` of virtual time.
+  void Advance(double seconds) {
+    const auto end = clock->now() + std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::duration<double>(seconds));
+    while (clock->now() < end) {
+      clock->advanceTo(std::min(end, clock->now() + std::chrono::milliseconds(100)));
+      main.loop().runOnce();
+    }
+  }
+  // Visible tiles per row of the grid.
+  std::vector<int> TilesPerRow() {
+    std::vector<int> shown;
+    TableView& table = chooser->tView();
+    for (int row = 0; row < table.numberOfRows(0); ++row) {
+      int count = 0;
+      if (auto* cell = dynamic_cast<AlbumViewCell*>(table.cellForRow(IndexPath{0, row})))
+        for (const auto& tile : cell->albumViewArray()) count += tile->hidden() ? 0 : 1;
+      if (auto* cell = dynamic_cast<PictureViewCell*>(table.cellForRow(IndexPath{0, row})))
+        for (const auto& tile : cell->picsViewArray()) count += tile->hidden() ? 0 : 1;
+      shown.push_back(count);
+    }
+    return shown;
+  }
+  ErrorMessage const* ShownErrorBox() {
+    for (const auto& sub : chooser->view().subviews())
+      if (auto const* box = dynamic_cast<ErrorMessage const*>(sub.get())) return box;
+    return nullptr;
+  }
+  void WritePicture(std::string const& name, platform::Image const& image) {
+    if (name.ends_with(".png"))
+      platform::WritePngFile(image, pictures() / name);
+    else
+      platform::WriteJpegFile(image, pictures() / name, 90);
+  }
+  // Picks the picture file `name` as the picker's tap would.
+  void Pick(std::string const& name) {
+    ImagePickerController& picker = *chooser->ipadPicker();
+    const auto& files = picker.files();
+    for (size_t i = 0; i < files.size(); ++i)
+      if (files[i].filename() == name) return picker.pick(i);
+    ADD_FAILURE() << "the picker does not offer " << name;
+  }
+  std::vector<std::string> StoredNames() {
+    std::vector<std::string> names;
+    for (const auto& entry : platform::ListFolder(Cache::photoLibraryPath())) names.push_back(entry.name);
+    return names;
+  }
+  std::vector<std::string> Pids() {
+    std::vector<std::string> pids;
+    for (const auto& picture : settings().iPadPictures) pids.push_back(picture->pid.value_or("?"));
+    return pids;
+  }
+  // The pids stored in "ipadimages.plist".
+  std::vector<std::string> SavedPids() {
+    const std::vector<std::shared_ptr<Picture>> memory = settings().iPadPictures;
+    Cache::LoadIPadPicturesFromPList();
+    std::vector<std::string> pids = Pids();
+    settings().iPadPictures = memory;
+    return pids;
+  }
+
+  std::shared_ptr<platform::VirtualClock> clock = std::make_shared<platform::VirtualClock>();
+  platform::MainThreadScope main{clock};
+  std::shared_ptr<platform::FakeConnectionProbe> probe = std::make_shared<platform::FakeConnectionProbe>();
+  std::shared_ptr<FixedSession> session = std::make_shared<FixedSession>();
+  std::shared_ptr<FakeQueries> queries = std::make_shared<FakeQueries>();
+  FakeScreens screens;
+  FakeApplication application;
+  fixture::TempDir picture_dir;
+  std::unique_ptr<Window> window;
+  std::shared_ptr<NavigationController> nav;
+  std::shared_ptr<AlbumViewController> chooser;
+};
+
+// --- The grid ---
+
+TEST_F(ChooserTest, ElevenAlbumsMakeRowsOfFiveFiveOneInPortraitAndSixFiveInLandscape) {
+  session->uid = 42;
+  probe->available = true;
+  for (int i = 0; i < 11; ++i) settings().albums.push_back(MakeAlbum(AlbumId(i), "Album", false));
+  Open(Size{768, 1024});
+  ASSERT_FALSE(Cache::cache().isAppUsingiPadLibrary);
+  EXPECT_EQ(chooser->numberOfViewsinRow, 5);
+  EXPECT_EQ(TilesPerRow(), (std::vector<int>{5, 5, 1}));
+  EXPECT_EQ(chooser->tView().rectForRow(IndexPath{0, 1}).height(), 160.0f);
+
+  window->resize(Size{1024, 768});
+  window->display();
+  EXPECT_EQ(chooser->numberOfViewsinRow, 6);
+  EXPECT_EQ(TilesPerRow(), (std::vector<int>{6, 5}));
+
+  // After an explicit log-out the Facebook grid has no rows, as it has none without albums.
+  chooser->logoutFlag = true;
+  chooser->tView().reloadData();
+  EXPECT_EQ(chooser->tView().numberOfRows(0), 0);
+  chooser->logoutFlag = false;
+  settings().albums.clear();
+  chooser->tView().reloadData();
+  EXPECT_EQ(chooser->tView().numberOfRows(0), 0);
+}
+
+TEST_F(ChooserTest, DevicePhotosMakeRowsOfThreeOrFourAndPlaceTheAddButtonByOrientation) {
+  for (int i = 1; i <= 5; ++i) settings().iPadPictures.push_back(DevicePicture(std::to_string(i)));
+  Open(Size{768, 1024});
+  ASSERT_TRUE(Cache::cache().isAppUsingiPadLibrary);
+  EXPECT_EQ(TilesPerRow(), (std::vector<int>{3, 2}));
+  EXPECT_EQ(chooser->ipadLib().frame(), Rect(480, 70, 203, 52));
+  EXPECT_EQ(chooser->getPopupOverFrame(), Rect(580, 145, 0, 0));
+  EXPECT_FALSE(chooser->ipadLib().hidden());
+  EXPECT_EQ(chooser->tView().rectForRow(IndexPath{0, 0}).height(), 140.0f);
+  window->resize(Size{1024, 768});
+  window->display();
+  EXPECT_EQ(TilesPerRow(), (std::vector<int>{4, 1}));
+  EXPECT_EQ(chooser->ipadLib().frame(), Rect(680, 70, 203, 52));
+  EXPECT_EQ(chooser->getPopupOverFrame(), Rect(780, 145, 0, 0));
+  // The rotation presents the picker again, hanging from the new anchor.
+  ASSERT_TRUE(chooser->popover());
+  EXPECT_FLOAT_EQ(chooser->popover()->panelRect().midX(), 780.0f);
+  // Wider windows keep the button and the anchor at their distance from the right edge.
+  window->resize(Size{1280, 800});
+  window->display();
+  EXPECT_EQ(chooser->ipadLib().frame(), Rect(936, 70, 203, 52));
+  EXPECT_EQ(chooser->getPopupOverFrame(), Rect(1036, 145, 0, 0));
+  // The picker's popover follows the anchor.
+  ASSERT_TRUE(chooser->popover());
+  EXPECT_TRUE(chooser->popover()->isVisible());
+  EXPECT_EQ(chooser->popover()->contentSize(), (Size{300, 400}));
+}
+
+// --- Selection and sources ---
+
+TEST_F(ChooserTest, TheSelectionCountDecidesTheLabelTheButtonAndTheSources) {
+  struct Case {
+    char const* what;
+    bool network;
+    int selected_albums;
+    int device_pictures;
+    char const* label;  // on the Facebook source
+    bool enabled;
+    int32_t sources;
+  };
+  const Case cases[] = {
+      {"albums and device pictures", true, 1, 2, "Albums Selected: 1", true, 3},
+      {"albums only", true, 2, 0, "Albums Selected: 2", true, 2},
+      {"device pictures only", true, 0, 2, "Albums Selected: 0", true, 1},
+      {"nothing", true, 0, 0, "Albums Selected: 0", false, 0},
+      {"no network: the albums count as none", false, 2, 0, "Albums Selected: 0", false, 0},
+      {"no network with device pictures", false, 2, 1, "Albums Selected: 0", true, 1},
+  };
+  session->uid = 7;
+  probe->available = true;
+  Open();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    settings().albums.clear();
+    for (int i = 0; i < 3; ++i) settings().albums.push_back(MakeAlbum(AlbumId(i), "A", i < c.selected_albums));
+    settings().iPadPictures.clear();
+    for (int i = 0; i < c.device_pictures; ++i) settings().iPadPictures.push_back(DevicePicture(std::to_string(i + 1)));
+    Cache::cache().isAppUsingiPadLibrary = false;
+    probe->available = c.network;
+    chooser->updateSelectionInfoLabel();
+    EXPECT_EQ(chooser->selectionInfoLabel().text(), c.label);
+    EXPECT_EQ(chooser->startSlideShow().enabled(), c.enabled);
+    EXPECT_EQ(show().slideShowSources, c.sources);
+    EXPECT_EQ(AlbumViewController::selectionAlbum()->size(), c.network ? static_cast<size_t>(c.selected_albums) : 0u);
+  }
+  // The device source counts the photos.
+  Cache::cache().isAppUsingiPadLibrary = true;
+  chooser->updateSelectionInfoLabel();
+  EXPECT_EQ(chooser->selectionInfoLabel().text(), "Photos Selected: 1");
+}
+
+TEST_F(ChooserTest, SelectAllLeavesTheOwnUploadAlbumOutAndDeselectAllClearsEveryAlbum) {
+  session->uid = 7;
+  probe->available = true;
+  settings().albums = {MakeAlbum("1", "Summer", false), MakeAlbum("2", std::string(AppConfig::kOwnAlbumName), true),
+                       MakeAlbum("3", "Winter", false)};
+  Open();
+  chooser->SelectAll();
+  EXPECT_TRUE(settings().albums[0]->isSelected);
+  EXPECT_FALSE(settings().albums[1]->isSelected);
+  EXPECT_TRUE(settings().albums[2]->isSelected);
+  EXPECT_EQ(chooser->selectionInfoLabel().text(), "Albums Selected: 2");
+  EXPECT_EQ(*AlbumViewController::selectionAlbum(), (std::vector<std::string>{"1", "3"}));
+  chooser->DeselectAll();
+  for (const auto& album : settings().albums) EXPECT_FALSE(album->isSelected);
+  EXPECT_EQ(chooser->selectionInfoLabel().text(), "Albums Selected: 0");
+}
+
+TEST_F(ChooserTest, StartingPlaysTheDevicePicturesFirstThenThePhotosOfTheSelectedAlbums) {
+  session->uid = 7;
+  probe->available = true;
+  settings().loginUser = User{7, "Ann"};
+  settings().albums = {MakeAlbum("10", "Summer", false), MakeAlbum("11", "Winter", true)};
+  settings().iPadPictures = {DevicePicture("1"), DevicePicture("2")};
+  Open();
+  chooser->slideShowButtonClicked();
+  EXPECT_FALSE(chooser->startSlideShow().enabled());
+  EXPECT_EQ(show().slideShowSources, 3);
+  EXPECT_EQ(show().selectedPaintStyle, 16);
+  ASSERT_EQ(queries->picture_requests, (std::vector<std::vector<std::string>>{{"11"}}));
+  EXPECT_TRUE(screens.pushes.empty());  // not before the album's photos arrive
+
+  auto info = std::make_shared<SlideShowInfo>();
+  for (char const* pid : {"f1", "f2"}) {
+    auto photo = std::make_shared<Picture>();
+    photo->pid = pid;
+    info->pictures.push_back(photo);
+  }
+  chooser->FacebookHelperDidReceivedData(FacebookData(info), kFacebookAlbumPictures);
+  ASSERT_EQ(screens.pushes.size(), 1u);
+  EXPECT_FALSE(screens.pushes[0].login_page);
+  EXPECT_TRUE(screens.pushes[0].animated);
+  EXPECT_EQ(screens.pushes[0].pids, (std::vector<std::string>{"1", "2", "f1", "f2"}));
+  EXPECT_EQ(show().slideShowInfo, info);
+  EXPECT_TRUE(show().containsFacebookPictures);
+  EXPECT_TRUE(show().containsiPadPictures);
+  EXPECT_TRUE(chooser->combinedPictureArray.empty());
+  EXPECT_EQ(chooser->title(), "Back to Albums");
+}
+
+TEST_F(ChooserTest, StartingWithoutALoggedInUserPlaysTheDevicePicturesAtOnce) {
+  probe->available = true;
+  settings().albums = {MakeAlbum("11", "Winter", true)};
+  settings().iPadPictures = {DevicePicture("1"), DevicePicture("2")};
+  application.splash = true;
+  Open();
+  chooser->slideShowButtonClicked();
+  EXPECT_EQ(show().slideShowSources, 1);
+  EXPECT_TRUE(queries->picture_requests.empty());
+  ASSERT_EQ(screens.pushes.size(), 1u);
+  EXPECT_FALSE(screens.pushes[0].animated);  // the splash screen still shows
+  EXPECT_EQ(screens.pushes[0].pids, (std::vector<std::string>{"1", "2"}));
+}
+
+TEST_F(ChooserTest, AFailedPictureRequestPlaysExactlyTheDevicePictures) {
+  session->uid = 7;
+  probe->available = true;
+  settings().loginUser = User{7, "Ann"};
+  settings().albums = {MakeAlbum("11", "Winter", true)};
+  settings().iPadPictures = {DevicePicture("1"), DevicePicture("2")};
+  Open();
+  chooser->slideShowButtonClicked();
+  chooser->FacebookHelperDidFailWithError(platform::FacebookError::NoConnection(), kFacebookAlbumPictures);
+  ASSERT_EQ(screens.pushes.size(), 1u);
+  EXPECT_EQ(screens.pushes[0].pids, (std::vector<std::string>{"1", "2"}));
+  EXPECT_EQ(show().slideShowSources, 3);
+}
+
+TEST_F(ChooserTest, NothingToPlayPushesNothingAndLeavesTheButtonDisabled) {
+  session->uid = 7;
+  probe->available = true;
+  settings().loginUser = User{7, "Ann"};
+  settings().albums = {MakeAlbum("11", "Winter", false)};
+  Open();
+  EXPECT_FALSE(chooser->startSlideShow().enabled());
+  EXPECT_EQ(show().slideShowSources, 0);
+  chooser->slideShowButtonClicked();
+  EXPECT_TRUE(screens.pushes.empty());
+  EXPECT_TRUE(queries->picture_requests.empty());
+  EXPECT_FALSE(chooser->startSlideShow().enabled());
+  EXPECT_EQ(show().slideShowSources, 0);
+}
+
+TEST_F(ChooserTest, TheAlbumListArrivesOnlyWhileSomeoneIsLoggedIn) {
+  session->uid = 7;
+  probe->available = true;
+  Open();
+  EXPECT_EQ(queries->album_requests, 1);  // no albums yet and a session: they are asked for
+  AlbumList albums = {MakeAlbum("1", "Summer", false), MakeAlbum("2", "Winter", false)};
+  chooser->FacebookHelperDidReceivedData(FacebookData(albums), kFacebookAlbums);
+  EXPECT_EQ(settings().albums.size(), 2u);
+  // No remembered selection for this user: every album is selected.
+  EXPECT_EQ(chooser->selectionInfoLabel().text(), "Albums Selected: 2");
+  EXPECT_EQ(TilesPerRow(), (std::vector<int>{2}));
+
+  session->uid = 0;
+  chooser->FacebookHelperDidReceivedData(FacebookData(AlbumList{MakeAlbum("3", "X", true)}), kFacebookAlbums);
+  EXPECT_EQ(settings().albums.size(), 2u);
+}
+
+// --- The connection check ---
+
+TEST_F(ChooserTest, TheConnectionCheckShowsItsMessageAndFallsBackToTheDeviceTenSecondsLater) {
+  struct Case {
+    char const* what;
+    bool network;
+    bool logged_out;
+    char const* title;  // null: no message
+    char const* details;
+  };
+  const Case cases[] = {
+      {"no network after a log-out", false, true, "Network is not available!",
+       "You can't login to facebook due to no network connection"},
+      {"no network", false, false, "Network is not available", "Please check your internet connection"},
+      {"logged out", true, true, "Not logged in ", "To use photos from Facebook you need login to facebook"},
+      {"all well", true, false, nullptr, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    SetUp();
+    session->uid = 7;
+    probe->available = true;
+    Open();
+    ASSERT_FALSE(Cache::cache().isAppUsingiPadLibrary);
+    ASSERT_TRUE(chooser->Timer());
+    EXPECT_TRUE(chooser->Timer()->repeats());
+    EXPECT_EQ(chooser->Timer()->interval(), std::chrono::seconds(20));
+    chooser->logoutFlag = c.logged_out;
+    probe->available = c.network;
+
+    Advance(19.9);
+    EXPECT_EQ(ShownErrorBox(), nullptr);
+    Advance(0.2);  // the check at 20 s
+    ErrorMessage const* box = ShownErrorBox();
+    if (c.title == nullptr) {
+      EXPECT_EQ(box, nullptr);
+      EXPECT_FALSE(chooser->messagedialog());
+      Advance(15);
+      EXPECT_FALSE(Cache::cache().isAppUsingiPadLibrary);
+      continue;
+    }
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->msgTitle().text(), c.title);
+    EXPECT_EQ(box->msgDetails().text(), c.details);
+    EXPECT_TRUE(chooser->messagedialog());
+    EXPECT_TRUE(Cache::cache().iserrorMsg);
+    EXPECT_FALSE(Cache::cache().isAppUsingiPadLibrary);
+    Advance(9.5);  // the box closes after 8 s; the source stays until 10 s
+    EXPECT_FALSE(Cache::cache().iserrorMsg);
+    EXPECT_FALSE(Cache::cache().isAppUsingiPadLibrary);
+    Advance(0.6);
+    EXPECT_TRUE(Cache::cache().isAppUsingiPadLibrary);
+    EXPECT_EQ(ShownErrorBox(), nullptr);
+  }
+}
+
+TEST_F(ChooserTest, OnTheDeviceSourceTheCheckOnlyRecountsAndTheFacebookTabNeedsTheNetwork) {
+  Open();
+  ASSERT_TRUE(Cache::cache().isAppUsingiPadLibrary);
+  EXPECT_FALSE(chooser->Timer());  // the check starts with the first Facebook-source update
+  chooser->FacebookLibrarySelected();  // no network: back to the device source at once
+  EXPECT_TRUE(Cache::cache().isAppUsingiPadLibrary);
+  probe->available = true;
+  chooser->FacebookLibrarySelected();
+  EXPECT_FALSE(Cache::cache().isAppUsingiPadLibrary);
+  ASSERT_TRUE(chooser->Timer());
+  chooser->iPadLibrarySelected();
+  settings().iPadPictures = {DevicePicture("1")};
+  const int asked = probe->calls;
+  Advance(20.1);
+  EXPECT_GT(probe->calls, asked);
+  EXPECT_EQ(chooser->selectionInfoLabel().text(), "Photos Selected: 1");
+  EXPECT_EQ(ShownErrorBox(), nullptr);
+}
+
+TEST_F(ChooserTest, LoggingOutClearsTheAlbumsAndTheNextCheckOnFacebookSaysNotLoggedIn) {
+  session->uid = 7;
+  probe->available = true;
+  settings().albums = {MakeAlbum("1", "Summer", true)};
+  settings().lumavistashowAlbumId = "99";
+  settings().startSildshow = false;
+  settings().hasPermissions = true;
+  Open();
+  session->uid = 0;
+  chooser->NavLoginViewLogout();
+  EXPECT_TRUE(Cache::cache().isAppUsingiPadLibrary);
+  EXPECT_TRUE(chooser->logoutFlag);
+  EXPECT_TRUE(settings().albums.empty());
+  EXPECT_FALSE(settings().lumavistashowAlbumId);
+  EXPECT_FALSE(settings().hasPermissions);
+  chooser->FacebookLibrarySelected();
+  EXPECT_FALSE(Cache::cache().isAppUsingiPadLibrary);
+  EXPECT_EQ(chooser->tView().numberOfRows(0), 0);
+  Advance(20.1);
+  ASSERT_NE(ShownErrorBox(), nullptr);
+  EXPECT_EQ(ShownErrorBox()->msgTitle().text(), "Not logged in ");
+  Advance(10);
+  EXPECT_TRUE(Cache::cache().isAppUsingiPadLibrary);
+  // A login clears the flag; the first login notice after an appearance is ignored once.
+  chooser->isCanvasFlag = true;
+  chooser->NavLoginViewLogin();
+  EXPECT_FALSE(chooser->logoutFlag);
+  EXPECT_FALSE(chooser->isCanvasFlag);
+  EXPECT_TRUE(Cache::cache().isAppUsingiPadLibrary);
+  session->uid = 7;
+  chooser->NavLoginViewLogin();
+  EXPECT_FALSE(Cache::cache().isAppUsingiPadLibrary);
+}
+
+TEST_F(ChooserTest, FirstRunHintsCloseOnTheDeviceSourceAndTheErrorHintShowsOnTheFacebookTab) {
+  Cache::setFacebookAlbumsHintVisibility(true);
+  Cache::setFacebookErrorHintVisibility(true);
+  ASSERT_TRUE(Cache::getFacebookAlbumsHintVisibility());
+  session->uid = 7;
+  probe->available = true;
+  Open();
+  // On the Facebook source the albums hint hangs below the top of the grid, centred; the error hint waits.
+  ASSERT_TRUE(chooser->facebookAlbumsHintController());
+  View& albums_hint = chooser->facebookAlbumsHintController()->view();
+  EXPECT_FALSE(albums_hint.hidden());
+  EXPECT_EQ(albums_hint.frame().minY(), AlbumViewController::kGridTop + 60.0f);
+  EXPECT_FLOAT_EQ(albums_hint.frame().midX(), chooser->view().bounds().midX());
+  ASSERT_TRUE(chooser->facebookErrorHintController());
+  EXPECT_TRUE(chooser->facebookErrorHintController()->view().hidden());
+
+  // Logged out, the Facebook tab shows the error hint in place of the albums hint.
+  session->uid = 0;
+  chooser->FacebookLibrarySelected();
+  EXPECT_FALSE(chooser->facebookErrorHintController()->view().hidden());
+  EXPECT_TRUE(albums_hint.hidden());
+  chooser->facebookErrorHintController()->closeButtonClicked();
+  EXPECT_FALSE(chooser->facebookErrorHintController());
+  EXPECT_FALSE(Cache::getFacebookErrorHintVisibility());
+  EXPECT_FALSE(albums_hint.hidden());
+
+  // The device source closes the albums hint and opens the picker.
+  chooser->iPadLibrarySelected();
+  EXPECT_FALSE(chooser->facebookAlbumsHintController());
+  EXPECT_FALSE(chooser->showFacebookAlbumsHint);
+  EXPECT_TRUE(chooser->popover()->isVisible());
+}
+
+// --- The remembered selection ---
+
+TEST_F(ChooserTest, TheSelectionIsRememberedOnlyWhileLoggedInWithTheWholeUserId) {
+  const fs::path file = documents() / "rememberData.plist";
+  AlbumViewController::selectionAlbum() = std::vector<std::string>{"11", "12"};
+  AlbumViewController::RememberAlbumSelection();
+  EXPECT_FALSE(fs::exists(file));
+
+  session->uid = (uint64_t{1} << 32) + 5;
+  AlbumViewController::RememberAlbumSelection();
+  auto saved = platform::plist::ReadDictionaryFile(file);
+  ASSERT_TRUE(saved);
+  EXPECT_EQ(*saved->Find("UserId")->As<std::string>(), "4294967301");
+  const auto* ids = saved->Find("arrayofalbum")->As<platform::plist::Array>();
+  ASSERT_NE(ids, nullptr);
+  ASSERT_EQ(ids->size(), 2u);
+  EXPECT_EQ(*(*ids)[1].As<std::string>(), "12");
+
+  AlbumViewController::selectionAlbum().reset();
+  AlbumViewController::RememberAlbumSelection();
+  saved = platform::plist::ReadDictionaryFile(file);
+  ASSERT_TRUE(saved);
+  EXPECT_EQ(saved->Find("arrayofalbum"), nullptr);
+}
+
+// --- Device import ---
+
+TEST_F(ChooserTest, ImportsAreNumberedOnAndStoredAsJpegWhateverThePickedName) {
+  WritePicture("beach.png", Photo(64, 48, 200));
+  WritePicture("dog.jpeg", Photo(48, 64, 40));
+  Open();
+  ASSERT_TRUE(chooser->ipadPicker());
+  Pick("beach.png");
+  Pick("dog.jpeg");
+  EXPECT_EQ(StoredNames(), (std::vector<std::string>{"1.jpg", "2.jpg"}));
+  EXPECT_EQ(Pids(), (std::vector<std::string>{"1", "2"}));
+  EXPECT_EQ(SavedPids(), (std::vector<std::string>{"1", "2"}));
+  const Picture& beach = *settings().iPadPictures[0];
+  EXPECT_EQ(beach.caption, "beach");
+  EXPECT_EQ(beach.URL, (Cache::photoLibraryPath() / "1.jpg").string());
+  EXPECT_TRUE(beach.isiPadPicture);
+  EXPECT_TRUE(beach.isSelected);
+  ASSERT_TRUE(beach.imageData());
+  const platform::Image thumbnail = platform::DecodeImage(*beach.imageData());
+  EXPECT_EQ(thumbnail.width(), 110);
+  EXPECT_EQ(thumbnail.height(), 82);
+  // The stored file is a JPEG of the picked picture (".png" was only its name).
+  const platform::Image stored = platform::DecodeImageFile(Cache::photoLibraryPath() / "1.jpg");
+  EXPECT_EQ(stored.width(), 64);
+  EXPECT_EQ(stored.height(), 48);
+  EXPECT_EQ(chooser->selectionInfoLabel().text(), "Photos Selected: 2");
+  EXPECT_TRUE(chooser->popover()->isVisible());  // more can be picked
+}
+
+TEST_F(ChooserTest, NumberingGoesOnFromTheHighestFileAndNeverGivesANumberTwice) {
+  fs::create_directories(Cache::photoLibraryPath());
+  platform::WriteFileAtomically(Cache::photoLibraryPath() / "1.png", std::string_view("x"));
+  platform::WriteFileAtomically(Cache::photoLibraryPath() / "7.jpeg", std::string_view("x"));
+  WritePicture("cat.jpg", Photo(40, 40, 90));
+  Open();
+  Pick("cat.jpg");
+  EXPECT_EQ(Pids(), (std::vector<std::string>{"8"}));
+  EXPECT_TRUE(fs::exists(Cache::photoLibraryPath() / "8.jpg"));
+  chooser->PictureViewCellPictureRemoved("8");
+  EXPECT_FALSE(fs::exists(Cache::photoLibraryPath() / "8.jpg"));
+  EXPECT_TRUE(Pids().empty());
+  Pick("cat.jpg");
+  EXPECT_EQ(Pids(), (std::vector<std::string>{"9"}));
+  EXPECT_EQ(SavedPids(), (std::vector<std::string>{"9"}));
+}
+
+TEST_F(ChooserTest, APictureThatCannotBeReadOrStoredShowsAnErrorAndAddsNothing) {
+  platform::WriteFileAtomically(pictures() / "broken.jpg", std::string_view("not a picture at all"));
+  WritePicture("gone.png", Photo(30, 30, 10));
+  WritePicture("fine.jpg", Photo(30, 30, 120));
+  Open();
+  fs::remove(pictures() / "gone.png");  // listed, then gone before it was picked
+
+  for (char const* name : {"broken.jpg", "gone.png"}) {
+    SCOPED_TRACE(name);
+    Pick(name);
+    ErrorMessage const* box = ShownErrorBox();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->msgTitle().text(), "The picture was not imported");
+    EXPECT_NE(box->msgDetails().text().find(fs::path(name).stem().string()), std::string::npos);
+    EXPECT_TRUE(Pids().empty());
+    EXPECT_TRUE(StoredNames().empty());
+    EXPECT_FALSE(fs::exists(Cache::photoLibraryXMLPath()));
+    Advance(9);
+    EXPECT_EQ(ShownErrorBox(), nullptr);
+  }
+
+  // A file that cannot be written: its number stays free for the next picture.
+  Cache::SetMaxiPadFileNumber(4);
+  fs::create_directories(Cache::photoLibraryPath() / "5.jpg");
+  Pick("fine.jpg");
+  ASSERT_NE(ShownErrorBox(), nullptr);
+  EXPECT_TRUE(Pids().empty());
+  EXPECT_EQ(Cache::GetMaxiPadFileNumber(), 4);
+  fs::remove(Cache::photoLibraryPath() / "5.jpg");
+  Pick("fine.jpg");
+  EXPECT_EQ(Pids(), (std::vector<std::string>{"5"}));
+}
+
+TEST_F(ChooserTest, RemovalDeletesOnlyARegularFileDirectlyInsideTheImportedPicturesFolder) {
+  const fs::path folder = Cache::photoLibraryPath();
+  fixture::TempDir elsewhere_dir;
+  const fs::path elsewhere(elsewhere_dir.path());
+  const fs::path outside = elsewhere / "precious.jpg";
+  platform::WriteJpegFile(Photo(20, 20, 5), outside, 90);
+  fs::create_directories(folder / "sub");
+  platform::WriteFileAtomically(folder / "sub" / "3.jpg", std::string_view("keep me"));
+  fs::create_symlink(outside, folder / "4.jpg");
+  platform::WriteFileAtomically(folder / "5.jpg", std::string_view("an imported picture"));
+  settings().iPadPictures = {
+      DevicePicture("1", outside.string()),
+      DevicePicture("2", (folder / ".." / ".." / fs::relative(outside, folder.parent_path().parent_path())).string()),
+      DevicePicture("3", (folder / "sub" / "3.jpg").string()),
+      DevicePicture("4", (folder / "4.jpg").string()),
+      DevicePicture("5", (folder / "5.jpg").string()),
+      DevicePicture("6", "relative/6.jpg"),
+  };
+  Cache::SaveIPadPicturesIntoPList();
+  Open();
+  // Their thumbnails are read only from inside the folder: the outside file was not asked for.
+  for (int i = 0; i < 200 && platform::runningDetachedThreads() > 0; ++i) main.loop().runOnce();
+  main.loop().runOnce();
+  EXPECT_FALSE(settings().iPadPictures[0]->imageData());
+  for (char const* pid : {"1", "2", "3", "4", "6", "77"}) chooser->PictureViewCellPictureRemoved(pid);
+  EXPECT_TRUE(fs::exists(outside));
+  EXPECT_TRUE(fs::exists(folder / "sub" / "3.jpg"));
+  EXPECT_TRUE(fs::is_symlink(folder / "4.jpg"));
+  EXPECT_EQ(Pids(), (std::vector<std::string>{"5"}));
+  EXPECT_EQ(SavedPids(), (std::vector<std::string>{"5"}));
+  chooser->PictureViewCellPictureRemoved("5");
+  EXPECT_FALSE(fs::exists(folder / "5.jpg"));
+  EXPECT_TRUE(Pids().empty());
+  EXPECT_FALSE(chooser->removeiPadLibraryPictureInProgress);
+}
+
+TEST_F(ChooserTest, TappingAPhotoTileRemovesItAtOnce) {
+  WritePicture("a.png", Photo(40, 30, 10));
+  WritePicture("b.png", Photo(40, 30, 200));
+  Open();
+  Pick("a.png");
+  Pick("b.png");
+  chooser->popover()->dismiss(false);
+  auto* row = dynamic_cast<PictureViewCell*>(chooser->tView().cellForRow(IndexPath{0, 0}));
+  ASSERT_NE(row, nullptr);
+  const Rect tile = row->picsViewArray()[0]->convertRect(row->picsViewArray()[0]->bounds(), nullptr);
+  const Point middle{tile.midX(), tile.midY()};
+  window->touchDown(middle);
+  window->touchUp(middle);
+  EXPECT_EQ(Pids(), (std::vector<std::string>{"2"}));
+  EXPECT_EQ(chooser->selectionInfoLabel().text(), "Photos Selected: 1");
+  main.loop().runOnce();  // the former rows are let go
+  EXPECT_EQ(TilesPerRow(), (std::vector<int>{1}));
+}
+
+TEST_F(ChooserTest, ThePickerStaysShutWhileAMessageShowsAndReopensFromTheBackground) {
+  Open();
+  ASSERT_TRUE(chooser->popover());
+  chooser->popover()->dismiss(false);
+  Cache::cache().iserrorMsg = true;
+  const auto before = chooser->ipadPicker();
+  chooser->ipadphotoLib();
+  EXPECT_EQ(chooser->ipadPicker(), before);
+  EXPECT_FALSE(chooser->popover()->isVisible());
+  Cache::cache().iserrorMsg = false;
+  chooser->BackgroundImageViewTouchEnded(chooser->backgroundView());
+  EXPECT_TRUE(chooser->popover()->isVisible());
+  // The Facebook source closes it, and the background then does nothing.
+  probe->available = true;
+  chooser->FacebookLibrarySelected();
+  Advance(1);
+  EXPECT_FALSE(chooser->popover()->isVisible());
+  EXPECT_TRUE(chooser->ipadLib().hidden());
+  chooser->BackgroundImageViewTouchEnded(chooser->backgroundView());
+  EXPECT_FALSE(chooser->popover()->isVisible());
+}
+
+// --- The picture ---
+
+TEST_F(ChooserTest, PictureOfTheChooserWithThePickerOpen) {
+  const fs::path photos = fs::path(TINVOLO_SOURCE_ROOT) / "resources" / "demo";
+  for (const auto& entry : fs::directory_iterator(photos))
+    if (entry.path().extension() == ".png" || entry.path().extension() == ".jpg")
+      fs::copy_file(entry.path(), pictures() / entry.path().filename());
+  WritePicture("harbour.jpg", Photo(900, 600, 150));
+  WritePicture("portrait.png", Photo(300, 450, 60));
+  Open();
+  ASSERT_TRUE(chooser->ipadPicker());
+  ImagePickerController& picker = *chooser->ipadPicker();
+  ASSERT_GE(picker.files().size(), 3u);
+  Pick("harbour.jpg");
+  Pick("portrait.png");
+  Pick(picker.files()[0].filename().string());
+  chooser->retrievePictureThumbnails();
+  auto waited = std::chrono::steady_clock::now();
+  while ((picker.thumbnailsDelivered() < picker.files().size() || platform::runningDetachedThreads() > 0) &&
+         std::chrono::steady_clock::now() - waited < std::chrono::seconds(60))
+    main.loop().runOnce();
+  EXPECT_EQ(picker.thumbnailsDelivered(), picker.files().size());
+  for (size_t i = 0; i < picker.files().size(); ++i) EXPECT_FALSE(picker.thumbnail(i).empty()) << i;
+  EXPECT_TRUE(nav->navigationBar().backButton().hidden());
+  widget_test::Screen::saveWindow(*window, "album-chooser-picker.png");
+}
+
+}  // namespace
+}  // namespace lumavista

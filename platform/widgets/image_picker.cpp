@@ -1,0 +1,179 @@
+#include "platform/widgets/image_picker.h"
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+
+#include "platform/graphics/image_codec.h"
+#include "platform/graphics/image_scaling.h"
+#include "platform/runloop/run_loop.h"
+#include "platform/runloop/worker_thread.h"
+#include "platform/services/picture_folder.h"
+#include "platform/widgets/image_view.h"
+#include "platform/widgets/label.h"
+#include "platform/widgets/scroll_view.h"
+#include "platform/widgets/theme.h"
+
+namespace platform::ui {
+namespace fs = std::filesystem;
+namespace {
+
+constexpr Color kPlaceColor = Color::rgb255(222, 226, 230);
+constexpr Size kDefaultSize{300.0f, 400.0f};
+
+// The size to decode a picture at so that its shorter side still covers a thumbnail.
+ImageSize CoverThumbnail(ImageSize upright) {
+  const int32_t shorter = std::max(1, std::min(upright.width, upright.height));
+  const double scale = std::min(1.0, static_cast<double>(ImagePickerController::kThumbnailSide) / shorter);
+  return ImageSize{std::max(1, static_cast<int32_t>(std::ceil(upright.width * scale))),
+                   std::max(1, static_cast<int32_t>(std::ceil(upright.height * scale)))};
+}
+
+}  // namespace
+
+// The worker's share: the files to decode and whether the picker is gone. The files are written before
+// the worker starts and only read after.
+struct ImagePickerController::Job {
+  std::vector<fs::path> files;
+  std::atomic<bool> cancelled{false};
+};
+
+// The grid: the thumbnail places as image views; a tap picks the place under it.
+class ImagePickerController::Grid : public ScrollView {
+ public:
+  Grid(Rect frame, ImagePickerController& owner) : ScrollView(frame), owner_(&owner) {}
+  void forget() { owner_ = nullptr; }
+
+ protected:
+  void tapped(Point location) override {
+    if (owner_ == nullptr) return;
+    for (size_t i = 0; i < owner_->files().size(); ++i)
+      if (thumbnailRect(i).contains(location)) {
+        owner_->pick(i);
+        return;
+      }
+  }
+
+ private:
+  ImagePickerController* owner_;
+};
+
+ImagePickerController::ImagePickerController(fs::path folder)
+    : folder_(std::move(folder)), files_(ListPictureFiles(folder_)), thumbnails_(files_.size()) {}
+
+ImagePickerController::~ImagePickerController() {
+  if (job_) job_->cancelled.store(true, std::memory_order_release);
+  if (grid_) grid_->forget();
+}
+
+Bitmap const& ImagePickerController::thumbnail(size_t index) const {
+  static const Bitmap none;
+  return index < thumbnails_.size() ? thumbnails_[index] : none;
+}
+
+Rect ImagePickerController::thumbnailRect(size_t index) {
+  const auto column = static_cast<float>(index % kColumns);
+  const auto row = static_cast<float>(index / kColumns);
+  return Rect(kGap + column * (kThumbnailSide + kGap), kGap + row * (kThumbnailSide + kGap), kThumbnailSide,
+              kThumbnailSide);
+}
+
+Image ImagePickerController::squareThumbnail(Image const& image) {
+  if (image.empty()) return Image();
+  const int32_t side = std::min(image.width(), image.height());
+  const int32_t x = (image.width() - side) / 2;
+  const int32_t y = (image.height() - side) / 2;
+  const Image square = Image::Borrowed(image.Row(y) + x, side, side, image.bytes_per_row());
+  const auto target = static_cast<int32_t>(kThumbnailSide);
+  return Image(ResampleImage(square, target, target).Copy());
+}
+
+void ImagePickerController::loadView() {
+  auto root = std::make_shared<View>(Rect(Point{}, kDefaultSize));
+  root->setBackgroundColor(theme::kSurface);
+  root->setClipsToBounds(true);
+  root->setAutoresizingMask(kFlexibleWidth | kFlexibleHeight);
+
+  auto bar = std::make_shared<View>(Rect(0, 0, kDefaultSize.width, kBarHeight));
+  bar->setBackgroundColor(theme::kBar);
+  bar->setAutoresizingMask(kFlexibleWidth);
+  title_ = std::make_shared<Label>(Rect(theme::kPadding, 0, kDefaultSize.width - 2 * theme::kPadding, kBarHeight),
+                                   folder_.filename().empty() ? folder_.parent_path().filename().string()
+                                                              : folder_.filename().string());
+  title_->setFont(Font::boldSystem(17.0f));
+  title_->setTextColor(theme::kText);
+  title_->setAlignment(TextAlignment::kCenter);
+  title_->setAutoresizingMask(kFlexibleWidth);
+  bar->addSubview(title_);
+  root->addSubview(bar);
+
+  const Rect grid_frame(0, kBarHeight, kDefaultSize.width, kDefaultSize.height - kBarHeight);
+  grid_ = std::make_shared<Grid>(grid_frame, *this);
+  grid_->setAutoresizingMask(kFlexibleWidth | kFlexibleHeight);
+  const size_t rows = (files_.size() + kColumns - 1) / kColumns;
+  grid_->setContentSize(Size{kDefaultSize.width, kGap + static_cast<float>(rows) * (kThumbnailSide + kGap)});
+  for (size_t i = 0; i < files_.size(); ++i) {
+    auto place = std::make_shared<ImageView>(thumbnailRect(i));
+    place->setBackgroundColor(kPlaceColor);
+    place->setContentMode(ContentMode::kScaleToFill);
+    grid_->addSubview(place);
+    places_.push_back(std::move(place));
+  }
+  root->addSubview(grid_);
+
+  empty_ = std::make_shared<Label>(grid_frame.insetBy(theme::kPadding, theme::kPadding),
+                                   "No PNG or JPEG pictures in " + folder_.string());
+  empty_->setFont(theme::bodyFont());
+  empty_->setTextColor(theme::kSecondaryText);
+  empty_->setAlignment(TextAlignment::kCenter);
+  empty_->setNumberOfLines(0);
+  empty_->setHidden(!files_.empty());
+  empty_->setAutoresizingMask(kFlexibleWidth | kFlexibleHeight);
+  root->addSubview(empty_);
+  setView(root);
+}
+
+void ImagePickerController::viewDidLoad() {
+  std::shared_ptr<RunLoop> main = RunLoop::main();
+  if (files_.empty() || !main) return;
+  job_ = std::make_shared<Job>();
+  job_->files = files_;
+  std::weak_ptr<ViewController> weak = weak_from_this();
+  startDetachedThread([job = job_, weak, main] {
+    for (size_t i = 0; i < job->files.size(); ++i) {
+      if (job->cancelled.load(std::memory_order_acquire)) return;
+      Image thumbnail;
+      try {
+        thumbnail = squareThumbnail(DecodeImageFile(job->files[i], CoverThumbnail));
+      } catch (const std::exception&) {
+        thumbnail = Image();  // the place stays grey
+      }
+      main->post([weak, i, thumbnail] {
+        if (auto self = std::static_pointer_cast<ImagePickerController>(weak.lock())) self->thumbnailArrived(i, thumbnail);
+      });
+    }
+  });
+}
+
+void ImagePickerController::thumbnailArrived(size_t index, Image const& thumbnail) {
+  if (index >= thumbnails_.size()) return;
+  ++delivered_;
+  if (thumbnail.empty()) return;
+  thumbnails_[index] = Bitmap::fromImage(thumbnail);
+  if (index < places_.size()) places_[index]->setImage(thumbnails_[index]);
+}
+
+void ImagePickerController::pick(size_t index) {
+  if (index >= files_.size()) return;
+  ImagePickerInfo info;
+  info.mediaURL = files_[index];
+  try {
+    info.originalImage = DecodeImageFile(info.mediaURL);
+  } catch (const std::exception& e) {
+    info.originalImage = Image();
+    info.error = e.what();
+  }
+  if (delegate_ != nullptr) delegate_->imagePickerController(*this, info);
+}
+
+}  // namespace platform::ui
