@@ -1,6 +1,7 @@
 // The services every brush class uses: pixel and mask mixing, gradient and pattern lookup, colour
 // jitter and the wrap-around aliases of a seamlessly tiling picture.
 #include "engine/brush/classes/brush_base.h"
+#include "engine/brush/classes/brush_colour_mix.h"
 
 #include <algorithm>
 #include <cmath>
@@ -22,15 +23,6 @@ SInt32 channel(UInt32 pixel, int shift) { return static_cast<SInt32>((pixel >> s
 // c moved toward s by the 16.16 amount.
 SInt32 toward(SInt32 s, SInt32 c, SInt32 amount) {
   return c + static_cast<SInt32>((static_cast<int64_t>(s - c) * amount + 32768) >> 16);
-}
-
-UInt32 mix_colour(UInt32 source, UInt32 destination, SInt32 amount) {
-  UInt32 out = destination & 0xFF000000u;
-  for (int shift : {16, 8, 0}) {
-    const SInt32 v = std::clamp(toward(channel(source, shift), channel(destination, shift), amount), 0, 255);
-    out |= static_cast<UInt32>(v) << shift;
-  }
-  return out;
 }
 
 bool smooths_depth(SInt32 dab_type) {
@@ -75,7 +67,7 @@ UInt32 NewBrushMix(UInt32 source, UInt32 destination, SInt32 amount, bool depth)
     t = (t + (t >> 8)) >> 8;
     amount = static_cast<SInt32>(t);
   }
-  return mix_colour(source, destination, amount);
+  return NewBrushMixColour(source, destination, amount);
 }
 
 bool bare_paper(picture const* target, UInt32 pixel) {

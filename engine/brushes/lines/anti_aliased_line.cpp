@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "engine/brush/classes/brush_base.h"
+#include "engine/brush/classes/brush_colour_mix.h"
 #include "engine/brush/definition/brush_definition.h"
 #include "engine/brush/host/host_tables.h"
 #include "engine/brush/host/host_variables.h"
@@ -392,25 +393,45 @@ void caps_and_opacity(SInt32* c, int rows, SInt32 x0, SInt32 x1, SInt32 O, bool 
 
 }  // namespace
 
-void calc_fractions_1_pixel_case(SInt32 lo, SInt32, SInt32 x0, SInt32 x1, SInt32 O, bool sample, bool first, bool last,
-                                 bool forward, UInt32 f_top, SInt32* c) {
+namespace {
+
+// The three cases of a column's rows, inline in the rasteriser's loop.
+inline void fractions_1(SInt32 lo, SInt32 x0, SInt32 x1, SInt32 O, bool sample, bool first, bool last, bool forward,
+                        UInt32 f_top, SInt32* c) {
   c[0] = static_cast<SInt32>(f_top + (static_cast<UInt32>((lo & ~0xFFFF) + 0x10000 - lo) >> 9));
   caps_and_opacity(c, 1, x0, x1, O, sample, first, last, forward);
 }
 
-void calc_fractions_2_pixel_case(SInt32 lo, SInt32 hi, SInt32 x0, SInt32 x1, SInt32 O, bool sample, bool first,
-                                 bool last, bool forward, UInt32 f_top, UInt32 f_bottom, SInt32* c) {
+inline void fractions_2(SInt32 lo, SInt32 hi, SInt32 x0, SInt32 x1, SInt32 O, bool sample, bool first, bool last,
+                        bool forward, UInt32 f_top, UInt32 f_bottom, SInt32* c) {
   c[0] = static_cast<SInt32>(f_top + (static_cast<UInt32>((lo & ~0xFFFF) + 0x10000 - lo) >> 9));
   c[1] = static_cast<SInt32>(f_bottom + (static_cast<UInt32>(hi - (((hi - 1) >> 16) << 16)) >> 9));
   caps_and_opacity(c, 2, x0, x1, O, sample, first, last, forward);
 }
 
-void calc_fractions_3_pixel_case(SInt32 lo, SInt32 hi, SInt32 x0, SInt32 x1, SInt32 O, bool sample, bool first,
-                                 bool last, bool forward, UInt32 f_top, UInt32 f_bottom, SInt32* c) {
+inline void fractions_3(SInt32 lo, SInt32 hi, SInt32 x0, SInt32 x1, SInt32 O, bool sample, bool first, bool last,
+                        bool forward, UInt32 f_top, UInt32 f_bottom, SInt32* c) {
   c[0] = static_cast<SInt32>(f_top);
   c[1] = hi - lo > 0xFFFF ? 255 : (hi - lo) >> 8;
   c[2] = static_cast<SInt32>(f_bottom);
   caps_and_opacity(c, 3, x0, x1, O, sample, first, last, forward);
+}
+
+}  // namespace
+
+void calc_fractions_1_pixel_case(SInt32 lo, SInt32, SInt32 x0, SInt32 x1, SInt32 O, bool sample, bool first, bool last,
+                                 bool forward, UInt32 f_top, SInt32* c) {
+  fractions_1(lo, x0, x1, O, sample, first, last, forward, f_top, c);
+}
+
+void calc_fractions_2_pixel_case(SInt32 lo, SInt32 hi, SInt32 x0, SInt32 x1, SInt32 O, bool sample, bool first,
+                                 bool last, bool forward, UInt32 f_top, UInt32 f_bottom, SInt32* c) {
+  fractions_2(lo, hi, x0, x1, O, sample, first, last, forward, f_top, f_bottom, c);
+}
+
+void calc_fractions_3_pixel_case(SInt32 lo, SInt32 hi, SInt32 x0, SInt32 x1, SInt32 O, bool sample, bool first,
+                                 bool last, bool forward, UInt32 f_top, UInt32 f_bottom, SInt32* c) {
+  fractions_3(lo, hi, x0, x1, O, sample, first, last, forward, f_top, f_bottom, c);
 }
 
 void CAntiAliasedLine::Inner(bool vertical, float x0, float y0, float o0, float t0, CPixel c0, float x1, float y1,
@@ -453,6 +474,12 @@ void CAntiAliasedLine::Inner(bool vertical, float x0, float y0, float o0, float 
   out = vertical ? CRect(first, top, end, bottom) : CRect(top, first, bottom, end);
   if (top >= row_end || bottom <= row_top) return;
   const bool forward = dt > 0.0f;
+  // What the per-pixel rules of NewBrushMix and selection_multiply depend on, taken once: the plain
+  // colour rule when strokes paint the canvas in mask mode 1, the selection's mask only in modes 2 and 3.
+  const BrushStateRec* brush_state = pBSR;
+  const bool mask_mode_2_or_3 = brush_state != nullptr && (brush_state->mask_mode == 2 || brush_state->mask_mode == 3);
+  const bool plain_colour = !depth && brush_state != nullptr && !brush_state->into_layer && !mask_mode_2_or_3;
+  const bool selects = selection != nullptr && mask_mode_2_or_3;
   for (SInt32 x = first; x < end; ++x) {
     CPixel colour;
     bool proc_colour = false;
@@ -471,13 +498,13 @@ void CAntiAliasedLine::Inner(bool vertical, float x0, float y0, float o0, float 
       const bool is_first = x == line_first, is_last = x == line_end - 1;
       if (bottom_row == top_row) {
         rows = 1;
-        calc_fractions_1_pixel_case(lo, hi, X0, X1, O, sample, is_first, is_last, forward, f_top, cov);
+        fractions_1(lo, X0, X1, O, sample, is_first, is_last, forward, f_top, cov);
       } else if (bottom_row == top_row + 1) {
         rows = 2;
-        calc_fractions_2_pixel_case(lo, hi, X0, X1, O, sample, is_first, is_last, forward, f_top, f_bottom, cov);
+        fractions_2(lo, hi, X0, X1, O, sample, is_first, is_last, forward, f_top, f_bottom, cov);
       } else {
         rows = 3;
-        calc_fractions_3_pixel_case(lo, hi, X0, X1, O, sample, is_first, is_last, forward, f_top, f_bottom, cov);
+        fractions_3(lo, hi, X0, X1, O, sample, is_first, is_last, forward, f_top, f_bottom, cov);
       }
       const SInt32 row_of[3] = {top_row, top_row + 1, rows == 3 ? bottom_row : top_row + 1};
       if (!proc_colour) {
@@ -519,8 +546,10 @@ void CAntiAliasedLine::Inner(bool vertical, float x0, float y0, float o0, float 
           continue;
         }
         SInt32 E = cov[i] * 257;
-        selection_multiply(selection, px + ox, py + oy, E);
-        if (mask_in_pixels_) {
+        if (selects) selection_multiply(selection, px + ox, py + oy, E);
+        if (plain_colour && !mask_in_pixels_ && water_ == nullptr) {
+          pixel = NewBrushMixColour(colour.word, pixel, E);
+        } else if (mask_in_pixels_) {
           const UInt8 m = NewBrushMaskMix(static_cast<UInt8>(colour.word & 0xFF), static_cast<UInt8>(pixel >> 24), E);
           pixel = (pixel & 0x00FFFFFFu) | static_cast<UInt32>(m) << 24;
         } else if (water_ != nullptr) {

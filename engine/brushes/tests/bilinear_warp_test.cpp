@@ -8,7 +8,9 @@
 #include "engine/brushes/tests/bristle_test_support.h"
 #include "engine/brushes/tests/warp_test_support.h"
 #include "engine/brushes/warp/bilinear_warp_renderer.h"
+#include "engine/picture/database/picture_database.h"
 #include "engine/picture/selection/masks.h"
+#include "engine/picture/tiles/tile.h"
 
 using bristle_test::BristleCanvasTest;
 using warp_test::Recorder;
@@ -86,6 +88,22 @@ TEST_F(WarpTest, ASubdividedTrapezoidWritesEveryPixelOnceAcrossSubQuadsAndTiles)
   const CRect out = Quad({{0, 0}, {256, 0}, {192, 256}, {64, 256}}, {{0, 0}, {1, 0}, {1, 1}, {0, 1}});
   ExpectWrittenOnceExactly([](int x, int y) { return y < 256 && 4 * x >= y && 4 * x < 1024 - y; });
   EXPECT_EQ(out, CRect(0, 0, 256, 256));
+}
+
+// Between its triangles a render keeps the tile it drew in last (locked, so that it stays resident);
+// once the render is over no tile of the picture is left locked.
+TEST_F(WarpTest, ARenderAcrossTilesLeavesNoTileLocked) {
+  Quad({{0, 0}, {256, 0}, {192, 256}, {64, 256}}, {{0, 0}, {1, 0}, {1, 1}, {0, 1}});
+  IPictureDatabase* db = c->image;
+  int seen = 0;
+  for (int i = 0; i < db->GetXTiles() * db->GetYTiles(); ++i) {
+    if (ITile* t = db->GetTileControl(i)->GetTile()) {
+      ++seen;
+      EXPECT_EQ(t->lock_count, 0u) << "tile " << i;
+      EXPECT_FALSE(t->GetFlag(kTileLocked)) << "tile " << i;
+    }
+  }
+  EXPECT_GE(seen, 3);  // the trapezoid crosses both seams: tiles (0, 0), (1, 0) and (0, 1)
 }
 
 // The (u, v) a triangulated patch gives at destination pixel (x, y) of the square [0, 256]^2 when the

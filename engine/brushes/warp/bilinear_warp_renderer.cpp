@@ -98,7 +98,10 @@ void CBilinearWarpRenderer::ClipLowLevelContext(const CRect& clip) { clip_.Inter
 void CBilinearWarpRenderer::Render(const CPoint2D dst[4], const CPoint2D src[4], CRect& out, bool depth) {
   TBilinearWarp warp{make_patch(dst), make_patch(src)};
   depth_ = 0;
+  keep_bound_ = true;
   OutputWarp(&warp, out, depth);
+  ReleaseBoundTile();
+  keep_bound_ = false;
 }
 
 void CBilinearWarpRenderer::OutputWarp(const TBilinearWarp* warp, CRect& out, bool depth) {
@@ -155,10 +158,14 @@ void CBilinearWarpRenderer::PictureRasterizeTriangle(const TBilinearTriangle* tr
       out.Add(r);
       Rect area{static_cast<SInt16>(r.top), static_cast<SInt16>(r.left), static_cast<SInt16>(r.bottom),
                 static_cast<SInt16>(r.right)};
-      BrushStateRec scratch{};
-      TriangleWalk walk{this, &copy};
-      contextinfo context{target_, selector, &area, &scratch, &walk, depth};
-      for_all_tiles_touching_rect(&context, RasterizeTriangleTileProc);
+      if (AreaInBoundTile(area)) {
+        DrawInBoundTile(copy, depth);
+      } else {
+        BrushStateRec scratch{};
+        TriangleWalk walk{this, &copy};
+        contextinfo context{target_, selector, &area, &scratch, &walk, depth};
+        for_all_tiles_touching_rect(&context, RasterizeTriangleTileProc);
+      }
     }
     // The three vertices move to the same copy.
     short i1 = alias, i2 = alias;
@@ -172,44 +179,79 @@ void CBilinearWarpRenderer::PictureRasterizeTriangle(const TBilinearTriangle* tr
 void CBilinearWarpRenderer::RasterizeTriangleTileProc(contextinfo* context, tileinfo* tile) {
   auto* walk = static_cast<TriangleWalk*>(context->data);
   CBilinearWarpRenderer* r = walk->renderer;
-  picture* p = r->target_;
-  const SInt16 selector = context->selector;
-  const bool depth = context->flag;
-  const bool byte_mask = selector == 2 && tile->tile_width != kTile;
+  if (!r->BindTile(tile, context->selector, context->flag)) return;
+  r->DrawInBoundTile(*walk->triangle, context->flag);
+  if (!r->keep_bound_) r->ReleaseBoundTile();
+}
 
-  CPicture pixels;
-  CMask8 bytes;
-  if (byte_mask) {
-    ITile* t = writable_tile(tile, 0);
-    if (t == nullptr) return;
-    bytes.Init(kTile, tile->tile_width, reinterpret_cast<UInt8*>(t->GetData()));
-    r->SetLowLevelContext(&bytes);
+bool CBilinearWarpRenderer::BindTile(tileinfo* tile, SInt16 selector, bool depth) {
+  ReleaseBoundTile();
+  picture* p = target_;
+  BoundTile& b = bound_;
+  b.byte_mask = selector == 2 && tile->tile_width != kTile;
+  b.mask_byte_only = selector == 2;
+  ITile* t;
+  if (b.byte_mask) {
+    t = writable_tile(tile, 0);
+    if (t == nullptr) return false;
+    b.bytes.Init(kTile, tile->tile_width, reinterpret_cast<UInt8*>(t->GetData()));
   } else {
-    if (depth && tile->walk_tiles[0] == nullptr) return;  // the colour tile under the depth tile is missing
-    ITile* t = writable_tile(tile, depth ? 2 : 0);
-    if (t == nullptr) return;
-    pixels.Init(kTile, kTile, t->GetData());
-    r->SetLowLevelContext(&pixels, selector == 2);
+    if (depth && tile->walk_tiles[0] == nullptr) return false;  // the colour tile under the depth tile is missing
+    t = writable_tile(tile, depth ? 2 : 0);
+    if (t == nullptr) return false;
+    b.pixels.Init(kTile, kTile, t->GetData());
   }
   // The part of an edge tile that lies inside the picture.
-  r->ClipLowLevelContext(CRect(0, 0, p->height - tile->tile_top, p->width - tile->tile_left));
-  r->SetOrigin(tile->tile_left, tile->tile_top);
-
-  TBilinearTriangle local = *walk->triangle;
-  const CVector2D origin(static_cast<float>(tile->tile_left), static_cast<float>(tile->tile_top));
-  for (CPoint2D& v : local.dst) v -= origin;
-
-  SInt16 offset_x = 0, offset_y = 0;
-  picture* offset_picture = nullptr;
-  if (p != static_cast<picture*>(r->canvas_) || depth || byte_mask) {
-    offset_x = static_cast<SInt16>(tile->tile_left + p->offset_h);
-    offset_y = static_cast<SInt16>(tile->tile_top + p->offset_v);
-    offset_picture = r->canvas_;
+  b.clip = CRect(0, 0, p->height - tile->tile_top, p->width - tile->tile_left);
+  b.left = tile->tile_left;
+  b.top = tile->tile_top;
+  b.offset_x = b.offset_y = 0;
+  b.offset_picture = nullptr;
+  if (p != static_cast<picture*>(canvas_) || depth || b.byte_mask) {
+    b.offset_x = static_cast<SInt16>(tile->tile_left + p->offset_h);
+    b.offset_y = static_cast<SInt16>(tile->tile_top + p->offset_v);
+    b.offset_picture = canvas_;
   }
-  r->RasterizeTriangle(&local, offset_x, offset_y, offset_picture, depth);
-  // The views die with this tile.
-  r->low_picture_ = nullptr;
-  r->low_mask_ = nullptr;
+  // The walk cuts a rectangle into tiles by truncating division (toward zero): the positions it puts in
+  // this tile's column and row, the first column and row taking the few negative ones too.
+  const SInt32 column = tile->tile_column, row = tile->tile_row, width = tile->tile_width;
+  b.x_lo = column == 0 ? 1 - width : column * width;
+  b.x_hi = column * width + width;
+  b.y_lo = row == 0 ? 1 - kTile : row * kTile;
+  b.y_hi = row * kTile + kTile;
+  b.tile = t;
+  // Kept past this walk: a lock of its own keeps the tile resident.
+  b.locked = keep_bound_;
+  if (b.locked) t->Lock();
+  return true;
+}
+
+void CBilinearWarpRenderer::DrawInBoundTile(const TBilinearTriangle& triangle, bool depth) {
+  const BoundTile& b = bound_;
+  if (b.byte_mask) SetLowLevelContext(&bound_.bytes);
+  else SetLowLevelContext(&bound_.pixels, b.mask_byte_only);
+  ClipLowLevelContext(b.clip);
+  SetOrigin(b.left, b.top);
+  TBilinearTriangle local = triangle;
+  const CVector2D origin(static_cast<float>(b.left), static_cast<float>(b.top));
+  for (CPoint2D& v : local.dst) v -= origin;
+  RasterizeTriangle(&local, b.offset_x, b.offset_y, b.offset_picture, depth);
+  // The views die with this triangle.
+  low_picture_ = nullptr;
+  low_mask_ = nullptr;
+}
+
+void CBilinearWarpRenderer::ReleaseBoundTile() {
+  if (bound_.tile != nullptr && bound_.locked) bound_.tile->Unlock();
+  bound_.tile = nullptr;
+}
+
+bool CBilinearWarpRenderer::AreaInBoundTile(const Rect& area) const {
+  const BoundTile& b = bound_;
+  if (b.tile == nullptr) return false;
+  const auto in = [](SInt32 v, SInt32 lo, SInt32 hi) { return v >= lo && v < hi; };
+  return in(area.left, b.x_lo, b.x_hi) && in(area.right - 1, b.x_lo, b.x_hi) && in(area.top, b.y_lo, b.y_hi) &&
+         in(area.bottom - 1, b.y_lo, b.y_hi);
 }
 
 void CBilinearWarpRenderer::RasterizeTriangle(const TBilinearTriangle* triangle, SInt16 offset_x, SInt16 offset_y,

@@ -19,8 +19,10 @@
 #include "engine/brushes/warp/geometry_2d.h"
 #include "engine/foundation/toolbox/engine_rect.h"
 #include "engine/foundation/toolbox/pixel_bucket.h"
+#include "engine/foundation/toolbox/toolbox_rect.h"
 #include "engine/foundation/types.h"
 
+class ITile;
 class picture;
 class canvas;
 class mask_entry;
@@ -92,7 +94,10 @@ class CBilinearWarpRenderer {
   // One mapped triangle (the circular sections of a ribbon).
   void RenderTriangle(CPoint2D d0, CPoint2D d1, CPoint2D d2, CPoint2D s0, CPoint2D s1, CPoint2D s2, CRect& out,
                       bool depth);
-  // One triangle over every wrap-around copy through the tile walk; `out` is reset first.
+  // One triangle over every wrap-around copy through the tile walk; `out` is reset first. While a Render
+  // lasts, a triangle copy that lies wholly inside the tile the previous one was drawn in is drawn there
+  // straight away, without walking the tiles again (the pixels are the same: that tile is all the walk
+  // would visit).
   void PictureRasterizeTriangle(const TBilinearTriangle* triangle, CRect& out, bool depth);
   // The tile procedure of the walk.
   static void RasterizeTriangleTileProc(contextinfo* context, tileinfo* tile);
@@ -131,6 +136,32 @@ class CBilinearWarpRenderer {
   CRect clip_{};
   float tolerance_ = 0.0f;
   SInt16 depth_ = 0;
+
+  // The tile the last triangle was drawn in, with the views and offsets its tile procedure set up. While
+  // `keep_bound_` is set (during a Render) the tile stays bound, and locked, until the next tile replaces
+  // it or the render ends.
+  struct BoundTile {
+    ITile* tile = nullptr;  // null: nothing bound
+    bool locked = false;    // the renderer holds a lock on it
+    SInt32 x_lo = 0, x_hi = 0, y_lo = 0, y_hi = 0;  // the walk's positions of its column and row
+    bool byte_mask = false;
+    bool mask_byte_only = false;
+    CPicture pixels;
+    CMask8 bytes;
+    CRect clip{};  // the part of the tile inside the picture
+    SInt32 left = 0, top = 0;
+    SInt16 offset_x = 0, offset_y = 0;
+    picture* offset_picture = nullptr;
+  };
+  BoundTile bound_;
+  bool keep_bound_ = false;
+  // Binds the walk's current tile (loaded for writing, marked dirty); false when it cannot be drawn.
+  bool BindTile(tileinfo* tile, SInt16 selector, bool depth);
+  // Draws the triangle (picture coordinates) into the bound tile.
+  void DrawInBoundTile(const TBilinearTriangle& triangle, bool depth);
+  void ReleaseBoundTile();
+  // Whether the walk would cut the area into the bound tile alone.
+  bool AreaInBoundTile(const Rect& area) const;
   WarpPixelProc32 proc32_ = nullptr;
   WarpPixelProc8 proc8_ = nullptr;
   void* proc_context_ = nullptr;

@@ -24,24 +24,6 @@ SInt16 myround(float x) {
 SInt16 trueround(float x) { return TruncToInt16(x < 0 ? x - 0.5f : x + 0.5f); }
 SInt16 trueround(double x) { return TruncToInt16(x < 0 ? x - 0.5 : x + 0.5); }
 
-SInt16 truefloor(float x) {
-  const SInt16 t = TruncToInt16(x);
-  return static_cast<float>(t) > x ? static_cast<SInt16>(t - 1) : t;
-}
-SInt16 truefloor(double x) {
-  const SInt16 t = TruncToInt16(x);
-  return static_cast<double>(t) > x ? static_cast<SInt16>(t - 1) : t;
-}
-
-SInt16 trueceiling(float x) {
-  const SInt16 t = TruncToInt16(x);
-  return static_cast<float>(t) < x ? static_cast<SInt16>(t + 1) : t;
-}
-SInt16 trueceiling(double x) {
-  const SInt16 t = TruncToInt16(x);
-  return static_cast<double>(t) < x ? static_cast<SInt16>(t + 1) : t;
-}
-
 // Inclusive bounds: for values above about 1e-16 the 1e-32 tolerance vanishes in rounding, and
 // strict comparisons would then call equal values unequal.
 bool Kd_Equal(double a, double b) { return b - 1e-32 <= a && a - 1e-32 <= b; }
