@@ -54,6 +54,18 @@ function(tinvolo_register_test_program program)
   endforeach()
 endfunction()
 
+# Test code is compiled lightly: the code under test keeps its tree's optimisation, while the test
+# programs' own sources (most of the build's compile time, for framework macros expanded case by case)
+# build at -O0 under the sanitizers and -O1 in the release tree. The release tree's tests still run the
+# optimised library.
+function(tinvolo_test_optimisation target)
+  if(TINVOLO_SANITIZE)
+    target_compile_options(${target} PRIVATE -O0)
+  elseif(CMAKE_BUILD_TYPE STREQUAL "Release")
+    target_compile_options(${target} PRIVATE -O1)
+  endif()
+endfunction()
+
 function(tinvolo_subsystem_tests dir)
   # One program per tests/ folder below dir: dir/tests makes <dir>_tests, dir/runloop/tests makes
   # <dir>_runloop_tests.
@@ -81,6 +93,7 @@ function(tinvolo_subsystem_tests dir)
     if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
       target_compile_options(${name}_tests PRIVATE -Wno-array-bounds -Wno-stringop-overflow)
     endif()
+    tinvolo_test_optimisation(${name}_tests)
     # The test framework's headers are parsed once per configuration: the first test program builds
     # the precompiled header and the others reuse it (they share every compile flag).
     get_property(pch_owner GLOBAL PROPERTY TINVOLO_TEST_PCH_OWNER)

@@ -22,12 +22,13 @@ cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTINVOLO_SANITIZE=ON
 cmake --build build/asan -j "$jobs"
 ctest --test-dir build/asan -j "$jobs" --output-on-failure
 
-# ThreadSanitizer needs its own tree. Some kernels map memory where this sanitizer cannot work with
+# ThreadSanitizer needs its own tree (line tables are all its reports need: -g1). Some kernels map memory where this sanitizer cannot work with
 # address randomisation on: run without it where the system lets us.
 export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:suppressions=$root/scripts/tsan-suppressions.txt}
 norandom=()
 if setarch "$(uname -m)" -R true 2>/dev/null; then norandom=(setarch "$(uname -m)" -R); fi
-cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTINVOLO_TSAN=ON
+cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTINVOLO_TSAN=ON \
+  -DCMAKE_CXX_FLAGS_DEBUG="-g1" -DCMAKE_C_FLAGS_DEBUG="-g1"
 cmake --build build/tsan -j "$jobs"
 "${norandom[@]}" ctest --test-dir build/tsan -j "$jobs" --output-on-failure
 
