@@ -94,11 +94,12 @@ void FacebookDialog::cancel() {
 
 void FacebookDialog::failLater(std::string why) {
   LogLine("Facebook login cannot start: " + why);
-  std::weak_ptr<FacebookDialog> weak = self_;
+  // The task holds the dialog instead of the dialog itself: a task that is dropped frees it.
+  std::shared_ptr<FacebookDialog> dialog = std::move(self_);
   LoginRedirect failed;
   failed.error = std::move(why);
-  sessions_.loginSettings().post_to_main([weak, failed = std::move(failed)]() mutable {
-    if (auto dialog = weak.lock()) dialog->finish(std::move(failed));
+  sessions_.loginSettings().post_to_main([dialog, failed = std::move(failed)]() mutable {
+    dialog->finish(std::move(failed));
   });
 }
 

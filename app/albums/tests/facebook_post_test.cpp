@@ -182,6 +182,7 @@ TEST_F(FacebookPostTest, NoThanksAfterAFailureGivesTheShareUpAsCancelDoes) {
   panel->FacebookShare();
   ASSERT_TRUE(main.RunUntil([&] { return panel->alert() != nullptr; }));
   auto alert = panel->alert();
+  screen.window.display();  // lays the alert's buttons out
   screen.tap(Centre(alert->convertRect(alert->buttonRect(0), nullptr)));
   EXPECT_TRUE(panel->hidden());
   EXPECT_TRUE(panel->post().enabled());
@@ -208,13 +209,14 @@ TEST_F(FacebookPostTest, ThePanelIsCentredInTheWindow) {
   EXPECT_EQ(FBShareViewController::centredOrigin(Size{1023, 767}, Size{540, 470}), (Point{242, 149}));
 }
 
-// The pictures in docs/: the start panel over a dark photograph, the login area in the bar (guest and
-// greeted), the share panel while posting.
+// The pictures in docs/: the start panel over a demo photograph, the login area in the bar (guest and
+// greeted), the share panel while it posts.
 TEST_F(FacebookPostTest, PicturesOfThePanels) {
   panel->removeFromSuperview();
   {
     widget_test::Screen start{Size{1024, 768}};
-    auto photo = std::make_shared<ImageView>(Rect(0, 0, 1024, 768), Bitmap::fromImage(Painting(1024, 768)));
+    auto photo = std::make_shared<ImageView>(
+        Rect(0, 0, 1024, 768), Bitmap::fromPngFile(std::string(TINVOLO_SOURCE_ROOT) + "/resources/demo/chelsea.png"));
     start.root->addSubview(photo);
     auto login = std::make_shared<LoginView>(Rect(Point{302, 289}, LoginView::kSize), services);
     start.root->addSubview(login);
@@ -244,9 +246,14 @@ TEST_F(FacebookPostTest, PicturesOfThePanels) {
     widget_test::Screen share{Size{1024, 768}};
     share.root->setBackgroundColor(Color::gray(0.25f));
     auto shown = std::make_shared<FBShareViewController>(services);
-    shown->setPainting(Painting(640, 480));
+    shown->setPainting(platform::DecodeImageFile(std::string(TINVOLO_SOURCE_ROOT) + "/resources/demo/coffee.png"));
     shown->setFrame(Rect(FBShareViewController::centredOrigin(share.window.size()), FBShareViewController::kSize));
-    shown->userText().setText("Our garden in June");
+    shown->userText().setText("Morning coffee, in oils");
+    // As it looks while posting.
+    shown->post().setEnabled(false);
+    shown->userText().setEnabled(false);
+    shown->progressLabel().setHidden(false);
+    shown->progressIndicator().setHidden(false);
     share.root->addSubview(shown);
     share.save("share_panel.png");
   }

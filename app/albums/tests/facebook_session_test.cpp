@@ -75,15 +75,18 @@ class FacebookSessionTest : public testing::AppDataTest {
  protected:
   void SetUp() override {
     AppDataTest::SetUp();
+    made_sessions = std::make_unique<platform::FacebookSessions>(
+        session, platform::FacebookSessionStore(sessionFile()), true,
+        platform::FacebookLoginSettings{server.LoginUrl(), 5.0, &browser, {}, main.Poster()});
     Cache::setConnectionProbe(probe);
     FacebookHelper::installSharedServices(&client, &FacebookServices::settings());
     services->client = &client;
-    services->sessions = &sessions;
+    services->sessions = made_sessions.get();
     services->screens = &screens;
     services->application = &application;
     services->product_page = "https://lumavista.example/show";
     FacebookServices::install(services);
-    Cache::setLoginSession(std::make_shared<FacebookLoginSession>(sessions));
+    Cache::setLoginSession(std::make_shared<FacebookLoginSession>(*made_sessions));
     FacebookSessionHelper::setSelectedAlbumcount(0);
   }
   void TearDown() override {
@@ -93,7 +96,7 @@ class FacebookSessionTest : public testing::AppDataTest {
   }
 
   std::filesystem::path sessionFile() const { return platform::DefaultAppFolders().data / platform::kFacebookSessionFileName; }
-  void StoreLogin() { sessions.store().Save({FakeFacebookServer::kLoginUid, "session-31d7", 0}); }
+  void StoreLogin() { sessions().store().Save({FakeFacebookServer::kLoginUid, "session-31d7", 0}); }
   void GiveDevicePictures() {
     auto picture = std::make_shared<Picture>();
     picture->pid = "device-1";
@@ -104,6 +107,7 @@ class FacebookSessionTest : public testing::AppDataTest {
     remembered.Set(std::string(AppConfig::kRememberAlbumsKey), platform::plist::Array{platform::plist::Value("11")});
     platform::plist::WriteFile(documents() / AppConfig::kRememberFileName, remembered);
   }
+  platform::FacebookSessions& sessions() { return *made_sessions; }
   bool Spin(const std::function<bool()>& done, double seconds = 5.0) { return main.RunUntil(done, seconds); }
 
   FakeFacebookServer server;
@@ -113,9 +117,7 @@ class FacebookSessionTest : public testing::AppDataTest {
   std::shared_ptr<platform::FacebookSession> session = std::make_shared<platform::FacebookSession>("key-5be0", "secret-9c41");
   platform::FacebookClient client{http, server.ApiUrl(), session, main.Poster()};
   FakeBrowser browser{http};
-  platform::FacebookSessions sessions{session, platform::FacebookSessionStore(platform::DefaultAppFolders().data /
-                                                                             platform::kFacebookSessionFileName),
-                                      true, platform::FacebookLoginSettings{server.LoginUrl(), 5.0, &browser, {}, main.Poster()}};
+  std::unique_ptr<platform::FacebookSessions> made_sessions;  // in the test's data folder, made by SetUp
   FakeScreens screens;
   FakeApplication application;
   std::shared_ptr<FacebookServices> services = std::make_shared<FacebookServices>();
@@ -172,7 +174,7 @@ TEST_F(FacebookSessionTest, TheStartUpDecisionFollowsItsElevenRows) {
     fresh(row);
     browser.links.clear();
     browser.follow = false;
-    sessions.store().Remove();
+    sessions().store().Remove();
     std::filesystem::remove(documents() / AppConfig::kRememberFileName);
     probe->available = row.connected;
     if (row.stored_login) StoreLogin();
@@ -254,7 +256,7 @@ TEST_F(FacebookSessionTest, ALoginThroughTheLoopbackRedirectIsStoredPrivatelyAnd
   EXPECT_EQ(info.st_mode & 0777, 0600u);
   EXPECT_NE(sessionFile().parent_path(), documents());
 
-  sessions.logout();
+  sessions().logout();
   EXPECT_FALSE(std::filesystem::exists(sessionFile()));
   EXPECT_FALSE(session->isConnected());
 }
@@ -264,7 +266,7 @@ TEST_F(FacebookSessionTest, RedirectsWithAWrongStateAndLoginsThatTimeOutFail) {
     SCOPED_TRACE(wrong_state ? "wrong state" : "timeout");
     server.SetLoginAnswer(FakeFacebookServer::LoginAnswer::kWrongState);
     browser.follow = wrong_state;
-    platform::FacebookSessions quick{session, sessions.store(), true,
+    platform::FacebookSessions quick{session, sessions().store(), true,
                                      platform::FacebookLoginSettings{server.LoginUrl(), 0.3, &browser, {}, main.Poster()}};
     struct Outcome : platform::FacebookDialogDelegate {
       std::string heard;
@@ -287,7 +289,7 @@ TEST_F(FacebookSessionTest, RedirectsWithAWrongStateAndLoginsThatTimeOutFail) {
 TEST_F(FacebookSessionTest, OnTheStartPanelTwoNegativePermissionRepliesLogOut) {
   server.SetReply("facebook.fql.query", nlohmann::json::array({{{"user_photos", "0"}}}));
   StoreLogin();
-  sessions.resume(nullptr);
+  sessions().resume(nullptr);
   probe->available = true;
   Cache::cache().isloginpage = true;
   auto recorder = std::make_shared<PanelRecorder>();
@@ -313,7 +315,7 @@ TEST_F(FacebookSessionTest, OnTheStartPanelTwoNegativePermissionRepliesLogOut) {
 TEST_F(FacebookSessionTest, ElsewhereTheFirstNegativePermissionReplyLogsOut) {
   server.SetReply("facebook.fql.query", nlohmann::json::array({{{"user_photos", "0"}}}));
   StoreLogin();
-  sessions.resume(nullptr);
+  sessions().resume(nullptr);
   auto helper = std::make_shared<FacebookSessionHelper>(services);
   helper->checkForpermission();
   ASSERT_TRUE(Spin([&] { return !session->isConnected(); }));
@@ -351,7 +353,7 @@ TEST_F(FacebookSessionTest, TheLoginAreaGreetsTheStoredUserAtOnceAndAGuestOtherw
     EXPECT_EQ(area->loginBtn().currentTitle(), "Log in");
   }
   StoreLogin();
-  sessions.resume(nullptr);
+  sessions().resume(nullptr);
   FacebookServices::settings().loginUser = User{FakeFacebookServer::kLoginUid, "Ada"};
   auto area = std::make_shared<NavLoginView>(Rect(5, 0, 300, 44), services);
   EXPECT_EQ(area->userNameLbl().text(), "Hi, Ada");
@@ -391,8 +393,10 @@ TEST_F(FacebookSessionTest, ArrangeControlsSizesTheGreetingAndPutsTheButtonTenPo
 TEST_F(FacebookSessionTest, ALoginWithoutPermissionsAsksOnceThenGreetsOrLogsOut) {
   for (const bool grant : {true, false}) {
     SCOPED_TRACE(grant ? "granted" : "refused");
+    main.RunUntil([] { return false; }, 0.3);  // the previous round's replies
     session->clearLogin();
     FacebookServices::settings().hasPermissions = false;
+    FacebookServices::settings().loginUser.reset();  // the user's name comes by request
     browser.follow = false;
     auto area = std::make_shared<NavLoginView>(Rect(5, 0, 300, 44), services);
     auto recorder = std::make_shared<PanelRecorder>();
@@ -402,10 +406,10 @@ TEST_F(FacebookSessionTest, ALoginWithoutPermissionsAsksOnceThenGreetsOrLogsOut)
     EXPECT_FALSE(area->loginBtn().enabled()) << "disabled while the dialog is up";
     auto login = area->facebookLoginButton().dialog();
     ASSERT_TRUE(login);
-    sessions.didLogin(FakeFacebookServer::kLoginUid, "session-31d7", 0);
+    sessions().didLogin(FakeFacebookServer::kLoginUid, "session-31d7", 0);
     ASSERT_TRUE(area->permissionDialog());
     EXPECT_TRUE(area->isPerDialog);
-    sessions.didLogin(FakeFacebookServer::kLoginUid, "session-31d7", 0);  // a second login asks nothing more
+    sessions().didLogin(FakeFacebookServer::kLoginUid, "session-31d7", 0);  // a second login asks nothing more
     EXPECT_EQ(recorder->heard, std::vector<std::string>{"login"});
     login->cancel();
     EXPECT_TRUE(area->loginBtn().enabled());
