@@ -241,4 +241,62 @@ void FBShareViewController::drawRect(cairo_t* cr, Rect) {
   fillRect(cr, Rect(0, 30, kSize.width, 16), kHeaderColor);
 }
 
+// --- FacebookshareView ---
+
+struct FacebookshareView::Outcome : PostToFacebookDelegate {
+  FacebookshareView* view = nullptr;
+  void ImageHasPostSuccessfully() override {
+    if (view) view->ImageHasPostSuccessfully();
+  }
+};
+
+FacebookshareView::FacebookshareView(Rect frame, std::shared_ptr<FacebookServices> services)
+    : View(frame),
+      services_(services ? std::move(services) : FacebookServices::shared()),
+      outcome_(std::make_shared<Outcome>()) {
+  if (!services_) services_ = std::make_shared<FacebookServices>();
+  outcome_->view = this;
+  setOpaque(false);
+  const float w = frame.size.width;
+  inner_ = std::make_shared<View>(Rect(0, 0, w, frame.size.height));
+  addSubview(inner_);
+  image_view_ = std::make_shared<ImageView>(Rect(kMargin, kMargin, w - 2 * kMargin, frame.size.height - 120));
+  image_view_->setContentMode(ContentMode::kAspectFit);
+  inner_->addSubview(image_view_);
+  user_text_ = std::make_shared<TextField>(Rect(kMargin, frame.size.height - 92, w - 2 * kMargin, TextField::kDefaultHeight));
+  inner_->addSubview(user_text_);
+  cancel_ = std::make_shared<Button>(ButtonType::kRoundedRect, Rect(w - kMargin - 210, frame.size.height - 48, 100, 36));
+  cancel_->setTitle("Cancel", ControlState::kNormal);
+  cancel_->addAction(kControlEventTouchUpInside, [this](Control&) { CancelShare(); });
+  inner_->addSubview(cancel_);
+  post_ = std::make_shared<Button>(ButtonType::kRoundedRect, Rect(w - kMargin - 100, frame.size.height - 48, 100, 36));
+  post_->setTitle("Post", ControlState::kNormal);
+  post_->addAction(kControlEventTouchUpInside, [this](Control&) { FacebookShare(); });
+  inner_->addSubview(post_);
+}
+
+FacebookshareView::~FacebookshareView() { outcome_->view = nullptr; }
+
+void FacebookshareView::setPainting(platform::Image painting) {
+  painting_ = std::move(painting);
+  image_view_->setImage(Bitmap::fromImage(painting_));
+}
+
+void FacebookshareView::FacebookShare() {
+  auto poster = std::make_shared<PostToFacebook>(services_);
+  poster->caption = user_text_->text();
+  poster->delegate = outcome_;
+  poster->Post(painting_);
+}
+
+void FacebookshareView::ImageHasPostSuccessfully() {
+  if (auto told = delegate.lock()) told->ImageHasPost();
+  setHidden(true);
+}
+
+void FacebookshareView::CancelShare() {
+  setHidden(true);
+  if (auto told = delegate.lock()) told->ImageHasPost();
+}
+
 }  // namespace lumavista

@@ -140,4 +140,45 @@ class FBShareViewController : public platform::ui::View,
   std::weak_ptr<platform::ui::AlertView> alert_;
 };
 
+class FacebookshareDelegate {
+ public:
+  virtual ~FacebookshareDelegate() = default;
+  virtual void ImageHasPost() = 0;
+};
+
+// A reduced share view without progress or retry: Post posts without touching a control; a success or
+// Cancel hides the view and tells the delegate ImageHasPost. No screen shows it. It is not opaque and
+// draws nothing itself.
+class FacebookshareView : public platform::ui::View, public PostToFacebookDelegate {
+ public:
+  explicit FacebookshareView(platform::ui::Rect frame, std::shared_ptr<FacebookServices> services = nullptr);
+  ~FacebookshareView() override;
+
+  std::weak_ptr<FacebookshareDelegate> delegate;
+
+  platform::ui::ImageView& imageView() { return *image_view_; }
+  platform::ui::Button& post() { return *post_; }
+  platform::ui::Button& cancel() { return *cancel_; }
+  platform::ui::TextField& userText() { return *user_text_; }
+  platform::ui::View& intrnal() { return *inner_; }
+
+  void setPainting(platform::Image painting);
+
+  void FacebookShare();
+  void CancelShare();
+  void ImageHasPostSuccessfully() override;
+
+ private:
+  struct Outcome;
+
+  std::shared_ptr<FacebookServices> services_;
+  std::shared_ptr<Outcome> outcome_;
+  platform::Image painting_;
+  std::shared_ptr<platform::ui::View> inner_;
+  std::shared_ptr<platform::ui::ImageView> image_view_;
+  std::shared_ptr<platform::ui::Button> post_;
+  std::shared_ptr<platform::ui::Button> cancel_;
+  std::shared_ptr<platform::ui::TextField> user_text_;
+};
+
 }  // namespace lumavista

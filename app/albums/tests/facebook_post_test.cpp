@@ -203,6 +203,27 @@ TEST_F(FacebookPostTest, CancelDuringPostingHidesThePanelAndTellsTheScreenAtOnce
   EXPECT_EQ(recorder->heard.back(), "posted") << "the post under way still reports";
 }
 
+TEST_F(FacebookPostTest, TheReducedShareViewPostsAndHidesOnSuccessAndOnCancel) {
+  struct Heard : FacebookshareDelegate {
+    int posts = 0;
+    void ImageHasPost() override { ++posts; }
+  };
+  auto heard = std::make_shared<Heard>();
+  auto view = std::make_shared<FacebookshareView>(Rect(0, 0, 400, 360), services);
+  view->delegate = heard;
+  view->setPainting(Painting(64, 48));
+  FacebookServices::settings().lumavistashowAlbumId = "13";
+  view->post().sendActions(kControlEventTouchUpInside);
+  EXPECT_TRUE(view->post().enabled()) << "it touches no control";
+  ASSERT_TRUE(main.RunUntil([&] { return heard->posts == 1; }));
+  EXPECT_TRUE(view->hidden());
+  view->setHidden(false);
+  view->cancel().sendActions(kControlEventTouchUpInside);
+  EXPECT_TRUE(view->hidden());
+  EXPECT_EQ(heard->posts, 2);
+  EXPECT_FALSE(view->opaque());
+}
+
 TEST_F(FacebookPostTest, ThePanelIsCentredInTheWindow) {
   EXPECT_EQ(FBShareViewController::centredOrigin(Size{1024, 768}), (Point{242, 149}));
   EXPECT_EQ(FBShareViewController::centredOrigin(Size{768, 1024}), (Point{114, 277}));
