@@ -123,22 +123,14 @@ FBShareViewController::FBShareViewController(std::shared_ptr<FacebookServices> s
   if (!services_) services_ = std::make_shared<FacebookServices>();
   outcome_->panel = this;
   const float w = kSize.width;
-  inner_ = std::make_shared<View>(Rect(0, 0, w, kSize.height));
-  addSubview(inner_);
+  makeParts(*this, kSize, Rect(kMargin, 56, w - 2 * kMargin, 300), 368, 414);
+  image_view_->setBackgroundColor(Color::gray(0.15f));
+  user_text_->setPlaceholder("Say something about this painting");
 
   auto header = std::make_shared<Label>(Rect(kMargin, 10, w - 2 * kMargin, 26), "Post to Facebook");
   header->setTextColor(Color::white());
   header->setFont(Font::boldSystem(17.0f));
   inner_->addSubview(header);
-
-  image_view_ = std::make_shared<ImageView>(Rect(kMargin, 56, w - 2 * kMargin, 300));
-  image_view_->setContentMode(ContentMode::kAspectFit);
-  image_view_->setBackgroundColor(Color::gray(0.15f));
-  inner_->addSubview(image_view_);
-
-  user_text_ = std::make_shared<TextField>(Rect(kMargin, 368, w - 2 * kMargin, TextField::kDefaultHeight));
-  user_text_->setPlaceholder("Say something about this painting");
-  inner_->addSubview(user_text_);
 
   progress_indicator_ = std::make_shared<ActivityIndicator>(ActivityIndicatorStyle::kGray, Point{kMargin, 421});
   inner_->addSubview(progress_indicator_);
@@ -147,15 +139,6 @@ FBShareViewController::FBShareViewController(std::shared_ptr<FacebookServices> s
   progress_label_->setTextColor(Color::gray(0.3f));
   inner_->addSubview(progress_label_);
 
-  cancel_ = std::make_shared<Button>(ButtonType::kRoundedRect, Rect(w - kMargin - 210, 414, 100, 36));
-  cancel_->setTitle("Cancel", ControlState::kNormal);
-  cancel_->addAction(kControlEventTouchUpInside, [this](Control&) { CancelShare(); });
-  inner_->addSubview(cancel_);
-  post_ = std::make_shared<Button>(ButtonType::kRoundedRect, Rect(w - kMargin - 100, 414, 100, 36));
-  post_->setTitle("Post", ControlState::kNormal);
-  post_->setTitleFont(Font::boldSystem(16.0f));
-  post_->addAction(kControlEventTouchUpInside, [this](Control&) { FacebookShare(); });
-  inner_->addSubview(post_);
 
   showProgress(false);
 }
@@ -165,9 +148,36 @@ FBShareViewController::~FBShareViewController() {
   if (auto shown = alert_.lock()) shown->dismiss();
 }
 
-void FBShareViewController::setPainting(platform::Image painting) {
+void SharePanelParts::setPainting(platform::Image painting) {
   painting_ = std::move(painting);
   image_view_->setImage(Bitmap::fromImage(painting_));
+}
+
+void SharePanelParts::makeParts(View& owner, Size size, Rect picture, float text_y, float buttons_y) {
+  inner_ = std::make_shared<View>(Rect(Point{}, size));
+  owner.addSubview(inner_);
+  image_view_ = std::make_shared<ImageView>(picture);
+  image_view_->setContentMode(ContentMode::kAspectFit);
+  inner_->addSubview(image_view_);
+  user_text_ = std::make_shared<TextField>(Rect(kMargin, text_y, size.width - 2 * kMargin, TextField::kDefaultHeight));
+  inner_->addSubview(user_text_);
+  cancel_ = std::make_shared<Button>(ButtonType::kRoundedRect, Rect(size.width - kMargin - 210, buttons_y, 100, 36));
+  cancel_->setTitle("Cancel", ControlState::kNormal);
+  cancel_->addAction(kControlEventTouchUpInside, [this](Control&) { CancelShare(); });
+  inner_->addSubview(cancel_);
+  post_ = std::make_shared<Button>(ButtonType::kRoundedRect, Rect(size.width - kMargin - 100, buttons_y, 100, 36));
+  post_->setTitle("Post", ControlState::kNormal);
+  post_->setTitleFont(Font::boldSystem(16.0f));
+  post_->addAction(kControlEventTouchUpInside, [this](Control&) { FacebookShare(); });
+  inner_->addSubview(post_);
+}
+
+void SharePanelParts::startPost(const std::shared_ptr<FacebookServices>& services,
+                                std::shared_ptr<PostToFacebookDelegate> outcome) {
+  auto poster = std::make_shared<PostToFacebook>(services);
+  poster->caption = user_text_->text();
+  poster->delegate = std::move(outcome);
+  poster->Post(painting_);
 }
 
 Point FBShareViewController::centredOrigin(Size window, Size panel) {
@@ -192,10 +202,7 @@ void FBShareViewController::showProgress(bool shown) {
 void FBShareViewController::FacebookShare() {
   setControlsEnabled(false);
   showProgress(true);
-  auto poster = std::make_shared<PostToFacebook>(services_);
-  poster->caption = user_text_->text();
-  poster->delegate = outcome_;
-  poster->Post(painting_);
+  startPost(services_, outcome_);
 }
 
 void FBShareViewController::ImageHasPostSuccessfully() {
@@ -257,37 +264,14 @@ FacebookshareView::FacebookshareView(Rect frame, std::shared_ptr<FacebookService
   if (!services_) services_ = std::make_shared<FacebookServices>();
   outcome_->view = this;
   setOpaque(false);
-  const float w = frame.size.width;
-  inner_ = std::make_shared<View>(Rect(0, 0, w, frame.size.height));
-  addSubview(inner_);
-  image_view_ = std::make_shared<ImageView>(Rect(kMargin, kMargin, w - 2 * kMargin, frame.size.height - 120));
-  image_view_->setContentMode(ContentMode::kAspectFit);
-  inner_->addSubview(image_view_);
-  user_text_ = std::make_shared<TextField>(Rect(kMargin, frame.size.height - 92, w - 2 * kMargin, TextField::kDefaultHeight));
-  inner_->addSubview(user_text_);
-  cancel_ = std::make_shared<Button>(ButtonType::kRoundedRect, Rect(w - kMargin - 210, frame.size.height - 48, 100, 36));
-  cancel_->setTitle("Cancel", ControlState::kNormal);
-  cancel_->addAction(kControlEventTouchUpInside, [this](Control&) { CancelShare(); });
-  inner_->addSubview(cancel_);
-  post_ = std::make_shared<Button>(ButtonType::kRoundedRect, Rect(w - kMargin - 100, frame.size.height - 48, 100, 36));
-  post_->setTitle("Post", ControlState::kNormal);
-  post_->addAction(kControlEventTouchUpInside, [this](Control&) { FacebookShare(); });
-  inner_->addSubview(post_);
+  const Size size = frame.size;
+  makeParts(*this, size, Rect(kMargin, kMargin, size.width - 2 * kMargin, size.height - 120), size.height - 92,
+            size.height - 48);
 }
 
 FacebookshareView::~FacebookshareView() { outcome_->view = nullptr; }
 
-void FacebookshareView::setPainting(platform::Image painting) {
-  painting_ = std::move(painting);
-  image_view_->setImage(Bitmap::fromImage(painting_));
-}
-
-void FacebookshareView::FacebookShare() {
-  auto poster = std::make_shared<PostToFacebook>(services_);
-  poster->caption = user_text_->text();
-  poster->delegate = outcome_;
-  poster->Post(painting_);
-}
+void FacebookshareView::FacebookShare() { startPost(services_, outcome_); }
 
 void FacebookshareView::ImageHasPostSuccessfully() {
   if (auto told = delegate.lock()) told->ImageHasPost();

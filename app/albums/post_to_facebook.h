@@ -71,6 +71,41 @@ class PostToFacebook : public platform::FacebookRequestDelegate,
   std::shared_ptr<FacebookServices> services_;
 };
 
+// What both share views are made of: the inner plate with the painting, the caption field and the Cancel
+// and Post buttons, and the painting to post.
+class SharePanelParts {
+ public:
+  virtual ~SharePanelParts() = default;
+
+  platform::ui::ImageView& imageView() { return *image_view_; }
+  platform::ui::Button& post() { return *post_; }
+  platform::ui::Button& cancel() { return *cancel_; }
+  platform::ui::TextField& userText() { return *user_text_; }
+  platform::ui::View& intrnal() { return *inner_; }
+
+  // The painting to post; shown in the image view.
+  void setPainting(platform::Image painting);
+  const platform::Image& painting() const { return painting_; }
+
+  virtual void FacebookShare() = 0;
+  virtual void CancelShare() = 0;
+
+ protected:
+  // Makes the parts in `owner` (`size`): the picture in `picture`, the caption field `text_y` from the top
+  // and the buttons at the right, `buttons_y` from the top; the buttons run FacebookShare and CancelShare.
+  void makeParts(platform::ui::View& owner, platform::ui::Size size, platform::ui::Rect picture, float text_y,
+                 float buttons_y);
+  // Starts a poster of the caption and the painting that reports to `outcome`.
+  void startPost(const std::shared_ptr<FacebookServices>& services, std::shared_ptr<PostToFacebookDelegate> outcome);
+
+  platform::Image painting_;
+  std::shared_ptr<platform::ui::View> inner_;
+  std::shared_ptr<platform::ui::ImageView> image_view_;
+  std::shared_ptr<platform::ui::Button> post_;
+  std::shared_ptr<platform::ui::Button> cancel_;
+  std::shared_ptr<platform::ui::TextField> user_text_;
+};
+
 class FBShareViewDelegate {
  public:
   virtual ~FBShareViewDelegate() = default;
@@ -80,6 +115,7 @@ class FBShareViewDelegate {
 
 // The share panel. The view is the whole panel; `intrnal` is its inner plate.
 class FBShareViewController : public platform::ui::View,
+                              public SharePanelParts,
                               public PostToFacebookDelegate,
                               public platform::ui::AlertViewDelegate {
  public:
@@ -95,25 +131,16 @@ class FBShareViewController : public platform::ui::View,
 
   std::weak_ptr<FBShareViewDelegate> delegate;
 
-  platform::ui::ImageView& imageView() { return *image_view_; }
-  platform::ui::Button& post() { return *post_; }
-  platform::ui::Button& cancel() { return *cancel_; }
-  platform::ui::TextField& userText() { return *user_text_; }
-  platform::ui::View& intrnal() { return *inner_; }
   platform::ui::Label& progressLabel() { return *progress_label_; }
   platform::ui::ActivityIndicator& progressIndicator() { return *progress_indicator_; }
   // The alert of the last failure, while up.
   std::shared_ptr<platform::ui::AlertView> alert() const { return alert_.lock(); }
 
-  // The painting to post; shown in the image view.
-  void setPainting(platform::Image painting);
-  const platform::Image& painting() const { return painting_; }
-
   // Where the panel's origin goes in a window of `window` size: centred (whole points, rounded up).
   static platform::ui::Point centredOrigin(platform::ui::Size window, platform::ui::Size panel = kSize);
 
-  void FacebookShare();
-  void CancelShare();
+  void FacebookShare() override;
+  void CancelShare() override;
   void ImageHasPostSuccessfully() override;
   void ErrorImagePost() override;
   void alertViewClickedButton(platform::ui::AlertView& alert, int index) override;
@@ -129,12 +156,6 @@ class FBShareViewController : public platform::ui::View,
 
   std::shared_ptr<FacebookServices> services_;
   std::shared_ptr<Outcome> outcome_;
-  platform::Image painting_;
-  std::shared_ptr<platform::ui::View> inner_;
-  std::shared_ptr<platform::ui::ImageView> image_view_;
-  std::shared_ptr<platform::ui::Button> post_;
-  std::shared_ptr<platform::ui::Button> cancel_;
-  std::shared_ptr<platform::ui::TextField> user_text_;
   std::shared_ptr<platform::ui::Label> progress_label_;
   std::shared_ptr<platform::ui::ActivityIndicator> progress_indicator_;
   std::weak_ptr<platform::ui::AlertView> alert_;
@@ -149,23 +170,15 @@ class FacebookshareDelegate {
 // A reduced share view without progress or retry: Post posts without touching a control; a success or
 // Cancel hides the view and tells the delegate ImageHasPost. No screen shows it. It is not opaque and
 // draws nothing itself.
-class FacebookshareView : public platform::ui::View, public PostToFacebookDelegate {
+class FacebookshareView : public platform::ui::View, public SharePanelParts, public PostToFacebookDelegate {
  public:
   explicit FacebookshareView(platform::ui::Rect frame, std::shared_ptr<FacebookServices> services = nullptr);
   ~FacebookshareView() override;
 
   std::weak_ptr<FacebookshareDelegate> delegate;
 
-  platform::ui::ImageView& imageView() { return *image_view_; }
-  platform::ui::Button& post() { return *post_; }
-  platform::ui::Button& cancel() { return *cancel_; }
-  platform::ui::TextField& userText() { return *user_text_; }
-  platform::ui::View& intrnal() { return *inner_; }
-
-  void setPainting(platform::Image painting);
-
-  void FacebookShare();
-  void CancelShare();
+  void FacebookShare() override;
+  void CancelShare() override;
   void ImageHasPostSuccessfully() override;
 
  private:
@@ -173,12 +186,6 @@ class FacebookshareView : public platform::ui::View, public PostToFacebookDelega
 
   std::shared_ptr<FacebookServices> services_;
   std::shared_ptr<Outcome> outcome_;
-  platform::Image painting_;
-  std::shared_ptr<platform::ui::View> inner_;
-  std::shared_ptr<platform::ui::ImageView> image_view_;
-  std::shared_ptr<platform::ui::Button> post_;
-  std::shared_ptr<platform::ui::Button> cancel_;
-  std::shared_ptr<platform::ui::TextField> user_text_;
 };
 
 }  // namespace lumavista
