@@ -6,6 +6,7 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -18,6 +19,7 @@
 #include "app/shell/tests/app_fixture.h"
 #include "platform/facebook/tests/fake_facebook_server.h"
 #include "platform/runloop/run_loop.h"
+#include "platform/runloop/worker_thread.h"
 #include "platform/services/curl_http_client.h"
 #include "platform/services/fakes.h"
 #include "platform/services/property_list.h"
@@ -90,6 +92,10 @@ class FacebookSessionTest : public testing::AppDataTest {
     FacebookSessionHelper::setSelectedAlbumcount(0);
   }
   void TearDown() override {
+    // No listener thread may still post into the queue once the fixture goes.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (platform::runningDetachedThreads() > 0 && std::chrono::steady_clock::now() < deadline)
+      main.RunUntil([] { return false; }, 0.002);
     FacebookServices::install(nullptr);
     FacebookHelper::installSharedServices(nullptr, nullptr);
     AppDataTest::TearDown();

@@ -6,15 +6,26 @@
 
 #include <httplib.h>
 
+#include <chrono>
 #include <optional>
+#include <thread>
 #include <string>
 
+#include "platform/runloop/worker_thread.h"
 #include "platform/services/tests/service_fixtures.h"
 
 namespace platform {
 namespace {
 
 using Outcome = LoginRedirect::Outcome;
+
+// Waits until the listeners' threads have ended, so none still posts into a queue the test is about to
+// drop.
+void WaitForListeners() {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (runningDetachedThreads() > 0 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+}
 
 TEST(LoginListenerTest, RedirectsAreReadAndCheckedAgainstTheState) {
   const std::string state = "00112233445566778899aabbccddeeff";
@@ -69,6 +80,7 @@ TEST(LoginListenerTest, TakesOneRedirectOnLoopbackAndAnswersOtherPathsWithNotFou
   EXPECT_EQ(heard->outcome, Outcome::kSucceeded);
   EXPECT_EQ(heard->uid, 42u);
   EXPECT_FALSE(httplib::Client("127.0.0.1", listener->port()).Get("/done")) << "one request only";
+  WaitForListeners();
 }
 
 TEST(LoginListenerTest, AWrongStateIsRefusedAndWaitingTooLongFails) {
@@ -88,6 +100,7 @@ TEST(LoginListenerTest, AWrongStateIsRefusedAndWaitingTooLongFails) {
   ASSERT_TRUE(main.RunUntil([&] { return heard.has_value(); }));
   EXPECT_EQ(heard->outcome, Outcome::kFailed);
   EXPECT_EQ(heard->error, "the login timed out");
+  WaitForListeners();
 }
 
 TEST(LoginListenerTest, ACancelledListenerReportsNothing) {
@@ -98,6 +111,7 @@ TEST(LoginListenerTest, ACancelledListenerReportsNothing) {
   listener->cancel();
   main.RunUntil([] { return false; }, 0.4);
   EXPECT_FALSE(heard);
+  WaitForListeners();
 }
 
 }  // namespace
