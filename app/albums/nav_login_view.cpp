@@ -1,38 +1,177 @@
 #include "app/albums/nav_login_view.h"
 
 #include <algorithm>
+#include <utility>
+
+#include "app/albums/facebook_helper.h"
+#include "app/shell/cache.h"
+#include "platform/ui/animation.h"
 
 namespace lumavista {
 
 using namespace platform::ui;
 
+// Receives what the area hears from the session, its dialogs, the data queries and its button, and hands
+// it on while the area lives. Requests and dialogs hold the listener, never the area.
+struct NavLoginView::Listener : platform::FacebookSessionDelegate,
+                                platform::FacebookDialogDelegate,
+                                platform::FacebookLoginButtonDelegate,
+                                FacebookHelperDelegate {
+  NavLoginView* view = nullptr;
+
+  void fbDidLogin() override {
+    if (view) view->fbDidLogin();
+  }
+  void fbDidLogout() override {
+    if (view) view->fbDidLogout();
+  }
+  void dialogDidSucceed(platform::FacebookDialog&) override {
+    if (view) view->permissionDialogSucceeded();
+  }
+  void dialogDidNotComplete(platform::FacebookDialog&) override {
+    if (view) view->permissionDialogCancelled();
+  }
+  void dialogDidFailWithError(platform::FacebookDialog&, const platform::FacebookError&) override {
+    if (view) view->permissionDialogFailed();
+  }
+  void DialogShown() override {
+    if (view) view->DialogShown();
+  }
+  void Buttonenable() override {
+    if (view) view->Buttonenable();
+  }
+  void FacebookHelperDidReceivedData(const FacebookData& data, int request) override {
+    if (view) view->FacebookHelperDidReceivedData(data, request);
+  }
+  void FacebookHelperDidFailWithError(const platform::FacebookError& error, int request) override {
+    if (view) view->FacebookHelperDidFailWithError(error, request);
+  }
+};
+
 namespace {
-constexpr float kButtonWidth = 94.0f;
-constexpr float kButtonHeight = 31.0f;
-constexpr float kGap = 10.0f;
+
+// The login of a run without Facebook: nothing resumes and a login fails at once.
+platform::FacebookSessions& NoFacebook() {
+  static platform::FacebookSessions none(std::make_shared<platform::FacebookSession>("", ""),
+                                         platform::FacebookSessionStore(""), false, {});
+  return none;
+}
+
+AppConfig& Settings() { return FacebookServices::settings(); }
+
 }  // namespace
 
-NavLoginView::NavLoginView(Rect frame) : View(frame) { configure(); }
+NavLoginView::NavLoginView(Rect frame, std::shared_ptr<FacebookServices> services)
+    : View(frame), services_(services ? std::move(services) : FacebookServices::shared()) {
+  if (!services_) services_ = std::make_shared<FacebookServices>();
+  configure();
+}
+
+NavLoginView::~NavLoginView() {
+  listener_->view = nullptr;
+  sessions().removeDelegate(listener_.get());
+}
+
+platform::FacebookSessions& NavLoginView::sessions() const {
+  return services_->sessions ? *services_->sessions : NoFacebook();
+}
 
 void NavLoginView::configure() {
-  user_name_ = std::make_shared<Label>(Rect(), "Hi, Guest");
+  listener_ = std::make_shared<Listener>();
+  listener_->view = this;
+  user_name_ = std::make_shared<Label>(Rect(), std::string(kGuestGreeting));
   user_name_->setTextColor(Color::white());
   user_name_->setBackgroundColor(Color::clear());
   user_name_->setFont(Font::system(12.0f));
   user_name_->setLineBreak(LineBreak::kTailTruncation);
-  login_button_ = std::make_shared<Button>(ButtonType::kRoundedRect);
-  login_button_->setTitle("Log in", ControlState::kNormal);
+  login_button_ = std::make_shared<platform::FacebookLoginButton>(sessions());
+  login_button_->delegate = listener_;
+
+  // The stored user answers at once; a stored user of another account is replaced by the session's
+  // (the greeting stays "Hi, Guest" until the name arrives).
+  if (sessions().shared().uid() != 0) fetchUser();
   ArrangeControls();
+  sessions().addDelegate(listener_);
   addSubview(user_name_);
   addSubview(login_button_);
+}
+
+void NavLoginView::fetchUser() {
+  if (auto helper = FacebookHelper::helper()) helper->fetchUserDetails(sessions().shared().uid(), listener_);
+}
+
+void NavLoginView::setGreeting(std::string text) {
+  user_name_->setText(std::move(text));
+  login_button_->updateTitle();
 }
 
 void NavLoginView::ArrangeControls() {
   const Size size = bounds().size;
   const float widest = std::max(0.0f, size.width - kButtonWidth - kGap);
   const Size text = measureText(user_name_->text(), user_name_->font(), Size{widest, 25.0f}, LineBreak::kTailTruncation);
-  user_name_->setFrame(Rect(5.0f, size.height / 2.0f - 12.0f, text.width, 24.0f));
-  login_button_->setFrame(Rect(5.0f + text.width + kGap, size.height / 2.0f - 15.0f, kButtonWidth, kButtonHeight));
+  const float width = std::min(text.width, widest);
+  View::animate(kDefaultAnimation, [&] {
+    user_name_->setFrame(Rect(5.0f, size.height / 2.0f - 12.0f, width, 24.0f));
+    login_button_->setFrame(Rect(5.0f + width + kGap, size.height / 2.0f - 15.0f, kButtonWidth, kButtonHeight));
+  });
 }
+
+void NavLoginView::fbDidLogin() {
+  login_button_->updateTitle();
+  if (!Settings().hasPermissions && !isPerDialog) {
+    auto dialog = std::make_shared<platform::FacebookDialog>(sessions(), platform::FacebookDialog::Kind::kPermission,
+                                                             std::string(kFacebookPermissions));
+    dialog->delegate = listener_;
+    permission_dialog_ = dialog;
+    isPerDialog = true;
+    dialog->show();
+    return;
+  }
+  fetchUser();
+  if (auto told = delegate.lock()) told->NavLoginViewLogin();
+}
+
+void NavLoginView::permissionDialogSucceeded() {
+  isPerDialog = false;
+  Cache::cache().isAlbumView = true;
+  Settings().hasPermissions = true;
+  fbSessionHelper = std::make_shared<FacebookSessionHelper>(services_);
+  fbSessionHelper->checkForpermission();
+  fetchUser();
+}
+
+void NavLoginView::permissionDialogCancelled() {
+  sessions().logout();
+  Cache::cache().isAppUsingiPadLibrary = true;
+  isPerDialog = false;
+}
+
+void NavLoginView::permissionDialogFailed() {
+  // Nothing was granted or refused: the next login asks again.
+  isPerDialog = false;
+}
+
+void NavLoginView::fbDidLogout() {
+  if (auto told = delegate.lock()) told->NavLoginViewLogout();
+  setGreeting(std::string(kGuestGreeting));
+  ArrangeControls();
+}
+
+void NavLoginView::FacebookHelperDidReceivedData(const FacebookData&, int) {
+  if (sessions().shared().uid() == 0) return;
+  const std::optional<User>& user = Settings().loginUser;
+  setGreeting("Hi, " + (user ? user->name : std::string()));
+  ArrangeControls();
+  if (auto told = delegate.lock()) told->NavLoginViewLogin();
+}
+
+void NavLoginView::FacebookHelperDidFailWithError(const platform::FacebookError&, int) {
+  setGreeting(std::string(kGuestGreeting));
+  ArrangeControls();
+}
+
+void NavLoginView::DialogShown() { login_button_->setEnabled(false); }
+
+void NavLoginView::Buttonenable() { login_button_->setEnabled(true); }
 
 }  // namespace lumavista

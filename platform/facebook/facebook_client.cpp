@@ -12,9 +12,7 @@
 #include "platform/core/log.h"
 
 namespace platform {
-namespace {
 
-// RFC 3986's unreserved characters stay; every other byte becomes %XX.
 std::string PercentEncoded(std::string_view text) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   std::string out;
@@ -33,6 +31,8 @@ std::string PercentEncoded(std::string_view text) {
   }
   return out;
 }
+
+namespace {
 
 // `text` with every occurrence of each non-empty secret replaced by "***".
 std::string WithoutSecrets(std::string text, std::initializer_list<std::string_view> secrets) {

@@ -122,6 +122,10 @@ FacebookReply ReadFacebookReply(const HttpResponse& response);
 // (then value) and written as a form body.
 std::string FacebookSignature(std::vector<std::pair<std::string, std::string>> fields, std::string_view secret);
 
+// `text` percent-encoded for a form body or a query: RFC 3986's unreserved characters stay, every other
+// byte becomes %XX.
+std::string PercentEncoded(std::string_view text);
+
 // `text` with the value of every session_key, access_token, sig, api_key and api_secret parameter in it
 // replaced by "***" (for a log line that must quote what a server said).
 std::string RedactFacebookCredentials(std::string_view text);

@@ -80,6 +80,8 @@ class FakeFacebookServer {
  public:
   static constexpr uint64_t kLoginUid = 1001;
   static constexpr const char* kOwnAlbumName = "Ombrix Lumavista Show Photos";
+  static constexpr const char* kLoginSessionKey = "session-from-login";
+  enum class LoginAnswer { kLogin, kRefuse, kWrongState };
 
   FakeFacebookServer() {
     port_ = server_.bind_to_any_port("127.0.0.1");
@@ -91,6 +93,26 @@ class FakeFacebookServer {
       res.set_content(ImageBytes(req.matches[1]), "image/jpeg");
     });
     server_.Get("/ping", [](const httplib::Request&, httplib::Response& res) { res.set_content("ok", "text/plain"); });
+    // The login page: it sends the browser straight back to "next" with the login (or what SetLoginAnswer
+    // says), carrying the state it was given.
+    server_.Get("/login", [this](const httplib::Request& req, httplib::Response& res) {
+      LoginAnswer answer;
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        Json page = Json::object();
+        for (const auto& [name, value] : req.params) page[name] = value;
+        login_pages_.push_back(std::move(page));
+        answer = login_answer_;
+      }
+      const std::string next = req.get_param_value("next");
+      std::string state = req.get_param_value("state");
+      if (answer == LoginAnswer::kWrongState) state = "0123456789abcdef0123456789abcdef";
+      std::string query = answer == LoginAnswer::kRefuse
+                              ? "error=access_denied"
+                              : "session_key=" + std::string(kLoginSessionKey) + "&uid=" + std::to_string(kLoginUid) +
+                                    "&expires=0";
+      res.set_redirect(next + "?" + query + "&state=" + state);
+    });
     thread_ = std::thread([this] { server_.listen_after_bind(); });
     while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
@@ -133,6 +155,19 @@ class FakeFacebookServer {
     std::lock_guard<std::mutex> lock(mutex_);
     replies_[method] = std::move(reply);
   }
+  // What the login page answers next (a login unless set).
+  void SetLoginAnswer(LoginAnswer answer) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    login_answer_ = answer;
+  }
+  // The query of every login page asked for, as an object of its parameters.
+  std::vector<Json> LoginPages() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return login_pages_;
+  }
+  // The URL to configure as "facebook.login_url".
+  std::string LoginUrl() const { return Url("/login"); }
+
   // Calls must carry this signature secret / session key (empty: anything goes).
   void RequireSecret(std::string secret) {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -354,6 +389,8 @@ class FakeFacebookServer {
   std::map<std::string, Json> replies_;
   std::string secret_;
   std::string session_key_;
+  LoginAnswer login_answer_ = LoginAnswer::kLogin;
+  std::vector<Json> login_pages_;
 };
 
 }  // namespace fixture

@@ -1,0 +1,361 @@
+#include "app/albums/facebook_session_helper.h"
+
+#include <cinttypes>
+#include <cstdio>
+#include <utility>
+
+#include "app/albums/facebook_helper.h"
+#include "app/shell/cache.h"
+#include "app/shell/reply_values.h"
+#include "platform/core/log.h"
+#include "platform/services/property_list.h"
+#include "platform/services/small_stores.h"
+#include "platform/ui/window.h"
+
+namespace lumavista {
+namespace {
+
+int32_t& RememberedAlbumCount() {
+  static int32_t count = 0;
+  return count;
+}
+
+Cache& App() { return Cache::cache(); }
+AppConfig& Settings() { return FacebookServices::settings(); }
+SlideShow& Show() { return FacebookServices::slideShow(); }
+
+bool DeviceOrBothSources(int32_t sources) {
+  return sources == picture_sources::kDevice || sources == picture_sources::kBoth;
+}
+
+// The number of remembered album ids in "rememberData.plist"; 0 when the file or the key is missing.
+int32_t ReadRememberedAlbumCount() {
+  try {
+    const auto remembered = platform::plist::ReadDictionaryFile(Cache::documentsPath() / AppConfig::kRememberFileName);
+    if (!remembered) return 0;
+    const platform::plist::Value* list = remembered->Find(AppConfig::kRememberAlbumsKey);
+    const platform::plist::Array* array = list != nullptr ? list->As<platform::plist::Array>() : nullptr;
+    return array != nullptr ? static_cast<int32_t>(array->size()) : 0;
+  } catch (const std::exception& error) {
+    platform::LogLine(std::string("The remembered albums cannot be read: ") + error.what());
+    return 0;
+  }
+}
+
+// A failure as a log line may show it: the code and the message, never a URL or a body.
+std::string Described(const platform::FacebookError& error) {
+  return "(" + std::to_string(error.code) + ") " + error.description;
+}
+
+}  // namespace
+
+FacebookSessionHelper::FacebookSessionHelper(std::shared_ptr<FacebookServices> services)
+    : services_(services ? std::move(services) : FacebookServices::shared()) {
+  if (!services_) services_ = std::make_shared<FacebookServices>();
+}
+
+FacebookSessionHelper::~FacebookSessionHelper() {
+  if (services_->sessions) services_->sessions->removeDelegate(this);
+}
+
+int32_t FacebookSessionHelper::selectedAlbumcount() { return RememberedAlbumCount(); }
+void FacebookSessionHelper::setSelectedAlbumcount(int32_t count) { RememberedAlbumCount() = count; }
+
+bool FacebookSessionHelper::initconf() {
+  Controller = false;
+  combinedPictureArray.clear();
+  initSession();
+  Settings().startSildshow = !App().isloginpage;
+  if (App().isloginpage) App().isAppUsingiPadLibrary = false;
+
+  switch (CheckConnectionORLogin()) {
+    case kStartUpChooserNo:
+      openChooserOnce();
+      return false;
+    case kStartUpChooserYes:
+      openChooserOnce();
+      return true;
+    case kStartUpLoginDialog:
+      if (services_->sessions) {
+        fbDialog = std::make_shared<platform::FacebookDialog>(*services_->sessions, platform::FacebookDialog::Kind::kLogin);
+        fbDialog->delegate = shared_from_this();
+        fbDialog->show();
+      }
+      return true;
+    case kStartUpLoginHandled:
+      return true;
+    default:
+      return false;
+  }
+}
+
+void FacebookSessionHelper::initSession() {
+  if (services_->sessions) services_->sessions->makeSession(shared_from_this());
+}
+
+int FacebookSessionHelper::CheckConnectionORLogin() {
+  const bool connected = Cache::isConnectionAvailable();
+  const bool resumed = services_->sessions && services_->sessions->resume(this);
+  const bool on_panel = App().isloginpage;
+  // The rows for sources 2 also take sources 0 (none chosen yet): both mean "not the device pictures".
+  const bool device_sources = DeviceOrBothSources(Show().slideShowSources);
+  if (!resumed) SildeshowConf();
+  const bool device = hasDevicePictures();
+  const bool remembered = selectedAlbumcount() > 0;
+  const int panel_or_nothing = on_panel ? kStartUpChooserNo : kStartUpNothing;
+
+  if (connected && resumed) return device || remembered ? kStartUpLoginHandled : kStartUpNothing;
+  if (connected) {
+    if (!device) return on_panel ? kStartUpLoginDialog : kStartUpNothing;
+    return device_sources ? kStartUpChooserYes : panel_or_nothing;
+  }
+  if (resumed) {
+    if (!device) return kStartUpNothing;
+    return device_sources ? kStartUpLoginHandled : panel_or_nothing;
+  }
+  if (!device) return panel_or_nothing;
+  return device_sources ? kStartUpChooserYes : panel_or_nothing;
+}
+
+void FacebookSessionHelper::fbDidLogin() {
+  const bool connected = Cache::isConnectionAvailable();
+  bool fall_back = false;
+  if (App().isloginpage) {
+    if (!connected) {
+      fall_back = true;
+    } else if (Settings().hasPermissions) {
+      Settings().startSildshow = false;
+      openChooserOnce();
+      if (auto told = delegate.lock()) told->showbutton();
+      return;
+    } else {
+      checkForpermission();
+      return;
+    }
+  } else {
+    if (!Settings().startSildshow) return;
+    if (connected) {
+      SildeshowConf();
+      setSelectedAlbumcount(ReadRememberedAlbumCount());
+      if (!Settings().albums.empty() || services_->uid() == 0) {
+        openChooserOnce();
+      } else if (selectedAlbumcount() > 0 || hasDevicePictures()) {
+        if (auto helper = FacebookHelper::helper()) helper->fetchAlbums(shared_from_this());
+      }
+      return;
+    }
+    if (!DeviceOrBothSources(Show().slideShowSources)) return;
+    fall_back = true;
+  }
+  if (fall_back) {
+    SildeshowConf();
+    openChooserOnce();
+  }
+}
+
+void FacebookSessionHelper::checkForpermission() {
+  if (!services_->client) return;
+  char uid[32];
+  std::snprintf(uid, sizeof uid, "%" PRId64, static_cast<int64_t>(services_->uid()));
+  std::string query(kPermissionQuery);
+  query.replace(query.find("%lld"), 4, uid);
+  auto request = std::make_shared<TaggedFacebookRequest>();
+  request->method = "facebook.fql.query";
+  request->params.emplace_back("query", std::move(query));
+  request->requestType = kFacebookPhotoPermission;
+  request->delegate = shared_from_this();
+  services_->client->send(std::move(request));
+}
+
+void FacebookSessionHelper::showPermissionDialog() {
+  if (!services_->sessions) return;
+  auto dialog = std::make_shared<platform::FacebookDialog>(*services_->sessions, platform::FacebookDialog::Kind::kPermission,
+                                                           std::string(kFacebookPermissions));
+  dialog->delegate = shared_from_this();
+  permission_dialog_ = dialog;
+  dialog->show();
+}
+
+void FacebookSessionHelper::requestDidLoad(platform::FacebookRequest& request, const nlohmann::json& result) {
+  auto* tagged = dynamic_cast<TaggedFacebookRequest*>(&request);
+  if (tagged == nullptr || tagged->requestType != kFacebookPhotoPermission) return;
+  bool granted = false;
+  if (result.is_array() && !result.empty())
+    granted = platform::TextToBool(replyColumnText(result.front(), "user_photos").value_or(""));
+  Settings().permissionSuccess = granted;
+  Settings().hasPermissions = granted;
+
+  const bool on_panel = App().isloginpage;
+  if (on_panel) {
+    if (granted) {
+      openChooserOnce();
+    } else if (!permissionDialogFlag) {
+      showPermissionDialog();
+      permissionDialogFlag = true;
+    } else {
+      permissionDialogFlag = false;
+    }
+  } else if (granted) {
+    if (App().isAlbumView) {
+      Settings().startSildshow = false;
+    } else if (Settings().albums.empty() && services_->uid() != 0) {
+      Settings().startSildshow = true;
+      if (auto helper = FacebookHelper::helper()) helper->fetchAlbums(shared_from_this());
+    }
+  }
+  if (permissionDialogFlag) return;
+  if (granted) {
+    if (!App().isAlbumView) {
+      Settings().startSildshow = false;
+      openChooserOnce();
+    }
+  } else {
+    logOut();
+    Settings().startSildshow = false;
+    App().isAppUsingiPadLibrary = true;
+    if (!App().isAlbumView) openChooserOnce();
+  }
+}
+
+void FacebookSessionHelper::requestDidFailWithError(platform::FacebookRequest& request,
+                                                    const platform::FacebookError& error) {
+  auto* tagged = dynamic_cast<TaggedFacebookRequest*>(&request);
+  if (tagged == nullptr || tagged->requestType != kFacebookPhotoPermission) return;
+  platform::LogLine("Error " + Described(error) + " ");
+  if (error.description == kSessionKeyInvalid) sessionInvalid();
+}
+
+void FacebookSessionHelper::dialogDidSucceed(platform::FacebookDialog& dialog) {
+  if (dialog.kind() != platform::FacebookDialog::Kind::kPermission) return;
+  Settings().hasPermissions = true;
+  checkForpermission();
+  if (auto told = delegate.lock()) told->showbutton();
+}
+
+void FacebookSessionHelper::dialogDidNotComplete(platform::FacebookDialog& dialog) {
+  if (!App().isloginpage) return;
+  if (dialog.kind() == platform::FacebookDialog::Kind::kPermission) logOut();
+  App().isAppUsingiPadLibrary = true;
+  if (auto told = delegate.lock()) told->showbutton();
+  openChooserOnce();
+}
+
+void FacebookSessionHelper::dialogDidFailWithError(platform::FacebookDialog&, const platform::FacebookError& error) {
+  platform::LogLine("Error(" + std::to_string(error.code) + ") " + error.description);
+  // The start panel's button comes back, so the user can try again after a failed or timed-out login.
+  if (App().isloginpage)
+    if (auto told = delegate.lock()) told->showbutton();
+}
+
+void FacebookSessionHelper::FacebookHelperDidReceivedData(const FacebookData& data, int request) {
+  if (request == kFacebookAlbums) {
+    if (const AlbumList* albums = std::get_if<AlbumList>(&data)) Settings().albums = *albums;
+    Settings().UpdateFacebookAlbumSelection(Cache::loginSession(), Cache::documentsPath());
+    AlbumList selected;
+    for (const auto& album : Settings().albums)
+      if (album && album->isSelected) selected.push_back(album);
+    if (!selected.empty()) {
+      if (auto helper = FacebookHelper::helper()) helper->getPictureListofAlbums(selected, shared_from_this());
+      return;
+    }
+    Settings().startSildshow = hasDevicePictures() && DeviceOrBothSources(Show().slideShowSources);
+    openChooserOnce();
+  } else if (request == kFacebookAlbumPictures) {
+    const auto* info = std::get_if<std::shared_ptr<SlideShowInfo>>(&data);
+    if (info != nullptr && *info) combinedPictureArray.insert(combinedPictureArray.end(), (*info)->pictures.begin(),
+                                                             (*info)->pictures.end());
+    Show().pictures = combinedPictureArray;
+    Show().processPictures();
+    Show().slideShowInfo = info != nullptr ? *info : nullptr;
+    openChooserOnce();
+  }
+}
+
+void FacebookSessionHelper::FacebookHelperDidFailWithError(const platform::FacebookError& error, int) {
+  platform::LogLine(" error " + Described(error) + " ");
+  if (error.description == kSessionKeyInvalid) {
+    sessionInvalid();
+  } else if (error.description == platform::kNoInternetConnection) {
+    if (!hasDevicePictures()) {
+      auto alert = std::make_shared<platform::ui::AlertView>(std::string(kNoNetworkTitle), std::string(kNoNetworkMessage),
+                                                             std::vector<std::string>{"OK"}, this);
+      alert_ = alert;
+      if (platform::ui::Window* window = services_->window ? services_->window() : nullptr) {
+        alert_keeps_ = shared_from_this();  // the alert does not hold its delegate
+        alert->show(*window);
+      } else {
+        platform::LogLine(std::string(kNoNetworkTitle));
+      }
+      return;
+    }
+    App().isAppUsingiPadLibrary = false;
+    Settings().startSildshow = true;
+    openChooserOnce();
+  }
+}
+
+void FacebookSessionHelper::alertViewClickedButton(platform::ui::AlertView&, int) {
+  const std::shared_ptr<FacebookSessionHelper> keep = std::move(alert_keeps_);
+  App().isAppUsingiPadLibrary = true;
+  Settings().startSildshow = false;
+  openChooserOnce();
+}
+
+void FacebookSessionHelper::sessionInvalid() {
+  logOut();
+  SildeshowConf();
+  Settings().startSildshow = false;
+  openChooserOnce();
+}
+
+void FacebookSessionHelper::logOut() {
+  if (services_->sessions) services_->sessions->logout();
+}
+
+void FacebookSessionHelper::loadDevicePictures() {
+  if (Settings().iPadPictures.empty()) Cache::LoadIPadPicturesFromPList();
+}
+
+bool FacebookSessionHelper::hasDevicePictures() {
+  loadDevicePictures();
+  return !Settings().iPadPictures.empty();
+}
+
+void FacebookSessionHelper::SildeshowConf() {
+  loadDevicePictures();
+  const auto& device = Settings().iPadPictures;
+  combinedPictureArray.insert(combinedPictureArray.end(), device.begin(), device.end());
+  if (!combinedPictureArray.empty()) {
+    Show().pictures = combinedPictureArray;
+    Show().processPictures();
+    Show().slideShowInfo = nullptr;
+  }
+  Settings().ClearDelegatesAndThumbnails();
+}
+
+void FacebookSessionHelper::openChooserOnce() {
+  if (!Controller) AddController();
+}
+
+void FacebookSessionHelper::AddController() {
+  Controller = true;
+  const auto keep = shared_from_this();
+  if (services_->application) services_->application->BeginStartUpScreenCleanup();
+  if (auto told = delegate.lock()) told->removePainitingConfig();
+  loadDevicePictures();
+  if (App().isloginpage) {
+    const auto& device = Settings().iPadPictures;
+    combinedPictureArray.insert(combinedPictureArray.end(), device.begin(), device.end());
+  }
+  Settings().ClearDelegatesAndThumbnails();
+  App().isAppUsingiPadLibrary = true;
+  Show().pictures = combinedPictureArray;
+  if (combinedPictureArray.empty() && !Cache::isConnectionAvailable() && services_->uid() == 0)
+    Settings().startSildshow = false;
+  std::vector<std::shared_ptr<Picture>> pictures = std::move(combinedPictureArray);
+  combinedPictureArray.clear();
+  if (services_->screens) services_->screens->PushAlbumChooser(std::move(pictures));
+  if (services_->application) services_->application->ReleaseStartUpScreen();
+}
+
+}  // namespace lumavista

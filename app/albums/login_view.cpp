@@ -1,0 +1,111 @@
+#include "app/albums/login_view.h"
+
+#include <utility>
+
+#include "app/shell/cache.h"
+#include "platform/runloop/run_loop.h"
+#include "platform/ui/drawing.h"
+
+namespace lumavista {
+
+using namespace platform::ui;
+
+namespace {
+
+constexpr Color kPanelColor = Color::black(0.72f);
+
+std::shared_ptr<Label> MakeLabel(Rect frame, std::string_view text, Font font, int lines) {
+  auto label = std::make_shared<Label>(frame, std::string(text));
+  label->setTextColor(Color::white());
+  label->setBackgroundColor(Color::clear());
+  label->setFont(std::move(font));
+  label->setAlignment(TextAlignment::kCenter);
+  label->setNumberOfLines(lines);
+  return label;
+}
+
+}  // namespace
+
+LoginView::LoginView(Rect frame, std::shared_ptr<FacebookServices> services)
+    : View(frame), services_(services ? std::move(services) : FacebookServices::shared()) {
+  const float w = frame.size.width;
+  title_ = MakeLabel(Rect(20, 18, w - 40, 28), kTitle, Font::boldSystem(22.0f), 1);
+  message_ = MakeLabel(Rect(30, 54, w - 60, 60), kMessage, Font::system(15.0f), 3);
+  button_ = std::make_shared<Button>(ButtonType::kRoundedRect, Rect((w - 180) / 2, frame.size.height - 62, 180, 40));
+  button_->setTitle(std::string(kButtonTitle), ControlState::kNormal);
+  button_->setTitleFont(Font::boldSystem(16.0f));
+  button_->addAction(kControlEventTouchUpInside, [this](Control&) { selectImageBtnClicked(); });
+  addSubview(title_);
+  addSubview(message_);
+  addSubview(button_);
+}
+
+void LoginView::selectImageBtnClicked() {
+  if (auto told = delegate.lock()) told->stopPainting();
+  Cache::cache().isAlbumView = false;
+  sessionConf = std::make_shared<FacebookSessionHelper>(services_);
+  Cache::cache().isloginpage = true;
+  sessionConf->delegate = std::static_pointer_cast<LoginView>(shared_from_this());
+  sessionConf->initconf();
+  button_->setEnabled(false);
+}
+
+void LoginView::splashscreen() {
+  button_->setHidden(true);
+  if (timer_) timer_->invalidate();
+  std::weak_ptr<View> weak = weak_from_this();
+  timer_ = platform::RunLoop::current()->scheduleOnce(kSplashSeconds, [weak](platform::Timer&) {
+    if (auto panel = weak.lock()) static_cast<LoginView&>(*panel).Dismissloginview();
+  });
+}
+
+void LoginView::Dismissloginview() {
+  timer_.reset();
+  setHidden(true);
+  Cache::cache().isSplash = false;
+  if (auto told = delegate.lock()) told->SplashScreenDismiss();
+  button_->setHidden(false);
+}
+
+void LoginView::showbutton() { button_->setEnabled(true); }
+
+void LoginView::removePainitingConfig() {
+  if (auto told = delegate.lock()) told->LoginViewShowingAlbumView(*this);
+}
+
+void LoginView::drawRect(cairo_t* cr, Rect) { fillRoundedRect(cr, bounds(), 14.0f, kPanelColor); }
+
+// --- hint bubbles ---
+
+FacebookHintView::FacebookHintView(std::string_view text, std::function<void()> closed)
+    : View(Rect(Point{}, kSize)), closed_(std::move(closed)) {
+  addSubview(MakeLabel(Rect(16, 14, kSize.width - 56, kSize.height - 28), text, Font::system(14.0f), 4));
+  close_ = std::make_shared<Button>(ButtonType::kCustom, Rect(kSize.width - 36, 6, 30, 30));
+  close_->setTitle("\u2715", ControlState::kNormal);
+  close_->setTitleColor(Color::white(), ControlState::kNormal);
+  close_->setTitleFont(Font::boldSystem(16.0f));
+  close_->addAction(kControlEventTouchUpInside, [this](Control&) { closeButtonClicked(); });
+  addSubview(close_);
+}
+
+void FacebookHintView::closeButtonClicked() {
+  if (closed_) closed_();
+}
+
+void FacebookHintView::drawRect(cairo_t* cr, Rect) { fillRoundedRect(cr, bounds(), 10.0f, kPanelColor); }
+
+std::shared_ptr<FacebookHintView> MakeFacebookAlbumsHint(std::weak_ptr<FacebookAlbumsHintViewControllerDelegate> delegate) {
+  return std::make_shared<FacebookHintView>(
+      "Tap the albums whose photos you want painted, then start the slideshow.", [delegate] {
+        if (auto told = delegate.lock()) told->facebookAlbumsHintClosed();
+      });
+}
+
+std::shared_ptr<FacebookHintView> MakeFacebookErrorHint(std::weak_ptr<FacebookErrorHintViewControllerDelegate> delegate) {
+  return std::make_shared<FacebookHintView>(
+      "Your Facebook albums cannot be reached right now. Your own pictures are shown instead.", [delegate] {
+        if (auto told = delegate.lock()) told->facebookErrorHintClosed();
+      });
+}
+
+}  // namespace lumavista

@@ -1,0 +1,99 @@
+// The start panel shown over the demo slideshow: a short invitation and the select-images button, which
+// runs the Facebook start-up again from the panel (FacebookSessionHelper). On a splash start the button
+// hides for 30 seconds, after which the panel goes. Also the two hint bubbles the album chooser shows,
+// each with a close button.
+//
+// Main thread only.
+#pragma once
+
+#include <memory>
+#include <string_view>
+
+#include "app/albums/facebook_session_helper.h"
+#include "platform/runloop/timer.h"
+#include "platform/ui/view.h"
+#include "platform/widgets/button.h"
+#include "platform/widgets/label.h"
+
+namespace lumavista {
+
+class LoginView;
+
+class LoginViewDelegate {
+ public:
+  virtual ~LoginViewDelegate() = default;
+  virtual void stopPainting() = 0;
+  virtual void SplashScreenDismiss() = 0;
+  virtual void LoginViewShowingAlbumView(LoginView& panel) = 0;
+};
+
+class LoginView : public platform::ui::View, public FacebookSessionHelperDelegate {
+ public:
+  static constexpr platform::ui::Size kSize{420.0f, 190.0f};
+  static constexpr std::chrono::seconds kSplashSeconds{30};
+  static constexpr std::string_view kTitle = "Paint your own pictures";
+  static constexpr std::string_view kMessage =
+      "Choose photos from your Facebook albums or your own pictures, and watch them turn into paintings.";
+  static constexpr std::string_view kButtonTitle = "Select Images";
+
+  // `services` null: FacebookServices::shared().
+  explicit LoginView(platform::ui::Rect frame = platform::ui::Rect(platform::ui::Point{}, kSize),
+                     std::shared_ptr<FacebookServices> services = nullptr);
+
+  std::weak_ptr<LoginViewDelegate> delegate;
+  std::shared_ptr<FacebookSessionHelper> sessionConf;  // the helper the button made
+  bool isSelectImageClicked = false;
+
+  platform::ui::Button& selectimageORSlideshow() { return *button_; }
+
+  // The select-images button.
+  void selectImageBtnClicked();
+  // Hides the button and dismisses the panel after 30 seconds.
+  void splashscreen();
+  void Dismissloginview();
+
+  void showbutton() override;
+  void removePainitingConfig() override;
+
+  void drawRect(cairo_t* cr, platform::ui::Rect dirty) override;
+
+ private:
+  std::shared_ptr<FacebookServices> services_;
+  std::shared_ptr<platform::ui::Label> title_;
+  std::shared_ptr<platform::ui::Label> message_;
+  std::shared_ptr<platform::ui::Button> button_;
+  std::shared_ptr<platform::Timer> timer_;
+};
+
+// A hint bubble: its text and a close button that tells `closed`.
+class FacebookHintView : public platform::ui::View {
+ public:
+  static constexpr platform::ui::Size kSize{300.0f, 96.0f};
+  FacebookHintView(std::string_view text, std::function<void()> closed);
+  platform::ui::Button& closeButton() { return *close_; }
+  void closeButtonClicked();
+  void drawRect(cairo_t* cr, platform::ui::Rect dirty) override;
+
+ private:
+  std::function<void()> closed_;
+  std::shared_ptr<platform::ui::Button> close_;
+};
+
+class FacebookAlbumsHintViewControllerDelegate {
+ public:
+  virtual ~FacebookAlbumsHintViewControllerDelegate() = default;
+  virtual void facebookAlbumsHintClosed() = 0;
+};
+
+class FacebookErrorHintViewControllerDelegate {
+ public:
+  virtual ~FacebookErrorHintViewControllerDelegate() = default;
+  virtual void facebookErrorHintClosed() = 0;
+};
+
+// The bubble pointing at the Facebook albums.
+std::shared_ptr<FacebookHintView> MakeFacebookAlbumsHint(std::weak_ptr<FacebookAlbumsHintViewControllerDelegate> delegate);
+// The bubble saying the Facebook albums could not be reached.
+std::shared_ptr<FacebookHintView> MakeFacebookErrorHint(std::weak_ptr<FacebookErrorHintViewControllerDelegate> delegate);
+
+}  // namespace lumavista

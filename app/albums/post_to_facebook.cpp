@@ -1,0 +1,286 @@
+#include "app/albums/post_to_facebook.h"
+
+#include <cmath>
+#include <utility>
+
+#include "app/albums/facebook_helper.h"
+#include "app/shell/cache.h"
+#include "app/shell/reply_values.h"
+#include "platform/core/log.h"
+#include "platform/graphics/image_codec.h"
+#include "platform/ui/drawing.h"
+#include "platform/ui/window.h"
+
+namespace lumavista {
+
+using namespace platform::ui;
+
+namespace {
+
+AppConfig& Settings() { return FacebookServices::settings(); }
+
+}  // namespace
+
+// --- PostToFacebook ---
+
+PostToFacebook::PostToFacebook(std::shared_ptr<FacebookServices> services)
+    : services_(services ? std::move(services) : FacebookServices::shared()) {
+  if (!services_) services_ = std::make_shared<FacebookServices>();
+}
+
+std::string PostToFacebook::CaptionFor(std::string_view text, std::string_view page) {
+  return std::string(text) + "\n" + std::string(kCaptionLine) + std::string(page);
+}
+
+std::shared_ptr<TaggedFacebookRequest> PostToFacebook::makeRequest(int tag, std::string method) {
+  auto request = std::make_shared<TaggedFacebookRequest>();
+  request->method = std::move(method);
+  request->requestType = tag;
+  request->helperDelegate = shared_from_this();
+  request->delegate = shared_from_this();
+  return request;
+}
+
+void PostToFacebook::Post(platform::Image image) {
+  imagep = std::move(image);
+  if (const std::optional<std::string>& album = Settings().lumavistashowAlbumId; album && !album->empty()) {
+    UploadimageOnFacebook(*album);
+    return;
+  }
+  auto request = makeRequest(kFacebookCreateAlbum, "Photos.createAlbum");
+  request->params.emplace_back("name", std::string(kOwnAlbumName));
+  if (!services_->client) return fail(kFacebookCreateAlbum, platform::FacebookError::NoConnection());
+  services_->client->send(std::move(request));
+}
+
+void PostToFacebook::UploadimageOnFacebook(const std::string& album_id) {
+  if (!caption) caption = " ";
+  auto request = makeRequest(kFacebookUploadPhoto, "facebook.photos.upload");
+  request->params.emplace_back("aid", album_id);
+  request->params.emplace_back("caption", CaptionFor(*caption, services_->product_page));
+  std::vector<uint8_t> jpeg;
+  try {
+    jpeg = platform::EncodeJpeg(imagep, kJpegQuality);
+  } catch (const std::exception& error) {
+    platform::LogLine(std::string("The painting cannot be encoded for posting: ") + error.what());
+    return fail(kFacebookUploadPhoto, platform::FacebookError{platform::FacebookError::Kind::kRefused, 0, "no image"});
+  }
+  request->image = platform::HttpFilePart{"image", "painting.jpg", "image/jpeg", std::string(jpeg.begin(), jpeg.end())};
+  if (!services_->client) return fail(kFacebookUploadPhoto, platform::FacebookError::NoConnection());
+  services_->client->send(std::move(request));
+}
+
+void PostToFacebook::requestDidLoad(platform::FacebookRequest& request, const nlohmann::json& result) {
+  const auto* tagged = dynamic_cast<TaggedFacebookRequest*>(&request);
+  if (tagged == nullptr) return;
+  if (tagged->requestType == kFacebookCreateAlbum) {
+    const std::optional<std::string> aid = replyColumnText(result, "aid");
+    if (!aid || aid->empty()) {
+      return fail(kFacebookCreateAlbum,
+                  platform::FacebookError{platform::FacebookError::Kind::kBadReply, 0, "no album id in the reply"});
+    }
+    Settings().lumavistashowAlbumId = *aid;
+    UploadimageOnFacebook(*aid);
+  } else if (tagged->requestType == kFacebookUploadPhoto) {
+    if (delegate) delegate->ImageHasPostSuccessfully();
+  }
+}
+
+void PostToFacebook::requestDidFailWithError(platform::FacebookRequest& request, const platform::FacebookError& error) {
+  const auto* tagged = dynamic_cast<TaggedFacebookRequest*>(&request);
+  fail(tagged != nullptr ? tagged->requestType : kFacebookUploadPhoto, error);
+}
+
+void PostToFacebook::fail(int tag, const platform::FacebookError& error) {
+  const std::string described = "(" + std::to_string(error.code) + ") " + error.description;
+  platform::LogLine(tag == kFacebookCreateAlbum ? "error in album in creation   " + described + " "
+                                                : "error inpostingImage\t" + described + " ");
+  if (delegate) delegate->ErrorImagePost();
+}
+
+// --- FBShareViewController ---
+
+struct FBShareViewController::Outcome : PostToFacebookDelegate {
+  FBShareViewController* panel = nullptr;
+  void ImageHasPostSuccessfully() override {
+    if (panel) panel->ImageHasPostSuccessfully();
+  }
+  void ErrorImagePost() override {
+    if (panel) panel->ErrorImagePost();
+  }
+};
+
+namespace {
+constexpr float kMargin = 20.0f;
+constexpr Color kPlateColor = Color::rgb255(238, 240, 244);
+constexpr Color kHeaderColor = Color::rgb255(59, 89, 152);
+}  // namespace
+
+FBShareViewController::FBShareViewController(std::shared_ptr<FacebookServices> services)
+    : View(Rect(Point{}, kSize)),
+      services_(services ? std::move(services) : FacebookServices::shared()),
+      outcome_(std::make_shared<Outcome>()) {
+  if (!services_) services_ = std::make_shared<FacebookServices>();
+  outcome_->panel = this;
+  const float w = kSize.width;
+  makeParts(*this, kSize, Rect(kMargin, 56, w - 2 * kMargin, 300), 368, 414);
+  image_view_->setBackgroundColor(Color::gray(0.15f));
+  user_text_->setPlaceholder("Say something about this painting");
+
+  auto header = std::make_shared<Label>(Rect(kMargin, 10, w - 2 * kMargin, 26), "Post to Facebook");
+  header->setTextColor(Color::white());
+  header->setFont(Font::boldSystem(17.0f));
+  inner_->addSubview(header);
+
+  progress_indicator_ = std::make_shared<ActivityIndicator>(ActivityIndicatorStyle::kGray, Point{kMargin, 421});
+  inner_->addSubview(progress_indicator_);
+  progress_label_ = std::make_shared<Label>(Rect(kMargin + 28, 420, 200, 22), std::string(kProgressText));
+  progress_label_->setFont(Font::system(14.0f));
+  progress_label_->setTextColor(Color::gray(0.3f));
+  inner_->addSubview(progress_label_);
+
+
+  showProgress(false);
+}
+
+FBShareViewController::~FBShareViewController() {
+  outcome_->panel = nullptr;
+  if (auto shown = alert_.lock()) shown->dismiss();
+}
+
+void SharePanelParts::setPainting(platform::Image painting) {
+  painting_ = std::move(painting);
+  image_view_->setImage(Bitmap::fromImage(painting_));
+}
+
+void SharePanelParts::makeParts(View& owner, Size size, Rect picture, float text_y, float buttons_y) {
+  inner_ = std::make_shared<View>(Rect(Point{}, size));
+  owner.addSubview(inner_);
+  image_view_ = std::make_shared<ImageView>(picture);
+  image_view_->setContentMode(ContentMode::kAspectFit);
+  inner_->addSubview(image_view_);
+  user_text_ = std::make_shared<TextField>(Rect(kMargin, text_y, size.width - 2 * kMargin, TextField::kDefaultHeight));
+  inner_->addSubview(user_text_);
+  cancel_ = std::make_shared<Button>(ButtonType::kRoundedRect, Rect(size.width - kMargin - 210, buttons_y, 100, 36));
+  cancel_->setTitle("Cancel", ControlState::kNormal);
+  cancel_->addAction(kControlEventTouchUpInside, [this](Control&) { CancelShare(); });
+  inner_->addSubview(cancel_);
+  post_ = std::make_shared<Button>(ButtonType::kRoundedRect, Rect(size.width - kMargin - 100, buttons_y, 100, 36));
+  post_->setTitle("Post", ControlState::kNormal);
+  post_->setTitleFont(Font::boldSystem(16.0f));
+  post_->addAction(kControlEventTouchUpInside, [this](Control&) { FacebookShare(); });
+  inner_->addSubview(post_);
+}
+
+void SharePanelParts::startPost(const std::shared_ptr<FacebookServices>& services,
+                                std::shared_ptr<PostToFacebookDelegate> outcome) {
+  auto poster = std::make_shared<PostToFacebook>(services);
+  poster->caption = user_text_->text();
+  poster->delegate = std::move(outcome);
+  poster->Post(painting_);
+}
+
+Point FBShareViewController::centredOrigin(Size window, Size panel) {
+  return Point{std::ceil((window.width - panel.width) / 2.0f), std::ceil((window.height - panel.height) / 2.0f)};
+}
+
+void FBShareViewController::setControlsEnabled(bool enabled) {
+  post_->setEnabled(enabled);
+  user_text_->setEnabled(enabled);
+}
+
+void FBShareViewController::showProgress(bool shown) {
+  progress_label_->setHidden(!shown);
+  progress_indicator_->setHidden(!shown);
+  if (shown) {
+    progress_indicator_->startAnimating();
+  } else {
+    progress_indicator_->stopAnimating();
+  }
+}
+
+void FBShareViewController::FacebookShare() {
+  setControlsEnabled(false);
+  showProgress(true);
+  startPost(services_, outcome_);
+}
+
+void FBShareViewController::ImageHasPostSuccessfully() {
+  if (auto told = delegate.lock()) told->FBImageHasPost();
+  setHidden(true);
+  user_text_->setText(" ");
+  setControlsEnabled(true);
+  showProgress(false);
+}
+
+void FBShareViewController::CancelShare() {
+  setHidden(true);
+  setControlsEnabled(true);
+  showProgress(false);
+  if (auto told = delegate.lock()) told->FBErrorImagePost();
+}
+
+void FBShareViewController::ErrorImagePost() {
+  auto alert = std::make_shared<AlertView>(std::string(kAlertTitle), std::string(kAlertMessage),
+                                           std::vector<std::string>{"No Thanks", "OK"}, this);
+  alert_ = alert;
+  Window* shown_in = window();
+  if (shown_in == nullptr && services_->window) shown_in = services_->window();
+  if (shown_in != nullptr) alert->show(*shown_in);
+  setHidden(true);
+  if (shown_in == nullptr) alertViewClickedButton(*alert, 0);  // nobody can answer: as "No Thanks"
+}
+
+void FBShareViewController::alertViewClickedButton(AlertView&, int index) {
+  if (index == 1) {
+    setControlsEnabled(true);
+    showProgress(false);
+    setHidden(false);
+  } else if (index == 0) {
+    // "No Thanks" gives the share up as Cancel does, so the controls and the screen are not left waiting.
+    CancelShare();
+  }
+}
+
+void FBShareViewController::drawRect(cairo_t* cr, Rect) {
+  fillRoundedRect(cr, bounds(), 12.0f, kPlateColor);
+  fillRoundedRect(cr, Rect(0, 0, kSize.width, 46), 12.0f, kHeaderColor);
+  fillRect(cr, Rect(0, 30, kSize.width, 16), kHeaderColor);
+}
+
+// --- FacebookshareView ---
+
+struct FacebookshareView::Outcome : PostToFacebookDelegate {
+  FacebookshareView* view = nullptr;
+  void ImageHasPostSuccessfully() override {
+    if (view) view->ImageHasPostSuccessfully();
+  }
+};
+
+FacebookshareView::FacebookshareView(Rect frame, std::shared_ptr<FacebookServices> services)
+    : View(frame),
+      services_(services ? std::move(services) : FacebookServices::shared()),
+      outcome_(std::make_shared<Outcome>()) {
+  if (!services_) services_ = std::make_shared<FacebookServices>();
+  outcome_->view = this;
+  setOpaque(false);
+  const Size size = frame.size;
+  makeParts(*this, size, Rect(kMargin, kMargin, size.width - 2 * kMargin, size.height - 120), size.height - 92,
+            size.height - 48);
+}
+
+FacebookshareView::~FacebookshareView() { outcome_->view = nullptr; }
+
+void FacebookshareView::FacebookShare() { startPost(services_, outcome_); }
+
+void FacebookshareView::ImageHasPostSuccessfully() {
+  if (auto told = delegate.lock()) told->ImageHasPost();
+  setHidden(true);
+}
+
+void FacebookshareView::CancelShare() {
+  setHidden(true);
+  if (auto told = delegate.lock()) told->ImageHasPost();
+}
+
+}  // namespace lumavista

@@ -1,0 +1,191 @@
+// Posting a painting to Facebook, and the share panel the slideshow screen shows for it.
+//
+// Every photo goes into the application's own album, "Ombrix Lumavista Show Photos". The poster uploads
+// into the album whose id the album query stored; without one it first creates the album (tag 8), stores
+// its id for the rest of the run, and then uploads (tag 9) the painting as a JPEG with the caption: the
+// user's text (a single blank when none), a line break, and "Ombrix Lumavista Show app available at "
+// with the product's web page. There is no look-up of the album by name.
+//
+// The share panel shows the painting and a caption field; Post disables its controls and shows progress
+// while the poster runs. Success hides the panel, empties the caption and tells the slideshow screen;
+// Cancel hides it and tells the screen the share was given up; a failure hides it behind the alert
+// "Error posting photo", whose "OK" brings the panel back for another try and whose "No Thanks" does what
+// Cancel does. Where the panel sits is the slideshow screen's affair: centredOrigin() gives the place
+// for a window size.
+//
+// Main thread only; replies arrive on the main run loop.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "app/albums/facebook_request.h"
+#include "app/albums/facebook_services.h"
+#include "platform/graphics/image.h"
+#include "platform/widgets/activity_indicator.h"
+#include "platform/widgets/alert.h"
+#include "platform/widgets/button.h"
+#include "platform/widgets/image_view.h"
+#include "platform/widgets/label.h"
+#include "platform/widgets/text_field.h"
+
+namespace lumavista {
+
+class PostToFacebookDelegate {
+ public:
+  virtual ~PostToFacebookDelegate() = default;
+  virtual void ImageHasPostSuccessfully() {}
+  virtual void ErrorImagePost() {}
+};
+
+class PostToFacebook : public platform::FacebookRequestDelegate,
+                       public FacebookHelperDelegate,
+                       public std::enable_shared_from_this<PostToFacebook> {
+ public:
+  static constexpr std::string_view kCaptionLine = "Ombrix Lumavista Show app available at ";
+  static constexpr int kJpegQuality = 90;
+
+  // `services` null: FacebookServices::shared(). Must be owned by a shared_ptr; its requests hold it.
+  explicit PostToFacebook(std::shared_ptr<FacebookServices> services = nullptr);
+
+  platform::Image imagep;
+  std::optional<std::string> caption;
+  std::shared_ptr<PostToFacebookDelegate> delegate;
+
+  // Posts `image` with `caption`; the outcome reaches the delegate.
+  void Post(platform::Image image);
+  void UploadimageOnFacebook(const std::string& album_id);
+
+  // The caption sent for the user's text `text` and the product page `page`.
+  static std::string CaptionFor(std::string_view text, std::string_view page);
+
+  void requestDidLoad(platform::FacebookRequest& request, const nlohmann::json& result) override;
+  void requestDidFailWithError(platform::FacebookRequest& request, const platform::FacebookError& error) override;
+
+ private:
+  std::shared_ptr<TaggedFacebookRequest> makeRequest(int tag, std::string method);
+  void fail(int tag, const platform::FacebookError& error);
+
+  std::shared_ptr<FacebookServices> services_;
+};
+
+// What both share views are made of: the inner plate with the painting, the caption field and the Cancel
+// and Post buttons, and the painting to post.
+class SharePanelParts {
+ public:
+  virtual ~SharePanelParts() = default;
+
+  platform::ui::ImageView& imageView() { return *image_view_; }
+  platform::ui::Button& post() { return *post_; }
+  platform::ui::Button& cancel() { return *cancel_; }
+  platform::ui::TextField& userText() { return *user_text_; }
+  platform::ui::View& intrnal() { return *inner_; }
+
+  // The painting to post; shown in the image view.
+  void setPainting(platform::Image painting);
+  const platform::Image& painting() const { return painting_; }
+
+  virtual void FacebookShare() = 0;
+  virtual void CancelShare() = 0;
+
+ protected:
+  // Makes the parts in `owner` (`size`): the picture in `picture`, the caption field `text_y` from the top
+  // and the buttons at the right, `buttons_y` from the top; the buttons run FacebookShare and CancelShare.
+  void makeParts(platform::ui::View& owner, platform::ui::Size size, platform::ui::Rect picture, float text_y,
+                 float buttons_y);
+  // Starts a poster of the caption and the painting that reports to `outcome`.
+  void startPost(const std::shared_ptr<FacebookServices>& services, std::shared_ptr<PostToFacebookDelegate> outcome);
+
+  platform::Image painting_;
+  std::shared_ptr<platform::ui::View> inner_;
+  std::shared_ptr<platform::ui::ImageView> image_view_;
+  std::shared_ptr<platform::ui::Button> post_;
+  std::shared_ptr<platform::ui::Button> cancel_;
+  std::shared_ptr<platform::ui::TextField> user_text_;
+};
+
+class FBShareViewDelegate {
+ public:
+  virtual ~FBShareViewDelegate() = default;
+  virtual void FBImageHasPost() = 0;
+  virtual void FBErrorImagePost() = 0;
+};
+
+// The share panel. The view is the whole panel; `intrnal` is its inner plate.
+class FBShareViewController : public platform::ui::View,
+                              public SharePanelParts,
+                              public PostToFacebookDelegate,
+                              public platform::ui::AlertViewDelegate {
+ public:
+  static constexpr platform::ui::Size kSize{540.0f, 470.0f};
+  static constexpr std::string_view kAlertTitle = "Error posting photo";
+  static constexpr std::string_view kAlertMessage =
+      "Error while posting photo. Please check your internet connection.\nTap OK to try again..\n";
+  static constexpr std::string_view kProgressText = "Posting to Facebook\u2026";
+
+  // `services` null: FacebookServices::shared().
+  explicit FBShareViewController(std::shared_ptr<FacebookServices> services = nullptr);
+  ~FBShareViewController() override;
+
+  std::weak_ptr<FBShareViewDelegate> delegate;
+
+  platform::ui::Label& progressLabel() { return *progress_label_; }
+  platform::ui::ActivityIndicator& progressIndicator() { return *progress_indicator_; }
+  // The alert of the last failure, while up.
+  std::shared_ptr<platform::ui::AlertView> alert() const { return alert_.lock(); }
+
+  // Where the panel's origin goes in a window of `window` size: centred (whole points, rounded up).
+  static platform::ui::Point centredOrigin(platform::ui::Size window, platform::ui::Size panel = kSize);
+
+  void FacebookShare() override;
+  void CancelShare() override;
+  void ImageHasPostSuccessfully() override;
+  void ErrorImagePost() override;
+  void alertViewClickedButton(platform::ui::AlertView& alert, int index) override;
+
+  void drawRect(cairo_t* cr, platform::ui::Rect dirty) override;
+
+ private:
+  void setControlsEnabled(bool enabled);
+  void showProgress(bool shown);
+
+  // Hands the poster's outcome to the panel while the panel lives.
+  struct Outcome;
+
+  std::shared_ptr<FacebookServices> services_;
+  std::shared_ptr<Outcome> outcome_;
+  std::shared_ptr<platform::ui::Label> progress_label_;
+  std::shared_ptr<platform::ui::ActivityIndicator> progress_indicator_;
+  std::weak_ptr<platform::ui::AlertView> alert_;
+};
+
+class FacebookshareDelegate {
+ public:
+  virtual ~FacebookshareDelegate() = default;
+  virtual void ImageHasPost() = 0;
+};
+
+// A reduced share view without progress or retry: Post posts without touching a control; a success or
+// Cancel hides the view and tells the delegate ImageHasPost. No screen shows it. It is not opaque and
+// draws nothing itself.
+class FacebookshareView : public platform::ui::View, public SharePanelParts, public PostToFacebookDelegate {
+ public:
+  explicit FacebookshareView(platform::ui::Rect frame, std::shared_ptr<FacebookServices> services = nullptr);
+  ~FacebookshareView() override;
+
+  std::weak_ptr<FacebookshareDelegate> delegate;
+
+  void FacebookShare() override;
+  void CancelShare() override;
+  void ImageHasPostSuccessfully() override;
+
+ private:
+  struct Outcome;
+
+  std::shared_ptr<FacebookServices> services_;
+  std::shared_ptr<Outcome> outcome_;
+};
+
+}  // namespace lumavista

@@ -1,0 +1,284 @@
+// Posting a painting: the first post creates the application's album and then uploads into it, later
+// posts upload only; the share panel's progress, alert, retry and give-up paths; and the pictures of
+// the start panel, the login area and the share panel. Requests go to the fake Facebook server on
+// 127.0.0.1.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/albums/facebook_helper.h"
+#include "app/albums/login_view.h"
+#include "app/albums/nav_login_view.h"
+#include "app/albums/post_to_facebook.h"
+#include "app/shell/tests/app_fixture.h"
+#include "platform/facebook/tests/fake_facebook_server.h"
+#include "platform/graphics/image_codec.h"
+#include "platform/services/curl_http_client.h"
+#include "platform/services/tests/service_fixtures.h"
+#include "platform/widgets/tests/widget_test_support.h"
+
+namespace lumavista {
+namespace {
+
+using fixture::FakeFacebookServer;
+using namespace platform::ui;
+
+struct ShareRecorder : FBShareViewDelegate {
+  std::vector<std::string> heard;
+  void FBImageHasPost() override { heard.push_back("posted"); }
+  void FBErrorImagePost() override { heard.push_back("given up"); }
+};
+
+Point Centre(Rect rect) { return Point{rect.midX(), rect.midY()}; }
+
+// A small painting: a sky over a field.
+platform::Image Painting(int32_t width = 320, int32_t height = 240) {
+  platform::PixelBuffer pixels(width, height);
+  for (int32_t y = 0; y < height; ++y)
+    for (int32_t x = 0; x < width; ++x)
+      pixels.Row(y)[x] = y < height * 3 / 5 ? 0x5B8FD0u + static_cast<uint32_t>(y / 4) : 0x4F8A2Bu + static_cast<uint32_t>((x / 8) % 3) * 0x0A0A00u;
+  return platform::Image(std::move(pixels));
+}
+
+class FacebookPostTest : public testing::AppDataTest {
+ protected:
+  void SetUp() override {
+    AppDataTest::SetUp();
+    session->setLogin(FakeFacebookServer::kLoginUid, "session-31d7", 0);
+    server.RequireSecret("secret-9c41");
+    server.RequireSessionKey("session-31d7");
+    services->client = &client;
+    services->sessions = &sessions;
+    services->product_page = "https://lumavista.example/show";
+    services->window = [this] { return &screen.window; };
+    FacebookServices::install(services);
+    FacebookHelper::installSharedServices(&client, &FacebookServices::settings());
+    panel = std::make_shared<FBShareViewController>(services);
+    panel->delegate = recorder;
+    panel->setPainting(Painting());
+    const Point origin = FBShareViewController::centredOrigin(screen.window.size());
+    panel->setFrame(Rect(origin, FBShareViewController::kSize));
+    screen.root->addSubview(panel);
+  }
+  void TearDown() override {
+    panel.reset();
+    FacebookServices::install(nullptr);
+    FacebookHelper::installSharedServices(nullptr, nullptr);
+    AppDataTest::TearDown();
+  }
+
+  std::vector<fixture::FakeFacebookCall> Posts() {
+    std::vector<fixture::FakeFacebookCall> posts;
+    for (auto& call : server.Calls())
+      if (call.method() == "Photos.createAlbum" || call.method() == "facebook.photos.upload") posts.push_back(call);
+    return posts;
+  }
+
+  FakeFacebookServer server;
+  fixture::MainQueue main;
+  platform::CurlHttpClient http{main.Poster()};
+  std::shared_ptr<platform::FacebookSession> session = std::make_shared<platform::FacebookSession>("key-5be0", "secret-9c41");
+  platform::FacebookClient client{http, server.ApiUrl(), session, main.Poster()};
+  platform::FacebookSessions sessions{session, platform::FacebookSessionStore("/nonexistent/none"), true, {}};
+  std::shared_ptr<FacebookServices> services = std::make_shared<FacebookServices>();
+  widget_test::Screen screen{Size{1024, 768}};
+  std::shared_ptr<FBShareViewController> panel;
+  std::shared_ptr<ShareRecorder> recorder = std::make_shared<ShareRecorder>();
+};
+
+TEST_F(FacebookPostTest, TheFirstPostCreatesTheAlbumThenUploadsAndTheSecondUploadsOnly) {
+  panel->userText().setText("Our garden");
+  panel->FacebookShare();
+  EXPECT_FALSE(panel->post().enabled());
+  EXPECT_FALSE(panel->userText().enabled());
+  EXPECT_FALSE(panel->progressLabel().hidden());
+  EXPECT_TRUE(panel->progressIndicator().isAnimating());
+  ASSERT_TRUE(main.RunUntil([&] { return !recorder->heard.empty(); }));
+  EXPECT_EQ(recorder->heard, std::vector<std::string>{"posted"});
+
+  auto posts = Posts();
+  ASSERT_EQ(posts.size(), 2u);
+  EXPECT_EQ(posts[0].method(), "Photos.createAlbum");
+  EXPECT_EQ(posts[0].field("name"), "Ombrix Lumavista Show Photos");
+  EXPECT_EQ(posts[1].method(), "facebook.photos.upload");
+  EXPECT_EQ(posts[1].field("aid"), "99") << "into the album just made";
+  EXPECT_EQ(posts[1].field("caption"), "Our garden\nOmbrix Lumavista Show app available at https://lumavista.example/show");
+  ASSERT_EQ(posts[1].files.size(), 1u);
+  EXPECT_EQ(posts[1].files[0].name, "image");
+  EXPECT_EQ(posts[1].files[0].content_type, "image/jpeg");
+  const platform::Image sent = platform::DecodeImage(std::span<const uint8_t>(
+      reinterpret_cast<const uint8_t*>(posts[1].files[0].data.data()), posts[1].files[0].data.size()));
+  EXPECT_EQ(sent.width(), 320);
+  EXPECT_EQ(FacebookServices::settings().lumavistashowAlbumId, "99");
+  EXPECT_TRUE(panel->hidden());
+  EXPECT_EQ(panel->userText().text(), " ");
+  EXPECT_TRUE(panel->post().enabled());
+  EXPECT_TRUE(panel->progressLabel().hidden());
+
+  server.ClearCalls();
+  panel->setHidden(false);
+  panel->userText().setText("");
+  panel->FacebookShare();
+  ASSERT_TRUE(main.RunUntil([&] { return recorder->heard.size() == 2; }));
+  posts = Posts();
+  ASSERT_EQ(posts.size(), 1u);
+  EXPECT_EQ(posts[0].method(), "facebook.photos.upload");
+  EXPECT_EQ(posts[0].field("aid"), "99");
+  EXPECT_EQ(posts[0].field("caption"), "\nOmbrix Lumavista Show app available at https://lumavista.example/show");
+}
+
+TEST_F(FacebookPostTest, AnAlbumFoundByTheAlbumQueryIsUsedAndAnEmptyCaptionIsABlank) {
+  auto poster = std::make_shared<PostToFacebook>(services);
+  struct Heard : PostToFacebookDelegate {
+    int posted = 0;
+    void ImageHasPostSuccessfully() override { ++posted; }
+  };
+  auto heard = std::make_shared<Heard>();
+  poster->delegate = heard;
+  FacebookServices::settings().lumavistashowAlbumId = "13";
+  poster->Post(Painting(64, 48));
+  poster.reset();  // the requests keep it alive
+  ASSERT_TRUE(main.RunUntil([&] { return heard->posted == 1; }));
+  const auto posts = Posts();
+  ASSERT_EQ(posts.size(), 1u);
+  EXPECT_EQ(posts[0].field("aid"), "13");
+  EXPECT_EQ(posts[0].field("caption"), " \nOmbrix Lumavista Show app available at https://lumavista.example/show");
+}
+
+TEST_F(FacebookPostTest, AFailedUploadShowsTheAlertAndOKLetsTheUserRetry) {
+  FacebookServices::settings().lumavistashowAlbumId = "13";
+  server.Inject("facebook.photos.upload", fixture::FakeFacebookFailure::Http500());
+  fixture::LogCapture log;
+  panel->FacebookShare();
+  ASSERT_TRUE(main.RunUntil([&] { return panel->alert() != nullptr; }));
+  EXPECT_TRUE(log.Contains("error inpostingImage"));
+  EXPECT_FALSE(log.Contains("session-31d7"));
+  auto alert = panel->alert();
+  EXPECT_EQ(alert->title(), "Error posting photo");
+  EXPECT_EQ(alert->message(), "Error while posting photo. Please check your internet connection.\nTap OK to try again..\n");
+  EXPECT_EQ(alert->buttonTitle(0), "No Thanks");
+  EXPECT_EQ(alert->buttonTitle(1), "OK");
+  EXPECT_TRUE(panel->hidden());
+  EXPECT_TRUE(recorder->heard.empty());
+  widget_test::Screen::saveWindow(screen.window, "share_panel_alert.png");
+
+  screen.tap(Centre(alert->convertRect(alert->buttonRect(1), nullptr)));
+  EXPECT_FALSE(alert->isVisible());
+  EXPECT_FALSE(panel->hidden());
+  EXPECT_TRUE(panel->post().enabled());
+  EXPECT_TRUE(panel->progressLabel().hidden());
+
+  server.Heal("facebook.photos.upload");
+  panel->FacebookShare();
+  ASSERT_TRUE(main.RunUntil([&] { return !recorder->heard.empty(); }));
+  EXPECT_EQ(recorder->heard, std::vector<std::string>{"posted"});
+}
+
+TEST_F(FacebookPostTest, NoThanksAfterAFailureGivesTheShareUpAsCancelDoes) {
+  FacebookServices::settings().lumavistashowAlbumId = "13";
+  server.Inject("facebook.photos.upload", fixture::FakeFacebookFailure::ErrorJson(1, "Unknown error"));
+  panel->FacebookShare();
+  ASSERT_TRUE(main.RunUntil([&] { return panel->alert() != nullptr; }));
+  auto alert = panel->alert();
+  screen.window.display();  // lays the alert's buttons out
+  screen.tap(Centre(alert->convertRect(alert->buttonRect(0), nullptr)));
+  EXPECT_TRUE(panel->hidden());
+  EXPECT_TRUE(panel->post().enabled());
+  EXPECT_TRUE(panel->userText().enabled());
+  EXPECT_TRUE(panel->progressLabel().hidden());
+  EXPECT_TRUE(panel->progressIndicator().hidden());
+  EXPECT_EQ(recorder->heard, std::vector<std::string>{"given up"});
+}
+
+TEST_F(FacebookPostTest, CancelDuringPostingHidesThePanelAndTellsTheScreenAtOnce) {
+  server.Inject("Photos.createAlbum", fixture::FakeFacebookFailure::Delay(200));
+  panel->FacebookShare();
+  panel->cancel().sendActions(kControlEventTouchUpInside);
+  EXPECT_TRUE(panel->hidden());
+  EXPECT_TRUE(panel->post().enabled());
+  EXPECT_EQ(recorder->heard, std::vector<std::string>{"given up"});
+  ASSERT_TRUE(main.RunUntil([&] { return recorder->heard.size() == 2; }));
+  EXPECT_EQ(recorder->heard.back(), "posted") << "the post under way still reports";
+}
+
+TEST_F(FacebookPostTest, TheReducedShareViewPostsAndHidesOnSuccessAndOnCancel) {
+  struct Heard : FacebookshareDelegate {
+    int posts = 0;
+    void ImageHasPost() override { ++posts; }
+  };
+  auto heard = std::make_shared<Heard>();
+  auto view = std::make_shared<FacebookshareView>(Rect(0, 0, 400, 360), services);
+  view->delegate = heard;
+  view->setPainting(Painting(64, 48));
+  FacebookServices::settings().lumavistashowAlbumId = "13";
+  view->post().sendActions(kControlEventTouchUpInside);
+  EXPECT_TRUE(view->post().enabled()) << "it touches no control";
+  ASSERT_TRUE(main.RunUntil([&] { return heard->posts == 1; }));
+  EXPECT_TRUE(view->hidden());
+  view->setHidden(false);
+  view->cancel().sendActions(kControlEventTouchUpInside);
+  EXPECT_TRUE(view->hidden());
+  EXPECT_EQ(heard->posts, 2);
+  EXPECT_FALSE(view->opaque());
+}
+
+TEST_F(FacebookPostTest, ThePanelIsCentredInTheWindow) {
+  EXPECT_EQ(FBShareViewController::centredOrigin(Size{1024, 768}), (Point{242, 149}));
+  EXPECT_EQ(FBShareViewController::centredOrigin(Size{768, 1024}), (Point{114, 277}));
+  EXPECT_EQ(FBShareViewController::centredOrigin(Size{1023, 767}, Size{540, 470}), (Point{242, 149}));
+}
+
+// The pictures in docs/: the start panel over a demo photograph, the login area in the bar (guest and
+// greeted), the share panel while it posts.
+TEST_F(FacebookPostTest, PicturesOfThePanels) {
+  panel->removeFromSuperview();
+  {
+    widget_test::Screen start{Size{1024, 768}};
+    auto photo = std::make_shared<ImageView>(
+        Rect(0, 0, 1024, 768), Bitmap::fromPngFile(std::string(TINVOLO_SOURCE_ROOT) + "/resources/demo/chelsea.png"));
+    start.root->addSubview(photo);
+    auto login = std::make_shared<LoginView>(Rect(Point{302, 289}, LoginView::kSize), services);
+    start.root->addSubview(login);
+    auto waiting = platform::MakeLoginWaitingPanel([] {});
+    waiting->setFrame(Rect(Point{362, 520}, waiting->frame().size));
+    start.root->addSubview(waiting);
+    start.save("start_panel.png");
+  }
+  {
+    widget_test::Screen bar{Size{620, 88}};
+    bar.root->setBackgroundColor(Color::rgb255(34, 38, 46));
+    session->clearLogin();
+    auto guest = std::make_shared<NavLoginView>(Rect(5, 0, 300, 44), services);
+    bar.root->addSubview(guest);
+    session->setLogin(FakeFacebookServer::kLoginUid, "session-31d7", 0);
+    FacebookServices::settings().loginUser = User{FakeFacebookServer::kLoginUid, "Ada"};
+    auto named = std::make_shared<NavLoginView>(Rect(5, 44, 300, 44), services);
+    bar.root->addSubview(named);
+    auto longer = std::make_shared<NavLoginView>(Rect(310, 0, 300, 44), services);
+    FacebookServices::settings().loginUser = User{FakeFacebookServer::kLoginUid, "Maximiliana-Theodora Wolkenstein"};
+    longer->FacebookHelperDidReceivedData(std::monostate{}, kFacebookUserDetails);
+    bar.root->addSubview(longer);
+    main.RunUntil([] { return false; }, 0.5);
+    bar.save("nav_login_area.png");
+  }
+  {
+    widget_test::Screen share{Size{1024, 768}};
+    share.root->setBackgroundColor(Color::gray(0.25f));
+    auto shown = std::make_shared<FBShareViewController>(services);
+    shown->setPainting(platform::DecodeImageFile(std::string(TINVOLO_SOURCE_ROOT) + "/resources/demo/coffee.png"));
+    shown->setFrame(Rect(FBShareViewController::centredOrigin(share.window.size()), FBShareViewController::kSize));
+    shown->userText().setText("Morning coffee, in oils");
+    // As it looks while posting.
+    shown->post().setEnabled(false);
+    shown->userText().setEnabled(false);
+    shown->progressLabel().setHidden(false);
+    shown->progressIndicator().setHidden(false);
+    share.root->addSubview(shown);
+    share.save("share_panel.png");
+  }
+}
+
+}  // namespace
+}  // namespace lumavista
