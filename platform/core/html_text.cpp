@@ -143,9 +143,9 @@ class Builder {
  private:
   void FlushSpace(std::string& chunk) {
     pending_space_ = false;
-    if (at_line_start_) return;
-    // A space before a link's first word stays outside the link.
-    if (chunk.empty() && in_link_ && !link_begin_) {
+    if (at_line_start_ && chunk.empty()) return;
+    // A space before a run's first word keeps out of its style (and out of a link).
+    if (chunk.empty()) {
       Append(" ", false);
       return;
     }
