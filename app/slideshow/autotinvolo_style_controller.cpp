@@ -16,10 +16,10 @@ using namespace platform::ui;
 namespace {
 
 using S = AutotinvoloStyleSettings;
-using LoopGetter = int32_t (S::*)() const;
-using LoopSetter = void (S::*)(int32_t);
-using BatchGetter = float (S::*)() const;
-using BatchSetter = void (S::*)(float);
+using LoopGetter = int32_t (*)(S const&);
+using LoopSetter = void (*)(S&, int32_t);
+using BatchGetter = float (*)(S const&);
+using BatchSetter = void (*)(S&, float);
 
 // One style's values: its loop values (as many as it has), then its batch start and step.
 struct StyleValues {
@@ -32,10 +32,11 @@ struct StyleValues {
   BatchSetter set_step;
 };
 
-#define LUMAVISTA_LOOP_GET(s, n) &S::s##PaintingLoop##n
-#define LUMAVISTA_LOOP_SET(S_, n) &S::set##S_##PaintingLoop##n
-#define LUMAVISTA_BATCH(s, S_) &S::s##PaintingBatchStart, &S::set##S_##PaintingBatchStart, &S::s##PaintingBatchStep, \
-                               &S::set##S_##PaintingBatchStep
+#define LUMAVISTA_LOOP_GET(s, n) [](S const& v) { return v.s##PaintingLoop##n(); }
+#define LUMAVISTA_LOOP_SET(S_, n) [](S& v, int32_t x) { v.set##S_##PaintingLoop##n(x); }
+#define LUMAVISTA_BATCH(s, S_)                                                                               \
+  [](S const& v) { return v.s##PaintingBatchStart(); }, [](S& v, float x) { v.set##S_##PaintingBatchStart(x); }, \
+      [](S const& v) { return v.s##PaintingBatchStep(); }, [](S& v, float x) { v.set##S_##PaintingBatchStep(x); }
 
 // In segment (block) order.
 const StyleValues kStyles[AutotinvoloStyleController::kStyleCount] = {
@@ -176,7 +177,7 @@ void AutotinvoloStyleController::loadView() {
     panel->addSubview(loop_fields_[static_cast<size_t>(i)]);
   }
 
-  panel->addSubview(FieldLabel(Rect(15, 122, 210, 18), "Whole-canvas refresh from (%)"));
+  panel->addSubview(FieldLabel(Rect(15, 122, 210, 18), "Full refresh from (%)"));
   panel->addSubview(FieldLabel(Rect(245, 122, 210, 18), "Then every (%)"));
   batch_start_ = NumberField(Rect(15, 144, 90, 31));
   batch_step_ = NumberField(Rect(245, 144, 90, 31));
@@ -240,10 +241,10 @@ void AutotinvoloStyleController::storeFields(int style) {
   StyleValues const& values = kStyles[style];
   S& settings = *settings_;
   for (int i = 0; i < values.loops; ++i) {
-    (settings.*values.set[i])(LoopValueFromText(loop_fields_[static_cast<size_t>(i)]->text()));
+    values.set[i](settings, LoopValueFromText(loop_fields_[static_cast<size_t>(i)]->text()));
   }
-  (settings.*values.set_start)(BatchValueFromText(batch_start_->text()));
-  (settings.*values.set_step)(BatchValueFromText(batch_step_->text()));
+  values.set_start(settings, BatchValueFromText(batch_start_->text()));
+  values.set_step(settings, BatchValueFromText(batch_step_->text()));
 }
 
 void AutotinvoloStyleController::styleSelectorChanged() { updateTextFields(); }
@@ -261,10 +262,10 @@ void AutotinvoloStyleController::updateTextFields() {
     const bool used = i < values.loops;
     field.setHidden(!used);
     // A hidden field keeps its old text.
-    if (used) field.setText(LoopText((settings.*values.get[i])()));
+    if (used) field.setText(LoopText(values.get[i](settings)));
   }
-  batch_start_->setText(BatchText((settings.*values.start)()));
-  batch_step_->setText(BatchText((settings.*values.step)()));
+  batch_start_->setText(BatchText(values.start(settings)));
+  batch_step_->setText(BatchText(values.step(settings)));
 }
 
 void AutotinvoloStyleController::preserveCurrentStyle() {
