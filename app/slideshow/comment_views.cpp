@@ -243,7 +243,9 @@ Size CommentView::getSize() {
 void CommentView::Configure() {
   initImages();
   const Rect b = bounds();
-  table_ = std::make_shared<TableView>(Rect(10, 30, b.width() - 20, b.height() - 60), TableStyle::kGrouped);
+  // Plain rather than grouped: a grouped table's rows stand in from its sides, and the rows draw their text
+  // from x 10 over the cell width (the table's width less 20), so they must span the table to show it whole.
+  table_ = std::make_shared<TableView>(Rect(10, 30, b.width() - 20, b.height() - 60), TableStyle::kPlain);
   table_->setTableDelegate(this);
   table_->setDataSource(this);
   addSubview(table_);
