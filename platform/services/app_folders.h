@@ -19,6 +19,9 @@ struct AppFolders {
   std::filesystem::path Documents() const { return data / "Documents"; }
   // The configuration file (settings the owner of the installation gives; see configuration.h).
   std::filesystem::path ConfigurationFile() const { return data / "lumavista-show.conf"; }
+  // Mail the application prepared for the user's mail program: one folder per message (created when a
+  // mail is made, not by CreateAppFolders).
+  std::filesystem::path Outbox() const { return data / "Outbox"; }
 };
 
 // Makes `folder` the data folder (tests, or a command-line option). An empty path goes back to the

@@ -26,6 +26,7 @@ namespace platform {
   X(feedback_address, "mail.feedback_address", false)         \
   X(support_address, "mail.support_address", false)           \
   X(product_page, "product.web_page", false)                  \
+  X(desktop_product_page, "product.desktop_painting_page", false) \
   X(review_page, "product.review_page", false)                \
   X(report_host, "report.host", false)                        \
   X(report_source_id, "report.source_id", false)              \

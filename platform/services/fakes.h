@@ -10,6 +10,7 @@
 #include "platform/services/connection_probe.h"
 #include "platform/services/http.h"
 #include "platform/services/opener.h"
+#include "platform/services/process_launcher.h"
 
 namespace platform {
 
@@ -27,6 +28,32 @@ class FakeOpener : public Opener {
   bool succeed = true;  // what the next calls answer (a refused link answers false anyway)
   std::vector<std::string> links;
   std::vector<MailDraft> mails;
+};
+
+// Records what it is asked to start; the test ends a program with Finish.
+class FakeProcessLauncher : public ProcessLauncher {
+ public:
+  struct Launched {
+    std::string program;
+    std::vector<std::string> arguments;
+    Finished finished;
+  };
+
+  bool IsAvailable(const std::string& program) override { return available && !program.empty(); }
+  bool Launch(const std::string& program, const std::vector<std::string>& arguments, Finished finished) override {
+    if (!starts) return false;
+    launched.push_back(Launched{program, arguments, std::move(finished)});
+    return true;
+  }
+  // The program started `index`-th ends with `status`: its completion runs now.
+  void Finish(size_t index, int status) {
+    Finished finished = std::move(launched.at(index).finished);
+    if (finished) finished(status);
+  }
+
+  bool available = true;  // what IsAvailable answers
+  bool starts = true;     // whether Launch starts the program
+  std::vector<Launched> launched;
 };
 
 class FakeConnectionProbe : public ConnectionProbe {

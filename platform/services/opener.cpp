@@ -1,7 +1,5 @@
 #include "platform/services/opener.h"
 
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -9,11 +7,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <system_error>
 
 #include "platform/core/log.h"
-
-extern char** environ;
+#include "platform/services/process_launcher.h"
 
 namespace platform {
 namespace {
@@ -30,15 +26,14 @@ std::string Lower(std::string text) {
   return text;
 }
 
-// A plain address: one "@" with text on both sides, no blanks or controls, not read as an option.
+}  // namespace
+
 bool IsMailAddress(const std::string& address) {
   const size_t at = address.find('@');
   return !address.empty() && address.front() != '-' && at != std::string::npos && at > 0 && at + 1 < address.size() &&
          address.find('@', at + 1) == std::string::npos && !HasBlankOrControl(address) &&
          address.find_first_of("<>,;:\"'\\") == std::string::npos;
 }
-
-}  // namespace
 
 std::string LinkRefusal(const std::string& url) {
   const size_t colon = url.find(':');
@@ -97,21 +92,10 @@ bool DesktopOpener::ComposeMail(const MailDraft& mail) {
 
 bool DesktopOpener::Spawn(const std::string& program, const std::vector<std::string>& arguments) {
   CollectFinished();
-  std::vector<char*> argv;
-  argv.reserve(arguments.size() + 2);
-  argv.push_back(const_cast<char*>(program.c_str()));
-  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-  argv.push_back(nullptr);
-
-  // The program reads nothing of ours: its standard input is /dev/null.
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  pid_t pid = 0;
-  const int error = posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (error != 0) {
-    LogLine("cannot start " + program + ": " + std::system_category().message(error));
+  std::string error;
+  const pid_t pid = SpawnWithoutShell(program, arguments, error);
+  if (pid < 0) {
+    LogLine("cannot start " + program + ": " + error);
     return false;
   }
   children_.push_back(pid);

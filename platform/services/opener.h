@@ -36,6 +36,10 @@ class Opener {
 // case), and it must hold no blank or control character.
 std::string LinkRefusal(const std::string& url);
 
+// A plain mail address: one "@" with text on both sides, no blanks or controls, none of <>,;:"'\, and
+// not starting with "-" (so a program never reads it as an option).
+bool IsMailAddress(const std::string& address);
+
 class DesktopOpener : public Opener {
  public:
   struct Programs {

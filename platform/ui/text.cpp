@@ -254,6 +254,18 @@ Size drawMarkup(cairo_t* cr, std::string_view markup, Font const& font, Rect rec
   return layoutSize(layout.get());
 }
 
+int markupIndexAtPoint(std::string_view markup, Font const& font, float width, Point point) {
+  if (markup.empty() || !std::isfinite(point.x) || !std::isfinite(point.y)) return -1;
+  LayoutPtr layout = markupLayout(markup, font, width);
+  const Size size = layoutSize(layout.get());
+  if (point.x < 0.0f || point.y < 0.0f || point.x >= size.width || point.y >= size.height) return -1;
+  int index = 0;
+  int trailing = 0;
+  const bool inside = pango_layout_xy_to_index(layout.get(), static_cast<int>(point.x * PANGO_SCALE),
+                                               static_cast<int>(point.y * PANGO_SCALE), &index, &trailing);
+  return inside ? index : -1;
+}
+
 std::string validUtf8(std::string_view text) {
   if (g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) return std::string(text);
   gchar* made = g_utf8_make_valid(text.data(), static_cast<gssize>(text.size()));

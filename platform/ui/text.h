@@ -90,6 +90,10 @@ std::string truncateTail(std::string_view text, Font const& font, float width);
 // it (not limited by rect's height). Markup that does not parse is laid out as the plain text it is.
 Size measureMarkup(std::string_view markup, Font const& font, float width);
 Size drawMarkup(cairo_t* cr, std::string_view markup, Font const& font, Rect rect, Color color);
+// The byte offset, in the text the markup shows (its tags removed, its entities replaced), of the
+// character under `point`, the markup laid out as measureMarkup lays it out with its top-left corner at
+// (0, 0); -1 when the point is on no character (beside a line, below the last).
+int markupIndexAtPoint(std::string_view markup, Font const& font, float width, Point point);
 
 // The text as valid UTF-8: each bad sequence becomes U+FFFD.
 std::string validUtf8(std::string_view text);

@@ -63,8 +63,24 @@ void TableViewDelegate::didDeselectRow(TableView&, IndexPath) {}
 
 // --- Table ---
 
-TableView::TableView(Rect frame, TableStyle style) : ScrollView(frame), style_(style) {
+TableView::TableView(Rect frame, TableStyle style)
+    : ScrollView(frame), style_(style), separator_color_(theme::kSeparator), plate_color_(theme::kSurface) {
   setBackgroundColor(style == TableStyle::kGrouped ? theme::kGroupedBackground : theme::kSurface);
+}
+
+void TableView::setSeparatorStyle(TableSeparatorStyle style) {
+  separator_style_ = style;
+  setNeedsDisplay();
+}
+
+void TableView::setSeparatorColor(Color color) {
+  separator_color_ = color;
+  setNeedsDisplay();
+}
+
+void TableView::setPlateColor(Color color) {
+  plate_color_ = color;
+  setNeedsDisplay();
 }
 
 TableView::~TableView() = default;
@@ -237,10 +253,16 @@ void TableView::drawRect(cairo_t* cr, Rect dirty) {
     const Rect last = rectForRow({s, numberOfRows(s) - 1});
     const Rect plate(first.x(), first.y(), first.width(), last.maxY() - first.y());
     if (!plate.intersects(dirty)) continue;
+    const bool lines = separator_style_ == TableSeparatorStyle::kSingleLine;
     if (style_ == TableStyle::kGrouped) {
-      fillRoundedRect(cr, plate, theme::kCornerRadius, theme::kSeparator);
-      fillRoundedRect(cr, plate.insetBy(1, 1), theme::kCornerRadius - 1, theme::kSurface);
+      if (lines) {
+        fillRoundedRect(cr, plate, theme::kCornerRadius, separator_color_);
+        fillRoundedRect(cr, plate.insetBy(1, 1), theme::kCornerRadius - 1, plate_color_);
+      } else {
+        fillRoundedRect(cr, plate, theme::kCornerRadius, plate_color_);
+      }
     }
+    if (!lines) continue;
     // Separators under every row but a grouped section's last, inset like the text.
     const int rows = numberOfRows(s);
     for (int r = 0; r < rows; ++r) {
@@ -248,7 +270,7 @@ void TableView::drawRect(cairo_t* cr, Rect dirty) {
       const Rect row = rectForRow({s, r});
       const float inset = style_ == TableStyle::kGrouped ? 1.0f : theme::kPadding;
       fillRect(cr, Rect(row.x() + inset, row.maxY() - 1, row.width() - inset - (style_ == TableStyle::kGrouped ? 1 : 0), 1),
-               theme::kSeparator);
+               separator_color_);
     }
   }
 }

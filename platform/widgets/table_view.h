@@ -34,6 +34,9 @@ struct IndexPath {
 
 enum class TableStyle { kPlain, kGrouped };
 
+// kNone draws no lines between the rows and no border around a grouped section.
+enum class TableSeparatorStyle { kSingleLine, kNone };
+
 // A row's view. The default cell shows its text label inset by the kit's padding; subclasses add views
 // or draw. While selected it is filled with the highlight colour (unless its selection style is none).
 class TableViewCell : public View {
@@ -108,6 +111,15 @@ class TableView : public ScrollView {
   void setRowHeight(float height);
   bool allowsSelection() const { return allows_selection_; }
   void setAllowsSelection(bool allows) { allows_selection_ = allows; }
+  TableSeparatorStyle separatorStyle() const { return separator_style_; }
+  void setSeparatorStyle(TableSeparatorStyle style);
+  // The lines between rows and around grouped sections.
+  Color separatorColor() const { return separator_color_; }
+  void setSeparatorColor(Color color);
+  // The fill of a grouped section under its rows (white by default; clear lets the table's background
+  // show through).
+  Color plateColor() const { return plate_color_; }
+  void setPlateColor(Color color);
 
   void reloadData();
 
@@ -156,6 +168,9 @@ class TableView : public ScrollView {
   TableViewDelegate* delegate_ = nullptr;
   float row_height_ = kDefaultRowHeight;
   bool allows_selection_ = true;
+  TableSeparatorStyle separator_style_ = TableSeparatorStyle::kSingleLine;
+  Color separator_color_;
+  Color plate_color_;
   std::vector<Section> sections_;
   std::optional<IndexPath> selected_;
   float laid_out_width_ = -1.0f;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/services/fakes.h"
+#include "platform/services/tests/argument_recorder.h"
 #include "platform/services/tests/service_fixtures.h"
 #include "platform/tests/scoped_fixtures.h"
 
@@ -18,25 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A stand-in for xdg-open / xdg-email that writes each argument it gets, ended by a zero byte, to a file.
-struct Recorder {
-  fixture::TempDir dir;
-  fs::path program;
-  fs::path output;
-  Recorder() {
-    output = fs::path(dir.path()) / "arguments";
-    program = fs::path(dir.Write("record-arguments", "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\0' \"$a\"; done > '" +
-                                                         output.string() + "'\n"));
-    fs::permissions(program, fs::perms::owner_all);
-  }
-  std::vector<std::string> Arguments() const {
-    std::ifstream in(output, std::ios::binary);
-    std::vector<std::string> arguments;
-    std::string argument;
-    while (std::getline(in, argument, '\0')) arguments.push_back(argument);
-    return arguments;
-  }
-};
+using Recorder = fixture::ArgumentRecorder;
 
 TEST(Opener, OnlyWebAndMailLinksAreOpened) {
   struct Case {
