@@ -135,6 +135,18 @@ void CBrushFree();
 // with the Subtract bit of the brush state's z-drawing mask); the result is d clamped to 0..65535.
 // Amount 0 returns the destination unchanged.
 UInt32 NewBrushMix(UInt32 source, UInt32 destination, SInt32 amount, bool depth);
+// The colour rule of NewBrushMix alone (not into a layer, mask mode neither 2 nor 3), inline for the
+// rasterisers' per-pixel loops: each of R, G, B moved toward the source and held to 0..255, mask byte kept.
+inline UInt32 NewBrushMixColour(UInt32 source, UInt32 destination, SInt32 amount) {
+  UInt32 out = destination & 0xFF000000u;
+  for (int shift = 16; shift >= 0; shift -= 8) {
+    const int64_t s = (source >> shift) & 0xFF, d = (destination >> shift) & 0xFF;
+    int64_t v = d + (((s - d) * amount + 32768) >> 16);
+    v = v < 0 ? 0 : v > 255 ? 255 : v;
+    out |= static_cast<UInt32>(v) << shift;
+  }
+  return out;
+}
 // Whether a pixel of the target is bare paper: the target is the drawing canvas and the pixel has the
 // canvas's paper colour. Paper holds no paint, so the brushes' canvas pickups pass over it.
 bool bare_paper(picture const* target, UInt32 pixel);

@@ -24,15 +24,6 @@ SInt32 toward(SInt32 s, SInt32 c, SInt32 amount) {
   return c + static_cast<SInt32>((static_cast<int64_t>(s - c) * amount + 32768) >> 16);
 }
 
-UInt32 mix_colour(UInt32 source, UInt32 destination, SInt32 amount) {
-  UInt32 out = destination & 0xFF000000u;
-  for (int shift : {16, 8, 0}) {
-    const SInt32 v = std::clamp(toward(channel(source, shift), channel(destination, shift), amount), 0, 255);
-    out |= static_cast<UInt32>(v) << shift;
-  }
-  return out;
-}
-
 bool smooths_depth(SInt32 dab_type) {
   switch (dab_type) {
     case kDabCamelHair: case kDabFlat: case kDabPaletteKnife: case kDabBristleSpray: case kDabLineAirbrush:
@@ -75,7 +66,7 @@ UInt32 NewBrushMix(UInt32 source, UInt32 destination, SInt32 amount, bool depth)
     t = (t + (t >> 8)) >> 8;
     amount = static_cast<SInt32>(t);
   }
-  return mix_colour(source, destination, amount);
+  return NewBrushMixColour(source, destination, amount);
 }
 
 bool bare_paper(picture const* target, UInt32 pixel) {
