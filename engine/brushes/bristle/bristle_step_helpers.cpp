@@ -65,8 +65,6 @@ void draw_bristle_segment(CAntiAliasedLine* L, TBristlePoint& b, float o0, float
   b.line = CLineState{b.x0, b.y0, b.x1, b.y1};
 }
 
-SInt32 to_fixed(float v) { return static_cast<SInt32>(static_cast<double>(v) * 65536.0 + 0.5); }
-
 CPixel pixel_of(UInt32 word) {
   CPixel p;
   p.Put(word);
@@ -92,29 +90,59 @@ void set_depth_amount(BrushTrackingState* state) {
 
 namespace {
 
-// The clone source at the tip (x, y), before the colour variability.
-UInt32 clone_colour_at(float x, float y) {
-  SInt32 at[2] = {to_fixed(x), to_fixed(y)};
-  // A layer being painted sits at its origin on the canvas, which the clone mapping works in.
-  picture* drawing = glbTinvolo.main_drawing_picture != nullptr ? *glbTinvolo.main_drawing_picture : nullptr;
-  canvas* buffer = glbTinvolo.main_drawing_buffer != nullptr ? *glbTinvolo.main_drawing_buffer : nullptr;
-  if (buffer != nullptr && static_cast<picture*>(buffer) != drawing && glbFunc.GetOrgX != nullptr &&
-      glbFunc.GetOrgY != nullptr) {
-    at[0] += glbFunc.GetOrgX(nullptr) * 65536;
-    at[1] += glbFunc.GetOrgY(nullptr) * 65536;
+// The clone source reads of one pickup: the drawing picture's origin and the source's reader are settled
+// once, then each tip is moved, mapped and read.
+class CloneSourceReader {
+ public:
+  CloneSourceReader() {
+    // A layer being painted sits at its origin on the canvas, which the clone mapping works in.
+    picture* drawing = glbTinvolo.main_drawing_picture != nullptr ? *glbTinvolo.main_drawing_picture : nullptr;
+    canvas* buffer = glbTinvolo.main_drawing_buffer != nullptr ? *glbTinvolo.main_drawing_buffer : nullptr;
+    if (buffer != nullptr && static_cast<picture*>(buffer) != drawing && glbFunc.GetOrgX != nullptr &&
+        glbFunc.GetOrgY != nullptr) {
+      moved_ = true;
+      dx_ = glbFunc.GetOrgX(nullptr) * 65536;
+      dy_ = glbFunc.GetOrgY(nullptr) * 65536;
+    }
+    source_ = glbTinvolo.clone_source != nullptr ? *glbTinvolo.clone_source : nullptr;
+    // As read_clone_source reads: composited from a canvas, plainly from another picture.
+    if (source_ != nullptr) {
+      canvas_ = dynamic_cast<canvas*>(source_);
+      composited_ = canvas_ != nullptr ? glbFunc.pb_get_tmap_composited : nullptr;
+      plain_ = glbFunc.pb_get_tmap;
+    }
   }
-  SInt32 mapped[2] = {at[0], at[1]};
-  map_clone_fixed(at, mapped);
-  picture* source = glbTinvolo.clone_source != nullptr ? *glbTinvolo.clone_source : nullptr;
-  return read_clone_source(source, mapped[0], mapped[1]);
-}
+
+  // The clone source at the tip (x, y), before the colour variability.
+  UInt32 at(float x, float y) const {
+    SInt32 tip[2] = {to_fixed(x), to_fixed(y)};
+    if (moved_) {
+      tip[0] += dx_;
+      tip[1] += dy_;
+    }
+    SInt32 mapped[2] = {tip[0], tip[1]};
+    map_clone_fixed(tip, mapped);
+    if (source_ == nullptr) return 0;
+    if (composited_ != nullptr) return composited_(canvas_, mapped[0], mapped[1]);
+    return plain_ != nullptr ? plain_(source_, mapped[0], mapped[1]) : 0;
+  }
+
+ private:
+  bool moved_ = false;
+  SInt32 dx_ = 0, dy_ = 0;
+  picture* source_ = nullptr;
+  canvas* canvas_ = nullptr;
+  decltype(glbFunc.pb_get_tmap_composited) composited_ = nullptr;
+  decltype(glbFunc.pb_get_tmap) plain_ = nullptr;
+};
 
 }  // namespace
 
 UInt32 clone_pickup(float x, float y, float spread) {
-  if (!(spread >= 1.0f)) return GetRandomColor(clone_colour_at(x, y)).Get();
-  const UInt32 reads[5] = {clone_colour_at(x, y), clone_colour_at(x - spread, y), clone_colour_at(x + spread, y),
-                           clone_colour_at(x, y - spread), clone_colour_at(x, y + spread)};
+  const CloneSourceReader read;
+  if (!(spread >= 1.0f)) return GetRandomColor(read.at(x, y)).Get();
+  const UInt32 reads[5] = {read.at(x, y), read.at(x - spread, y), read.at(x + spread, y), read.at(x, y - spread),
+                           read.at(x, y + spread)};
   UInt32 mean = 0;
   for (int shift : {16, 8, 0}) {
     UInt32 sum = 0;

@@ -43,7 +43,7 @@ void lag_and_jitter(TBristlePoint& b, const StepFactors& f, CRandom* random);
 void draw_bristle_segment(CAntiAliasedLine* L, TBristlePoint& b, float o0, float o1, CPixel c0, UInt32 depth_sample,
                           CRect& R, bool flag, BrushTrackingState* cur);
 // A float pixel position in 16.16: (int)(v x 65536.0 + 0.5).
-SInt32 to_fixed(float v);
+inline SInt32 to_fixed(float v) { return static_cast<SInt32>(static_cast<double>(v) * 65536.0 + 0.5); }
 CPixel pixel_of(UInt32 word);
 // The foreground colour: the host's through context slot 37, else the definition's.
 UInt32 foreground();

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/brush/classes/brush_base.h"
+#include "engine/brush/classes/brush_colour_mix.h"
 #include "engine/brush/definition/brush_definition.h"
 #include "engine/brush/host/host_tables.h"
 #include "engine/brush/store/brush_state.h"
@@ -153,6 +154,15 @@ void write_stroke_pixel(const TMappedStrokeState& s, Pixel* pixel, float u, floa
     return;
   }
   SInt32 opacity = k.opacity;
+  if constexpr (kWord) {
+    // Colour into canvas pixels in mask mode 1 (the common case): no selection scaling and NewBrushMix's plain
+    // colour rule, inline.
+    const BrushStateRec* state = pBSR;
+    if (!depth && state != nullptr && state->into_layer == 0 && state->mask_mode != 2 && state->mask_mode != 3) {
+      *pixel = NewBrushMixColour(k.colour.Get(), *pixel, opacity);
+      return;
+    }
+  }
   selection_multiply(offset_picture, x + offset_x, y + offset_y, opacity);
   if constexpr (kWord) *pixel = NewBrushMix(k.colour.Get(), *pixel, opacity, depth);
   else *pixel = NewBrushMaskMix(static_cast<UInt8>(k.colour.Get() & 0xFF), *pixel, opacity);
