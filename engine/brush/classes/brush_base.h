@@ -6,6 +6,7 @@
 // picks the current object from fBrushes by brush type and calls SetUp when the brush or colour changes.
 #pragma once
 
+#include "engine/brush/classes/brush_types.h"
 #include "engine/brush/globals/pixel.h"
 #include "engine/foundation/toolbox/engine_rect.h"
 #include "engine/foundation/types.h"
@@ -18,9 +19,8 @@ struct BrushSavePnt;
 struct BrushTrackingState;
 struct CBrushGlobals;
 
-// A code 0..21 naming one brush object.
+// A code 0..21 naming one brush object (the rows of brush_types.h).
 using CBrushType = SInt32;
-inline constexpr int kBrushTypeCount = 22;
 
 // The float form of a tracking state the brush classes paint from: position in pixels, pressure 0..1
 // and its cube, bearing and rotation in radians 0..2 pi (less the view rotation), tilt in radians (tilt
@@ -86,10 +86,13 @@ class CBrush {
   // than 1 (plain), 2 (rows offset) and 3 (columns offset).
   static bool NextWrapAroundAlias(short& index, float& x, float& y, picture* pic);
 
-  // Type predicates: 7, 12, 17; 1, 10, 15, 20; 9 to 12.
-  bool IsBristleSpray() const { return type == 7 || type == 12 || type == 17; }
-  bool IsFlat() const { return type == 1 || type == 10 || type == 15 || type == 20; }
-  bool IsLiquidInkBristleBrush() const { return type >= 9 && type <= 12; }
+  // Type predicates from the brush-type rows: the bristle sprays (7, 12, 17); the flats (1, 10, 15, 20);
+  // the liquid-ink bristle brushes, every liquid-ink type but the airbrush (9 to 12).
+  bool IsBristleSpray() const { return brush_type_shape(type) == BrushShape::kSpray; }
+  bool IsFlat() const { return brush_type_shape(type) == BrushShape::kFlat; }
+  bool IsLiquidInkBristleBrush() const {
+    return brush_type_medium(type) == BrushMedium::kLiquidInk && brush_type_shape(type) != BrushShape::kAirbrush;
+  }
 
   UInt8 type;
   CBrushGlobals* globals;
@@ -117,9 +120,8 @@ struct CBrushGlobals {
   CBrush* current_brush = nullptr;  // null until a computed brush is chosen
 };
 
-// Makes the globals and the 22 brush objects, by code: 0, 1, 9, 10, 14, 15 bristle; 2, 3, 8, 13, 18
-// spatter; 4 airbrush; 5 rendered; 6, 11, 16 knife; 7, 12, 17 spray; 19, 20 bristle blend; 21 digital
-// oil. Refused (nothing made) while fBrushGlobals or fBrushes is set.
+// Makes the globals and the 22 brush objects, one per row of brush_types.h, each of its row's class.
+// Refused (nothing made) while fBrushGlobals or fBrushes is set.
 void CBrushInit();
 // The clean-up's part: deletes the 22 objects, the table and the globals and clears fBrushes and
 // fBrushGlobals, so that the next CBrushInit makes them anew.
