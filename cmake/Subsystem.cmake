@@ -88,10 +88,11 @@ function(tinvolo_subsystem_tests dir)
     string(REPLACE "/" "_" name ${folder})
     add_executable(${name}_tests ${program_tests})
     target_link_libraries(${name}_tests PRIVATE tinvolo GTest::gtest GTest::gtest_main GTest::gmock)
-    # GCC 12 reports strings joined from the source-root text as overflows, depending on the length of
-    # the checkout's path (a known false positive of its array-bounds analysis of std::string).
+    # GCC 12 reports strings joined from the source-root text as overflows or over-reads, depending on the
+    # length of the checkout's path and the optimisation level (a known false positive of its bounds
+    # analysis of std::string).
     if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-      target_compile_options(${name}_tests PRIVATE -Wno-array-bounds -Wno-stringop-overflow)
+      target_compile_options(${name}_tests PRIVATE -Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread)
     endif()
     tinvolo_test_optimisation(${name}_tests)
     # The test framework's headers are parsed once per configuration: the first test program builds

@@ -42,11 +42,6 @@ int32_t ReadRememberedAlbumCount() {
   }
 }
 
-// A failure as a log line may show it: the code and the message, never a URL or a body.
-std::string Described(const platform::FacebookError& error) {
-  return "(" + std::to_string(error.code) + ") " + error.description;
-}
-
 }  // namespace
 
 FacebookSessionHelper::FacebookSessionHelper(std::shared_ptr<FacebookServices> services)
@@ -221,7 +216,7 @@ void FacebookSessionHelper::requestDidFailWithError(platform::FacebookRequest& r
                                                     const platform::FacebookError& error) {
   auto* tagged = dynamic_cast<TaggedFacebookRequest*>(&request);
   if (tagged == nullptr || tagged->requestType != kFacebookPhotoPermission) return;
-  platform::LogLine("Error " + Described(error) + " ");
+  platform::LogLine(std::string("Error ").append(error.logText()).append(" "));
   if (error.description == kSessionKeyInvalid) sessionInvalid();
 }
 
@@ -272,7 +267,7 @@ void FacebookSessionHelper::FacebookHelperDidReceivedData(const FacebookData& da
 }
 
 void FacebookSessionHelper::FacebookHelperDidFailWithError(const platform::FacebookError& error, int) {
-  platform::LogLine(" error " + Described(error) + " ");
+  platform::LogLine(std::string(" error ").append(error.logText()).append(" "));
   if (error.description == kSessionKeyInvalid) {
     sessionInvalid();
   } else if (error.description == platform::kNoInternetConnection) {

@@ -92,7 +92,7 @@ void PostToFacebook::requestDidFailWithError(platform::FacebookRequest& request,
 }
 
 void PostToFacebook::fail(int tag, const platform::FacebookError& error) {
-  const std::string described = "(" + std::to_string(error.code) + ") " + error.description;
+  const std::string described = error.logText();
   platform::LogLine(tag == kFacebookCreateAlbum ? "error in album in creation   " + described + " "
                                                 : "error inpostingImage\t" + described + " ");
   if (delegate) delegate->ErrorImagePost();

@@ -51,6 +51,15 @@ std::string Trimmed(std::string url) {
 
 }  // namespace
 
+std::string FacebookError::logText() const {
+  // Appended piece by piece: GCC 12 reports a chain of string concatenations here as an overlapping copy.
+  std::string text = "(";
+  text += std::to_string(code);
+  text += ") ";
+  text += description;
+  return text;
+}
+
 FacebookError FacebookError::NoConnection() {
   return FacebookError{Kind::kNoConnection, 0, std::string(kNoInternetConnection)};
 }

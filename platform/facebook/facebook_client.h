@@ -54,6 +54,9 @@ struct FacebookError {
 
   static FacebookError NoConnection();
   static FacebookError BadReply(long status);
+
+  // "(<code>) <description>": what a log line may show of a failure (never a URL or a body).
+  std::string logText() const;
 };
 
 class FacebookRequest;
