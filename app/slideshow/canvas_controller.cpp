@@ -237,7 +237,9 @@ void CanvasController::fetchPictureInThread(PictureSelector, std::shared_ptr<Can
   }
 
   if (step == Step::kPaint) {
-    while (painting_canvas != nullptr && !painting_canvas->isAnimationCompleted() && !viewCleanupInProgress.load())
+    // The cross-fade first; a stop asked for meanwhile ends the wait (the painting is then skipped).
+    while (painting_canvas != nullptr && !painting_canvas->isAnimationCompleted() && !viewCleanupInProgress.load() &&
+           !(bridge != nullptr && bridge->stopRequested()))
       own.runOnce();
     main->post([self = shared_from_this(), painting_canvas] {
       if (self->released_.load()) return;
