@@ -69,13 +69,26 @@ class FakeHooks : public CanvasControllerHooks {
   int splash_removed = 0;
 };
 
+// The canvas's surroundings. The painting's update callback asks it about the foreground after each band:
+// a test can hang that update there until it lets go.
 class NoEnvironment : public CanvasEnvironment {
  public:
   int32_t transition() const override {
     const auto item = Cache::cache().slideShowSettings->GetSelectedTransition();
     return item != nullptr ? item->menuID : 0;
   }
-  bool applicationEnteredForeground() const override { return false; }
+  bool applicationEnteredForeground() const override {
+    if (hang_update.exchange(false)) {
+      update_hung.store(true);
+      const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+      while (!let_go.load() && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+  }
+  mutable std::atomic<bool> hang_update{false};
+  mutable std::atomic<bool> update_hung{false};
+  std::atomic<bool> let_go{false};
   void setApplicationEnteredForeground(bool) override {}
   void refreshEntireCanvas() override {}
 };
@@ -119,7 +132,8 @@ class CanvasControllerTest : public testing::AppDataTest {
     window.emplace(platform::ui::Size{320, 240});
     root = std::make_shared<platform::ui::View>(Rect(0, 0, 320, 240));
     window->setRootView(root);
-    canvas = std::make_shared<Canvas>(Rect(0, 0, 320, 240), std::make_shared<NoEnvironment>());
+    environment = std::make_shared<NoEnvironment>();
+    canvas = std::make_shared<Canvas>(Rect(0, 0, 320, 240), environment);
     root->addSubview(canvas);
     history = std::make_shared<HistoryViewController>();
     history->view().setFrame(Rect(0, 160, 320, 67));
@@ -143,6 +157,7 @@ class CanvasControllerTest : public testing::AppDataTest {
     history.reset();
     canvas.reset();
     root.reset();
+    environment.reset();
     window.reset();
     platform::SetLogSink(previous_sink);
     main.reset();
@@ -234,6 +249,7 @@ class CanvasControllerTest : public testing::AppDataTest {
   std::shared_ptr<CAutoTinvoloInterface> bridge;
   std::optional<platform::ui::Window> window;
   std::shared_ptr<platform::ui::View> root;
+  std::shared_ptr<NoEnvironment> environment;
   std::shared_ptr<Canvas> canvas;
   std::shared_ptr<HistoryViewController> history;
   std::shared_ptr<CanvasController> controller;
@@ -411,6 +427,33 @@ TEST_F(CanvasControllerTest, BusyCommandsAreRefusedWithTheLogLine) {
   controller->previousButtonClicked();
   EXPECT_EQ(countLog("User action in progress!\n"), 2u);
   EXPECT_EQ(platform::runningDetachedThreads(), 0);
+}
+
+TEST_F(CanvasControllerTest, TeardownGivesUpOnAHungScreenUpdateAfterFourSecondsAndTheWorkerEndsHarmlessly) {
+  environment->hang_update.store(true);
+  controller->StartSlideShowTimer();
+  ASSERT_TRUE(spinUntil([this] { return environment->update_hung.load(); }));
+  const std::shared_ptr<Picture> first = pictureAt(0);
+  // Time moves on while the main thread waits in the teardown.
+  std::atomic<bool> torn_down{false};
+  std::thread time([&] {
+    while (!torn_down.load()) {
+      clock->advance(std::chrono::milliseconds(500));
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  });
+  controller->releaseResources();  // returns although the update still hangs
+  torn_down.store(true);
+  time.join();
+  EXPECT_TRUE(controller->released());
+  EXPECT_TRUE(CanvasController::autoPaintRunning());
+  EXPECT_EQ(controller->canvas, nullptr);
+  EXPECT_EQ(controller->autoTinvoloInterface, nullptr);
+  environment->let_go.store(true);
+  ASSERT_TRUE(settle());
+  EXPECT_FALSE(first->isAutoPaintComplete);
+  EXPECT_FALSE(fs::exists(Cache::documentsPath() / "Temp0.png"));
+  EXPECT_TRUE(engine.protocolErrors().empty());
 }
 
 TEST_F(CanvasControllerTest, RapidMovesNeverRunTwoPaintingsAtOnce) {
