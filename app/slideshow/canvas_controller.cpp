@@ -619,7 +619,16 @@ void CanvasController::onSlideShowTimer() {
 void CanvasController::stopPaintingAndWait(int32_t reason) {
   stopReason.store(reason);
   if (autoTinvoloInterface != nullptr) autoTinvoloInterface->stopPlayback();
-  RunLoop::main()->runWhile([] { return autoPaintRunning(); });
+  RunLoop::main()->runWhile([this] {
+    restopQueuedWorker();
+    return autoPaintRunning();
+  });
+}
+
+void CanvasController::restopQueuedWorker() {
+  // A worker that was waiting for the run clears the stop when it takes it over: stop it again.
+  if (autoPaintRunning() && autoTinvoloInterface != nullptr && !autoTinvoloInterface->stopRequested())
+    autoTinvoloInterface->stopPlayback();
 }
 
 void CanvasController::waitForRedraw() {
@@ -796,6 +805,7 @@ void CanvasController::releaseResources() {
   if (update_ended) {
     const platform::ClockTime start = main.clock().now();
     while (autoPaintRunning()) {
+      restopQueuedWorker();
       main.runOnce();
       if (updatingPaintingOnView.load() && main.clock().now() - start >= Seconds(kTeardownWaitSeconds)) break;
     }

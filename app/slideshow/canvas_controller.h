@@ -183,6 +183,8 @@ class CanvasController : public std::enable_shared_from_this<CanvasController>,
   bool optionMenuVisible() const;
   // Stops the painting with `reason` and spins the main loop until no worker paints.
   void stopPaintingAndWait(int32_t reason);
+  // During a stop-and-wait: a worker that took the run after the stop is stopped too.
+  void restopQueuedWorker();
   // Spins the main loop while the canvas is redrawing.
   void waitForRedraw();
   // At the end of a move: a show at its last picture starts over.
