@@ -456,6 +456,41 @@ TEST_F(CanvasControllerTest, TeardownGivesUpOnAHungScreenUpdateAfterFourSecondsA
   EXPECT_TRUE(engine.protocolErrors().empty());
 }
 
+TEST_F(CanvasControllerTest, TheProgressPanelFollowsThePaintingAndEndsAtOne) {
+  controller->showProgressBar();
+  ASSERT_NE(controller->progressController, nullptr);
+  EXPECT_TRUE(controller->progressBarVisible.load());
+  EXPECT_TRUE(Cache::getProgressBarVisibility());
+  controller->StartSlideShowTimer();
+  ASSERT_TRUE(settle());
+  EXPECT_FLOAT_EQ(controller->paintingProgress.load(), 1.0f);
+  EXPECT_EQ(controller->progressUpdateTimer, nullptr);  // stopped by the completed painting
+  EXPECT_FLOAT_EQ(controller->progressController->progressBar().progress(), 1.0f);
+  controller->enablePaintAndShare(true);
+  EXPECT_TRUE(controller->paintAndShareEnabled);
+  EXPECT_TRUE(Cache::getPaintAndShareStatus());
+  controller->closeProgressBar();
+  EXPECT_FALSE(controller->progressBarVisible.load());
+  EXPECT_EQ(controller->progressController, nullptr);
+  EXPECT_FALSE(Cache::getProgressBarVisibility());
+}
+
+TEST_F(CanvasControllerTest, TheLoginDialogStopsThePaintingWithoutWaitingAndNoWorkerStartsAfterIt) {
+  holdAtBand(1);
+  controller->StartSlideShowTimer();
+  ASSERT_TRUE(spinUntil([this] { return held.load(); }));
+  const std::shared_ptr<Picture> first = pictureAt(0);
+  controller->stopPainting();
+  EXPECT_TRUE(controller->showingFacebookLoginDialog.load());
+  EXPECT_EQ(controller->stopReason.load(), kStopByCommand);
+  ASSERT_TRUE(settle());
+  // A share command's stop keeps the painting, and the timer stays off.
+  EXPECT_TRUE(first->isAutoPaintComplete);
+  EXPECT_FALSE(controller->slideShowTimer->isValid());
+  controller->getPictureInThread(PictureSelector::GetNext);
+  EXPECT_EQ(platform::runningDetachedThreads(), 0);
+}
+
 TEST_F(CanvasControllerTest, RapidMovesNeverRunTwoPaintingsAtOnce) {
   UsePictures(5);
   std::atomic<int> active{0};
