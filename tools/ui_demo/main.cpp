@@ -16,6 +16,7 @@
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/backends/offscreen_backend.h"
@@ -23,6 +24,7 @@
 #include "platform/core/clock.h"
 #include "platform/runloop/run_loop.h"
 #include "platform/ui/text.h"
+#include "tools/common/window_size.h"
 #include "tools/ui_demo/demo_tree.h"
 
 namespace {
@@ -49,12 +51,9 @@ Options parse(int argc, char** argv) {
   Options o;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--size") == 0 && i + 1 < argc) {
-      int w = 0, h = 0;
-      char tail = 0;
-      if (std::sscanf(argv[++i], "%dx%d%c", &w, &h, &tail) != 2 || w < 200 || h < 150 || w > 4096 || h > 4096) {
-        usage("--size takes WIDTHxHEIGHT, from 200x150 to 4096x4096");
-      }
-      o.size = Size{static_cast<float>(w), static_cast<float>(h)};
+      const std::optional<Size> size = tools::ParseWindowSize(argv[++i]);
+      if (!size) usage(tools::kWindowSizeRule);
+      o.size = *size;
     } else if (std::strcmp(argv[i], "--offscreen") == 0 && i + 1 < argc) {
       o.offscreen = argv[++i];
     } else if (std::strcmp(argv[i], "--tap") == 0) {

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <algorithm>
+#include <iterator>
+#include <type_traits>
 
 #include "engine/brush/catalogue/variant_catalogue.h"
 #include "engine/brush/selectors/brush_selectors.h"
@@ -26,46 +28,43 @@ struct CloneStateCopy {
   UInt8 quad_map_set = 0, reset_on_build = 0;
 
   void Save() {
-    max = clone_max;
-    cnt = clone_cnt;
-    awaiting = clone_awaiting;
-    std::copy_n(clone_org_h, 4, org_h);
-    std::copy_n(clone_org_v, 4, org_v);
-    std::copy_n(clone_dest_h, 4, dest_h);
-    std::copy_n(clone_dest_v, 4, dest_v);
-    std::copy_n(clone_src, 8, src);
-    std::copy_n(clone_dest, 8, dest);
-    master_dh = master_clone_delta_h;
-    master_dv = master_clone_delta_v;
-    dh = clone_delta_h;
-    dv = clone_delta_v;
-    std::copy_n(clone_lxf, 6, lxf);
-    std::copy_n(coef1, 9, c1);
-    std::copy_n(coef2, 9, c2);
-    ccw = bilinear_ccw;
-    quad_map_set = clone_quad_map_set;
-    reset_on_build = reset_clone_points_on_brush_build;
+    Each([](auto& global, auto& kept) { Copy(global, kept); });
   }
-  void Restore() const {
-    clone_max = max;
-    clone_cnt = cnt;
-    clone_awaiting = awaiting;
-    std::copy_n(org_h, 4, clone_org_h);
-    std::copy_n(org_v, 4, clone_org_v);
-    std::copy_n(dest_h, 4, clone_dest_h);
-    std::copy_n(dest_v, 4, clone_dest_v);
-    std::copy_n(src, 8, clone_src);
-    std::copy_n(dest, 8, clone_dest);
-    master_clone_delta_h = master_dh;
-    master_clone_delta_v = master_dv;
-    clone_delta_h = dh;
-    clone_delta_v = dv;
-    std::copy_n(lxf, 6, clone_lxf);
-    std::copy_n(c1, 9, coef1);
-    std::copy_n(c2, 9, coef2);
-    bilinear_ccw = ccw;
-    clone_quad_map_set = quad_map_set;
-    reset_clone_points_on_brush_build = reset_on_build;
+  void Restore() {
+    Each([](auto& global, auto& kept) { Copy(kept, global); });
+  }
+
+ private:
+  template <typename T>
+  static void Copy(const T& from, T& to) {
+    if constexpr (std::is_array_v<T>) {
+      std::copy(std::begin(from), std::end(from), std::begin(to));
+    } else {
+      to = from;
+    }
+  }
+  // Calls f(engine global, kept copy) for every field.
+  template <typename F>
+  void Each(F&& f) {
+    f(clone_max, max);
+    f(clone_cnt, cnt);
+    f(clone_awaiting, awaiting);
+    f(clone_org_h, org_h);
+    f(clone_org_v, org_v);
+    f(clone_dest_h, dest_h);
+    f(clone_dest_v, dest_v);
+    f(clone_src, src);
+    f(clone_dest, dest);
+    f(master_clone_delta_h, master_dh);
+    f(master_clone_delta_v, master_dv);
+    f(clone_delta_h, dh);
+    f(clone_delta_v, dv);
+    f(clone_lxf, lxf);
+    f(coef1, c1);
+    f(coef2, c2);
+    f(bilinear_ccw, ccw);
+    f(clone_quad_map_set, quad_map_set);
+    f(reset_clone_points_on_brush_build, reset_on_build);
   }
 };
 
