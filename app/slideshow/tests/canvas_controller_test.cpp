@@ -5,212 +5,34 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
-#include <vector>
 
-#include "app/shell/cache.h"
-#include "app/shell/slide_show_manager.h"
-#include "app/shell/tests/app_fixture.h"
+#include "app/slideshow/tests/controller_test_support.h"
 #include "app/testing/fake_engine.h"
-#include "platform/core/clock.h"
 #include "platform/core/files.h"
-#include "platform/core/log.h"
-#include "platform/graphics/image_codec.h"
-#include "platform/runloop/run_loop.h"
 #include "platform/runloop/worker_thread.h"
-#include "platform/services/fakes.h"
-#include "platform/ui/window.h"
 
 namespace lumavista {
 namespace {
 
 namespace fs = std::filesystem;
-using platform::MainThreadScope;
-using platform::RunLoop;
-using platform::VirtualClock;
-using platform::ui::Rect;
 using testing::FakeEngine;
+using testing::PhotoPng;
 
-// The screens around the slideshow: the option menu appears and goes with each tap.
-class FakeHooks : public CanvasControllerHooks {
- public:
-  bool optionMenuVisible() const override { return menu; }
-  bool sharePanelVisible() const override { return share; }
-  void touchesEnded() override {
-    ++taps;
-    menu = !menu;
-  }
-  void showPlayControls() override {}
-  void UpdateCaption() override { ++captions; }
-  void ShowHideCommentViews() override {}
-  void stopMusic() override { ++music_stops; }
-  bool splashScreenVisible() const override { return splash; }
-  void setSplashScreenVisible(bool visible) override { splash = visible; }
-  void hideActivityIndicator() override { ++activity_hidden; }
-  void removeSplashScreen() override { ++splash_removed; }
-  void keepScreenAwake(bool awake) override { awake_ = awake; }
-
-  bool menu = false;
-  bool share = false;
-  bool splash = false;
-  bool awake_ = false;
-  int taps = 0;
-  int captions = 0;
-  int music_stops = 0;
-  int activity_hidden = 0;
-  int splash_removed = 0;
-};
-
-// The canvas's surroundings. The painting's update callback asks it about the foreground after each band:
-// a test can hang that update there until it lets go.
-class NoEnvironment : public CanvasEnvironment {
- public:
-  int32_t transition() const override {
-    const auto item = Cache::cache().slideShowSettings->GetSelectedTransition();
-    return item != nullptr ? item->menuID : 0;
-  }
-  bool applicationEnteredForeground() const override {
-    if (hang_update.exchange(false)) {
-      update_hung.store(true);
-      const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-      while (!let_go.load() && std::chrono::steady_clock::now() < end)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return false;
-  }
-  mutable std::atomic<bool> hang_update{false};
-  mutable std::atomic<bool> update_hung{false};
-  std::atomic<bool> let_go{false};
-  void setApplicationEnteredForeground(bool) override {}
-  void refreshEntireCanvas() override {}
-};
-
-std::vector<uint8_t> PhotoPng(int32_t width, int32_t height, uint8_t tint) {
-  platform::PixelBuffer buffer(width, height);
-  for (int32_t y = 0; y < height; ++y)
-    for (int32_t x = 0; x < width; ++x)
-      buffer.Row(y)[x] = platform::MakePixel(static_cast<uint8_t>(x * 3), tint, static_cast<uint8_t>(y * 4));
-  return platform::EncodePng(platform::Image(std::move(buffer)));
-}
-
-class CanvasControllerTest : public testing::AppDataTest {
+class CanvasControllerTest : public testing::CanvasControllerFixture {
  protected:
-  void SetUp() override {
-    AppDataTest::SetUp();
-    main.emplace(clock);
-    previous_sink = platform::SetLogSink([this](std::string_view line) {
-      std::lock_guard<std::mutex> lock(log_mutex);
-      log.emplace_back(line);
-    });
-    auto settings = std::make_shared<SlideShow>();
-    for (int32_t id : {21, 22, 23}) {
-      auto item = std::make_shared<MenuItem>();
-      item->menuID = id;
-      settings->transitions.push_back(item);
-    }
-    settings->selectedTransition = 21;
-    settings->speed = 1;
-    settings->updateOnSpeedChange();
-    settings->slideShowSources = picture_sources::kDevice;
-    Cache::cache().slideShowSettings = settings;
-    Cache::cache().preferredStockImageIndex = -1;
-    UsePictures(3);
-
+  std::shared_ptr<CAutoTinvoloInterface> makeBridge() override {
     engine.bands = 6;
-    hooks = std::make_shared<FakeHooks>();
     hold_band.store(-1);
     installHold();
-    bridge = std::make_shared<CAutoTinvoloInterface>(FakeEngine::functions(), clock, [](std::string_view) {});
-    window.emplace(platform::ui::Size{320, 240});
-    root = std::make_shared<platform::ui::View>(Rect(0, 0, 320, 240));
-    window->setRootView(root);
-    environment = std::make_shared<NoEnvironment>();
-    canvas = std::make_shared<Canvas>(Rect(0, 0, 320, 240), environment);
-    root->addSubview(canvas);
-    history = std::make_shared<HistoryViewController>();
-    history->view().setFrame(Rect(0, 160, 320, 67));
-    root->addSubview(history->view().shared_from_this());
-
-    controller = std::make_shared<CanvasController>(manager, hooks);
-    controller->view = root;
-    controller->canvas = canvas;
-    controller->historyController = history;
-    controller->autoTinvoloInterface = bridge;
-    controller->busyIndicator = std::make_shared<platform::ui::ActivityIndicator>();
-    controller->applicationPath = "/bundle";
-    main->loop().runOnce();
-  }
-
-  void TearDown() override {
-    if (!controller->released()) controller->releaseResources();
-    // Every worker ends before the manager and the main loop go.
-    spinUntil([] { return platform::runningDetachedThreads() == 0; }, 0.0);
-    controller.reset();
-    history.reset();
-    canvas.reset();
-    root.reset();
-    environment.reset();
-    window.reset();
-    platform::SetLogSink(previous_sink);
-    main.reset();
-    AppDataTest::TearDown();
-  }
-
-  void UsePictures(int count) {
-    SlideShow& settings = *Cache::cache().slideShowSettings;
-    settings.pictures.clear();
-    manager.pictureArrayIndex.clear();
-    for (int i = 0; i < count; ++i) {
-      const fs::path file = Cache::photoLibraryPath() / (std::to_string(i + 1) + ".jpg");
-      const std::vector<uint8_t> png = PhotoPng(40, 30, static_cast<uint8_t>(60 * i));
-      platform::WriteFileAtomically(file, std::span<const uint8_t>(png));
-      auto picture = std::make_shared<Picture>();
-      picture->isiPadPicture = true;
-      picture->pid = std::to_string(i + 1);
-      picture->URL = file.string();
-      settings.pictures.push_back(picture);
-      manager.pictureArrayIndex.push_back(i);
-    }
-    manager.slideShowIndex = -1;
-    manager.lastSlideShowIndex = 0;
-  }
-
-  std::shared_ptr<Picture> pictureAt(int32_t position) {
-    return Cache::cache().slideShowSettings->pictures[static_cast<size_t>(manager.pictureArrayIndex[static_cast<size_t>(position)])];
-  }
-
-  // Runs the main loop, moving the virtual clock a frame per pass, until `done` or `virtual_seconds` of
-  // virtual time have passed (0: no virtual limit). A real-time limit keeps a broken case from hanging.
-  bool spinUntil(const std::function<bool()>& done, double virtual_seconds = 30.0) {
-    const auto real_end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    const auto virtual_end = clock->now() + std::chrono::nanoseconds(static_cast<int64_t>(virtual_seconds * 1e9));
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > real_end) return false;
-      if (virtual_seconds > 0 && clock->now() >= virtual_end) return false;
-      clock->advance(platform::ui::kAnimationFrameInterval);
-      main->loop().runOnce();
-    }
-    return true;
-  }
-  // Runs the main loop until no worker is left, moving the virtual clock only while the canvas
-  // cross-fades, so the slideshow timer does not move the show on meanwhile.
-  bool settle() {
-    const auto real_end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (CanvasController::autoPaintRunning() || platform::runningDetachedThreads() != 0) {
-      if (std::chrono::steady_clock::now() > real_end) return false;
-      if (!canvas->isAnimationCompleted()) clock->advance(platform::ui::kAnimationFrameInterval);
-      main->loop().runOnce();
-    }
-    main->loop().runOnce();
-    return true;
+    return std::make_shared<CAutoTinvoloInterface>(FakeEngine::functions(), clock, [](std::string_view) {});
   }
 
   // The next painting stops before band `band` until the engine is asked to stop (once).
@@ -229,35 +51,9 @@ class CanvasControllerTest : public testing::AppDataTest {
     };
   }
 
-  std::vector<std::string> logLines() {
-    std::lock_guard<std::mutex> lock(log_mutex);
-    return log;
-  }
-  size_t countLog(std::string_view line) {
-    // The log takes its lines without their line break.
-    if (line.ends_with('\n')) line.remove_suffix(1);
-    const auto lines = logLines();
-    return static_cast<size_t>(std::count(lines.begin(), lines.end(), std::string(line)));
-  }
-
-  std::shared_ptr<VirtualClock> clock = std::make_shared<VirtualClock>();
-  std::optional<MainThreadScope> main;
   FakeEngine engine;
-  platform::FakeHttpClient http{[](std::function<void()> task) { task(); }};
-  SlideShowManager manager{http};
-  std::shared_ptr<FakeHooks> hooks = std::make_shared<FakeHooks>();
-  std::shared_ptr<CAutoTinvoloInterface> bridge;
-  std::optional<platform::ui::Window> window;
-  std::shared_ptr<platform::ui::View> root;
-  std::shared_ptr<NoEnvironment> environment;
-  std::shared_ptr<Canvas> canvas;
-  std::shared_ptr<HistoryViewController> history;
-  std::shared_ptr<CanvasController> controller;
   std::atomic<bool> held{false};
   std::atomic<int> hold_band{-1};
-  std::mutex log_mutex;
-  std::vector<std::string> log;
-  platform::LogSink previous_sink;
 };
 
 TEST_F(CanvasControllerTest, TheFirstTickPaintsThePictureKeepsItAndRestartsTheTimer) {
@@ -430,9 +226,10 @@ TEST_F(CanvasControllerTest, BusyCommandsAreRefusedWithTheLogLine) {
 }
 
 TEST_F(CanvasControllerTest, TeardownGivesUpOnAHungScreenUpdateAfterFourSecondsAndTheWorkerEndsHarmlessly) {
-  environment->hang_update.store(true);
+  auto let_go = std::make_shared<std::atomic<bool>>(false);
+  environment->holdAfterBand(1, [let_go] { return let_go->load(); });
   controller->StartSlideShowTimer();
-  ASSERT_TRUE(spinUntil([this] { return environment->update_hung.load(); }));
+  ASSERT_TRUE(spinUntil([this] { return environment->held(); }));
   const std::shared_ptr<Picture> first = pictureAt(0);
   // Time moves on while the main thread waits in the teardown.
   std::atomic<bool> torn_down{false};
@@ -449,7 +246,7 @@ TEST_F(CanvasControllerTest, TeardownGivesUpOnAHungScreenUpdateAfterFourSecondsA
   EXPECT_TRUE(CanvasController::autoPaintRunning());
   EXPECT_EQ(controller->canvas, nullptr);
   EXPECT_EQ(controller->autoTinvoloInterface, nullptr);
-  environment->let_go.store(true);
+  let_go->store(true);
   ASSERT_TRUE(settle());
   EXPECT_FALSE(first->isAutoPaintComplete);
   EXPECT_FALSE(fs::exists(Cache::documentsPath() / "Temp0.png"));
