@@ -349,8 +349,12 @@ void CanvasController::fetchPictureInThread(PictureSelector, std::shared_ptr<Can
 void CanvasController::setCurrentPictureInFadeMode(const std::shared_ptr<Picture>& picture) {
   platform::assertMainThread("CanvasController::setCurrentPictureInFadeMode");
   if (selectedTransition() != Canvas::kFadeTransition || canvas == nullptr) return;
+  platform::Image previous = picture != nullptr ? ImageOfData(picture->imageData()) : platform::Image();
+  // The move to the new picture has dropped the data of the one before it: what the canvas shows (the
+  // last finished painting, or the photograph left unpainted) stays on screen.
+  if (previous.empty()) previous = canvas->source();
   canvas->setPrevSource(platform::Image());
-  canvas->setPrevSource(picture != nullptr ? ImageOfData(picture->imageData()) : platform::Image());
+  canvas->setPrevSource(std::move(previous));
   canvas->performPrevSourceChangeTransition();
 }
 
