@@ -15,8 +15,10 @@
 #include <thread>
 
 #include "app/slideshow/tests/controller_test_support.h"
+#include "app/slideshow/play_controls.h"
 #include "app/testing/fake_engine.h"
 #include "platform/core/files.h"
+#include "platform/graphics/image_codec.h"
 #include "platform/runloop/worker_thread.h"
 
 namespace lumavista {
@@ -49,6 +51,18 @@ class CanvasControllerTest : public testing::CanvasControllerFixture {
       while (!engine.stopFlag() && std::chrono::steady_clock::now() < end)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     };
+  }
+
+  // Paints the next `count` pictures of the show to their end, one tick each, the controls hidden after
+  // each; the timer is left stopped.
+  bool paintPictures(int count) {
+    for (int i = 0; i < count; ++i) {
+      controller->onSlideShowTimer();
+      if (!settle()) return false;
+      hooks->menu = false;
+    }
+    controller->StopSlideShowTimer();
+    return true;
   }
 
   FakeEngine engine;
@@ -142,21 +156,34 @@ TEST_F(CanvasControllerTest, ASecondWorkerWaitsForTheFirstAndTheLastRequestWins)
   EXPECT_TRUE(engine.protocolErrors().empty());
 }
 
-TEST_F(CanvasControllerTest, TheLastPictureRestartsTheShowWithAnEmptyHistory) {
-  UsePictures(2);
-  for (int i = 0; i < 2; ++i) {
-    controller->onSlideShowTimer();
+// At the last picture, each move that goes on clears the history strip and starts the show over.
+TEST_F(CanvasControllerTest, AtTheLastPictureTheTickNextAndPlayRestartTheShowWithAnEmptyHistory) {
+  struct Case {
+    const char* name;
+    std::function<void(CanvasController&)> move;
+  };
+  const Case cases[] = {
+      {"tick", [](CanvasController& c) { c.onSlideShowTimer(); }},
+      {"Next", [](CanvasController& c) { c.nextButtonClicked(); }},
+      {"Play", [](CanvasController& c) { c.playButtonClicked(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    UsePictures(2);
+    ASSERT_TRUE(paintPictures(2));
+    ASSERT_EQ(manager.slideShowIndex, 1);
+    ASSERT_EQ(history->thumbnailArray().size(), 2u);
+    ASSERT_FALSE(manager.CanGoToNext());
+    ASSERT_FALSE(controller->userActionInProgress.load());
+    c.move(*controller);
     ASSERT_TRUE(settle());
-    hooks->menu = false;
+    EXPECT_EQ(manager.slideShowIndex, 0);
+    EXPECT_TRUE(pictureAt(0)->isAutoPaintComplete);
+    ASSERT_EQ(history->thumbnailArray().size(), 1u);
+    EXPECT_EQ(history->thumbnailArray()[0]->slideShowIndex(), 0);
   }
-  EXPECT_EQ(manager.slideShowIndex, 1);
-  EXPECT_EQ(history->thumbnailArray().size(), 2u);
-  EXPECT_FALSE(manager.CanGoToNext());
-  controller->onSlideShowTimer();
-  ASSERT_TRUE(settle());
-  EXPECT_EQ(manager.slideShowIndex, 0);
-  ASSERT_EQ(history->thumbnailArray().size(), 1u);
-  EXPECT_EQ(history->thumbnailArray()[0]->slideShowIndex(), 0);
 }
 
 TEST_F(CanvasControllerTest, APictureThatCannotBeOpenedIsLeftUnpaintedAndTheShowMovesOn) {
@@ -317,6 +344,140 @@ TEST_F(CanvasControllerTest, RapidMovesNeverRunTwoPaintingsAtOnce) {
   ASSERT_TRUE(settle());
   EXPECT_LE(most.load(), 1);
   EXPECT_TRUE(engine.protocolErrors().empty());
+}
+
+TEST_F(CanvasControllerTest, TheFadeTransitionPaintsOutOfSightWhileThePreviousPaintingStaysOnScreen) {
+  Cache::cache().slideShowSettings->selectedTransition = 22;
+  ASSERT_TRUE(paintPictures(1));
+  ASSERT_TRUE(pictureAt(0)->isAutoPaintComplete);
+  const platform::Image first_painting = platform::DecodeImageFile(PaintingFile(0));
+  EXPECT_EQ(environment->bands(), 0);  // nothing of the painting reached the screen
+  // The finished painting is the canvas's picture, shown when the next painting begins.
+  ASSERT_EQ(canvas->source().width(), first_painting.width());
+
+  holdAtBand(2);
+  controller->onSlideShowTimer();
+  ASSERT_TRUE(spinUntil([this] { return held.load(); }));
+  EXPECT_EQ(manager.slideShowIndex, 1);
+  // While the second is painted out of sight, the screen shows the first painting.
+  ASSERT_EQ(canvas->prevSource().width(), first_painting.width());
+  ASSERT_EQ(canvas->prevSource().height(), first_painting.height());
+  for (int y = 0; y < first_painting.height(); ++y)
+    for (int x = 0; x < first_painting.width(); ++x)
+      ASSERT_EQ(canvas->prevSource().Pixel(x, y), first_painting.Pixel(x, y)) << x << "," << y;
+  EXPECT_EQ(environment->bands(), 0);
+  controller->stopReason.store(kStopByCommand);  // a stop that keeps the painting
+  bridge->stopPlayback();
+  ASSERT_TRUE(settle());
+  EXPECT_TRUE(pictureAt(1)->isAutoPaintComplete);
+  EXPECT_TRUE(fs::exists(PaintingFile(1)));
+  EXPECT_EQ(environment->bands(), 0);
+}
+
+TEST_F(CanvasControllerTest, AHistoryTapDropsTheRunningPaintingAndJumpsToThePaintedPicture) {
+  ASSERT_TRUE(paintPictures(2));
+  holdAtBand(2);
+  controller->onSlideShowTimer();
+  ASSERT_TRUE(spinUntil([this] { return held.load(); }));
+  ASSERT_EQ(history->thumbnailArray().size(), 2u);
+  HistoryThumbnailView& tapped = *history->thumbnailArray()[0];
+  HistoryThumbnailView& other = *history->thumbnailArray()[1];
+
+  // Busy: refused, and the tapped thumbnail does not stay selected.
+  controller->userActionInProgress.store(true);
+  tapped.setThumbnailSelected(true);
+  controller->historyThumbnailTapped(0, tapped);
+  EXPECT_EQ(countLog("User action in progress!\n"), 1u);
+  EXPECT_FALSE(tapped.thumbnailSelected());
+  EXPECT_FALSE(engine.stopFlag());
+
+  controller->userActionInProgress.store(false);
+  tapped.setThumbnailSelected(true);
+  other.setThumbnailSelected(true);
+  controller->historyThumbnailTapped(0, tapped);
+  EXPECT_EQ(controller->stopReason.load(), kStopByPlay);
+  ASSERT_TRUE(settle());
+  EXPECT_EQ(manager.slideShowIndex, 0);
+  EXPECT_FALSE(pictureAt(2)->isAutoPaintComplete);
+  EXPECT_FALSE(fs::exists(PaintingFile(2)));
+  EXPECT_EQ(history->thumbnailArray().size(), 2u);
+  EXPECT_FALSE(other.thumbnailSelected());
+  EXPECT_TRUE(controller->dontStartSlideshowAfterUIFadeOut);
+}
+
+TEST_F(CanvasControllerTest, PreviousDropsTheRunningPaintingAndDoesNothingAtTheFirstPicture) {
+  ASSERT_TRUE(paintPictures(1));
+  ASSERT_EQ(manager.slideShowIndex, 0);
+  controller->previousButtonClicked();  // nothing before the first picture
+  EXPECT_FALSE(controller->userActionInProgress.load());
+  EXPECT_EQ(platform::runningDetachedThreads(), 0);
+
+  ASSERT_TRUE(paintPictures(1));
+  holdAtBand(2);
+  controller->onSlideShowTimer();
+  ASSERT_TRUE(spinUntil([this] { return held.load(); }));
+  ASSERT_EQ(manager.slideShowIndex, 2);
+  controller->previousButtonClicked();
+  ASSERT_TRUE(settle());
+  EXPECT_EQ(manager.slideShowIndex, 1);
+  EXPECT_FALSE(pictureAt(2)->isAutoPaintComplete);
+  EXPECT_FALSE(fs::exists(PaintingFile(2)));
+  EXPECT_EQ(history->thumbnailArray().size(), 2u);
+  EXPECT_TRUE(controller->dontStartSlideshowAfterUIFadeOut);
+}
+
+TEST_F(CanvasControllerTest, PlayDuringAPaintingOnlyHidesTheControls) {
+  holdAtBand(2);
+  controller->StartSlideShowTimer();
+  ASSERT_TRUE(spinUntil([this] { return held.load(); }));
+  controller->playButtonClicked();  // controls hidden: nothing
+  EXPECT_EQ(hooks->taps, 0);
+  hooks->menu = true;
+  controller->playButtonClicked();  // controls shown: they go
+  EXPECT_EQ(hooks->taps, 1);
+  EXPECT_FALSE(hooks->menu);
+  EXPECT_FALSE(engine.stopFlag());
+  EXPECT_EQ(manager.slideShowIndex, 0);
+  controller->stopReason.store(kStopByTimer);
+  bridge->stopPlayback();
+  ASSERT_TRUE(settle());
+}
+
+TEST_F(CanvasControllerTest, ThePlayPanelsButtonsFollowWhereTheShowCanGo) {
+  controller->playPanel = std::make_shared<PlayPanelController>();
+  PlayPanelController& panel = *controller->playPanel;
+  // The hand-over of the first picture: nothing before it, more after it.
+  ASSERT_TRUE(paintPictures(1));
+  EXPECT_FALSE(panel.previousButton().enabled());
+  EXPECT_TRUE(panel.nextButton().enabled());
+  // The last picture, a painted one before it.
+  manager.slideShowIndex = 2;
+  pictureAt(1)->isAutoPaintComplete = true;
+  controller->UpdatePlayView();
+  EXPECT_TRUE(panel.previousButton().enabled());
+  EXPECT_FALSE(panel.nextButton().enabled());
+}
+
+TEST_F(CanvasControllerTest, LeavingTheScreenLetsTheScreenSaverBackStopsTheMusicAndReleases) {
+  ASSERT_TRUE(paintPictures(1));
+  EXPECT_TRUE(hooks->awake_);
+  controller->viewWillDisappear();
+  EXPECT_FALSE(hooks->awake_);
+  EXPECT_EQ(hooks->music_stops, 1);
+  EXPECT_TRUE(controller->released());
+  EXPECT_EQ(controller->canvas, nullptr);
+  EXPECT_FALSE(fs::exists(PaintingFile(0)));  // the painting files go with the show
+}
+
+TEST_F(CanvasControllerTest, TheFirstPaintingFliesFromTheCanvasIntoItsThumbnail) {
+  ASSERT_TRUE(paintPictures(1));
+  ASSERT_NE(controller->paintingAnimationImageView, nullptr);
+  const platform::ui::ImageView& flying = *controller->paintingAnimationImageView;
+  ASSERT_TRUE(spinUntil([&flying] { return flying.hidden(); }, 1.0));
+  // It lands on thumbnail 0 of the strip at (7, 0, 67, 67), inset by 3 to (10, 3, 61, 61): scaled by
+  // 61 / 40 to 61 x 45.75, centred: y = 3 + floor((61 - 45.75) / 2) = 10; the strip is at y 160.
+  EXPECT_EQ(flying.frame(), platform::ui::Rect(10, 170, 61, 45));
+  EXPECT_FALSE(history->thumbnailArray()[0]->hidden());
 }
 
 }  // namespace
