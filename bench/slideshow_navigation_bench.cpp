@@ -9,7 +9,10 @@
 //   clock that the benchmark moves past it at once.
 // - BM_Slideshow_StopToWorkerReturn: a painting stopped in mid-course, as Play stops it (nothing is kept),
 //   from the stop request until its worker has returned.
-// Both report the median, the 99th percentile (nearest rank) and the largest of their samples, in ms.
+// Both report the median, the 99th percentile (nearest rank) and the largest of their samples, in ms. Next
+// also reports its two parts: until Next returns (the stop, the painting kept, the next worker started) and
+// from there to the band; the stop, what its worker spends on the stopped painting's PNG file (encoded by
+// the worker, read back and decoded by the main thread), timed on its own.
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>
@@ -209,14 +212,16 @@ class SlideshowScreen {
 double Milliseconds(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
 // Median, 99th percentile (nearest rank: the smallest sample that at least 99% do not exceed) and largest.
-void ReportLatencies(benchmark::State& state, std::vector<double> ms) {
+void ReportLatencies(benchmark::State& state, std::vector<double> ms, const std::string& prefix = "") {
+  if (ms.empty()) return;
   std::sort(ms.begin(), ms.end());
   auto rank = [&ms](double p) {
     const size_t k = static_cast<size_t>(std::ceil(p * static_cast<double>(ms.size())));
     return ms[std::clamp<size_t>(k, 1, ms.size()) - 1];
   };
-  state.counters["p50_ms"] = rank(0.5);
-  state.counters["p99_ms"] = rank(0.99);
+  state.counters[prefix + "p50_ms"] = rank(0.5);
+  state.counters[prefix + "p99_ms"] = rank(0.99);
+  if (!prefix.empty()) return;
   state.counters["max_ms"] = ms.back();
   state.counters["samples"] = static_cast<double>(ms.size());
 }
@@ -225,7 +230,7 @@ void ReportLatencies(benchmark::State& state, std::vector<double> ms) {
 int BandsBeforeInterrupting(std::mt19937& random) { return std::uniform_int_distribution<int>(1, 120)(random); }
 
 void BM_Slideshow_NextToFirstBand(benchmark::State& state) {
-  std::vector<double> latencies;
+  std::vector<double> latencies, until_returned, after_returned;
   for (auto _ : state) {
     // One picture per sample, so the show never starts over, and two for the start.
     SlideshowScreen screen(kSamples + 3);
@@ -234,7 +239,7 @@ void BM_Slideshow_NextToFirstBand(benchmark::State& state) {
     // the second picture shows unpainted; the controls go a second after the fly-in and the tick after
     // them paints it. From then on a kept painting joins the strip without a fly-in.
     screen.controller->StartSlideShowTimer();
-    if (!screen.runUntil([&] { return screen.bands->bands() > 0; })) {
+    if (!screen.runUntil([&] { return screen.bands->bands() > 0 && !screen.controller->userActionInProgress.load(); })) {
       state.SkipWithError("the first painting showed no band");
       return;
     }
@@ -245,7 +250,12 @@ void BM_Slideshow_NextToFirstBand(benchmark::State& state) {
       state.SkipWithError("the second picture was not painted");
       return;
     }
-    Cache::cache().slideShowSettings->repeatRate = 3600;  // no tick during the samples
+    // No tick during the samples: the timer from here on waits an hour, and the ticks already scheduled
+    // (the timer, the one after the controls went) come now, while the painting runs, and do nothing.
+    screen.controller->StopSlideShowTimer();
+    Cache::cache().slideShowSettings->repeatRate = 3600;
+    screen.clock->advance(std::chrono::seconds(10));
+    screen.pass();
 
     for (int sample = 0; sample < kSamples; ++sample) {
       const int wait_for = screen.bands->bands() + BandsBeforeInterrupting(random);
@@ -259,16 +269,21 @@ void BM_Slideshow_NextToFirstBand(benchmark::State& state) {
       }
       const Clock::time_point pressed = Clock::now();
       screen.controller->nextButtonClicked();
+      const Clock::time_point returned = Clock::now();
       // The stopped painting's worker has returned: the next band is the next picture's.
       screen.bands->mark();
       if (!screen.runUntil([&] { return screen.bands->bandAfterMark(); })) {
-        state.SkipWithError("the next picture showed no band");
+          state.SkipWithError("the next picture showed no band");
         return;
       }
       latencies.push_back(Milliseconds(screen.bands->bandAfterMarkTime() - pressed));
+      until_returned.push_back(Milliseconds(returned - pressed));
+      after_returned.push_back(Milliseconds(screen.bands->bandAfterMarkTime() - returned));
     }
   }
   ReportLatencies(state, std::move(latencies));
+  ReportLatencies(state, std::move(until_returned), "next_returns_");
+  ReportLatencies(state, std::move(after_returned), "then_band_");
 }
 BENCHMARK(BM_Slideshow_NextToFirstBand)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
 
@@ -294,6 +309,19 @@ void BM_Slideshow_StopToWorkerReturn(benchmark::State& state) {
       latencies.push_back(Milliseconds(Clock::now() - asked));
       screen.runUntil([] { return platform::runningDetachedThreads() == 0; });
     }
+    // The stopped painting's file: encoded on the worker, read back and decoded on the main thread.
+    const platform::Image painting = screen.canvas->source();
+    std::vector<double> encode, decode;
+    for (int i = 0; i < 10 && !painting.empty(); ++i) {
+      const Clock::time_point start = Clock::now();
+      const std::vector<uint8_t> png = platform::EncodePng(painting);
+      const Clock::time_point encoded = Clock::now();
+      benchmark::DoNotOptimize(platform::DecodeImage(std::span<const uint8_t>(png)).width());
+      encode.push_back(Milliseconds(encoded - start));
+      decode.push_back(Milliseconds(Clock::now() - encoded));
+    }
+    ReportLatencies(state, std::move(encode), "png_encode_");
+    ReportLatencies(state, std::move(decode), "png_decode_");
   }
   ReportLatencies(state, std::move(latencies));
 }
