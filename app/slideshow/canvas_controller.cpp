@@ -693,13 +693,17 @@ void CanvasController::previousButtonClicked() {
     return;
   }
   if (!manager_.CanGoToPrevious()) return;
+  goBackTo(PictureSelector::GetPrevious);
+}
+
+void CanvasController::goBackTo(PictureSelector selector) {
   userActionInProgress.store(true);
   showBusyIndicator(true);
   waitForRedraw();
   stopPaintingAndWait(kStopByPlay);
   dontStartSlideshowAfterUIFadeOut = true;
   StopSlideShowTimer();
-  getPictureInThread(PictureSelector::GetPrevious);
+  getPictureInThread(selector);
 }
 
 void CanvasController::nextButtonClicked() {
@@ -752,13 +756,7 @@ void CanvasController::historyThumbnailTapped(int32_t slideShowIndex, HistoryThu
     return;
   }
   manager_.jumpIndex = slideShowIndex;
-  userActionInProgress.store(true);
-  showBusyIndicator(true);
-  waitForRedraw();
-  stopPaintingAndWait(kStopByPlay);
-  dontStartSlideshowAfterUIFadeOut = true;
-  StopSlideShowTimer();
-  getPictureInThread(PictureSelector::jumpToIndex);
+  goBackTo(PictureSelector::jumpToIndex);
   if (historyController != nullptr) {
     for (const auto& other : historyController->thumbnailArray()) {
       if (other->thumbnailSelected() && other->slideShowIndex() != slideShowIndex) {

@@ -185,6 +185,9 @@ class CanvasController : public std::enable_shared_from_this<CanvasController>,
   void stopPaintingAndWait(int32_t reason);
   // During a stop-and-wait: a worker that took the run after the stop is stopped too.
   void restopQueuedWorker();
+  // Previous and history taps: drops the running painting (reason 2) and shows the picture `selector`
+  // picks, with the controls' fade-out not starting the show.
+  void goBackTo(PictureSelector selector);
   // Spins the main loop while the canvas is redrawing.
   void waitForRedraw();
   // At the end of a move: a show at its last picture starts over.

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/slideshow/tests/controller_test_support.h"
+#include "app/slideshow/tests/picture_output.h"
 #include "platform/core/files.h"
 #include "platform/graphics/image_codec.h"
 #include "platform/graphics/image_scaling.h"
@@ -38,18 +39,6 @@ int DifferingPixels(const platform::Image& a, const platform::Image& b) {
   for (int y = 0; y < a.height(); ++y)
     for (int x = 0; x < a.width(); ++x) differing += a.Pixel(x, y) != b.Pixel(x, y);
   return differing;
-}
-
-// The photograph and the painting side by side, four times enlarged.
-void WriteSideBySide(const platform::Image& photo, const platform::Image& painting, const char* name) {
-  constexpr int kZoom = 4;
-  platform::PixelBuffer sheet(photo.width() * 2 * kZoom, photo.height() * kZoom);
-  for (int y = 0; y < sheet.height(); ++y)
-    for (int x = 0; x < sheet.width(); ++x) {
-      const int sx = x / kZoom % photo.width(), sy = y / kZoom;
-      sheet.Row(y)[x] = x / kZoom < photo.width() ? photo.Pixel(sx, sy) : painting.Pixel(sx, sy);
-    }
-  platform::WritePngFile(platform::Image(std::move(sheet)), testing::TestOutputFolder() / name);
 }
 
 class CanvasControllerRealEngineTest : public testing::CanvasControllerFixture {
@@ -97,7 +86,7 @@ TEST_F(CanvasControllerRealEngineTest, NextInMidPaintingKeepsThePartialPaintingA
   ASSERT_EQ(history->thumbnailArray().size(), 1u);
   EXPECT_EQ(history->thumbnailArray()[0]->slideShowIndex(), 0);
   EXPECT_EQ(fs::path(history->thumbnailArray()[0]->paintingPath()), PaintingFile(0));
-  WriteSideBySide(photos[0], kept, "controller_real_engine_next.png");
+  testing::WriteSideBySide(photos[0], kept, "controller_real_engine_next.png");
 
   // The fly-in brought the controls up: the next picture shows unpainted, the controls go a second after
   // the fly-in, and the tick repeatRate later paints it. Teardown meets that painting in mid-course.

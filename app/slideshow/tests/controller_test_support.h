@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -124,16 +123,6 @@ inline std::vector<uint8_t> PhotoPng(int32_t width, int32_t height, uint8_t tint
     for (int32_t x = 0; x < width; ++x)
       buffer.Row(y)[x] = platform::MakePixel(static_cast<uint8_t>(x * 3), tint, static_cast<uint8_t>(y * 4));
   return platform::EncodePng(platform::Image(std::move(buffer)));
-}
-
-// Where a test leaves its pictures for a look: TEST_OUTPUT_DIR, else build/test-out of the source tree.
-inline std::filesystem::path TestOutputFolder() {
-  const char* dir = std::getenv("TEST_OUTPUT_DIR");
-  std::filesystem::path folder = dir != nullptr && *dir != 0
-                                     ? std::filesystem::path(dir)
-                                     : std::filesystem::path(TINVOLO_SOURCE_ROOT) / "build" / "test-out";
-  std::filesystem::create_directories(folder);
-  return folder;
 }
 
 class CanvasControllerFixture : public AppDataTest {
