@@ -54,11 +54,17 @@ class CanvasControllerTest : public testing::CanvasControllerFixture {
   }
 
   // Paints the next `count` pictures of the show to their end, one tick each, the controls hidden after
-  // each; the timer is left stopped.
+  // each and a painting's flight into the history strip run out; the timer is left stopped. The show's
+  // first tick comes from starting the timer, as in the application: a timer first started by a finished
+  // painting would tick at once.
   bool paintPictures(int count) {
     for (int i = 0; i < count; ++i) {
-      controller->onSlideShowTimer();
+      if (controller->firstTimeTimerStart)
+        controller->StartSlideShowTimer();
+      else
+        controller->onSlideShowTimer();
       if (!settle()) return false;
+      if (!finishFlyIn()) return false;
       hooks->menu = false;
     }
     controller->StopSlideShowTimer();
@@ -218,7 +224,8 @@ TEST_F(CanvasControllerTest, RepaintingAPositionReplacesItsPaintingFile) {
   // Paint the same position again from a different photograph.
   pictureAt(0)->isAutoPaintComplete = false;
   pictureAt(0)->setImageData(std::make_shared<const std::vector<uint8_t>>(PhotoPng(40, 30, 250)));
-  hooks->menu = false;
+  ASSERT_TRUE(finishFlyIn());
+  ASSERT_FALSE(hooks->menu);
   controller->stopReason.store(kStopByTimer);
   controller->getPictureInThread(PictureSelector::GetCurrent);
   ASSERT_TRUE(settle());
@@ -394,6 +401,7 @@ TEST_F(CanvasControllerTest, AHistoryTapDropsTheRunningPaintingAndJumpsToThePain
   controller->userActionInProgress.store(false);
   tapped.setThumbnailSelected(true);
   other.setThumbnailSelected(true);
+  controller->dontStartSlideshowAfterUIFadeOut = false;  // the fly-in's simulated tap set it too
   controller->historyThumbnailTapped(0, tapped);
   EXPECT_EQ(controller->stopReason.load(), kStopByPlay);
   ASSERT_TRUE(settle());
@@ -417,6 +425,7 @@ TEST_F(CanvasControllerTest, PreviousDropsTheRunningPaintingAndDoesNothingAtTheF
   controller->onSlideShowTimer();
   ASSERT_TRUE(spinUntil([this] { return held.load(); }));
   ASSERT_EQ(manager.slideShowIndex, 2);
+  controller->dontStartSlideshowAfterUIFadeOut = false;  // the fly-in's simulated tap set it too
   controller->previousButtonClicked();
   ASSERT_TRUE(settle());
   EXPECT_EQ(manager.slideShowIndex, 1);
@@ -470,7 +479,8 @@ TEST_F(CanvasControllerTest, LeavingTheScreenLetsTheScreenSaverBackStopsTheMusic
 }
 
 TEST_F(CanvasControllerTest, TheFirstPaintingFliesFromTheCanvasIntoItsThumbnail) {
-  ASSERT_TRUE(paintPictures(1));
+  controller->onSlideShowTimer();
+  ASSERT_TRUE(settle());
   ASSERT_NE(controller->paintingAnimationImageView, nullptr);
   const platform::ui::ImageView& flying = *controller->paintingAnimationImageView;
   ASSERT_TRUE(spinUntil([&flying] { return flying.hidden(); }, 1.0));

@@ -51,13 +51,17 @@ class FakeHooks : public CanvasControllerHooks {
   void setSplashScreenVisible(bool visible) override { splash = visible; }
   void hideActivityIndicator() override { ++activity_hidden; }
   void removeSplashScreen() override { ++splash_removed; }
-  void keepScreenAwake(bool awake) override { awake_ = awake; }
+  void keepScreenAwake(bool awake) override {
+    awake_ = awake;
+    if (awake) ++wakes;
+  }
 
   bool menu = false;
   bool share = false;
   bool splash = false;
   bool awake_ = false;
   int taps = 0;
+  int wakes = 0;  // keepScreenAwake(true): each slideshow tick begins with it
   int captions = 0;
   int music_stops = 0;
   int activity_hidden = 0;
@@ -220,15 +224,23 @@ class CanvasControllerFixture : public AppDataTest {
     return Cache::documentsPath() / SlideShowManager::PaintingFileName(position);
   }
 
-  // Runs the main loop, moving the virtual clock a frame per pass, until `done` or `virtual_seconds` of
-  // virtual time have passed (0: no virtual limit). A real-time limit keeps a broken case from hanging.
+  // Whether a painting worker is still running.
+  static bool workerRunning() {
+    return CanvasController::autoPaintRunning() || platform::runningDetachedThreads() != 0;
+  }
+
+  // Runs the main loop until `done` or `virtual_seconds` of virtual time have passed (0: no virtual
+  // limit), moving the virtual clock a frame per pass, but not while a worker runs with the canvas at
+  // rest: the virtual time a worker sees is then its cross-fade's, however fast it runs in real time, and
+  // no timer fires at a point that depends on that speed. A real-time limit keeps a broken case from
+  // hanging.
   bool spinUntil(const std::function<bool()>& done, double virtual_seconds = 30.0) {
     const auto real_end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     const auto virtual_end = clock->now() + std::chrono::nanoseconds(static_cast<int64_t>(virtual_seconds * 1e9));
     while (!done()) {
       if (std::chrono::steady_clock::now() > real_end) return false;
       if (virtual_seconds > 0 && clock->now() >= virtual_end) return false;
-      clock->advance(platform::ui::kAnimationFrameInterval);
+      if (!workerRunning() || !canvas->isAnimationCompleted()) clock->advance(platform::ui::kAnimationFrameInterval);
       main->loop().runOnce();
     }
     return true;
@@ -237,13 +249,34 @@ class CanvasControllerFixture : public AppDataTest {
   // cross-fades, so the slideshow timer does not move the show on meanwhile.
   bool settle() {
     const auto real_end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (CanvasController::autoPaintRunning() || platform::runningDetachedThreads() != 0) {
+    while (workerRunning()) {
       if (std::chrono::steady_clock::now() > real_end) return false;
       if (!canvas->isAnimationCompleted()) clock->advance(platform::ui::kAnimationFrameInterval);
       main->loop().runOnce();
     }
     main->loop().runOnce();
     return true;
+  }
+
+  // Runs a painting's flight into the history strip out, when one is under way with a simulated tap to
+  // follow: it lands, the tap a second later hides the controls the flight brought up, and the tick the
+  // tap schedules (repeatRate later) comes while the controls are shown, so it does nothing. Afterwards
+  // no timer of the flight is left to fire in the middle of a later step; the controls are hidden.
+  bool finishFlyIn() {
+    const std::shared_ptr<platform::ui::ImageView> flying = controller->paintingAnimationImageView;
+    if (flying == nullptr || flying->hidden() || !controller->hideUIAfterPaintingAnimation ||
+        controller->paintAndShareEnabled)
+      return true;
+    const int taps = hooks->taps;
+    if (!spinUntil([&] { return hooks->taps > taps; }, CanvasController::kThumbnailFlyInSeconds +
+                                                           CanvasController::kSimulatedTapDelaySeconds + 0.5))
+      return false;
+    const double repeat_rate = Cache::cache().slideShowSettings->repeatRate;
+    const int wakes = hooks->wakes;
+    hooks->menu = true;
+    const bool ticked = spinUntil([&] { return hooks->wakes > wakes; }, repeat_rate + 0.5);
+    hooks->menu = false;
+    return ticked;
   }
 
   std::vector<std::string> logLines() {
