@@ -13,6 +13,7 @@
 
 #include "app/slideshow/engine_bridge.h"
 #include "app/slideshow/painting_memory_arena.h"
+#include "app/slideshow/tests/picture_output.h"
 #include "platform/graphics/image_codec.h"
 #include "platform/runloop/run_loop.h"
 #include "platform/runloop/worker_thread.h"
@@ -38,24 +39,6 @@ platform::Image Photo() {
       pixels.Row(y)[x] = p;
     }
   return platform::Image(std::move(pixels));
-}
-
-// The photograph and its painting side by side, four times enlarged, for a look:
-// TEST_OUTPUT_DIR, else build/test-out of the source tree.
-void WriteSideBySide(const platform::Image& photo, const platform::Image& painting, const char* name) {
-  const char* dir = std::getenv("TEST_OUTPUT_DIR");
-  const std::filesystem::path folder = dir != nullptr && *dir != 0
-                                           ? std::filesystem::path(dir)
-                                           : std::filesystem::path(TINVOLO_SOURCE_ROOT) / "build" / "test-out";
-  std::filesystem::create_directories(folder);
-  constexpr int kZoom = 4;
-  platform::PixelBuffer sheet(photo.width() * 2 * kZoom, photo.height() * kZoom);
-  for (int y = 0; y < sheet.height(); ++y)
-    for (int x = 0; x < sheet.width(); ++x) {
-      const int sx = x / kZoom % photo.width(), sy = y / kZoom;
-      sheet.Row(y)[x] = x / kZoom < photo.width() ? photo.Pixel(sx, sy) : painting.Pixel(sx, sy);
-    }
-  platform::WritePngFile(platform::Image(std::move(sheet)), folder / name);
 }
 
 // What the callbacks of one run saw, and on which threads. Written on the worker only; read once the main
@@ -165,7 +148,7 @@ TEST(EngineBridgeRealEngine, PaintsASmallPhotoOnAWorkerThreadWithEveryCallbackTh
 
   ASSERT_EQ(run.painting.width(), 64);
   ASSERT_EQ(run.painting.height(), 48);
-  WriteSideBySide(Photo(), run.painting, "bridge_real_engine_64x48.png");
+  testing::WriteSideBySide(Photo(), run.painting, "bridge_real_engine_64x48.png");
   ASSERT_EQ(run.log.size(), 1u);
   EXPECT_EQ(run.log[0].rfind("painting time = ", 0), 0u);
 }

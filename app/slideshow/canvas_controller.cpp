@@ -1,0 +1,846 @@
+#include "app/slideshow/canvas_controller.h"
+
+#include <chrono>
+#include <cmath>
+#include <exception>
+#include <filesystem>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "app/shell/cache.h"
+#include "app/slideshow/painting_memory_arena.h"
+#include "platform/core/files.h"
+#include "platform/core/log.h"
+#include "platform/graphics/image_codec.h"
+#include "platform/runloop/run_loop.h"
+#include "platform/runloop/worker_thread.h"
+#include "platform/services/screen_saver.h"
+#include "platform/ui/bitmap.h"
+
+namespace lumavista {
+
+namespace {
+
+using platform::RunLoop;
+using platform::ui::Rect;
+
+constexpr std::string_view kBusyLogLine = "User action in progress!\n";
+constexpr std::string_view kWaitingLogLine = "Waiting for earlier auto-painting thread to finish.\n";
+
+// One painting at a time in the whole process: the engine is global state.
+std::atomic<bool> g_auto_paint_running{false};
+
+std::chrono::nanoseconds Seconds(double seconds) {
+  return std::chrono::nanoseconds(static_cast<int64_t>(seconds * 1e9));
+}
+
+std::filesystem::path WorkingPaintingPath() { return Cache::documentsPath() / "Temp.png"; }
+
+std::filesystem::path PositionPaintingPath(int32_t position) {
+  return Cache::documentsPath() / SlideShowManager::PaintingFileName(position);
+}
+
+// A picture's image data as an image; empty when there are none or they cannot be decoded.
+platform::Image ImageOfData(const std::shared_ptr<const std::vector<uint8_t>>& data) {
+  if (data == nullptr || data->empty()) return {};
+  try {
+    return platform::DecodeImage(std::span<const uint8_t>(*data));
+  } catch (const std::exception& e) {
+    platform::LogLine(std::string("Cannot decode the picture: ") + e.what() + "\n");
+    return {};
+  }
+}
+
+int32_t RepeatRateSeconds() {
+  const auto& settings = Cache::cache().slideShowSettings;
+  return settings != nullptr ? settings->repeatRate : 0;
+}
+
+}  // namespace
+
+void CanvasControllerHooks::keepScreenAwake(bool awake) {
+  platform::SetScreenSaverEnabled(!awake);
+}
+
+CanvasController::CanvasController(SlideShowManager& manager, std::shared_ptr<CanvasControllerHooks> hooks)
+    : manager_(manager), hooks_(std::move(hooks)) {}
+
+CanvasController::~CanvasController() {
+  if (slideShowTimer != nullptr) slideShowTimer->invalidate();
+  if (progressUpdateTimer != nullptr) progressUpdateTimer->invalidate();
+}
+
+bool CanvasController::autoPaintRunning() { return g_auto_paint_running.load(); }
+
+int32_t CanvasController::selectedTransition() const {
+  const auto& settings = Cache::cache().slideShowSettings;
+  if (settings == nullptr) return 0;
+  const auto transition = settings->GetSelectedTransition();
+  return transition != nullptr ? transition->menuID : 0;
+}
+
+bool CanvasController::optionMenuVisible() const { return hooks_->optionMenuVisible(); }
+
+// ---------------------------------------------------------------------------------------------------
+// The painting worker
+
+void CanvasController::getPictureInThread(PictureSelector selector) {
+  platform::assertMainThread("CanvasController::getPictureInThread");
+  if (showingFacebookLoginDialog.load() || released_.load()) return;
+  current_selector_.store(selector);
+  std::shared_ptr<CanvasController> self = shared_from_this();
+  std::shared_ptr<Canvas> painting_canvas = canvas;
+  std::shared_ptr<CAutoTinvoloInterface> bridge = autoTinvoloInterface;
+  platform::startDetachedThread([self, painting_canvas, bridge]() mutable {
+    self->fetchPictureInThread(self->current_selector_.load(), std::move(painting_canvas), std::move(bridge));
+    // The views go on the main thread, also when the worker holds the last reference after a teardown.
+    if (auto main = RunLoop::main()) main->post([keep = std::move(self)] {});
+  });
+}
+
+void CanvasController::runSelector(PictureSelector selector) {
+  switch (selector) {
+    case PictureSelector::GetNext: manager_.GetNext(); break;
+    case PictureSelector::GetCurrent: manager_.GetCurrent(); break;
+    case PictureSelector::GetPrevious: manager_.GetPrevious(); break;
+    case PictureSelector::jumpToIndex: manager_.jumpToIndex(); break;
+  }
+}
+
+void CanvasController::fetchPictureInThread(PictureSelector, std::shared_ptr<Canvas> painting_canvas,
+                                            std::shared_ptr<CAutoTinvoloInterface> bridge) {
+  const std::shared_ptr<RunLoop> main = RunLoop::main();
+  if (main == nullptr) return;
+  RunLoop& own = *RunLoop::current();
+  // Engine buffers live until the engine has cleaned up, then go all at once.
+  PaintingMemoryArena arena;
+
+  int32_t transition = 0;
+  main->performAndWait([&] { transition = selectedTransition(); });
+  bool result = true;
+  bool move_on = false;  // a picture that could not be painted: the show goes on as without one
+
+  if (g_auto_paint_running.load()) platform::LogLine(kWaitingLogLine);
+  while (g_auto_paint_running.exchange(true)) own.runOnce();
+  if (bridge != nullptr) {
+    // The bridge's claim clears a stop left over from the painting before; it cannot fail here since
+    // only the holder of autoPaintRunning claims.
+    while (!bridge->claimRun()) own.runOnce();
+  }
+  if (painting_canvas != nullptr) painting_canvas->setAutoPaintingRunning(true);
+
+  // The picture: the last requested move, made on the main thread.
+  std::shared_ptr<Picture> picture;
+  std::shared_ptr<const std::vector<uint8_t>> data;
+  int32_t index = -1;
+  std::shared_ptr<AutotinvoloStyleSettings> style_settings;
+  const bool tearing_down = viewCleanupInProgress.load();
+  if (!tearing_down) {
+    main->performAndWait([&] {
+      if (released_.load() || viewCleanupInProgress.load()) return;
+      runSelector(current_selector_.load());
+      picture = Cache::cache().slideShowSettings != nullptr ? Cache::cache().slideShowSettings->currentPicture : nullptr;
+      index = manager_.slideShowIndex;
+      if (picture != nullptr) data = picture->imageData();
+      style_settings = Cache::cache().tinvoloStyleSettings;
+    });
+  }
+
+  platform::Image image;
+  enum class Step { kPaint, kEnd } step = Step::kPaint;
+  if (picture == nullptr) {
+    if (tearing_down || viewCleanupInProgress.load()) result = false;
+    userActionInProgress.store(false);
+    main->post([self = shared_from_this()] { self->showBusyIndicator(false); });
+    step = Step::kEnd;
+  }
+
+  if (step == Step::kPaint) {
+    main->post([self = shared_from_this(), index] {
+      if (self->released_.load() || self->historyController == nullptr) return;
+      self->historyController->selectThumbnail(index);
+      self->historyController->scrollToThumbnail(index);
+    });
+    if (index > lastSlideShowIndexReached.load()) {
+      lastSlideShowIndexReached.store(index);
+    } else {
+      main->post([self = shared_from_this()] {
+        if (!self->released_.load() && self->progressController != nullptr)
+          self->progressController->showProgressBar(false);
+      });
+    }
+    paintingProgress.store(0.0f);
+    image = ImageOfData(data);
+
+    if (transition == Canvas::kFadeTransition) {
+      main->performAndWait([&] {
+        if (released_.load()) return;
+        setCurrentPictureInFadeMode(manager_.GetPreviousImage());
+      });
+    }
+    main->performAndWait([&] {
+      if (!released_.load()) setCurrentPictureBeforePainting(picture);
+    });
+    main->performAndWait([&] {
+      if (released_.load() || !hooks_->splashScreenVisible()) return;
+      hooks_->setSplashScreenVisible(false);
+      hooks_->hideActivityIndicator();
+      hooks_->removeSplashScreen();
+      if (hooks_->optionMenuVisible()) hooks_->showPlayControls();
+    });
+
+    // Paint, show only, or nothing (an already painted picture)?
+    enum class Decision { kAlreadyPainted, kShowOnly, kShowOnlyAsNext, kShowOnlyUnpainted, kPaint } decision =
+        Decision::kShowOnly;
+    main->performAndWait([&] {
+      if (released_.load()) {
+        decision = Decision::kAlreadyPainted;
+        return;
+      }
+      if (!optionMenuVisible() || playButtonEvent.load()) {
+        playButtonEvent.store(false);
+        if (picture->isAutoPaintComplete)
+          decision = Decision::kAlreadyPainted;
+        else if (transition != Canvas::kPaintTransition && transition != Canvas::kFadeTransition)
+          decision = Decision::kShowOnly;
+        else
+          decision = Decision::kPaint;
+      } else {
+        decision = stopReason.load() == kStopByNext ? Decision::kShowOnlyAsNext : Decision::kShowOnlyUnpainted;
+      }
+    });
+    if (released_.load()) result = false;
+
+    switch (decision) {
+      case Decision::kAlreadyPainted:
+        step = Step::kEnd;
+        break;
+      case Decision::kShowOnly:
+        if (painting_canvas != nullptr && !image.empty()) painting_canvas->setPaintedImageToActiveImageView(image);
+        own.runOnce();
+        [[fallthrough]];
+      case Decision::kShowOnlyUnpainted:
+        userActionInProgress.store(false);
+        main->post([self = shared_from_this()] { self->showBusyIndicator(false); });
+        step = Step::kEnd;
+        break;
+      case Decision::kShowOnlyAsNext:
+        if (painting_canvas != nullptr && !image.empty()) painting_canvas->setPaintedImageToActiveImageView(image);
+        userActionInProgress.store(false);
+        main->post([self = shared_from_this()] { self->showBusyIndicator(false); });
+        step = Step::kEnd;
+        break;
+      case Decision::kPaint:
+        break;
+    }
+  }
+
+  if (step == Step::kPaint) {
+    // The cross-fade first; a stop asked for meanwhile ends the wait (the painting is then skipped).
+    while (painting_canvas != nullptr && !painting_canvas->isAnimationCompleted() && !viewCleanupInProgress.load() &&
+           !(bridge != nullptr && bridge->stopRequested()))
+      own.runOnce();
+    main->post([self = shared_from_this(), painting_canvas] {
+      if (self->released_.load()) return;
+      if (painting_canvas != nullptr) painting_canvas->cleanupImageViewMemory();
+      if (self->progressController != nullptr) self->progressController->showProgressBar(true);
+      self->startProgressUpdateTimer();
+    });
+
+    int32_t paint_style = 1;
+    main->performAndWait([&] {
+      if (Cache::cache().slideShowSettings != nullptr)
+        paint_style = Cache::cache().slideShowSettings->GetSelectedPaintStyleForPaintLib();
+    });
+
+    bool played = false;
+    bool delivered = false;
+    if (bridge != nullptr && style_settings != nullptr && !image.empty() && !viewCleanupInProgress.load()) {
+      CanvasController& self = *this;
+      const int32_t paint_transition = transition;
+      played = bridge->playWithViewBounds(
+          ViewBounds{0, 0, static_cast<float>(image.width()), static_cast<float>(image.height())},
+          // The band on screen, while the show is still up and paints in view.
+          [&self, painting_canvas, paint_transition](const platform::Image& band, PaintViewRect rect, float) {
+            self.updatingPaintingOnView.store(true);
+            if (!self.viewCleanupInProgress.load() && !self.showingFacebookLoginDialog.load() &&
+                !self.released_.load() && paint_transition == Canvas::kPaintTransition && painting_canvas != nullptr) {
+              painting_canvas->setAutoPaintImage(band, rect);
+              if (painting_canvas->environment().applicationEnteredForeground()) {
+                if (auto main_loop = RunLoop::main())
+                  main_loop->post([painting_canvas] { painting_canvas->adjustForOrientation(); });
+              }
+            }
+            self.updatingPaintingOnView.store(false);
+          },
+          {},
+          // The finished (or stopped) painting becomes the working file.
+          [&self](const platform::Image& painting) {
+            if (self.released_.load()) return;
+            try {
+              const std::vector<uint8_t> png = platform::EncodePng(painting);
+              platform::WriteFileAtomically(WorkingPaintingPath(), std::span<const uint8_t>(png));
+            } catch (const std::exception& e) {
+              platform::LogLine(std::string("Cannot write the painting: ") + e.what() + "\n");
+            }
+            if (self.progressBarVisible.load()) {
+              self.paintingProgress.store(1.0f);
+              if (auto main_loop = RunLoop::main())
+                main_loop->post([keep = self.shared_from_this()] {
+                  if (!keep->released_.load()) keep->stopProgressUpdateTimer();
+                });
+            }
+          },
+          [&self](float progress) {
+            if (self.progressBarVisible.load()) self.paintingProgress.store(progress);
+          },
+          [&arena](int32_t size) { return arena.allocate(size); },
+          // The first screen refresh of a painting ends the command in progress.
+          [&self] {
+            if (self.userActionInProgress.exchange(false)) {
+              if (auto main_loop = RunLoop::main())
+                main_loop->post([keep = self.shared_from_this()] { keep->showBusyIndicator(false); });
+            }
+          },
+          applicationPath.c_str(), false, image, paint_style, [&own] { own.runOnce(); }, *style_settings);
+      delivered = bridge->lastRunDeliveredPainting();
+    }
+    result = played;
+    const int32_t reason = stopReason.load();
+    if (result) stopReason.store(kStopFinished);
+    if (reason == kStopByCommand || reason == kStopByTeardown || reason == kStopByNext) result = true;
+    // Nothing painted (a picture that could not be opened, or a stop before the first stroke): nothing is
+    // kept, whatever the reason, so the working file of another picture never stands in for this one.
+    if (!delivered) result = false;
+    // Could not be opened and nobody stopped it: the show moves on as after a missing picture.
+    if (!played && !delivered && reason == kStopByTimer && !viewCleanupInProgress.load()) {
+      move_on = true;
+      userActionInProgress.store(false);
+      main->post([self = shared_from_this()] { self->showBusyIndicator(false); });
+    }
+    if (stopReason.load() != kStopByTeardown && !viewCleanupInProgress.load()) {
+      const bool keep = result;
+      main->performAndWait([&] {
+        if (released_.load() || viewCleanupInProgress.load()) return;
+        copyPaintingPostPlayback(keep);
+        picture->isAutoPaintComplete = keep;
+      });
+    }
+  }
+
+  // The end.
+  image = platform::Image();
+  if (painting_canvas != nullptr) painting_canvas->setAutoPaintingRunning(false);
+  if (bridge != nullptr) bridge->releaseRun();
+  g_auto_paint_running.store(false);
+  arena.release();
+  main->post([keep = std::move(painting_canvas)] {});
+  if (!result && transition != Canvas::kSimpleTransition && !move_on) return;
+  main->post([self = shared_from_this()] {
+    if (self->released_.load() || self->viewCleanupInProgress.load()) return;
+    const int32_t reason = self->stopReason.load();
+    if (!self->optionMenuVisible() && reason != kStopByCommand && reason != kStopByTeardown &&
+        !self->showingFacebookLoginDialog.load())
+      self->StartSlideShowTimer();
+  });
+}
+
+void CanvasController::setCurrentPictureInFadeMode(const std::shared_ptr<Picture>& picture) {
+  platform::assertMainThread("CanvasController::setCurrentPictureInFadeMode");
+  if (selectedTransition() != Canvas::kFadeTransition || canvas == nullptr) return;
+  platform::Image previous = picture != nullptr ? ImageOfData(picture->imageData()) : platform::Image();
+  // The move to the new picture has dropped the data of the one before it: what the canvas shows (the
+  // last finished painting, or the photograph left unpainted) stays on screen.
+  if (previous.empty()) previous = canvas->source();
+  canvas->setPrevSource(platform::Image());
+  canvas->setPrevSource(std::move(previous));
+  canvas->performPrevSourceChangeTransition();
+}
+
+void CanvasController::setCurrentPictureBeforePainting(const std::shared_ptr<Picture>& picture) {
+  platform::assertMainThread("CanvasController::setCurrentPictureBeforePainting");
+  currentPicture = picture;
+  if (canvas != nullptr) {
+    platform::Image image = picture != nullptr ? ImageOfData(picture->imageData()) : platform::Image();
+    waitForRedraw();
+    canvas->setSource(std::move(image));
+    canvas->performSourceChangeTransition();
+  }
+  if (isLoginPage) {
+    StartSlideShowTimer();
+  } else {
+    UpdatePlayView();
+    hooks_->UpdateCaption();
+    hooks_->ShowHideCommentViews();
+  }
+}
+
+void CanvasController::addThumbnailForPosition(int32_t index, const std::string& path, const platform::Image& image,
+                                               bool always_animate) {
+  if (historyController == nullptr) return;
+  std::shared_ptr<HistoryThumbnailView> thumbnail = historyController->addThumbnailWithDelegate(this, index, path);
+  if (thumbnail == nullptr) return;
+  if (!always_animate && historyController->thumbnailArray().size() > 1 && !optionMenuVisible() &&
+      !paintAndShareEnabled) {
+    thumbnail->setHidden(false);
+    return;
+  }
+  flyPaintingIntoThumbnail(image, thumbnail);
+}
+
+void CanvasController::copyPaintingPostPlayback(bool keep) {
+  platform::assertMainThread("CanvasController::copyPaintingPostPlayback");
+  const std::filesystem::path working = WorkingPaintingPath();
+  std::shared_ptr<const std::vector<uint8_t>> data;
+  if (std::optional<std::string> bytes = platform::ReadWholeFile(working))
+    data = std::make_shared<const std::vector<uint8_t>>(bytes->begin(), bytes->end());
+  const platform::Image image = ImageOfData(data);
+
+  if (!isLoginPage && keep && data != nullptr && !image.empty()) {
+    if (currentPicture != nullptr) currentPicture->setImageData(data);
+    const int32_t index = manager_.slideShowIndex;
+    const std::filesystem::path kept = PositionPaintingPath(index);
+    try {
+      // A position painted again gets the new painting.
+      platform::CopyFileReplacing(working, kept);
+    } catch (const std::exception& e) {
+      platform::LogLine(std::string("Cannot keep the painting: ") + e.what() + "\n");
+    }
+    addThumbnailForPosition(index, kept.string(), image, false);
+  }
+  if (canvas != nullptr && !image.empty()) canvas->setPaintedImageToActiveImageView(image);
+}
+
+void CanvasController::flyPaintingIntoThumbnail(const platform::Image& image,
+                                                const std::shared_ptr<HistoryThumbnailView>& thumbnail) {
+  if (view == nullptr || canvas == nullptr || image.empty()) {
+    animationForShowingPaintingThumbnailCompleted(thumbnail);
+    return;
+  }
+  if (paintingAnimationImageView == nullptr) {
+    paintingAnimationImageView = std::make_shared<platform::ui::ImageView>(Rect());
+    view->addSubview(paintingAnimationImageView);
+  }
+  platform::ui::ImageView& flying = *paintingAnimationImageView;
+  const float width = static_cast<float>(image.width());
+  const float height = static_cast<float>(image.height());
+  flying.setFrame(Rect(canvas->xoffset(), canvas->yoffset(), std::ceil(width * canvas->scaleratio()),
+                       std::ceil(height * canvas->scaleratio())));
+  flying.setBackgroundColor(platform::ui::Color{0, 0, 0, 0});
+  flying.setContentMode(platform::ui::ContentMode::kAspectFit);
+  flying.setImage(platform::ui::Bitmap::fromImage(image));
+  flying.setAlpha(0.0f);
+  flying.setHidden(false);
+  if (!optionMenuVisible()) {
+    hideUIAfterPaintingAnimation = true;
+    simulatedTapEvent = true;
+    hooks_->touchesEnded();
+    RunLoop::main()->runWhile([this] { return !optionMenuVisible() && !released_.load(); });
+  } else {
+    hideUIAfterPaintingAnimation = false;
+  }
+  Rect target = thumbnail->frame();
+  target = Rect(target.origin.x + HistoryThumbnailView::kInset, target.origin.y + HistoryThumbnailView::kInset,
+                target.size.width - 2 * HistoryThumbnailView::kInset, target.size.height - 2 * HistoryThumbnailView::kInset);
+  Rect fly_to = target;
+  if (historyController != nullptr) {
+    target.origin.x -= historyController->scrollView().contentOffset().x;
+    const float s = width > height ? target.size.width / width : target.size.height / height;
+    const Rect in_history(target.origin.x + std::floor((target.size.width - width * s) / 2),
+                          target.origin.y + std::floor((target.size.height - height * s) / 2),
+                          std::floor(width * s), std::floor(height * s));
+    fly_to = historyController->view().convertRect(in_history, view.get());
+  }
+  std::weak_ptr<CanvasController> weak = weak_from_this();
+  platform::ui::View::animate(
+      platform::ui::AnimationOptions{kThumbnailFlyInSeconds, platform::ui::AnimationCurve::kEaseInOut},
+      [&flying, fly_to] {
+        flying.setAlpha(1.0f);
+        flying.setFrame(fly_to);
+      },
+      [weak, thumbnail](bool) {
+        if (auto self = weak.lock()) self->animationForShowingPaintingThumbnailCompleted(thumbnail);
+      });
+}
+
+void CanvasController::animationForShowingPaintingThumbnailCompleted(
+    const std::shared_ptr<HistoryThumbnailView>& thumbnail) {
+  platform::assertMainThread("CanvasController::animationForShowingPaintingThumbnailCompleted");
+  if (released_.load()) return;
+  if (thumbnail != nullptr) thumbnail->setHidden(false);
+  if (paintingAnimationImageView != nullptr) {
+    paintingAnimationImageView->setAlpha(0.0f);
+    paintingAnimationImageView->setHidden(true);
+    paintingAnimationImageView->setImage(platform::ui::Bitmap());
+  }
+  if (hideUIAfterPaintingAnimation && !paintAndShareEnabled) {
+    std::weak_ptr<CanvasController> weak = weak_from_this();
+    RunLoop::main()->scheduleOnce(Seconds(kSimulatedTapDelaySeconds), [weak](platform::Timer&) {
+      if (auto self = weak.lock()) self->simulateTap();
+    });
+  }
+}
+
+void CanvasController::simulateTap() {
+  platform::assertMainThread("CanvasController::simulateTap");
+  if (released_.load()) return;
+  dontStartSlideshowAfterUIFadeOut = true;
+  hooks_->touchesEnded();
+  // A one-shot tick of its own: not the slideshow timer, which the moves stop and start.
+  std::weak_ptr<CanvasController> weak = weak_from_this();
+  RunLoop::main()->scheduleOnce(Seconds(RepeatRateSeconds()), [weak](platform::Timer&) {
+    if (auto self = weak.lock()) self->onSlideShowTimer();
+  });
+}
+
+void CanvasController::showBusyIndicator(bool show) {
+  platform::assertMainThread("CanvasController::showBusyIndicator");
+  if (busyIndicator == nullptr) return;
+  busyIndicator->setHidden(!show);
+  if (show)
+    busyIndicator->startAnimating();
+  else
+    busyIndicator->stopAnimating();
+}
+
+// ---------------------------------------------------------------------------------------------------
+// The progress panel
+
+void CanvasController::showProgressBar() {
+  platform::assertMainThread("CanvasController::showProgressBar");
+  if (view == nullptr) return;
+  if (progressController != nullptr) closeProgressBar();
+  progressController = std::make_shared<ProgressViewController>();
+  progressController->setDelegate(this);
+  platform::ui::View& bar = progressController->view();
+  const Rect bounds = view->bounds();
+  const float height = ProgressViewController::kPanelHeight;
+  bar.setFrame(Rect(0, bounds.size.height - height, bounds.size.width, height));
+  bar.setAlpha(0.0f);
+  view->addSubview(progressController->view().shared_from_this());
+  progressController->showPaintAndShareView(!isLoginPage);
+  progressController->applyPaintAndShareAppearance(Cache::getPaintAndShareStatus());
+  progressController->adjustForOrientation();
+  progressBarVisible.store(true);
+  Cache::setProgressBarVisibility(true);
+  platform::ui::View::animate(platform::ui::kDefaultAnimation, [&bar] { bar.setAlpha(1.0f); });
+}
+
+void CanvasController::closeProgressBar() {
+  platform::assertMainThread("CanvasController::closeProgressBar");
+  if (!progressBarVisible.load()) return;
+  progressBarVisible.store(false);
+  if (progressController != nullptr) {
+    progressController->view().setHidden(true);
+    progressController->view().removeFromSuperview();
+    progressController->setDelegate(nullptr);
+    progressController.reset();
+  }
+  Cache::setProgressBarVisibility(false);
+}
+
+void CanvasController::startProgressUpdateTimer() {
+  platform::assertMainThread("CanvasController::startProgressUpdateTimer");
+  paintingProgress.store(0.0f);
+  if (progressUpdateTimer != nullptr) progressUpdateTimer->invalidate();
+  std::weak_ptr<CanvasController> weak = weak_from_this();
+  progressUpdateTimer = RunLoop::main()->scheduleRepeating(Seconds(kProgressUpdateSeconds), [weak](platform::Timer&) {
+    if (auto self = weak.lock()) self->setProgress();
+  });
+  setProgress();
+}
+
+void CanvasController::stopProgressUpdateTimer() {
+  platform::assertMainThread("CanvasController::stopProgressUpdateTimer");
+  if (progressUpdateTimer != nullptr) progressUpdateTimer->invalidate();
+  progressUpdateTimer.reset();
+  setProgress();
+}
+
+void CanvasController::setProgress() {
+  if (progressBarVisible.load() && progressController != nullptr)
+    progressController->setPaintProgress(paintingProgress.load());
+}
+
+void CanvasController::enablePaintAndShare(bool on) {
+  paintAndShareEnabled = on;
+  Cache::setPaintAndShareStatus(on);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// The slideshow timer and navigation
+
+void CanvasController::StartSlideShowTimer() {
+  platform::assertMainThread("CanvasController::StartSlideShowTimer");
+  if (released_.load()) return;
+  if (slideShowTimer != nullptr) slideShowTimer->invalidate();
+  std::weak_ptr<CanvasController> weak = weak_from_this();
+  slideShowTimer = RunLoop::main()->scheduleRepeating(Seconds(RepeatRateSeconds()), [weak](platform::Timer&) {
+    if (auto self = weak.lock()) self->onSlideShowTimer();
+  });
+  if (firstTimeTimerStart) {
+    firstTimeTimerStart = false;
+    slideShowTimer->fire();
+  }
+}
+
+void CanvasController::StopSlideShowTimer() {
+  if (slideShowTimer != nullptr) slideShowTimer->invalidate();
+}
+
+void CanvasController::restartWhenAtTheEnd() {
+  if (manager_.CanGoToNext()) return;
+  if (historyController != nullptr) historyController->removeAllThumbnails();
+  manager_.restartSlideShow();
+}
+
+void CanvasController::onSlideShowTimer() {
+  platform::assertMainThread("CanvasController::onSlideShowTimer");
+  if (released_.load() || viewCleanupInProgress.load()) return;
+  hooks_->keepScreenAwake(true);
+  // Nothing happens while the controls, the share panel or a painting is up; the command lock and the
+  // busy indicator are taken only by a tick that moves.
+  if (optionMenuVisible() && !hooks_->splashScreenVisible()) return;
+  if (hooks_->sharePanelVisible()) return;
+  if (autoPaintRunning() && currentPicture != nullptr) return;
+  userActionInProgress.store(true);
+  showBusyIndicator(true);
+  const int32_t transition = selectedTransition();
+  if ((transition == Canvas::kPaintTransition || transition == Canvas::kFadeTransition) &&
+      !manager_.currentAutopaintingComplete()) {
+    StopSlideShowTimer();
+    stopReason.store(kStopByTimer);
+    getPictureInThread(PictureSelector::GetCurrent);
+    return;
+  }
+  StopSlideShowTimer();
+  restartWhenAtTheEnd();
+  stopReason.store(kStopByTimer);
+  getPictureInThread(PictureSelector::GetNext);
+}
+
+void CanvasController::stopPaintingAndWait(int32_t reason) {
+  stopReason.store(reason);
+  if (autoTinvoloInterface != nullptr) autoTinvoloInterface->stopPlayback();
+  RunLoop::main()->runWhile([this] {
+    restopQueuedWorker();
+    return autoPaintRunning();
+  });
+}
+
+void CanvasController::restopQueuedWorker() {
+  // A worker that was waiting for the run clears the stop when it takes it over: stop it again.
+  if (autoPaintRunning() && autoTinvoloInterface != nullptr && !autoTinvoloInterface->stopRequested())
+    autoTinvoloInterface->stopPlayback();
+}
+
+void CanvasController::waitForRedraw() {
+  RunLoop& main = *RunLoop::main();
+  main.runOnce();
+  while (canvas != nullptr && canvas->drawRectInProgress()) main.runOnce();
+}
+
+void CanvasController::playButtonClicked() {
+  platform::assertMainThread("CanvasController::playButtonClicked");
+  if (!playButtonClickedDueToStyleChange) {
+    if (autoPaintRunning()) {
+      if (optionMenuVisible()) hooks_->touchesEnded();
+      return;
+    }
+    if (manager_.currentAutopaintingComplete() &&
+        (manager_.currentImageIsLastPaintedImage() || stopReason.load() == kStopFinished)) {
+      playButtonEvent.store(true);
+      if (userActionInProgress.load()) {
+        platform::LogLine(kBusyLogLine);
+        return;
+      }
+      userActionInProgress.store(true);
+      showBusyIndicator(true);
+      StopSlideShowTimer();
+      restartWhenAtTheEnd();
+      getPictureInThread(PictureSelector::GetNext);
+      if (optionMenuVisible()) hooks_->touchesEnded();
+      return;
+    }
+  }
+  if (userActionInProgress.load()) {
+    platform::LogLine(kBusyLogLine);
+    return;
+  }
+  userActionInProgress.store(true);
+  showBusyIndicator(true);
+  playButtonClickedDueToStyleChange = false;
+  stopPaintingAndWait(kStopByPlay);
+  if (historyController != nullptr) historyController->removeThumbnailsFromIndex(manager_.slideShowIndex);
+  manager_.resetFurtherImages();
+  playButtonEvent.store(true);
+  if (canvas != nullptr) canvas->setPlayButtonEvent(true);
+  StopSlideShowTimer();
+  if (manager_.currentAutopaintingComplete()) {
+    restartWhenAtTheEnd();
+    getPictureInThread(PictureSelector::GetNext);
+  } else {
+    getPictureInThread(PictureSelector::GetCurrent);
+  }
+  if (optionMenuVisible()) hooks_->touchesEnded();
+}
+
+void CanvasController::previousButtonClicked() {
+  platform::assertMainThread("CanvasController::previousButtonClicked");
+  if (userActionInProgress.load()) {
+    platform::LogLine(kBusyLogLine);
+    return;
+  }
+  if (!manager_.CanGoToPrevious()) return;
+  goBackTo(PictureSelector::GetPrevious);
+}
+
+void CanvasController::goBackTo(PictureSelector selector) {
+  userActionInProgress.store(true);
+  showBusyIndicator(true);
+  waitForRedraw();
+  stopPaintingAndWait(kStopByPlay);
+  dontStartSlideshowAfterUIFadeOut = true;
+  StopSlideShowTimer();
+  getPictureInThread(selector);
+}
+
+void CanvasController::nextButtonClicked() {
+  platform::assertMainThread("CanvasController::nextButtonClicked");
+  if (userActionInProgress.load()) {
+    platform::LogLine(kBusyLogLine);
+    return;
+  }
+  // An unpainted picture skipped while nothing paints keeps the photograph as its painting.
+  if (!autoPaintRunning() && !manager_.currentAutopaintingComplete() &&
+      selectedTransition() != Canvas::kSimpleTransition) {
+    if (std::shared_ptr<Picture> picture = manager_.GetCurrentInMainThread()) {
+      const std::shared_ptr<const std::vector<uint8_t>> data = picture->imageData();
+      picture->isAutoPaintComplete = true;
+      const int32_t index = manager_.slideShowIndex;
+      const std::filesystem::path kept = PositionPaintingPath(index);
+      if (data != nullptr) {
+        try {
+          platform::WriteFileAtomically(kept, std::span<const uint8_t>(*data));
+        } catch (const std::exception& e) {
+          platform::LogLine(std::string("Cannot keep the picture: ") + e.what() + "\n");
+        }
+      }
+      picture->setImageData(nullptr);
+      platform::Image image;
+      try {
+        if (std::filesystem::exists(kept)) image = platform::DecodeImageFile(kept);
+      } catch (const std::exception& e) {
+        platform::LogLine(std::string("Cannot read the kept picture: ") + e.what() + "\n");
+      }
+      addThumbnailForPosition(index, kept.string(), image, true);
+    }
+  }
+  userActionInProgress.store(true);
+  showBusyIndicator(true);
+  waitForRedraw();
+  StopSlideShowTimer();
+  stopPaintingAndWait(kStopByNext);
+  restartWhenAtTheEnd();
+  getPictureInThread(PictureSelector::GetNext);
+}
+
+void CanvasController::historyThumbnailTapped(int32_t slideShowIndex, HistoryThumbnailView& thumbnail) {
+  platform::assertMainThread("CanvasController::historyThumbnailTapped");
+  if (historyController != nullptr) historyController->scrollView().scrollRectToVisible(thumbnail.frame(), true);
+  if (userActionInProgress.load()) {
+    platform::LogLine(kBusyLogLine);
+    thumbnail.setThumbnailSelected(false);
+    thumbnail.setNeedsDisplay();
+    return;
+  }
+  manager_.jumpIndex = slideShowIndex;
+  goBackTo(PictureSelector::jumpToIndex);
+  if (historyController != nullptr) {
+    for (const auto& other : historyController->thumbnailArray()) {
+      if (other->thumbnailSelected() && other->slideShowIndex() != slideShowIndex) {
+        other->setThumbnailSelected(false);
+        other->setNeedsDisplay();
+      }
+    }
+  }
+}
+
+void CanvasController::UpdatePlayView() {
+  if (playPanel == nullptr) return;
+  playPanel->nextButton().setEnabled(manager_.CanGoToNext());
+  playPanel->previousButton().setEnabled(manager_.CanGoToPrevious());
+}
+
+void CanvasController::stopPainting() {
+  platform::assertMainThread("CanvasController::stopPainting");
+  showingFacebookLoginDialog.store(true);
+  StopSlideShowTimer();
+  stopReason.store(kStopByCommand);
+  if (autoTinvoloInterface != nullptr) autoTinvoloInterface->stopPlayback();
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Teardown
+
+void CanvasController::releaseResources() {
+  platform::assertMainThread("CanvasController::releaseResources");
+  if (released_.load()) return;
+  RunLoop& main = *RunLoop::main();
+  viewCleanupInProgress.store(true);
+  userActionInProgress.store(true);
+  showBusyIndicator(true);
+
+  // A screen update in progress first, then the worker; each bounded while an update is running.
+  const bool update_ended = main.runWhile([this] { return updatingPaintingOnView.load(); },
+                                          Seconds(kTeardownWaitSeconds));
+  if (canvas != nullptr) {
+    canvas->imgView1().setImage(platform::ui::Bitmap());
+    canvas->imgView2().setImage(platform::ui::Bitmap());
+    canvas->setSource(platform::Image());
+    canvas->setPrevSource(platform::Image());
+  }
+  stopReason.store(kStopByTeardown);
+  if (autoTinvoloInterface != nullptr) autoTinvoloInterface->stopPlayback();
+  StopSlideShowTimer();
+  if (update_ended) {
+    const platform::ClockTime start = main.clock().now();
+    while (autoPaintRunning()) {
+      restopQueuedWorker();
+      main.runOnce();
+      if (updatingPaintingOnView.load() && main.clock().now() - start >= Seconds(kTeardownWaitSeconds)) break;
+    }
+  }
+
+  // From here on the worker's requests and the callbacks do nothing.
+  released_.store(true);
+  if (auto& settings = Cache::cache().slideShowSettings) {
+    settings->currentPicture = nullptr;
+    settings->pictures.clear();
+    settings->processPictures();
+    settings->slideShowInfo = nullptr;
+  }
+  currentPicture = nullptr;
+  if (historyController != nullptr) historyController->removeAllThumbnails();
+  manager_.cleanupImageMemory();
+  manager_.delete_all_temp_image_files();
+
+  if (progressUpdateTimer != nullptr) progressUpdateTimer->invalidate();
+  if (slideShowTimer != nullptr) slideShowTimer->invalidate();
+  busyIndicator = nullptr;
+  canvas = nullptr;
+  slideShowTimer = nullptr;
+  progressUpdateTimer = nullptr;
+  autoTinvoloInterface = nullptr;
+  paintingAnimationImageView = nullptr;
+}
+
+void CanvasController::viewWillDisappear() {
+  platform::assertMainThread("CanvasController::viewWillDisappear");
+  hooks_->keepScreenAwake(false);
+  hooks_->stopMusic();
+  releaseResources();
+}
+
+}  // namespace lumavista

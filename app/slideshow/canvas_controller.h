@@ -1,0 +1,206 @@
+// The slideshow screen's controller: the painting worker that fetches and paints one picture at a time,
+// the engine's callbacks, the painting-progress panel, the slideshow timer and the navigation (Play,
+// Previous, Next, history taps), and the screen's teardown.
+//
+// Threading contract (enforced with assertMainThread() on every main-thread entry):
+//  - Main thread: every view, the settings (Cache), the play order (SlideShowManager), every timer and
+//    every public operation below unless marked otherwise.
+//  - Painting worker: one detached thread per picture, started by getPictureInThread(). Only one worker
+//    paints at a time: a process-wide atomic test-and-set (autoPaintRunning()); a second worker spins its
+//    own run loop until the first is done, then reads the selector, so the last request wins.
+//  - The worker waits for the main thread (performAndWait) for: the picture selection, the decision to
+//    paint, the fade and source hand-overs, the splash screen, and keeping the painting. It does not wait
+//    for the thumbnail selection, the progress panel, timers, the busy indicator or orientation changes.
+//  - Engine callbacks run on the worker, inside the painting. A band is drawn by the canvas, which has
+//    the main thread draw it and returns once it is on screen.
+//  - The main thread never blocks on the worker: its waits (stop-and-wait, redraw waits, teardown) spin the
+//    main loop, so the worker's waiting requests are served inside them.
+//  - Every flag shared by the worker and the main thread is atomic. The worker holds shared ownership of
+//    the controller, the canvas, the bridge and the style settings for its whole life; once teardown has
+//    finished, its main-thread requests and the callbacks do nothing.
+//
+// Screens built elsewhere (the option menu and controls, captions and comments, music, the splash and
+// activity screens, the screen saver) are reached through CanvasControllerHooks.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "app/shell/picture.h"
+#include "app/shell/slide_show_manager.h"
+#include "app/slideshow/canvas.h"
+#include "app/slideshow/engine_bridge.h"
+#include "app/slideshow/history_view_controller.h"
+#include "app/slideshow/play_controls.h"
+#include "app/slideshow/progress_view_controller.h"
+#include "platform/runloop/timer.h"
+#include "platform/ui/view.h"
+#include "platform/widgets/activity_indicator.h"
+#include "platform/widgets/image_view.h"
+
+namespace lumavista {
+
+// What the controller asks of the screens around it. Main thread only.
+class CanvasControllerHooks {
+ public:
+  virtual ~CanvasControllerHooks() = default;
+  // The option menu (the controls over the slideshow) is on screen.
+  virtual bool optionMenuVisible() const = 0;
+  // The Facebook share panel is on screen.
+  virtual bool sharePanelVisible() const = 0;
+  // A tap on the screen with no touches: shows the controls when hidden, hides them when shown.
+  virtual void touchesEnded() = 0;
+  virtual void showPlayControls() = 0;
+  virtual void UpdateCaption() = 0;
+  virtual void ShowHideCommentViews() = 0;
+  // Stops the application's music player (leaving the screen).
+  virtual void stopMusic() = 0;
+  // The application delegate's splash state and the busy screen shown at launch.
+  virtual bool splashScreenVisible() const = 0;
+  virtual void setSplashScreenVisible(bool visible) = 0;
+  virtual void hideActivityIndicator() = 0;
+  virtual void removeSplashScreen() = 0;
+  // Keeps the display awake while the show runs (false lets the screen saver come back). The default
+  // switches the desktop's screen saver.
+  virtual void keepScreenAwake(bool awake);
+};
+
+// The SlideShowManager move a worker makes to pick its picture.
+enum class PictureSelector : int32_t { GetNext, GetCurrent, GetPrevious, jumpToIndex };
+
+// Why the last painting ended or was stopped.
+enum StopReason : int32_t {
+  kStopByTimer = 0,
+  kStopByCommand = 1,     // a Facebook post or login dialog, save, e-mail
+  kStopByPlay = 2,        // Play, Previous, a history thumbnail
+  kStopByNext = 3,
+  kStopFinished = 4,      // the painting ran to its end
+  kStopByTeardown = 5,
+};
+
+class CanvasController : public std::enable_shared_from_this<CanvasController>,
+                         public HistoryThumbnailViewDelegate,
+                         public ProgressViewControllerDelegate {
+ public:
+  // How long teardown waits for a screen update of the painting, and for the worker while one runs.
+  static constexpr double kTeardownWaitSeconds = 4.0;
+  // The thumbnail fly-in and the pause before the controls go away again.
+  static constexpr double kThumbnailFlyInSeconds = 0.3;
+  static constexpr double kSimulatedTapDelaySeconds = 1.0;
+  static constexpr double kProgressUpdateSeconds = 1.0;
+
+  // Made with std::make_shared on the main thread. `manager` must outlive the controller.
+  CanvasController(SlideShowManager& manager, std::shared_ptr<CanvasControllerHooks> hooks);
+  ~CanvasController() override;
+
+  // 1 while a worker is past its waiting step and has not reached its end. Process-wide; any thread.
+  static bool autoPaintRunning();
+
+  // --- Views and helpers (main thread; set when the screen is built, released at teardown) ---
+  std::shared_ptr<platform::ui::View> view;  // the screen's root view
+  std::shared_ptr<Canvas> canvas;
+  std::shared_ptr<HistoryViewController> historyController;
+  std::shared_ptr<PlayPanelController> playPanel;
+  std::shared_ptr<ProgressViewController> progressController;
+  std::shared_ptr<platform::ui::ActivityIndicator> busyIndicator;
+  std::shared_ptr<platform::ui::ImageView> paintingAnimationImageView;
+  std::shared_ptr<CAutoTinvoloInterface> autoTinvoloInterface;
+  std::shared_ptr<platform::Timer> slideShowTimer;
+  std::shared_ptr<platform::Timer> progressUpdateTimer;
+  std::shared_ptr<Picture> currentPicture;
+  std::string applicationPath;  // the bundle folder handed to the engine
+
+  // --- State (main thread unless atomic) ---
+  bool isLoginPage = false;
+  bool firstTimeTimerStart = true;
+  bool playButtonClickedDueToStyleChange = false;
+  bool hideUIAfterPaintingAnimation = false;
+  bool simulatedTapEvent = false;
+  bool dontStartSlideshowAfterUIFadeOut = false;
+  bool paintAndShareEnabled = false;
+  std::atomic<int32_t> stopReason{kStopByTimer};
+  std::atomic<bool> userActionInProgress{false};
+  std::atomic<bool> updatingPaintingOnView{false};
+  std::atomic<bool> viewCleanupInProgress{false};
+  std::atomic<bool> showingFacebookLoginDialog{false};
+  std::atomic<bool> progressBarVisible{false};
+  std::atomic<float> paintingProgress{0.0f};
+  std::atomic<int32_t> lastSlideShowIndexReached{-1};
+  std::atomic<bool> playButtonEvent{false};
+
+  // --- Painting worker ---
+  // Starts a worker that picks its picture with `selector`; nothing while the login dialog is up.
+  void getPictureInThread(PictureSelector selector);
+  // Main-thread steps the worker asks for.
+  void setCurrentPictureInFadeMode(const std::shared_ptr<Picture>& picture);
+  void setCurrentPictureBeforePainting(const std::shared_ptr<Picture>& picture);
+  void copyPaintingPostPlayback(bool keep);
+  void animationForShowingPaintingThumbnailCompleted(const std::shared_ptr<HistoryThumbnailView>& thumbnail);
+  void simulateTap();
+  void showBusyIndicator(bool show);
+
+  // --- Progress panel ---
+  void showProgressBar();
+  void closeProgressBar() override;
+  void startProgressUpdateTimer();
+  void stopProgressUpdateTimer();
+  void setProgress();
+  void enablePaintAndShare(bool on) override;
+
+  // --- Timer and navigation ---
+  void StartSlideShowTimer();
+  void StopSlideShowTimer();
+  void onSlideShowTimer();
+  void playButtonClicked();
+  void previousButtonClicked();
+  void nextButtonClicked();
+  void historyThumbnailTapped(int32_t slideShowIndex, HistoryThumbnailView& thumbnail) override;
+  void UpdatePlayView();
+  // The start panel opens the login dialog: no worker starts from now on; the painting is stopped
+  // without waiting.
+  void stopPainting();
+
+  // --- Teardown ---
+  void releaseResources();
+  // Leaving the screen: the screen saver comes back, the music stops, the resources go.
+  void viewWillDisappear();
+  // True once releaseResources() has finished. Any thread.
+  bool released() const { return released_.load(); }
+
+  SlideShowManager& manager() const { return manager_; }
+  CanvasControllerHooks& hooks() const { return *hooks_; }
+
+ private:
+  struct WorkerRun;
+
+  void fetchPictureInThread(PictureSelector selector, std::shared_ptr<Canvas> canvas,
+                            std::shared_ptr<CAutoTinvoloInterface> bridge);
+  // The transition's menu identifier (0 when none is chosen). Main thread.
+  int32_t selectedTransition() const;
+  bool optionMenuVisible() const;
+  // Stops the painting with `reason` and spins the main loop until no worker paints.
+  void stopPaintingAndWait(int32_t reason);
+  // During a stop-and-wait: a worker that took the run after the stop is stopped too.
+  void restopQueuedWorker();
+  // Previous and history taps: drops the running painting (reason 2) and shows the picture `selector`
+  // picks, with the controls' fade-out not starting the show.
+  void goBackTo(PictureSelector selector);
+  // Spins the main loop while the canvas is redrawing.
+  void waitForRedraw();
+  // At the end of a move: a show at its last picture starts over.
+  void restartWhenAtTheEnd();
+  void runSelector(PictureSelector selector);
+  void flyPaintingIntoThumbnail(const platform::Image& image, const std::shared_ptr<HistoryThumbnailView>& thumbnail);
+  void addThumbnailForPosition(int32_t index, const std::string& path, const platform::Image& image,
+                               bool always_animate);
+
+  SlideShowManager& manager_;
+  std::shared_ptr<CanvasControllerHooks> hooks_;
+  std::atomic<PictureSelector> current_selector_{PictureSelector::GetNext};
+  std::atomic<bool> released_{false};
+};
+
+}  // namespace lumavista
