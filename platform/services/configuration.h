@@ -40,6 +40,7 @@ namespace platform {
   X(facebook_api_secret, "facebook.api_secret", true)         \
   X(probe_url, "network.probe_url", false)                    \
   X(music_folder, "music.folder", false)                      \
+  X(pictures_folder, "save.pictures_folder", false)           \
   X(allow_plain_http, "network.allow_plain_http", false)
 
 struct Configuration {

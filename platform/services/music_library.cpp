@@ -4,7 +4,6 @@
 #include <array>
 #include <cctype>
 #include <cstdlib>
-#include <fstream>
 #include <system_error>
 
 #include "platform/services/app_folders.h"
@@ -33,25 +32,6 @@ MusicItem MakeItem(const fs::path& file, std::string identifier) {
 std::string EnvValue(const char* name) {
   const char* value = std::getenv(name);
   return value != nullptr ? std::string(value) : std::string();
-}
-
-// XDG_MUSIC_DIR="$HOME/Music" from user-dirs.dirs: a quoted absolute path or one starting with $HOME/.
-fs::path UserDirsMusicFolder(const fs::path& home) {
-  fs::path config = EnvValue("XDG_CONFIG_HOME");
-  if (config.empty() || !config.is_absolute()) config = home / ".config";
-  std::ifstream in(config / "user-dirs.dirs");
-  std::string line;
-  while (std::getline(in, line)) {
-    constexpr std::string_view kKey = "XDG_MUSIC_DIR=\"";
-    if (line.rfind(kKey, 0) != 0) continue;
-    const size_t end = line.find('"', kKey.size());
-    if (end == std::string::npos) return {};
-    std::string value = line.substr(kKey.size(), end - kKey.size());
-    if (value.rfind("$HOME/", 0) == 0) return home / value.substr(6);
-    if (value == "$HOME") return home;
-    return value.starts_with('/') ? fs::path(value) : fs::path();
-  }
-  return {};
 }
 
 }  // namespace
@@ -118,7 +98,7 @@ fs::path DefaultMusicFolder(const std::string& configured) {
   } catch (const std::exception&) {
     return {};
   }
-  if (fs::path from_user_dirs = UserDirsMusicFolder(home); !from_user_dirs.empty()) return from_user_dirs;
+  if (fs::path from_user_dirs = UserDirsFolder("MUSIC", home); !from_user_dirs.empty()) return from_user_dirs;
   return home / "Music";
 }
 
