@@ -95,7 +95,7 @@ void NavigationController::viewDidLoad() {
 
 Rect NavigationController::contentFrame() {
   const Rect b = view().bounds();
-  const float top = bar_hidden_ ? 0.0f : kBarHeight;
+  const float top = bar_hidden_ || bar_overlays_ ? 0.0f : kBarHeight;
   return Rect(0, top, b.width(), std::max(0.0f, b.height() - top));
 }
 
@@ -185,6 +185,14 @@ void NavigationController::transition(std::shared_ptr<ViewController> const& fro
       outgoing->setFrame(content.offsetBy(width, 0));
     }
   }, finish);
+}
+
+void NavigationController::setNavigationBarOverlaysContent(bool overlays) {
+  if (overlays == bar_overlays_) return;
+  bar_overlays_ = overlays;
+  if (!isViewLoaded() || stack_.empty()) return;
+  topViewController()->view().setFrame(contentFrame());
+  view().bringSubviewToFront(bar_.get());
 }
 
 void NavigationController::setNavigationBarHidden(bool hidden, bool animated) {
