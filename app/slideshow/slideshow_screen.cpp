@@ -144,6 +144,8 @@ void SlideShowScreen::viewWillAppear(bool animated) {
   if (services_.navigation != nullptr) {
     services_.navigation->setNavigationBarOverlaysContent(true);
     services_.navigation->navigationBar().setNeedsDisplay();
+    // The screen fills the navigation controller's view, under its bar; it is sized before it is built.
+    if (services_.navigation->isViewLoaded()) view().setFrame(services_.navigation->view().bounds());
   }
 
   // A new controller for each appearance: the last one was released when the screen was left.
@@ -1021,13 +1023,17 @@ void SlideShowScreen::SingleCommentViewClosed() {
   View& single = *scommentView;
   View::animate(platform::ui::kDefaultAnimation, [&single] { single.setAlpha(0.0f); },
                 [weak](bool) {
-                  auto self = std::static_pointer_cast<SlideShowScreen>(weak.lock());
-                  if (self == nullptr || self->scommentView == nullptr) return;
-                  self->scommentView->setHidden(true);
-                  self->commentView->setHidden(true);
-                  self->messageBox = std::make_shared<MessageBoxHelper>();
-                  self->messageBox->ShowMessageBox(2, kMessageSeconds, self->view());
+                  if (auto self = std::static_pointer_cast<SlideShowScreen>(weak.lock())) self->commentOverlaysClosed();
                 });
+}
+
+void SlideShowScreen::commentOverlaysClosed() {
+  if (scommentView == nullptr) return;
+  scommentView->setHidden(true);
+  commentView->setHidden(true);
+  // The turn-off-comments box.
+  messageBox = std::make_shared<MessageBoxHelper>();
+  messageBox->ShowMessageBox(2, kMessageSeconds, view());
 }
 
 void SlideShowScreen::SingleCommentViewMoreClicked() {
@@ -1056,12 +1062,7 @@ void SlideShowScreen::CommentViewClosed() {
   View& list = *commentView;
   View::animate(platform::ui::kDefaultAnimation, [&list] { list.setAlpha(0.0f); },
                 [weak](bool) {
-                  auto self = std::static_pointer_cast<SlideShowScreen>(weak.lock());
-                  if (self == nullptr || self->scommentView == nullptr) return;
-                  self->scommentView->setHidden(true);
-                  self->commentView->setHidden(true);
-                  self->messageBox = std::make_shared<MessageBoxHelper>();
-                  self->messageBox->ShowMessageBox(2, kMessageSeconds, self->view());
+                  if (auto self = std::static_pointer_cast<SlideShowScreen>(weak.lock())) self->commentOverlaysClosed();
                 });
 }
 

@@ -144,13 +144,14 @@ void NavigationController::popToRootViewController(bool animated) {
 void NavigationController::transition(std::shared_ptr<ViewController> const& from,
                                       std::shared_ptr<ViewController> const& to, bool forward, bool animated) {
   const bool shown = view().window() != nullptr;
-  const Rect content = contentFrame();
   View& incoming = to->view();
   incoming.setAutoresizingMask(kFlexibleWidth | kFlexibleHeight);
   if (shown) {
     to->viewWillAppear(animated);
     from->viewWillDisappear(animated);
   }
+  // After the appearance calls: the incoming screen may have laid the bar over itself.
+  const Rect content = contentFrame();
   std::shared_ptr<View> outgoing = from->sharedView();
   // A push lays the incoming view over the outgoing one; a pop the outgoing one over the incoming.
   if (forward) {

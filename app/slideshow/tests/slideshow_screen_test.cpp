@@ -128,6 +128,7 @@ class SlideShowScreenTest : public testing::AppDataTest {
     spinUntil([] { return platform::runningDetachedThreads() == 0; }, 0.0);
     screen.reset();
     window.reset();
+    navigation.reset();
     NavBarHelper::Reset();
     platform::SetLogSink(previous_sink);
     main.reset();
@@ -152,9 +153,14 @@ class SlideShowScreenTest : public testing::AppDataTest {
     }
   }
 
-  // Builds and shows the screen in a window of `size`.
-  void Show(Size size = {1024, 748}, bool login_page = false) {
+  // Builds and shows the screen in a window of `size`, pushed onto a navigation controller when asked.
+  void Show(Size size = {1024, 748}, bool login_page = false, bool with_navigation = false) {
     window.emplace(size);
+    if (with_navigation) {
+      navigation = std::make_shared<platform::ui::NavigationController>(std::make_shared<platform::ui::ViewController>());
+      window->setRootViewController(navigation);
+      navigation->view().setFrame(Rect(0, 0, size.width, size.height));
+    }
     SlideShowScreenServices services;
     services.manager = &manager;
     services.music = MusicContext{music_player, std::make_shared<platform::MusicLibrary>(music_folder.path()),
@@ -165,10 +171,15 @@ class SlideShowScreenTest : public testing::AppDataTest {
       return std::make_shared<CAutoTinvoloInterface>(FakeEngine::functions(), clock, [](std::string_view) {});
     };
     services.applicationPath = "/bundle";
+    services.navigation = navigation.get();
     screen = std::make_shared<SlideShowScreen>(services);
     screen->isLoginPage = login_page;
-    screen->view().setFrame(Rect(0, 0, size.width, size.height));
-    window->setRootViewController(screen);
+    if (navigation != nullptr) {
+      navigation->pushViewController(screen, false);
+    } else {
+      screen->view().setFrame(Rect(0, 0, size.width, size.height));
+      window->setRootViewController(screen);
+    }
     main->loop().runOnce();
   }
 
@@ -280,6 +291,7 @@ class SlideShowScreenTest : public testing::AppDataTest {
   fixture::TempDir music_folder;
   fixture::TempDir saved;
   std::optional<platform::ui::Window> window;
+  std::shared_ptr<platform::ui::NavigationController> navigation;
   std::shared_ptr<SlideShowScreen> screen;
   std::atomic<bool> held{false};
   std::atomic<bool> let_go{false};
@@ -883,7 +895,8 @@ TEST_F(SlideShowScreenTest, PicturesOfTheScreenMidPainting) {
     Cache::setPlayControlsHintVisibility(false);
     Cache::setProgressBarVisibility(true);
     engine.bands = 10;
-    Show(c.size);
+    Show(c.size, false, /*with_navigation=*/true);
+    EXPECT_EQ(screen->view().frame(), Rect(0, 0, c.size.width, c.size.height));
     // The first painting done, then the second one held half way.
     PaintFirstPicture();
     holdAtBand(6);
@@ -896,6 +909,8 @@ TEST_F(SlideShowScreenTest, PicturesOfTheScreenMidPainting) {
     controller().setProgress();
     TapPicture();
     ASSERT_TRUE(screen->controlsShown());
+    EXPECT_FALSE(navigation->navigationBarHidden());
+    EXPECT_EQ(screen->view().frame(), Rect(0, 0, c.size.width, c.size.height));
     window->display();
     window->writePng(testing::PanelScreen::outputPath(c.shown_name));
     let_go.store(true);
