@@ -186,7 +186,7 @@ class SlideShowScreenTest : public testing::AppDataTest {
   CanvasController& controller() { return *screen->controller; }
 
   bool spinUntil(const std::function<bool()>& done, double virtual_seconds = 30.0) {
-    const auto real_end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    const auto real_end = std::chrono::steady_clock::now() + std::chrono::seconds(180);
     const auto virtual_end = clock->now() + std::chrono::nanoseconds(static_cast<int64_t>(virtual_seconds * 1e9));
     while (!done()) {
       if (std::chrono::steady_clock::now() > real_end) return false;
@@ -204,9 +204,10 @@ class SlideShowScreenTest : public testing::AppDataTest {
       main->loop().runOnce();
     }
   }
-  // Until no worker runs, moving the clock only while the canvas cross-fades.
+  // Until no worker runs, moving the clock only while the canvas cross-fades. The real-time limits only
+  // keep a broken case from hanging: the sanitizer trees run on a loaded machine.
   bool settle() {
-    const auto real_end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    const auto real_end = std::chrono::steady_clock::now() + std::chrono::seconds(180);
     while (CanvasController::autoPaintRunning() || platform::runningDetachedThreads() != 0) {
       if (std::chrono::steady_clock::now() > real_end) return false;
       if (screen->controller->canvas != nullptr && !screen->controller->canvas->isAnimationCompleted())
