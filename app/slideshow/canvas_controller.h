@@ -162,6 +162,9 @@ class CanvasController : public std::enable_shared_from_this<CanvasController>,
   // The start panel opens the login dialog: no worker starts from now on; the painting is stopped
   // without waiting.
   void stopPainting();
+  // A command that needs the painting (save, mail, post): stops it with `reason` and spins the main loop
+  // until no worker paints.
+  void waitForPainting(int32_t reason) { stopPaintingAndWait(reason); }
 
   // --- Teardown ---
   void releaseResources();

@@ -55,8 +55,8 @@ class FakeEngine {
   std::vector<std::string> calls() const;           // "init", "setViewRect", "open", "paint", "cleanup"
   std::vector<std::string> protocolErrors() const;  // calls out of order, with what was wrong
   PaintingStyleConfig lastStyleBlock() const;
-  Rect lastGlobalRect() const;
-  Rect lastLocalRect() const;
+  ::Rect lastGlobalRect() const;
+  ::Rect lastLocalRect() const;
   int lastPaintStyle() const;
   std::string lastApplicationPath() const;
   int lastEnableBatchDraw() const;
@@ -75,7 +75,7 @@ class FakeEngine {
            SetCompletedPaintingProc completed_painting, SetProgressProc set_progress,
            AllocateMemoryFromAppProc allocate_memory, HideBusyIndicatorProc hide_busy_indicator,
            const char* application_path, int enable_batch_draw, PaintingStyleConfig config);
-  void setViewRect(Rect global_rect, Rect local_rect);
+  void setViewRect(::Rect global_rect, ::Rect local_rect);
   int open(int style, const platform::Image* image);
   int paint();
   void cleanup();
@@ -86,8 +86,8 @@ class FakeEngine {
   std::vector<std::string> calls_;
   std::vector<std::string> protocol_errors_;
   PaintingStyleConfig style_block_{};
-  Rect global_rect_{};
-  Rect local_rect_{};
+  ::Rect global_rect_{};
+  ::Rect local_rect_{};
   int paint_style_ = 0;
   std::string application_path_;
   int enable_batch_draw_ = 0;

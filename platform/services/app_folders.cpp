@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <mutex>
 #include <vector>
 
@@ -21,6 +22,24 @@ std::string NonEmptyEnv(const char* name) {
 }
 
 }  // namespace
+
+std::filesystem::path UserDirsFolder(std::string_view name, const std::filesystem::path& home) {
+  std::filesystem::path config = NonEmptyEnv("XDG_CONFIG_HOME");
+  if (config.empty() || !config.is_absolute()) config = home / ".config";
+  std::ifstream in(config / "user-dirs.dirs");
+  const std::string key = "XDG_" + std::string(name) + "_DIR=\"";
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.starts_with(key)) continue;
+    const size_t end = line.find('"', key.size());
+    if (end == std::string::npos) return {};
+    std::string value = line.substr(key.size(), end - key.size());
+    if (value.starts_with("$HOME/")) return home / value.substr(6);
+    if (value == "$HOME") return home;
+    return value.starts_with('/') ? std::filesystem::path(value) : std::filesystem::path();
+  }
+  return {};
+}
 
 std::filesystem::path HomeFolder() {
   if (std::string home = NonEmptyEnv("HOME"); !home.empty()) return home;

@@ -43,6 +43,7 @@ namespace platform {
   X(probe_url, "network.probe_url", false)                    \
   X(music_folder, "music.folder", false)                      \
   X(pictures_folder, "pictures.folder", false)                \
+  X(save_folder, "save.pictures_folder", false)               \
   X(allow_plain_http, "network.allow_plain_http", false)
 
 struct Configuration {

@@ -41,6 +41,15 @@ std::string FormatHourHH(double unix_seconds) {
   return text;
 }
 
+std::string FormatFileNameDateTime(double unix_seconds) {
+  const std::optional<std::tm> parts = LocalTime(unix_seconds);
+  if (!parts) return {};
+  char text[64];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d.%02d.%02d", parts->tm_year + 1900, parts->tm_mon + 1,
+                parts->tm_mday, parts->tm_hour, parts->tm_min, parts->tm_sec);
+  return text;
+}
+
 std::string TodayMMddyyyy(const Clock& clock) {
   return FormatDateMMddyyyy(UnixTimeFromAbsolute(clock.absoluteTime()));
 }

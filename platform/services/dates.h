@@ -18,6 +18,10 @@ std::string FormatDateMMddyyyy(double unix_seconds);
 // "HH", the hour of the day 00 to 23 of the moment `unix_seconds`; empty outside the years 0 to 9999.
 std::string FormatHourHH(double unix_seconds);
 
+// "yyyy-MM-dd HH.mm.ss" of the moment `unix_seconds` (fractions rounded down), a form file names may
+// hold: "2024-03-07 14.05.09". Empty outside the years 0 to 9999.
+std::string FormatFileNameDateTime(double unix_seconds);
+
 // Today's date and the hour now, by `clock`'s absolute time (a virtual clock in tests).
 std::string TodayMMddyyyy(const Clock& clock);
 std::string HourNowHH(const Clock& clock);

@@ -95,7 +95,7 @@ void NavigationController::viewDidLoad() {
 
 Rect NavigationController::contentFrame() {
   const Rect b = view().bounds();
-  const float top = bar_hidden_ ? 0.0f : kBarHeight;
+  const float top = bar_hidden_ || bar_overlays_ ? 0.0f : kBarHeight;
   return Rect(0, top, b.width(), std::max(0.0f, b.height() - top));
 }
 
@@ -144,13 +144,14 @@ void NavigationController::popToRootViewController(bool animated) {
 void NavigationController::transition(std::shared_ptr<ViewController> const& from,
                                       std::shared_ptr<ViewController> const& to, bool forward, bool animated) {
   const bool shown = view().window() != nullptr;
-  const Rect content = contentFrame();
   View& incoming = to->view();
   incoming.setAutoresizingMask(kFlexibleWidth | kFlexibleHeight);
   if (shown) {
     to->viewWillAppear(animated);
     from->viewWillDisappear(animated);
   }
+  // After the appearance calls: the incoming screen may have laid the bar over itself.
+  const Rect content = contentFrame();
   std::shared_ptr<View> outgoing = from->sharedView();
   // A push lays the incoming view over the outgoing one; a pop the outgoing one over the incoming.
   if (forward) {
@@ -185,6 +186,14 @@ void NavigationController::transition(std::shared_ptr<ViewController> const& fro
       outgoing->setFrame(content.offsetBy(width, 0));
     }
   }, finish);
+}
+
+void NavigationController::setNavigationBarOverlaysContent(bool overlays) {
+  if (overlays == bar_overlays_) return;
+  bar_overlays_ = overlays;
+  if (!isViewLoaded() || stack_.empty()) return;
+  topViewController()->view().setFrame(contentFrame());
+  view().bringSubviewToFront(bar_.get());
 }
 
 void NavigationController::setNavigationBarHidden(bool hidden, bool animated) {

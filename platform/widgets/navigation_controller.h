@@ -66,6 +66,10 @@ class NavigationController : public ViewController {
   NavigationBar& navigationBar();
   bool navigationBarHidden() const { return bar_hidden_; }
   void setNavigationBarHidden(bool hidden, bool animated);
+  // While set, the top controller's view fills the whole view and the bar lies over its top (a screen
+  // that shows the bar over its picture); off by default. Takes effect at once.
+  bool navigationBarOverlaysContent() const { return bar_overlays_; }
+  void setNavigationBarOverlaysContent(bool overlays);
   // Shows the top controller's title and the back button again (after a title changed).
   void updateNavigationBar();
 
@@ -86,6 +90,7 @@ class NavigationController : public ViewController {
   std::vector<std::shared_ptr<ViewController>> stack_;
   std::shared_ptr<NavigationBar> bar_;
   bool bar_hidden_ = false;
+  bool bar_overlays_ = false;
 };
 
 }  // namespace platform::ui

@@ -29,7 +29,8 @@ struct BuiltBundleImages {
 };
 
 struct PanelScreen {
-  explicit PanelScreen(Size size = {1024, 768}) : window(size), root(std::make_shared<View>(Rect(Point{}, size))) {
+  explicit PanelScreen(platform::ui::Size size = {1024, 768})
+      : window(size), root(std::make_shared<View>(platform::ui::Rect(platform::ui::Point{}, size))) {
     root->setBackgroundColor(Color::gray(0.2f));
     window.setRootView(root);
   }
@@ -43,15 +44,15 @@ struct PanelScreen {
     root->insertSubview(view, 0);
   }
 
-  void tap(Point p) {
+  void tap(platform::ui::Point p) {
     window.touchDown(p);
     window.touchUp(p);
   }
   // A tap at the centre of `view` (its frame as set, in window coordinates).
   void tapView(View const& view) { tap(centerOf(view)); }
-  static Point centerOf(View const& view) {
-    const Rect r = view.convertRect(view.bounds(), nullptr);
-    return Point{r.midX(), r.midY()};
+  static platform::ui::Point centerOf(View const& view) {
+    const platform::ui::Rect r = view.convertRect(view.bounds(), nullptr);
+    return platform::ui::Point{r.midX(), r.midY()};
   }
 
   void save(char const* name) {

@@ -1,0 +1,1097 @@
+#include "app/slideshow/slideshow_screen.h"
+
+#include <cmath>
+#include <cstdio>
+#include <exception>
+#include <span>
+
+#include "app/albums/nav_bar.h"
+#include "app/shell/cache.h"
+#include "platform/core/files.h"
+#include "platform/core/log.h"
+#include "platform/graphics/image_codec.h"
+#include "platform/runloop/run_loop.h"
+#include "platform/services/app_folders.h"
+#include "platform/services/dates.h"
+#include "platform/ui/animation.h"
+
+namespace lumavista {
+
+namespace {
+
+using platform::RunLoop;
+using platform::ui::Point;
+using platform::ui::Rect;
+using platform::ui::Size;
+using platform::ui::View;
+
+constexpr std::string_view kBusyLogLine = "User action in progress!\n";
+// All six autoresizing bits: flexible margins, width and height.
+constexpr uint32_t kAllFlexible = 63;
+
+std::chrono::nanoseconds Seconds(double seconds) {
+  return std::chrono::nanoseconds(static_cast<int64_t>(seconds * 1e9));
+}
+
+// A plain view of `frame` that stands in for a view another part of the application provides.
+std::shared_ptr<View> StandInView(Rect frame) {
+  auto view = std::make_shared<View>(frame);
+  view->setBackgroundColor(platform::ui::Color::clear());
+  return view;
+}
+
+SlideShow* SlideShowSettings() { return Cache::cache().slideShowSettings.get(); }
+
+void HideAndRemove(const std::shared_ptr<View>& view) {
+  if (view == nullptr) return;
+  view->setHidden(true);
+  view->removeFromSuperview();
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------------
+// The peers' stand-ins
+
+std::shared_ptr<View> SlideShowScreenPeers::makeSingleCommentView(Rect frame, SlideShowScreen&) {
+  return StandInView(frame);
+}
+std::shared_ptr<View> SlideShowScreenPeers::makeCommentView(Rect frame, SlideShowScreen&) {
+  return StandInView(frame);
+}
+std::shared_ptr<View> SlideShowScreenPeers::makeLoginView(SlideShowScreen&) { return StandInView(Rect(0, 0, 400, 200)); }
+std::shared_ptr<View> SlideShowScreenPeers::makeSharePanel(SlideShowScreen&) { return StandInView(Rect(0, 0, 540, 500)); }
+std::shared_ptr<View> SlideShowScreenPeers::makeAboutView() { return StandInView(Rect(0, 0, 600, 500)); }
+std::shared_ptr<View> SlideShowScreenPeers::makeAboutLegalView() { return StandInView(Rect(0, 0, 600, 500)); }
+std::shared_ptr<View> SlideShowScreenPeers::makeStyleEditor(Rect frame) { return StandInView(frame); }
+
+// ---------------------------------------------------------------------------------------------------
+// The controller's hooks, answered by the screen while it exists
+
+class SlideShowScreen::Hooks final : public CanvasControllerHooks {
+ public:
+  explicit Hooks(SlideShowScreen* screen) : screen_(screen) {}
+  void detach() { screen_ = nullptr; }
+
+  bool optionMenuVisible() const override { return screen_ != nullptr && screen_->controlsShown(); }
+  bool sharePanelVisible() const override {
+    return screen_ != nullptr && screen_->FBshareView != nullptr && !screen_->FBshareView->hidden();
+  }
+  void touchesEnded() override {
+    if (screen_ != nullptr) screen_->simulatedTap();
+  }
+  void showPlayControls() override {
+    if (screen_ != nullptr) screen_->showPlayControls();
+  }
+  void UpdateCaption() override {
+    if (screen_ != nullptr) screen_->UpdateCaption();
+  }
+  void ShowHideCommentViews() override {
+    if (screen_ != nullptr) screen_->ShowHideCommentViews();
+  }
+  void stopMusic() override {
+    if (screen_ != nullptr && screen_->services_.music.player != nullptr) screen_->services_.music.player->stop();
+  }
+  bool splashScreenVisible() const override { return screen_ != nullptr && screen_->splashScreenVisible; }
+  void setSplashScreenVisible(bool visible) override {
+    if (screen_ != nullptr) screen_->splashScreenVisible = visible;
+  }
+  void hideActivityIndicator() override {
+    if (screen_ != nullptr && screen_->activityViewController != nullptr)
+      screen_->activityViewController->hideActivityIndicator();
+  }
+  void removeSplashScreen() override {
+    if (screen_ != nullptr && screen_->activityViewController != nullptr)
+      screen_->activityViewController->activityIndicator().stopAnimating();
+  }
+
+ private:
+  SlideShowScreen* screen_;
+};
+
+// ---------------------------------------------------------------------------------------------------
+// Set-up and layout
+
+SlideShowScreen::SlideShowScreen(SlideShowScreenServices services)
+    : services_(std::move(services)), hooks_(std::make_shared<Hooks>(this)) {
+  if (services_.peers == nullptr) services_.peers = std::make_shared<SlideShowScreenPeers>();
+}
+
+SlideShowScreen::~SlideShowScreen() {
+  hooks_->detach();
+  if (slideShowHintTimer != nullptr) slideShowHintTimer->invalidate();
+  if (controller != nullptr && !controller->released() && RunLoop::main() != nullptr) controller->releaseResources();
+}
+
+std::filesystem::path SlideShowScreen::SavedPaintingsFolder(const std::string& configured) {
+  if (!configured.empty()) return configured;
+  return platform::UserPicturesFolder() / kSavedFolderName;
+}
+
+Rect SlideShowScreen::viewFrame() { return view().frame(); }
+
+void SlideShowScreen::setNavigationBarHidden(bool hidden) {
+  if (services_.navigation != nullptr) services_.navigation->setNavigationBarHidden(hidden, true);
+}
+
+void SlideShowScreen::showBusyIndicator(bool show) {
+  if (controller != nullptr) controller->showBusyIndicator(show);
+}
+
+void SlideShowScreen::viewWillAppear(bool animated) {
+  platform::assertMainThread("SlideShowScreen::viewWillAppear");
+  setNavigationBarHidden(true);
+  if (services_.navigation != nullptr) {
+    services_.navigation->setNavigationBarOverlaysContent(true);
+    services_.navigation->navigationBar().setNeedsDisplay();
+    // The screen fills the navigation controller's view, under its bar; it is sized before it is built.
+    if (services_.navigation->isViewLoaded()) view().setFrame(services_.navigation->view().bounds());
+  }
+
+  // A new controller for each appearance: the last one was released when the screen was left.
+  controller = std::make_shared<CanvasController>(*services_.manager, hooks_);
+  controller->view = sharedView();
+  controller->applicationPath = services_.applicationPath;
+  controller->isLoginPage = isLoginPage;
+  memoryWarningCount = 0;
+  controller->viewCleanupInProgress.store(false);
+  controller->updatingPaintingOnView.store(false);
+  controller->showingFacebookLoginDialog.store(false);
+  controller->paintAndShareEnabled = Cache::getPaintAndShareStatus();
+  // The canvas asks the bridge for its refreshes, so the bridge is made before the views.
+  controller->autoTinvoloInterface =
+      services_.makeEngineBridge ? services_.makeEngineBridge() : std::make_shared<CAutoTinvoloInterface>();
+
+  initViews();
+
+  if (services_.navigation != nullptr) NavBarHelper::SetNavigationBar(services_.navigation->navigationBar());
+  ViewController::viewWillAppear(animated);
+  NavBar::SetBackgroundImageForPage(kSlideShowPage);
+  setNavigationBarHidden(true);
+  NavBarHelper::ClearAlbumSelectionResources();
+  Cache::cache().isAlbumView = false;
+
+  optionView->setHidden(true);
+  subOptionView->setHidden(true);
+  controller->playPanel->view().setHidden(true);
+  scommentView->setHidden(true);
+  commentView->setHidden(true);
+
+  if (isLoginPage) {
+    loginView->setAlpha(1.0f);
+    loginView->setHidden(false);
+  } else {
+    pictureInfoView = NavBarHelper::AddPictureInfoView();
+    if (pictureInfoView != nullptr) pictureInfoView->setAlbumName(std::string(), std::string());
+    NavBarHelper::AddSettingsView(
+        std::weak_ptr<SettingsViewDelegate>(std::static_pointer_cast<SlideShowScreen>(shared_from_this())), true);
+  }
+  services_.manager->isLoginPage = isLoginPage;
+
+  activityViewController = std::make_shared<ActivityViewController>();
+  view().addSubview(activityViewController->sharedView());
+  splashScreenVisible = true;
+
+  adjustForOrientation();
+
+  controller->autoTinvoloInterface->paintInBackground(false);
+  controller->playButtonEvent.store(false);
+  controller->playButtonClickedDueToStyleChange = false;
+  controller->userActionInProgress.store(true);
+  showBusyIndicator(true);
+  controller->dontStartSlideshowAfterUIFadeOut = false;
+  controller->lastSlideShowIndexReached.store(-1);
+  controller->firstTimeTimerStart = true;
+
+  showSlideshowControlsHint = Cache::getSlideshowControlsHintVisibility();
+  if (showSlideshowControlsHint && !slideshowControlsHintShown && !isLoginPage) {
+    slideshowControlsHintController = std::make_shared<SlideshowControlsHintViewController>();
+    View& hint = slideshowControlsHintController->view();
+    hint.setFrame(ScreenFrame(ScreenElement::kSlideshowControlsHint, viewFrame(), HintViewController::kBubbleSize));
+    hint.setHidden(false);
+    slideshowControlsHintController->setDelegate(this);
+    view().addSubview(slideshowControlsHintController->sharedView());
+    slideshowControlsHintShown = true;
+    std::weak_ptr<ViewController> weak = weak_from_this();
+    slideShowHintTimer = RunLoop::main()->scheduleOnce(Seconds(kSlideshowControlsHintSeconds), [weak](platform::Timer&) {
+      if (auto self = std::static_pointer_cast<SlideShowScreen>(weak.lock())) self->slideshowControlsHintClosed();
+    });
+  }
+
+  controller->simulatedTapEvent = false;
+  services_.manager->StartSlideShowLoop();
+  controller->StartSlideShowTimer();
+  initMusicPlayer();
+}
+
+void SlideShowScreen::initViews() {
+  View& root = view();
+  const Rect frame = root.frame();
+  const std::shared_ptr<SlideShow> settings = Cache::cache().slideShowSettings;
+  const std::shared_ptr<AppConfig> app_settings = Cache::cache().appSettings;
+  SlideShowScreenPeers& peers = *services_.peers;
+
+  root.setAutoresizingMask(kAllFlexible);
+  if (isLoginPage) {
+    loginView = peers.makeLoginView(*this);
+    loginView->setHidden(true);
+    root.addSubview(loginView);
+    Cache::cache().isloginpage = true;
+  }
+  aboutombrix = peers.makeAboutView();
+  root.addSubview(aboutombrix);
+  root.bringSubviewToFront(aboutombrix.get());
+  aboutombrix->setHidden(true);
+  aboutLegalView = peers.makeAboutLegalView();
+  root.addSubview(aboutLegalView);
+  root.bringSubviewToFront(aboutLegalView.get());
+  aboutLegalView->setHidden(true);
+
+  settingView = std::make_shared<SlideShowSettingView>(getRectforView("SettingView"), Cache::cache());
+  settingView->delegate = this;
+  root.addSubview(settingView);
+  settingView->setHidden(true);
+
+  FBshareView = peers.makeSharePanel(*this);
+  root.addSubview(FBshareView);
+  root.bringSubviewToFront(FBshareView.get());
+  FBshareView->setHidden(true);
+
+  auto canvas = std::make_shared<Canvas>(Rect(0, 0, frame.width(), frame.height()),
+                                         std::make_shared<AppCanvasEnvironment>(controller->autoTinvoloInterface));
+  root.addSubview(canvas);
+  root.sendSubviewToBack(canvas.get());
+  canvas->adjustForOrientation();
+  controller->canvas = canvas;
+
+  optionView = std::make_shared<OptionView>(getRectforView("OptionView"), settings, services_.music);
+  optionView->isMainMenu = true;
+  if (settings != nullptr) optionView->menuItems = settings->optionMenuItems;
+  optionView->delegate = this;
+  optionView->setHidden(true);
+  root.addSubview(optionView);
+  optionView->configure();
+
+  subOptionView = std::make_shared<OptionView>(Rect(), settings, services_.music);
+  subOptionView->isMainMenu = false;
+  subOptionView->delegate = this;
+  subOptionView->setHidden(true);
+  root.addSubview(subOptionView);
+
+  controller->playPanel = std::make_shared<PlayPanelController>();
+  controller->playPanel->setDelegate(this);
+  View& panel = controller->playPanel->view();
+  panel.setFrame(ScreenFrame(ScreenElement::kPlayPanel, frame, PlayPanelController::kPanelSize));
+  root.addSubview(controller->playPanel->sharedView());
+
+  scommentView = peers.makeSingleCommentView(getRectforView("SingleCommentView"), *this);
+  scommentView->setOpaque(false);
+  scommentView->setAlpha(1.0f);
+  scommentView->setHidden(Cache::cache().isAppUsingiPadLibrary || app_settings == nullptr ||
+                          !app_settings->showFacebookComments);
+  root.addSubview(scommentView);
+
+  commentView = peers.makeCommentView(getRectforView("CommentView"), *this);
+  commentView->setOpaque(false);
+  commentView->setAlpha(1.0f);
+  root.addSubview(commentView);
+  commentView->setHidden(true);
+
+  if (!isLoginPage && app_settings != nullptr && app_settings->startSildshow) {
+    app_settings->startSildshow = false;
+    loginView = peers.makeLoginView(*this);
+    root.addSubview(loginView);
+    scommentView->setHidden(true);
+    peers.showLoginSplash();
+    Cache::cache().isSplash = true;
+  }
+
+  controller->busyIndicator = std::make_shared<platform::ui::ActivityIndicator>(platform::ui::ActivityIndicatorStyle::kWhiteLarge);
+  controller->busyIndicator->setFrame(ScreenFrame(ScreenElement::kBusyIndicatorControlsHidden, frame));
+  root.addSubview(controller->busyIndicator);
+  showBusyIndicator(true);
+
+  messageBox = std::make_shared<MessageBoxHelper>();
+
+  if (!isLoginPage) {
+    tinvoloStyleController = peers.makeStyleEditor(ScreenFrame(ScreenElement::kStyleEditor, frame));
+    tinvoloStyleController->setHidden(true);
+    root.addSubview(tinvoloStyleController);
+    showStyleControllerButton = std::make_shared<platform::ui::Button>(
+        platform::ui::ButtonType::kRoundedRect, ScreenFrame(ScreenElement::kStyleEditorButton, frame));
+    for (auto state : {platform::ui::ControlState::kNormal, platform::ui::ControlState::kHighlighted,
+                       platform::ui::ControlState::kSelected, platform::ui::ControlState::kDisabled})
+      showStyleControllerButton->setTitle("Effect Settings", state);
+    showStyleControllerButton->setAlpha(0.8f);
+    showStyleControllerButton->setHidden(true);
+    std::weak_ptr<ViewController> weak = weak_from_this();
+    showStyleControllerButton->addAction(platform::ui::kControlEventTouchUpInside, [weak](platform::ui::Control&) {
+      if (auto self = std::static_pointer_cast<SlideShowScreen>(weak.lock())) self->showStyleControllerButtonClicked();
+    });
+    root.addSubview(showStyleControllerButton);
+  }
+
+  controller->progressBarVisible.store(Cache::getProgressBarVisibility());
+  if (controller->progressBarVisible.load()) {
+    controller->progressBarVisible.store(false);  // showProgressBar sets it once the bar is up
+    controller->showProgressBar();
+  }
+
+  controller->historyController = std::make_shared<HistoryViewController>();
+  View& history_container = controller->playPanel->historyView();
+  controller->historyController->view().setFrame(
+      Rect(0, 0, history_container.frame().width(), history_container.frame().height()));
+
+  showPlayControlsHint = Cache::getPlayControlsHintVisibility();
+  showSlideshowControlsHint = Cache::getSlideshowControlsHintVisibility();
+  if (showPlayControlsHint) {
+    playControlsHintController = std::make_shared<PlayControlsHintViewController>();
+    View& hint = playControlsHintController->view();
+    hint.setFrame(ScreenFrame(ScreenElement::kPlayControlsHint, frame, HintViewController::kBubbleSize,
+                              PlayPanelController::kPanelSize));
+    hint.setHidden(true);
+    playControlsHintController->setDelegate(this);
+    root.addSubview(playControlsHintController->sharedView());
+  }
+
+  history_container.addSubview(controller->historyController->sharedView());
+
+  controller->paintingAnimationImageView = std::make_shared<platform::ui::ImageView>(Rect());
+  controller->paintingAnimationImageView->setAlpha(0.0f);
+  controller->paintingAnimationImageView->setHidden(true);
+  root.addSubview(controller->paintingAnimationImageView);
+}
+
+void SlideShowScreen::viewDidLayoutSubviews() {
+  // A resized window lays the screen out again, as a rotation does.
+  if (controller != nullptr && !controller->released() && optionView != nullptr) adjustForOrientation();
+}
+
+void SlideShowScreen::adjustForOrientation() {
+  if (controller == nullptr || controller->released()) return;
+  const Rect frame = viewFrame();
+  if (controller->canvas != nullptr) {
+    controller->canvas->setFrame(Rect(0, 0, frame.width(), frame.height()));
+    controller->canvas->adjustForOrientation();
+  }
+  NavBarHelper::adjustForOrientation();
+  if (loginView != nullptr) loginView->setFrame(ScreenFrame(ScreenElement::kLoginView, frame, loginView->frame().size));
+  optionView->adjustForOrientation();
+  subOptionView->adjustForOrientation();
+  controller->playPanel->view().setFrame(ScreenFrame(ScreenElement::kPlayPanel, frame, PlayPanelController::kPanelSize));
+  scommentView->setFrame(getRectforView("SingleCommentView"));
+  commentView->setFrame(getRectforView("CommentView"));
+  settingView->setFrame(getRectforView("SettingView"));
+  services_.peers->adjustCommentListForOrientation();
+  FBshareView->setFrame(ScreenFrame(ScreenElement::kSharePanel, frame, FBshareView->frame().size));
+  aboutombrix->setFrame(ScreenFrame(ScreenElement::kAboutView, frame, aboutombrix->frame().size));
+  aboutLegalView->setFrame(ScreenFrame(ScreenElement::kAboutView, frame, aboutLegalView->frame().size));
+  if (messageBox != nullptr) messageBox->ChangeOrientation(view());
+  services_.peers->mailChangeOrientation(view());
+  if (activityViewController != nullptr) {
+    View& busy_screen = activityViewController->view();
+    busy_screen.setFrame(ScreenFrame(ScreenElement::kActivityView, frame, busy_screen.frame().size));
+  }
+  if (controller->busyIndicator != nullptr)
+    controller->busyIndicator->setFrame(ScreenFrame(
+        controlsShown() ? ScreenElement::kBusyIndicatorControlsShown : ScreenElement::kBusyIndicatorControlsHidden, frame));
+  if (!isLoginPage) {
+    if (tinvoloStyleController != nullptr) tinvoloStyleController->setFrame(ScreenFrame(ScreenElement::kStyleEditor, frame));
+    if (showStyleControllerButton != nullptr)
+      showStyleControllerButton->setFrame(ScreenFrame(ScreenElement::kStyleEditorButton, frame));
+  }
+  if (controller->progressBarVisible.load() && controller->progressController != nullptr) {
+    View& bar = controller->progressController->view();
+    bar.setFrame(ScreenFrame(ScreenElement::kProgressBar, frame, bar.frame().size));
+    controller->progressController->adjustForOrientation();
+  }
+  if (showPlayControlsHint && playControlsHintController != nullptr)
+    playControlsHintController->view().setFrame(ScreenFrame(ScreenElement::kPlayControlsHint, frame,
+                                                            HintViewController::kBubbleSize, PlayPanelController::kPanelSize));
+  if (showSlideshowControlsHint && slideshowControlsHintController != nullptr)
+    slideshowControlsHintController->view().setFrame(
+        ScreenFrame(ScreenElement::kSlideshowControlsHint, frame, HintViewController::kBubbleSize));
+}
+
+Rect SlideShowScreen::getRectforView(std::string_view name) const {
+  const Rect frame = const_cast<SlideShowScreen*>(this)->view().frame();
+  if (name == "SingleCommentView")
+    return ScreenFrame(ScreenElement::kSingleCommentView, frame, services_.peers->singleCommentViewSize());
+  if (name == "CommentView") return ScreenFrame(ScreenElement::kCommentView, frame);
+  if (name == "SettingView") return ScreenFrame(ScreenElement::kSettingView, frame, SlideShowSettingView::getSize());
+  return Rect();
+}
+
+void SlideShowScreen::initMusicPlayer() {
+  if (isLoginPage) return;
+  const MusicContext& music = services_.music;
+  if (music.player == nullptr || music.settings == nullptr) return;
+  std::vector<platform::MusicItem> queue;
+  if (music.library != nullptr) queue = music.library->itemsForIdentifiers(music.settings->selectedSongs);
+  music.player->setQueue(std::move(queue));
+  music.player->setRepeatMode(music.settings->repeatMusic ? platform::RepeatMode::kAll : platform::RepeatMode::kNone);
+  music.player->setShuffleMode(music.settings->shuffleMusic ? platform::ShuffleMode::kSongs : platform::ShuffleMode::kOff);
+  if (music.settings->MusicON) music.player->play();
+}
+
+void SlideShowScreen::didReceiveMemoryWarning() {
+  ++memoryWarningCount;
+  char line[96];
+  std::snprintf(line, sizeof line, "CanvasController: RECEIVED MEMORY WARNING (%i)!!!\n", memoryWarningCount);
+  platform::LogLine(line);
+}
+
+void SlideShowScreen::viewWillDisappear(bool animated) {
+  platform::assertMainThread("SlideShowScreen::viewWillDisappear");
+  ViewController::viewWillDisappear(animated);
+  if (slideShowHintTimer != nullptr) slideShowHintTimer->invalidate();
+  if (services_.navigation != nullptr) services_.navigation->setNavigationBarOverlaysContent(false);
+  if (controller != nullptr && !controller->released()) controller->viewWillDisappear();
+  releaseViews();
+}
+
+void SlideShowScreen::releaseViews() {
+  NavBarHelper::ClearSlideShowResources();
+  pictureInfoView = nullptr;
+  for (auto* hint : {static_cast<platform::ui::ViewController*>(playControlsHintController.get()),
+                     static_cast<platform::ui::ViewController*>(slideshowControlsHintController.get())})
+    if (hint != nullptr) HideAndRemove(hint->sharedView());
+  playControlsHintController = nullptr;
+  slideshowControlsHintController = nullptr;
+  slideShowHintTimer = nullptr;
+  if (controller != nullptr) {
+    if (controller->playPanel != nullptr) controller->playPanel->setDelegate(nullptr);
+    if (controller->progressController != nullptr) controller->closeProgressBar();
+  }
+  if (settingView != nullptr) settingView->delegate = nullptr;
+  if (optionView != nullptr) optionView->delegate = nullptr;
+  if (subOptionView != nullptr) subOptionView->delegate = nullptr;
+  for (auto* slot : {&loginView, &scommentView, &commentView, &FBshareView, &aboutombrix, &aboutLegalView,
+                     &tinvoloStyleController})
+    if (*slot != nullptr) (*slot)->removeFromSuperview();
+  if (showStyleControllerButton != nullptr) showStyleControllerButton->removeFromSuperview();
+  if (activityViewController != nullptr) activityViewController->sharedView()->removeFromSuperview();
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Taps and controls
+
+bool SlideShowScreen::hitTest(View const* view, Point point) {
+  return view != nullptr && !view->hidden() && view->frame().contains(point);
+}
+
+std::vector<View*> SlideShowScreen::hintViews(bool still_to_show) const {
+  std::vector<View*> views;
+  if ((!still_to_show || showPlayControlsHint) && playControlsHintController != nullptr)
+    views.push_back(&playControlsHintController->view());
+  if ((!still_to_show || showSlideshowControlsHint) && slideshowControlsHintController != nullptr)
+    views.push_back(&slideshowControlsHintController->view());
+  return views;
+}
+
+void SlideShowScreen::touchesEnded(platform::ui::TouchSet const& touches, platform::ui::TouchEvent const*) {
+  platform::assertMainThread("SlideShowScreen::touchesEnded");
+  if (controller == nullptr || controller->released() || optionView == nullptr) return;
+  if ((aboutombrix != nullptr && !aboutombrix->hidden()) || isLoginPage ||
+      (tinvoloStyleController != nullptr && !tinvoloStyleController->hidden()))
+    return;
+  if (loginView != nullptr && !loginView->hidden()) loginView->setHidden(true);
+  const Point point = touches.empty() ? kSimulatedTapPoint : touches.front()->locationInView(&view());
+  if (controller->progressBarVisible.load() && controller->progressController != nullptr &&
+      controller->progressController->view().frame().contains(point))
+    return;
+  if (!settingView->hidden()) HideSettingView();
+
+  const bool simulated = controller->simulatedTapEvent;
+  const Rect frame = viewFrame();
+  std::weak_ptr<ViewController> weak = weak_from_this();
+  View& play = controller->playPanel->view();
+
+  if (optionView->hidden()) {
+    if (hitTest(scommentView.get(), point) || hitTest(commentView.get(), point)) return;
+    setNavigationBarHidden(false);
+    optionView->setAlpha(0.0f);
+    optionView->setHidden(false);
+    if (!splashScreenVisible) {
+      play.setAlpha(0.0f);
+      play.setHidden(false);
+    }
+    if (controller->historyController != nullptr) controller->historyController->desselectAllThumbnails();
+    if (showSlideshowControlsHint) slideshowControlsHintClosed();
+    if (showPlayControlsHint && !simulated && playControlsHintController != nullptr) {
+      playControlsHintController->view().setAlpha(0.0f);
+      playControlsHintController->view().setHidden(false);
+      playControlHintShown = true;
+    }
+    const std::vector<View*> hints = simulated ? std::vector<View*>{} : hintViews(true);
+    const bool splash = splashScreenVisible;
+    View::animate(
+        platform::ui::kDefaultAnimation,
+        [&, hints, splash] {
+          optionView->setAlpha(kOptionMenuAlpha);
+          if (!splash) play.setAlpha(1.0f);
+          scommentView->setAlpha(0.0f);
+          commentView->setAlpha(0.0f);
+          controller->busyIndicator->setFrame(ScreenFrame(ScreenElement::kBusyIndicatorControlsShown, frame));
+          for (View* hint : hints) hint->setAlpha(1.0f);
+        },
+        [weak](bool) {
+          if (auto self = std::static_pointer_cast<SlideShowScreen>(weak.lock())) self->animationForShowingOptionViewCompleted();
+        });
+    return;
+  }
+
+  if (hitTest(subOptionView.get(), point) || hitTest(optionView.get(), point)) return;
+  char line[64];
+  std::snprintf(line, sizeof line, "Value of showPlayControls: %d", showPlayControlsHint ? 1 : 0);
+  platform::LogLine(line);
+  if (showPlayControlsHint && playControlHintShown) playControlsHintClosed();
+  const std::shared_ptr<Picture>& picture = controller->currentPicture;
+  const bool comments = picture != nullptr && !picture->isiPadPicture && Cache::cache().appSettings != nullptr &&
+                        Cache::cache().appSettings->showFacebookComments;
+  if (comments) {
+    scommentView->setAlpha(0.0f);
+    commentView->setAlpha(0.0f);
+    if (commentViewDisplayType == 1) scommentView->setHidden(Cache::cache().isSplash);
+    if (commentViewDisplayType == 2) {
+      commentView->setHidden(false);
+      controller->StopSlideShowTimer();
+    }
+  }
+  if (services_.manager->slideShowIndex < controller->lastSlideShowIndexReached.load())
+    controller->dontStartSlideshowAfterUIFadeOut = true;
+  const std::vector<View*> hints = simulated ? std::vector<View*>{} : hintViews(true);
+  const int32_t display_type = commentViewDisplayType;
+  View::animate(
+      platform::ui::kDefaultAnimation,
+      [&, hints, comments, display_type] {
+        if (comments && display_type == 1) scommentView->setAlpha(1.0f);
+        if (comments && display_type == 2) commentView->setAlpha(1.0f);
+        optionView->setAlpha(0.0f);
+        play.setAlpha(0.0f);
+        subOptionView->setAlpha(0.0f);
+        controller->busyIndicator->setFrame(ScreenFrame(ScreenElement::kBusyIndicatorControlsHidden, frame));
+        for (View* hint : hints) hint->setAlpha(0.0f);
+      },
+      [weak](bool) {
+        if (auto self = std::static_pointer_cast<SlideShowScreen>(weak.lock())) self->animationForHidingOptionViewCompleted();
+      });
+  if (controller->historyController != nullptr) controller->historyController->desselectAllThumbnails();
+  setNavigationBarHidden(true);
+}
+
+void SlideShowScreen::animationForShowingOptionViewCompleted() {
+  if (controller == nullptr || controller->released()) return;
+  scommentView->setHidden(true);
+  commentView->setHidden(true);
+  controller->simulatedTapEvent = false;
+}
+
+void SlideShowScreen::animationForHidingOptionViewCompleted() {
+  if (controller == nullptr || controller->released()) return;
+  if (showStyleControllerButton != nullptr) showStyleControllerButton->setHidden(true);
+  optionView->setHidden(true);
+  controller->playPanel->view().setHidden(true);
+  subOptionView->setHidden(true);
+  if (!controller->simulatedTapEvent)
+    for (View* hint : hintViews(true)) hint->setHidden(true);
+  // The timer tick takes the command lock and shows the busy indicator itself, once it moves the show on.
+  if (!controller->dontStartSlideshowAfterUIFadeOut && !CanvasController::autoPaintRunning())
+    controller->onSlideShowTimer();
+  controller->dontStartSlideshowAfterUIFadeOut = false;
+  controller->simulatedTapEvent = false;
+}
+
+void SlideShowScreen::ShowHideSubMenu(bool show, OptionMenuButton& button) {
+  if (!show) {
+    subOptionView->setHidden(true);
+    return;
+  }
+  const int32_t id = button.item().menuID;
+  subOptionView->optionMenuButtonID = id;
+  if (SlideShow* settings = SlideShowSettings()) {
+    switch (id) {
+      case 1:
+        subOptionView->menuItems.assign(settings->paintStyles.begin(), settings->paintStyles.end());
+        break;
+      case 2: subOptionView->menuItems = settings->transitions; break;
+      case 3: subOptionView->menuItems = settings->speedItemArray; break;
+      case 4:
+        subOptionView->showMusicPlayController = false;
+        subOptionView->menuItems = settings->soundItemArray;
+        break;
+      case 5: subOptionView->menuItems = settings->saveShareItemArray; break;
+      default: break;  // the items it had
+    }
+  }
+  controller->playPanel->view().setHidden(true);
+  subOptionView->configure();
+  subOptionView->adjustForOrientation();
+  subOptionView->setHidden(false);
+  view().bringSubviewToFront(subOptionView.get());
+}
+
+void SlideShowScreen::showPlayControls() {
+  View& play = controller->playPanel->view();
+  play.setAlpha(0.0f);
+  play.setHidden(false);
+  View::animate(platform::ui::kDefaultAnimation, [&play] { play.setAlpha(1.0f); });
+}
+
+void SlideShowScreen::settingsButtonClicked() {
+  if (!settingView->hidden()) {
+    HideSettingView();
+    return;
+  }
+  settingView->tView().reloadData();
+  settingView->setAlpha(0.0f);
+  settingView->setHidden(false);
+  view().bringSubviewToFront(settingView.get());
+  View& popover = *settingView;
+  View::animate(platform::ui::kDefaultAnimation, [&popover] { popover.setAlpha(1.0f); });
+  controller->playPanel->view().setHidden(true);
+}
+
+void SlideShowScreen::HideSettingView() {
+  std::weak_ptr<ViewController> weak = weak_from_this();
+  View& popover = *settingView;
+  View::animate(platform::ui::kDefaultAnimation, [&popover] { popover.setAlpha(0.0f); },
+                [weak](bool) {
+                  if (auto self = std::static_pointer_cast<SlideShowScreen>(weak.lock()))
+                    self->animationForHidingSettingViewCompleted();
+                });
+}
+
+void SlideShowScreen::animationForHidingSettingViewCompleted() {
+  if (settingView != nullptr) settingView->setHidden(true);
+}
+
+void SlideShowScreen::slideshowControlsHintClosed() {
+  if (!showSlideshowControlsHint) return;
+  showSlideshowControlsHint = false;
+  if (slideshowControlsHintController != nullptr) HideAndRemove(slideshowControlsHintController->sharedView());
+  slideshowControlsHintController = nullptr;
+  Cache::setSlideshowControlsHintVisibility(false);
+  if (slideShowHintTimer != nullptr) slideShowHintTimer->invalidate();
+}
+
+void SlideShowScreen::playControlsHintClosed() {
+  if (!showPlayControlsHint) return;
+  showPlayControlsHint = false;
+  if (playControlsHintController != nullptr) HideAndRemove(playControlsHintController->sharedView());
+  playControlsHintController = nullptr;
+  Cache::setPlayControlsHintVisibility(false);
+}
+
+void SlideShowScreen::showStyleControllerButtonClicked() {
+  if (isLoginPage || tinvoloStyleController == nullptr) return;
+  tinvoloStyleController->setHidden(!tinvoloStyleController->hidden());
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Commands
+
+void SlideShowScreen::refuse() {
+  platform::LogLine(kBusyLogLine);
+  simulatedTap();
+}
+
+void SlideShowScreen::waitForControlsToGo() {
+  RunLoop& main = *RunLoop::main();
+  const bool gone = main.runWhile([this] { return controlsShown() && controller != nullptr && !controller->released(); },
+                                  Seconds(kControlsWaitSeconds));
+  if (!gone) platform::LogLine("The controls did not go away; the command goes on.\n");
+}
+
+void SlideShowScreen::endCommandWithControlsBack() {
+  controller->userActionInProgress.store(false);
+  showBusyIndicator(false);
+  waitForControlsToGo();
+  simulatedTap();
+}
+
+void SlideShowScreen::showMessage(const std::string& title, const std::string& details) {
+  messageBox = std::make_shared<MessageBoxHelper>();
+  messageBox->ErrorMessageDilog(title, details, kMessageSeconds, view());
+}
+
+platform::Image SlideShowScreen::currentPainting() const {
+  const std::shared_ptr<Picture>& picture = controller->currentPicture;
+  const auto data = picture != nullptr ? picture->imageData() : nullptr;
+  if (data == nullptr || data->empty()) return {};
+  try {
+    return platform::DecodeImage(std::span<const uint8_t>(*data));
+  } catch (const std::exception& e) {
+    platform::LogLine(std::string("Cannot decode the painting: ") + e.what() + "\n");
+    return {};
+  }
+}
+
+void SlideShowScreen::menuItemClick(int32_t id) {
+  platform::assertMainThread("SlideShowScreen::menuItemClick");
+  SlideShow* settings = SlideShowSettings();
+  if (settings == nullptr || controller == nullptr || controller->released()) return;
+  CanvasController& c = worker();
+
+  if (id >= menu_id::kOil && id <= 20) {
+    if (id == settings->selectedPaintStyle) return;
+    if (c.userActionInProgress.load()) return refuse();
+    if (settings->selectedTransition == menu_id::kSimpleTransition) {
+      settings->selectedPaintStyle = id;
+      simulatedTap();
+      return;
+    }
+    c.dontStartSlideshowAfterUIFadeOut = true;
+    settings->selectedPaintStyle = id;
+    c.playButtonClickedDueToStyleChange = true;
+    simulatedTap();
+    c.playButtonClicked();
+    return;
+  }
+
+  if (id >= menu_id::kPaintTransition && id <= 30) {
+    if (id == settings->selectedTransition) return simulatedTap();
+    if (c.userActionInProgress.load()) return refuse();
+    settings->selectedTransition = id;
+    switch (id) {
+      case menu_id::kFadeTransition:
+        c.dontStartSlideshowAfterUIFadeOut = true;
+        simulatedTap();
+        if (c.autoTinvoloInterface != nullptr) c.autoTinvoloInterface->paintInBackground(true);
+        c.setCurrentPictureInFadeMode(services_.manager->GetPreviousImage());
+        if (c.canvas != nullptr) c.canvas->setNeedsDisplay();
+        RunLoop::main()->runOnce();
+        return;
+      case menu_id::kSimpleTransition:
+        if (c.historyController != nullptr) c.historyController->removeAllThumbnails();
+        services_.manager->resetAllImages();
+        c.playButtonClickedDueToStyleChange = true;
+        simulatedTap();
+        c.playButtonClicked();
+        return;
+      case menu_id::kPaintTransition:
+        c.dontStartSlideshowAfterUIFadeOut = true;
+        simulatedTap();
+        if (c.autoTinvoloInterface != nullptr) c.autoTinvoloInterface->paintInBackground(false);
+        if (!CanvasController::autoPaintRunning()) {
+          c.playButtonClickedDueToStyleChange = true;
+          c.playButtonClicked();
+        } else if (c.canvas != nullptr) {
+          c.canvas->setClearCanvas(true);
+          c.canvas->setNeedsDisplay();
+          Canvas& canvas = *c.canvas;
+          RunLoop::main()->runWhile([&canvas] { return canvas.clearCanvas(); }, Seconds(kControlsWaitSeconds));
+          if (c.autoTinvoloInterface != nullptr) c.autoTinvoloInterface->refreshEntireCanvas();
+        }
+        return;
+      default:
+        simulatedTap();
+        return;
+    }
+  }
+
+  if (id >= menu_id::kHighSpeed && id <= 40) {
+    if (id == menu_id::kHighSpeed) settings->speed = 2;
+    if (id == menu_id::kMediumSpeed) settings->speed = 1;
+    if (id == menu_id::kLowSpeed) settings->speed = 0;
+    if (id <= menu_id::kLowSpeed) settings->updateOnSpeedChange();
+    c.dontStartSlideshowAfterUIFadeOut = true;
+    simulatedTap();
+    return;
+  }
+
+  switch (id) {
+    case menu_id::kSave:
+    case menu_id::kEmail:
+      if (c.userActionInProgress.load()) return refuse();
+      c.dontStartSlideshowAfterUIFadeOut = true;
+      simulatedTap();
+      c.userActionInProgress.store(true);
+      showBusyIndicator(true);
+      c.StopSlideShowTimer();
+      c.waitForPainting(kStopByCommand);
+      if (id == menu_id::kSave)
+        saveCurrentPainting();
+      else
+        mailCurrentPainting();
+      endCommandWithControlsBack();
+      return;
+    case menu_id::kPost:
+      if (!FBshareView->hidden()) return;
+      if (c.userActionInProgress.load()) return refuse();
+      c.dontStartSlideshowAfterUIFadeOut = true;
+      c.userActionInProgress.store(true);
+      showBusyIndicator(true);
+      simulatedTap();
+      PosttoFacebookView();
+      return;
+    default:
+      if (id >= 54 && id <= 60) return;
+      simulatedTap();
+      return;
+  }
+}
+
+void SlideShowScreen::saveCurrentPainting() {
+  const platform::Image painting = currentPainting();
+  if (painting.empty()) {
+    showMessage("Photo not saved", "There is no painting to save yet.");
+    return;
+  }
+  if (services_.album == nullptr) {
+    showMessage("Photo not saved", "No folder for saved paintings is set.");
+    return;
+  }
+  try {
+    const std::vector<uint8_t> png = platform::EncodePng(painting);
+    const std::string stamp = platform::FormatFileNameDateTime(
+        platform::UnixTimeFromAbsolute(RunLoop::main()->clock().absoluteTime()));
+    const std::filesystem::path saved =
+        services_.album->SavePng(std::string(kSavedPaintingPrefix) + stamp, std::span<const uint8_t>(png));
+    platform::LogLine("Saved the painting as " + saved.string() + "\n");
+    showMessage("Photo saved!", "Photo saved to " + services_.album->folder().string() + " successfully..");
+  } catch (const std::exception& e) {
+    platform::LogLine(std::string("Cannot save the painting: ") + e.what() + "\n");
+    showMessage("Photo not saved", e.what());
+  }
+}
+
+void SlideShowScreen::mailCurrentPainting() {
+  const platform::Image painting = currentPainting();
+  services_.peers->ComposeMail(MailKind::kPicture, painting.empty() ? nullptr : &painting);
+}
+
+Rect SlideShowScreen::SharePanelImageFrame(Size image, Size inner) {
+  const float iw = image.width, ih = image.height, bw = inner.width, bh = inner.height;
+  if (iw > bw || ih > bh) {
+    if (iw > ih) {
+      const float height = std::ceil(bw / (iw / ih));
+      return Rect(0, std::floor((bh - height) / 2), bw, height);
+    }
+    const float width = std::ceil(bh * (iw / ih));
+    return Rect(std::floor((bw - width) / 2), 0, width, bh);
+  }
+  return Rect(std::floor((bw - iw) / 2), std::floor((bh - ih) / 2), iw, ih);
+}
+
+void SlideShowScreen::PosttoFacebookView() {
+  CanvasController& c = worker();
+  c.StopSlideShowTimer();
+  if (!Cache::isConnectionAvailable()) {
+    showMessage("Network is not available", "Please connect to your network and try again.");
+    endCommandWithControlsBack();
+    return;
+  }
+  if (Cache::loginSession().currentUid() == 0) {
+    showMessage("Facebook login required", "Please login to Facebook from Album View for posting paintings.");
+    endCommandWithControlsBack();
+    return;
+  }
+  SlideShow* settings = SlideShowSettings();
+  if (settings == nullptr || settings->selectedTransition != menu_id::kFadeTransition) c.waitForPainting(kStopByCommand);
+  FBshareView->setFrame(ScreenFrame(ScreenElement::kSharePanel, viewFrame(), FBshareView->frame().size));
+  const platform::Image painting = currentPainting();
+  const Size inner = services_.peers->sharePanelInnerSize();
+  const Rect image_frame =
+      painting.empty() ? Rect() : SharePanelImageFrame(Size{static_cast<float>(painting.width()),
+                                                            static_cast<float>(painting.height())}, inner);
+  services_.peers->OpenSharePanel(image_frame, painting);
+  FBshareView->setHidden(false);
+  view().bringSubviewToFront(FBshareView.get());
+}
+
+void SlideShowScreen::FBImageHasPost() {
+  messageBox = std::make_shared<MessageBoxHelper>();
+  messageBox->ShowMessageBox(0, kMessageSeconds, view());
+  FBErrorImagePost();
+}
+
+void SlideShowScreen::FBErrorImagePost() {
+  if (controller == nullptr || controller->released()) return;
+  endCommandWithControlsBack();
+}
+
+void SlideShowScreen::SlideShowSettingViewSettingChange(int32_t identifier, bool on) {
+  switch (identifier) {
+    case SlideShowSettingView::kFacebookCommentsSwitch:
+      if (!on) {
+        scommentView->setHidden(true);
+        commentView->setHidden(true);
+      }
+      ShowHideCommentViews();
+      break;
+    case SlideShowSettingView::kShuffleImagesSwitch:
+      if (controller->historyController != nullptr) controller->historyController->removeAllThumbnails();
+      services_.manager->shufflePictures(on);
+      break;
+    case SlideShowSettingView::kProgressBarSwitch:
+      if (on)
+        controller->showProgressBar();
+      else
+        controller->closeProgressBar();
+      break;
+    default: break;
+  }
+}
+
+void SlideShowScreen::SlideShowSettingViewShowAlbumClicked() {
+  if (controller != nullptr) controller->releaseResources();
+  if (services_.navigation != nullptr) services_.navigation->popViewController(true);
+}
+
+void SlideShowScreen::SlideShowSettingViewEmailClicked(const std::string& kind) {
+  if (!settingView->hidden()) HideSettingView();
+  if (kind == "Feedback") services_.peers->ComposeMail(MailKind::kFeedback, nullptr);
+  else if (kind == "Friend") services_.peers->ComposeMail(MailKind::kTellAFriend, nullptr);
+}
+
+void SlideShowScreen::ShowAboutview() {
+  if (!aboutombrix->hidden()) return;
+  aboutombrix->setHidden(false);
+  view().bringSubviewToFront(aboutombrix.get());
+  optionView->setHidden(true);
+  controller->playPanel->view().setHidden(true);
+}
+
+void SlideShowScreen::UpdateCaption() {
+  const std::shared_ptr<Picture>& picture = controller != nullptr ? controller->currentPicture : nullptr;
+  if (picture == nullptr || pictureInfoView == nullptr) return;
+  std::optional<std::string> album;
+  if (picture->isiPadPicture) {
+    album = "Photo Library";
+  } else if (const auto& settings = Cache::cache().appSettings) {
+    for (const auto& candidate : settings->albums) {
+      if (candidate != nullptr && candidate->aid.has_value() && candidate->aid == picture->aid) {
+        album = candidate->ellipsisName;
+        break;
+      }
+    }
+  }
+  pictureInfoView->setAlbumName(album, picture->caption);
+}
+
+void SlideShowScreen::fadeCommentOverlaysOut() {
+  std::weak_ptr<ViewController> weak = weak_from_this();
+  View& single = *scommentView;
+  View& list = *commentView;
+  View::animate(platform::ui::kDefaultAnimation,
+                [&single, &list] {
+                  single.setAlpha(0.0f);
+                  list.setAlpha(0.0f);
+                },
+                [weak](bool) {
+                  auto self = std::static_pointer_cast<SlideShowScreen>(weak.lock());
+                  if (self == nullptr || self->scommentView == nullptr) return;
+                  self->scommentView->setHidden(true);
+                  self->commentView->setHidden(true);
+                });
+}
+
+void SlideShowScreen::ShowHideCommentViews() {
+  if (controller == nullptr || scommentView == nullptr) return;
+  const std::shared_ptr<Picture>& picture = controller->currentPicture;
+  const auto& app_settings = Cache::cache().appSettings;
+  SlideShow* settings = SlideShowSettings();
+  std::shared_ptr<Comment> latest;
+  if (picture != nullptr && !picture->isiPadPicture && app_settings != nullptr && app_settings->showFacebookComments &&
+      settings != nullptr && settings->slideShowInfo != nullptr) {
+    latest = settings->slideShowInfo->getLatestCommentForPicture(*picture);
+    std::vector<std::shared_ptr<Comment>> list;
+    if (const auto* comments = settings->slideShowInfo->getCommentsForPicture(*picture)) list = *comments;
+    const bool more = list.size() > 1;
+    services_.peers->ShowCommentOverlays(latest, std::move(list), more);
+  }
+  if (latest != nullptr) {
+    commentViewDisplayType = 1;
+    if (!controlsShown() && scommentView->hidden() && commentView->hidden()) {
+      scommentView->setAlpha(0.0f);
+      commentView->setAlpha(0.0f);
+      scommentView->setHidden(Cache::cache().isSplash);
+      commentView->setHidden(true);
+      View& single = *scommentView;
+      View::animate(platform::ui::kDefaultAnimation, [&single] { single.setAlpha(1.0f); });
+    }
+    return;
+  }
+  commentViewDisplayType = 0;
+  if (!scommentView->hidden() || !commentView->hidden()) fadeCommentOverlaysOut();
+}
+
+void SlideShowScreen::SingleCommentViewClosed() {
+  commentViewDisplayType = 0;
+  std::weak_ptr<ViewController> weak = weak_from_this();
+  View& single = *scommentView;
+  View::animate(platform::ui::kDefaultAnimation, [&single] { single.setAlpha(0.0f); },
+                [weak](bool) {
+                  if (auto self = std::static_pointer_cast<SlideShowScreen>(weak.lock())) self->commentOverlaysClosed();
+                });
+}
+
+void SlideShowScreen::commentOverlaysClosed() {
+  if (scommentView == nullptr) return;
+  scommentView->setHidden(true);
+  commentView->setHidden(true);
+  // The turn-off-comments box.
+  messageBox = std::make_shared<MessageBoxHelper>();
+  messageBox->ShowMessageBox(2, kMessageSeconds, view());
+}
+
+void SlideShowScreen::SingleCommentViewMoreClicked() {
+  commentViewDisplayType = 2;
+  commentView->setAlpha(0.0f);
+  commentView->setHidden(false);
+  services_.peers->reloadCommentList();
+  controller->StopSlideShowTimer();
+  std::weak_ptr<ViewController> weak = weak_from_this();
+  View& single = *scommentView;
+  View& list = *commentView;
+  View::animate(platform::ui::kDefaultAnimation,
+                [&single, &list] {
+                  single.setAlpha(0.0f);
+                  list.setAlpha(1.0f);
+                },
+                [weak](bool) {
+                  auto self = std::static_pointer_cast<SlideShowScreen>(weak.lock());
+                  if (self != nullptr && self->scommentView != nullptr) self->scommentView->setHidden(true);
+                });
+}
+
+void SlideShowScreen::CommentViewClosed() {
+  commentViewDisplayType = 0;
+  std::weak_ptr<ViewController> weak = weak_from_this();
+  View& list = *commentView;
+  View::animate(platform::ui::kDefaultAnimation, [&list] { list.setAlpha(0.0f); },
+                [weak](bool) {
+                  if (auto self = std::static_pointer_cast<SlideShowScreen>(weak.lock())) self->commentOverlaysClosed();
+                });
+}
+
+void SlideShowScreen::CommentViewMinimized() {
+  commentViewDisplayType = 1;
+  scommentView->setAlpha(0.0f);
+  scommentView->setHidden(false);
+  std::weak_ptr<ViewController> weak = weak_from_this();
+  View& single = *scommentView;
+  View& list = *commentView;
+  View::animate(platform::ui::kDefaultAnimation,
+                [&single, &list] {
+                  list.setAlpha(0.0f);
+                  single.setAlpha(1.0f);
+                },
+                [weak](bool) {
+                  auto self = std::static_pointer_cast<SlideShowScreen>(weak.lock());
+                  if (self != nullptr && self->commentView != nullptr) self->commentView->setHidden(true);
+                });
+}
+
+void SlideShowScreen::SplashScreenDismiss() { ShowHideCommentViews(); }
+
+void SlideShowScreen::stopPainting() {
+  if (controller != nullptr) controller->stopPainting();
+}
+
+void SlideShowScreen::previousButtonClicked() { worker().previousButtonClicked(); }
+void SlideShowScreen::playButtonClicked() { worker().playButtonClicked(); }
+void SlideShowScreen::nextButtonClicked() { worker().nextButtonClicked(); }
+
+}  // namespace lumavista

@@ -1,0 +1,256 @@
+// The slideshow screen: the view controller that builds the screen's sub-views when it is about to be
+// shown (the canvas, the option menu and its sub-menu, the comment overlays, the settings popover, the
+// share panel, the about screens, the play panel with the history strip, the progress bar, the hints, the
+// busy indicator, the style editor), lays them out for the window (slideshow_screen_layout.h), starts the
+// show, the timer and the music; shows and hides the controls on a tap; and carries out the option menu's
+// commands, the settings popover's reactions, the caption and the comment overlays' display.
+//
+// The painting worker, timer and navigation are the CanvasController's (canvas_controller.h); this screen
+// owns it and answers its hooks. Views that other parts of the application provide (the comment overlays,
+// the start panel, the share panel, the about screens, the style editor, mail) are reached through
+// SlideShowScreenPeers, whose defaults stand in with plain views until the real ones are plugged in.
+//
+// Main thread only. Waits (for the painting, for the controls to go) spin the main run loop.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/shell/comment.h"
+#include "app/shell/message_box_helper.h"
+#include "app/shell/slide_show_manager.h"
+#include "app/albums/picture_info_view.h"
+#include "app/albums/settings_view.h"
+#include "app/slideshow/canvas_controller.h"
+#include "app/slideshow/music_controllers.h"
+#include "app/slideshow/option_view.h"
+#include "app/slideshow/play_controls.h"
+#include "app/slideshow/slide_show_setting_view.h"
+#include "app/slideshow/slideshow_screen_layout.h"
+#include "platform/services/photo_album.h"
+#include "platform/ui/view_controller.h"
+#include "platform/widgets/button.h"
+#include "platform/widgets/image_view.h"
+#include "platform/widgets/navigation_controller.h"
+
+namespace lumavista {
+
+class SlideShowScreen;
+
+// What the mail helper is asked to compose.
+enum class MailKind : int32_t { kPicture, kFeedback, kTellAFriend };
+
+// The views and helpers of other parts of the application that the screen places and drives. Each
+// default is the least the screen needs to run without them: a plain hidden view of the view's size, no
+// comments, no mail. The real views report their buttons to the screen's public callbacks
+// (SingleCommentViewClosed, FBImageHasPost, SplashScreenDismiss, ...). Main thread only.
+class SlideShowScreenPeers {
+ public:
+  virtual ~SlideShowScreenPeers() = default;
+
+  // The one-comment strip and the comment list. Their frames come from the screen.
+  virtual platform::ui::Size singleCommentViewSize() const { return {600, 46}; }
+  virtual std::shared_ptr<platform::ui::View> makeSingleCommentView(platform::ui::Rect frame, SlideShowScreen& screen);
+  virtual std::shared_ptr<platform::ui::View> makeCommentView(platform::ui::Rect frame, SlideShowScreen& screen);
+  // The comments of the picture on screen: the strip's current comment (then its redraw), the list's
+  // rows, and whether the strip offers "More".
+  virtual void ShowCommentOverlays(std::shared_ptr<Comment> latest, std::vector<std::shared_ptr<Comment>> list,
+                                   bool showMore) {
+    (void)latest;
+    (void)list;
+    (void)showMore;
+  }
+  virtual void reloadCommentList() {}
+  virtual void adjustCommentListForOrientation() {}
+
+  // The start panel: on the login page, and as the splash over the first show after a login.
+  virtual std::shared_ptr<platform::ui::View> makeLoginView(SlideShowScreen& screen);
+  virtual void showLoginSplash() {}
+
+  // The Facebook share panel; its inner area holds the painting, sized and placed by the screen.
+  virtual std::shared_ptr<platform::ui::View> makeSharePanel(SlideShowScreen& screen);
+  virtual platform::ui::Size sharePanelInnerSize() const { return {400, 300}; }
+  virtual void OpenSharePanel(platform::ui::Rect imageFrame, const platform::Image& image) {
+    (void)imageFrame;
+    (void)image;
+  }
+
+  // The about and legal screens (the about screen is given the legal one).
+  virtual std::shared_ptr<platform::ui::View> makeAboutView();
+  virtual std::shared_ptr<platform::ui::View> makeAboutLegalView();
+
+  // The painting-style editor's view, 470 x 260.
+  virtual std::shared_ptr<platform::ui::View> makeStyleEditor(platform::ui::Rect frame);
+
+  // The mail helper: a picture mail with the image, the feedback mail or the tell-a-friend mail; and its
+  // screens placed again after a resize.
+  virtual void ComposeMail(MailKind kind, const platform::Image* image) {
+    (void)kind;
+    (void)image;
+  }
+  virtual void mailChangeOrientation(platform::ui::View& parent) { (void)parent; }
+};
+
+// What the screen is given.
+struct SlideShowScreenServices {
+  SlideShowManager* manager = nullptr;  // must outlive the screen
+  // The navigation controller the screen is pushed onto (its bar is hidden and shown with the controls);
+  // none in tests that show the screen alone.
+  platform::ui::NavigationController* navigation = nullptr;
+  MusicContext music;
+  std::shared_ptr<SlideShowScreenPeers> peers;
+  // Where Save puts the paintings.
+  std::shared_ptr<platform::PhotoAlbum> album;
+  // A new engine bridge for each appearance.
+  std::function<std::shared_ptr<CAutoTinvoloInterface>()> makeEngineBridge;
+  std::string applicationPath;
+};
+
+// The screen's elements in the order initViews builds them (for tests and the pictures in docs/).
+class SlideShowScreen : public platform::ui::ViewController,
+                        public OptionViewDelegate,
+                        public SlideShowSettingViewDelegate,
+                        public PlayControlsDelegate,
+                        public PlayControlsHintDelegate,
+                        public SlideshowControlsHintDelegate,
+                        public SettingsViewDelegate {
+ public:
+  static constexpr double kSlideshowControlsHintSeconds = 50.0;
+  static constexpr int32_t kMessageSeconds = 3;
+  static constexpr float kOptionMenuAlpha = 0.8f;
+  // The point a simulated tap acts at.
+  static constexpr platform::ui::Point kSimulatedTapPoint{30, 30};
+  // How long "wait for the controls to go" spins before it gives up with a log line.
+  static constexpr double kControlsWaitSeconds = 10.0;
+  // Save's file names: "Lumavista Show 2024-03-07 14.05.09.png".
+  static constexpr std::string_view kSavedPaintingPrefix = "Lumavista Show ";
+  static constexpr std::string_view kSavedFolderName = "Lumavista Show";
+
+  // Made with std::make_shared.
+  explicit SlideShowScreen(SlideShowScreenServices services);
+  ~SlideShowScreen() override;
+
+  // The folder Save writes into: the configured one, else "Lumavista Show" in the user's pictures folder.
+  static std::filesystem::path SavedPaintingsFolder(const std::string& configured);
+
+  // --- Platform view-controller messages ---
+  void viewWillAppear(bool animated) override;
+  void viewWillDisappear(bool animated) override;
+  void viewDidLayoutSubviews() override;
+  void didReceiveMemoryWarning();
+  void touchesEnded(platform::ui::TouchSet const& touches, platform::ui::TouchEvent const* event) override;
+
+  // --- Set-up and layout ---
+  void initViews();
+  void adjustForOrientation();
+  // The rectangle of "SingleCommentView", "CommentView" or "SettingView"; the zero rectangle otherwise.
+  platform::ui::Rect getRectforView(std::string_view name) const;
+  void initMusicPlayer();
+
+  // --- Taps and controls ---
+  // A tap with no touches (a simulated tap): acts at (30, 30).
+  void simulatedTap() { touchesEnded({}, nullptr); }
+  static bool hitTest(platform::ui::View const* view, platform::ui::Point point);
+  void ShowHideSubMenu(bool show, OptionMenuButton& button) override;
+  void showPlayControls();
+  void settingsButtonClicked() override;
+  void HideSettingView();
+  void showStyleControllerButtonClicked();
+  void playControlsHintClosed() override;
+  void slideshowControlsHintClosed() override;
+  void animationForShowingOptionViewCompleted();
+  void animationForHidingOptionViewCompleted();
+  void animationForHidingSettingViewCompleted();
+  // The controls are shown exactly while the option menu is visible.
+  bool controlsShown() const { return optionView != nullptr && !optionView->hidden(); }
+
+  // --- Commands ---
+  void menuItemClick(int32_t menu_id) override;
+  void PosttoFacebookView();
+  void FBImageHasPost();
+  void FBErrorImagePost();
+  void SlideShowSettingViewSettingChange(int32_t identifier, bool on) override;
+  void SlideShowSettingViewShowAlbumClicked() override;
+  void SlideShowSettingViewEmailClicked(const std::string& kind) override;
+  void ShowAboutview() override;
+  void UpdateCaption();
+  void ShowHideCommentViews();
+  void SingleCommentViewClosed();
+  void SingleCommentViewMoreClicked();
+  void CommentViewClosed();
+  void CommentViewMinimized();
+  // The start panel's splash ended.
+  void SplashScreenDismiss();
+  // The start panel opens the login dialog.
+  void stopPainting();
+
+  // --- Play panel (passed on to the controller) ---
+  void previousButtonClicked() override;
+  void playButtonClicked() override;
+  void nextButtonClicked() override;
+
+  // The share panel's image frame for an image of `image` size in an inner area of `inner` size.
+  static platform::ui::Rect SharePanelImageFrame(platform::ui::Size image, platform::ui::Size inner);
+
+  // --- Properties ---
+  std::shared_ptr<CanvasController> controller;  // the painting worker, timer and navigation
+  std::shared_ptr<platform::ui::View> loginView;
+  std::shared_ptr<SlideShowSettingView> settingView;
+  std::shared_ptr<OptionView> optionView;
+  std::shared_ptr<OptionView> subOptionView;
+  std::shared_ptr<platform::ui::View> scommentView;
+  std::shared_ptr<platform::ui::View> commentView;
+  std::shared_ptr<platform::ui::View> FBshareView;
+  std::shared_ptr<platform::ui::View> aboutombrix;
+  std::shared_ptr<platform::ui::View> aboutLegalView;
+  int32_t commentViewDisplayType = 0;  // 0 no overlay, 1 one comment, 2 comment list
+  std::shared_ptr<platform::Timer> slideShowHintTimer;
+  std::shared_ptr<PictureInfoView> pictureInfoView;
+  bool isLoginPage = false;
+  std::shared_ptr<MessageBoxHelper> messageBox;
+  std::shared_ptr<ActivityViewController> activityViewController;
+  int32_t memoryWarningCount = 0;
+  std::shared_ptr<platform::ui::View> tinvoloStyleController;
+  std::shared_ptr<platform::ui::Button> showStyleControllerButton;
+  bool showPlayControlsHint = false;
+  bool showSlideshowControlsHint = false;
+  bool playControlHintShown = false;
+  bool slideshowControlsHintShown = false;
+  std::shared_ptr<PlayControlsHintViewController> playControlsHintController;
+  std::shared_ptr<SlideshowControlsHintViewController> slideshowControlsHintController;
+  // The application delegate's flag: the busy screen shows until the first picture is on screen.
+  bool splashScreenVisible = false;
+
+  const SlideShowScreenServices& services() const { return services_; }
+
+ private:
+  class Hooks;
+
+  CanvasController& worker() const { return *controller; }
+  platform::ui::Rect viewFrame();
+  void setNavigationBarHidden(bool hidden);
+  void showBusyIndicator(bool show);
+  // Logs the busy line and taps.
+  void refuse();
+  // Spins the main loop until the option menu is hidden (bounded; a log line when it gives up).
+  void waitForControlsToGo();
+  // The painting of the picture on screen, decoded; empty when there is none.
+  platform::Image currentPainting() const;
+  void saveCurrentPainting();
+  void mailCurrentPainting();
+  void endCommandWithControlsBack();
+  void showMessage(const std::string& title, const std::string& details);
+  std::vector<platform::ui::View*> hintViews(bool still_to_show) const;
+  void fadeCommentOverlaysOut();
+  // After an overlay's close button: both overlays hidden and the turn-off-comments box for 3 s.
+  void commentOverlaysClosed();
+  void releaseViews();
+
+  SlideShowScreenServices services_;
+  std::shared_ptr<Hooks> hooks_;
+};
+
+}  // namespace lumavista

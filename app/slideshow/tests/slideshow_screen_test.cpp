@@ -1,0 +1,923 @@
+// The slideshow screen over the fake engine on a virtual clock: its frames in both orientations, taps that
+// show and hide the controls, the option menu's commands (style, transition, speed, save, post, mail), the
+// settings popover's reactions, the caption and the comment overlays; and pictures of the screen in the
+// middle of a painting with the controls up and down, landscape and portrait.
+#include "app/slideshow/slideshow_screen.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/albums/nav_bar.h"
+#include "app/shell/cache.h"
+#include "app/shell/tests/app_fixture.h"
+#include "app/slideshow/tests/panel_test_support.h"
+#include "app/testing/fake_engine.h"
+#include "platform/core/clock.h"
+#include "platform/core/files.h"
+#include "platform/core/log.h"
+#include "platform/graphics/image_codec.h"
+#include "platform/runloop/run_loop.h"
+#include "platform/runloop/worker_thread.h"
+#include "platform/services/fake_music_player.h"
+#include "platform/services/dates.h"
+#include "platform/services/fakes.h"
+#include "platform/tests/scoped_fixtures.h"
+#include "platform/ui/window.h"
+
+namespace lumavista {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::MainThreadScope;
+using platform::VirtualClock;
+using platform::ui::Rect;
+using platform::ui::Size;
+using testing::FakeEngine;
+
+// The views of other parts of the application: plain views, and a record of what the screen asked.
+class FakePeers : public SlideShowScreenPeers {
+ public:
+  void ShowCommentOverlays(std::shared_ptr<Comment> latest, std::vector<std::shared_ptr<Comment>> list,
+                           bool showMore) override {
+    shown_latest = std::move(latest);
+    shown_list = std::move(list);
+    show_more = showMore;
+  }
+  void OpenSharePanel(Rect imageFrame, const platform::Image& image) override {
+    share_frame = imageFrame;
+    share_image = image;
+    ++shares;
+  }
+  void ComposeMail(MailKind kind, const platform::Image* image) override {
+    mails.push_back(kind);
+    mailed_image = image != nullptr && !image->empty();
+  }
+
+  std::shared_ptr<Comment> shown_latest;
+  std::vector<std::shared_ptr<Comment>> shown_list;
+  bool show_more = false;
+  Rect share_frame;
+  platform::Image share_image;
+  int shares = 0;
+  std::vector<MailKind> mails;
+  bool mailed_image = false;
+};
+
+class FixedSession : public LoginSession {
+ public:
+  explicit FixedSession(uint64_t uid) : uid_(uid) {}
+  uint64_t currentUid() const override { return uid_; }
+
+ private:
+  uint64_t uid_;
+};
+
+class FixedProbe : public platform::ConnectionProbe {
+ public:
+  explicit FixedProbe(bool up) : up_(up) {}
+  bool IsConnectionAvailable() override { return up_; }
+
+ private:
+  bool up_;
+};
+
+class ThrowingAlbum : public platform::PhotoAlbum {
+ public:
+  fs::path folder() const override { return "/media/readonly"; }
+  fs::path SavePng(std::string_view, std::span<const uint8_t>) override {
+    throw platform::FileError("/media/readonly/x.png: cannot create a file: Read-only file system");
+  }
+};
+
+class SlideShowScreenTest : public testing::AppDataTest {
+ protected:
+  void SetUp() override {
+    AppDataTest::SetUp();
+    main.emplace(clock);
+    previous_sink = platform::SetLogSink([this](std::string_view line) {
+      std::lock_guard<std::mutex> lock(log_mutex);
+      log.emplace_back(line);
+    });
+    auto settings = testing::MenuSettings();
+    settings->selectedPaintStyle = menu_id::kOil;
+    settings->speed = 1;
+    settings->updateOnSpeedChange();
+    settings->slideShowSources = picture_sources::kDevice;
+    Cache::cache().slideShowSettings = settings;
+    Cache::cache().appSettings = std::make_shared<AppConfig>();
+    Cache::cache().preferredStockImageIndex = -1;
+    Cache::setProgressBarVisibility(false);
+    UsePictures(3);
+    engine.bands = 8;
+    installHold();
+    music_player = std::make_shared<platform::FakeMusicPlayer>();
+  }
+
+  void TearDown() override {
+    if (screen != nullptr && screen->controller != nullptr && !screen->controller->released())
+      screen->controller->releaseResources();
+    spinUntil([] { return platform::runningDetachedThreads() == 0; }, 0.0);
+    screen.reset();
+    window.reset();
+    navigation.reset();
+    NavBarHelper::Reset();
+    platform::SetLogSink(previous_sink);
+    main.reset();
+    AppDataTest::TearDown();
+  }
+
+  // The demo photographs as device pictures.
+  void UsePictures(int count) {
+    static const char* const kPhotos[] = {"chelsea.png", "astronaut.png", "42-24379575.png"};
+    SlideShow& settings = *Cache::cache().slideShowSettings;
+    settings.pictures.clear();
+    for (int i = 0; i < count; ++i) {
+      auto picture = std::make_shared<Picture>();
+      picture->isiPadPicture = true;
+      picture->pid = std::to_string(i + 1);
+      picture->caption = std::string(kPhotos[i % 3]).substr(0, std::string(kPhotos[i % 3]).find('.'));
+      const fs::path copy = Cache::photoLibraryPath() / (std::to_string(i + 1) + ".png");
+      fs::copy_file(fs::path(TINVOLO_SOURCE_ROOT) / "resources/DemoPictures.bundle/images" / kPhotos[i % 3], copy,
+                    fs::copy_options::overwrite_existing);
+      picture->URL = copy.string();
+      settings.pictures.push_back(picture);
+    }
+  }
+
+  // Builds and shows the screen in a window of `size`, pushed onto a navigation controller when asked.
+  void Show(Size size = {1024, 748}, bool login_page = false, bool with_navigation = false) {
+    window.emplace(size);
+    if (with_navigation) {
+      navigation = std::make_shared<platform::ui::NavigationController>(std::make_shared<platform::ui::ViewController>());
+      window->setRootViewController(navigation);
+      navigation->view().setFrame(Rect(0, 0, size.width, size.height));
+    }
+    SlideShowScreenServices services;
+    services.manager = &manager;
+    services.music = MusicContext{music_player, std::make_shared<platform::MusicLibrary>(music_folder.path()),
+                                  Cache::cache().appSettings};
+    services.peers = peers;
+    services.album = album != nullptr ? album : std::make_shared<platform::FolderPhotoAlbum>(fs::path(saved.path()) / "Saved");
+    services.makeEngineBridge = [this] {
+      return std::make_shared<CAutoTinvoloInterface>(FakeEngine::functions(), clock, [](std::string_view) {});
+    };
+    services.applicationPath = "/bundle";
+    services.navigation = navigation.get();
+    screen = std::make_shared<SlideShowScreen>(services);
+    screen->isLoginPage = login_page;
+    if (navigation != nullptr) {
+      navigation->pushViewController(screen, false);
+    } else {
+      screen->view().setFrame(Rect(0, 0, size.width, size.height));
+      window->setRootViewController(screen);
+    }
+    main->loop().runOnce();
+  }
+
+  CanvasController& controller() { return *screen->controller; }
+
+  bool spinUntil(const std::function<bool()>& done, double virtual_seconds = 30.0) {
+    const auto real_end = std::chrono::steady_clock::now() + std::chrono::seconds(180);
+    const auto virtual_end = clock->now() + std::chrono::nanoseconds(static_cast<int64_t>(virtual_seconds * 1e9));
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > real_end) return false;
+      if (virtual_seconds > 0 && clock->now() >= virtual_end) return false;
+      clock->advance(platform::ui::kAnimationFrameInterval);
+      main->loop().runOnce();
+    }
+    return true;
+  }
+  // Moves the virtual clock by `seconds` a frame at a time.
+  void spinFor(double seconds) {
+    const auto end = clock->now() + std::chrono::nanoseconds(static_cast<int64_t>(seconds * 1e9));
+    while (clock->now() < end) {
+      clock->advance(platform::ui::kAnimationFrameInterval);
+      main->loop().runOnce();
+    }
+  }
+  // Until no worker runs, moving the clock only while the canvas cross-fades. The real-time limits only
+  // keep a broken case from hanging: the sanitizer trees run on a loaded machine.
+  bool settle() {
+    const auto real_end = std::chrono::steady_clock::now() + std::chrono::seconds(180);
+    while (CanvasController::autoPaintRunning() || platform::runningDetachedThreads() != 0) {
+      if (std::chrono::steady_clock::now() > real_end) return false;
+      if (screen->controller->canvas != nullptr && !screen->controller->canvas->isAnimationCompleted())
+        clock->advance(platform::ui::kAnimationFrameInterval);
+      main->loop().runOnce();
+    }
+    main->loop().runOnce();
+    return true;
+  }
+  // The first picture painted, its fly-in done and the controls gone again.
+  void PaintFirstPicture() {
+    ASSERT_TRUE(spinUntil([this] { return manager.slideShowIndex == 0 && !CanvasController::autoPaintRunning() &&
+                                          currentPicture() != nullptr && currentPicture()->isAutoPaintComplete; }));
+    ASSERT_TRUE(spinUntil([this] { return !screen->controlsShown() && !controller().userActionInProgress.load(); }, 4.0));
+  }
+  std::shared_ptr<Picture> currentPicture() { return screen->controller->currentPicture; }
+
+  void holdAtBand(int band) {
+    held.store(false);
+    hold_band.store(band);
+  }
+  void installHold() {
+    engine.beforeBand = [this](int b) {
+      int expected = b;
+      if (!hold_band.compare_exchange_strong(expected, -1)) return;
+      held.store(true);
+      const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+      while (!engine.stopFlag() && !let_go.load() && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
+  }
+
+  void TapAt(platform::ui::Point p) {
+    window->touchDown(p);
+    window->touchUp(p);
+  }
+  // Taps the picture away from the panels and lets the 0.3 s animation end.
+  void TapPicture() {
+    TapAt({120, 200});
+    spinFor(0.4);
+  }
+  // A command that waits for the controls to go: the virtual clock runs on by itself while it waits.
+  void Command(const std::function<void()>& command) {
+    clock->setMode(VirtualClock::Mode::kAutoAdvance);
+    command();
+    clock->setMode(VirtualClock::Mode::kManual);
+  }
+  void Click(int32_t id) {
+    Command([this, id] { screen->menuItemClick(id); });
+  }
+
+  size_t countLog(std::string_view line) {
+    if (line.ends_with('\n')) line.remove_suffix(1);
+    std::lock_guard<std::mutex> lock(log_mutex);
+    return static_cast<size_t>(std::count(log.begin(), log.end(), std::string(line)));
+  }
+
+  // The message box on the screen's view, if one shows.
+  platform::ui::View* MessageBoxShown() {
+    if (screen->messageBox == nullptr) return nullptr;
+    const auto& box = screen->messageBox->currentView();
+    return box != nullptr && box->superview() == &screen->view() ? box.get() : nullptr;
+  }
+  std::string MessageTitle() {
+    auto* box = dynamic_cast<ErrorMessage*>(MessageBoxShown());
+    return box != nullptr ? box->msgTitle().text() : std::string();
+  }
+  std::string MessageDetails() {
+    auto* box = dynamic_cast<ErrorMessage*>(MessageBoxShown());
+    return box != nullptr ? box->msgDetails().text() : std::string();
+  }
+
+  testing::BuiltBundleImages images;
+  std::shared_ptr<VirtualClock> clock = std::make_shared<VirtualClock>(VirtualClock::Mode::kManual, 7.3e8);
+  std::optional<MainThreadScope> main;
+  FakeEngine engine;
+  platform::FakeHttpClient http{[](std::function<void()> task) { task(); }};
+  SlideShowManager manager{http};
+  std::shared_ptr<FakePeers> peers = std::make_shared<FakePeers>();
+  std::shared_ptr<platform::FakeMusicPlayer> music_player;
+  std::shared_ptr<platform::PhotoAlbum> album;
+  fixture::TempDir music_folder;
+  fixture::TempDir saved;
+  std::optional<platform::ui::Window> window;
+  std::shared_ptr<platform::ui::NavigationController> navigation;
+  std::shared_ptr<SlideShowScreen> screen;
+  std::atomic<bool> held{false};
+  std::atomic<bool> let_go{false};
+  std::atomic<int> hold_band{-1};
+  std::mutex log_mutex;
+  std::vector<std::string> log;
+  platform::LogSink previous_sink;
+};
+
+// --- Layout ---
+
+// The frames of the Part's figures on a 1024 x 748 landscape view and a 768 x 1004 portrait one.
+TEST(SlideShowScreenLayout, FramesFollowTheViewInBothOrientations) {
+  const Rect landscape(0, 0, 1024, 748);
+  const Rect portrait(0, 0, 768, 1004);
+  struct Case {
+    ScreenElement element;
+    Rect view;
+    Size own;
+    Rect expected;
+  };
+  const Size popover{300, 415};
+  const Size strip{600, 46};
+  const Size panel = PlayPanelController::kPanelSize;  // 560 x 160
+  const Size hint = HintViewController::kBubbleSize;   // 360 x 96
+  const Case cases[] = {
+      {ScreenElement::kBusyIndicatorControlsHidden, landscape, {}, Rect(984, 10, 30, 30)},
+      {ScreenElement::kBusyIndicatorControlsShown, landscape, {}, Rect(984, 50, 30, 30)},
+      {ScreenElement::kBusyIndicatorControlsHidden, portrait, {}, Rect(728, 10, 30, 30)},
+      {ScreenElement::kBusyIndicatorControlsShown, portrait, {}, Rect(728, 50, 30, 30)},
+      // The comment list: (x + width − 250 − 30, height / 2 − 200, 250, 400).
+      {ScreenElement::kCommentView, landscape, {}, Rect(744, 174, 250, 400)},
+      {ScreenElement::kCommentView, portrait, {}, Rect(488, 302, 250, 400)},
+      {ScreenElement::kCommentView, Rect(20, 0, 1024, 748), {}, Rect(764, 174, 250, 400)},
+      // The settings popover: (width − popover width − 10, 64).
+      {ScreenElement::kSettingView, landscape, popover, Rect(1014 - 300, 64, 300, 415)},
+      {ScreenElement::kSettingView, portrait, popover, Rect(758 - 300, 64, 300, 415)},
+      // The one-comment strip: centred, 50 above the bottom.
+      {ScreenElement::kSingleCommentView, landscape, strip, Rect(212, 748 - 46 - 50, 600, 46)},
+      {ScreenElement::kSingleCommentView, portrait, strip, Rect(84, 1004 - 46 - 50, 600, 46)},
+      {ScreenElement::kPlayPanel, landscape, panel, Rect(232, 294, 560, 160)},
+      {ScreenElement::kPlayPanel, portrait, panel, Rect(104, 422, 560, 160)},
+      // The start panel: centred, 60 above the bottom.
+      {ScreenElement::kLoginView, landscape, {400, 200}, Rect(312, 488, 400, 200)},
+      // Centred with both values rounded up.
+      {ScreenElement::kSharePanel, landscape, {541, 501}, Rect(242, 124, 541, 501)},
+      {ScreenElement::kAboutView, portrait, {601, 301}, Rect(84, 352, 601, 301)},
+      {ScreenElement::kActivityView, landscape, {121, 121}, Rect(451.5f, 313.5f, 121, 121)},
+      {ScreenElement::kStyleEditor, landscape, {}, Rect(277, 244, 470, 260)},
+      {ScreenElement::kStyleEditor, portrait, {}, Rect(149, 372, 470, 260)},
+      {ScreenElement::kStyleEditorButton, portrait, {}, Rect(10, 50, 120, 26)},
+      {ScreenElement::kProgressBar, landscape, {500, 40}, Rect(0, 708, 1024, 40)},
+      {ScreenElement::kProgressBar, portrait, {500, 40}, Rect(0, 964, 768, 40)},
+      {ScreenElement::kSlideshowControlsHint, landscape, hint, Rect(332, 374 - 96, 360, 96)},
+      {ScreenElement::kPlayControlsHint, landscape, hint, Rect(332, 294 - 96, 360, 96)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(ScreenFrameRules()[static_cast<size_t>(c.element)].name) + " in " +
+                 std::to_string(static_cast<int>(c.view.width())));
+    const Rect got = ScreenFrame(c.element, c.view, c.own, panel);
+    EXPECT_EQ(got.x(), c.expected.x());
+    EXPECT_EQ(got.y(), c.expected.y());
+    EXPECT_EQ(got.width(), c.expected.width());
+    EXPECT_EQ(got.height(), c.expected.height());
+  }
+}
+
+TEST_F(SlideShowScreenTest, TheBuiltScreenPlacesItsViewsByTheTableAndUnknownNamesGetTheZeroRectangle) {
+  Show();
+  EXPECT_EQ(controller().busyIndicator->frame(), Rect(984, 10, 30, 30));
+  EXPECT_EQ(screen->commentView->frame(), Rect(744, 174, 250, 400));
+  const Size popover = SlideShowSettingView::getSize();
+  EXPECT_EQ(screen->settingView->frame(), Rect(1014 - popover.width, 64, popover.width, popover.height));
+  EXPECT_EQ(screen->getRectforView("OptionView"), Rect());
+  EXPECT_EQ(screen->getRectforView("Anything"), Rect());
+  // The sub-views in the order they are built, canvas at the back, hidden where they start hidden.
+  EXPECT_EQ(screen->view().subviews().front().get(), controller().canvas.get());
+  EXPECT_TRUE(screen->optionView->hidden());
+  EXPECT_TRUE(screen->subOptionView->hidden());
+  EXPECT_TRUE(controller().playPanel->view().hidden());
+  EXPECT_TRUE(screen->settingView->hidden());
+  EXPECT_TRUE(screen->FBshareView->hidden());
+  EXPECT_TRUE(screen->aboutombrix->hidden());
+  EXPECT_TRUE(screen->showStyleControllerButton->hidden());
+  EXPECT_EQ(controller().historyController->view().superview(), &controller().playPanel->historyView());
+  ASSERT_NE(screen->pictureInfoView, nullptr);
+  ASSERT_NE(NavBarHelper::settingsView(), nullptr);
+  EXPECT_TRUE(NavBarHelper::settingsView()->settingsGearShown());
+
+  // A resized window lays the screen out again: portrait.
+  window->resize(Size{768, 1004});
+  screen->view().setFrame(Rect(0, 0, 768, 1004));
+  screen->adjustForOrientation();
+  EXPECT_EQ(controller().busyIndicator->frame(), Rect(728, 10, 30, 30));
+  EXPECT_EQ(screen->commentView->frame(), Rect(488, 302, 250, 400));
+  EXPECT_EQ(controller().canvas->frame(), Rect(0, 0, 768, 1004));
+  ASSERT_TRUE(settle());
+}
+
+TEST_F(SlideShowScreenTest, TheLoginPageHasNoStyleEditorCaptionOrGearAndPlaysNoMusic) {
+  Cache::cache().appSettings->MusicON = true;
+  Cache::cache().appSettings->selectedSongs = {"a.ogg"};
+  platform::WriteFileAtomically(fs::path(music_folder.path()) / "a.ogg", std::string_view("x"));
+  Show({1024, 748}, /*login_page=*/true);
+  EXPECT_EQ(screen->tinvoloStyleController, nullptr);
+  EXPECT_EQ(screen->showStyleControllerButton, nullptr);
+  EXPECT_EQ(screen->pictureInfoView, nullptr);
+  EXPECT_EQ(NavBarHelper::settingsView(), nullptr);
+  EXPECT_TRUE(music_player->queue().empty());
+  EXPECT_TRUE(music_player->started.empty());
+  ASSERT_NE(screen->loginView, nullptr);
+  EXPECT_FALSE(screen->loginView->hidden());
+  // The slideshow-controls hint never shows on the login page; a tap does nothing there.
+  EXPECT_EQ(screen->slideshowControlsHintController, nullptr);
+  TapPicture();
+  EXPECT_FALSE(screen->controlsShown());
+  ASSERT_TRUE(settle());
+}
+
+TEST_F(SlideShowScreenTest, TheMusicPlayerGetsTheChosenSongsWithRepeatAndShuffle) {
+  for (const char* name : {"a.ogg", "b.ogg"})
+    platform::WriteFileAtomically(fs::path(music_folder.path()) / name, std::string_view("x"));
+  AppConfig& app = *Cache::cache().appSettings;
+  app.selectedSongs = {"b.ogg", "a.ogg", "missing.ogg"};
+  app.repeatMusic = true;
+  app.shuffleMusic = true;
+  app.MusicON = true;
+  Show();
+  ASSERT_EQ(music_player->queue().size(), 2u);
+  EXPECT_EQ(music_player->queue()[0].persistentID, "b.ogg");
+  EXPECT_EQ(music_player->repeatMode(), platform::RepeatMode::kAll);
+  EXPECT_EQ(music_player->shuffleMode(), platform::ShuffleMode::kSongs);
+  EXPECT_EQ(music_player->playbackState(), platform::PlaybackState::kPlaying);
+  ASSERT_TRUE(settle());
+}
+
+TEST_F(SlideShowScreenTest, AMemoryWarningLogsTheCountWhichStartsAgainAtEachAppearance) {
+  Show();
+  screen->didReceiveMemoryWarning();
+  screen->didReceiveMemoryWarning();
+  EXPECT_EQ(countLog("CanvasController: RECEIVED MEMORY WARNING (2)!!!\n"), 1u);
+  ASSERT_TRUE(settle());
+  screen->viewWillDisappear(false);
+  screen->viewWillAppear(false);
+  screen->didReceiveMemoryWarning();
+  EXPECT_EQ(countLog("CanvasController: RECEIVED MEMORY WARNING (1)!!!\n"), 2u);
+  ASSERT_TRUE(settle());
+}
+
+// --- Taps ---
+
+TEST_F(SlideShowScreenTest, ATapTogglesTheControlsAndMovesTheBusyIndicator) {
+  Cache::setSlideshowControlsHintVisibility(false);
+  Cache::setPlayControlsHintVisibility(false);
+  Show();
+  PaintFirstPicture();
+  const int32_t index = manager.slideShowIndex;
+  TapPicture();
+  EXPECT_TRUE(screen->controlsShown());
+  EXPECT_FLOAT_EQ(screen->optionView->alpha(), 0.8f);
+  EXPECT_FALSE(controller().playPanel->view().hidden());
+  EXPECT_FLOAT_EQ(controller().playPanel->view().alpha(), 1.0f);
+  EXPECT_EQ(controller().busyIndicator->frame(), Rect(984, 50, 30, 30));
+  // A tap on the menu leaves the controls up.
+  TapAt(testing::PanelScreen::centerOf(*screen->optionView));
+  spinFor(0.4);
+  EXPECT_TRUE(screen->controlsShown());
+  // Another tap puts them away, and the next picture starts at once.
+  TapPicture();
+  EXPECT_FALSE(screen->controlsShown());
+  EXPECT_TRUE(controller().playPanel->view().hidden());
+  EXPECT_EQ(controller().busyIndicator->frame(), Rect(984, 10, 30, 30));
+  EXPECT_EQ(manager.slideShowIndex, index + 1);
+  ASSERT_TRUE(settle());
+}
+
+TEST_F(SlideShowScreenTest, ASimulatedTapActsAtThirtyThirtyAndNeverShowsTheHints) {
+  Cache::setSlideshowControlsHintVisibility(false);
+  Show();
+  ASSERT_TRUE(screen->showPlayControlsHint);
+  PaintFirstPicture();
+  // A comment overlay over (30, 30) takes the simulated tap: nothing changes.
+  screen->scommentView->setFrame(Rect(0, 0, 100, 100));
+  screen->scommentView->setHidden(false);
+  controller().simulatedTapEvent = true;
+  screen->simulatedTap();
+  spinFor(0.4);
+  EXPECT_FALSE(screen->controlsShown());
+  // Away from it the simulated tap shows the controls, without the play-controls hint.
+  screen->scommentView->setFrame(Rect(200, 200, 100, 100));
+  controller().simulatedTapEvent = true;
+  screen->simulatedTap();
+  spinFor(0.4);
+  EXPECT_TRUE(screen->controlsShown());
+  EXPECT_TRUE(screen->playControlsHintController->view().hidden());
+  EXPECT_FALSE(screen->playControlHintShown);
+  // A finger's tap brings the hint up with the controls.
+  controller().dontStartSlideshowAfterUIFadeOut = true;
+  TapPicture();
+  EXPECT_FALSE(screen->controlsShown());
+  TapPicture();
+  EXPECT_TRUE(screen->controlsShown());
+  EXPECT_FALSE(screen->playControlsHintController->view().hidden());
+  EXPECT_FLOAT_EQ(screen->playControlsHintController->view().alpha(), 1.0f);
+  EXPECT_TRUE(screen->playControlHintShown);
+  // The hiding tap after it was shown closes it for good.
+  TapPicture();
+  EXPECT_FALSE(screen->showPlayControlsHint);
+  EXPECT_EQ(screen->playControlsHintController, nullptr);
+  EXPECT_FALSE(Cache::getPlayControlsHintVisibility());
+  ASSERT_TRUE(settle());
+}
+
+TEST_F(SlideShowScreenTest, ATapInsideTheProgressBarIsIgnoredAndOneOnThePopoverClosesItAndToggles) {
+  Cache::setProgressBarVisibility(true);
+  Show();
+  PaintFirstPicture();
+  ASSERT_TRUE(controller().progressBarVisible.load());
+  const Rect bar = controller().progressController->view().frame();
+  EXPECT_EQ(bar.maxY(), 748);
+  EXPECT_EQ(bar.width(), 1024);
+  TapAt({300, bar.midY()});
+  spinFor(0.4);
+  EXPECT_FALSE(screen->controlsShown());
+  // The popover open: a tap closes it and also shows the controls.
+  screen->settingsButtonClicked();
+  spinFor(0.4);
+  EXPECT_FALSE(screen->settingView->hidden());
+  TapAt({100, 400});
+  spinFor(0.4);
+  EXPECT_TRUE(screen->settingView->hidden());
+  EXPECT_TRUE(screen->controlsShown());
+  ASSERT_TRUE(settle());
+}
+
+TEST_F(SlideShowScreenTest, TheSlideshowControlsHintShowsOnceAndGoesWithTheFirstTapOrAfterFiftySeconds) {
+  Show();
+  ASSERT_NE(screen->slideshowControlsHintController, nullptr);
+  const Rect hint = screen->slideshowControlsHintController->view().frame();
+  EXPECT_EQ(hint, Rect(332, 374 - 96, 360, 96));
+  spinFor(SlideShowScreen::kSlideshowControlsHintSeconds + 0.5);
+  EXPECT_EQ(screen->slideshowControlsHintController, nullptr);
+  EXPECT_FALSE(Cache::getSlideshowControlsHintVisibility());
+  ASSERT_TRUE(settle());
+}
+
+TEST_F(SlideShowScreenTest, SubMenusTakeTheirItemsByIdentifierAndKeepThemForOthers) {
+  Show();
+  PaintFirstPicture();
+  TapPicture();
+  const SlideShow& settings = *Cache::cache().slideShowSettings;
+  OptionMenuButton* style_button = nullptr;
+  for (const auto& button : screen->optionView->menuButtons)
+    if (button->item().menuID == menu_id::kEffect) style_button = button.get();
+  ASSERT_NE(style_button, nullptr);
+  screen->ShowHideSubMenu(true, *style_button);
+  EXPECT_FALSE(screen->subOptionView->hidden());
+  EXPECT_EQ(screen->subOptionView->menuItems.size(), settings.paintStyles.size());
+  EXPECT_TRUE(controller().playPanel->view().hidden());
+  auto other = std::make_shared<MenuItem>();
+  other->menuID = 9;
+  OptionMenuButton unknown(other);
+  screen->ShowHideSubMenu(true, unknown);
+  EXPECT_EQ(screen->subOptionView->optionMenuButtonID, 9);
+  EXPECT_EQ(screen->subOptionView->menuItems.size(), settings.paintStyles.size());
+  screen->ShowHideSubMenu(false, unknown);
+  EXPECT_TRUE(screen->subOptionView->hidden());
+  ASSERT_TRUE(settle());
+}
+
+// --- Commands ---
+
+TEST_F(SlideShowScreenTest, AStyleChangeRepaintsTheCurrentPictureAndWithSimpleOnlyStoresIt) {
+  Cache::setSlideshowControlsHintVisibility(false);
+  Show();
+  PaintFirstPicture();
+  const size_t paintings = engine.calls().size();
+  const int32_t index = manager.slideShowIndex;
+  // The style already chosen: nothing at all, not even a tap.
+  TapPicture();
+  screen->menuItemClick(menu_id::kOil);
+  spinFor(0.4);
+  EXPECT_TRUE(screen->controlsShown());
+  EXPECT_EQ(engine.calls().size(), paintings);
+  // Another style: the controls go and the same picture is painted again in it.
+  screen->menuItemClick(menu_id::kModern);
+  ASSERT_TRUE(spinUntil([this] { return !screen->controlsShown(); }, 2.0));
+  ASSERT_TRUE(settle());
+  EXPECT_EQ(Cache::cache().slideShowSettings->selectedPaintStyle, menu_id::kModern);
+  EXPECT_EQ(manager.slideShowIndex, index);
+  EXPECT_GT(engine.calls().size(), paintings);
+  EXPECT_EQ(engine.lastPaintStyle(), 3);
+
+  // With the simple transition the choice is stored and nothing is painted.
+  Cache::cache().slideShowSettings->selectedTransition = menu_id::kSimpleTransition;
+  controller().StopSlideShowTimer();
+  const size_t before = engine.calls().size();
+  controller().userActionInProgress.store(false);
+  screen->menuItemClick(menu_id::kImpressionist);
+  spinFor(0.5);
+  ASSERT_TRUE(settle());
+  EXPECT_EQ(Cache::cache().slideShowSettings->selectedPaintStyle, menu_id::kImpressionist);
+  EXPECT_EQ(engine.calls().size(), before);
+}
+
+TEST_F(SlideShowScreenTest, CommandsWhileBusyAreRefusedWithTheLogLine) {
+  Show();
+  holdAtBand(3);
+  ASSERT_TRUE(spinUntil([this] { return held.load(); }));
+  controller().userActionInProgress.store(true);
+  screen->menuItemClick(menu_id::kModern);
+  screen->menuItemClick(menu_id::kSimpleTransition);
+  Click(menu_id::kSave);
+  EXPECT_EQ(countLog("User action in progress!\n"), 3u);
+  EXPECT_EQ(Cache::cache().slideShowSettings->selectedPaintStyle, menu_id::kOil);
+  EXPECT_EQ(Cache::cache().slideShowSettings->selectedTransition, menu_id::kPaintTransition);
+  let_go.store(true);
+  ASSERT_TRUE(settle());
+}
+
+TEST_F(SlideShowScreenTest, SpeedEntriesSetTheRepeatRate) {
+  Show();
+  struct Case {
+    int32_t id;
+    int32_t speed;
+    int32_t seconds;
+  };
+  for (const Case& c : {Case{menu_id::kHighSpeed, 2, 3}, Case{menu_id::kLowSpeed, 0, 10}, Case{menu_id::kMediumSpeed, 1, 5}}) {
+    screen->menuItemClick(c.id);
+    EXPECT_EQ(Cache::cache().slideShowSettings->speed, c.speed);
+    EXPECT_EQ(Cache::cache().slideShowSettings->repeatRate, c.seconds);
+  }
+  ASSERT_TRUE(settle());
+}
+
+TEST_F(SlideShowScreenTest, SaveWritesThePaintingAsANewPngEveryTimeAndBringsTheControlsBack) {
+  Cache::setSlideshowControlsHintVisibility(false);
+  Show();
+  PaintFirstPicture();
+  TapPicture();
+  // Two saves in the same second: from the start of one.
+  const double now = clock->absoluteTime();
+  clock->advance(std::chrono::nanoseconds(static_cast<int64_t>((std::ceil(now) - now + 0.01) * 1e9)));
+  Click(menu_id::kSave);
+  EXPECT_EQ(MessageTitle(), "Photo saved!");
+  const fs::path folder = fs::path(saved.path()) / "Saved";
+  EXPECT_EQ(MessageDetails(), "Photo saved to " + folder.string() + " successfully..");
+  spinUntil([this] { return screen->controlsShown(); }, 1.0);
+  EXPECT_TRUE(screen->controlsShown());
+  EXPECT_FALSE(controller().userActionInProgress.load());
+  Click(menu_id::kSave);
+  std::vector<std::string> names;
+  for (const auto& entry : platform::ListFolder(folder)) names.push_back(entry.name);
+  ASSERT_EQ(names.size(), 2u);
+  const std::string stamp = platform::FormatFileNameDateTime(platform::UnixTimeFromAbsolute(clock->absoluteTime()));
+  EXPECT_EQ(names[0], "Lumavista Show " + stamp + " (2).png");
+  EXPECT_EQ(names[1], "Lumavista Show " + stamp + ".png");
+  // The file is the painting.
+  const platform::Image written = platform::DecodeImageFile(folder / names[1]);
+  const platform::Image painting = platform::DecodeImage(std::span<const uint8_t>(*currentPicture()->imageData()));
+  EXPECT_EQ(written.width(), painting.width());
+  EXPECT_EQ(written.height(), painting.height());
+  ASSERT_TRUE(settle());
+}
+
+TEST_F(SlideShowScreenTest, SaveMidPaintingKeepsTheHalfPaintingAndMarksThePicturePainted) {
+  Cache::setSlideshowControlsHintVisibility(false);
+  Show();
+  holdAtBand(3);
+  ASSERT_TRUE(spinUntil([this] { return held.load(); }));
+  controller().userActionInProgress.store(false);
+  TapPicture();
+  ASSERT_TRUE(screen->controlsShown());
+  Click(menu_id::kSave);
+  EXPECT_EQ(MessageTitle(), "Photo saved!");
+  ASSERT_NE(currentPicture(), nullptr);
+  EXPECT_TRUE(currentPicture()->isAutoPaintComplete);
+  EXPECT_EQ(platform::ListFolder(fs::path(saved.path()) / "Saved").size(), 1u);
+  ASSERT_TRUE(settle());
+}
+
+TEST_F(SlideShowScreenTest, ASaveThatCannotWriteShowsPhotoNotSavedWithTheReason) {
+  Cache::setSlideshowControlsHintVisibility(false);
+  struct Case {
+    const char* name;
+    std::function<std::shared_ptr<platform::PhotoAlbum>()> album;
+    std::string reason;  // a part of the details
+  };
+  const fs::path blocked = fs::path(saved.path()) / "file";
+  platform::WriteFileAtomically(blocked, std::string_view("not a folder"));
+  const Case cases[] = {
+      {"read-only file system", [] { return std::make_shared<ThrowingAlbum>(); }, "Read-only file system"},
+      {"a file in the way", [&] { return std::make_shared<platform::FolderPhotoAlbum>(blocked / "Saved"); }, "file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    album = c.album();
+    Cache::setSlideshowControlsHintVisibility(false);
+    Show();
+    PaintFirstPicture();
+    TapPicture();
+    Click(menu_id::kSave);
+    EXPECT_EQ(MessageTitle(), "Photo not saved");
+    EXPECT_NE(MessageDetails().find(c.reason), std::string::npos) << MessageDetails();
+    EXPECT_FALSE(controller().userActionInProgress.load());
+    ASSERT_TRUE(settle());
+  }
+}
+
+TEST_F(SlideShowScreenTest, MailHandsThePaintingToTheMailHelperAndTheSettingsLinksTheirKinds) {
+  Show();
+  PaintFirstPicture();
+  Click(menu_id::kEmail);
+  ASSERT_EQ(peers->mails.size(), 1u);
+  EXPECT_EQ(peers->mails[0], MailKind::kPicture);
+  EXPECT_TRUE(peers->mailed_image);
+  screen->SlideShowSettingViewEmailClicked("Feedback");
+  screen->SlideShowSettingViewEmailClicked("Friend");
+  screen->SlideShowSettingViewEmailClicked("Other");
+  ASSERT_EQ(peers->mails.size(), 3u);
+  EXPECT_EQ(peers->mails[1], MailKind::kFeedback);
+  EXPECT_EQ(peers->mails[2], MailKind::kTellAFriend);
+  ASSERT_TRUE(settle());
+}
+
+TEST(SlideShowScreenShare, ThePaintingIsFittedIntoThePanelsInnerArea) {
+  struct Case {
+    Size image;
+    Rect expected;
+  };
+  const Size inner{400, 300};
+  for (const Case& c : {Case{{600, 800}, Rect(87, 0, 225, 300)}, Case{{800, 600}, Rect(0, 0, 400, 300)},
+                        Case{{200, 100}, Rect(100, 100, 200, 100)}, Case{{1000, 200}, Rect(0, 110, 400, 80)}}) {
+    SCOPED_TRACE(std::to_string(c.image.width) + " x " + std::to_string(c.image.height));
+    EXPECT_EQ(SlideShowScreen::SharePanelImageFrame(c.image, inner), c.expected);
+  }
+}
+
+TEST_F(SlideShowScreenTest, PostingNeedsANetworkAndALoginAndThenOpensTheSharePanel) {
+  Show();
+  PaintFirstPicture();
+  TapPicture();
+  Cache::setConnectionProbe(std::make_shared<FixedProbe>(false));
+  Click(menu_id::kPost);
+  EXPECT_EQ(MessageTitle(), "Network is not available");
+  EXPECT_FALSE(controller().userActionInProgress.load());
+  Cache::setConnectionProbe(std::make_shared<FixedProbe>(true));
+  Click(menu_id::kPost);
+  EXPECT_EQ(MessageTitle(), "Facebook login required");
+  EXPECT_EQ(peers->shares, 0);
+  Cache::setLoginSession(std::make_shared<FixedSession>(42));
+  Click(menu_id::kPost);
+  EXPECT_EQ(peers->shares, 1);
+  EXPECT_FALSE(screen->FBshareView->hidden());
+  EXPECT_TRUE(controller().userActionInProgress.load());
+  // The painting (1024 wide or less, landscape) fills the inner area's width.
+  EXPECT_EQ(peers->share_frame.x(), 0);
+  EXPECT_EQ(peers->share_frame.width(), 400);
+  // While the panel is up another post does nothing; the outcome ends the command.
+  Click(menu_id::kPost);
+  EXPECT_EQ(peers->shares, 1);
+  screen->FBshareView->setHidden(true);
+  Command([this] { screen->FBImageHasPost(); });
+  EXPECT_NE(dynamic_cast<MessageImageUploadView*>(MessageBoxShown()), nullptr);
+  EXPECT_FALSE(controller().userActionInProgress.load());
+  ASSERT_TRUE(settle());
+}
+
+// --- Settings popover ---
+
+TEST_F(SlideShowScreenTest, TheShuffleSwitchEmptiesTheStripAndTheProgressSwitchShowsAndClosesTheBar) {
+  Show();
+  PaintFirstPicture();
+  ASSERT_FALSE(controller().historyController->thumbnailArray().empty());
+  screen->SlideShowSettingViewSettingChange(SlideShowSettingView::kShuffleImagesSwitch, true);
+  EXPECT_TRUE(controller().historyController->thumbnailArray().empty());
+  screen->SlideShowSettingViewSettingChange(SlideShowSettingView::kProgressBarSwitch, true);
+  EXPECT_TRUE(controller().progressBarVisible.load());
+  screen->SlideShowSettingViewSettingChange(SlideShowSettingView::kProgressBarSwitch, false);
+  EXPECT_FALSE(controller().progressBarVisible.load());
+  EXPECT_EQ(controller().progressController, nullptr);
+  ASSERT_TRUE(settle());
+}
+
+TEST_F(SlideShowScreenTest, ShowAlbumReleasesTheScreenAndTheAboutScreenHidesTheControls) {
+  Show();
+  PaintFirstPicture();
+  TapPicture();
+  screen->ShowAboutview();
+  EXPECT_FALSE(screen->aboutombrix->hidden());
+  EXPECT_FALSE(screen->controlsShown());
+  // Taps do nothing while it is up.
+  TapPicture();
+  EXPECT_FALSE(screen->controlsShown());
+  screen->SlideShowSettingViewShowAlbumClicked();
+  EXPECT_TRUE(controller().released());
+  ASSERT_TRUE(settle());
+}
+
+// --- Caption and comments ---
+
+TEST_F(SlideShowScreenTest, TheCaptionNamesThePhotoLibraryOrTheAlbum) {
+  Show();
+  PaintFirstPicture();
+  EXPECT_EQ(screen->pictureInfoView->albumName(), std::optional<std::string>("Photo Library"));
+  EXPECT_EQ(screen->pictureInfoView->pictureName(), currentPicture()->caption);
+  // A Facebook picture: its album's shortened name, or none.
+  auto album = std::make_shared<Album>();
+  album->aid = "77";
+  album->ellipsisName = "Holidays...";
+  Cache::cache().appSettings->albums = {album};
+  auto picture = std::make_shared<Picture>();
+  picture->aid = "77";
+  picture->caption = "Beach";
+  controller().currentPicture = picture;
+  screen->UpdateCaption();
+  EXPECT_EQ(screen->pictureInfoView->albumName(), std::optional<std::string>("Holidays..."));
+  EXPECT_EQ(screen->pictureInfoView->shownText(), "Beach");
+  picture->aid = "78";
+  screen->UpdateCaption();
+  EXPECT_EQ(screen->pictureInfoView->albumName(), std::nullopt);
+  ASSERT_TRUE(settle());
+}
+
+TEST_F(SlideShowScreenTest, CommentOverlaysShowTheLatestCommentAndClosingOneShowsTheTurnOffBox) {
+  Show();
+  PaintFirstPicture();
+  controller().StopSlideShowTimer();
+  // A Facebook picture with two comments.
+  auto picture = std::make_shared<Picture>();
+  picture->pid = "p1";
+  picture->object_Id = "o1";
+  auto info = std::make_shared<SlideShowInfo>();
+  for (const char* text : {"Lovely", "Wow"}) {
+    auto comment = std::make_shared<Comment>();
+    comment->text = text;
+    info->comments["o1"].push_back(comment);
+  }
+  Cache::cache().slideShowSettings->slideShowInfo = info;
+  Cache::cache().appSettings->showFacebookComments = true;
+  controller().currentPicture = picture;
+  screen->ShowHideCommentViews();
+  EXPECT_EQ(screen->commentViewDisplayType, 1);
+  ASSERT_NE(peers->shown_latest, nullptr);
+  EXPECT_EQ(peers->shown_list.size(), 2u);
+  EXPECT_TRUE(peers->show_more);
+  spinFor(0.4);
+  EXPECT_FALSE(screen->scommentView->hidden());
+  EXPECT_FLOAT_EQ(screen->scommentView->alpha(), 1.0f);
+
+  // More opens the list and stops the timer; minimise goes back.
+  controller().StartSlideShowTimer();
+  screen->SingleCommentViewMoreClicked();
+  spinFor(0.4);
+  EXPECT_EQ(screen->commentViewDisplayType, 2);
+  EXPECT_TRUE(screen->scommentView->hidden());
+  EXPECT_FALSE(screen->commentView->hidden());
+  EXPECT_FALSE(controller().slideShowTimer->isValid());
+  screen->CommentViewMinimized();
+  spinFor(0.4);
+  EXPECT_EQ(screen->commentViewDisplayType, 1);
+  EXPECT_TRUE(screen->commentView->hidden());
+
+  // Closing the strip: both hidden, and box kind 2 for 3 seconds.
+  screen->SingleCommentViewClosed();
+  spinFor(0.4);
+  EXPECT_EQ(screen->commentViewDisplayType, 0);
+  EXPECT_TRUE(screen->scommentView->hidden());
+  EXPECT_NE(dynamic_cast<TurnOffFacebookCommentsDialog*>(MessageBoxShown()), nullptr);
+  spinFor(2.5);
+  EXPECT_NE(MessageBoxShown(), nullptr);
+  spinFor(1.0);
+  EXPECT_EQ(MessageBoxShown(), nullptr);
+
+  // The comments switch turned off hides the overlays and shows none.
+  Cache::cache().appSettings->showFacebookComments = false;
+  screen->SlideShowSettingViewSettingChange(SlideShowSettingView::kFacebookCommentsSwitch, false);
+  EXPECT_EQ(screen->commentViewDisplayType, 0);
+  EXPECT_TRUE(screen->scommentView->hidden());
+  ASSERT_TRUE(settle());
+}
+
+// --- Pictures ---
+
+// The screen in the middle of a painting, the controls down and up, landscape and portrait: written to the
+// test output folder (the copies in docs/ come from here).
+TEST_F(SlideShowScreenTest, PicturesOfTheScreenMidPainting) {
+  struct Case {
+    Size size;
+    const char* hidden_name;
+    const char* shown_name;
+  };
+  for (const Case& c : {Case{{1024, 748}, "slideshow-landscape.png", "slideshow-landscape-controls.png"},
+                        Case{{768, 1004}, "slideshow-portrait.png", "slideshow-portrait-controls.png"}}) {
+    SCOPED_TRACE(c.hidden_name);
+    TearDown();
+    SetUp();
+    Cache::setSlideshowControlsHintVisibility(false);
+    Cache::setPlayControlsHintVisibility(false);
+    Cache::setProgressBarVisibility(true);
+    engine.bands = 10;
+    Show(c.size, false, /*with_navigation=*/true);
+    EXPECT_EQ(screen->view().frame(), Rect(0, 0, c.size.width, c.size.height));
+    // The first painting done, then the second one held half way.
+    PaintFirstPicture();
+    holdAtBand(6);
+    ASSERT_TRUE(spinUntil([this] { return held.load(); }, 12.0));
+    controller().setProgress();
+    spinFor(0.4);
+    window->display();
+    window->writePng(testing::PanelScreen::outputPath(c.hidden_name));
+    controller().paintingProgress.store(0.6f);
+    controller().setProgress();
+    TapPicture();
+    ASSERT_TRUE(screen->controlsShown());
+    EXPECT_FALSE(navigation->navigationBarHidden());
+    EXPECT_EQ(screen->view().frame(), Rect(0, 0, c.size.width, c.size.height));
+    window->display();
+    window->writePng(testing::PanelScreen::outputPath(c.shown_name));
+    let_go.store(true);
+    ASSERT_TRUE(settle());
+  }
+}
+
+}  // namespace
+}  // namespace lumavista
