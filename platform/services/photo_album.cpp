@@ -30,7 +30,11 @@ constexpr int kMostNumberedNames = 10000;
 class TemporaryFile {
  public:
   explicit TemporaryFile(const fs::path& folder, std::string_view base_name) {
-    std::string pattern = (folder / ("." + std::string(base_name) + ".XXXXXX")).string();
+    // Appended piece by piece: GCC 12 reports a chain of string concatenations as an overlapping copy.
+    std::string file_name = ".";
+    file_name.append(base_name);
+    file_name += ".XXXXXX";
+    std::string pattern = (folder / file_name).string();
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
     fd_ = ::mkstemp(name.data());
