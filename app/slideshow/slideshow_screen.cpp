@@ -1017,11 +1017,12 @@ void SlideShowScreen::ShowHideCommentViews() {
   if (!scommentView->hidden() || !commentView->hidden()) fadeCommentOverlaysOut();
 }
 
-void SlideShowScreen::SingleCommentViewClosed() {
+void SlideShowScreen::SingleCommentViewClosed() { closeCommentOverlay(*scommentView); }
+
+void SlideShowScreen::closeCommentOverlay(View& overlay) {
   commentViewDisplayType = 0;
   std::weak_ptr<ViewController> weak = weak_from_this();
-  View& single = *scommentView;
-  View::animate(platform::ui::kDefaultAnimation, [&single] { single.setAlpha(0.0f); },
+  View::animate(platform::ui::kDefaultAnimation, [&overlay] { overlay.setAlpha(0.0f); },
                 [weak](bool) {
                   if (auto self = std::static_pointer_cast<SlideShowScreen>(weak.lock())) self->commentOverlaysClosed();
                 });
@@ -1056,15 +1057,7 @@ void SlideShowScreen::SingleCommentViewMoreClicked() {
                 });
 }
 
-void SlideShowScreen::CommentViewClosed() {
-  commentViewDisplayType = 0;
-  std::weak_ptr<ViewController> weak = weak_from_this();
-  View& list = *commentView;
-  View::animate(platform::ui::kDefaultAnimation, [&list] { list.setAlpha(0.0f); },
-                [weak](bool) {
-                  if (auto self = std::static_pointer_cast<SlideShowScreen>(weak.lock())) self->commentOverlaysClosed();
-                });
-}
+void SlideShowScreen::CommentViewClosed() { closeCommentOverlay(*commentView); }
 
 void SlideShowScreen::CommentViewMinimized() {
   commentViewDisplayType = 1;

@@ -245,6 +245,8 @@ class SlideShowScreen : public platform::ui::ViewController,
   void showMessage(const std::string& title, const std::string& details);
   std::vector<platform::ui::View*> hintViews(bool still_to_show) const;
   void fadeCommentOverlaysOut();
+  // Fades a comment overlay out, then closes both.
+  void closeCommentOverlay(platform::ui::View& overlay);
   // After an overlay's close button: both overlays hidden and the turn-off-comments box for 3 s.
   void commentOverlaysClosed();
   void releaseViews();
