@@ -547,9 +547,15 @@ TEST_F(SlideShowScreenTest, AStyleChangeRepaintsTheCurrentPictureAndWithSimpleOn
   spinFor(0.4);
   EXPECT_TRUE(screen->controlsShown());
   EXPECT_EQ(engine.calls().size(), paintings);
-  // Another style: the controls go and the same picture is painted again in it.
+  // Another style: the controls go and the same picture is painted again in it. The controls fade out
+  // while the painting is held, as a painting outlasts the fade in the application: the fade's end comes
+  // while the painting runs, so it starts no tick.
+  hold.at(1);
   screen->menuItemClick(menu_id::kModern);
-  ASSERT_TRUE(spinUntil([this] { return !screen->controlsShown(); }, 2.0));
+  ASSERT_TRUE(spinUntil([this] { return hold.held(); }));
+  spinFor(platform::ui::kDefaultAnimation.duration + 0.1);
+  EXPECT_FALSE(screen->controlsShown());
+  hold.letGo();
   ASSERT_TRUE(settle());
   ASSERT_TRUE(finishFlyIn());
   EXPECT_EQ(Cache::cache().slideShowSettings->selectedPaintStyle, menu_id::kModern);
