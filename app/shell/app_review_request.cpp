@@ -114,7 +114,7 @@ void AppReviewRequest::saveCount() {
 void AppReviewRequest::showAlert() {
   if (is_message_show_) return;
   platform::ui::Window* window = context_.window ? context_.window() : nullptr;
-  if (window == nullptr) return;  // asked again at the next tick, once a window is there
+  if (window == nullptr || window->rootView() == nullptr) return;  // asked again at the next tick
   auto alert = std::make_shared<platform::ui::AlertView>(
       std::string(kAlertTitle), std::string(kAlertMessage),
       std::vector<std::string>{"Later", "Write a review", "Don't ask again"}, this);
