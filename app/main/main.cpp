@@ -11,7 +11,8 @@
 // Standard output gets one line per event, for scripts and tests: "window W H", "launched",
 // "chooser X Y" (the album chooser is shown; its start button's centre), "picture N PATH" (the N-th
 // picture shown, its file), "painted N" (the N-th painting ended), "canvas X Y W
-// H" (where the first painting lies in the window), "controls shown", "controls hidden", "background",
+// H" (where the first painting lies in the window), "controls shown N" and "controls hidden N" (the N-th
+// showing of the controls and its end), "background",
 // "foreground", "terminating", "settings saved", and offscreen "frame PATH" and "strip PATH". Diagnostics
 // go to standard error. Bad arguments: one line on standard error and status 2.
 #include <sys/stat.h>
@@ -129,21 +130,20 @@ void PrepareOutputFolder(const fs::path& folder) {
   fs::remove(probe, error);
 }
 
-// Counts finished paintings from the engine bridge's log line, passing every line on to standard error.
+// Counts finished paintings from the engine bridge's lines (on the painting worker), passing every line on
+// to standard error.
 class PaintingCounter {
  public:
-  PaintingCounter() {
-    previous_ = platform::SetLogSink([this](std::string_view line) {
+  std::function<void(std::string_view)> sink() {
+    return [this](std::string_view line) {
       if (line.starts_with("painting time = ")) count_.fetch_add(1);
-      std::fprintf(stderr, "lumavista: %.*s\n", static_cast<int>(line.size()), line.data());
-    });
+      std::fwrite(line.data(), 1, line.size(), stderr);
+    };
   }
-  ~PaintingCounter() { platform::SetLogSink(std::move(previous_)); }
   int count() const { return count_.load(); }
 
  private:
   std::atomic<int> count_{0};
-  platform::LogSink previous_;
 };
 
 // The application's lifecycle, said on standard output on its way to the delegate.
@@ -200,7 +200,7 @@ class ShowWatcher {
     const bool shown = screen->controlsShown();
     if (shown != controls_shown_) {
       controls_shown_ = shown;
-      say(shown ? "controls shown" : "controls hidden");
+      say((shown ? "controls shown " : "controls hidden ") + std::to_string(shown ? ++shows_ : shows_));
     }
   }
 
@@ -222,6 +222,7 @@ class ShowWatcher {
   int pictures_ = 0;
   int painted_ = 0;
   bool controls_shown_ = false;
+  int shows_ = 0;
   bool canvas_said_ = false;
   const platform::ui::ViewController* chooser_said_ = nullptr;
 };
@@ -237,6 +238,7 @@ int RunWindow(const Options& options) {
   PaintingCounter paintings;
   lumavista::ApplicationOptions app_options;
   app_options.speed = options.speed;
+  app_options.engineLog = paintings.sink();
   Application app(window, app_options);
   say("window " + std::to_string(static_cast<int>(window.size().width)) + " " +
       std::to_string(static_cast<int>(window.size().height)));
@@ -260,6 +262,7 @@ int RunOffscreen(const Options& options) {
   lumavista::ApplicationOptions app_options;
   app_options.music = false;
   app_options.speed = options.speed;
+  app_options.engineLog = paintings.sink();
   Application app(window, app_options);
   say("window " + std::to_string(static_cast<int>(window.size().width)) + " " +
       std::to_string(static_cast<int>(window.size().height)));

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # lumavista-show in a real window on a private X server, with the real engine: a data folder as an earlier
-# run leaves it (two demo photographs imported as device pictures, the device source chosen) opens the
-# album chooser; a click on its start button opens the slideshow, which paints the first picture. A grab
-# of the window shows the painting in the canvas area (not uniform; grey 32 x 24 thumbnails of the canvas
-# area and of the photograph correlate above 0.3); a click shows the controls and a second grab shows them;
-# a close request ends the program cleanly with the settings saved.
+# run leaves it (two demo photographs imported as device pictures, the device source chosen) goes through
+# the album chooser straight to the slideshow, which paints the first picture. Once the controls that fly
+# in after the first painting have gone again, a grab of the window shows the painting in the canvas area
+# (not uniform; grey 32 x 24 thumbnails of the canvas area and of the photograph correlate above 0.3); a
+# click shows the controls and a second grab shows them; a close request ends the program cleanly with the
+# settings saved.
 #
 #   window_test.sh LUMAVISTA_SHOW X11_CLOSE SOURCE_ROOT
 #
@@ -41,10 +42,10 @@ archive() {  # archive TOP-KEY-AND-VALUE-XML
   printf '<?xml version="1.0" encoding="UTF-8"?>\n<plist version="1.0"><dict><key>$archiver</key><string>LumavistaShowArchive</string><key>$version</key><integer>1</integer><key>$top</key><dict>%s</dict></dict></plist>\n' "$1"
 }
 archive "<key>PhotoLib</key><array>$entries</array>" >"$documents/ipadimages.plist"
-# Oil, the paint transition, high speed, in order, device pictures.
+# Oil, the paint transition, low speed (10 s between paintings), in order, device pictures.
 archive "<key>Settings</key><dict><key>SlideShowSettings</key><dict><key>\$class</key><string>SlideShow</string>
 <key>VERSION</key><real>1</real><key>PaintStyle</key><integer>11</integer><key>TransitionStyle</key><integer>21</integer>
-<key>Speed</key><integer>2</integer><key>Shuffle</key><false/><key>sildeshowsource</key><integer>1</integer></dict></dict>" \
+<key>Speed</key><integer>0</integer><key>Shuffle</key><false/><key>sildeshowsource</key><integer>1</integer></dict></dict>" \
   >"$documents/Settings.plist"
 printf '<?xml version="1.0" encoding="UTF-8"?>\n<plist version="1.0"><dict><key>Version</key><string>1.11</string></dict></plist>\n' \
   >"$documents/VersionInfo.plist"
@@ -57,9 +58,8 @@ settings_before=$(stat -c %Y.%s "$documents/Settings.plist")
 # The window's leak checker would report the X libraries' lifetime caches.
 ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 LUMAVISTA_DATA_DIR="$data" SDL_AUDIODRIVER=dummy \
   bash "$root/scripts/x11-session.sh" --screen 1280x1024 --timeout 90 --log "$work/window.out" \
-  --wait "chooser " --click-said chooser \
-  --wait "painted 1" --grab "$work/show_painted.png" \
-  --click 150 400 --wait "controls shown" --grab "$work/show_controls.png" \
+  --wait "painted 1" --wait "controls hidden 1" --grab "$work/show_painted.png" \
+  --click 150 400 --wait "controls shown 2" --grab "$work/show_controls.png" \
   --close "$x11_close" -- "$show"
 status=$?
 [ "$status" -eq 0 ] || fail "the window session ended with status $status"
