@@ -323,7 +323,8 @@ std::shared_ptr<SlideShowScreen> Application::makeSlideShowScreen(LumavistaShowA
   services.album = parts_->album;
   const EngineFunctions* engine = options_.engine != nullptr ? options_.engine : &realEngineFunctions();
   std::shared_ptr<platform::Clock> clock = options_.clock;
-  services.makeEngineBridge = [engine, clock] { return std::make_shared<CAutoTinvoloInterface>(*engine, clock); };
+  CAutoTinvoloInterface::LogSink log = options_.engineLog;
+  services.makeEngineBridge = [engine, clock, log] { return std::make_shared<CAutoTinvoloInterface>(*engine, clock, log); };
   services.applicationPath = strApplicationPath != nullptr ? strApplicationPath : platform::MainBundlePath();
   services.application = &delegate;
   auto screen = std::make_shared<SlideShowScreen>(std::move(services));

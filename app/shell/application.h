@@ -8,8 +8,10 @@
 // (platform::MainThreadScope); the window must outlive it.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "app/shell/app_delegate.h"
 #include "app/slideshow/engine_functions.h"
@@ -27,6 +29,9 @@ struct ApplicationOptions {
   std::shared_ptr<platform::Clock> clock;
   // Play music through SDL2_mixer; false: a silent player (offscreen runs, tests).
   bool music = true;
+  // Where the engine bridge's lines go (the painting times); empty: standard error. Called on the
+  // painting worker.
+  std::function<void(std::string_view line)> engineLog;
   // The slideshow's speed ("Low", "Medium", "High") forced at launch; empty: the stored one.
   std::string speed;
 };
