@@ -42,6 +42,7 @@
 #include "platform/core/bundle.h"
 #include "platform/core/log.h"
 #include "platform/runloop/run_loop.h"
+#include "platform/runloop/timer.h"
 #include "platform/ui/text.h"
 
 namespace {
@@ -229,26 +230,41 @@ class ShowWatcher {
 
 constexpr auto kWatchInterval = std::chrono::milliseconds(100);
 
+lumavista::ApplicationOptions MakeApplicationOptions(const Options& options, bool music, PaintingCounter& paintings) {
+  lumavista::ApplicationOptions made;
+  made.music = music;
+  made.speed = options.speed;
+  made.engineLog = paintings.sink();
+  return made;
+}
+
+// The application launched onto a window, its show watched from the main loop while the session lives.
+struct Session {
+  Session(platform::RunLoop& loop, platform::ui::Window& window, const Options& options, bool music)
+      : app(window, MakeApplicationOptions(options, music, paintings)), watcher(app, paintings), reporter(app) {
+    say("window " + std::to_string(static_cast<int>(window.size().width)) + " " +
+        std::to_string(static_cast<int>(window.size().height)));
+    app.launch();
+    say("launched");
+    watch = loop.scheduleRepeating(kWatchInterval, [this](platform::Timer&) { watcher.poll(); });
+  }
+  ~Session() { watch->invalidate(); }
+
+  PaintingCounter paintings;
+  Application app;
+  ShowWatcher watcher;
+  LifecycleReporter reporter;
+  std::shared_ptr<platform::Timer> watch;
+};
+
 int RunWindow(const Options& options) {
   platform::MainThreadScope main;
   platform::ui::Window window(kWindowSize);
   platform::backends::SdlBackend::Options sdl;
   sdl.fullscreen = options.fullscreen;
   platform::backends::SdlBackend backend(window, sdl);
-  PaintingCounter paintings;
-  lumavista::ApplicationOptions app_options;
-  app_options.speed = options.speed;
-  app_options.engineLog = paintings.sink();
-  Application app(window, app_options);
-  say("window " + std::to_string(static_cast<int>(window.size().width)) + " " +
-      std::to_string(static_cast<int>(window.size().height)));
-  app.launch();
-  say("launched");
-  ShowWatcher watcher(app, paintings);
-  auto watch = main.loop().scheduleRepeating(kWatchInterval, [&](platform::Timer&) { watcher.poll(); });
-  LifecycleReporter reporter(app);
-  backend.run(main.loop(), reporter);
-  watch->invalidate();
+  Session session(main.loop(), window, options, true);
+  backend.run(main.loop(), session.reporter);
   return 0;
 }
 
@@ -258,18 +274,7 @@ int RunOffscreen(const Options& options) {
   platform::MainThreadScope main;
   platform::ui::Window window(kWindowSize);
   platform::backends::OffscreenBackend backend(window);
-  PaintingCounter paintings;
-  lumavista::ApplicationOptions app_options;
-  app_options.music = false;
-  app_options.speed = options.speed;
-  app_options.engineLog = paintings.sink();
-  Application app(window, app_options);
-  say("window " + std::to_string(static_cast<int>(window.size().width)) + " " +
-      std::to_string(static_cast<int>(window.size().height)));
-  app.launch();
-  say("launched");
-  ShowWatcher watcher(app, paintings);
-  auto watch = main.loop().scheduleRepeating(kWatchInterval, [&](platform::Timer&) { watcher.poll(); });
+  Session session(main.loop(), window, options, false);
 
   std::vector<fs::path> frames;
   int written = 0;
@@ -283,10 +288,8 @@ int RunOffscreen(const Options& options) {
     say("frame " + path.string());
     if (written >= options.seconds) backend.requestTermination();
   });
-  LifecycleReporter reporter(app);
-  backend.run(main.loop(), reporter);
+  backend.run(main.loop(), session.reporter);
   frame->invalidate();
-  watch->invalidate();
 
   const fs::path strip = out / "strip.png";
   lumavista::WriteFrameStrip(frames, strip);
