@@ -33,7 +33,8 @@ fail() {
 photos=("$root/resources/demo/coffee.png" "$root/resources/demo/chelsea.png")
 entries=
 for i in 1 2; do
-  convert "${photos[$((i - 1))]}" -quality 95 "$documents/iPadImages/$i.jpg"
+  # Small enough to be painted at its own size, which keeps the test quick in the sanitizer tree.
+  convert "${photos[$((i - 1))]}" -resize 480x360 -quality 95 "$documents/iPadImages/$i.jpg"
   entries+="<dict><key>\$class</key><string>Picture</string><key>VERSION</key><real>1</real>
 <key>url</key><string>$documents/iPadImages/$i.jpg</string><key>cap</key><string>photo $i</string>
 <key>pid</key><string>$i</string><key>iPadPicture</key><true/></dict>"
@@ -57,7 +58,7 @@ settings_before=$(stat -c %Y.%s "$documents/Settings.plist")
 # --- The window ---
 # The window's leak checker would report the X libraries' lifetime caches.
 ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 LUMAVISTA_DATA_DIR="$data" SDL_AUDIODRIVER=dummy \
-  bash "$root/scripts/x11-session.sh" --screen 1280x1024 --timeout 90 --log "$work/window.out" \
+  bash "$root/scripts/x11-session.sh" --screen 1280x1024 --timeout 150 --log "$work/window.out" \
   --wait "painted 1" --wait "controls hidden 1" --grab "$work/show_painted.png" \
   --click 150 400 --wait "controls shown 2" --grab "$work/show_controls.png" \
   --close "$x11_close" -- "$show"
