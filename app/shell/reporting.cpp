@@ -268,8 +268,12 @@ void Reporting::Received(platform::HttpResponse response) {
   awaiting_reply_ = false;
   if (!response.ok()) {  // only a 2xx reply is contact
     std::string line = "Reporting: the report was not delivered: ";
-    line += response.failure == platform::HttpFailure::kNone ? "HTTP status " + std::to_string(response.status)
-                                                             : response.error;
+    if (response.failure == platform::HttpFailure::kNone) {
+      line += "HTTP status ";
+      line += std::to_string(response.status);
+    } else {
+      line += response.error;
+    }
     platform::LogLine(line);
     iserror_ = true;
     SaveLaunchCount();
@@ -294,7 +298,8 @@ void Reporting::ParseReply(std::string_view text) {
 
 std::string Reporting::CreateMSG() const {
   const platform::Configuration& c = context_.configuration;
-  const std::string fingerprint = "AD" + InstallationIdentifier(context_.folders);
+  std::string fingerprint = "AD";
+  fingerprint += InstallationIdentifier(context_.folders);
   const std::string language = context_.language.empty() ? CurrentLanguage() : context_.language;
   const std::string os_version = context_.os_version.empty() ? SystemVersion() : context_.os_version;
   const std::vector<std::pair<std::string_view, std::string>> attributes = {
