@@ -17,6 +17,7 @@
 
 #include "app/shell/app_version.h"
 #include "platform/core/files.h"
+#include "platform/core/html_text.h"
 #include "platform/core/log.h"
 #include "platform/runloop/run_loop.h"
 #include "platform/services/curl_http_client.h"
@@ -267,8 +268,12 @@ void Reporting::Received(platform::HttpResponse response) {
   awaiting_reply_ = false;
   if (!response.ok()) {  // only a 2xx reply is contact
     std::string line = "Reporting: the report was not delivered: ";
-    line += response.failure == platform::HttpFailure::kNone ? "HTTP status " + std::to_string(response.status)
-                                                             : response.error;
+    if (response.failure == platform::HttpFailure::kNone) {
+      line += "HTTP status ";
+      line += std::to_string(response.status);
+    } else {
+      line += response.error;
+    }
     platform::LogLine(line);
     iserror_ = true;
     SaveLaunchCount();
@@ -293,7 +298,8 @@ void Reporting::ParseReply(std::string_view text) {
 
 std::string Reporting::CreateMSG() const {
   const platform::Configuration& c = context_.configuration;
-  const std::string fingerprint = "AD" + InstallationIdentifier(context_.folders);
+  std::string fingerprint = "AD";
+  fingerprint += InstallationIdentifier(context_.folders);
   const std::string language = context_.language.empty() ? CurrentLanguage() : context_.language;
   const std::string os_version = context_.os_version.empty() ? SystemVersion() : context_.os_version;
   const std::vector<std::pair<std::string_view, std::string>> attributes = {
@@ -416,22 +422,18 @@ std::string Reporting::ServiceUrl(std::string_view report_host) {
 }
 
 std::string Reporting::EscapeXmlAttribute(std::string_view text) {
+  // Runs of ordinary characters go through the markup escape; tab, line feed and carriage return become
+  // character references, which an XML reader keeps in an attribute value (it would turn them into blanks).
   std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&apos;"; break;
-      case '\t': out += "&#9;"; break;
-      case '\n': out += "&#10;"; break;
-      case '\r': out += "&#13;"; break;
-      default:
-        if (static_cast<unsigned char>(c) >= 0x20) out += c;
-        break;
-    }
+  size_t run = 0;
+  for (size_t i = 0; i <= text.size(); ++i) {
+    const unsigned char c = i < text.size() ? static_cast<unsigned char>(text[i]) : 0;
+    if (i < text.size() && c >= 0x20) continue;
+    out += platform::EscapeMarkup(text.substr(run, i - run));
+    run = i + 1;
+    if (c == '\t') out += "&#9;";
+    if (c == '\n') out += "&#10;";
+    if (c == '\r') out += "&#13;";
   }
   return out;
 }

@@ -77,7 +77,11 @@ class FakeReportServer {
   FakeReportServer& operator=(const FakeReportServer&) = delete;
 
   // The value of "report.host".
-  std::string Host() const { return "http://127.0.0.1:" + std::to_string(port_); }
+  std::string Host() const {
+    std::string host = "http://127.0.0.1:";
+    host += std::to_string(port_);
+    return host;
+  }
 
   void Answer(int status, std::string body) {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -212,7 +216,8 @@ TEST_F(ReportingTest, TheRequestCarriesTheExactMessageAndHeaders) {
       "<?xml version=\"1.0\" encoding=\"utf-8\"?>"
       "<soap12:Envelope xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
       "xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\" xmlns:soap12=\"http://www.w3.org/2003/05/soap-envelope\">"
-      "<trackanonymousRequest hardwareFingerprint=\"AD" + id + "\" sourceId=\"src-1\" licenseId=\"lic-2\" "
+      "<trackanonymousRequest hardwareFingerprint=\"AD" + id +
+      "\" sourceId=\"src-1\" licenseId=\"lic-2\" "
       "language=\"DE\" launchCount=\"2\" productVersion=\"1.11\" licenseType=\"free\" regStatus=\"unregistered\" "
       "trialDaysLeft=\"0\" serialNumber=\"none\" osVersion=\"TestOS 1\" status=\"1\" IPAddress=\" \">"
       "</trackanonymousRequest></soap12:Envelope>";
@@ -283,8 +288,10 @@ TEST_F(ReportingTest, OnlyA2xxReplyCountsAsContactAndOnlyATrueStatusResetsTheCou
 
 TEST_F(ReportingTest, AnExternalEntityInTheReplyIsNeverFetched) {
   WriteStore("2", Yesterday());
-  server.Answer(200, "<?xml version=\"1.0\"?><!DOCTYPE r [<!ENTITY e SYSTEM \"" + server.Host() +
-                         "/\">]><r>&e;<trackanonymousResponse status=\"1\"/></r>");
+  std::string answer = "<?xml version=\"1.0\"?><!DOCTYPE r [<!ENTITY e SYSTEM \"";
+  answer += server.Host();
+  answer += "/\">]><r>&e;<trackanonymousResponse status=\"1\"/></r>";
+  server.Answer(200, answer);
   Launch();
   EXPECT_EQ(server.Probes(), 1);  // the probe's only
   EXPECT_EQ(Store(), (std::vector<std::string>{"0", Today(), Hour()}));
