@@ -92,20 +92,26 @@ class SlideShowScreen::Hooks final : public CanvasControllerHooks {
   void stopMusic() override {
     if (screen_ != nullptr && screen_->services_.music.player != nullptr) screen_->services_.music.player->stop();
   }
+  // The screen's own flag (each screen's first picture ends its splash); the delegate's follows it.
   bool splashScreenVisible() const override { return screen_ != nullptr && screen_->splashScreenVisible; }
   void setSplashScreenVisible(bool visible) override {
     if (screen_ != nullptr) screen_->splashScreenVisible = visible;
+    if (ApplicationState* app = application()) app->setSplashScreenVisible(visible);
   }
   void hideActivityIndicator() override {
     if (screen_ != nullptr && screen_->activityViewController != nullptr)
       screen_->activityViewController->hideActivityIndicator();
+    if (ApplicationState* app = application()) app->hideActivityIndicator();
   }
   void removeSplashScreen() override {
     if (screen_ != nullptr && screen_->activityViewController != nullptr)
       screen_->activityViewController->activityIndicator().stopAnimating();
+    if (ApplicationState* app = application()) app->removeSplashScreen();
   }
 
  private:
+  ApplicationState* application() const { return screen_ != nullptr ? screen_->services_.application : nullptr; }
+
   SlideShowScreen* screen_;
 };
 
@@ -258,7 +264,8 @@ void SlideShowScreen::initViews() {
   FBshareView->setHidden(true);
 
   auto canvas = std::make_shared<Canvas>(Rect(0, 0, frame.width(), frame.height()),
-                                         std::make_shared<AppCanvasEnvironment>(controller->autoTinvoloInterface));
+                                         std::make_shared<AppCanvasEnvironment>(controller->autoTinvoloInterface,
+                                                                                services_.application));
   root.addSubview(canvas);
   root.sendSubviewToBack(canvas.get());
   canvas->adjustForOrientation();

@@ -107,6 +107,9 @@ struct SlideShowScreenServices {
   // A new engine bridge for each appearance.
   std::function<std::shared_ptr<CAutoTinvoloInterface>()> makeEngineBridge;
   std::string applicationPath;
+  // The application delegate: its splash flag, busy screen and foreground flag. None: the screen keeps a
+  // splash flag of its own (tests that show the screen alone).
+  ApplicationState* application = nullptr;
 };
 
 // The screen's elements in the order initViews builds them (for tests and the pictures in docs/).
