@@ -20,7 +20,7 @@
 #include "engine/foundation/strings/string_substitution.h"
 #include "engine/foundation/toolbox/queue.h"
 #include "engine/foundation/toolbox/random_buffer.h"
-#include "engine/media/colour/colour_mixing.h"
+#include "engine/media/colour/colormix_tables.h"
 #include "engine/methods/grain/paper_grain.h"
 #include "engine/panels/brush_hooks.h"
 #include "engine/panels/layers_palette.h"

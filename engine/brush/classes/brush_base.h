@@ -7,7 +7,7 @@
 #pragma once
 
 #include "engine/brush/classes/brush_types.h"
-#include "engine/brush/globals/pixel.h"
+#include "engine/foundation/colour/pixel.h"
 #include "engine/foundation/toolbox/engine_rect.h"
 #include "engine/foundation/types.h"
 

@@ -11,10 +11,10 @@
 #include "engine/brush/stroke/stroke_driver.h"
 #include "engine/brushes/lines/anti_aliased_line.h"
 #include "engine/brushes/mapped/mapped_stroke.h"
-#include "engine/media/colour/colour_mixing.h"
-#include "engine/media/colour/double_to_fixed.h"
+#include "engine/foundation/colour/double_to_fixed.h"
 #include "engine/methods/dispatch/dab_procs.h"
 #include "engine/methods/grain/paper_grain.h"
+#include "engine/picture/raster/colour_mixing.h"
 
 namespace {
 

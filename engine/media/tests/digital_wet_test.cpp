@@ -6,8 +6,8 @@
 
 #include "engine/brush/definition/brush_definition.h"
 #include "engine/brush/host/host_tables.h"
+#include "engine/foundation/colour/double_to_fixed.h"
 #include "engine/foundation/toolbox/dye_pixel.h"
-#include "engine/media/colour/double_to_fixed.h"
 #include "engine/media/common/point3d.h"
 #include "engine/media/common/toggle_alpha.h"
 #include "engine/media/digital_watercolour/digital_wet.h"

@@ -11,10 +11,10 @@
 #include <new>
 
 #include "engine/brush/definition/brush_definition.h"
+#include "engine/foundation/colour/double_to_fixed.h"
 #include "engine/foundation/diagnostics/alerts.h"
 #include "engine/foundation/panels/recording_hooks.h"
 #include "engine/foundation/toolbox/random_buffer.h"
-#include "engine/media/colour/double_to_fixed.h"
 #include "engine/media/watercolour/water_color_layer.h"
 #include "engine/methods/grain/paper_grain.h"
 

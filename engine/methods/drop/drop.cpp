@@ -7,9 +7,9 @@
 #include "engine/brush/walk/tile_workers.h"
 #include "engine/foundation/toolbox/engine_threads.h"
 #include "engine/foundation/toolbox/fixed_math.h"
-#include "engine/media/colour/colour_mixing.h"
 #include "engine/methods/cloning/clone_mapping.h"
 #include "engine/methods/grain/paper_grain.h"
+#include "engine/picture/raster/colour_mixing.h"
 
 #include <algorithm>
 

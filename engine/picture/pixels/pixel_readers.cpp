@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
-#include "engine/core/engine_globals.h"
 #include "engine/brush/store/brush_state.h"
-#include "engine/media/colour/mixing_tables.h"
+#include "engine/core/engine_globals.h"
+#include "engine/foundation/colour/mixing_tables.h"
+#include "engine/foundation/colour/transparency_codec.h"
 #include "engine/media/digital_watercolour/digital_wet.h"
-#include "engine/methods/pixel/transparency_codec.h"
 #include "engine/picture/model/picture_model.h"
 #include "engine/picture/selection/masks.h"
 #include "engine/readers/images/tiff_mask.h"

@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <vector>
 
-#include "engine/core/engine_globals.h"
 #include "engine/brush/store/brush_state.h"
+#include "engine/core/engine_globals.h"
+#include "engine/foundation/colour/transparency_codec.h"
 #include "engine/foundation/diagnostics/alerts.h"
 #include "engine/foundation/diagnostics/progress.h"
 #include "engine/foundation/panels/recording_hooks.h"
@@ -15,7 +16,6 @@
 #include "engine/media/digital_watercolour/digital_wet.h"
 #include "engine/media/impasto/depth_combine.h"
 #include "engine/media/impasto/impasto_depth.h"
-#include "engine/methods/pixel/transparency_codec.h"
 #include "engine/picture/database/row_access.h"
 #include "engine/picture/model/cruiser_iterator.h"
 #include "engine/picture/model/floater_list.h"

@@ -9,7 +9,7 @@
 #include "engine/brush/store/brush_state.h"
 #include "engine/foundation/panels/bound_listeners.h"
 #include "engine/foundation/panels/gradient_hooks.h"
-#include "engine/media/colour/colour_mixing.h"
+#include "engine/picture/raster/colour_mixing.h"
 #include "engine/readers/cm_document.h"
 #include "engine/readers/colour/color_squares.h"
 #include "engine/readers/colour/printable_color.h"
