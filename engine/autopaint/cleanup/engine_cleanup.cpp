@@ -3,6 +3,7 @@
 #include <string>
 
 #include "engine/autopaint/interface/engine_interface.h"
+#include "engine/autopaint/startup/brush_engine_startup.h"
 #include "engine/autopaint/styles/smart_strokes_style.h"
 #include "engine/brush/classes/brush_base.h"
 #include "engine/brush/host/host_variables.h"

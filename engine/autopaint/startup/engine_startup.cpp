@@ -1,4 +1,5 @@
 #include "engine/autopaint/auto_painting_hooks.h"
+#include "engine/autopaint/startup/brush_engine_startup.h"
 #include "engine/autopaint/startup/engine_startup.h"
 
 #include <iterator>

@@ -8,6 +8,7 @@
 
 #include "engine/autopaint/output/stroke_output.h"
 #include "engine/autopaint/playback/stroke_playback.h"
+#include "engine/autopaint/startup/brush_engine_startup.h"
 #include "engine/brush/catalogue/variant_catalogue.h"
 #include "engine/brush/definition/brush_definition.h"
 #include "engine/brush/host/host_tables.h"

@@ -20,7 +20,7 @@
 // mask_from_canvas is set, else the destination row (the first row for the watercolour families).
 #pragma once
 
-#include "engine/methods/dispatch/dab_procs.h"
+#include "engine/brush/store/dab_procs.h"
 
 void regular_tile(pen_header* pen, Point offset, tileinfo* tile, picture* target, BrushStateRec* state);
 void regular_clone_tile(pen_header* pen, Point offset, tileinfo* tile, picture* target, BrushStateRec* state);

@@ -1,11 +1,11 @@
 #include "engine/methods/dispatch/method_dispatch.h"
 
-#include "engine/core/engine_globals.h"
 #include "engine/brush/definition/brush_definition.h"
 #include "engine/brush/host/host_prefs.h"
 #include "engine/brush/store/store_procs.h"
 #include "engine/brush/stroke/wells.h"
 #include "engine/brush/walk/tile_workers.h"
+#include "engine/core/engine_globals.h"
 #include "engine/media/impasto/depth_methods.h"
 #include "engine/methods/cloning/warp_procs.h"
 #include "engine/methods/drop/drop.h"
@@ -19,14 +19,6 @@
 #include "engine/methods/pixel/wet_methods.h"
 #include "engine/picture/model/picture_model.h"
 #include "engine/picture/selection/masks.h"
-
-StoreProc storeproc = nullptr;
-TileProc tileproc = nullptr;
-VectorProc vectorproc = nullptr;
-VectorProc warpproc = nullptr;
-StoreProc impastostoreproc = nullptr;
-TileProc impastotileproc = nullptr;
-VectorProc impastovectorproc = nullptr;
 
 void vector_nop(VectorBrushMessage*, BrushStateRec*) {}
 void store_nop(pen_header*, Point, SInt32*, picture*, BrushStateRec*) {}

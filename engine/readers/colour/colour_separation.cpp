@@ -4,6 +4,7 @@
 #include <cstring>
 #include <utility>
 
+#include "engine/autopaint/startup/brush_engine_startup.h"
 #include "engine/brush/host/host_variables.h"
 #include "engine/brush/lifecycle/brush_engine_lifecycle.h"
 #include "engine/brush/store/brush_state.h"
