@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/autopaint/output/stroke_output.h"
+#include "engine/brush/clone/clone_mapping.h"
 #include "engine/brush/definition/brush_definition.h"
 #include "engine/brush/globals/brush_globals.h"
 #include "engine/brush/store/brush_state.h"
@@ -11,7 +12,6 @@
 #include "engine/core/engine_globals.h"
 #include "engine/foundation/diagnostics/alerts.h"
 #include "engine/foundation/toolbox/tick_count.h"
-#include "engine/methods/cloning/clone_mapping.h"
 #include "engine/methods/imagehose/structured_clone.h"
 #include "engine/picture/model/picture_model.h"
 #include "engine/picture/pixels/pixel_readers.h"

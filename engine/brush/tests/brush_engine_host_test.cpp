@@ -2,6 +2,7 @@
 // hooks and the grain-row copy.
 #include <cstring>
 
+#include "engine/autopaint/startup/brush_host.h"
 #include "engine/brush/host/host_tables.h"
 #include "engine/brush/tests/brush_engine_fixture.h"
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/autopaint/output/stroke_output.h"
+#include "engine/autopaint/startup/brush_host.h"
 #include "engine/brush/globals/brush_globals.h"
 #include "engine/brush/host/host_tables.h"
 #include "engine/brush/pens/pen_cache.h"

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "engine/brush/classes/brush_base.h"
+#include "engine/brush/clone/clone_mapping.h"
 #include "engine/brush/definition/brush_definition.h"
 #include "engine/brush/host/host_tables.h"
 #include "engine/brush/stroke/animator_fraction.h"
@@ -17,7 +18,6 @@
 #include "engine/foundation/toolbox/numeric_conversion.h"
 #include "engine/foundation/toolbox/random.h"
 #include "engine/media/liquid_ink/liquid_ink_layer.h"
-#include "engine/methods/cloning/clone_mapping.h"
 #include "engine/picture/database/row_access.h"
 #include "engine/picture/raster/colour_mixing.h"
 

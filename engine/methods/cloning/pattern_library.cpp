@@ -1,7 +1,7 @@
 #include "engine/methods/cloning/pattern_library.h"
 
+#include "engine/brush/clone/clone_control_points.h"
 #include "engine/media/impasto/impasto_clone_refresh.h"
-#include "engine/methods/cloning/clone_control_points.h"
 #include "engine/picture/model/picture_model.h"
 #include "engine/picture/views/view_operations.h"
 

@@ -1,6 +1,7 @@
 #include "engine/methods/dispatch/method_dispatch.h"
 
 #include "engine/brush/definition/brush_definition.h"
+#include "engine/brush/grain/paper_grain.h"
 #include "engine/brush/host/host_prefs.h"
 #include "engine/brush/store/store_procs.h"
 #include "engine/brush/stroke/wells.h"
@@ -9,7 +10,6 @@
 #include "engine/media/impasto/depth_methods.h"
 #include "engine/methods/cloning/warp_procs.h"
 #include "engine/methods/drop/drop.h"
-#include "engine/methods/grain/paper_grain.h"
 #include "engine/methods/pixel/bandpass_methods.h"
 #include "engine/methods/pixel/clone_methods.h"
 #include "engine/methods/pixel/cover_methods.h"

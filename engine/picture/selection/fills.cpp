@@ -5,6 +5,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "engine/brush/clone/clone_fetch.h"
 #include "engine/brush/store/brush_state.h"
 #include "engine/foundation/colour/transparency_codec.h"
 #include "engine/foundation/diagnostics/alerts.h"
@@ -16,7 +17,6 @@
 #include "engine/foundation/toolbox/toolbox_memory.h"
 #include "engine/media/liquid_ink/liquid_ink_layer.h"
 #include "engine/media/watercolour/water_color_layer.h"
-#include "engine/methods/cloning/clone_fetch.h"
 #include "engine/picture/database/row_access.h"
 #include "engine/picture/display/draw_picture.h"
 #include "engine/picture/model/mask_bounds.h"

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "engine/media/impasto/impasto_depth.h"
+#include "engine/picture/model/impasto_depth.h"
 #include "engine/picture/raster/colour_mixing.h"
 #include "engine/picture/selection/fills.h"
 #include "engine/picture/selection/masks.h"
