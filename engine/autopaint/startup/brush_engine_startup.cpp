@@ -5,15 +5,22 @@
 #include "engine/brush/classes/brush_base.h"
 #include "engine/brush/definition/brush_definition.h"
 #include "engine/brush/host/host_tables.h"
+#include "engine/brush/host/host_variables.h"
 #include "engine/brush/lifecycle/brush_engine_lifecycle.h"
 #include "engine/brush/pens/blue_noise_set.h"
 #include "engine/brush/pens/bristles.h"
+#include "engine/brush/store/brush_state.h"
 #include "engine/brush/walk/store_contexts.h"
 #include "engine/brushes/brush_factory.h"
+#include "engine/foundation/panels/bound_listeners.h"
+#include "engine/foundation/panels/gradient_hooks.h"
 #include "engine/media/deformable/deformable_weights.h"
 #include "engine/methods/dispatch/method_dispatch.h"
 #include "engine/methods/pixel/eraser_colorize_methods.h"
 #include "engine/picture/compositing/raster_interface.h"
+#include "engine/readers/colour/color_squares.h"
+#include "engine/readers/colour/colour_separation.h"
+#include "engine/readers/colour/printable_color.h"
 
 bool BrushEngine_brush_init(IRIP& raster) {
   rip = &raster;
@@ -61,3 +68,34 @@ void brush_color_change() {
   }
   glbFunc.color_change_done();
 }
+
+void UpdateCurrentColor(UInt32 hsv, UInt32 rgb) {
+  if (cur_hsv_color == nullptr || cur_rgb_color == nullptr) return;
+  if (*cur_hsv_color != hsv) {
+    *cur_hsv_color = hsv;
+    *cur_rgb_color = rgb;
+  }
+  // Before the brush engine has started there is no brush state to follow the colour.
+  if (pBSR == nullptr) return;
+  const bool foreground = cur_hsv_color == &fore_hsv_color;
+  if (foreground) {
+    set_brush_state_cur_color(*cur_rgb_color);
+    printable_color_check(&BSR.cur_color);
+  } else {
+    set_brush_state_bkg_color(*cur_rgb_color);
+    printable_color_check(&BSR.bkg_color);
+  }
+  color_squares_update(foreground, false);
+  brush_color_change();
+  color_squares_update(foreground, false);
+  update_global_ramp();
+}
+
+namespace {
+
+// The colour data sources reach the update through the bound listeners' hooks.
+struct CurrentColourUpdateHook {
+  CurrentColourUpdateHook() { gBoundListenerHooks.UpdateCurrentColor = UpdateCurrentColor; }
+} const install_current_colour_update;
+
+}  // namespace

@@ -3,6 +3,8 @@
 // classes, the pen methods, the deformable media, the host's stroke-point buffer).
 #pragma once
 
+#include "engine/foundation/types.h"
+
 class IRIP;
 
 // Engine side: stores `raster`, builds the bristle table and the speckle set (false when either cannot
@@ -20,3 +22,9 @@ void brush_terminate();
 // After the host changed the foreground colour: rebuilds the colorize table of pen types 16 and 34,
 // hands the colour to the brush classes and sets up the current computed brush.
 void brush_color_change();
+
+// The current-colour update the two colour data sources drive (installed in the bound listeners' hooks): a different HSV value replaces both words
+// of the current pair; then the brush state's current (foreground pair) or background colour is set from
+// the pair's RGB word and checked for printability, and the colour squares, the brush engine and the
+// global colour ramp follow.
+void UpdateCurrentColor(UInt32 hsv, UInt32 rgb);

@@ -4,7 +4,6 @@
 #include <new>
 #include <vector>
 
-#include "engine/autopaint/interface/picture_callbacks.h"
 #include "engine/brush/catalogue/methods_category.h"
 #include "engine/brush/clone/clone_control_points.h"
 #include "engine/brush/clone/clone_fetch.h"
@@ -317,7 +316,7 @@ void buffer_preproc(Point pt, pen_header* pen, UInt32* well, UInt32* well2, Rect
   if (pic == nullptr) return;
   const Rect rect = pen_rect_at(pen, pt);
   SInt16 rows = 0, cols = 0;
-  if (fdcGetPictureSize(pic, &rows, &cols) != 0) return;
+  if (glbFunc.fdcGetPictureSize(pic, &rows, &cols) != 0) return;
 
   const bool cloning = get_methods_category() == kMethodsCategoryCloning;
   picture* source = pic;

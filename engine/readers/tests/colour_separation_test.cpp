@@ -7,6 +7,7 @@
 #include <functional>
 #include <vector>
 
+#include "engine/autopaint/startup/brush_engine_startup.h"
 #include "engine/brush/host/host_variables.h"
 #include "engine/brush/store/brush_state.h"
 #include "engine/brush/tests/brush_engine_fixture.h"
