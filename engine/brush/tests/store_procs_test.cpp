@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "engine/brush/clone/clone_control_points.h"
 #include "engine/brush/grain/paper_grain.h"
 #include "engine/brush/lifecycle/brush_engine_lifecycle.h"
 #include "engine/brush/store/store_procs.h"
