@@ -9,19 +9,20 @@
 #include "engine/autopaint/auto_painting_run.h"
 #include "engine/autopaint/playback/template_strokes.h"
 #include "engine/autopaint/smart/smart_strokes.h"
+#include "engine/autopaint/startup/brush_host.h"
 #include "engine/autopaint/tests/auto_painting_state.h"
 #include "engine/autopaint/tests/output_fixture.h"
 #include "engine/brush/host/host_tables.h"
 #include "engine/brush/pens/pen_cache.h"
 #include "engine/brush/pens/round_brush.h"
-#include "engine/brush/walk/store_contexts.h"
-#include "platform/core/bundle.h"
-#include "platform/graphics/image_codec.h"
 #include "engine/brush/stroke/stroke_driver.h"
+#include "engine/brush/walk/store_contexts.h"
 #include "engine/foundation/toolbox/random.h"
 #include "engine/foundation/toolbox/tick_count.h"
 #include "engine/picture/display/draw_picture.h"
 #include "engine/picture/model/picture_model.h"
+#include "platform/core/bundle.h"
+#include "platform/graphics/image_codec.h"
 
 namespace {
 
