@@ -220,11 +220,18 @@ struct Recorder {
   static inline std::vector<BrushSavePnt> lasts;
   static inline int points = 0;
   static inline std::atomic<int> strokes{0};
+  // When set, the stroke of that number waits until another thread has raised the stop flag, so a stop
+  // from outside lands at the same place however fast the painting runs.
+  static inline int hold_for_stop_at = -1;
   static void First(BrushSavePnt* p, StrokeParams&, StructuredCloneParams&, bool) {
     firsts.push_back(*p);
     lasts.push_back(*p);
     ++points;
-    ++strokes;
+    if (++strokes == hold_for_stop_at) {
+      const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+      while (!dozov_StopPlayback && std::chrono::steady_clock::now() < limit)
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
   }
   static void Next(BrushSavePnt* p, StrokeParams&, StructuredCloneParams&, bool) {
     lasts.back() = *p;
@@ -246,6 +253,7 @@ class PlayRun : public OutputTest {
     Recorder::firsts.clear();
     Recorder::lasts.clear();
     Recorder::points = 0;
+    Recorder::hold_for_stop_at = -1;
     Recorder::strokes = 0;
     PutPhoto();
     c->loaded = 1;  // as the interface marks a canvas built from an image
@@ -340,6 +348,7 @@ TEST_F(PlayRun, StrokesRunAlongTheLinesOfEqualBrightness) {
 
 TEST_F(PlayRun, AStopFromAnotherThreadEndsThePainting) {
   g_CurrentAutoPaintingStyle = static_cast<short>(1);
+  Recorder::hold_for_stop_at = 200;
   std::thread stopper([] {
     while (Recorder::strokes < 200) std::this_thread::sleep_for(std::chrono::microseconds(200));
     dozov_StopPlayback = 1;
@@ -352,6 +361,7 @@ TEST_F(PlayRun, AStopFromAnotherThreadEndsThePainting) {
   EXPECT_TRUE(gAutopaintingPlaying);          // a stopped run skips its end state
   EXPECT_LT(seconds, 30.0);
   dozov_StopPlayback = 0;
+  Recorder::hold_for_stop_at = -1;
 }
 
 TEST_F(PlayRun, WithARoundCloningBrushThePaintingShowsThePhotograph) {
