@@ -8,6 +8,7 @@
 #   --wait TEXT     wait until the program has printed a line containing TEXT (fails on timeout or exit)
 #   --grab FILE     the program's window, as the X server shows it, written as PNG
 #   --click X Y     press and release the left button at X, Y of the window
+#   --pause SECONDS let the window run on that long (an animation that has begun comes to its end)
 #   --click-said TEXT  click at X, Y of the last line the program printed as "TEXT X Y" (wait for it first)
 #   --stop          send SIGTERM and wait for the program to end
 #   --close TOOL    ask the window to close as a window manager's close button does, with TOOL (the
@@ -27,7 +28,7 @@ while [ $# -gt 0 ]; do
     --screen) screen=$2; shift 2 ;;
     --timeout) timeout=$2; shift 2 ;;
     --log) log=$2; shift 2 ;;
-    --wait | --grab | --close | --click-said) actions+=("$1" "$2"); shift 2 ;;
+    --wait | --grab | --close | --click-said | --pause) actions+=("$1" "$2"); shift 2 ;;
     --click) actions+=("$1" "$2 $3"); shift 3 ;;
     --stop) actions+=("$1" ""); shift ;;
     --) shift; break ;;
@@ -112,6 +113,9 @@ while [ $# -gt 0 ]; do
     --grab)
       xwd -silent -id "$window" >"$work/grab.xwd" || fail "cannot grab window $window"
       convert "xwd:$work/grab.xwd" -alpha off "png24:$arg" || fail "cannot convert the grab to $arg"
+      ;;
+    --pause)
+      sleep "$arg"
       ;;
     --click)
       read -r x y <<<"$arg"

@@ -60,7 +60,7 @@ settings_before=$(stat -c %Y.%s "$documents/Settings.plist")
 ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 LUMAVISTA_DATA_DIR="$data" SDL_AUDIODRIVER=dummy \
   bash "$root/scripts/x11-session.sh" --screen 1280x1024 --timeout 150 --log "$work/window.out" \
   --wait "painted 1" --wait "controls hidden 1" --grab "$work/show_painted.png" \
-  --click 150 400 --wait "controls shown 2" --grab "$work/show_controls.png" \
+  --click 150 400 --wait "controls shown 2" --pause 1 --grab "$work/show_controls.png" \
   --close "$x11_close" -- "$show"
 status=$?
 [ "$status" -eq 0 ] || fail "the window session ended with status $status"
