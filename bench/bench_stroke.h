@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "engine/autopaint/startup/brush_host.h"
 #include "engine/brush/classes/brush_base.h"
 #include "engine/brush/definition/brush_definition.h"
 #include "engine/brush/globals/brush_globals.h"
@@ -11,6 +12,7 @@
 #include "engine/brush/host/host_tables.h"
 #include "engine/brush/stroke/stroke_driver.h"
 #include "engine/brush/walk/store_contexts.h"
+#include "engine/brushes/brush_factory.h"
 #include "engine/core/engine_globals.h"
 #include "engine/picture/model/picture_model.h"
 

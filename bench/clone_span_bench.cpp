@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "bench/bench_canvas.h"
+#include "engine/brush/clone/clone_control_points.h"
+#include "engine/brush/clone/clone_fetch.h"
+#include "engine/brush/clone/clone_mapping.h"
 #include "engine/brush/definition/brush_definition.h"
-#include "engine/methods/cloning/clone_control_points.h"
-#include "engine/methods/cloning/clone_fetch.h"
-#include "engine/methods/cloning/clone_mapping.h"
 #include "engine/picture/database/row_access.h"
 
 namespace {

@@ -2,9 +2,9 @@
 // and marker methods over 240-pixel spans.
 #include "bench/bench_canvas.h"
 #include "engine/brush/definition/brush_definition.h"
-#include "engine/media/colour/mixing_tables.h"
+#include "engine/brush/grain/paper_grain.h"
+#include "engine/foundation/colour/mixing_tables.h"
 #include "engine/media/digital_watercolour/digital_wet.h"
-#include "engine/methods/grain/paper_grain.h"
 #include "engine/methods/pixel/wet_methods.h"
 #include "engine/picture/database/row_access.h"
 

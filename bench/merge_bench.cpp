@@ -1,5 +1,5 @@
 // Merged megapixels per second for one 1024-pixel row, per merge mode family.
-#include "engine/media/colour/mixing_tables.h"
+#include "engine/foundation/colour/mixing_tables.h"
 #include "engine/picture/compositing/merge_procs.h"
 #include "engine/picture/compositing/raster_interface.h"
 

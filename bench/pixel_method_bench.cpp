@@ -1,10 +1,10 @@
 // Pixels per second of the pixel methods over 240-pixel spans (a tile's width), on the canvas in mask
 // modes 1 and 2 and on a transparency-encoded layer.
-#include "engine/core/engine_globals.h"
-#include "engine/methods/dispatch/dab_procs.h"
-#include "engine/methods/grain/paper_grain.h"
 #include "engine/brush/definition/brush_definition.h"
-#include "engine/media/colour/mixing_tables.h"
+#include "engine/brush/grain/paper_grain.h"
+#include "engine/brush/store/dab_procs.h"
+#include "engine/core/engine_globals.h"
+#include "engine/foundation/colour/mixing_tables.h"
 #include "engine/methods/pixel/bandpass_methods.h"
 #include "engine/methods/pixel/clone_methods.h"
 #include "engine/methods/pixel/cover_methods.h"

@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/bench_canvas.h"
+#include "engine/autopaint/startup/brush_host.h"
 #include "engine/core/engine_globals.h"
 #include "engine/brush/host/host_tables.h"
 #include "engine/brush/pens/pen_cache.h"

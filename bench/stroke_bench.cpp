@@ -6,15 +6,15 @@
 
 #include "bench/bench_canvas.h"
 #include "bench/bench_stroke.h"
-#include "engine/core/engine_globals.h"
 #include "engine/brush/globals/brush_globals.h"
 #include "engine/brush/host/host_tables.h"
 #include "engine/brush/pens/pen_cache.h"
 #include "engine/brush/pens/round_brush.h"
 #include "engine/brush/store/brush_state.h"
+#include "engine/brush/store/dab_procs.h"
 #include "engine/brush/stroke/stroke_driver.h"
 #include "engine/brush/walk/store_contexts.h"
-#include "engine/methods/dispatch/dab_procs.h"
+#include "engine/core/engine_globals.h"
 #include "engine/methods/imagehose/structured_clone.h"
 
 namespace {

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "engine/autopaint/startup/brush_host.h"
 #include "engine/brush/definition/brush_definition.h"
 #include "engine/brush/definition/brush_file_check.h"
 #include "engine/brush/host/host_tables.h"

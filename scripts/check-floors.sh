@@ -6,7 +6,9 @@
 #   - app/ includes anything of engine/ but the engine interface header, the painting-style block and the
 #     application's style map.
 # Tests inside those folders are held to the same floor. Also fails when the picture layer's code (its
-# tests aside) includes the auto-painting: it calls up only through engine/core/painting_hooks.h.
+# tests aside) includes the auto-painting: it calls up only through engine/core/painting_hooks.h, and when
+# the includes that reach up the engine's floor order (scripts/upward-includes.sh) outnumber the allowance
+# in scripts/upward-includes.allowed. That number may only go down: lower it whenever a change removes some.
 set -euo pipefail
 root="${1:-$(cd "$(dirname "$0")/.." && pwd)}"
 cd "$root"
@@ -45,6 +47,22 @@ if [ -n "$upward" ]; then
   echo "engine/picture calls the auto-painting directly (use engine/core/painting_hooks.h):"
   echo "$upward"
   status=1
+fi
+
+allowed_file=scripts/upward-includes.allowed
+allowed=$(grep -vE '^[[:space:]]*(#|$)' "$allowed_file" | head -n 1 | tr -d '[:space:]')
+if ! [[ "$allowed" =~ ^[0-9]+$ ]]; then
+  echo "$allowed_file holds no count"
+  status=1
+else
+  upward_count=$(TINVOLO_ROOT="$root" bash scripts/upward-includes.sh | tail -n 1 | awk '{print $1}')
+  if [ "$upward_count" -gt "$allowed" ]; then
+    echo "$upward_count includes reach up the engine's floors, $allowed allowed (scripts/upward-includes.sh -v lists them):"
+    TINVOLO_ROOT="$root" bash scripts/upward-includes.sh -v | sed '$d'
+    status=1
+  elif [ "$upward_count" -lt "$allowed" ]; then
+    echo "note: $upward_count upward includes, fewer than the $allowed allowed: lower $allowed_file"
+  fi
 fi
 
 [ "$status" -eq 0 ] && echo "floors clean"

@@ -17,6 +17,8 @@ packages=(
   xvfb xdotool x11-apps imagemagick
   # The slideshow's music.
   libsdl2-mixer-dev
+  # The application's window test sends its close request through Xlib.
+  libx11-dev
 )
 
 missing=()

@@ -8,7 +8,10 @@
 #   --wait TEXT     wait until the program has printed a line containing TEXT (fails on timeout or exit)
 #   --grab FILE     the program's window, as the X server shows it, written as PNG
 #   --click X Y     press and release the left button at X, Y of the window
+#   --click-said TEXT  click at X, Y of the last line the program printed as "TEXT X Y" (wait for it first)
 #   --stop          send SIGTERM and wait for the program to end
+#   --close TOOL    ask the window to close as a window manager's close button does, with TOOL (the
+#                   x11_close program, given the window id), and wait (up to the timeout) for the end
 # Once the actions are done a program still running gets SIGTERM. The script's status is the program's
 # (0 when it ended by --stop or the final SIGTERM and then exited 0), or 1 when an action failed. The
 # program's standard output goes to --log (default: this script's standard error) as it comes.
@@ -24,7 +27,7 @@ while [ $# -gt 0 ]; do
     --screen) screen=$2; shift 2 ;;
     --timeout) timeout=$2; shift 2 ;;
     --log) log=$2; shift 2 ;;
-    --wait | --grab) actions+=("$1" "$2"); shift 2 ;;
+    --wait | --grab | --close | --click-said) actions+=("$1" "$2"); shift 2 ;;
     --click) actions+=("$1" "$2 $3"); shift 3 ;;
     --stop) actions+=("$1" ""); shift ;;
     --) shift; break ;;
@@ -114,9 +117,25 @@ while [ $# -gt 0 ]; do
       read -r x y <<<"$arg"
       xdotool mousemove --window "$window" "$x" "$y" mousedown 1 sleep 0.05 mouseup 1 || fail "cannot click at $x $y"
       ;;
+    --click-said)
+      said=$(grep -E -- "^$arg [0-9]+ [0-9]+$" "$work/out" | tail -n1 || true)
+      [ -n "$said" ] || fail "no line \"$arg X Y\" to click at"
+      read -r x y <<<"${said#"$arg "}"
+      xdotool mousemove --window "$window" "$x" "$y" mousedown 1 sleep 0.05 mouseup 1 || fail "cannot click at $x $y"
+      ;;
     --stop)
       running || fail "the program ended before --stop"
       kill -TERM "$program_pid"
+      finish
+      ;;
+    --close)
+      running || fail "the program ended before --close"
+      "$arg" "$window" || fail "cannot ask window $window to close"
+      for _ in $(seq 1 $((timeout * 10))); do
+        running || break
+        sleep 0.1
+      done
+      running && fail "the program did not end within ${timeout}s of the close request"
       finish
       ;;
   esac

@@ -41,6 +41,18 @@ class ApplicationState {
 
   // The delegate gives up its hold on the slideshow screen made at launch; the navigation stack keeps it.
   virtual void ReleaseStartUpScreen() = 0;
+
+  // The slideshow worker's side of the splash: the flag cleared once the first picture shows, the busy
+  // screen's indicator stopped, the busy screen hidden. The defaults do nothing (a state without a busy
+  // screen, as in the flows' tests).
+  virtual void setSplashScreenVisible(bool visible) { (void)visible; }
+  virtual void removeSplashScreen() {}
+  virtual void hideActivityIndicator() {}
+
+  // Set when the application comes back to the foreground; the canvas reads it to lay itself out again
+  // and clears it. Read and cleared on the main thread and on the painting worker.
+  virtual bool applicationEnteredForeground() const { return false; }
+  virtual void setApplicationEnteredForeground(bool entered) { (void)entered; }
 };
 
 }  // namespace lumavista

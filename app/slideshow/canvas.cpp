@@ -67,8 +67,9 @@ Rect ConvertPartRect(PaintViewRect part, CanvasFit const& fit) {
 
 // --- The application's environment ---
 
-AppCanvasEnvironment::AppCanvasEnvironment(std::shared_ptr<CAutoTinvoloInterface> bridge)
-    : bridge_(std::move(bridge)) {}
+AppCanvasEnvironment::AppCanvasEnvironment(std::shared_ptr<CAutoTinvoloInterface> bridge,
+                                           ApplicationState* application)
+    : bridge_(std::move(bridge)), application_(application) {}
 
 int32_t AppCanvasEnvironment::transition() const {
   std::shared_ptr<SlideShow> const& settings = Cache::cache().slideShowSettings;
@@ -78,10 +79,15 @@ int32_t AppCanvasEnvironment::transition() const {
 }
 
 bool AppCanvasEnvironment::applicationEnteredForeground() const {
+  if (application_ != nullptr) return application_->applicationEnteredForeground();
   return entered_foreground_.load(std::memory_order_acquire);
 }
 
 void AppCanvasEnvironment::setApplicationEnteredForeground(bool entered) {
+  if (application_ != nullptr) {
+    application_->setApplicationEnteredForeground(entered);
+    return;
+  }
   entered_foreground_.store(entered, std::memory_order_release);
 }
 

@@ -24,6 +24,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "app/shell/screen_factory.h"
 #include "engine/autopaint/interface/engine_interface.h"
 #include "platform/graphics/image.h"
 #include "platform/ui/view.h"
@@ -70,10 +71,12 @@ class CanvasEnvironment {
 };
 
 // The application's environment: the transition of the Cache's slideshow settings, the engine bridge's
-// refresh (nothing without a bridge) and a foreground flag the application's lifecycle sets.
+// refresh (nothing without a bridge) and the foreground flag of the application's lifecycle: the
+// application delegate's when one is given, else a flag of its own.
 class AppCanvasEnvironment final : public CanvasEnvironment {
  public:
-  explicit AppCanvasEnvironment(std::shared_ptr<CAutoTinvoloInterface> bridge = nullptr);
+  explicit AppCanvasEnvironment(std::shared_ptr<CAutoTinvoloInterface> bridge = nullptr,
+                                ApplicationState* application = nullptr);
 
   int32_t transition() const override;
   bool applicationEnteredForeground() const override;
@@ -82,6 +85,7 @@ class AppCanvasEnvironment final : public CanvasEnvironment {
 
  private:
   std::shared_ptr<CAutoTinvoloInterface> bridge_;
+  ApplicationState* application_;
   std::atomic<bool> entered_foreground_{false};
 };
 

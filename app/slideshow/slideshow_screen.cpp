@@ -92,20 +92,26 @@ class SlideShowScreen::Hooks final : public CanvasControllerHooks {
   void stopMusic() override {
     if (screen_ != nullptr && screen_->services_.music.player != nullptr) screen_->services_.music.player->stop();
   }
+  // The screen's own flag (each screen's first picture ends its splash); the delegate's follows it.
   bool splashScreenVisible() const override { return screen_ != nullptr && screen_->splashScreenVisible; }
   void setSplashScreenVisible(bool visible) override {
     if (screen_ != nullptr) screen_->splashScreenVisible = visible;
+    if (ApplicationState* app = application()) app->setSplashScreenVisible(visible);
   }
   void hideActivityIndicator() override {
     if (screen_ != nullptr && screen_->activityViewController != nullptr)
       screen_->activityViewController->hideActivityIndicator();
+    if (ApplicationState* app = application()) app->hideActivityIndicator();
   }
   void removeSplashScreen() override {
     if (screen_ != nullptr && screen_->activityViewController != nullptr)
       screen_->activityViewController->activityIndicator().stopAnimating();
+    if (ApplicationState* app = application()) app->removeSplashScreen();
   }
 
  private:
+  ApplicationState* application() const { return screen_ != nullptr ? screen_->services_.application : nullptr; }
+
   SlideShowScreen* screen_;
 };
 
@@ -258,7 +264,8 @@ void SlideShowScreen::initViews() {
   FBshareView->setHidden(true);
 
   auto canvas = std::make_shared<Canvas>(Rect(0, 0, frame.width(), frame.height()),
-                                         std::make_shared<AppCanvasEnvironment>(controller->autoTinvoloInterface));
+                                         std::make_shared<AppCanvasEnvironment>(controller->autoTinvoloInterface,
+                                                                                services_.application));
   root.addSubview(canvas);
   root.sendSubviewToBack(canvas.get());
   canvas->adjustForOrientation();
@@ -1017,11 +1024,12 @@ void SlideShowScreen::ShowHideCommentViews() {
   if (!scommentView->hidden() || !commentView->hidden()) fadeCommentOverlaysOut();
 }
 
-void SlideShowScreen::SingleCommentViewClosed() {
+void SlideShowScreen::SingleCommentViewClosed() { closeCommentOverlay(*scommentView); }
+
+void SlideShowScreen::closeCommentOverlay(View& overlay) {
   commentViewDisplayType = 0;
   std::weak_ptr<ViewController> weak = weak_from_this();
-  View& single = *scommentView;
-  View::animate(platform::ui::kDefaultAnimation, [&single] { single.setAlpha(0.0f); },
+  View::animate(platform::ui::kDefaultAnimation, [&overlay] { overlay.setAlpha(0.0f); },
                 [weak](bool) {
                   if (auto self = std::static_pointer_cast<SlideShowScreen>(weak.lock())) self->commentOverlaysClosed();
                 });
@@ -1056,15 +1064,7 @@ void SlideShowScreen::SingleCommentViewMoreClicked() {
                 });
 }
 
-void SlideShowScreen::CommentViewClosed() {
-  commentViewDisplayType = 0;
-  std::weak_ptr<ViewController> weak = weak_from_this();
-  View& list = *commentView;
-  View::animate(platform::ui::kDefaultAnimation, [&list] { list.setAlpha(0.0f); },
-                [weak](bool) {
-                  if (auto self = std::static_pointer_cast<SlideShowScreen>(weak.lock())) self->commentOverlaysClosed();
-                });
-}
+void SlideShowScreen::CommentViewClosed() { closeCommentOverlay(*commentView); }
 
 void SlideShowScreen::CommentViewMinimized() {
   commentViewDisplayType = 1;

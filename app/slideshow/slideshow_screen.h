@@ -107,6 +107,9 @@ struct SlideShowScreenServices {
   // A new engine bridge for each appearance.
   std::function<std::shared_ptr<CAutoTinvoloInterface>()> makeEngineBridge;
   std::string applicationPath;
+  // The application delegate: its splash flag, busy screen and foreground flag. None: the screen keeps a
+  // splash flag of its own (tests that show the screen alone).
+  ApplicationState* application = nullptr;
 };
 
 // The screen's elements in the order initViews builds them (for tests and the pictures in docs/).
@@ -245,6 +248,8 @@ class SlideShowScreen : public platform::ui::ViewController,
   void showMessage(const std::string& title, const std::string& details);
   std::vector<platform::ui::View*> hintViews(bool still_to_show) const;
   void fadeCommentOverlaysOut();
+  // Fades a comment overlay out, then closes both.
+  void closeCommentOverlay(platform::ui::View& overlay);
   // After an overlay's close button: both overlays hidden and the turn-off-comments box for 3 s.
   void commentOverlaysClosed();
   void releaseViews();

@@ -61,6 +61,7 @@ SdlBackend::SdlBackend(ui::Window& window, Options const& options) : Backend(win
   const ui::Size size = window.size();
   uint32_t flags = SDL_WINDOW_SHOWN;
   if (options.resizable) flags |= SDL_WINDOW_RESIZABLE;
+  if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   sdl_window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
                                  static_cast<int>(size.width), static_cast<int>(size.height), flags);
   if (sdl_window_ != nullptr) renderer_ = SDL_CreateRenderer(sdl_window_, -1, 0);
@@ -72,6 +73,13 @@ SdlBackend::SdlBackend(ui::Window& window, Options const& options) : Backend(win
   }
   // Desktop SDL collects text from the start; only a text field wants it.
   SDL_StopTextInput();
+  if (options.fullscreen) {
+    // The desktop's size, whether or not the server announces it as a resize.
+    int width = 0, height = 0;
+    SDL_GetWindowSize(sdl_window_, &width, &height);
+    if (width > 0 && height > 0 && (width != static_cast<int>(size.width) || height != static_cast<int>(size.height)))
+      window.resize(ui::Size{static_cast<float>(width), static_cast<float>(height)});
+  }
   window.setPresenter(this);
   window.setNeedsDisplay();
   std::shared_ptr<RunLoop> loop = RunLoop::main();

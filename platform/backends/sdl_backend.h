@@ -37,6 +37,8 @@ class SdlBackend final : public Backend, public ui::Presenter {
   struct Options {
     std::string title = "Lumavista Show";
     bool resizable = true;
+    // Covers the desktop; the window takes the desktop's size at once (a resize).
+    bool fullscreen = false;
   };
 
   // Opens a desktop window of `window`'s size, becomes its presenter and the main loop's event source

@@ -150,9 +150,16 @@ void NavigationController::transition(std::shared_ptr<ViewController> const& fro
     to->viewWillAppear(animated);
     from->viewWillDisappear(animated);
   }
+  std::shared_ptr<View> outgoing = from->sharedView();
+  // A screen that pushes another from inside its viewWillAppear never shows: the inner push has shown
+  // its screen already, and laying this one over it would hide it.
+  if (forward && stack_.back() != to) {
+    if (stack_.back() != from && outgoing->superview() == &view()) outgoing->removeFromSuperview();
+    if (shown) from->viewDidDisappear(animated);
+    return;
+  }
   // After the appearance calls: the incoming screen may have laid the bar over itself.
   const Rect content = contentFrame();
-  std::shared_ptr<View> outgoing = from->sharedView();
   // A push lays the incoming view over the outgoing one; a pop the outgoing one over the incoming.
   if (forward) {
     view().insertSubviewBelow(to->sharedView(), bar_.get());

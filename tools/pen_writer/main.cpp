@@ -11,12 +11,13 @@
 //   --speckle-scale S, --factor F, --rand-rad R   override the bristle fields
 //   --entry N           the cache entry (default: the last, the full radius)
 //   --scale K           each pen pixel as K x K output pixels (default 4)
-#include "engine/core/app_callbacks.h"
+#include "engine/autopaint/startup/brush_host.h"
 #include "engine/brush/definition/brush_definition.h"
 #include "engine/brush/host/host_tables.h"
 #include "engine/brush/pens/bristle_dab.h"
 #include "engine/brush/pens/pen_cache.h"
 #include "engine/brush/pens/round_brush.h"
+#include "engine/core/app_callbacks.h"
 #include "engine/foundation/toolbox/random.h"
 #include "engine/picture/tiles/tile_manager.h"
 #include "platform/graphics/image.h"

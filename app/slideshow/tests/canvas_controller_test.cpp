@@ -32,25 +32,8 @@ class CanvasControllerTest : public testing::CanvasControllerFixture {
  protected:
   std::shared_ptr<CAutoTinvoloInterface> makeBridge() override {
     engine.bands = 6;
-    hold_band.store(-1);
-    installHold();
+    hold.install(engine);
     return std::make_shared<CAutoTinvoloInterface>(FakeEngine::functions(), clock, [](std::string_view) {});
-  }
-
-  // The next painting stops before band `band` until the engine is asked to stop (once).
-  void holdAtBand(int band) {
-    held.store(false);
-    hold_band.store(band);
-  }
-  void installHold() {
-    engine.beforeBand = [this](int b) {
-      int expected = b;
-      if (!hold_band.compare_exchange_strong(expected, -1)) return;
-      held.store(true);
-      const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-      while (!engine.stopFlag() && std::chrono::steady_clock::now() < end)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    };
   }
 
   // Paints the next `count` pictures of the show to their end, one tick each, the controls hidden after
@@ -72,8 +55,7 @@ class CanvasControllerTest : public testing::CanvasControllerFixture {
   }
 
   FakeEngine engine;
-  std::atomic<bool> held{false};
-  std::atomic<int> hold_band{-1};
+  testing::BandHold hold;
 };
 
 TEST_F(CanvasControllerTest, TheFirstTickPaintsThePictureKeepsItAndRestartsTheTimer) {
@@ -114,9 +96,9 @@ TEST_F(CanvasControllerTest, AnInterruptedPaintingIsKeptOnlyWhenNextOrTeardownSa
     SCOPED_TRACE(c.name);
     TearDown();
     SetUp();
-    holdAtBand(2);
+    hold.at(2);
     controller->StartSlideShowTimer();
-    ASSERT_TRUE(spinUntil([this] { return held.load(); }));
+    ASSERT_TRUE(spinUntil([this] { return hold.held(); }));
     // Each move waits for the interrupted worker; the worker it starts next waits for the main thread
     // to pick its picture, so what is seen here is what the interrupted one left.
     const std::shared_ptr<Picture> first = pictureAt(0);
@@ -149,9 +131,9 @@ TEST_F(CanvasControllerTest, TheSimpleTransitionShowsThePhotographAndRestartsThe
 }
 
 TEST_F(CanvasControllerTest, ASecondWorkerWaitsForTheFirstAndTheLastRequestWins) {
-  holdAtBand(1);
+  hold.at(1);
   controller->StartSlideShowTimer();
-  ASSERT_TRUE(spinUntil([this] { return held.load(); }));
+  ASSERT_TRUE(spinUntil([this] { return hold.held(); }));
   controller->StopSlideShowTimer();
   controller->getPictureInThread(PictureSelector::GetNext);
   ASSERT_TRUE(spinUntil([this] { return countLog("Waiting for earlier auto-painting thread to finish.\n") == 1; }));
@@ -307,9 +289,9 @@ TEST_F(CanvasControllerTest, TheProgressPanelFollowsThePaintingAndEndsAtOne) {
 }
 
 TEST_F(CanvasControllerTest, TheLoginDialogStopsThePaintingWithoutWaitingAndNoWorkerStartsAfterIt) {
-  holdAtBand(1);
+  hold.at(1);
   controller->StartSlideShowTimer();
-  ASSERT_TRUE(spinUntil([this] { return held.load(); }));
+  ASSERT_TRUE(spinUntil([this] { return hold.held(); }));
   const std::shared_ptr<Picture> first = pictureAt(0);
   controller->stopPainting();
   EXPECT_TRUE(controller->showingFacebookLoginDialog.load());
@@ -362,9 +344,9 @@ TEST_F(CanvasControllerTest, TheFadeTransitionPaintsOutOfSightWhileThePreviousPa
   // The finished painting is the canvas's picture, shown when the next painting begins.
   ASSERT_EQ(canvas->source().width(), first_painting.width());
 
-  holdAtBand(2);
+  hold.at(2);
   controller->onSlideShowTimer();
-  ASSERT_TRUE(spinUntil([this] { return held.load(); }));
+  ASSERT_TRUE(spinUntil([this] { return hold.held(); }));
   EXPECT_EQ(manager.slideShowIndex, 1);
   // While the second is painted out of sight, the screen shows the first painting.
   ASSERT_EQ(canvas->prevSource().width(), first_painting.width());
@@ -383,9 +365,9 @@ TEST_F(CanvasControllerTest, TheFadeTransitionPaintsOutOfSightWhileThePreviousPa
 
 TEST_F(CanvasControllerTest, AHistoryTapDropsTheRunningPaintingAndJumpsToThePaintedPicture) {
   ASSERT_TRUE(paintPictures(2));
-  holdAtBand(2);
+  hold.at(2);
   controller->onSlideShowTimer();
-  ASSERT_TRUE(spinUntil([this] { return held.load(); }));
+  ASSERT_TRUE(spinUntil([this] { return hold.held(); }));
   ASSERT_EQ(history->thumbnailArray().size(), 2u);
   HistoryThumbnailView& tapped = *history->thumbnailArray()[0];
   HistoryThumbnailView& other = *history->thumbnailArray()[1];
@@ -421,9 +403,9 @@ TEST_F(CanvasControllerTest, PreviousDropsTheRunningPaintingAndDoesNothingAtTheF
   EXPECT_EQ(platform::runningDetachedThreads(), 0);
 
   ASSERT_TRUE(paintPictures(1));
-  holdAtBand(2);
+  hold.at(2);
   controller->onSlideShowTimer();
-  ASSERT_TRUE(spinUntil([this] { return held.load(); }));
+  ASSERT_TRUE(spinUntil([this] { return hold.held(); }));
   ASSERT_EQ(manager.slideShowIndex, 2);
   controller->dontStartSlideshowAfterUIFadeOut = false;  // the fly-in's simulated tap set it too
   controller->previousButtonClicked();
@@ -436,9 +418,9 @@ TEST_F(CanvasControllerTest, PreviousDropsTheRunningPaintingAndDoesNothingAtTheF
 }
 
 TEST_F(CanvasControllerTest, PlayDuringAPaintingOnlyHidesTheControls) {
-  holdAtBand(2);
+  hold.at(2);
   controller->StartSlideShowTimer();
-  ASSERT_TRUE(spinUntil([this] { return held.load(); }));
+  ASSERT_TRUE(spinUntil([this] { return hold.held(); }));
   controller->playButtonClicked();  // controls hidden: nothing
   EXPECT_EQ(hooks->taps, 0);
   hooks->menu = true;

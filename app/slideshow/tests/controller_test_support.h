@@ -23,6 +23,7 @@
 #include "app/shell/slide_show_manager.h"
 #include "app/shell/tests/app_fixture.h"
 #include "app/slideshow/canvas_controller.h"
+#include "app/slideshow/tests/timeline_test_support.h"
 #include "platform/core/clock.h"
 #include "platform/core/files.h"
 #include "platform/core/log.h"
@@ -51,17 +52,13 @@ class FakeHooks : public CanvasControllerHooks {
   void setSplashScreenVisible(bool visible) override { splash = visible; }
   void hideActivityIndicator() override { ++activity_hidden; }
   void removeSplashScreen() override { ++splash_removed; }
-  void keepScreenAwake(bool awake) override {
-    awake_ = awake;
-    if (awake) ++wakes;
-  }
+  void keepScreenAwake(bool awake) override { awake_ = awake; }
 
   bool menu = false;
   bool share = false;
   bool splash = false;
   bool awake_ = false;
   int taps = 0;
-  int wakes = 0;  // keepScreenAwake(true): each slideshow tick begins with it
   int captions = 0;
   int music_stops = 0;
   int activity_hidden = 0;
@@ -138,6 +135,7 @@ class CanvasControllerFixture : public AppDataTest {
   void SetUp() override {
     AppDataTest::SetUp();
     main.emplace(clock);
+    timeline.emplace(*clock, main->loop(), [this] { return canvas.get(); });
     previous_sink = platform::SetLogSink([this](std::string_view line) {
       std::lock_guard<std::mutex> lock(log_mutex);
       log.emplace_back(line);
@@ -190,6 +188,7 @@ class CanvasControllerFixture : public AppDataTest {
     window.reset();
     bridge.reset();
     platform::SetLogSink(previous_sink);
+    timeline.reset();
     main.reset();
     AppDataTest::TearDown();
   }
@@ -224,59 +223,15 @@ class CanvasControllerFixture : public AppDataTest {
     return Cache::documentsPath() / SlideShowManager::PaintingFileName(position);
   }
 
-  // Whether a painting worker is still running.
-  static bool workerRunning() {
-    return CanvasController::autoPaintRunning() || platform::runningDetachedThreads() != 0;
-  }
-
-  // Runs the main loop until `done` or `virtual_seconds` of virtual time have passed (0: no virtual
-  // limit), moving the virtual clock a frame per pass, but not while a worker runs with the canvas at
-  // rest: the virtual time a worker sees is then its cross-fade's, however fast it runs in real time, and
-  // no timer fires at a point that depends on that speed. A real-time limit keeps a broken case from
-  // hanging.
+  // The main loop and the virtual clock, run by the slideshow tests' one set of rules.
   bool spinUntil(const std::function<bool()>& done, double virtual_seconds = 30.0) {
-    const auto real_end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    const auto virtual_end = clock->now() + std::chrono::nanoseconds(static_cast<int64_t>(virtual_seconds * 1e9));
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > real_end) return false;
-      if (virtual_seconds > 0 && clock->now() >= virtual_end) return false;
-      if (!workerRunning() || !canvas->isAnimationCompleted()) clock->advance(platform::ui::kAnimationFrameInterval);
-      main->loop().runOnce();
-    }
-    return true;
+    return timeline->spinUntil(done, virtual_seconds);
   }
-  // Runs the main loop until no worker is left, moving the virtual clock only while the canvas
-  // cross-fades, so the slideshow timer does not move the show on meanwhile.
-  bool settle() {
-    const auto real_end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (workerRunning()) {
-      if (std::chrono::steady_clock::now() > real_end) return false;
-      if (!canvas->isAnimationCompleted()) clock->advance(platform::ui::kAnimationFrameInterval);
-      main->loop().runOnce();
-    }
-    main->loop().runOnce();
-    return true;
-  }
-
-  // Runs a painting's flight into the history strip out, when one is under way with a simulated tap to
-  // follow: it lands, the tap a second later hides the controls the flight brought up, and the tick the
-  // tap schedules (repeatRate later) comes while the controls are shown, so it does nothing. Afterwards
-  // no timer of the flight is left to fire in the middle of a later step; the controls are hidden.
+  bool settle() { return timeline->settle(); }
+  // The flight's simulated tap toggles the fake option menu off; the menu held up for the tick after it.
   bool finishFlyIn() {
-    const std::shared_ptr<platform::ui::ImageView> flying = controller->paintingAnimationImageView;
-    if (flying == nullptr || flying->hidden() || !controller->hideUIAfterPaintingAnimation ||
-        controller->paintAndShareEnabled)
-      return true;
     const int taps = hooks->taps;
-    if (!spinUntil([&] { return hooks->taps > taps; }, CanvasController::kThumbnailFlyInSeconds +
-                                                           CanvasController::kSimulatedTapDelaySeconds + 0.5))
-      return false;
-    const double repeat_rate = Cache::cache().slideShowSettings->repeatRate;
-    const int wakes = hooks->wakes;
-    hooks->menu = true;
-    const bool ticked = spinUntil([&] { return hooks->wakes > wakes; }, repeat_rate + 0.5);
-    hooks->menu = false;
-    return ticked;
+    return timeline->finishFlyIn(*controller, [&] { return hooks->taps > taps; }, [this](bool shown) { hooks->menu = shown; });
   }
 
   std::vector<std::string> logLines() {
@@ -292,6 +247,7 @@ class CanvasControllerFixture : public AppDataTest {
 
   std::shared_ptr<platform::VirtualClock> clock = std::make_shared<platform::VirtualClock>();
   std::optional<platform::MainThreadScope> main;
+  std::optional<Timeline> timeline;
   platform::FakeHttpClient http{[](std::function<void()> task) { task(); }};
   SlideShowManager manager{http};
   std::shared_ptr<FakeHooks> hooks;

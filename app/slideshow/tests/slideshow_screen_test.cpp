@@ -20,6 +20,7 @@
 #include "app/shell/cache.h"
 #include "app/shell/tests/app_fixture.h"
 #include "app/slideshow/tests/panel_test_support.h"
+#include "app/slideshow/tests/timeline_test_support.h"
 #include "app/testing/fake_engine.h"
 #include "platform/core/clock.h"
 #include "platform/core/files.h"
@@ -103,6 +104,9 @@ class SlideShowScreenTest : public testing::AppDataTest {
   void SetUp() override {
     AppDataTest::SetUp();
     main.emplace(clock);
+    timeline.emplace(*clock, main->loop(), [this]() -> const Canvas* {
+      return screen != nullptr && screen->controller != nullptr ? screen->controller->canvas.get() : nullptr;
+    });
     previous_sink = platform::SetLogSink([this](std::string_view line) {
       std::lock_guard<std::mutex> lock(log_mutex);
       log.emplace_back(line);
@@ -118,7 +122,7 @@ class SlideShowScreenTest : public testing::AppDataTest {
     Cache::setProgressBarVisibility(false);
     UsePictures(3);
     engine.bands = 8;
-    installHold();
+    hold.install(engine);
     music_player = std::make_shared<platform::FakeMusicPlayer>();
   }
 
@@ -131,6 +135,7 @@ class SlideShowScreenTest : public testing::AppDataTest {
     navigation.reset();
     NavBarHelper::Reset();
     platform::SetLogSink(previous_sink);
+    timeline.reset();
     main.reset();
     AppDataTest::TearDown();
   }
@@ -185,60 +190,26 @@ class SlideShowScreenTest : public testing::AppDataTest {
 
   CanvasController& controller() { return *screen->controller; }
 
+  // The main loop and the virtual clock, run by the slideshow tests' one set of rules.
   bool spinUntil(const std::function<bool()>& done, double virtual_seconds = 30.0) {
-    const auto real_end = std::chrono::steady_clock::now() + std::chrono::seconds(180);
-    const auto virtual_end = clock->now() + std::chrono::nanoseconds(static_cast<int64_t>(virtual_seconds * 1e9));
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > real_end) return false;
-      if (virtual_seconds > 0 && clock->now() >= virtual_end) return false;
-      clock->advance(platform::ui::kAnimationFrameInterval);
-      main->loop().runOnce();
-    }
-    return true;
+    return timeline->spinUntil(done, virtual_seconds);
   }
-  // Moves the virtual clock by `seconds` a frame at a time.
-  void spinFor(double seconds) {
-    const auto end = clock->now() + std::chrono::nanoseconds(static_cast<int64_t>(seconds * 1e9));
-    while (clock->now() < end) {
-      clock->advance(platform::ui::kAnimationFrameInterval);
-      main->loop().runOnce();
-    }
-  }
-  // Until no worker runs, moving the clock only while the canvas cross-fades. The real-time limits only
-  // keep a broken case from hanging: the sanitizer trees run on a loaded machine.
-  bool settle() {
-    const auto real_end = std::chrono::steady_clock::now() + std::chrono::seconds(180);
-    while (CanvasController::autoPaintRunning() || platform::runningDetachedThreads() != 0) {
-      if (std::chrono::steady_clock::now() > real_end) return false;
-      if (screen->controller->canvas != nullptr && !screen->controller->canvas->isAnimationCompleted())
-        clock->advance(platform::ui::kAnimationFrameInterval);
-      main->loop().runOnce();
-    }
-    main->loop().runOnce();
-    return true;
+  void spinFor(double seconds) { timeline->spinFor(seconds); }
+  bool settle() { return timeline->settle(); }
+  // The flight's simulated tap puts the controls away; the option menu is held up for the tick after it.
+  bool finishFlyIn() {
+    return timeline->finishFlyIn(
+        controller(), [this] { return !screen->controlsShown(); },
+        [this](bool shown) { screen->optionView->setHidden(!shown); });
   }
   // The first picture painted, its fly-in done and the controls gone again.
   void PaintFirstPicture() {
     ASSERT_TRUE(spinUntil([this] { return manager.slideShowIndex == 0 && !CanvasController::autoPaintRunning() &&
                                           currentPicture() != nullptr && currentPicture()->isAutoPaintComplete; }));
+    ASSERT_TRUE(finishFlyIn());
     ASSERT_TRUE(spinUntil([this] { return !screen->controlsShown() && !controller().userActionInProgress.load(); }, 4.0));
   }
   std::shared_ptr<Picture> currentPicture() { return screen->controller->currentPicture; }
-
-  void holdAtBand(int band) {
-    held.store(false);
-    hold_band.store(band);
-  }
-  void installHold() {
-    engine.beforeBand = [this](int b) {
-      int expected = b;
-      if (!hold_band.compare_exchange_strong(expected, -1)) return;
-      held.store(true);
-      const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-      while (!engine.stopFlag() && !let_go.load() && std::chrono::steady_clock::now() < end)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    };
-  }
 
   void TapAt(platform::ui::Point p) {
     window->touchDown(p);
@@ -283,6 +254,7 @@ class SlideShowScreenTest : public testing::AppDataTest {
   testing::BuiltBundleImages images;
   std::shared_ptr<VirtualClock> clock = std::make_shared<VirtualClock>(VirtualClock::Mode::kManual, 7.3e8);
   std::optional<MainThreadScope> main;
+  std::optional<testing::Timeline> timeline;
   FakeEngine engine;
   platform::FakeHttpClient http{[](std::function<void()> task) { task(); }};
   SlideShowManager manager{http};
@@ -294,9 +266,7 @@ class SlideShowScreenTest : public testing::AppDataTest {
   std::optional<platform::ui::Window> window;
   std::shared_ptr<platform::ui::NavigationController> navigation;
   std::shared_ptr<SlideShowScreen> screen;
-  std::atomic<bool> held{false};
-  std::atomic<bool> let_go{false};
-  std::atomic<int> hold_band{-1};
+  testing::BandHold hold;
   std::mutex log_mutex;
   std::vector<std::string> log;
   platform::LogSink previous_sink;
@@ -577,10 +547,17 @@ TEST_F(SlideShowScreenTest, AStyleChangeRepaintsTheCurrentPictureAndWithSimpleOn
   spinFor(0.4);
   EXPECT_TRUE(screen->controlsShown());
   EXPECT_EQ(engine.calls().size(), paintings);
-  // Another style: the controls go and the same picture is painted again in it.
+  // Another style: the controls go and the same picture is painted again in it. The controls fade out
+  // while the painting is held, as a painting outlasts the fade in the application: the fade's end comes
+  // while the painting runs, so it starts no tick.
+  hold.at(1);
   screen->menuItemClick(menu_id::kModern);
-  ASSERT_TRUE(spinUntil([this] { return !screen->controlsShown(); }, 2.0));
+  ASSERT_TRUE(spinUntil([this] { return hold.held(); }));
+  spinFor(platform::ui::kDefaultAnimation.duration + 0.1);
+  EXPECT_FALSE(screen->controlsShown());
+  hold.letGo();
   ASSERT_TRUE(settle());
+  ASSERT_TRUE(finishFlyIn());
   EXPECT_EQ(Cache::cache().slideShowSettings->selectedPaintStyle, menu_id::kModern);
   EXPECT_EQ(manager.slideShowIndex, index);
   EXPECT_GT(engine.calls().size(), paintings);
@@ -600,8 +577,8 @@ TEST_F(SlideShowScreenTest, AStyleChangeRepaintsTheCurrentPictureAndWithSimpleOn
 
 TEST_F(SlideShowScreenTest, CommandsWhileBusyAreRefusedWithTheLogLine) {
   Show();
-  holdAtBand(3);
-  ASSERT_TRUE(spinUntil([this] { return held.load(); }));
+  hold.at(3);
+  ASSERT_TRUE(spinUntil([this] { return hold.held(); }));
   controller().userActionInProgress.store(true);
   screen->menuItemClick(menu_id::kModern);
   screen->menuItemClick(menu_id::kSimpleTransition);
@@ -609,7 +586,7 @@ TEST_F(SlideShowScreenTest, CommandsWhileBusyAreRefusedWithTheLogLine) {
   EXPECT_EQ(countLog("User action in progress!\n"), 3u);
   EXPECT_EQ(Cache::cache().slideShowSettings->selectedPaintStyle, menu_id::kOil);
   EXPECT_EQ(Cache::cache().slideShowSettings->selectedTransition, menu_id::kPaintTransition);
-  let_go.store(true);
+  hold.letGo();
   ASSERT_TRUE(settle());
 }
 
@@ -661,8 +638,8 @@ TEST_F(SlideShowScreenTest, SaveWritesThePaintingAsANewPngEveryTimeAndBringsTheC
 TEST_F(SlideShowScreenTest, SaveMidPaintingKeepsTheHalfPaintingAndMarksThePicturePainted) {
   Cache::setSlideshowControlsHintVisibility(false);
   Show();
-  holdAtBand(3);
-  ASSERT_TRUE(spinUntil([this] { return held.load(); }));
+  hold.at(3);
+  ASSERT_TRUE(spinUntil([this] { return hold.held(); }));
   controller().userActionInProgress.store(false);
   TapPicture();
   ASSERT_TRUE(screen->controlsShown());
@@ -898,10 +875,11 @@ TEST_F(SlideShowScreenTest, PicturesOfTheScreenMidPainting) {
     engine.bands = 10;
     Show(c.size, false, /*with_navigation=*/true);
     EXPECT_EQ(screen->view().frame(), Rect(0, 0, c.size.width, c.size.height));
-    // The first painting done, then the second one held half way.
+    // The first painting done, then the second one, which the next tick starts, held half way.
     PaintFirstPicture();
-    holdAtBand(6);
-    ASSERT_TRUE(spinUntil([this] { return held.load(); }, 12.0));
+    hold.at(6);
+    controller().onSlideShowTimer();
+    ASSERT_TRUE(spinUntil([this] { return hold.held(); }, 12.0));
     controller().setProgress();
     spinFor(0.4);
     window->display();
@@ -914,7 +892,7 @@ TEST_F(SlideShowScreenTest, PicturesOfTheScreenMidPainting) {
     EXPECT_EQ(screen->view().frame(), Rect(0, 0, c.size.width, c.size.height));
     window->display();
     window->writePng(testing::PanelScreen::outputPath(c.shown_name));
-    let_go.store(true);
+    hold.letGo();
     ASSERT_TRUE(settle());
   }
 }

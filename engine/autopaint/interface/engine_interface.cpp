@@ -20,6 +20,7 @@
 #include "engine/picture/selection/floating_selection.h"
 #include "engine/picture/views/edit_area.h"
 #include "engine/picture/views/view_operations.h"
+#include "engine/readers/images/resolution_units.h"
 #include "platform/core/bundle.h"
 
 static_assert(kLargestPaintingSide == kLargestPictureSide, "the interface's limit is the picture model's");
@@ -160,4 +161,3 @@ void dozovRefreshEntireCanvas() { iFistBrushStroke.store(1, std::memory_order_re
 
 platform::Image dozovGetCanvasImage() { return dozov_CgImageCopy; }
 
-double dpi_to_dpu(double dpi) { return dpi; }

@@ -63,9 +63,6 @@ void dozovRefreshEntireCanvas();
 // The image of the last finished painting, empty before the first.
 platform::Image dozovGetCanvasImage();
 
-// Resolution in dots per unit equals dots per inch.
-double dpi_to_dpu(double dpi);
-
 // One 32-bit word of an RGBA bitmap (bytes R, G, B, A in memory, read little-endian) as the engine pixel
 // 0x00RRGGBB: red into bits 16-23, green 8-15, blue 0-7, mask byte 0 (fully visible).
 constexpr UInt32 rgba_word_to_engine_pixel(UInt32 word) {

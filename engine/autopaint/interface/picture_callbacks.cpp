@@ -6,10 +6,10 @@
 
 #include "engine/autopaint/output/stroke_output.h"
 #include "engine/autopaint/playback/stroke_playback.h"
+#include "engine/brush/clone/clone_control_points.h"
+#include "engine/brush/clone/clone_mapping.h"
 #include "engine/brush/host/host_prefs.h"
 #include "engine/core/engine_globals.h"
-#include "engine/methods/cloning/clone_control_points.h"
-#include "engine/methods/cloning/clone_mapping.h"
 #include "engine/picture/database/row_access.h"
 #include "engine/picture/model/picture_model.h"
 #include "engine/picture/selection/masks.h"

@@ -2,20 +2,20 @@
 
 #include <algorithm>
 
-#include "engine/core/engine_globals.h"
 #include "engine/autopaint/output/stroke_output.h"
+#include "engine/brush/clone/clone_mapping.h"
 #include "engine/brush/definition/brush_definition.h"
 #include "engine/brush/globals/brush_globals.h"
 #include "engine/brush/store/brush_state.h"
 #include "engine/brush/stroke/stroke_driver.h"
 #include "engine/brush/stroke/wells.h"
+#include "engine/core/engine_globals.h"
 #include "engine/foundation/diagnostics/alerts.h"
 #include "engine/foundation/toolbox/tick_count.h"
-#include "engine/media/colour/colour_mixing.h"
-#include "engine/methods/cloning/clone_mapping.h"
 #include "engine/methods/imagehose/structured_clone.h"
 #include "engine/picture/model/picture_model.h"
 #include "engine/picture/pixels/pixel_readers.h"
+#include "engine/picture/raster/colour_mixing.h"
 #include "engine/picture/selection/masks.h"
 
 StrokeRecord current_stroke;

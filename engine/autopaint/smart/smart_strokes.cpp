@@ -9,20 +9,20 @@
 #include <vector>
 
 #include "engine/autopaint/auto_painting.h"
-#include "engine/core/engine_globals.h"
 #include "engine/autopaint/output/stroke_output.h"
 #include "engine/autopaint/playback/stroke_playback.h"
 #include "engine/brush/catalogue/variant_catalogue.h"
+#include "engine/brush/clone/clone_fetch.h"
 #include "engine/brush/definition/brush_definition.h"
 #include "engine/brush/pens/blue_noise_points.h"
 #include "engine/brush/store/brush_state.h"
 #include "engine/brush/stroke/stroke_driver.h"
 #include "engine/brush/stroke/wells.h"
+#include "engine/core/engine_globals.h"
 #include "engine/foundation/diagnostics/alerts.h"
 #include "engine/foundation/diagnostics/progress.h"
 #include "engine/foundation/strings/string_table.h"
 #include "engine/foundation/toolbox/random.h"
-#include "engine/methods/cloning/clone_fetch.h"
 #include "engine/methods/dispatch/method_dispatch.h"
 #include "engine/picture/database/row_access.h"
 #include "engine/picture/model/picture_fill.h"
@@ -501,12 +501,24 @@ int CSmartStrokes::DoStrokes(const SmartPassParams& params, double& progress, bo
         const BrushSavePnt& last = stroke[point_count - 1];
         const double u = last.x / 65536.0 / width;
         const double v = last.y / 65536.0 / height;
+        // From the luminance plane the point's column, row and luminance are taken once for the whole
+        // search, as LoadGradient takes them at each distance.
+        const bool planar = !luminance_plane.empty() && width >= 1 && height >= 1;
+        const int c = planar ? std::clamp(static_cast<int>(width * u), 0, width - 1) : 0;
+        const int y = planar ? std::clamp(static_cast<int>(height * v), 0, height - 1) : 0;
+        const UInt8* row = planar ? luminance_plane.data() + static_cast<size_t>(y) * static_cast<size_t>(width) : nullptr;
+        const int l0 = planar ? row[c] : 0;
         for (int k = 2; k <= kmax; ++k) {
           if (params.give_up && k > kcap) {
             play = false;
             break;
           }
-          if (LoadGradient(u, v, &across, &down, static_cast<SInt16>(k), params.threshold)) break;
+          if (planar) {
+            const int above = luminance_plane[static_cast<size_t>(std::max(y - k, 0)) * static_cast<size_t>(width) + c];
+            if (report_gradient(above - l0, row[std::min(c + k, width - 1)] - l0, params.threshold, &across, &down)) break;
+          } else if (LoadGradient(u, v, &across, &down, static_cast<SInt16>(k), params.threshold)) {
+            break;
+          }
         }
         if (across != 0.0 || down != 0.0) heading = std::atan2(down, across) + kPi / 2.0;
         const double theta = heading + (urand() - 0.5) * kPi * 0.1;

@@ -1,9 +1,13 @@
 #include "engine/autopaint/auto_painting_hooks.h"
+#include "engine/autopaint/startup/brush_engine_startup.h"
 #include "engine/autopaint/startup/engine_startup.h"
+#include "engine/media/common/media_hooks_install.h"
 
 #include <iterator>
 
 #include "engine/autopaint/auto_painting.h"
+#include "engine/autopaint/startup/brush_host.h"
+#include "engine/brush/grain/paper_grain.h"
 #include "engine/brush/host/host_tables.h"
 #include "engine/brush/input/pressure_spooler.h"
 #include "engine/brush/lifecycle/brush_engine_lifecycle.h"
@@ -20,8 +24,7 @@
 #include "engine/foundation/strings/string_substitution.h"
 #include "engine/foundation/toolbox/queue.h"
 #include "engine/foundation/toolbox/random_buffer.h"
-#include "engine/media/colour/colour_mixing.h"
-#include "engine/methods/grain/paper_grain.h"
+#include "engine/media/colour/colormix_tables.h"
 #include "engine/panels/brush_hooks.h"
 #include "engine/panels/layers_palette.h"
 #include "engine/panels/mosaic_table.h"
@@ -172,6 +175,7 @@ int autotinvolomain(int, const char**) {
 
 void main_init1() {
   install_auto_painting_hooks();
+  install_media_hooks();
   Monitors::instance()->recalculate();
   set_up_window_structure_size();
   if (!setup_transfer_tables()) error("Error creating global allocation tables.");

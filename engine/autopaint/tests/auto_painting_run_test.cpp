@@ -9,19 +9,20 @@
 #include "engine/autopaint/auto_painting_run.h"
 #include "engine/autopaint/playback/template_strokes.h"
 #include "engine/autopaint/smart/smart_strokes.h"
+#include "engine/autopaint/startup/brush_host.h"
 #include "engine/autopaint/tests/auto_painting_state.h"
 #include "engine/autopaint/tests/output_fixture.h"
 #include "engine/brush/host/host_tables.h"
 #include "engine/brush/pens/pen_cache.h"
 #include "engine/brush/pens/round_brush.h"
-#include "engine/brush/walk/store_contexts.h"
-#include "platform/core/bundle.h"
-#include "platform/graphics/image_codec.h"
 #include "engine/brush/stroke/stroke_driver.h"
+#include "engine/brush/walk/store_contexts.h"
 #include "engine/foundation/toolbox/random.h"
 #include "engine/foundation/toolbox/tick_count.h"
 #include "engine/picture/display/draw_picture.h"
 #include "engine/picture/model/picture_model.h"
+#include "platform/core/bundle.h"
+#include "platform/graphics/image_codec.h"
 
 namespace {
 
@@ -219,11 +220,18 @@ struct Recorder {
   static inline std::vector<BrushSavePnt> lasts;
   static inline int points = 0;
   static inline std::atomic<int> strokes{0};
+  // When set, the stroke of that number waits until another thread has raised the stop flag, so a stop
+  // from outside lands at the same place however fast the painting runs.
+  static inline int hold_for_stop_at = -1;
   static void First(BrushSavePnt* p, StrokeParams&, StructuredCloneParams&, bool) {
     firsts.push_back(*p);
     lasts.push_back(*p);
     ++points;
-    ++strokes;
+    if (++strokes == hold_for_stop_at) {
+      const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+      while (!dozov_StopPlayback && std::chrono::steady_clock::now() < limit)
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
   }
   static void Next(BrushSavePnt* p, StrokeParams&, StructuredCloneParams&, bool) {
     lasts.back() = *p;
@@ -245,6 +253,7 @@ class PlayRun : public OutputTest {
     Recorder::firsts.clear();
     Recorder::lasts.clear();
     Recorder::points = 0;
+    Recorder::hold_for_stop_at = -1;
     Recorder::strokes = 0;
     PutPhoto();
     c->loaded = 1;  // as the interface marks a canvas built from an image
@@ -339,6 +348,7 @@ TEST_F(PlayRun, StrokesRunAlongTheLinesOfEqualBrightness) {
 
 TEST_F(PlayRun, AStopFromAnotherThreadEndsThePainting) {
   g_CurrentAutoPaintingStyle = static_cast<short>(1);
+  Recorder::hold_for_stop_at = 200;
   std::thread stopper([] {
     while (Recorder::strokes < 200) std::this_thread::sleep_for(std::chrono::microseconds(200));
     dozov_StopPlayback = 1;
@@ -351,6 +361,7 @@ TEST_F(PlayRun, AStopFromAnotherThreadEndsThePainting) {
   EXPECT_TRUE(gAutopaintingPlaying);          // a stopped run skips its end state
   EXPECT_LT(seconds, 30.0);
   dozov_StopPlayback = 0;
+  Recorder::hold_for_stop_at = -1;
 }
 
 TEST_F(PlayRun, WithARoundCloningBrushThePaintingShowsThePhotograph) {

@@ -8,17 +8,19 @@
 
 #include "engine/autopaint/output/stroke_output.h"
 #include "engine/autopaint/playback/stroke_playback.h"
+#include "engine/autopaint/startup/brush_engine_startup.h"
+#include "engine/autopaint/startup/brush_host.h"
 #include "engine/brush/catalogue/variant_catalogue.h"
 #include "engine/brush/definition/brush_definition.h"
+#include "engine/brush/grain/paper_grain.h"
 #include "engine/brush/host/host_tables.h"
 #include "engine/brush/host/host_variables.h"
-#include "engine/media/colour/colour_mixing.h"
-#include "engine/media/digital_watercolour/digital_wet.h"
 #include "engine/brush/lifecycle/brush_engine_lifecycle.h"
 #include "engine/brush/pens/pen_cache.h"
 #include "engine/brush/store/brush_state.h"
 #include "engine/brush/stroke/stroke_driver.h"
-#include "engine/methods/grain/paper_grain.h"
+#include "engine/media/digital_watercolour/digital_wet.h"
+#include "engine/picture/raster/colour_mixing.h"
 #include "engine/picture/tests/view_fixture.h"
 
 namespace {

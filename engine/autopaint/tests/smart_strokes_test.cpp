@@ -10,6 +10,7 @@
 
 #include "engine/autopaint/auto_painting_run.h"
 #include "engine/autopaint/smart/smart_strokes.h"
+#include "engine/autopaint/startup/brush_host.h"
 #include "engine/autopaint/tests/auto_painting_state.h"
 #include "engine/autopaint/tests/output_fixture.h"
 #include "engine/brush/host/host_tables.h"

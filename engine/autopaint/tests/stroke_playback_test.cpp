@@ -7,10 +7,10 @@
 #include "engine/autopaint/tests/output_fixture.h"
 #include "engine/brush/globals/brush_globals.h"
 #include "engine/brush/stroke/stroke_driver.h"
-#include "engine/media/colour/colour_mixing.h"
 #include "engine/methods/imagehose/structured_clone.h"
 #include "engine/picture/database/row_access.h"
 #include "engine/picture/pixels/pixel_readers.h"
+#include "engine/picture/raster/colour_mixing.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <fstream>
 #include <iterator>
 
-#include "engine/core/app_callbacks.h"
 #include "engine/brush/catalogue/captured_dabs.h"
+#include "engine/brush/clone/clone_control_points.h"
 #include "engine/brush/definition/brush_definition.h"
 #include "engine/brush/definition/category_data.h"
 #include "engine/brush/globals/brush_globals.h"
@@ -17,13 +17,13 @@
 #include "engine/brush/pens/pen_cache.h"
 #include "engine/brush/pens/pen_picture.h"
 #include "engine/brush/selectors/brush_selectors.h"
+#include "engine/core/app_callbacks.h"
 #include "engine/foundation/databinding/static_sources.h"
 #include "engine/foundation/diagnostics/alerts.h"
-#include "engine/panels/brush_hooks.h"
 #include "engine/foundation/services/features.h"
 #include "engine/foundation/strings/string_substitution.h"
 #include "engine/foundation/strings/string_table.h"
-#include "engine/methods/cloning/clone_control_points.h"
+#include "engine/panels/brush_hooks.h"
 #include "platform/core/bundle.h"
 
 char const brush_library_name[] = "Tinvolo Brushes";

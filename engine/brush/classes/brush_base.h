@@ -7,7 +7,7 @@
 #pragma once
 
 #include "engine/brush/classes/brush_types.h"
-#include "engine/brush/globals/pixel.h"
+#include "engine/foundation/colour/pixel.h"
 #include "engine/foundation/toolbox/engine_rect.h"
 #include "engine/foundation/types.h"
 
@@ -119,13 +119,6 @@ struct CBrushGlobals {
   CRandom* random = nullptr;
   CBrush* current_brush = nullptr;  // null until a computed brush is chosen
 };
-
-// Makes the globals and the 22 brush objects, one per row of brush_types.h, each of its row's class.
-// Refused (nothing made) while fBrushGlobals or fBrushes is set.
-void CBrushInit();
-// The clean-up's part: deletes the 22 objects, the table and the globals and clears fBrushes and
-// fBrushGlobals, so that the next CBrushInit makes them anew.
-void CBrushFree();
 
 // Pixel mixing of the brush classes; the amount is 16.16 (65536: all of the source).
 // Colour: each of R, G, B moves toward the source by ((s - d) x amount + 32768) >> 16. Painting into a

@@ -4,6 +4,10 @@
 
 #include <cstdint>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "engine/foundation/types.h"
 
 // Each of R, G, B of the destination moved toward the source by ((s - d) x amount + 32768) >> 16 (amount
@@ -18,3 +22,41 @@ inline UInt32 NewBrushMixColour(UInt32 source, UInt32 destination, SInt32 amount
   }
   return out;
 }
+
+// NewBrushMixColour for one source colour over many pixels: the three channels are mixed together in SSE2
+// lanes where the amount is 0..65535 (every partial coverage x 257), by the scalar rule otherwise. Bit for
+// bit the same as NewBrushMixColour.
+class BrushColourMixer {
+ public:
+  explicit BrushColourMixer(UInt32 source) : source_(source) {
+#if defined(__SSE2__)
+    source16_ = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(source)), _mm_setzero_si128());
+#endif
+  }
+
+  UInt32 Mix(UInt32 destination, SInt32 amount) const {
+#if defined(__SSE2__)
+    if (static_cast<UInt32>(amount) <= 0xFFFFu) {
+      // (s - d) x amount as (s - d) x (amount - 32768) + (s - d) x 32767 + (s - d): the two products are
+      // one signed 16-bit multiply-add, exact in 32 bits.
+      const __m128i zero = _mm_setzero_si128();
+      const __m128i d16 = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(destination)), zero);
+      const __m128i diff16 = _mm_sub_epi16(source16_, d16);
+      const __m128i pairs = _mm_unpacklo_epi16(diff16, diff16);
+      const __m128i factors = _mm_set1_epi32(static_cast<int>((32767u << 16) | ((static_cast<UInt32>(amount) - 32768u) & 0xFFFFu)));
+      __m128i v = _mm_add_epi32(_mm_madd_epi16(pairs, factors), _mm_srai_epi32(pairs, 16));
+      v = _mm_srai_epi32(_mm_add_epi32(v, _mm_set1_epi32(32768)), 16);
+      v = _mm_add_epi32(v, _mm_unpacklo_epi16(d16, zero));
+      const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(v, v), zero);
+      return (static_cast<UInt32>(_mm_cvtsi128_si32(bytes)) & 0x00FFFFFFu) | (destination & 0xFF000000u);
+    }
+#endif
+    return NewBrushMixColour(source_, destination, amount);
+  }
+
+ private:
+  UInt32 source_;
+#if defined(__SSE2__)
+  __m128i source16_;
+#endif
+};

@@ -10,10 +10,10 @@
 #include "engine/brush/definition/brush_definition.h"
 #include "engine/brush/host/host_tables.h"
 #include "engine/brush/store/brush_state.h"
-#include "engine/media/colour/colour_mixing.h"
-#include "engine/media/colour/double_to_fixed.h"
-#include "engine/methods/pixel/transparency_codec.h"
+#include "engine/foundation/colour/double_to_fixed.h"
+#include "engine/foundation/colour/transparency_codec.h"
 #include "engine/picture/model/picture_model.h"
+#include "engine/picture/raster/colour_mixing.h"
 #include "engine/picture/selection/masks.h"
 
 namespace {

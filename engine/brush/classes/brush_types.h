@@ -5,7 +5,7 @@
 //
 // A row is X(code, dab type, class, shape, medium). Codes run 0, 1, 2, ... in row order (the index into
 // fBrushes); every computed dab type has exactly one row. The class is named only; the brush-class factory
-// (brush_base.cpp) expands it with the classes' headers.
+// (engine/brushes/brush_factory.cpp) expands it with the classes' headers.
 #pragma once
 
 #include <array>

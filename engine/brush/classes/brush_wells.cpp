@@ -6,15 +6,15 @@
 #include <cmath>
 #include <numbers>
 
+#include "engine/brush/clone/clone_mapping.h"
 #include "engine/brush/definition/brush_definition.h"
 #include "engine/brush/host/host_tables.h"
 #include "engine/brush/store/brush_state.h"
 #include "engine/brush/stroke/animator_fraction.h"
 #include "engine/brush/stroke/stroke_driver.h"
-#include "engine/media/colour/colour_mixing.h"
-#include "engine/methods/cloning/clone_mapping.h"
-#include "engine/methods/pixel/transparency_codec.h"
+#include "engine/foundation/colour/transparency_codec.h"
 #include "engine/picture/model/picture_model.h"
+#include "engine/picture/raster/colour_mixing.h"
 #include "engine/picture/selection/masks.h"
 
 namespace {

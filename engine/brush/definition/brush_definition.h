@@ -51,49 +51,97 @@ enum BrushDabType : SInt32 {
   kDabDigitalOilTool = 26,
 };
 
-// "pen-type": the pixel method. Code 5 has no name; plug-in methods are 100 to 200.
+// "pen-type": the pixel method; plug-in methods are 100 to 200. This list is the only place that says which
+// procedures each pen type installs (set_pen_type, engine/methods/dispatch/method_dispatch.cpp, expands it
+// with the methods' headers; the enum below is generated from it). A row is
+// X(code, name, colour procedures, mask procedures): the procedures painting into the picture's pixels and
+// those painting into a selected mask, each an installer of method_dispatch.cpp:
+//   plain<store, tile, method>       the three procedures as they are;
+//   grain<tile, method>              the grain store (the directional-grain store while the host's switch is on);
+//   grain_or_well<grain, well>       grain<grain_tile, grain>, or the well's clone method over the pixel well;
+//   cloning<store, tile, method>     plain, then the clone type's warp procedure;
+//   colorize<installer>              the installer, then the colorize table rebuilt;
+//   flat_or_well, eraser, drop, clone_drop, nothing: the rows' own rules (see there).
+// Code 5 has no name in brush files; it is the grain version of pen opacity.
+#define TINVOLO_PEN_TYPES(X)                                                                                        \
+  X(1, FlatOverwrite, flat_or_well, (plain<pen_mask_store, regular_mask_tile, flat_mask_overwrite>))                \
+  X(2, Opacity, (plain<pen_store, regular_tile, pen_opacity>), (plain<pen_mask_store, regular_mask_tile, pen_mask>)) \
+  X(3, Subtractive, (plain<pen_store, regular_tile, pen_subtractive>),                                              \
+    (plain<pen_mask_store, regular_mask_tile, pen_subtractive_mask>))                                               \
+  X(4, GrainFlatOpacity, (grain<grain_tile, grain_flat_opacity>),                                                   \
+    (plain<pen_mask_store, grain_mask_tile, grain_pen_opacity_mask>))                                               \
+  X(5, GrainPenOpacity, (grain_or_well<grain_pen_opacity, grain_clone_opacity>),                                    \
+    (plain<pen_mask_store, grain_mask_tile, grain_pen_opacity_mask>))                                               \
+  X(6, GrainPenSubtractive, (grain<grain_tile, grain_pen_subtractive>),                                             \
+    (plain<pen_mask_store, grain_mask_tile, grain_pen_subtractive_mask>))                                           \
+  X(7, GrainThresholdOverwrite, (grain<grain_tile, grain_threshold_overwrite>),                                     \
+    (plain<pen_mask_store, grain_mask_tile, grain_threshold_overwrite_mask>))                                       \
+  X(8, GrainBandpassOpacity, (grain_or_well<grain_bandpass_opacity, grain_clone_bandpass_opacity>),                 \
+    (plain<pen_mask_store, grain_mask_tile, grain_bandpass_opacity_mask>))                                          \
+  X(9, GrainBandpassSubtractive, (grain<grain_tile, grain_bandpass_subtractive>),                                   \
+    (plain<pen_mask_store, grain_mask_tile, grain_bandpass_subtractive_mask>))                                      \
+  X(10, BandpassSubtractive, (plain<pen_store, regular_tile, bandpass_subtractive>),                                \
+    (plain<pen_mask_store, regular_mask_tile, bandpass_subtractive_mask>))                                          \
+  X(11, CloneOpacity, (cloning<clone_store, regular_clone_tile, clone_pen_opacity>),                                \
+    (plain<pen_mask_store, regular_mask_tile, pen_mask>))                                                           \
+  X(12, GrainCloneOpacity, (cloning<clone_store, grain_clone_tile, grain_clone_opacity>),                           \
+    (plain<pen_mask_store, grain_mask_tile, grain_bandpass_opacity_mask>))                                          \
+  X(13, CloneFlatOverwrite, (cloning<clone_store, regular_clone_tile, clone_flat_overwrite>),                       \
+    (plain<pen_mask_store, regular_mask_tile, flat_mask_overwrite>))                                                \
+  X(14, GrainCloneBandpassOpacity, (cloning<clone_store, grain_clone_tile, grain_clone_bandpass_opacity>),          \
+    (plain<pen_mask_store, grain_mask_tile, grain_bandpass_opacity_mask>))                                          \
+  X(15, Eraser, eraser, (plain<pen_mask_store, regular_mask_tile, mask_eraser>))                                    \
+  X(16, MaskColorize, (colorize<plain<pen_store, regular_tile, mask_colorize>>),                                    \
+    (plain<pen_mask_store, regular_mask_tile, pen_mask>))                                                           \
+  X(17, Drop, drop, (plain<pen_mask_store, regular_mask_tile, pen_mask>))                                           \
+  X(18, CloneDrop, clone_drop, (plain<pen_mask_store, regular_mask_tile, pen_mask>))                                \
+  X(19, RemoveDensity, (plain<pen_store, regular_tile, pen_remove_density>),                                        \
+    (plain<pen_mask_store, regular_mask_tile, pen_mask>))                                                           \
+  X(20, IncreaseDensity, (plain<pen_store, regular_tile, pen_increase_density>),                                    \
+    (plain<pen_mask_store, regular_mask_tile, pen_mask>))                                                           \
+  X(21, GrainThresholdSubtractive, (grain<grain_tile, grain_threshold_subtractive>),                                \
+    (plain<pen_mask_store, grain_mask_tile, grain_threshold_subtractive_mask>))                                     \
+  X(22, GrainWetSubtractive, (plain<wet_store, grain_wet_tile, grain_wet_subtractive>),                             \
+    (plain<wet_store, grain_wet_tile, vector_nop>))                                                                 \
+  X(23, WetRemoveDensity, (plain<wet_store, grain_wet_tile, wet_remove_density>),                                   \
+    (plain<wet_store, grain_wet_tile, vector_nop>))                                                                 \
+  X(24, WetDiffuseSubtractive, (plain<wet_store, grain_wet_tile, wet_subtractive>),                                 \
+    (plain<wet_store, grain_wet_tile, vector_nop>))                                                                 \
+  X(25, GrainDrop, drop, (plain<pen_mask_store, regular_mask_tile, pen_mask>))                                      \
+  X(26, HardDrop, drop, (plain<pen_mask_store, regular_mask_tile, pen_mask>))                                       \
+  X(27, HardGrainDrop, drop, (plain<pen_mask_store, regular_mask_tile, pen_mask>))                                  \
+  X(28, Frisket, (plain<pen_mask_store, regular_mask_tile, pen_mask>),                                              \
+    (plain<pen_mask_store, regular_mask_tile, pen_mask>))                                                           \
+  X(29, FlatFrisket, (plain<pen_mask_store, regular_mask_tile, flat_mask_overwrite>),                               \
+    (plain<pen_mask_store, regular_mask_tile, flat_mask_overwrite>))                                                \
+  X(30, GrainBandpassOpacityMask, (plain<pen_mask_store, grain_mask_tile, grain_bandpass_opacity_mask>),            \
+    (plain<pen_mask_store, grain_mask_tile, grain_bandpass_opacity_mask>))                                          \
+  X(31, GrainThresholdOverwriteMask, (plain<pen_mask_store, grain_mask_tile, grain_threshold_overwrite_mask>),      \
+    (plain<pen_mask_store, grain_mask_tile, grain_threshold_overwrite_mask>))                                       \
+  X(32, GrainPenOpacityMask, (plain<pen_mask_store, grain_mask_tile, grain_pen_opacity_mask>),                      \
+    (plain<pen_mask_store, grain_mask_tile, grain_pen_opacity_mask>))                                               \
+  X(33, Linoleum, (plain<pen_mask_store, regular_mask_tile, pen_zbuf_mask>),                                        \
+    (plain<pen_mask_store, regular_mask_tile, pen_zbuf_mask>))                                                      \
+  X(34, GrainColorize, (colorize<grain<grain_tile, grain_colorize>>),                                              \
+    (plain<pen_mask_store, regular_mask_tile, pen_mask>))                                                           \
+  X(35, GrainDigitalWetSubtractive, (plain<digital_wet_store, grain_digital_wet_tile, grain_digital_wet_subtractive>), \
+    (plain<pen_store, grain_tile, vector_nop>))                                                                     \
+  X(36, DigitalWetRemoveDensity, (plain<digital_wet_store, grain_digital_wet_tile, digital_wet_remove_density>),    \
+    (plain<pen_store, grain_tile, vector_nop>))                                                                     \
+  X(37, DigitalWetDiffuseSubtractive,                                                                               \
+    (plain<digital_wet_store, grain_digital_wet_tile, digital_wet_diffuse_subtractive>),                           \
+    (plain<pen_store, grain_tile, vector_nop>))                                                                     \
+  X(38, GrainMarkerSubtractive, (plain<digital_wet_store, grain_digital_wet_tile, grain_digital_wet_subtractive>),  \
+    nothing)                                                                                                        \
+  X(39, GrainMarkerOpacity, (plain<digital_wet_store, grain_digital_wet_tile, grain_marker_opacity>), nothing)
+
+#define TINVOLO_PEN_TYPE_ENUM(code, name, colour, mask) kPen##name = code,
 enum BrushPenType : SInt16 {
-  kPenFlatOverwrite = 1,
-  kPenOpacity = 2,
-  kPenSubtractive = 3,
-  kPenGrainFlatOpacity = 4,
-  kPenGrainPenSubtractive = 6,
-  kPenGrainThresholdOverwrite = 7,
-  kPenGrainBandpassOpacity = 8,
-  kPenGrainBandpassSubtractive = 9,
-  kPenBandpassSubtractive = 10,
-  kPenCloneOpacity = 11,
-  kPenGrainCloneOpacity = 12,
-  kPenCloneFlatOverwrite = 13,
-  kPenGrainCloneBandpassOpacity = 14,
-  kPenEraser = 15,
-  kPenMaskColorize = 16,
-  kPenDrop = 17,
-  kPenCloneDrop = 18,
-  kPenRemoveDensity = 19,
-  kPenIncreaseDensity = 20,
-  kPenGrainThresholdSubtractive = 21,
-  kPenGrainWetSubtractive = 22,
-  kPenWetRemoveDensity = 23,
-  kPenWetDiffuseSubtractive = 24,
-  kPenGrainDrop = 25,
-  kPenHardDrop = 26,
-  kPenHardGrainDrop = 27,
-  kPenFrisket = 28,
-  kPenFlatFrisket = 29,
-  kPenGrainBandpassOpacityMask = 30,
-  kPenGrainThresholdOverwriteMask = 31,
-  kPenGrainPenOpacityMask = 32,
-  kPenLinoleum = 33,
-  kPenGrainColorize = 34,
-  kPenGrainDigitalWetSubtractive = 35,
-  kPenDigitalWetRemoveDensity = 36,
-  kPenDigitalWetDiffuseSubtractive = 37,
-  kPenGrainMarkerSubtractive = 38,
-  kPenGrainMarkerOpacity = 39,
+  TINVOLO_PEN_TYPES(TINVOLO_PEN_TYPE_ENUM)
   kPenFirstPlugin = 100,
   kPenLastPlugin = 200,
 };
+#undef TINVOLO_PEN_TYPE_ENUM
 
 // "stroke-type". Plug-in stroke types are 10 to 110.
 enum BrushStrokeType : SInt16 {

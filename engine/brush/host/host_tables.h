@@ -1,5 +1,6 @@
 // The brush engine's only way to its host: a table of host-variable addresses and a table of host
-// functions, filled by the host once per painting (InitBrushEngine) and copied by the engine (BEInit).
+// functions, filled by the host once per painting (InitBrushEngine, engine/autopaint/startup/brush_host.h) and copied by
+// the engine (BEInit).
 //
 // Members are in slot order and carry their slot number, so code that speaks of "context slot N" or
 // "function slot N" finds its member at once. The engine reads and writes a host variable only through
@@ -201,7 +202,3 @@ extern TinvoloGlobalFunctions glbFunc;
 
 // Engine side: copies both tables whole and sets pBSR from context slot 63.
 void BEInit(TinvoloGlobalContext& context, TinvoloGlobalFunctions& functions);
-
-// Host side: fills every slot of both tables from the host's variables and functions and hands them to
-// BEInit. Run once per painting, before any other brush-engine operation.
-void InitBrushEngine();

@@ -4,16 +4,12 @@
 // the procedure slots of the dab output and the brush-class state. Each is named as the host knows it.
 #pragma once
 
-#include "engine/foundation/toolbox/toolbox_rect.h"
-#include "engine/foundation/types.h"
-#include "engine/autopaint/output/stroke_output.h"
-#include "engine/autopaint/playback/stroke_playback.h"
 #include "engine/brush/host/host_prefs.h"
 #include "engine/brush/pens/pen_picture.h"
+#include "engine/brush/store/dab_procs.h"
 #include "engine/brush/stroke/stroke_driver.h"
-#include "engine/methods/cloning/clone_control_points.h"
-#include "engine/methods/dispatch/dab_procs.h"
-#include "engine/methods/grain/paper_grain.h"
+#include "engine/foundation/toolbox/toolbox_rect.h"
+#include "engine/foundation/types.h"
 
 struct pen_header;
 class picture;

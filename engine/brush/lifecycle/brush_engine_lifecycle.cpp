@@ -2,21 +2,13 @@
 
 #include <new>
 
-#include "engine/autopaint/output/stroke_output.h"
 #include "engine/brush/catalogue/variant_catalogue.h"
-#include "engine/brush/classes/brush_base.h"
 #include "engine/brush/definition/brush_definition.h"
 #include "engine/brush/globals/brush_globals.h"
 #include "engine/brush/host/host_tables.h"
-#include "engine/brush/pens/bristles.h"
-#include "engine/brush/pens/blue_noise_set.h"
 #include "engine/brush/walk/store_contexts.h"
 #include "engine/foundation/toolbox/engine_threads.h"
 #include "engine/foundation/toolbox/toolbox_memory.h"
-#include "engine/media/deformable/deformable_weights.h"
-#include "engine/methods/dispatch/method_dispatch.h"
-#include "engine/methods/pixel/eraser_colorize_methods.h"
-#include "engine/picture/compositing/raster_interface.h"
 #include "engine/picture/database/rip_memory.h"
 
 IRIP* rip = nullptr;
@@ -38,41 +30,6 @@ namespace {
 constexpr SInt16 kAlertOutOfMemory = 11;
 }  // namespace
 
-bool BrushEngine_brush_init(IRIP& raster) {
-  rip = &raster;
-  if (!init_bristles()) return false;
-  if (!install_speckle_fpu()) return false;
-  CBrushInit();
-  forget_captured_dab_blocks();
-  BrushDefinition& d = engine_bdef();
-  d.version_number = 0;
-  d.variant_name[0] = 0;
-  d.dab_type = 0;
-  d.dab_flags = 0;
-  d.brush_source = 0;
-  d.stroke_type = 0;
-  d.pen_type = 0;
-  d.behavior_flags = 0;
-  d.pen_control_flags = 0;
-  d.radius = 4.0f;
-  d.min_radius_fraction = 1.0f;
-  d.radius_log = 1.01f;
-  d.thinness = 1.0f;
-  set_pen_type();
-  InitDeformableMediaWeights();
-  allocate_store_contexts();
-  return true;
-}
-
-void BrushEngine_brush_terminate() { dispose_store_contexts(); }
-
-bool brush_init() {
-  IRIP* raster = RIP_instance();
-  if (raster == nullptr || !BrushEngine_brush_init(*raster)) return false;
-  return init_stroke();
-}
-
-void brush_terminate() { BrushEngine_brush_terminate(); }
 
 namespace {
 
@@ -147,16 +104,6 @@ bool allocate_brush_buffers() {
   return false;
 }
 
-void brush_color_change() {
-  const BrushDefinition& d = engine_bdef();
-  if (d.pen_type == kPenMaskColorize || d.pen_type == kPenGrainColorize) build_mask_table();
-  CBrushGlobals* globals = *glbTinvolo.fBrushGlobals;
-  if (globals != nullptr) {
-    globals->color.Put(*glbTinvolo.fore_rgb_color);
-    if (d.is_computed_brush() && globals->current_brush != nullptr) globals->current_brush->SetUp();
-  }
-  glbFunc.color_change_done();
-}
 
 bool brush_is_subtractive() {
   const BrushDefinition& d = engine_bdef();

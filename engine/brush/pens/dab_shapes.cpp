@@ -2,11 +2,11 @@
 
 #include "engine/brush/definition/brush_definition.h"
 #include "engine/brush/pens/pen_cache.h"
+#include "engine/brush/pens/pen_picture.h"
 #include "engine/foundation/toolbox/fast_roots.h"
 #include "engine/foundation/toolbox/numeric_conversion.h"
 #include "engine/foundation/toolbox/rounding.h"
 #include "engine/foundation/toolbox/toolbox_memory.h"
-#include "engine/methods/pixel/transparency_codec.h"
 #include "engine/picture/database/rip_memory.h"
 
 #include <algorithm>

@@ -1,11 +1,11 @@
 // The pen cache: allocation, filling and disposal of the phase pens, and the build of the whole cache.
 #include "engine/brush/pens/pen_cache.h"
 
+#include "engine/brush/clone/clone_control_points.h"
 #include "engine/brush/lifecycle/brush_engine_lifecycle.h"
-#include "engine/core/engine_globals.h"
-#include "engine/methods/cloning/clone_control_points.h"
 #include "engine/brush/pens/bristle_dab.h"
 #include "engine/brush/pens/dab_shapes.h"
+#include "engine/core/engine_globals.h"
 #include "engine/foundation/diagnostics/alerts.h"
 #include "engine/foundation/diagnostics/progress.h"
 #include "engine/foundation/strings/kd_string.h"

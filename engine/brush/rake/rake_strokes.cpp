@@ -1,5 +1,6 @@
 #include "engine/brush/rake/rake_strokes.h"
 
+#include "engine/brush/clone/clone_mapping.h"
 #include "engine/brush/definition/brush_definition.h"
 #include "engine/brush/globals/brush_globals.h"
 #include "engine/brush/host/host_tables.h"
@@ -13,10 +14,9 @@
 #include "engine/brush/stroke/wells.h"
 #include "engine/foundation/toolbox/fixed_math.h"
 #include "engine/foundation/toolbox/toolbox_memory.h"
-#include "engine/media/colour/colour_mixing.h"
-#include "engine/methods/cloning/clone_mapping.h"
 #include "engine/picture/model/picture_model.h"
 #include "engine/picture/pixels/pixel_readers.h"
+#include "engine/picture/raster/colour_mixing.h"
 
 #include <algorithm>
 #include <cmath>

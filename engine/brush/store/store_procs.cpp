@@ -4,17 +4,17 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "engine/core/engine_globals.h"
+#include "engine/brush/clone/clone_fetch.h"
+#include "engine/brush/clone/clone_mapping.h"
 #include "engine/brush/definition/brush_definition.h"
+#include "engine/brush/grain/paper_grain.h"
 #include "engine/brush/host/host_tables.h"
 #include "engine/brush/lifecycle/brush_engine_lifecycle.h"
 #include "engine/brush/pens/pen_cache.h"
 #include "engine/brush/stroke/stroke_driver.h"
 #include "engine/brush/stroke/wells.h"
+#include "engine/core/engine_globals.h"
 #include "engine/foundation/toolbox/random.h"
-#include "engine/methods/cloning/clone_fetch.h"
-#include "engine/methods/cloning/clone_mapping.h"
-#include "engine/methods/grain/paper_grain.h"
 #include "engine/picture/database/picture_database.h"
 #include "engine/picture/model/picture_model.h"
 

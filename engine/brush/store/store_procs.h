@@ -8,8 +8,8 @@
 // rectangle touch (1), the grain rows (58) and the undo tile save (60).
 #pragma once
 
+#include "engine/brush/store/dab_procs.h"
 #include "engine/brush/walk/tile_walk.h"
-#include "engine/methods/dispatch/dab_procs.h"
 
 void pen_store(pen_header* pen, Point point, SInt32* position, picture* target, BrushStateRec* state);
 void clone_store(pen_header* pen, Point point, SInt32* position, picture* target, BrushStateRec* state);

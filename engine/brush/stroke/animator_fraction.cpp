@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/brush/clone/clone_mapping.h"
 #include "engine/brush/definition/brush_definition.h"
 #include "engine/brush/globals/brush_globals.h"
 #include "engine/brush/host/host_tables.h"
@@ -10,7 +11,6 @@
 #include "engine/brush/stroke/stroke_fixed.h"
 #include "engine/foundation/toolbox/fixed_math.h"
 #include "engine/foundation/toolbox/random.h"
-#include "engine/methods/cloning/clone_mapping.h"
 #include "engine/picture/model/picture_model.h"
 
 Fixed last_velocity = kFixedOne;

@@ -5,12 +5,12 @@
 #include "engine/brush/definition/brush_definition.h"
 #include "engine/brush/host/host_tables.h"
 #include "engine/brush/pens/pen_cache.h"
+#include "engine/brush/store/dab_procs.h"
 #include "engine/brush/stroke/colour_modifiers.h"
 #include "engine/brush/stroke/stroke_driver.h"
 #include "engine/brush/stroke/wells.h"
 #include "engine/brush/walk/tile_walk.h"
 #include "engine/media/deformable/deformable_bitmap_brush.h"
-#include "engine/methods/dispatch/dab_procs.h"
 #include "engine/methods/imagehose/structured_clone.h"
 #include "engine/picture/model/picture_model.h"
 

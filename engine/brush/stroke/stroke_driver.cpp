@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/brush/classes/brush_base.h"
+#include "engine/brush/clone/clone_fetch.h"
 #include "engine/brush/definition/brush_definition.h"
 #include "engine/brush/globals/brush_globals.h"
 #include "engine/brush/host/host_tables.h"
@@ -18,11 +19,10 @@
 #include "engine/brush/walk/tile_walk.h"
 #include "engine/foundation/toolbox/fixed_math.h"
 #include "engine/foundation/toolbox/tick_count.h"
-#include "engine/media/colour/colour_mixing.h"
 #include "engine/media/digital_watercolour/digital_wet.h"
-#include "engine/methods/cloning/clone_fetch.h"
 #include "engine/methods/imagehose/structured_clone.h"
 #include "engine/picture/model/picture_model.h"
+#include "engine/picture/raster/colour_mixing.h"
 #include "engine/picture/selection/masks.h"
 
 SInt32 stroke_direc = 0;

@@ -4,33 +4,32 @@
 #include <new>
 #include <vector>
 
+#include "engine/brush/catalogue/methods_category.h"
+#include "engine/brush/clone/clone_control_points.h"
+#include "engine/brush/clone/clone_fetch.h"
+#include "engine/brush/clone/clone_mapping.h"
 #include "engine/brush/definition/brush_definition.h"
 #include "engine/brush/globals/brush_globals.h"
-#include "engine/core/engine_globals.h"
-#include "engine/autopaint/interface/picture_callbacks.h"
-#include "engine/brush/catalogue/methods_category.h"
 #include "engine/brush/host/host_tables.h"
 #include "engine/brush/lifecycle/brush_engine_lifecycle.h"
 #include "engine/brush/pens/pen_cache.h"
+#include "engine/brush/store/dab_procs.h"
 #include "engine/brush/store/store_procs.h"
 #include "engine/brush/stroke/animator_fraction.h"
 #include "engine/brush/stroke/stroke_driver.h"
 #include "engine/brush/walk/tile_walk.h"
+#include "engine/core/engine_globals.h"
+#include "engine/foundation/colour/transparency_codec.h"
 #include "engine/foundation/diagnostics/alerts.h"
 #include "engine/foundation/toolbox/word_fill.h"
-#include "engine/media/colour/colour_mixing.h"
 #include "engine/media/digital_watercolour/digital_wet.h"
 #include "engine/media/impasto/depth_wells.h"
-#include "engine/methods/cloning/clone_fetch.h"
-#include "engine/methods/cloning/clone_control_points.h"
-#include "engine/methods/cloning/clone_mapping.h"
-#include "engine/methods/dispatch/dab_procs.h"
-#include "engine/methods/pixel/transparency_codec.h"
 #include "engine/picture/compositing/layer_compositing.h"
 #include "engine/picture/compositing/raster_interface.h"
 #include "engine/picture/database/row_access.h"
 #include "engine/picture/model/picture_model.h"
 #include "engine/picture/pixels/pixel_readers.h"
+#include "engine/picture/raster/colour_mixing.h"
 #include "engine/picture/selection/masks.h"
 
 UInt32 pickup_color = 0;
@@ -317,7 +316,7 @@ void buffer_preproc(Point pt, pen_header* pen, UInt32* well, UInt32* well2, Rect
   if (pic == nullptr) return;
   const Rect rect = pen_rect_at(pen, pt);
   SInt16 rows = 0, cols = 0;
-  if (fdcGetPictureSize(pic, &rows, &cols) != 0) return;
+  if (glbFunc.fdcGetPictureSize(pic, &rows, &cols) != 0) return;
 
   const bool cloning = get_methods_category() == kMethodsCategoryCloning;
   picture* source = pic;

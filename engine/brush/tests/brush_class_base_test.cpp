@@ -4,12 +4,15 @@
 #include "engine/brush/tests/inert_brush.h"
 
 #include "engine/brush/classes/brush_base.h"
+#include "engine/brush/classes/brush_colour_mix.h"
 #include "engine/brush/host/host_variables.h"
 #include "engine/brush/stroke/stroke_driver.h"
 #include "engine/picture/model/picture_model.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -54,6 +57,40 @@ TEST_F(BrushClassTest, DepthMixRaisesOrLowersTheHeightAndClamps) {
   BSR.z_drawing_mask = kZMaskSubtract;
   EXPECT_EQ(NewBrushMix(0, 1000, 65536, true), 488u);
   EXPECT_EQ(NewBrushMix(0, 300, 65536, true), 0u);
+}
+
+TEST(BrushColourMixerTest, MixesEveryChannelPairAsThePlainColourRule) {
+  // The rule written out: each channel d + ((s - d) x amount + 32768) >> 16 (arithmetic shift), held to
+  // 0..255; the destination's mask byte kept.
+  auto rule = [](UInt32 source, UInt32 destination, SInt32 amount) {
+    UInt32 out = destination & 0xFF000000u;
+    for (int shift : {16, 8, 0}) {
+      const int64_t s = (source >> shift) & 0xFF, d = (destination >> shift) & 0xFF;
+      const int64_t v = std::clamp<int64_t>(d + (((s - d) * amount + 32768) >> 16), 0, 255);
+      out |= static_cast<UInt32>(v) << shift;
+    }
+    return out;
+  };
+  // Every coverage x 257 the rasterisers hand over lies in 0..65535 (the fast lanes); the rest take the
+  // scalar rule: full amount, negative and over-full amounts.
+  const SInt32 amounts[] = {0, 1, 257, 255 * 128, 32767, 32768, 32769, 128 * 257, 65534, 65535,
+                            65536, 65537, 70000, -1, -65536, 1 << 24};
+  for (SInt32 amount : amounts) {
+    SCOPED_TRACE(amount);
+    int wrong = 0;
+    for (UInt32 s = 0; s < 256; ++s) {
+      for (UInt32 d = 0; d < 256; ++d) {
+        // Every (s, d) pair in each channel, with a different mask byte on each side.
+        const UInt32 source = 0x5A000000u | s << 16 | d << 8 | (s ^ 0x3Cu);
+        const UInt32 destination = (d ^ s) << 24 | d << 16 | s << 8 | (d ^ 0xC3u);
+        const BrushColourMixer mixer(source);
+        const UInt32 expected = rule(source, destination, amount);
+        if (mixer.Mix(destination, amount) != expected || NewBrushMixColour(source, destination, amount) != expected)
+          ++wrong;
+      }
+    }
+    EXPECT_EQ(wrong, 0);
+  }
 }
 
 TEST(BrushMaskMixTest, MovesTheByteByTheAmount) {

@@ -8,11 +8,12 @@
 #include <utility>
 #include <vector>
 
-#include "engine/core/app_callbacks.h"
+#include "engine/autopaint/startup/brush_host.h"
 #include "engine/brush/definition/brush_definition.h"
 #include "engine/brush/host/host_tables.h"
 #include "engine/brush/pens/blue_noise_set.h"
 #include "engine/brush/store/brush_state.h"
+#include "engine/core/app_callbacks.h"
 #include "engine/foundation/diagnostics/alerts.h"
 
 namespace brush_test {

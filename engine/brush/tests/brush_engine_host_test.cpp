@@ -2,6 +2,9 @@
 // hooks and the grain-row copy.
 #include <cstring>
 
+#include "engine/autopaint/startup/brush_host.h"
+#include "engine/brush/clone/clone_control_points.h"
+#include "engine/brush/grain/paper_grain.h"
 #include "engine/brush/host/host_tables.h"
 #include "engine/brush/tests/brush_engine_fixture.h"
 

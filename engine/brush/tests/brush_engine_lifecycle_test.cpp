@@ -1,4 +1,5 @@
 // Start of the brush engine, the work buffers, the subtractive test and the parser's classes.
+#include "engine/autopaint/startup/brush_engine_startup.h"
 #include "engine/brush/globals/brush_globals.h"
 #include "engine/brush/lifecycle/brush_engine_lifecycle.h"
 #include "engine/brush/tests/brush_engine_fixture.h"

@@ -9,11 +9,11 @@
 #include <type_traits>
 
 #include "engine/brush/catalogue/variant_catalogue.h"
+#include "engine/brush/clone/clone_control_points.h"
+#include "engine/brush/clone/clone_mapping.h"
 #include "engine/brush/selectors/brush_selectors.h"
 #include "engine/brush/tests/brush_engine_fixture.h"
 #include "engine/brush/tests/pen_test_support.h"
-#include "engine/methods/cloning/clone_control_points.h"
-#include "engine/methods/cloning/clone_mapping.h"
 
 namespace brush_test {
 

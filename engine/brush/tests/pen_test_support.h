@@ -2,6 +2,7 @@
 // cache's memory budget.
 #pragma once
 
+#include "engine/autopaint/startup/brush_host.h"
 #include "engine/brush/definition/brush_definition.h"
 #include "engine/brush/host/host_tables.h"
 #include "engine/brush/pens/bristle_dab.h"

@@ -2,15 +2,16 @@
 
 #include <vector>
 
+#include "engine/brush/clone/clone_control_points.h"
+#include "engine/brush/grain/paper_grain.h"
 #include "engine/brush/lifecycle/brush_engine_lifecycle.h"
 #include "engine/brush/store/store_procs.h"
 #include "engine/brush/tests/walk_test_support.h"
 #include "engine/brush/walk/tile_workers.h"
-#include "engine/methods/grain/paper_grain.h"
-#include "engine/methods/pixel/cover_methods.h"
 #include "engine/media/digital_watercolour/digital_wet.h"
-#include "engine/methods/drop/drop.h"
 #include "engine/media/watercolour/water_color_layer.h"
+#include "engine/methods/drop/drop.h"
+#include "engine/methods/pixel/cover_methods.h"
 
 namespace {
 

@@ -8,14 +8,15 @@
 #include <vector>
 
 #include "engine/autopaint/output/stroke_output.h"
+#include "engine/autopaint/startup/brush_host.h"
 #include "engine/brush/globals/brush_globals.h"
 #include "engine/brush/host/host_tables.h"
 #include "engine/brush/pens/pen_cache.h"
 #include "engine/brush/pens/round_brush.h"
 #include "engine/brush/store/brush_state.h"
+#include "engine/brush/store/dab_procs.h"
 #include "engine/brush/stroke/stroke_driver.h"
 #include "engine/brush/walk/store_contexts.h"
-#include "engine/methods/dispatch/dab_procs.h"
 #include "engine/methods/imagehose/structured_clone.h"
 #include "engine/picture/tests/model_fixture.h"
 

@@ -4,6 +4,7 @@
 #include "engine/brush/tests/brush_test_support.h"
 #include "engine/brush/tests/catalogue_fixture.h"
 #include "engine/brush/tests/pen_test_support.h"
+#include "engine/brushes/brush_factory.h"
 
 #include "engine/brush/catalogue/captured_dabs.h"
 #include "engine/brush/catalogue/variant_catalogue.h"

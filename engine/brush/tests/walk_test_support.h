@@ -7,15 +7,16 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/core/engine_globals.h"
+#include "engine/autopaint/startup/brush_host.h"
 #include "engine/brush/definition/brush_definition.h"
 #include "engine/brush/host/host_tables.h"
 #include "engine/brush/pens/pen_cache.h"
-#include "engine/brush/store/brush_state.h"
-#include "engine/brush/walk/store_contexts.h"
-#include "engine/methods/dispatch/dab_procs.h"
-#include "engine/picture/model/picture_model.h"
 #include "engine/brush/pens/round_brush.h"
+#include "engine/brush/store/brush_state.h"
+#include "engine/brush/store/dab_procs.h"
+#include "engine/brush/walk/store_contexts.h"
+#include "engine/core/engine_globals.h"
+#include "engine/picture/model/picture_model.h"
 #include "engine/picture/tests/tile_pool_fixture.h"
 #include "platform/graphics/image.h"
 #include "platform/graphics/image_codec.h"

@@ -5,8 +5,8 @@
 #include "engine/brush/lifecycle/brush_engine_lifecycle.h"
 #include "engine/brush/stroke/wells.h"
 #include "engine/brush/tests/stroke_test_support.h"
-#include "engine/media/colour/colour_mixing.h"
 #include "engine/picture/database/row_access.h"
+#include "engine/picture/raster/colour_mixing.h"
 
 using namespace stroke_test;
 

@@ -20,16 +20,42 @@
 // mask_from_canvas is set, else the destination row (the first row for the watercolour families).
 #pragma once
 
-#include "engine/methods/dispatch/dab_procs.h"
+#include "engine/brush/store/dab_procs.h"
 
-void regular_tile(pen_header* pen, Point offset, tileinfo* tile, picture* target, BrushStateRec* state);
-void regular_clone_tile(pen_header* pen, Point offset, tileinfo* tile, picture* target, BrushStateRec* state);
-void grain_tile(pen_header* pen, Point offset, tileinfo* tile, picture* target, BrushStateRec* state);
-void grain_clone_tile(pen_header* pen, Point offset, tileinfo* tile, picture* target, BrushStateRec* state);
-void grain_wet_tile(pen_header* pen, Point offset, tileinfo* tile, picture* target, BrushStateRec* state);
-void grain_digital_wet_tile(pen_header* pen, Point offset, tileinfo* tile, picture* target, BrushStateRec* state);
-void regular_mask_tile(pen_header* pen, Point offset, tileinfo* tile, picture* target, BrushStateRec* state);
-void grain_mask_tile(pen_header* pen, Point offset, tileinfo* tile, picture* target, BrushStateRec* state);
+// The tile-worker families, one row each: X(tile procedure, prefix of its row and span procedures, prefix
+// of its get-data procedure). The declarations below and the family table are generated from this list.
+#define TINVOLO_TILE_FAMILIES(X)                                    \
+  X(regular_tile, regtile, regtile)                                 \
+  X(grain_tile, graintile, graintile)                               \
+  X(regular_mask_tile, regmasktile, regmasktile)                    \
+  X(grain_mask_tile, grainmasktile, grainmasktile)                  \
+  X(regular_clone_tile, regclonetile, regclonetile)                 \
+  X(grain_clone_tile, grainclonetile, grainclonetile)               \
+  X(regular_clone_depth_tile, regclonedepthtile, regclonedepthtile) \
+  X(grain_wet_tile, grainwettile, grainwettile)                     \
+  X(grain_digital_wet_tile, graindigitalwettile, grainwettile)
+
+#define TINVOLO_TILE_FAMILY_DECLARATIONS(tile, spans, data)                                               \
+  void tile(pen_header* pen, Point offset, tileinfo* tile_record, picture* target, BrushStateRec* state); \
+  void* data##_getdataproc(void* data_record);                                                            \
+  void spans##_rowproc(SInt16 pen_row, void* data_record);                                                \
+  void spans##_spanproc(UInt8* dab, SInt16 count, SInt16 pen_column, SInt16 pen_row, void* data_record);
+TINVOLO_TILE_FAMILIES(TINVOLO_TILE_FAMILY_DECLARATIONS)
+#undef TINVOLO_TILE_FAMILY_DECLARATIONS
+
+// A family's procedures, by name, for callers that walk pen spans themselves and for the tests.
+struct TileFamily {
+  const char* name;
+  TileProc tile;
+  void* (*get_data)(void* data);
+  void (*row)(SInt16 pen_row, void* data);
+  void (*span)(UInt8* dab, SInt16 count, SInt16 pen_column, SInt16 pen_row, void* data);
+};
+#define TINVOLO_TILE_FAMILY_ROW(tile, spans, data) \
+  TileFamily{#tile, tile, data##_getdataproc, spans##_rowproc, spans##_spanproc},
+inline constexpr TileFamily kTileFamilies[] = {TINVOLO_TILE_FAMILIES(TINVOLO_TILE_FAMILY_ROW)};
+#undef TINVOLO_TILE_FAMILY_ROW
+
 // On a watercolour layer: wet_remove_density through grain_wet_tile only. Elsewhere: the colour pass
 // (pen_eraser through regular_tile into the canvas or while the eraser-on-mask preference is set, else
 // mask_eraser through regular_mask_tile on the mask bytes of the pixels), then the depth pass when the
@@ -48,36 +74,6 @@ struct EraserPasses {
   VectorProc watercolour;
 };
 extern EraserPasses eraser_passes;
-void regular_clone_depth_tile(pen_header* pen, Point offset, tileinfo* tile, picture* target, BrushStateRec* state);
-
-// The families' procedures, for callers that walk pen spans themselves.
-void* regtile_getdataproc(void* data);
-void regtile_rowproc(SInt16 pen_row, void* data);
-void regtile_spanproc(UInt8* dab, SInt16 count, SInt16 pen_column, SInt16 pen_row, void* data);
-void* graintile_getdataproc(void* data);
-void graintile_rowproc(SInt16 pen_row, void* data);
-void graintile_spanproc(UInt8* dab, SInt16 count, SInt16 pen_column, SInt16 pen_row, void* data);
-void* regmasktile_getdataproc(void* data);
-void regmasktile_rowproc(SInt16 pen_row, void* data);
-void regmasktile_spanproc(UInt8* dab, SInt16 count, SInt16 pen_column, SInt16 pen_row, void* data);
-void* grainmasktile_getdataproc(void* data);
-void grainmasktile_rowproc(SInt16 pen_row, void* data);
-void grainmasktile_spanproc(UInt8* dab, SInt16 count, SInt16 pen_column, SInt16 pen_row, void* data);
-void* regclonetile_getdataproc(void* data);
-void regclonetile_rowproc(SInt16 pen_row, void* data);
-void regclonetile_spanproc(UInt8* dab, SInt16 count, SInt16 pen_column, SInt16 pen_row, void* data);
-void* grainclonetile_getdataproc(void* data);
-void grainclonetile_rowproc(SInt16 pen_row, void* data);
-void grainclonetile_spanproc(UInt8* dab, SInt16 count, SInt16 pen_column, SInt16 pen_row, void* data);
-void* regclonedepthtile_getdataproc(void* data);
-void regclonedepthtile_rowproc(SInt16 pen_row, void* data);
-void regclonedepthtile_spanproc(UInt8* dab, SInt16 count, SInt16 pen_column, SInt16 pen_row, void* data);
-void* grainwettile_getdataproc(void* data);
-void grainwettile_rowproc(SInt16 pen_row, void* data);
-void grainwettile_spanproc(UInt8* dab, SInt16 count, SInt16 pen_column, SInt16 pen_row, void* data);
-void graindigitalwettile_rowproc(SInt16 pen_row, void* data);
-void graindigitalwettile_spanproc(UInt8* dab, SInt16 count, SInt16 pen_column, SInt16 pen_row, void* data);
-
 // The drop methods' depth pass. drop_getdataproc gives the calling thread's drop context (no copy).
 // drop_depth_spanproc fills the context's row buffer for a span of n pixels at pen column c: the depth
 // row as it is, then each covered pixel (dab byte d) replaced by the depth at its displaced position.

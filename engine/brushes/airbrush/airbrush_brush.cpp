@@ -8,9 +8,9 @@
 #include "engine/brush/stroke/stroke_driver.h"
 #include "engine/brush/walk/tile_walk.h"
 #include "engine/brushes/airbrush/nozzle_cone.h"
+#include "engine/foundation/colour/double_to_fixed.h"
 #include "engine/foundation/toolbox/fast_roots.h"
 #include "engine/foundation/toolbox/rounding.h"
-#include "engine/media/colour/double_to_fixed.h"
 #include "engine/picture/model/picture_model.h"
 
 namespace {

@@ -3,13 +3,13 @@
 #include <cmath>
 #include <cstdint>
 
+#include "engine/brush/clone/clone_mapping.h"
 #include "engine/brush/definition/brush_definition.h"
 #include "engine/brush/host/host_tables.h"
 #include "engine/brush/store/brush_state.h"
 #include "engine/brush/walk/tile_walk.h"
 #include "engine/core/engine_globals.h"
 #include "engine/foundation/toolbox/numeric_conversion.h"
-#include "engine/methods/cloning/clone_mapping.h"
 #include "engine/picture/database/picture_database.h"
 #include "engine/picture/model/picture_model.h"
 #include "engine/picture/selection/masks.h"

@@ -12,12 +12,12 @@
 #include "engine/brush/stroke/stroke_driver.h"
 #include "engine/brush/stroke/wells.h"
 #include "engine/brushes/bristle/bristle_step_helpers.h"
+#include "engine/foundation/colour/transparency_codec.h"
 #include "engine/foundation/toolbox/engine_threads.h"
 #include "engine/foundation/toolbox/random.h"
 #include "engine/foundation/toolbox/rounding.h"
 #include "engine/foundation/toolbox/sm_memory.h"
 #include "engine/media/liquid_ink/liquid_ink_layer.h"
-#include "engine/methods/pixel/transparency_codec.h"
 #include "engine/picture/model/picture_model.h"
 
 namespace {

@@ -3,8 +3,8 @@
 // media.
 #pragma once
 
-#include "engine/brush/globals/pixel.h"
 #include "engine/brushes/lines/anti_aliased_line.h"
+#include "engine/foundation/colour/pixel.h"
 #include "engine/foundation/types.h"
 
 // One point of the layout pattern, in the unit square.

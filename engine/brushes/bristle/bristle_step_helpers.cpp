@@ -3,13 +3,13 @@
 #include <bit>
 
 #include "engine/brush/classes/brush_base.h"
+#include "engine/brush/clone/clone_mapping.h"
 #include "engine/brush/definition/brush_definition.h"
 #include "engine/brush/host/host_tables.h"
 #include "engine/brush/store/brush_state.h"
 #include "engine/brush/stroke/animator_fraction.h"
 #include "engine/brush/stroke/stroke_driver.h"
 #include "engine/foundation/toolbox/random.h"
-#include "engine/methods/cloning/clone_mapping.h"
 #include "engine/picture/model/picture_model.h"
 
 namespace bristle_step {

@@ -3,8 +3,8 @@
 // tip and the external start colour of a bristle.
 #pragma once
 
-#include "engine/brush/globals/pixel.h"
 #include "engine/brushes/bristle/bristle_set.h"
+#include "engine/foundation/colour/pixel.h"
 #include "engine/foundation/toolbox/engine_rect.h"
 #include "engine/foundation/types.h"
 

@@ -11,11 +11,11 @@
 #include "engine/brush/stroke/stroke_driver.h"
 #include "engine/brush/stroke/wells.h"
 #include "engine/brushes/bristle/bristle_step_helpers.h"
-#include "engine/media/colour/colour_mixing.h"
 #include "engine/media/common/toggle_alpha.h"
 #include "engine/picture/compositing/raster_interface.h"
 #include "engine/picture/database/row_access.h"
 #include "engine/picture/model/picture_model.h"
+#include "engine/picture/raster/colour_mixing.h"
 #include "engine/picture/selection/masks.h"
 
 using namespace bristle_step;

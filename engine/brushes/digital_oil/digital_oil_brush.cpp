@@ -9,8 +9,8 @@
 #include "engine/brush/host/host_tables.h"
 #include "engine/brush/stroke/animator_fraction.h"
 #include "engine/brush/stroke/stroke_driver.h"
+#include "engine/foundation/colour/mixing_tables.h"
 #include "engine/foundation/services/application_defaults.h"
-#include "engine/media/colour/mixing_tables.h"
 #include "engine/picture/selection/masks.h"
 
 SInt32 TrueRoundReal(float x) {

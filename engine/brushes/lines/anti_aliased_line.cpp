@@ -15,8 +15,8 @@
 #include "engine/brush/walk/tile_walk.h"
 #include "engine/brushes/bristle/bristle_set.h"
 #include "engine/core/engine_globals.h"
-#include "engine/media/colour/double_to_fixed.h"
-#include "engine/methods/pixel/transparency_codec.h"
+#include "engine/foundation/colour/double_to_fixed.h"
+#include "engine/foundation/colour/transparency_codec.h"
 #include "engine/picture/database/picture_database.h"
 #include "engine/picture/model/picture_model.h"
 #include "engine/picture/selection/masks.h"
@@ -417,6 +417,36 @@ inline void fractions_3(SInt32 lo, SInt32 hi, SInt32 x0, SInt32 x1, SInt32 O, bo
   caps_and_opacity(c, 3, x0, x1, O, sample, first, last, forward);
 }
 
+// The rows (one to three) that a column's band Y - h .. Y + h (16.16) reaches, and their coverage before
+// opacity and end caps: the fractions of the three cases above.
+struct ColumnBand {
+  SInt32 row_of[3];
+  SInt32 cov[3];
+  int rows;
+};
+
+inline ColumnBand column_band(SInt32 Y, SInt32 h) {
+  const SInt32 lo = Y - h, hi = Y + h;
+  const SInt32 top_row = lo >> 16, bottom_row = ((hi + 0xFFFF) >> 16) - 1;
+  const UInt32 f_top = (static_cast<UInt32>(((lo + 0x10000) >> 16) << 16) - static_cast<UInt32>(lo)) >> 9;
+  const UInt32 f_bottom = (static_cast<UInt32>(hi) - static_cast<UInt32>(((hi - 1) >> 16) << 16)) >> 9;
+  ColumnBand band{{top_row, top_row + 1, top_row + 1}, {0, 0, 0}, 1};
+  if (bottom_row == top_row) {
+    band.cov[0] = static_cast<SInt32>(f_top + (static_cast<UInt32>((lo & ~0xFFFF) + 0x10000 - lo) >> 9));
+  } else if (bottom_row == top_row + 1) {
+    band.rows = 2;
+    band.cov[0] = static_cast<SInt32>(f_top + (static_cast<UInt32>((lo & ~0xFFFF) + 0x10000 - lo) >> 9));
+    band.cov[1] = static_cast<SInt32>(f_bottom + (static_cast<UInt32>(hi - (((hi - 1) >> 16) << 16)) >> 9));
+  } else {
+    band.rows = 3;
+    band.row_of[2] = bottom_row;
+    band.cov[0] = static_cast<SInt32>(f_top);
+    band.cov[1] = hi - lo > 0xFFFF ? 255 : (hi - lo) >> 8;
+    band.cov[2] = static_cast<SInt32>(f_bottom);
+  }
+  return band;
+}
+
 }  // namespace
 
 void calc_fractions_1_pixel_case(SInt32 lo, SInt32, SInt32 x0, SInt32 x1, SInt32 O, bool sample, bool first, bool last,
@@ -433,6 +463,59 @@ void calc_fractions_3_pixel_case(SInt32 lo, SInt32 hi, SInt32 x0, SInt32 x1, SIn
                                  bool last, bool forward, UInt32 f_top, UInt32 f_bottom, SInt32* c) {
   fractions_3(lo, hi, x0, x1, O, sample, first, last, forward, f_top, f_bottom, c);
 }
+
+namespace {
+
+// The columns of a segment painted in colour straight into canvas pixels (the bristle brushes' case): no
+// column procedure, no sampling, no mask or watercolour rasters, no selection. The same arithmetic as the
+// general column loop of CAntiAliasedLine::Inner with the cases it does not need left out; the end caps'
+// weights are taken once and the colour is mixed through one BrushColourMixer a column.
+struct PlainColumns {
+  bool vertical;
+  SInt32 first, end, line_first, line_end;
+  SInt32 X0, X1, h, S, SO;
+  bool forward;
+  CPixel c0;
+  const SInt32* slope;
+
+  void Draw(UInt32* pixels, SInt32 row_top, SInt32 row_end, SInt32 Y, SInt32 O, SInt32* acc) const {
+    const SInt32 cap_first = ((X0 & ~0xFFFF) + 0x10000 - X0) >> 8;
+    const SInt32 cap_last = (X1 - (((X1 - 1) >> 16) << 16)) >> 8;
+    // Pixel index of (column, row): columns step along the major axis, rows across it.
+    const SInt32 column_step = vertical ? kTile : 1, row_step = vertical ? 1 : kTile;
+    for (SInt32 x = first; x < end; ++x) {
+      if (O > 0) {
+        ColumnBand band = column_band(Y, h);
+        SInt32* cov = band.cov;
+        const int rows = band.rows;
+        const bool is_first = x == line_first, is_last = x == line_end - 1;
+        for (int i = 0; i < rows; ++i) {
+          if (O <= 0x10000) cov[i] = static_cast<SInt32>((static_cast<int64_t>(O) * cov[i]) >> 16);
+          if (is_first) cov[i] = forward ? JoinWeight(cov[i], cap_first) : (cap_first * cov[i]) >> 8;
+          if (is_last) cov[i] = forward ? (cap_last * cov[i]) >> 8 : JoinWeight(cov[i], cap_last);
+        }
+        UInt32 colour = c0.word;
+        if (x != line_first) {
+          colour &= 0xFF000000u;
+          for (int i = 0; i < 3; ++i)
+            colour |= static_cast<UInt32>(std::clamp<int64_t>((int64_t{acc[i]} + 0x8000) >> 16, 0, 255)) << (16 - 8 * i);
+        }
+        const BrushColourMixer mixer(colour);
+        UInt32* column = pixels + x * column_step;
+        for (int i = 0; i < rows; ++i) {
+          const SInt32 row = band.row_of[i];
+          if (row < row_top || row >= row_end) continue;
+          UInt32& pixel = column[row * row_step];
+          pixel = mixer.Mix(pixel, cov[i] * 257);
+        }
+      }
+      Y += S, O += SO;
+      for (int i = 0; i < 3; ++i) acc[i] = saturating_add(acc[i], slope[i]);
+    }
+  }
+};
+
+}  // namespace
 
 void CAntiAliasedLine::Inner(bool vertical, float x0, float y0, float o0, float t0, CPixel c0, float x1, float y1,
                              float o1, float t1, CPixel c1, CRect& out, bool sample, SInt16 ox, SInt16 oy,
@@ -480,6 +563,11 @@ void CAntiAliasedLine::Inner(bool vertical, float x0, float y0, float o0, float 
   const bool mask_mode_2_or_3 = brush_state != nullptr && (brush_state->mask_mode == 2 || brush_state->mask_mode == 3);
   const bool plain_colour = !depth && brush_state != nullptr && !brush_state->into_layer && !mask_mode_2_or_3;
   const bool selects = selection != nullptr && mask_mode_2_or_3;
+  if (plain_colour && proc_ == nullptr && !sample && mask8_ == nullptr && !mask_in_pixels_ && water_ == nullptr) {
+    PlainColumns plain{vertical, first, end, line_first, line_end, X0, X1, h, S, SO, forward, c0, slope};
+    plain.Draw(pixels_, row_top, row_end, Y, O, acc);
+    return;
+  }
   for (SInt32 x = first; x < end; ++x) {
     CPixel colour;
     bool proc_colour = false;
@@ -489,24 +577,10 @@ void CAntiAliasedLine::Inner(bool vertical, float x0, float y0, float o0, float 
       proc_colour = true;
     }
     if (O > 0 || sample) {
-      const SInt32 lo = Y - h, hi = Y + h;
-      const SInt32 top_row = lo >> 16, bottom_row = ((hi + 0xFFFF) >> 16) - 1;
-      const UInt32 f_top = (static_cast<UInt32>(((lo + 0x10000) >> 16) << 16) - static_cast<UInt32>(lo)) >> 9;
-      const UInt32 f_bottom = (static_cast<UInt32>(hi) - static_cast<UInt32>(((hi - 1) >> 16) << 16)) >> 9;
-      SInt32 cov[3];
-      int rows;
-      const bool is_first = x == line_first, is_last = x == line_end - 1;
-      if (bottom_row == top_row) {
-        rows = 1;
-        fractions_1(lo, X0, X1, O, sample, is_first, is_last, forward, f_top, cov);
-      } else if (bottom_row == top_row + 1) {
-        rows = 2;
-        fractions_2(lo, hi, X0, X1, O, sample, is_first, is_last, forward, f_top, f_bottom, cov);
-      } else {
-        rows = 3;
-        fractions_3(lo, hi, X0, X1, O, sample, is_first, is_last, forward, f_top, f_bottom, cov);
-      }
-      const SInt32 row_of[3] = {top_row, top_row + 1, rows == 3 ? bottom_row : top_row + 1};
+      ColumnBand band = column_band(Y, h);
+      const SInt32* cov = band.cov;
+      const int rows = band.rows;
+      caps_and_opacity(band.cov, rows, X0, X1, O, sample, x == line_first, x == line_end - 1, forward);
       if (!proc_colour) {
         if (depth) {
           colour.word = static_cast<UInt32>((A + 0x2000) >> 14);
@@ -520,7 +594,7 @@ void CAntiAliasedLine::Inner(bool vertical, float x0, float y0, float o0, float 
         }
       }
       for (int i = 0; i < rows; ++i) {
-        const SInt32 row = row_of[i];
+        const SInt32 row = band.row_of[i];
         if (row < row_top || row >= row_end) continue;
         const SInt32 px = vertical ? row : x, py = vertical ? x : row;
         if (mask8_ != nullptr) {

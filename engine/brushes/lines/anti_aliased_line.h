@@ -9,7 +9,7 @@
 // where the major axis changes, and the end columns carry joining weights.
 #pragma once
 
-#include "engine/brush/globals/pixel.h"
+#include "engine/foundation/colour/pixel.h"
 #include "engine/foundation/toolbox/engine_rect.h"
 #include "engine/foundation/toolbox/toolbox_rect.h"
 #include "engine/foundation/types.h"

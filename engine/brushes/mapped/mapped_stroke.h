@@ -11,9 +11,9 @@
 // RestoreState let a client draw the same step twice (colour, then depth) over the same geometry.
 #pragma once
 
-#include "engine/brush/globals/pixel.h"
 #include "engine/brushes/warp/bilinear_warp_renderer.h"
 #include "engine/brushes/warp/geometry_2d.h"
+#include "engine/foundation/colour/pixel.h"
 #include "engine/foundation/toolbox/engine_rect.h"
 #include "engine/foundation/types.h"
 

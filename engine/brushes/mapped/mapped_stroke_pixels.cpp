@@ -6,15 +6,15 @@
 #include "engine/brush/classes/brush_base.h"
 #include "engine/brush/classes/brush_colour_mix.h"
 #include "engine/brush/definition/brush_definition.h"
+#include "engine/brush/grain/paper_grain.h"
 #include "engine/brush/host/host_tables.h"
 #include "engine/brush/store/brush_state.h"
+#include "engine/brush/store/dab_procs.h"
 #include "engine/brush/stroke/stroke_driver.h"
 #include "engine/brushes/lines/anti_aliased_line.h"
 #include "engine/brushes/mapped/mapped_stroke.h"
-#include "engine/media/colour/colour_mixing.h"
-#include "engine/media/colour/double_to_fixed.h"
-#include "engine/methods/dispatch/dab_procs.h"
-#include "engine/methods/grain/paper_grain.h"
+#include "engine/foundation/colour/double_to_fixed.h"
+#include "engine/picture/raster/colour_mixing.h"
 
 namespace {
 

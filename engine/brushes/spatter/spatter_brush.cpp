@@ -13,9 +13,9 @@
 #include "engine/foundation/toolbox/numeric_conversion.h"
 #include "engine/foundation/toolbox/random.h"
 #include "engine/foundation/toolbox/rounding.h"
-#include "engine/media/colour/colour_mixing.h"
 #include "engine/media/liquid_ink/liquid_ink_layer.h"
 #include "engine/picture/model/picture_model.h"
+#include "engine/picture/raster/colour_mixing.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include "engine/brushes/airbrush/nozzle_cone.h"
 #include "engine/brushes/lines/anti_aliased_line.h"
 #include "engine/brushes/spatter/spatter_brush.h"
+#include "engine/foundation/colour/double_to_fixed.h"
 #include "engine/foundation/toolbox/rounding.h"
-#include "engine/media/colour/double_to_fixed.h"
 #include "engine/picture/model/picture_model.h"
 
 namespace {

@@ -3,8 +3,9 @@
 #include "engine/brushes/bristle/bristle_set.h"
 #include "engine/brushes/lines/anti_aliased_line.h"
 #include "engine/brushes/tests/bristle_test_support.h"
-#include "engine/media/colour/colour_mixing.h"
+#include "engine/media/colour/colormix_tables.h"
 #include "engine/media/watercolour/water_color_layer.h"
+#include "engine/picture/raster/colour_mixing.h"
 #include "engine/picture/selection/masks.h"
 
 using bristle_test::BristleCanvasTest;

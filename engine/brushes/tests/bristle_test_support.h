@@ -11,6 +11,7 @@
 #include "engine/brush/classes/brush_base.h"
 #include "engine/brush/tests/stroke_test_support.h"
 #include "engine/brushes/bristle/bristle_brush.h"
+#include "engine/brushes/brush_factory.h"
 #include "engine/picture/database/row_access.h"
 #include "platform/graphics/image.h"
 #include "platform/graphics/image_codec.h"

@@ -5,15 +5,16 @@
 #include <limits>
 #include <memory>
 
+#include "engine/brush/grain/paper_grain.h"
 #include "engine/brush/tests/stroke_test_support.h"
+#include "engine/brushes/brush_factory.h"
 #include "engine/brushes/digital_oil/digital_oil_brush.h"
 #include "engine/brushes/digital_oil/rendered_quads.h"
 #include "engine/brushes/tests/oil_test_brush.h"
 #include "engine/foundation/services/application_defaults.h"
 #include "engine/media/common/toggle_alpha.h"
-#include "engine/methods/grain/paper_grain.h"
-#include "engine/picture/model/floater_list.h"
 #include "engine/picture/database/row_access.h"
+#include "engine/picture/model/floater_list.h"
 
 using namespace stroke_test;
 

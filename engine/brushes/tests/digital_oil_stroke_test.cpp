@@ -12,8 +12,8 @@
 #include "engine/brushes/digital_oil/digital_oil_brush.h"
 #include "engine/brushes/tests/bristle_test_support.h"
 #include "engine/brushes/tests/oil_test_brush.h"
-#include "engine/media/impasto/impasto_depth.h"
 #include "engine/picture/model/floater_list.h"
+#include "engine/picture/model/impasto_depth.h"
 
 using namespace stroke_test;
 

@@ -5,12 +5,12 @@
 #include <optional>
 #include <vector>
 
+#include "engine/brush/grain/paper_grain.h"
 #include "engine/brush/store/brush_state.h"
 #include "engine/brush/stroke/stroke_driver.h"
 #include "engine/brushes/mapped/mapped_stroke.h"
 #include "engine/brushes/tests/bristle_test_support.h"
 #include "engine/brushes/tests/warp_test_support.h"
-#include "engine/methods/grain/paper_grain.h"
 #include "engine/picture/model/picture_model.h"
 
 using namespace stroke_test;

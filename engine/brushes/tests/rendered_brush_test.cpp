@@ -11,7 +11,7 @@
 #include "engine/brush/host/host_variables.h"
 #include "engine/brushes/rendered/rendered_brush.h"
 #include "engine/brushes/tests/bristle_test_support.h"
-#include "engine/media/impasto/impasto_depth.h"
+#include "engine/picture/model/impasto_depth.h"
 #include "platform/graphics/image.h"
 #include "platform/graphics/image_codec.h"
 

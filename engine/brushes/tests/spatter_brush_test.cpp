@@ -11,9 +11,10 @@
 #include "engine/brushes/spatter/spatter_brush.h"
 #include "engine/brushes/tests/nozzle_test_support.h"
 #include "engine/foundation/toolbox/pixel_bucket.h"
-#include "engine/media/colour/colour_mixing.h"
+#include "engine/media/colour/colormix_tables.h"
 #include "engine/media/liquid_ink/liquid_ink_layer.h"
 #include "engine/media/watercolour/water_color_layer.h"
+#include "engine/picture/raster/colour_mixing.h"
 
 using namespace stroke_test;
 using nozzle_test::Pen;

@@ -154,8 +154,11 @@ void CBilinearWarpRenderer::PictureRasterizeTriangle(const TBilinearTriangle* tr
     for (const CPoint2D& p : copy.dst) bounds.AddPoint(p.x, p.y);
     CRect r;
     bounds.ConvertToRect(r);
-    if (r.bottom >= 1 && r.right >= 1 && r.top < target_->height && r.left < target_->width) {
-      out.Add(r);
+    const bool inside = r.bottom >= 1 && r.right >= 1 && r.top < target_->height && r.left < target_->width;
+    if (inside) out.Add(r);
+    // A triangle whose top and bottom round up to one row holds no row to draw (the rasteriser's own
+    // test, taken here before a tile is bound).
+    if (inside && trueceiling(bounds.min_y) != r.bottom) {
       Rect area{static_cast<SInt16>(r.top), static_cast<SInt16>(r.left), static_cast<SInt16>(r.bottom),
                 static_cast<SInt16>(r.right)};
       if (AreaInBoundTile(area)) {
@@ -167,6 +170,7 @@ void CBilinearWarpRenderer::PictureRasterizeTriangle(const TBilinearTriangle* tr
         for_all_tiles_touching_rect(&context, RasterizeTriangleTileProc);
       }
     }
+    if (target_->wraps == 0) break;  // no wrap-around copies
     // The three vertices move to the same copy.
     short i1 = alias, i2 = alias;
     const bool more = CBrush::NextWrapAroundAlias(alias, copy.dst[0].x, copy.dst[0].y, target_);

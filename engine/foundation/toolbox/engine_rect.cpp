@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "engine/foundation/toolbox/rounding.h"
-
 void CRect::Nullify() {
   left = top = INT32_MAX;
   right = bottom = INT32_MIN;
@@ -32,10 +30,3 @@ bool CRect::Outside(const CRect& r) const {
 }
 
 bool CRect::Null() const { return right < left || bottom < top; }
-
-void CBounds2D::ConvertToRect(CRect& r) const {
-  r.left = truefloor(min_x);
-  r.top = truefloor(min_y);
-  r.right = trueceiling(max_x);
-  r.bottom = trueceiling(max_y);
-}

@@ -1,6 +1,7 @@
 // The long rectangle CRect of the brush classes and the float bounds CBounds2D.
 #pragma once
 
+#include "engine/foundation/toolbox/rounding.h"
 #include "engine/foundation/types.h"
 
 // Signed 32-bit rectangle; right and bottom are exclusive.
@@ -49,6 +50,12 @@ struct CBounds2D {
     if (x > max_x) max_x = x;
     if (y > max_y) max_y = y;
   }
-  // Floor of the minima and ceiling of the maxima, through 16-bit values.
-  void ConvertToRect(CRect& r) const;
+  // Floor of the minima and ceiling of the maxima, through 16-bit values (inline: the warp renderer takes
+  // the bounds of every triangle).
+  void ConvertToRect(CRect& r) const {
+    r.left = truefloor(min_x);
+    r.top = truefloor(min_y);
+    r.right = trueceiling(max_x);
+    r.bottom = trueceiling(max_y);
+  }
 };

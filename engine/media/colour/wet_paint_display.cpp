@@ -1,6 +1,6 @@
 #include "engine/media/colour/wet_paint_display.h"
 
-#include "engine/media/colour/mixing_tables.h"
+#include "engine/foundation/colour/mixing_tables.h"
 #include "engine/picture/raster/raster_colour.h"
 
 #include <cmath>

@@ -7,12 +7,13 @@
 #include <vector>
 
 #include "engine/brush/definition/brush_definition.h"
+#include "engine/brush/grain/paper_grain.h"
 #include "engine/brush/host/host_tables.h"
 #include "engine/brush/store/brush_state.h"
+#include "engine/foundation/colour/mixing_tables.h"
 #include "engine/foundation/diagnostics/alerts.h"
-#include "engine/media/colour/mixing_tables.h"
 #include "engine/media/colour/wet_paint_display.h"
-#include "engine/methods/grain/paper_grain.h"
+#include "engine/media/common/media_hooks_install.h"
 #include "engine/picture/database/row_access.h"
 #include "engine/picture/model/picture_model.h"
 
@@ -188,7 +189,10 @@ void STORE(UInt32 c, UInt32& p, UInt32 n, UInt32& q, const SInt16* absorption, c
 
 DigitalWet::~DigitalWet() = default;
 
+DigitalWet::DigitalWet() { install_media_hooks(); }
+
 DigitalWet::DigitalWet(picture* p, SInt16 id, bool force_wet) : is_all_dry(true), hook_id(id) {
+  install_media_hooks();
   if (p == nullptr) return;
   const bool wet = !bdef.is_marker_brush() || force_wet;
   const picture_database& needed = wet ? p->wet_db : p->marker_db;

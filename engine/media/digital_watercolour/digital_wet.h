@@ -32,7 +32,8 @@ extern SInt16 diff_factor;
 class DigitalWet {
  public:
   // A record not attached to a picture (nothing known to be dry); the brush engine uses the other form.
-  DigitalWet() = default;
+  // Both forms fill the picture layer's media hooks, through which a picture composites its wet paint.
+  DigitalWet();
   // Attaches to p: the wet plane (or, for a marker brush without force_wet, the marker plane) is made when
   // missing; otherwise, when wet, the wet rectangle is found from the wet plane.
   DigitalWet(picture* p, SInt16 hook_id, bool force_wet);

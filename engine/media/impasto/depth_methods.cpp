@@ -5,8 +5,8 @@
 
 #include "engine/brush/definition/brush_definition.h"
 #include "engine/brush/store/store_procs.h"
-#include "engine/media/colour/colour_mixing.h"
 #include "engine/media/impasto/depth_height.h"
+#include "engine/picture/raster/colour_mixing.h"
 
 namespace {
 

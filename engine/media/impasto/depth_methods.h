@@ -11,7 +11,7 @@
 // subtract. Results are clamped to 0 ... 65535; products are taken in 64 bits.
 #pragma once
 
-#include "engine/methods/dispatch/dab_procs.h"
+#include "engine/brush/store/dab_procs.h"
 
 // Blends each height toward the well height of `src`: h = (h * (65535 - e) + t * e) >> 16.
 void vp_vector(VectorBrushMessage* msg, BrushStateRec* state);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/foundation/toolbox/fast_roots.h"
+#include "engine/media/common/media_hooks_install.h"
 
 namespace {
 
@@ -27,7 +28,10 @@ T read_at(const UInt8* bytes, size_t offset) {
 
 }  // namespace
 
-CEmap::CEmap() { init_lightvec(); }
+CEmap::CEmap() {
+  install_media_hooks();
+  init_lightvec();
+}
 
 CEmap::~CEmap() { term_map(); }
 

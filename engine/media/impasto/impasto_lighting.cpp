@@ -3,7 +3,7 @@
 #include <new>
 
 #include "engine/foundation/diagnostics/alerts.h"
-#include "engine/media/impasto/impasto_depth.h"
+#include "engine/picture/model/impasto_depth.h"
 #include "engine/picture/model/picture_model.h"
 #include "engine/picture/pixels/pixel_readers.h"
 

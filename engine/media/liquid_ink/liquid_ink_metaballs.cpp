@@ -5,21 +5,21 @@
 #include <cmath>
 
 #include "engine/brush/classes/brush_base.h"
+#include "engine/brush/clone/clone_mapping.h"
 #include "engine/brush/definition/brush_definition.h"
 #include "engine/brush/host/host_tables.h"
 #include "engine/brush/stroke/animator_fraction.h"
 #include "engine/brush/stroke/stroke_driver.h"
 #include "engine/brush/walk/tile_walk.h"
-#include "engine/core/engine_globals.h"
 #include "engine/brushes/bristle/bristle_set.h"
 #include "engine/brushes/soften/soften_layers.h"
+#include "engine/core/engine_globals.h"
+#include "engine/foundation/colour/double_to_fixed.h"
 #include "engine/foundation/toolbox/numeric_conversion.h"
 #include "engine/foundation/toolbox/random.h"
-#include "engine/media/colour/colour_mixing.h"
-#include "engine/media/colour/double_to_fixed.h"
 #include "engine/media/liquid_ink/liquid_ink_layer.h"
-#include "engine/methods/cloning/clone_mapping.h"
 #include "engine/picture/database/row_access.h"
+#include "engine/picture/raster/colour_mixing.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "engine/media/colour/colour_mixing.h"
+#include "engine/picture/raster/colour_mixing.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Merging a layer's impasto depth row into a backdrop depth row by the four depth-combine modes.
-#include "engine/media/impasto/depth_combine.h"
+#include "engine/picture/compositing/depth_combine.h"
 
 #include <gtest/gtest.h>
 

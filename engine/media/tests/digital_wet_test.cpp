@@ -5,13 +5,13 @@
 #include <vector>
 
 #include "engine/brush/definition/brush_definition.h"
+#include "engine/brush/grain/paper_grain.h"
 #include "engine/brush/host/host_tables.h"
+#include "engine/foundation/colour/double_to_fixed.h"
 #include "engine/foundation/toolbox/dye_pixel.h"
-#include "engine/media/colour/double_to_fixed.h"
 #include "engine/media/common/point3d.h"
 #include "engine/media/common/toggle_alpha.h"
 #include "engine/media/digital_watercolour/digital_wet.h"
-#include "engine/methods/grain/paper_grain.h"
 #include "engine/picture/database/row_access.h"
 #include "engine/picture/tests/model_fixture.h"
 #include "platform/graphics/image_codec.h"

@@ -10,9 +10,9 @@
 #include "engine/brush/store/store_procs.h"
 #include "engine/media/impasto/depth_methods.h"
 #include "engine/media/impasto/depth_wells.h"
-#include "engine/media/impasto/impasto_depth.h"
 #include "engine/picture/database/picture_database.h"
 #include "engine/picture/database/row_access.h"
+#include "engine/picture/model/impasto_depth.h"
 #include "engine/picture/model/picture_model.h"
 #include "engine/picture/tests/model_fixture.h"
 

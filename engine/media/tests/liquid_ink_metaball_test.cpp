@@ -6,6 +6,7 @@
 #include <cmath>
 #include <vector>
 
+#include "engine/autopaint/startup/brush_host.h"
 #include "engine/brush/host/host_tables.h"
 #include "engine/brush/stroke/stroke_driver.h"
 #include "engine/brushes/bristle/bristle_set.h"

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "engine/brush/definition/brush_definition.h"
+#include "engine/foundation/colour/mixing_tables.h"
 #include "engine/foundation/toolbox/random_buffer.h"
-#include "engine/media/colour/mixing_tables.h"
-#include "engine/picture/database/row_access.h"
 #include "engine/media/tests/watercolour_fixture.h"
+#include "engine/picture/database/row_access.h"
 
 namespace {
 

@@ -6,15 +6,15 @@
 
 #include "engine/autopaint/media_layer_drop.h"
 #include "engine/brush/definition/brush_definition.h"
+#include "engine/brush/grain/paper_grain.h"
 #include "engine/brush/store/brush_state.h"
+#include "engine/foundation/colour/mixing_tables.h"
 #include "engine/foundation/toolbox/random.h"
 #include "engine/foundation/toolbox/random_buffer.h"
-#include "engine/media/colour/mixing_tables.h"
+#include "engine/media/tests/watercolour_fixture.h"
 #include "engine/media/watercolour/water_color_layer.h"
-#include "engine/methods/grain/paper_grain.h"
 #include "engine/methods/pixel/wet_methods.h"
 #include "engine/picture/database/row_access.h"
-#include "engine/media/tests/watercolour_fixture.h"
 #include "platform/graphics/image.h"
 #include "platform/graphics/image_codec.h"
 

@@ -3,10 +3,10 @@
 #include <filesystem>
 
 #include "engine/autopaint/media_layer_drop.h"
+#include "engine/brush/grain/paper_grain.h"
 #include "engine/brush/tests/stroke_test_support.h"
 #include "engine/foundation/toolbox/random_buffer.h"
 #include "engine/media/watercolour/water_color_layer.h"
-#include "engine/methods/grain/paper_grain.h"
 #include "engine/picture/database/row_access.h"
 #include "platform/graphics/image.h"
 #include "platform/graphics/image_codec.h"

@@ -4,10 +4,10 @@
 #include <new>
 
 #include "engine/brush/definition/brush_definition.h"
+#include "engine/foundation/colour/mixing_tables.h"
 #include "engine/foundation/diagnostics/alerts.h"
 #include "engine/foundation/toolbox/engine_threads.h"
 #include "engine/foundation/toolbox/tick_count.h"
-#include "engine/media/colour/mixing_tables.h"
 #include "engine/media/common/media_layer.h"
 #include "engine/picture/database/row_access.h"
 

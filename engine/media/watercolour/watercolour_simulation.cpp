@@ -11,12 +11,12 @@
 #include <new>
 
 #include "engine/brush/definition/brush_definition.h"
+#include "engine/brush/grain/paper_grain.h"
+#include "engine/foundation/colour/double_to_fixed.h"
 #include "engine/foundation/diagnostics/alerts.h"
 #include "engine/foundation/panels/recording_hooks.h"
 #include "engine/foundation/toolbox/random_buffer.h"
-#include "engine/media/colour/double_to_fixed.h"
 #include "engine/media/watercolour/water_color_layer.h"
-#include "engine/methods/grain/paper_grain.h"
 
 float water_color_layer::diffuse_direc_table[16] = {};
 bool water_color_layer::diffuse_direc_ready = false;

@@ -1,16 +1,9 @@
 #include "engine/methods/cloning/pattern_library.h"
 
+#include "engine/brush/clone/clone_control_points.h"
 #include "engine/media/impasto/impasto_clone_refresh.h"
-#include "engine/methods/cloning/clone_control_points.h"
 #include "engine/picture/model/picture_model.h"
 #include "engine/picture/views/view_operations.h"
-
-picture* current_library_pattern = nullptr;
-Fixed current_library_pattern_scale = 0;
-
-picture* GetCurrentPatternFromLibrary() { return current_library_pattern; }
-
-Fixed GetPatternScale() { return current_library_pattern_scale; }
 
 void set_clone_to_pattern(picture* p) {
   if (p == nullptr) return;

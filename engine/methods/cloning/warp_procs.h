@@ -3,8 +3,8 @@
 // and 8.
 #pragma once
 
-#include "engine/methods/cloning/clone_fetch.h"
-#include "engine/methods/dispatch/dab_procs.h"
+#include "engine/brush/clone/clone_fetch.h"
+#include "engine/brush/store/dab_procs.h"
 
 // Copies the span's destination pixels into its source row, then fills the source row with the affine
 // clone span from the span's first pixel.

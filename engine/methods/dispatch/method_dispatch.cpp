@@ -1,15 +1,15 @@
 #include "engine/methods/dispatch/method_dispatch.h"
 
-#include "engine/core/engine_globals.h"
 #include "engine/brush/definition/brush_definition.h"
+#include "engine/brush/grain/paper_grain.h"
 #include "engine/brush/host/host_prefs.h"
 #include "engine/brush/store/store_procs.h"
 #include "engine/brush/stroke/wells.h"
 #include "engine/brush/walk/tile_workers.h"
+#include "engine/core/engine_globals.h"
 #include "engine/media/impasto/depth_methods.h"
 #include "engine/methods/cloning/warp_procs.h"
 #include "engine/methods/drop/drop.h"
-#include "engine/methods/grain/paper_grain.h"
 #include "engine/methods/pixel/bandpass_methods.h"
 #include "engine/methods/pixel/clone_methods.h"
 #include "engine/methods/pixel/cover_methods.h"
@@ -19,14 +19,6 @@
 #include "engine/methods/pixel/wet_methods.h"
 #include "engine/picture/model/picture_model.h"
 #include "engine/picture/selection/masks.h"
-
-StoreProc storeproc = nullptr;
-TileProc tileproc = nullptr;
-VectorProc vectorproc = nullptr;
-VectorProc warpproc = nullptr;
-StoreProc impastostoreproc = nullptr;
-TileProc impastotileproc = nullptr;
-VectorProc impastovectorproc = nullptr;
 
 void vector_nop(VectorBrushMessage*, BrushStateRec*) {}
 void store_nop(pen_header*, Point, SInt32*, picture*, BrushStateRec*) {}
@@ -41,42 +33,6 @@ void install(StoreProc store, TileProc tile, VectorProc method) {
 }
 
 void install_nothing() { install(store_nop, tile_nop, vector_nop); }
-
-// Painting into a selected mask: the mask procedures of each method code.
-void install_mask_procs(SInt16 code) {
-  switch (code) {
-    case 1: case 13: case 29:
-      return install(pen_mask_store, regular_mask_tile, flat_mask_overwrite);
-    case 2: case 11: case 16: case 17: case 18: case 19: case 20: case 25: case 26: case 27: case 28: case 34:
-      return install(pen_mask_store, regular_mask_tile, pen_mask);
-    case 3:
-      return install(pen_mask_store, regular_mask_tile, pen_subtractive_mask);
-    case 4: case 5: case 32:
-      return install(pen_mask_store, grain_mask_tile, grain_pen_opacity_mask);
-    case 6:
-      return install(pen_mask_store, grain_mask_tile, grain_pen_subtractive_mask);
-    case 7: case 31:
-      return install(pen_mask_store, grain_mask_tile, grain_threshold_overwrite_mask);
-    case 8: case 12: case 14: case 30:
-      return install(pen_mask_store, grain_mask_tile, grain_bandpass_opacity_mask);
-    case 9:
-      return install(pen_mask_store, grain_mask_tile, grain_bandpass_subtractive_mask);
-    case 10:
-      return install(pen_mask_store, regular_mask_tile, bandpass_subtractive_mask);
-    case 15:
-      return install(pen_mask_store, regular_mask_tile, mask_eraser);
-    case 21:
-      return install(pen_mask_store, grain_mask_tile, grain_threshold_subtractive_mask);
-    case 22: case 23: case 24:
-      return install(wet_store, grain_wet_tile, vector_nop);
-    case 33:
-      return install(pen_mask_store, regular_mask_tile, pen_zbuf_mask);
-    case 35: case 36: case 37:
-      return install(pen_store, grain_tile, vector_nop);
-    default:  // the marker codes and unknown codes have no mask procedures: paint nothing
-      return install_nothing();
-  }
-}
 
 void install_impasto_procs(SInt16 type) {
   switch (type) {
@@ -107,9 +63,21 @@ void install_impasto_procs(SInt16 type) {
 // The store of the grain methods: the directional-grain store while the host's switch is on.
 StoreProc grain_store() { return GetDirectionalGrain() ? dirgrain_store : pen_store; }
 
+// The installers the pen-type list (TINVOLO_PEN_TYPES, brush_definition.h) names for its rows.
+template <StoreProc store, TileProc tile, VectorProc method>
+void plain() {
+  install(store, tile, method);
+}
+
+template <TileProc tile, VectorProc method>
+void grain() {
+  install(grain_store(), tile, method);
+}
+
 // A grain method that becomes a clone method over the pixel well when the dab picks up canvas colour (the
 // well is asked after the grain store is chosen).
-void install_grain_or_well(VectorProc grain_method, VectorProc well_method) {
+template <VectorProc grain_method, VectorProc well_method>
+void grain_or_well() {
   const StoreProc store = grain_store();
   if (use_pixel_well()) return install(pen_store, grain_clone_tile, well_method);
   install(store, grain_tile, grain_method);
@@ -121,58 +89,66 @@ void install_clone_warp(UInt8 clone_type) {
   else if (clone_type >= kCloneRotateScale2 && clone_type <= kCloneRotateScaleShear3) warpproc = affine_warpproc;
 }
 
+template <StoreProc store, TileProc tile, VectorProc method>
+void cloning() {
+  install(store, tile, method);
+  install_clone_warp(bdef.clone_type);
+}
+
+template <void (*installer)()>
+void colorize() {
+  installer();
+  build_mask_table();
+}
+
+void flat_or_well() {
+  const bool well = use_pixel_well();
+  install(pen_store, well ? regular_clone_tile : regular_tile, well ? clone_flat_overwrite : flat_overwrite);
+}
+
+void eraser() {
+  // Into a layer that does not keep its transparency the eraser clears it through the mask procedures.
+  if (main_drawing_picture != static_cast<picture*>(main_drawing_buffer) && prefs.preserve_transparency == 0)
+    return install(pen_mask_store, regular_mask_tile, mask_eraser);
+  install(pen_store, regular_tile, pen_eraser);
+}
+
+// The drop store procedures call no tile procedure or pixel method: those stay the previous brush's.
+void drop() {
+  storeproc = drop_store;
+  impastostoreproc = drop_depth_store;
+}
+
+void clone_drop() {
+  storeproc = clone_store;
+  tileproc = drop_clone_tile;
+}
+
+void nothing() { install_nothing(); }
+
+// Unknown codes paint nothing.
 void install_colour_procs(SInt16 code) {
   switch (code) {
-    case 1: {
-      const bool well = use_pixel_well();
-      return install(pen_store, well ? regular_clone_tile : regular_tile, well ? clone_flat_overwrite : flat_overwrite);
-    }
-    case 2: return install(pen_store, regular_tile, pen_opacity);
-    case 3: return install(pen_store, regular_tile, pen_subtractive);
-    case 4: return install(grain_store(), grain_tile, grain_flat_opacity);
-    case 5: return install_grain_or_well(grain_pen_opacity, grain_clone_opacity);
-    case 6: return install(grain_store(), grain_tile, grain_pen_subtractive);
-    case 7: return install(grain_store(), grain_tile, grain_threshold_overwrite);
-    case 8: return install_grain_or_well(grain_bandpass_opacity, grain_clone_bandpass_opacity);
-    case 9: return install(grain_store(), grain_tile, grain_bandpass_subtractive);
-    case 10: return install(pen_store, regular_tile, bandpass_subtractive);
-    case 11: install(clone_store, regular_clone_tile, clone_pen_opacity); return install_clone_warp(bdef.clone_type);
-    case 12: install(clone_store, grain_clone_tile, grain_clone_opacity); return install_clone_warp(bdef.clone_type);
-    case 13: install(clone_store, regular_clone_tile, clone_flat_overwrite); return install_clone_warp(bdef.clone_type);
-    case 14:
-      install(clone_store, grain_clone_tile, grain_clone_bandpass_opacity);
-      return install_clone_warp(bdef.clone_type);
-    case 15:
-      // Into a layer that does not keep its transparency the eraser clears it through the mask procedures.
-      if (main_drawing_picture != static_cast<picture*>(main_drawing_buffer) && prefs.preserve_transparency == 0)
-        return install(pen_mask_store, regular_mask_tile, mask_eraser);
-      return install(pen_store, regular_tile, pen_eraser);
-    case 16: install(pen_store, regular_tile, mask_colorize); return build_mask_table();
-    case 17: case 25: case 26: case 27:
-      // The drop store procedures call no tile procedure or pixel method: those stay the previous brush's.
-      storeproc = drop_store;
-      impastostoreproc = drop_depth_store;
-      return;
-    case 18: storeproc = clone_store; tileproc = drop_clone_tile; return;
-    case 19: return install(pen_store, regular_tile, pen_remove_density);
-    case 20: return install(pen_store, regular_tile, pen_increase_density);
-    case 21: return install(grain_store(), grain_tile, grain_threshold_subtractive);
-    case 22: return install(wet_store, grain_wet_tile, grain_wet_subtractive);
-    case 23: return install(wet_store, grain_wet_tile, wet_remove_density);
-    case 24: return install(wet_store, grain_wet_tile, wet_subtractive);
-    case 28: return install(pen_mask_store, regular_mask_tile, pen_mask);
-    case 29: return install(pen_mask_store, regular_mask_tile, flat_mask_overwrite);
-    case 30: return install(pen_mask_store, grain_mask_tile, grain_bandpass_opacity_mask);
-    case 31: return install(pen_mask_store, grain_mask_tile, grain_threshold_overwrite_mask);
-    case 32: return install(pen_mask_store, grain_mask_tile, grain_pen_opacity_mask);
-    case 33: return install(pen_mask_store, regular_mask_tile, pen_zbuf_mask);
-    case 34: install(grain_store(), grain_tile, grain_colorize); return build_mask_table();
-    case 35: return install(digital_wet_store, grain_digital_wet_tile, grain_digital_wet_subtractive);
-    case 36: return install(digital_wet_store, grain_digital_wet_tile, digital_wet_remove_density);
-    case 37: return install(digital_wet_store, grain_digital_wet_tile, digital_wet_diffuse_subtractive);
-    case 38: return install(digital_wet_store, grain_digital_wet_tile, grain_digital_wet_subtractive);
-    case 39: return install(digital_wet_store, grain_digital_wet_tile, grain_marker_opacity);
-    default:  // unknown codes paint nothing
+#define TINVOLO_PEN_COLOUR_CASE(code, name, colour, mask) \
+  case code:                                              \
+    return colour();
+    TINVOLO_PEN_TYPES(TINVOLO_PEN_COLOUR_CASE)
+#undef TINVOLO_PEN_COLOUR_CASE
+    default:
+      return install_nothing();
+  }
+}
+
+// Painting into a selected mask: the mask procedures of each pen type; the marker codes and unknown codes
+// have none and paint nothing.
+void install_mask_procs(SInt16 code) {
+  switch (code) {
+#define TINVOLO_PEN_MASK_CASE(code, name, colour, mask) \
+  case code:                                            \
+    return mask();
+    TINVOLO_PEN_TYPES(TINVOLO_PEN_MASK_CASE)
+#undef TINVOLO_PEN_MASK_CASE
+    default:
       return install_nothing();
   }
 }

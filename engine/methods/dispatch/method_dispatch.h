@@ -4,7 +4,7 @@
 // canvas, a layer or the canvas itself). The stroke engine never looks at the method code again.
 #pragma once
 
-#include "engine/methods/dispatch/dab_procs.h"
+#include "engine/brush/store/dab_procs.h"
 
 // Installs the procedures of `bdef` in five steps:
 // 0. `warpproc` and `impastovectorproc` become empty; the definition's wet flag becomes 1 for method

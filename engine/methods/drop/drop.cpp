@@ -1,15 +1,15 @@
 #include "engine/methods/drop/drop.h"
 
+#include "engine/brush/clone/clone_mapping.h"
 #include "engine/brush/definition/brush_definition.h"
+#include "engine/brush/grain/paper_grain.h"
 #include "engine/brush/host/host_tables.h"
 #include "engine/brush/walk/store_contexts.h"
 #include "engine/brush/walk/tile_walk.h"
 #include "engine/brush/walk/tile_workers.h"
 #include "engine/foundation/toolbox/engine_threads.h"
 #include "engine/foundation/toolbox/fixed_math.h"
-#include "engine/media/colour/colour_mixing.h"
-#include "engine/methods/cloning/clone_mapping.h"
-#include "engine/methods/grain/paper_grain.h"
+#include "engine/picture/raster/colour_mixing.h"
 
 #include <algorithm>
 

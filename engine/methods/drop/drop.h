@@ -23,7 +23,7 @@
 // rows do not fit the brush buffer change nothing.
 #pragma once
 
-#include "engine/methods/dispatch/dab_procs.h"
+#include "engine/brush/store/dab_procs.h"
 
 // The per-thread context of a drop dab's two passes over the pen rows (one per thread in
 // dropcontext_array, store_contexts.h).

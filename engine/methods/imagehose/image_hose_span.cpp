@@ -4,12 +4,12 @@
 
 #include "engine/brush/host/host_tables.h"
 #include "engine/brush/store/brush_state.h"
-#include "engine/media/colour/colour_mixing.h"
+#include "engine/foundation/colour/transparency_codec.h"
 #include "engine/methods/imagehose/structured_clone.h"
-#include "engine/methods/pixel/transparency_codec.h"
 #include "engine/picture/compositing/raster_interface.h"
 #include "engine/picture/database/row_access.h"
 #include "engine/picture/model/picture_model.h"
+#include "engine/picture/raster/colour_mixing.h"
 #include "engine/picture/selection/masks.h"
 
 namespace {

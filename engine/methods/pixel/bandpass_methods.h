@@ -12,7 +12,7 @@
 //   subtractive ones mix dye at strength f = opacity_x257 * v (16 bits; coverage f >> 8).
 #pragma once
 
-#include "engine/methods/dispatch/dab_procs.h"
+#include "engine/brush/store/dab_procs.h"
 
 void grain_threshold_overwrite(VectorBrushMessage* msg, BrushStateRec* state);
 void grain_bandpass_opacity(VectorBrushMessage* msg, BrushStateRec* state);

@@ -15,7 +15,7 @@
 // state's `into_layer` is exactly 1.
 #pragma once
 
-#include "engine/methods/dispatch/dab_procs.h"
+#include "engine/brush/store/dab_procs.h"
 #include "engine/methods/pixel/pixel_method_frame.h"
 
 void clone_flat_overwrite(VectorBrushMessage* msg, BrushStateRec* state);

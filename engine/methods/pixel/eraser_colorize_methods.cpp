@@ -1,9 +1,9 @@
 #include "engine/methods/pixel/eraser_colorize_methods.h"
 
 #include "engine/foundation/toolbox/fixed_math.h"
-#include "engine/media/colour/colour_mixing.h"
 #include "engine/methods/pixel/pixel_method_frame.h"
 #include "engine/methods/pixel/subtractive_methods.h"
+#include "engine/picture/raster/colour_mixing.h"
 
 #include <new>
 

@@ -14,7 +14,7 @@
 //   through the tables). Both keep mask bytes.
 #pragma once
 
-#include "engine/methods/dispatch/dab_procs.h"
+#include "engine/brush/store/dab_procs.h"
 
 void pen_eraser(VectorBrushMessage* msg, BrushStateRec* state);
 void mask_colorize(VectorBrushMessage* msg, BrushStateRec* state);

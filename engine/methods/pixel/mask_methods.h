@@ -30,7 +30,7 @@
 // Weights and strengths are kept to 16 bits.
 #pragma once
 
-#include "engine/methods/dispatch/dab_procs.h"
+#include "engine/brush/store/dab_procs.h"
 
 void flat_mask_overwrite(VectorBrushMessage* msg, BrushStateRec* state);
 void pen_mask(VectorBrushMessage* msg, BrushStateRec* state);

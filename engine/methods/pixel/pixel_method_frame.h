@@ -19,7 +19,7 @@
 #pragma once
 
 #include "engine/brush/store/brush_state.h"
-#include "engine/methods/pixel/transparency_codec.h"
+#include "engine/foundation/colour/transparency_codec.h"
 #include "engine/picture/selection/masks.h"
 
 // True while strokes paint into a layer (a drawing picture that is not the canvas itself).

@@ -1,6 +1,6 @@
 #include "engine/methods/pixel/subtractive_methods.h"
 
-#include "engine/media/colour/mixing_tables.h"
+#include "engine/foundation/colour/mixing_tables.h"
 #include "engine/methods/pixel/pixel_method_frame.h"
 
 SubtractiveTables subtractive_tables(const BrushStateRec* state) {

@@ -10,7 +10,7 @@
 // On a transparency-encoded layer the coverage is s >> 8.
 #pragma once
 
-#include "engine/methods/dispatch/dab_procs.h"
+#include "engine/brush/store/dab_procs.h"
 
 void pen_subtractive(VectorBrushMessage* msg, BrushStateRec* state);
 void grain_pen_subtractive(VectorBrushMessage* msg, BrushStateRec* state);

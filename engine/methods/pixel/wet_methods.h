@@ -8,7 +8,7 @@
 // red, green, blue under their brightness (the truncated mean), a top byte of 0 being empty.
 #pragma once
 
-#include "engine/methods/dispatch/dab_procs.h"
+#include "engine/brush/store/dab_procs.h"
 
 void grain_wet_subtractive(VectorBrushMessage* msg, BrushStateRec* state);
 void wet_remove_density(VectorBrushMessage* msg, BrushStateRec* state);

@@ -1,4 +1,4 @@
-#include "engine/methods/cloning/clone_control_points.h"
+#include "engine/brush/clone/clone_control_points.h"
 
 #include "engine/methods/tests/clone_fixture.h"
 

@@ -1,4 +1,4 @@
-#include "engine/methods/cloning/clone_fetch.h"
+#include "engine/brush/clone/clone_fetch.h"
 
 #include "engine/methods/tests/clone_fixture.h"
 

@@ -7,11 +7,11 @@
 #include <algorithm>
 #include <vector>
 
+#include "engine/brush/clone/clone_control_points.h"
+#include "engine/brush/clone/clone_mapping.h"
 #include "engine/brush/definition/brush_definition.h"
 #include "engine/brush/globals/brush_globals.h"
 #include "engine/brush/store/brush_state.h"
-#include "engine/methods/cloning/clone_control_points.h"
-#include "engine/methods/cloning/clone_mapping.h"
 #include "engine/methods/cloning/pattern_library.h"
 #include "engine/picture/database/row_access.h"
 #include "engine/picture/tests/model_fixture.h"

@@ -1,4 +1,4 @@
-#include "engine/methods/cloning/clone_mapping.h"
+#include "engine/brush/clone/clone_mapping.h"
 
 #include <cmath>
 

@@ -7,10 +7,11 @@
 #include <filesystem>
 #include <vector>
 
-#include "engine/core/engine_globals.h"
+#include "engine/autopaint/startup/brush_host.h"
 #include "engine/brush/definition/brush_definition.h"
 #include "engine/brush/host/host_tables.h"
 #include "engine/brush/store/brush_state.h"
+#include "engine/core/engine_globals.h"
 #include "engine/foundation/toolbox/toolbox_memory.h"
 #include "engine/methods/imagehose/image_hose_span.h"
 #include "engine/methods/imagehose/structured_clone.h"

@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <initializer_list>
+#include <iterator>
 #include <vector>
 
 namespace {
@@ -314,3 +315,15 @@ TEST_F(MethodDispatch, PenAndPenLimitDepthFollowTheDepthWell) {
 }
 
 }  // namespace
+
+TEST(PenTypeList, NamesEachCodeOnceInRisingOrderFromOneToTheLastBuiltInMethod) {
+  const int codes[] = {
+#define TINVOLO_PEN_TYPE_CODE(code, name, colour, mask) code,
+      TINVOLO_PEN_TYPES(TINVOLO_PEN_TYPE_CODE)
+#undef TINVOLO_PEN_TYPE_CODE
+  };
+  ASSERT_EQ(std::size(codes), 39u);
+  for (size_t i = 0; i < std::size(codes); ++i) EXPECT_EQ(codes[i], static_cast<int>(i) + 1);
+  EXPECT_EQ(kPenGrainMarkerOpacity, 39);
+  EXPECT_LT(kPenGrainMarkerOpacity, kPenFirstPlugin);
+}

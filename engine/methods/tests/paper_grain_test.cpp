@@ -1,6 +1,6 @@
 #include "engine/brush/definition/brush_definition.h"
+#include "engine/brush/grain/paper_grain.h"
 #include "engine/foundation/toolbox/random.h"
-#include "engine/methods/grain/paper_grain.h"
 #include "engine/picture/model/picture_model.h"
 
 #include <gtest/gtest.h>

@@ -3,10 +3,10 @@
 // which a pixel gets the full mask weight.
 #pragma once
 
-#include "engine/core/engine_globals.h"
 #include "engine/brush/definition/brush_definition.h"
 #include "engine/brush/store/brush_state.h"
-#include "engine/media/colour/mixing_tables.h"
+#include "engine/core/engine_globals.h"
+#include "engine/foundation/colour/mixing_tables.h"
 #include "engine/picture/model/picture_model.h"
 
 #include <gtest/gtest.h>

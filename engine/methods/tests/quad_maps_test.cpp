@@ -1,4 +1,4 @@
-#include "engine/methods/cloning/quad_maps.h"
+#include "engine/brush/clone/quad_maps.h"
 
 #include <gtest/gtest.h>
 

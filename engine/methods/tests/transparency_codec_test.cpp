@@ -1,5 +1,5 @@
 #include "engine/brush/pens/pen_picture.h"
-#include "engine/methods/pixel/transparency_codec.h"
+#include "engine/foundation/colour/transparency_codec.h"
 
 #include <gtest/gtest.h>
 

@@ -4,18 +4,17 @@
 
 #include "engine/core/app_callbacks.h"
 #include "engine/core/engine_globals.h"
+#include "engine/core/media_hooks.h"
 #include "engine/foundation/panels/recording_hooks.h"
 #include "engine/foundation/services/features.h"
 #include "engine/foundation/services/update_dispatchers.h"
-#include "engine/media/digital_watercolour/digital_wet.h"
-#include "engine/media/impasto/impasto_renderer.h"
 #include "engine/picture/compositing/merge_mode_source.h"
-#include "engine/picture/pixels/pixel_readers.h"
 #include "engine/picture/compositing/merge_procs.h"
 #include "engine/picture/compositing/raster_interface.h"
 #include "engine/picture/database/row_access.h"
 #include "engine/picture/model/floater_list.h"
 #include "engine/picture/model/picture_model.h"
+#include "engine/picture/pixels/pixel_readers.h"
 #include "engine/picture/selection/floating_selection.h"
 
 UInt32* itembuf = nullptr;
@@ -81,20 +80,18 @@ bool composite_init() {
 
 void get_wet_combined(canvas* c, SInt16 row, SInt16 col, SInt16 count, UInt32* buf) {
   RIP_pb_get(c->image, row, col, count, buf);
-  if (c->digital_wet && c->wet_db.valid() && !c->digital_wet->AllDry()) {
+  if (c->digital_wet && c->wet_db.valid() && !media_hook_wet_all_dry(c->digital_wet)) {
     RIP_pb_get(c->wet_db, row, col, count, itemdepth);
-    c->digital_wet->ApplyWetPaint(buf, itemdepth, count, global_wet_fringe);
+    media_hook_apply_wet_paint(c->digital_wet, buf, itemdepth, count, WetPaintRow::kCanvas);
   }
 }
 
 void get_wet_combined(picture* p, SInt16 row, SInt16 col, SInt16 count, UInt32* buf) {
   RIP_pb_get(p->image, row, col, count, buf);
-  if (p->digital_wet && p->wet_db.valid() && !p->digital_wet->AllDry()) {
+  if (p->digital_wet && p->wet_db.valid() && !media_hook_wet_all_dry(p->digital_wet)) {
     RIP_pb_get(p->wet_db, row, col, count, itemdepth);
-    if (p->is_canvas == 1)
-      p->digital_wet->ApplyWetPaint(buf, itemdepth, count, global_wet_fringe);
-    else
-      p->digital_wet->ApplyWetPaintLayer(buf, itemdepth, count, global_wet_fringe);
+    media_hook_apply_wet_paint(p->digital_wet, buf, itemdepth, count,
+                               p->is_canvas == 1 ? WetPaintRow::kCanvas : WetPaintRow::kLayer);
   }
 }
 
@@ -114,9 +111,9 @@ void pb_get_composited(canvas* c, SInt16 row, SInt16 col, SInt16 count, UInt32* 
     const UInt32* current = itemdepth + (col > 0 ? 1 : 0);
     const UInt32* above = row > 0 ? lastitemdepth + (col > 0 ? 1 : 0) : current;
     if (opaque)
-      Renderer::apply_impasto(c->emap, buf, current, above, count);
+      media_hook_apply_impasto(c->emap, buf, current, above, count);
     else
-      Renderer::apply_impasto_alpha(c->emap, buf, current, above, count, true);
+      media_hook_apply_impasto_alpha(c->emap, buf, current, above, count, true);
     lastitemrow = row;
     lastitemcol = first;
     lastitemleng = count;

@@ -6,10 +6,10 @@
 
 #include "engine/core/app_callbacks.h"
 #include "engine/core/engine_globals.h"
+#include "engine/core/media_hooks.h"
 #include "engine/foundation/toolbox/engine_threads.h"
 #include "engine/foundation/toolbox/sm_memory.h"
 #include "engine/foundation/toolbox/toolbox_memory.h"
-#include "engine/media/digital_watercolour/digital_wet.h"
 #include "engine/picture/compositing/layer_compositing.h"
 #include "engine/picture/database/rip_memory.h"
 #include "engine/picture/database/scratch_tiles.h"
@@ -184,7 +184,9 @@ bool canvas::Image(UInt32* buffer, const Rect& W, const CanvasTransforms& view, 
       continue;  // a cached picture would be drawn here; none is made in this engine
     }
     Rect area = item->bounds;
-    if (as_layer && as_layer->digital_wet) UnionRect(&area, as_layer->digital_wet->GetWetRect(), &area);
+    if (as_layer && as_layer->digital_wet) {
+      if (const Rect* wet = media_hook_wet_rect(as_layer->digital_wet)) UnionRect(&area, wet, &area);
+    }
     Rect meet;
     if (!SectRect(&area, &visible, &meet)) continue;
     if (item->kind == kKindShape) {
@@ -257,7 +259,6 @@ bool canvas::DisplayWetData(picture* source, ITile* tile, SInt16 row, SInt16 col
   if (scratch == nullptr) scratch = RIP_grab_tile();
   if (scratch == nullptr) return false;
   IPictureDatabase* db = marker ? source->marker_db : source->wet_db;
-  const SInt32 fringe = marker ? 0 : global_wet_fringe;
   if (row >= db->GetYTiles() || column >= db->GetXTiles()) return false;
   if (db->RGetTileControl(row * db->GetXTiles() + column)->RIsConstant()) return false;
   ITile* wet = db->GetLoadTile(row, column, false, tile);
@@ -269,7 +270,8 @@ bool canvas::DisplayWetData(picture* source, ITile* tile, SInt16 row, SInt16 col
   for (int y = local->top; y < local->bottom; ++y) {
     const size_t at = static_cast<size_t>(y) * kTileSize + local->left;
     std::memcpy(to + at, from + at, static_cast<size_t>(count) * sizeof(UInt32));
-    source->digital_wet->ApplyWetPaint(to + at, paint + at, count, fringe);
+    media_hook_apply_wet_paint(source->digital_wet, to + at, paint + at, count,
+                               marker ? WetPaintRow::kMarker : WetPaintRow::kCanvas);
   }
   return true;
 }

@@ -1,18 +1,18 @@
 // The canvas document: its factory, its destruction, file names and the modified flag.
+#include "engine/core/media_hooks.h"
 #include "engine/picture/model/canvas.h"
 
 #include <new>
 
 #include "engine/core/app_callbacks.h"
-#include "engine/core/painting_hooks.h"
 #include "engine/core/engine_globals.h"
-#include "engine/panels/layers_palette.h"
-#include "engine/panels/rulers_guides.h"
-#include "engine/panels/wand_hooks.h"
+#include "engine/core/painting_hooks.h"
 #include "engine/foundation/strings/string_table.h"
 #include "engine/foundation/toolbox/engine_threads.h"
 #include "engine/foundation/toolbox/toolbox_memory.h"
-#include "engine/media/impasto/emap.h"
+#include "engine/panels/layers_palette.h"
+#include "engine/panels/rulers_guides.h"
+#include "engine/panels/wand_hooks.h"
 #include "engine/picture/database/scratch_tiles.h"
 #include "engine/picture/selection/marquee.h"
 #include "engine/picture/selection/masks.h"
@@ -71,7 +71,7 @@ canvas::~canvas() {
   auto_painting_settings = nullptr;
   if (is_canvas) {
     DeleteEmbeddedCloneSource();
-    delete emap;
+    if (emap != nullptr) media_hook_dispose_lighting(emap);
     emap = nullptr;
     destroy_ghost_info(this);
     destroy_wand_info(this);

@@ -4,12 +4,12 @@
 #include <new>
 #include <vector>
 
-#include "engine/core/painting_hooks.h"
-#include "engine/core/engine_globals.h"
+#include "engine/brush/clone/clone_control_points.h"
 #include "engine/brush/store/brush_state.h"
+#include "engine/core/engine_globals.h"
+#include "engine/core/media_hooks.h"
+#include "engine/core/painting_hooks.h"
 #include "engine/foundation/services/update_dispatchers.h"
-#include "engine/media/digital_watercolour/digital_wet.h"
-#include "engine/methods/cloning/clone_control_points.h"
 #include "engine/methods/cloning/pattern_library.h"
 #include "engine/picture/compositing/layer_compositing.h"
 #include "engine/picture/database/row_access.h"
@@ -96,7 +96,7 @@ void canvas::EmbedCloneSourceFromCanvas(canvas& source) {
 
 void canvas::EmbedCloneSourceFromSelf() {
   drop_all(this, true);
-  if (digital_wet != nullptr) digital_wet->DryAll(this, global_wet_fringe);
+  if (digital_wet != nullptr) media_hook_dry_wet_paint(this);
   EmbedCloneSourceFromCanvas(*this);
 
   // The canvas is cleared to its paper colour over its whole area, whatever the selection.

@@ -2,11 +2,11 @@
 #include <cstring>
 
 #include "engine/core/engine_globals.h"
-#include "engine/panels/layers_palette.h"
+#include "engine/core/media_hooks.h"
 #include "engine/foundation/services/update_dispatchers.h"
 #include "engine/foundation/toolbox/toolbox_memory.h"
-#include "engine/media/digital_watercolour/digital_wet.h"
 #include "engine/methods/cloning/pattern_library.h"
+#include "engine/panels/layers_palette.h"
 #include "engine/picture/model/picture_model.h"
 #include "engine/picture/selection/friskets.h"
 #include "engine/picture/selection/masks.h"
@@ -113,8 +113,7 @@ picture::~picture() {
   // The canvas part disposed its mask entries already; the user masks are the picture's own.
   dispose_user_masks(this);
   if (!emptyqueue(&friskets)) free_frisket_queue(&friskets);
-  delete digital_wet;
-  digital_wet = nullptr;
+  if (digital_wet != nullptr) media_hook_dispose_wet_paint(this);
 }
 
 void picture::Dispose() {

@@ -5,9 +5,9 @@
 
 #include "engine/core/engine_globals.h"
 #include "engine/foundation/databinding/static_sources.h"
-#include "engine/panels/layers_palette.h"
 #include "engine/foundation/services/update_dispatchers.h"
 #include "engine/foundation/strings/string_table.h"
+#include "engine/panels/layers_palette.h"
 #include "engine/picture/compositing/floater_opacity.h"
 #include "engine/picture/compositing/layer_compositing.h"
 #include "engine/picture/model/cruiser_iterator.h"

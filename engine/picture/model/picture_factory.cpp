@@ -1,6 +1,6 @@
 // Free-standing pictures and floating layers, the canvas's current floater and the active item.
+#include "engine/core/media_hooks.h"
 #include "engine/foundation/panels/tool_selector.h"
-#include "engine/media/digital_watercolour/digital_wet.h"
 #include "engine/picture/model/picture_model.h"
 #include "engine/picture/tiles/tile.h"
 
@@ -84,7 +84,7 @@ void DryDigitalWetWithUndo() {
   picture* target = c;
   if (c->current_floater && c->current_floater->kind == kKindPixelLayer)
     target = static_cast<picture*>(c->current_floater);
-  if (target->digital_wet) target->digital_wet->DryAll(target, global_wet_fringe);
+  if (target->digital_wet) media_hook_dry_wet_paint(target);
 }
 
 void rec_dry() {}

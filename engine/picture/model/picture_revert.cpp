@@ -2,7 +2,7 @@
 
 #include "engine/foundation/diagnostics/alerts.h"
 #include "engine/foundation/strings/string_table.h"
-#include "engine/media/impasto/impasto_depth.h"
+#include "engine/picture/model/impasto_depth.h"
 #include "engine/picture/model/picture_model.h"
 #include "engine/picture/selection/friskets.h"
 #include "engine/picture/selection/marquee.h"

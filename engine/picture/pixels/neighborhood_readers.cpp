@@ -3,6 +3,10 @@
 // pattern.
 #include <algorithm>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "engine/picture/compositing/layer_compositing.h"
 #include "engine/picture/compositing/raster_interface.h"
 #include "engine/picture/model/cruiser_iterator.h"
@@ -236,7 +240,9 @@ void pb_get_tmap_composited_neighborhood(canvas* c, SInt32 x, SInt32 y, UInt32* 
   composited_neighborhood(c, x, y, upper, lower, fx, fy, bounds, shift, nullptr);
 }
 
-UInt32 interpolate_neighborhood(const UInt32* upper, const UInt32* lower, UInt16 fx, UInt16 fy) {
+namespace {
+
+UInt32 interpolate_bytes(const UInt32* upper, const UInt32* lower, UInt16 fx, UInt16 fy) {
   UInt32 result = 0;
   for (int shift = 0; shift < 32; shift += 8) {
     const int u0 = static_cast<int>((upper[0] >> shift) & 0xFF);
@@ -249,6 +255,28 @@ UInt32 interpolate_neighborhood(const UInt32* upper, const UInt32* lower, UInt16
     result |= static_cast<UInt32>(v & 0xFF) << shift;
   }
   return result;
+}
+
+}  // namespace
+
+UInt32 interpolate_neighborhood(const UInt32* upper, const UInt32* lower, UInt16 fx, UInt16 fy) {
+#if defined(__SSE2__)
+  if (fx < 0x8000 && fy < 0x8000) {
+    // The eight bytes of a row pair in 16-bit lanes: (d x f x 2) >> 16 is the high half of the signed product
+    // of 2d (|2d| <= 510) and f (< 32768). Each step stays between its two bytes, so packing cannot clamp.
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i u = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(upper)), zero);
+    const __m128i l = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(lower)), zero);
+    const __m128i down = _mm_mulhi_epi16(_mm_slli_epi16(_mm_sub_epi16(l, u), 1), _mm_set1_epi16(static_cast<short>(fy)));
+    const __m128i column = _mm_add_epi16(u, down);  // left in lanes 0-3, right in lanes 4-7
+    const __m128i right = _mm_unpackhi_epi64(column, column);
+    const __m128i across =
+        _mm_mulhi_epi16(_mm_slli_epi16(_mm_sub_epi16(right, column), 1), _mm_set1_epi16(static_cast<short>(fx)));
+    const __m128i v = _mm_add_epi16(column, across);
+    return static_cast<UInt32>(_mm_cvtsi128_si32(_mm_packus_epi16(v, v)));
+  }
+#endif
+  return interpolate_bytes(upper, lower, fx, fy);
 }
 
 UInt32 pb_get_tmap_composited(canvas* c, SInt32 x, SInt32 y) {

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
-#include "engine/core/engine_globals.h"
 #include "engine/brush/store/brush_state.h"
-#include "engine/media/colour/mixing_tables.h"
-#include "engine/media/digital_watercolour/digital_wet.h"
-#include "engine/methods/pixel/transparency_codec.h"
+#include "engine/core/engine_globals.h"
+#include "engine/core/media_hooks.h"
+#include "engine/foundation/colour/mixing_tables.h"
+#include "engine/foundation/colour/transparency_codec.h"
 #include "engine/picture/model/picture_model.h"
 #include "engine/picture/selection/masks.h"
 #include "engine/readers/images/tiff_mask.h"
@@ -117,10 +117,7 @@ UInt32 load_pixel_wet_combined(picture* p, SInt16 x, SInt16 y) {
   UInt32 v = load_pixel_layer(p, kPlaneImage, x, y);
   if (p != nullptr && p->digital_wet && p->wet_db.valid()) {
     const UInt32 w = load_pixel_layer(p, kPlaneWet, x, y);
-    if (p->is_canvas == 1)
-      p->digital_wet->ApplyWetPaint(&v, &w, 1, global_wet_fringe);
-    else
-      p->digital_wet->ApplyWetPaintLayer(&v, &w, 1, global_wet_fringe);
+    media_hook_apply_wet_paint(p->digital_wet, &v, &w, 1, p->is_canvas == 1 ? WetPaintRow::kCanvas : WetPaintRow::kLayer);
   }
   return v;
 }

@@ -1,6 +1,6 @@
 // Settings the host gives the raster engine at start-up.
-#include "engine/picture/compositing/raster_interface.h"
 #include "engine/picture/compositing/random_data.h"
+#include "engine/picture/compositing/raster_interface.h"
 #include "engine/picture/compositing/tracing_view.h"
 #include "engine/picture/tiles/tile_manager.h"
 

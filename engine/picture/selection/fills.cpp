@@ -1,11 +1,13 @@
-#include "engine/picture/selection/row_buffers.h"
 #include "engine/picture/selection/fills.h"
+#include "engine/picture/selection/row_buffers.h"
 
 #include <algorithm>
 #include <cstring>
 #include <initializer_list>
 
+#include "engine/brush/clone/clone_fetch.h"
 #include "engine/brush/store/brush_state.h"
+#include "engine/foundation/colour/transparency_codec.h"
 #include "engine/foundation/diagnostics/alerts.h"
 #include "engine/foundation/diagnostics/progress.h"
 #include "engine/foundation/panels/gradient_hooks.h"
@@ -13,16 +15,14 @@
 #include "engine/foundation/strings/string_table.h"
 #include "engine/foundation/toolbox/dye_pixel.h"
 #include "engine/foundation/toolbox/toolbox_memory.h"
-#include "engine/media/colour/colour_mixing.h"
 #include "engine/media/liquid_ink/liquid_ink_layer.h"
 #include "engine/media/watercolour/water_color_layer.h"
-#include "engine/methods/cloning/clone_fetch.h"
-#include "engine/methods/pixel/transparency_codec.h"
 #include "engine/picture/database/row_access.h"
 #include "engine/picture/display/draw_picture.h"
 #include "engine/picture/model/mask_bounds.h"
 #include "engine/picture/model/picture_fill.h"
 #include "engine/picture/model/picture_model.h"
+#include "engine/picture/raster/colour_mixing.h"
 #include "engine/picture/selection/floating_selection.h"
 #include "engine/picture/selection/masks.h"
 #include "engine/picture/selection/selection_state.h"

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <vector>
 
-#include "engine/core/engine_globals.h"
 #include "engine/brush/store/brush_state.h"
+#include "engine/core/engine_globals.h"
+#include "engine/core/media_hooks.h"
+#include "engine/foundation/colour/transparency_codec.h"
 #include "engine/foundation/diagnostics/alerts.h"
 #include "engine/foundation/diagnostics/progress.h"
 #include "engine/foundation/panels/recording_hooks.h"
@@ -12,13 +14,11 @@
 #include "engine/foundation/strings/string_table.h"
 #include "engine/foundation/toolbox/fixed_math.h"
 #include "engine/foundation/toolbox/toolbox_memory.h"
-#include "engine/media/digital_watercolour/digital_wet.h"
-#include "engine/media/impasto/depth_combine.h"
-#include "engine/media/impasto/impasto_depth.h"
-#include "engine/methods/pixel/transparency_codec.h"
+#include "engine/picture/compositing/depth_combine.h"
 #include "engine/picture/database/row_access.h"
 #include "engine/picture/model/cruiser_iterator.h"
 #include "engine/picture/model/floater_list.h"
+#include "engine/picture/model/impasto_depth.h"
 #include "engine/picture/model/mask_bounds.h"
 #include "engine/picture/model/picture_fill.h"
 #include "engine/picture/model/picture_model.h"
@@ -160,13 +160,13 @@ bool float_selection(canvas* c, picture* source, bool use_rect, bool copy, bool 
 
   // Wet paint goes along unmasked.
   if (source->digital_wet != nullptr && source->wet_db.valid()) {
-    f->digital_wet = new DigitalWet(f, kWetHook, false);
+    media_hook_attach_wet_paint(f, kWetHook);
     if (f->wet_db.valid()) {
       for (SInt16 i = 0; i < height; ++i) {
         RIP_pb_get(source->wet_db, static_cast<SInt16>(local.top + i), local.left, width, row);
         RIP_pb_put(f->wet_db, static_cast<SInt16>(fy + i), fx, width, row);
       }
-      f->digital_wet->SetWetRect(f);
+      media_hook_find_wet_rect(f);
     }
   }
 
@@ -550,8 +550,12 @@ void add_floater_rects(cruiser* item) {
   if (area == nullptr || item == nullptr) return;
   const Rect saved = item->bounds;
   auto* p = dynamic_cast<picture*>(item);
-  if (p != nullptr && item->kind == kKindPixelLayer && p->digital_wet != nullptr && !p->digital_wet->AllDry()) {
-    Rect wet = *p->digital_wet->GetWetRect();
+  const Rect* wet_area = p != nullptr && item->kind == kKindPixelLayer && p->digital_wet != nullptr &&
+                                 !media_hook_wet_all_dry(p->digital_wet)
+                             ? media_hook_wet_rect(p->digital_wet)
+                             : nullptr;
+  if (wet_area != nullptr) {
+    Rect wet = *wet_area;
     OffsetRect(&wet, item->offset_h, item->offset_v);
     UnionRect(&item->bounds, &wet, &item->bounds);
   }

@@ -6,7 +6,7 @@
 #include "engine/foundation/diagnostics/alerts.h"
 #include "engine/foundation/diagnostics/progress.h"
 #include "engine/foundation/toolbox/toolbox_memory.h"
-#include "engine/media/impasto/depth_combine.h"
+#include "engine/picture/compositing/depth_combine.h"
 #include "engine/picture/compositing/layer_compositing.h"
 #include "engine/picture/compositing/raster_interface.h"
 #include "engine/picture/database/rip_memory.h"

@@ -5,11 +5,11 @@
 #include <cstring>
 
 #include "engine/core/engine_globals.h"
+#include "engine/foundation/colour/transparency_codec.h"
 #include "engine/foundation/diagnostics/alerts.h"
 #include "engine/foundation/services/update_dispatchers.h"
 #include "engine/foundation/strings/string_table.h"
 #include "engine/foundation/toolbox/toolbox_memory.h"
-#include "engine/methods/pixel/transparency_codec.h"
 #include "engine/picture/database/picture_database.h"
 #include "engine/picture/tiles/tile.h"
 

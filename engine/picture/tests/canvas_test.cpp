@@ -1,7 +1,7 @@
 // The canvas factory, its fields, file names, the modified flag and its destruction.
-#include "engine/panels/layers_palette.h"
 #include "engine/foundation/toolbox/toolbox_memory.h"
 #include "engine/media/digital_watercolour/digital_wet.h"
+#include "engine/panels/layers_palette.h"
 #include "engine/picture/selection/marquee.h"
 #include "engine/picture/selection/masks.h"
 #include "engine/picture/tests/model_fixture.h"

@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "engine/media/colour/colour_mixing.h"
-#include "engine/media/impasto/impasto_depth.h"
+#include "engine/picture/model/impasto_depth.h"
+#include "engine/picture/raster/colour_mixing.h"
 #include "engine/picture/selection/fills.h"
 #include "engine/picture/selection/masks.h"
 #include "engine/picture/tests/fill_float_fixture.h"

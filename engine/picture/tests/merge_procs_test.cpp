@@ -1,6 +1,6 @@
 #include "engine/picture/compositing/merge_procs.h"
 
-#include "engine/media/colour/mixing_tables.h"
+#include "engine/foundation/colour/mixing_tables.h"
 #include "engine/picture/compositing/alpha_merge_procs.h"
 #include "engine/picture/compositing/raster_interface.h"
 #include "engine/picture/raster/raster_colour.h"

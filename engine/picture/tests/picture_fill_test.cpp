@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "engine/media/impasto/impasto_depth.h"
 #include "engine/picture/database/row_access.h"
+#include "engine/picture/model/impasto_depth.h"
 #include "engine/picture/model/mask_bounds.h"
 #include "engine/picture/model/picture_fill.h"
 #include "engine/picture/model/picture_revert.h"

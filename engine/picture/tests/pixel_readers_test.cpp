@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <random>
 #include <vector>
 
 #include "engine/brush/store/brush_state.h"
@@ -231,6 +232,37 @@ TEST_F(PixelReaders, InterpolationByteByByte) {
   EXPECT_EQ(interpolate_neighborhood(upper, lower, 0x4000, 0), 0x7F007F00u);
   EXPECT_EQ(interpolate_neighborhood(upper, lower, 0, 0x4000), 0x00007F00u);
   EXPECT_EQ(interpolate_neighborhood(upper, lower, 0x7FFF, 0x7FFF), 0xFE00FE00u);
+}
+
+TEST_F(PixelReaders, InterpolationFollowsTheRuleForAnyBytesAndFractions) {
+  // Each byte: left = u0 + ((l0 - u0) x fy x 2) >> 16, right likewise from u1 and l1, then
+  // left + ((right - left) x fx x 2) >> 16 (arithmetic shifts), kept to its byte.
+  auto rule = [](const UInt32* upper, const UInt32* lower, int fx, int fy) {
+    UInt32 out = 0;
+    for (int shift = 0; shift < 32; shift += 8) {
+      auto byte = [shift](UInt32 w) { return static_cast<int>((w >> shift) & 0xFF); };
+      const int left = byte(upper[0]) + (((byte(lower[0]) - byte(upper[0])) * fy * 2) >> 16);
+      const int right = byte(upper[1]) + (((byte(lower[1]) - byte(upper[1])) * fy * 2) >> 16);
+      out |= static_cast<UInt32>((left + (((right - left) * fx * 2) >> 16)) & 0xFF) << shift;
+    }
+    return out;
+  };
+  std::mt19937 random(74);
+  // The readers' fractions are below 0x8000; whole 16-bit fractions are interpolated by the same rule.
+  const int fractions[] = {0, 1, 0x2000, 0x4000, 0x7FFE, 0x7FFF, 0x8000, 0xC000, 0xFFFF};
+  int wrong = 0;
+  for (int round = 0; round < 20000; ++round) {
+    // Extreme bytes (0, 255) half of the time, any bytes otherwise.
+    UInt32 block[4];
+    for (UInt32& w : block) w = round % 2 == 0 ? random() : (random() & 0x01010101u) * 0xFF;
+    const UInt32 upper[2] = {block[0], block[1]}, lower[2] = {block[2], block[3]};
+    const int fx = round < 81 ? fractions[round % 9] : static_cast<int>(random() & 0x7FFF);
+    const int fy = round < 81 ? fractions[round / 9] : static_cast<int>(random() & 0x7FFF);
+    if (interpolate_neighborhood(upper, lower, static_cast<UInt16>(fx), static_cast<UInt16>(fy)) !=
+        rule(upper, lower, fx, fy))
+      ++wrong;
+  }
+  EXPECT_EQ(wrong, 0);
 }
 
 TEST_F(PixelReaders, HostReadsGiveRealPixelsNotBlack) {

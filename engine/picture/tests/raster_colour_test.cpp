@@ -1,6 +1,6 @@
 #include "engine/picture/raster/raster_colour.h"
 
-#include "engine/media/colour/mixing_tables.h"
+#include "engine/foundation/colour/mixing_tables.h"
 #include "engine/picture/compositing/raster_interface.h"
 
 #include <gtest/gtest.h>

@@ -5,8 +5,8 @@
 #include <limits>
 #include <vector>
 
-#include "engine/picture/compositing/raster_interface.h"
 #include "engine/picture/compositing/random_data.h"
+#include "engine/picture/compositing/raster_interface.h"
 #include "engine/picture/compositing/tracing_view.h"
 #include "engine/picture/database/scratch_tiles.h"
 #include "engine/picture/display/transfer_curve.h"

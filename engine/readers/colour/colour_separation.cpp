@@ -4,12 +4,9 @@
 #include <cstring>
 #include <utility>
 
-#include "engine/brush/host/host_variables.h"
-#include "engine/brush/lifecycle/brush_engine_lifecycle.h"
-#include "engine/brush/store/brush_state.h"
 #include "engine/foundation/panels/bound_listeners.h"
 #include "engine/foundation/panels/gradient_hooks.h"
-#include "engine/media/colour/colour_mixing.h"
+#include "engine/picture/raster/colour_mixing.h"
 #include "engine/readers/cm_document.h"
 #include "engine/readers/colour/color_squares.h"
 #include "engine/readers/colour/printable_color.h"
@@ -128,12 +125,12 @@ UInt32 neugebauer(const SInt32* densities, int inks) {
   return pixel;
 }
 
-// The two colour listeners reach their conversions and the update through these.
+// The two colour listeners reach their conversions through these (and the current-colour update through
+// the one the start-up installs, engine/autopaint/startup/brush_engine_startup.h).
 struct CurrentColourHooks {
   CurrentColourHooks() {
     gBoundListenerHooks.rgb2hsv = rgb2hsv;
     gBoundListenerHooks.hsv2rgb = hsv2rgb;
-    gBoundListenerHooks.UpdateCurrentColor = UpdateCurrentColor;
   }
 } const install_current_colour_hooks;
 
@@ -202,24 +199,3 @@ bool CMConvertFromCMYK::prepare(ICMDocument*, const UInt8*, SInt32, bool, bool) 
 
 void CMConvertFromCMYK::performConvert(const UInt32*, UInt32*, SInt32) {}
 
-void UpdateCurrentColor(UInt32 hsv, UInt32 rgb) {
-  if (cur_hsv_color == nullptr || cur_rgb_color == nullptr) return;
-  if (*cur_hsv_color != hsv) {
-    *cur_hsv_color = hsv;
-    *cur_rgb_color = rgb;
-  }
-  // Before the brush engine has started there is no brush state to follow the colour.
-  if (pBSR == nullptr) return;
-  const bool foreground = cur_hsv_color == &fore_hsv_color;
-  if (foreground) {
-    set_brush_state_cur_color(*cur_rgb_color);
-    printable_color_check(&BSR.cur_color);
-  } else {
-    set_brush_state_bkg_color(*cur_rgb_color);
-    printable_color_check(&BSR.bkg_color);
-  }
-  color_squares_update(foreground, false);
-  brush_color_change();
-  color_squares_update(foreground, false);
-  update_global_ramp();
-}

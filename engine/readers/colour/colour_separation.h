@@ -105,12 +105,8 @@ class CMConvertFromCMYK {
 };
 
 // The colour pair being edited: the foreground pair (fore_hsv_color, fore_rgb_color) or the background
-// pair. Null until the host points them somewhere; the current-colour update then does nothing.
+// pair. Null until the host points them somewhere; the current-colour update (UpdateCurrentColor,
+// engine/autopaint/startup/brush_engine_startup.h) then does nothing.
 extern UInt32* cur_hsv_color;
 extern UInt32* cur_rgb_color;
 
-// The current-colour update the two colour data sources drive: a different HSV value replaces both words
-// of the current pair; then the brush state's current (foreground pair) or background colour is set from
-// the pair's RGB word and checked for printability, and the colour squares, the brush engine and the
-// global colour ramp follow.
-void UpdateCurrentColor(UInt32 hsv, UInt32 rgb);

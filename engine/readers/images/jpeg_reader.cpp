@@ -6,7 +6,6 @@
 #include <cstring>
 #include <limits>
 
-#include "engine/autopaint/interface/engine_interface.h"
 #include "engine/foundation/diagnostics/alerts.h"
 #include "engine/foundation/strings/kd_string.h"
 #include "engine/picture/database/rip_memory.h"
@@ -15,6 +14,7 @@
 #include "engine/picture/model/picture_revert.h"
 #include "engine/readers/cm_document.h"
 #include "engine/readers/files/tfile.h"
+#include "engine/readers/images/resolution_units.h"
 #include "engine/readers/images/tiff_reader.h"
 
 bool jpeg_zero_frisket = false;

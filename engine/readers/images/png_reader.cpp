@@ -6,7 +6,6 @@
 #include <memory>
 #include <new>
 
-#include "engine/autopaint/interface/engine_interface.h"
 #include "engine/foundation/diagnostics/progress.h"
 #include "engine/foundation/strings/kd_string.h"
 #include "engine/foundation/strings/string_table.h"
@@ -17,6 +16,7 @@
 #include "engine/picture/model/floater_list.h"
 #include "engine/picture/model/picture_model.h"
 #include "engine/picture/model/picture_revert.h"
+#include "engine/readers/images/resolution_units.h"
 
 PngStatus gPngStatus{nullptr, 0, 0};
 

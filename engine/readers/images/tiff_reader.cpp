@@ -7,7 +7,6 @@
 #include <new>
 #include <string>
 
-#include "engine/autopaint/interface/engine_interface.h"
 #include "engine/foundation/diagnostics/alerts.h"
 #include "engine/foundation/diagnostics/progress.h"
 #include "engine/foundation/services/features.h"
@@ -20,6 +19,7 @@
 #include "engine/picture/selection/masks.h"
 #include "engine/readers/cm_document.h"
 #include "engine/readers/colour/colour_separation.h"
+#include "engine/readers/images/resolution_units.h"
 #include "engine/readers/images/tiff_mask.h"
 #include "engine/readers/images/tiff_strip_decoders.h"
 
@@ -808,8 +808,6 @@ void TiffRead::convert(UInt32* out) {
 }
 
 }  // namespace
-
-double dpcm_to_dpu(double dpcm) { return dpcm * 2.54; }
 
 void tiff_cmyk_to_rgb(CMConvertFromCMYK& converter, SInt32 tiff_seps, const UInt32* in, UInt32* out, SInt32 count) {
   if (tiff_seps != 0) {

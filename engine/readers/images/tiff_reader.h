@@ -36,8 +36,6 @@ class CMConvertFromCMYK;
 canvas* open_TIFF(std::istream& stream, const TKdStringUTF8& name, bool revert, bool zero_mask, bool flag3,
                   bool flag4);
 
-// Dots per centimetre to the engine's resolution unit (dots per inch): x 2.54.
-double dpcm_to_dpu(double dpcm);
 
 // CMYK words (cyan in the low byte, then magenta, yellow, black) to RGB pixels with the mask word f_mask:
 // through the converter while separations run (tiff_seps not 0), else red = 255 - min(255, C + K) and

@@ -7,12 +7,13 @@
 #include <functional>
 #include <vector>
 
+#include "engine/autopaint/startup/brush_engine_startup.h"
 #include "engine/brush/host/host_variables.h"
 #include "engine/brush/store/brush_state.h"
 #include "engine/brush/tests/brush_engine_fixture.h"
 #include "engine/foundation/databinding/static_sources.h"
 #include "engine/foundation/panels/bound_listeners.h"
-#include "engine/media/colour/colour_mixing.h"
+#include "engine/picture/raster/colour_mixing.h"
 #include "engine/readers/colour/colour_separation.h"
 #include "engine/readers/colour/printable_color.h"
 

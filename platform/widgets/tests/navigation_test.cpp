@@ -4,7 +4,9 @@
 
 #include <cairo.h>
 
+#include <functional>
 #include <memory>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -88,6 +90,34 @@ TEST_F(Navigation, PushAndPopKeepTheStackAndTellTheControllers) {
                                            "Albums did appear"}));
   EXPECT_EQ(nav->popViewController(false), nullptr);  // the root stays
   EXPECT_THROW(nav->pushViewController(root, false), std::invalid_argument);
+}
+
+// A chooser that starts the show at once pushes the slideshow from inside its own viewWillAppear: the
+// slideshow is what shows, and the chooser's view stays out of the way until the slideshow is popped.
+TEST_F(Navigation, APushFromInsideViewWillAppearShowsTheInnerScreen) {
+  struct Forwarding : Page {
+    using Page::Page;
+    std::function<void()> onWillAppear;
+    void viewWillAppear(bool animated) override {
+      Page::viewWillAppear(animated);
+      if (auto forward = std::exchange(onWillAppear, nullptr)) forward();
+    }
+  };
+  auto chooser = std::make_shared<Forwarding>("Chooser", log, Color::rgb255(255, 230, 200));
+  auto show = std::make_shared<Page>("Show", log, Color::rgb255(20, 120, 40));
+  chooser->onWillAppear = [&] { nav->pushViewController(show, false); };
+  nav->pushViewController(chooser, false);
+
+  EXPECT_EQ(nav->topViewController(), show.get());
+  EXPECT_EQ(show->view().superview(), &nav->view());
+  EXPECT_EQ(chooser->view().superview(), nullptr);
+  EXPECT_EQ(root->view().superview(), nullptr);
+  EXPECT_EQ(pixel(240, 200), 0x147828u);  // the show's green
+
+  nav->popViewController(false);
+  EXPECT_EQ(nav->topViewController(), chooser.get());
+  EXPECT_EQ(chooser->view().superview(), &nav->view());
+  EXPECT_EQ(show->view().superview(), nullptr);
 }
 
 TEST_F(Navigation, TheBackButtonPopsAndShowsTheBackTitle) {

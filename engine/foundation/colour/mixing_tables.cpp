@@ -1,4 +1,4 @@
-#include "engine/media/colour/mixing_tables.h"
+#include "engine/foundation/colour/mixing_tables.h"
 
 #include <cmath>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "engine/methods/grain/paper_grain.h"
+#include "engine/brush/grain/paper_grain.h"
 
 #include "engine/brush/definition/brush_definition.h"
 #include "engine/brush/host/host_variables.h"

@@ -5,7 +5,7 @@
 // method (a vector procedure) for each span. The warp procedure fills a span of clone source under the
 // clone mapping; the impasto variables are the same chain for the depth pass.
 //
-// set_pen_type (method_dispatch.h) is the one place that fills the variables. `storeproc`, `tileproc` and
+// set_pen_type (engine/methods/dispatch/method_dispatch.h) is the one place that fills the variables. `storeproc`, `tileproc` and
 // `vectorproc` are never empty once it has run. `warpproc` and the three impasto variables may be
 // empty: an empty `warpproc` means the clone source is read at a plain offset, an empty
 // `impastovectorproc` turns the depth pass off; their callers test them.

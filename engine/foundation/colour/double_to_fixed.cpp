@@ -1,4 +1,4 @@
-#include "engine/media/colour/double_to_fixed.h"
+#include "engine/foundation/colour/double_to_fixed.h"
 
 #include <bit>
 #include <cmath>

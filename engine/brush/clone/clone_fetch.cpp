@@ -1,15 +1,15 @@
-#include "engine/methods/cloning/clone_fetch.h"
+#include "engine/brush/clone/clone_fetch.h"
 
 #include <algorithm>
 #include <cstring>
 
+#include "engine/brush/clone/clone_control_points.h"
+#include "engine/brush/clone/clone_mapping.h"
+#include "engine/brush/clone/quad_maps.h"
 #include "engine/brush/definition/brush_definition.h"
 #include "engine/brush/globals/brush_globals.h"
 #include "engine/brush/store/brush_state.h"
 #include "engine/foundation/toolbox/numeric_conversion.h"
-#include "engine/methods/cloning/clone_control_points.h"
-#include "engine/methods/cloning/clone_mapping.h"
-#include "engine/methods/cloning/quad_maps.h"
 #include "engine/picture/compositing/layer_compositing.h"
 #include "engine/picture/database/row_access.h"
 #include "engine/picture/model/picture_model.h"

@@ -1,5 +1,4 @@
-// Pixels whose mask byte is a transparency: decoding them into colour over white and back, and the
-// bilinear sampler of the captured pen picture.
+// Pixels whose mask byte is a transparency: decoding them into colour over white and back.
 #pragma once
 
 #include "engine/foundation/types.h"
@@ -14,10 +13,3 @@ bool trans_mask_decode(UInt32 pixel, SInt16& m, SInt16& r, SInt16& g, SInt16& b)
 UInt32 trans_mask_encode(SInt32 m, SInt32 r, SInt32 g, SInt32 b);
 // Encodes and writes the pixel to `out`; answers it.
 UInt32 trans_mask_store(UInt32* out, SInt32 m, SInt32 r, SInt32 g, SInt32 b);
-
-// The bilinear sample of the current pen picture (penpic_ncols bytes per row, penpic_nrows rows) at
-// the 16.16 position (x, y); pixel centres lie at half-integer positions, so (0x8000, 0x8000) gives the
-// first byte exactly. Positions outside the centres sample the nearest edge column or row. A picture of
-// one column or one row is sampled along its single column or row; an empty one (or a null handle)
-// gives 0.
-UInt8 penpic_get_tmap(UInt8** picture, SInt32 x, SInt32 y);

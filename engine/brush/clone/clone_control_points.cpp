@@ -1,16 +1,16 @@
-#include "engine/methods/cloning/clone_control_points.h"
+#include "engine/brush/clone/clone_control_points.h"
 
 #include <cstdint>
 
 #include "engine/brush/catalogue/methods_category.h"
+#include "engine/brush/clone/clone_mapping.h"
+#include "engine/brush/clone/library_pattern.h"
 #include "engine/brush/definition/brush_definition.h"
 #include "engine/brush/notification/brush_controller.h"
 #include "engine/foundation/panels/desktop_window_hooks.h"
 #include "engine/foundation/panels/recording_hooks.h"
 #include "engine/foundation/services/update_dispatchers.h"
 #include "engine/foundation/toolbox/numeric_conversion.h"
-#include "engine/methods/cloning/clone_mapping.h"
-#include "engine/methods/cloning/pattern_library.h"
 #include "engine/picture/model/picture_model.h"
 #include "engine/picture/views/view_operations.h"
 

@@ -4,7 +4,7 @@
 // transparency byte. Every mix works with a 15-bit weight (0..32767).
 #pragma once
 
-#include "engine/brush/globals/pixel.h"
+#include "engine/foundation/colour/pixel.h"
 #include "engine/foundation/types.h"
 
 // first moved towards second by weight / 65536 (65534 and 65535 give second); top byte 0.
@@ -34,7 +34,3 @@ UInt32 hsv2rgb(UInt32 word);
 // pixel as its colour over white at opacity 255 minus its mask byte. Amounts outside that range
 // are taken as its nearest end.
 UInt32 TransMix(UInt32 colour, UInt32 pixel, SInt32 amount);
-
-// Stores the constant absorption and density tables (Renderer's pair) in the brush state `BSR`, where the
-// subtractive, density and wet methods read them; false when either is missing.
-bool load_colormix_tables();

@@ -1,17 +1,17 @@
-#include "engine/methods/cloning/clone_mapping.h"
+#include "engine/brush/clone/clone_mapping.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 
+#include "engine/brush/clone/clone_control_points.h"
+#include "engine/brush/clone/quad_maps.h"
 #include "engine/brush/definition/brush_definition.h"
 #include "engine/brush/globals/brush_globals.h"
 #include "engine/brush/host/host_tables.h"
 #include "engine/foundation/toolbox/fixed_math.h"
 #include "engine/foundation/toolbox/numeric_conversion.h"
 #include "engine/foundation/toolbox/random.h"
-#include "engine/methods/cloning/clone_control_points.h"
-#include "engine/methods/cloning/quad_maps.h"
 #include "engine/picture/model/picture_model.h"
 #include "platform/core/clock.h"
 

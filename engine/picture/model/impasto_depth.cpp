@@ -1,4 +1,4 @@
-#include "engine/media/impasto/impasto_depth.h"
+#include "engine/picture/model/impasto_depth.h"
 
 #include "engine/picture/model/picture_model.h"
 

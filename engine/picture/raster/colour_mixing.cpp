@@ -1,9 +1,7 @@
-#include "engine/media/colour/colour_mixing.h"
+#include "engine/picture/raster/colour_mixing.h"
 
-#include "engine/brush/store/brush_state.h"
+#include "engine/foundation/colour/transparency_codec.h"
 #include "engine/foundation/toolbox/pixel_loops.h"
-#include "engine/media/colour/mixing_tables.h"
-#include "engine/methods/pixel/transparency_codec.h"
 #include "engine/picture/raster/raster_colour.h"
 
 namespace {
@@ -96,10 +94,4 @@ UInt32 TransMix(UInt32 colour, UInt32 pixel, SInt32 amount) {
   const UInt32 mixed = trans_mask_encode(mask, ch[0], ch[1], ch[2]);
   if ((colour & 0x00FFFFFF) == (pixel & 0x00FFFFFF)) return (mixed & 0xFF000000) | (pixel & 0x00FFFFFF);
   return mixed;
-}
-
-bool load_colormix_tables() {
-  BSR.absorption_table = Renderer::getAbsorptionTable();
-  BSR.density_table = Renderer::getDensityTable();
-  return BSR.absorption_table != nullptr && BSR.density_table != nullptr;
 }

@@ -1,4 +1,4 @@
-#include "engine/media/impasto/depth_combine.h"
+#include "engine/picture/compositing/depth_combine.h"
 
 namespace {
 

@@ -1,0 +1,321 @@
+// lumavista-show: the slideshow application.
+//
+//   lumavista-show [--fullscreen] [--speed low|medium|high]
+//       a desktop window of 1024 x 768 (resizable), or the whole desktop; minimising it sends the
+//       application to the background (the settings are saved), restoring it brings it back, closing it
+//       or SIGTERM ends it (the album selection and the settings are saved)
+//   lumavista-show --offscreen --seconds N --out DIR [--speed low|medium|high]
+//       the same application in a virtual window of 1024 x 768 with the real engine, for N seconds: one
+//       frame a second as DIR/frame-0001.png ..., then DIR/strip.png, a row of evenly spaced frames
+//
+// Standard output gets one line per event, for scripts and tests: "window W H", "launched",
+// "chooser X Y" (the album chooser is shown; its start button's centre), "picture N PATH" (the N-th
+// picture shown, its file), "painted N" (the N-th painting ended), "canvas X Y W
+// H" (where the first painting lies in the window), "controls shown N" and "controls hidden N" (the N-th
+// showing of the controls and its end), "background",
+// "foreground", "terminating", "settings saved", and offscreen "frame PATH" and "strip PATH". Diagnostics
+// go to standard error. Bad arguments: one line on standard error and status 2.
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/shell/frame_strip.h"
+#include "app/albums/album_view_controller.h"
+#include "app/shell/application.h"
+#include "app/shell/cache.h"
+#include "app/slideshow/canvas.h"
+#include "app/slideshow/slideshow_screen.h"
+#include "platform/backends/offscreen_backend.h"
+#include "platform/backends/sdl_backend.h"
+#include "platform/core/bundle.h"
+#include "platform/core/log.h"
+#include "platform/runloop/run_loop.h"
+#include "platform/runloop/timer.h"
+#include "platform/ui/text.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using lumavista::Application;
+
+constexpr platform::ui::Size kWindowSize{1024, 768};
+constexpr int kMaxSeconds = 24 * 60 * 60;
+constexpr char kUsage[] =
+    "usage: lumavista-show [--fullscreen] [--speed low|medium|high]\n"
+    "       lumavista-show --offscreen --seconds N --out DIR [--speed low|medium|high]\n";
+
+void say(const std::string& line) {
+  std::fputs((line + "\n").c_str(), stdout);
+  std::fflush(stdout);
+}
+
+struct Options {
+  bool fullscreen = false;
+  bool offscreen = false;
+  int seconds = 0;
+  std::string out;
+  std::string speed;
+};
+
+[[noreturn]] void usage(const std::string& why) {
+  std::fprintf(stderr, "lumavista-show: %s\n%s", why.c_str(), kUsage);
+  std::exit(2);
+}
+
+int ParseSeconds(const char* text) {
+  char* end = nullptr;
+  errno = 0;
+  const long value = std::strtol(text, &end, 10);
+  if (errno != 0 || end == text || *end != '\0' || value < 1 || value > kMaxSeconds) {
+    usage(std::string("--seconds takes a whole number from 1 to ") + std::to_string(kMaxSeconds) + ", not \"" + text + "\"");
+  }
+  return static_cast<int>(value);
+}
+
+Options Parse(int argc, char** argv) {
+  Options o;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    const bool has_value = i + 1 < argc;
+    if (arg == "--help" || arg == "-h") {
+      std::fputs(kUsage, stdout);
+      std::exit(0);
+    } else if (arg == "--fullscreen") {
+      o.fullscreen = true;
+    } else if (arg == "--offscreen") {
+      o.offscreen = true;
+    } else if (arg == "--seconds") {
+      if (!has_value) usage("--seconds needs a number");
+      o.seconds = ParseSeconds(argv[++i]);
+    } else if (arg == "--out") {
+      if (!has_value || argv[i + 1][0] == '\0') usage("--out needs a folder");
+      o.out = argv[++i];
+    } else if (arg == "--speed") {
+      if (!has_value || !lumavista::IsSpeedName(argv[i + 1])) usage("--speed takes low, medium or high");
+      o.speed = argv[++i];
+    } else {
+      usage("unknown argument \"" + arg + "\"");
+    }
+  }
+  if (o.offscreen) {
+    if (o.fullscreen) usage("--fullscreen and --offscreen exclude each other");
+    if (o.seconds == 0) usage("--offscreen needs --seconds N");
+    if (o.out.empty()) usage("--offscreen needs --out DIR");
+  } else if (o.seconds != 0 || !o.out.empty()) {
+    usage("--seconds and --out go with --offscreen");
+  }
+  return o;
+}
+
+// The output folder, made when missing; refused when it is something else or cannot be written.
+void PrepareOutputFolder(const fs::path& folder) {
+  std::error_code error;
+  fs::create_directories(folder, error);
+  if (!fs::is_directory(folder)) usage("cannot make the output folder \"" + folder.string() + "\"");
+  const fs::path probe = folder / ".lumavista-show-write-test";
+  FILE* file = std::fopen(probe.c_str(), "w");
+  if (file == nullptr) usage("cannot write into \"" + folder.string() + "\"");
+  std::fclose(file);
+  fs::remove(probe, error);
+}
+
+// Counts finished paintings from the engine bridge's lines (on the painting worker), passing every line on
+// to standard error.
+class PaintingCounter {
+ public:
+  std::function<void(std::string_view)> sink() {
+    return [this](std::string_view line) {
+      if (line.starts_with("painting time = ")) count_.fetch_add(1);
+      std::fwrite(line.data(), 1, line.size(), stderr);
+    };
+  }
+  int count() const { return count_.load(); }
+
+ private:
+  std::atomic<int> count_{0};
+};
+
+// The application's lifecycle, said on standard output on its way to the delegate.
+class LifecycleReporter final : public platform::ui::ApplicationDelegate {
+ public:
+  explicit LifecycleReporter(Application& app) : app_(app) {}
+  void applicationDidEnterBackground() override {
+    say("background");
+    app_.delegate().applicationDidEnterBackground();
+    say("settings saved");
+  }
+  void applicationWillEnterForeground() override {
+    say("foreground");
+    app_.delegate().applicationWillEnterForeground();
+  }
+  void applicationWillTerminate() override {
+    say("terminating");
+    app_.delegate().applicationWillTerminate();
+    say("settings saved");
+  }
+
+ private:
+  Application& app_;
+};
+
+// Watches the show from the main loop and says what changed.
+class ShowWatcher {
+ public:
+  ShowWatcher(Application& app, const PaintingCounter& paintings) : app_(app), paintings_(paintings) {}
+
+  void poll() {
+    const auto& navigation = app_.delegate().navigationController;
+    platform::ui::ViewController* top = navigation != nullptr ? navigation->topViewController() : nullptr;
+    if (auto* chooser = dynamic_cast<lumavista::AlbumViewController*>(top); chooser != nullptr && chooser != chooser_said_) {
+      chooser_said_ = chooser;
+      platform::ui::Button& start = chooser->startSlideShow();
+      const platform::ui::Rect b = start.bounds();
+      const platform::ui::Point centre = start.convertPoint(platform::ui::Point{b.midX(), b.midY()}, nullptr);
+      say("chooser " + std::to_string(static_cast<int>(centre.x)) + " " + std::to_string(static_cast<int>(centre.y)));
+    }
+    auto* screen = dynamic_cast<lumavista::SlideShowScreen*>(top);
+    if (screen == nullptr || screen->controller == nullptr) return;
+    const std::shared_ptr<lumavista::Picture>& picture = screen->controller->currentPicture;
+    if (picture != nullptr && picture != last_picture_) {
+      last_picture_ = picture;
+      say("picture " + std::to_string(++pictures_) + " " + picture->URL.value_or(""));
+    }
+    const int painted = paintings_.count();
+    if (painted != painted_) {
+      painted_ = painted;
+      say("painted " + std::to_string(painted));
+      if (!canvas_said_) sayCanvas(*screen);
+    }
+    const bool shown = screen->controlsShown();
+    if (shown != controls_shown_) {
+      controls_shown_ = shown;
+      say((shown ? "controls shown " : "controls hidden ") + std::to_string(shown ? ++shows_ : shows_));
+    }
+  }
+
+ private:
+  void sayCanvas(lumavista::SlideShowScreen& screen) {
+    const std::shared_ptr<lumavista::Canvas>& canvas = screen.controller->canvas;
+    if (canvas == nullptr || canvas->source().empty()) return;
+    const platform::ui::Rect fitted = lumavista::FittedRect(canvas->fit(), static_cast<float>(canvas->source().width()),
+                                                            static_cast<float>(canvas->source().height()));
+    const platform::ui::Point origin = canvas->convertPoint(fitted.origin, nullptr);
+    say("canvas " + std::to_string(static_cast<int>(origin.x)) + " " + std::to_string(static_cast<int>(origin.y)) + " " +
+        std::to_string(static_cast<int>(fitted.width())) + " " + std::to_string(static_cast<int>(fitted.height())));
+    canvas_said_ = true;
+  }
+
+  Application& app_;
+  const PaintingCounter& paintings_;
+  std::shared_ptr<lumavista::Picture> last_picture_;
+  int pictures_ = 0;
+  int painted_ = 0;
+  bool controls_shown_ = false;
+  int shows_ = 0;
+  bool canvas_said_ = false;
+  const platform::ui::ViewController* chooser_said_ = nullptr;
+};
+
+constexpr auto kWatchInterval = std::chrono::milliseconds(100);
+
+lumavista::ApplicationOptions MakeApplicationOptions(const Options& options, bool music, PaintingCounter& paintings) {
+  lumavista::ApplicationOptions made;
+  made.music = music;
+  made.speed = options.speed;
+  made.engineLog = paintings.sink();
+  return made;
+}
+
+// The application launched onto a window, its show watched from the main loop while the session lives.
+struct Session {
+  Session(platform::RunLoop& loop, platform::ui::Window& window, const Options& options, bool music)
+      : app(window, MakeApplicationOptions(options, music, paintings)), watcher(app, paintings), reporter(app) {
+    say("window " + std::to_string(static_cast<int>(window.size().width)) + " " +
+        std::to_string(static_cast<int>(window.size().height)));
+    app.launch();
+    say("launched");
+    watch = loop.scheduleRepeating(kWatchInterval, [this](platform::Timer&) { watcher.poll(); });
+  }
+  ~Session() { watch->invalidate(); }
+
+  PaintingCounter paintings;
+  Application app;
+  ShowWatcher watcher;
+  LifecycleReporter reporter;
+  std::shared_ptr<platform::Timer> watch;
+};
+
+int RunWindow(const Options& options) {
+  platform::MainThreadScope main;
+  platform::ui::Window window(kWindowSize);
+  platform::backends::SdlBackend::Options sdl;
+  sdl.fullscreen = options.fullscreen;
+  platform::backends::SdlBackend backend(window, sdl);
+  Session session(main.loop(), window, options, true);
+  backend.run(main.loop(), session.reporter);
+  return 0;
+}
+
+int RunOffscreen(const Options& options) {
+  const fs::path out(options.out);
+  PrepareOutputFolder(out);
+  platform::MainThreadScope main;
+  platform::ui::Window window(kWindowSize);
+  platform::backends::OffscreenBackend backend(window);
+  Session session(main.loop(), window, options, false);
+
+  std::vector<fs::path> frames;
+  int written = 0;
+  auto frame = main.loop().scheduleRepeating(std::chrono::seconds(1), [&](platform::Timer&) {
+    window.display();
+    char name[32];
+    std::snprintf(name, sizeof name, "frame-%04d.png", ++written);
+    const fs::path path = out / name;
+    window.writePng(path);
+    frames.push_back(path);
+    say("frame " + path.string());
+    if (written >= options.seconds) backend.requestTermination();
+  });
+  backend.run(main.loop(), session.reporter);
+  frame->invalidate();
+
+  const fs::path strip = out / "strip.png";
+  lumavista::WriteFrameStrip(frames, strip);
+  say("strip " + strip.string());
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const Options options = Parse(argc, argv);
+  // The application bundle: the resources beside the program (or of the source tree), as one C string
+  // for the painting worker.
+  const std::string bundle = platform::MainBundlePath();
+  lumavista::strApplicationPath = static_cast<char*>(std::malloc(bundle.size() + 1));
+  if (lumavista::strApplicationPath == nullptr) return 1;
+  std::memcpy(lumavista::strApplicationPath, bundle.c_str(), bundle.size() + 1);
+
+  int status = 1;
+  try {
+    status = options.offscreen ? RunOffscreen(options) : RunWindow(options);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "lumavista-show: %s\n", e.what());
+  }
+  platform::ui::releaseFonts();
+  std::free(lumavista::strApplicationPath);
+  lumavista::strApplicationPath = nullptr;
+  return status;
+}

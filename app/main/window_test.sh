@@ -1,0 +1,103 @@
+#!/usr/bin/env bash
+# lumavista-show in a real window on a private X server, with the real engine: a data folder as an earlier
+# run leaves it (two demo photographs imported as device pictures, the device source chosen) goes through
+# the album chooser straight to the slideshow, which paints the first picture. Once the controls that fly
+# in after the first painting have gone again, a grab of the window shows the painting in the canvas area
+# (not uniform; grey 32 x 24 thumbnails of the canvas area and of the photograph correlate above 0.3); a
+# click shows the controls and a second grab shows them; a close request ends the program cleanly with the
+# settings saved.
+#
+#   window_test.sh LUMAVISTA_SHOW X11_CLOSE SOURCE_ROOT
+#
+# Status 77 (skipped) when the X tools are missing (scripts/setup.sh installs them).
+set -u
+show=$1
+x11_close=$2
+root=$3
+for tool in Xvfb xdotool xwd convert compare; do
+  command -v "$tool" >/dev/null || { echo "SKIP: $tool is missing"; exit 77; }
+done
+work=${TEST_OUTPUT_DIR:-$(mktemp -d)}
+mkdir -p "$work"
+data="$work/data"
+rm -rf "$data"
+documents="$data/Documents"
+mkdir -p "$documents/iPadImages"
+failures=0
+fail() {
+  echo "FAIL: $*"
+  failures=$((failures + 1))
+}
+
+# --- The data folder of an earlier run ---
+photos=("$root/resources/demo/coffee.png" "$root/resources/demo/chelsea.png")
+entries=
+for i in 1 2; do
+  # Small enough to be painted at its own size, which keeps the test quick in the sanitizer tree.
+  convert "${photos[$((i - 1))]}" -resize 480x360 -quality 95 "$documents/iPadImages/$i.jpg"
+  entries+="<dict><key>\$class</key><string>Picture</string><key>VERSION</key><real>1</real>
+<key>url</key><string>$documents/iPadImages/$i.jpg</string><key>cap</key><string>photo $i</string>
+<key>pid</key><string>$i</string><key>iPadPicture</key><true/></dict>"
+done
+archive() {  # archive TOP-KEY-AND-VALUE-XML
+  printf '<?xml version="1.0" encoding="UTF-8"?>\n<plist version="1.0"><dict><key>$archiver</key><string>LumavistaShowArchive</string><key>$version</key><integer>1</integer><key>$top</key><dict>%s</dict></dict></plist>\n' "$1"
+}
+archive "<key>PhotoLib</key><array>$entries</array>" >"$documents/ipadimages.plist"
+# Oil, the paint transition, low speed (10 s between paintings), in order, device pictures.
+archive "<key>Settings</key><dict><key>SlideShowSettings</key><dict><key>\$class</key><string>SlideShow</string>
+<key>VERSION</key><real>1</real><key>PaintStyle</key><integer>11</integer><key>TransitionStyle</key><integer>21</integer>
+<key>Speed</key><integer>0</integer><key>Shuffle</key><false/><key>sildeshowsource</key><integer>1</integer></dict></dict>" \
+  >"$documents/Settings.plist"
+printf '<?xml version="1.0" encoding="UTF-8"?>\n<plist version="1.0"><dict><key>Version</key><string>1.11</string></dict></plist>\n' \
+  >"$documents/VersionInfo.plist"
+# The first-run hints were seen in that run.
+printf '<?xml version="1.0" encoding="UTF-8"?>\n<plist version="1.0"><dict><key>HintDialogsConfigured</key><string>YES</string></dict></plist>\n' \
+  >"$documents/HintDialogSettings.plist"
+settings_before=$(stat -c %Y.%s "$documents/Settings.plist")
+
+# --- The window ---
+# The window's leak checker would report the X libraries' lifetime caches.
+ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 LUMAVISTA_DATA_DIR="$data" SDL_AUDIODRIVER=dummy \
+  bash "$root/scripts/x11-session.sh" --screen 1280x1024 --timeout 150 --log "$work/window.out" \
+  --wait "painted 1" --wait "controls hidden 1" --grab "$work/show_painted.png" \
+  --click 150 400 --wait "controls shown 2" --grab "$work/show_controls.png" \
+  --close "$x11_close" -- "$show"
+status=$?
+[ "$status" -eq 0 ] || fail "the window session ended with status $status"
+grep -qx "terminating" "$work/window.out" || fail "the close request did not reach the delegate"
+grep -qx "settings saved" "$work/window.out" || fail "the settings were not saved at the end"
+[ -f "$documents/Settings.plist" ] && [ "$(stat -c %Y.%s "$documents/Settings.plist")" != "$settings_before" ] ||
+  fail "Settings.plist was not written again"
+
+# --- The pictures ---
+read -r _ cx cy cw ch < <(grep '^canvas ' "$work/window.out" | head -n1)
+photo=$(grep -m1 '^picture 1 ' "$work/window.out" | cut -d' ' -f3-)
+if [ -z "${cw:-}" ] || [ -z "$photo" ] || [ ! -f "$work/show_painted.png" ]; then
+  fail "no painting to look at: $(tr '\n' '|' <"$work/window.out")"
+else
+  convert "$work/show_painted.png" -crop "${cw}x${ch}+${cx}+${cy}" +repage "$work/canvas_area.png"
+  thumb() { convert "$1" -colorspace Gray -resize '32x24!' -depth 8 "$2"; }
+  thumb "$work/canvas_area.png" "$work/canvas_thumb.png"
+  thumb "$photo" "$work/photo_thumb.png"
+  spread=$(convert "$work/canvas_area.png" -colorspace Gray -format '%[fx:standard_deviation]' info:)
+  awk -v s="$spread" 'BEGIN { exit !(s > 0.03) }' || fail "the canvas area is uniform (deviation $spread)"
+  # Pearson correlation of the two thumbnails' grey values.
+  correlation=$(paste <(convert "$work/canvas_thumb.png" -compress none pgm:- | tail -n +4 | tr -s ' \n' '\n' | grep .) \
+                      <(convert "$work/photo_thumb.png" -compress none pgm:- | tail -n +4 | tr -s ' \n' '\n' | grep .) |
+    awk '{ n++; sx += $1; sy += $2; sxx += $1 * $1; syy += $2 * $2; sxy += $1 * $2 }
+         END { d = sqrt((n * sxx - sx * sx) * (n * syy - sy * sy)); print (d > 0 ? (n * sxy - sx * sy) / d : 0) }')
+  echo "canvas area ${cw}x${ch}+${cx}+${cy}: grey deviation $spread, correlation with the photograph $correlation"
+  awk -v c="$correlation" 'BEGIN { exit !(c > 0.3) }' || fail "the painting does not follow the photograph (correlation $correlation)"
+fi
+if [ -f "$work/show_controls.png" ] && [ -f "$work/show_painted.png" ]; then
+  # The controls (navigation bar, option menu, play panel) change a good part of the window.
+  changed=$(compare -metric AE -fuzz 8% "$work/show_painted.png" "$work/show_controls.png" null: 2>&1 | cut -d' ' -f1)
+  echo "pixels changed by the controls: $changed"
+  awk -v c="$changed" 'BEGIN { exit !(c > 20000) }' || fail "the controls do not show (only $changed pixels changed)"
+else
+  fail "no screenshot with the controls"
+fi
+
+[ -z "${TEST_OUTPUT_DIR:-}" ] && [ "$failures" -eq 0 ] && rm -rf "$work"
+[ "$failures" -eq 0 ] && echo "lumavista-show: all window checks passed"
+exit $((failures > 0))

@@ -1,0 +1,172 @@
+#include "app/shell/app_delegate.h"
+
+#include <array>
+#include <exception>
+#include <string>
+
+#include "app/albums/album_view_controller.h"
+#include "app/shell/app_version.h"
+#include "app/shell/cache.h"
+#include "app/shell/config_manager.h"
+#include "app/slideshow/slideshow_screen.h"
+#include "platform/core/files.h"
+#include "platform/core/log.h"
+#include "platform/runloop/run_loop.h"
+#include "platform/services/property_list.h"
+
+namespace lumavista {
+
+namespace {
+
+constexpr uint32_t kAllFlexible = platform::ui::kFlexibleLeftMargin | platform::ui::kFlexibleWidth |
+                                  platform::ui::kFlexibleRightMargin | platform::ui::kFlexibleTopMargin |
+                                  platform::ui::kFlexibleHeight | platform::ui::kFlexibleBottomMargin;
+
+void Log(std::string_view what, const std::exception& error) {
+  std::string line(what);
+  line += ": ";
+  line += error.what();
+  platform::LogLine(line);
+}
+
+}  // namespace
+
+char* strApplicationPath = nullptr;
+
+bool CheckDataVersion(const std::filesystem::path& documents) {
+  const std::filesystem::path file = documents / kVersionInfoFileName;
+  // An unreadable or damaged file reads as missing (ReadDictionaryFile logs it).
+  std::optional<platform::plist::Dictionary> info = platform::plist::ReadDictionaryFile(file);
+  if (info) {
+    const platform::plist::Value* version = info->Find(kVersionKey);
+    if (version == nullptr) return false;
+    const std::string* text = version->As<std::string>();
+    if (text != nullptr && *text == currentVersion) return false;
+  }
+
+  const std::array<std::string, 1> keep{std::string(kUsageStoreFileName)};
+  try {
+    platform::EmptyFolder(documents, keep);
+  } catch (const std::exception& error) {
+    Log("Documents could not be emptied for the new data version", error);
+  }
+  platform::plist::Dictionary written = info ? std::move(*info) : platform::plist::Dictionary();
+  written.Set(std::string(kVersionKey), platform::plist::Value(currentVersion));
+  try {
+    platform::CreateFolders(documents);
+    platform::plist::WriteFile(file, platform::plist::Value(std::move(written)));
+  } catch (const std::exception& error) {
+    Log("The data version could not be written", error);
+  }
+  return true;
+}
+
+LumavistaShowAppDelegate::LumavistaShowAppDelegate(AppDelegateServices services) : services_(std::move(services)) {}
+
+LumavistaShowAppDelegate::~LumavistaShowAppDelegate() {
+  // The screens hold the manager: they go first.
+  appReviewRequest.reset();
+  startUpController.reset();
+  sessionConf.reset();
+  navigationController.reset();
+  activityViewController.reset();
+}
+
+bool LumavistaShowAppDelegate::didFinishLaunching() {
+  platform::assertMainThread("LumavistaShowAppDelegate::didFinishLaunching");
+  // 1. The data version of Documents.
+  CheckDataVersion(Cache::documentsPath());
+
+  // 2-4. The busy screen at the root of the navigation controller, which fills the window; the
+  // application draws its own navigation bar.
+  activityViewController = std::make_shared<ActivityViewController>();
+  navigationController = std::make_shared<NavigationController>(activityViewController);
+  platform::ui::View& root = navigationController->view();
+  root.setAutoresizingMask(kAllFlexible);
+  root.setBackgroundColor(platform::ui::Color::black());
+  navigationController->setNavigationBarHidden(true, false);
+  activityViewController->view().setAutoresizingMask(kAllFlexible);
+  activityViewController->activityIndicator().startAnimating();
+  if (services_.window != nullptr) {
+    services_.window->setRootViewController(navigationController);
+    navigationController->navigationBar().setNeedsDisplay();
+  }
+  splash_screen_visible_ = true;
+  setApplicationEnteredForeground(false);
+
+  // 5-7. The slideshow order and the settings (the Cache's first use: its first-run check sees the
+  // Documents folder as the version check left it).
+  if (services_.http == nullptr) throw std::invalid_argument("the application delegate needs an HTTP client");
+  manager = std::make_unique<SlideShowManager>(*services_.http);
+  ConfigManager::ReadConfig();
+  Cache::cache().preferredStockImageIndex = -1;
+  if (services_.settingsLoaded) services_.settingsLoaded();
+
+  // 8. The Facebook start-up decides on the first screen.
+  Cache::cache().isloginpage = false;
+  sessionConf = std::make_shared<FacebookSessionHelper>(services_.facebook);
+  const bool handled = sessionConf->initconf();
+
+  // 9. Otherwise the demo pictures, behind the start panel.
+  if (!handled) {
+    if (Cache::cache().slideShowSettings != nullptr) Cache::cache().slideShowSettings->slideShowSources = picture_sources::kDevice;
+    Cache::getDemoPictures();
+    isCanvasController = true;
+    AddController();
+  }
+
+  // 10-11. The usage report and the review request.
+  if (services_.startReporting) services_.startReporting();
+  if (services_.makeReviewRequest) appReviewRequest = services_.makeReviewRequest();
+  if (appReviewRequest != nullptr) appReviewRequest->start();
+  return true;
+}
+
+void LumavistaShowAppDelegate::AddController() {
+  if (!isCanvasController || !services_.makeSlideShowScreen || navigationController == nullptr) return;
+  startUpController = services_.makeSlideShowScreen(*this, true);
+  if (startUpController == nullptr) return;
+  navigationController->pushViewController(std::static_pointer_cast<platform::ui::ViewController>(startUpController),
+                                           false);
+}
+
+void LumavistaShowAppDelegate::removeSplashScreen() {
+  if (activityViewController != nullptr) activityViewController->activityIndicator().stopAnimating();
+}
+
+void LumavistaShowAppDelegate::hideActivityIndicator() {
+  if (activityViewController != nullptr) activityViewController->hideActivityIndicator();
+}
+
+void LumavistaShowAppDelegate::BeginStartUpScreenCleanup() {
+  if (startUpController != nullptr && startUpController->controller != nullptr)
+    startUpController->controller->viewCleanupInProgress.store(true);
+}
+
+void LumavistaShowAppDelegate::PushAlbumChooser(std::vector<std::shared_ptr<Picture>> pictures) {
+  if (!services_.makeAlbumChooser || navigationController == nullptr) return;
+  std::shared_ptr<platform::ui::ViewController> chooser = services_.makeAlbumChooser(*this, std::move(pictures));
+  if (chooser != nullptr) navigationController->pushViewController(std::move(chooser), false);
+}
+
+void LumavistaShowAppDelegate::PushSlideShowScreen(bool login_page, bool animated) {
+  if (!services_.makeSlideShowScreen || navigationController == nullptr) return;
+  std::shared_ptr<SlideShowScreen> screen = services_.makeSlideShowScreen(*this, login_page);
+  if (screen != nullptr)
+    navigationController->pushViewController(std::static_pointer_cast<platform::ui::ViewController>(screen), animated);
+}
+
+void LumavistaShowAppDelegate::applicationDidEnterBackground() {
+  // Writes "rememberData.plist" only while a Facebook user is logged in.
+  AlbumViewController::RememberAlbumSelection();
+  ConfigManager::SaveConfigs();
+}
+
+void LumavistaShowAppDelegate::applicationWillEnterForeground() { setApplicationEnteredForeground(true); }
+
+void LumavistaShowAppDelegate::applicationWillTerminate() {
+  AlbumViewController::RememberAlbumSelection();
+  ConfigManager::SaveConfigs();
+}
+
+}  // namespace lumavista

@@ -1,0 +1,48 @@
+#include "app/shell/frame_strip.h"
+
+#include <algorithm>
+
+#include "platform/graphics/image.h"
+#include "platform/graphics/image_codec.h"
+#include "platform/graphics/image_scaling.h"
+
+namespace lumavista {
+
+std::vector<size_t> StripFrameIndices(size_t count) {
+  std::vector<size_t> indices;
+  const size_t shown = std::min<size_t>(count, kStripFrames);
+  for (size_t i = 0; i < shown; ++i) indices.push_back(shown == 1 ? 0 : i * (count - 1) / (shown - 1));
+  return indices;
+}
+
+void WriteFrameStrip(const std::vector<std::filesystem::path>& frames, const std::filesystem::path& out) {
+  const std::vector<size_t> indices = StripFrameIndices(frames.size());
+  if (indices.empty()) return;
+  std::vector<platform::Image> tiles;
+  for (size_t index : indices) {
+    const platform::Image frame = platform::DecodeImageFile(frames[index]);
+    const int32_t width = std::max(1, frame.width() / 4);
+    const int32_t height = std::max(1, frame.height() / 4);
+    tiles.push_back(platform::ResampleImage(frame, width, height));
+  }
+  int32_t width = kStripGap, height = 0;
+  for (const platform::Image& tile : tiles) {
+    width += tile.width() + kStripGap;
+    height = std::max(height, tile.height());
+  }
+  height += 2 * kStripGap;
+  platform::PixelBuffer strip(width, height);
+  const uint32_t ground = platform::MakePixel(24, 24, 28);
+  for (int32_t y = 0; y < height; ++y) std::fill(strip.Row(y), strip.Row(y) + width, ground);
+  int32_t x = kStripGap;
+  for (const platform::Image& tile : tiles) {
+    for (int32_t y = 0; y < tile.height(); ++y) {
+      const uint32_t* from = tile.Row(y);
+      std::copy(from, from + tile.width(), strip.Row(y + kStripGap) + x);
+    }
+    x += tile.width() + kStripGap;
+  }
+  platform::WritePngFile(platform::Image(std::move(strip)), out);
+}
+
+}  // namespace lumavista

@@ -1,0 +1,366 @@
+// The launch and the lifecycle: the data-version check of Documents, the whole application launched on an
+// offscreen window without Facebook (the demo pictures behind the start panel, painted by the fake engine),
+// what minimising, restoring and closing store, and the offscreen run's frame strip.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <set>
+#include <string>
+
+#include "app/albums/album_view_controller.h"
+#include "app/albums/nav_bar.h"
+#include "app/shell/app_delegate.h"
+#include "app/shell/app_version.h"
+#include "app/shell/application.h"
+#include "app/shell/cache.h"
+#include "app/shell/config_manager.h"
+#include "app/shell/frame_strip.h"
+#include "app/shell/tests/app_fixture.h"
+#include "app/slideshow/canvas.h"
+#include "app/slideshow/slideshow_screen.h"
+#include "app/testing/fake_engine.h"
+#include "platform/core/clock.h"
+#include "platform/core/files.h"
+#include "platform/graphics/image_codec.h"
+#include "platform/runloop/run_loop.h"
+#include "platform/runloop/worker_thread.h"
+#include "platform/services/property_list.h"
+#include "platform/tests/scoped_fixtures.h"
+#include "platform/ui/animation.h"
+#include "platform/ui/window.h"
+
+namespace lumavista {
+namespace {
+
+namespace fs = std::filesystem;
+namespace plist = platform::plist;
+
+std::set<std::string> Entries(const fs::path& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
+  return names;
+}
+
+void Touch(const fs::path& path, const std::string& text = "x") { std::ofstream(path) << text; }
+
+std::string ReadText(const fs::path& path) { return platform::ReadWholeFile(path).value_or("<missing>"); }
+
+void WriteVersionInfo(const fs::path& documents, plist::Dictionary info) {
+  plist::WriteFile(documents / kVersionInfoFileName, plist::Value(std::move(info)));
+}
+
+std::optional<std::string> StoredVersion(const fs::path& documents) {
+  const auto info = plist::ReadDictionaryFile(documents / kVersionInfoFileName);
+  if (!info) return std::nullopt;
+  const plist::Value* version = info->Find(kVersionKey);
+  const std::string* text = version != nullptr ? version->As<std::string>() : nullptr;
+  return text != nullptr ? std::optional<std::string>(*text) : std::nullopt;
+}
+
+// --- The data-version check ---
+
+class DataVersionTest : public testing::AppDataTest {
+ protected:
+  // Documents as an earlier run leaves it: settings, an imported picture, the usage store, and a link to
+  // a file of the user's outside the data folder.
+  void FillDocuments() {
+    Touch(documents() / "Settings.plist");
+    Touch(documents() / "HintDialogSettings.plist");
+    fs::create_directories(documents() / "iPadImages");
+    Touch(documents() / "iPadImages" / "1.jpg");
+    Touch(documents() / std::string(kUsageStoreFileName), "usage");
+    Touch(fs::path(outside_.path()) / "holiday.jpg", "the user's");
+    fs::create_symlink(fs::path(outside_.path()) / "holiday.jpg", documents() / "link.jpg");
+    fs::create_directory_symlink(outside_.path(), documents() / "linked-folder");
+  }
+
+  fixture::TempDir outside_;
+};
+
+TEST_F(DataVersionTest, AFirstLaunchEmptiesDocumentsButTheUsageStoreAndWritesTheVersion) {
+  FillDocuments();
+  const fs::path configuration = platform::DefaultAppFolders().ConfigurationFile();
+  Touch(configuration, "product.web_page = https://lumavista.example/\n");
+
+  EXPECT_TRUE(CheckDataVersion(documents()));
+
+  EXPECT_EQ(Entries(documents()), (std::set<std::string>{"saveData.plist", "VersionInfo.plist"}));
+  EXPECT_EQ(ReadText(documents() / "saveData.plist"), "usage");
+  EXPECT_EQ(StoredVersion(documents()), std::optional<std::string>("1.11"));
+  // Beside Documents, and behind the links: untouched.
+  EXPECT_EQ(ReadText(configuration), "product.web_page = https://lumavista.example/\n");
+  EXPECT_EQ(ReadText(fs::path(outside_.path()) / "holiday.jpg"), "the user's");
+  // The next launch finds the version current.
+  Touch(documents() / "Settings.plist");
+  EXPECT_FALSE(CheckDataVersion(documents()));
+  EXPECT_TRUE(fs::exists(documents() / "Settings.plist"));
+}
+
+TEST_F(DataVersionTest, AVersionFileWithoutTheKeyCountsAsCurrent) {
+  FillDocuments();
+  plist::Dictionary info;
+  info.Set("Installed", plist::Value("2011-05-02"));
+  WriteVersionInfo(documents(), info);
+  const std::string before = ReadText(documents() / kVersionInfoFileName);
+
+  EXPECT_FALSE(CheckDataVersion(documents()));
+
+  EXPECT_EQ(ReadText(documents() / kVersionInfoFileName), before);
+  EXPECT_TRUE(fs::exists(documents() / "Settings.plist"));
+  EXPECT_TRUE(fs::exists(documents() / "iPadImages" / "1.jpg"));
+}
+
+TEST_F(DataVersionTest, AnotherVersionEmptiesDocumentsAndIsRewrittenWithItsOtherKeys) {
+  for (const char* old_version : {"1.10", "", "1.11 "}) {
+    SCOPED_TRACE(std::string("old version \"") + old_version + "\"");
+    fs::remove_all(documents());
+    fs::create_directories(documents());
+    fs::remove_all(outside_.path());
+    fs::create_directories(outside_.path());
+    FillDocuments();
+    plist::Dictionary info;
+    info.Set(std::string(kVersionKey), plist::Value(old_version));
+    info.Set("Installed", plist::Value("2011-05-02"));
+    WriteVersionInfo(documents(), info);
+
+    EXPECT_TRUE(CheckDataVersion(documents()));
+
+    EXPECT_EQ(Entries(documents()), (std::set<std::string>{"saveData.plist", "VersionInfo.plist"}));
+    const auto written = plist::ReadDictionaryFile(documents() / kVersionInfoFileName);
+    ASSERT_TRUE(written.has_value());
+    EXPECT_EQ(StoredVersion(documents()), std::optional<std::string>(currentVersion));
+    const plist::Value* kept = written->Find("Installed");
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(*kept->As<std::string>(), "2011-05-02");
+  }
+}
+
+TEST_F(DataVersionTest, ADamagedOrMistypedVersionFileCountsAsMissing) {
+  // Not a property list; a "Version" that is not text.
+  Touch(documents() / kVersionInfoFileName, "<plist><dict><key>Version");
+  Touch(documents() / "Settings.plist");
+  EXPECT_TRUE(CheckDataVersion(documents()));
+  EXPECT_EQ(Entries(documents()), (std::set<std::string>{"VersionInfo.plist"}));
+  EXPECT_EQ(StoredVersion(documents()), std::optional<std::string>("1.11"));
+
+  plist::Dictionary info;
+  info.Set(std::string(kVersionKey), plist::Value(int32_t{111}));
+  WriteVersionInfo(documents(), info);
+  Touch(documents() / "Settings.plist");
+  EXPECT_TRUE(CheckDataVersion(documents()));
+  EXPECT_FALSE(fs::exists(documents() / "Settings.plist"));
+  EXPECT_EQ(StoredVersion(documents()), std::optional<std::string>("1.11"));
+}
+
+// --- The application launched ---
+
+class FixedLogin : public LoginSession {
+ public:
+  explicit FixedLogin(uint64_t uid) : uid_(uid) {}
+  uint64_t currentUid() const override { return uid_; }
+
+ private:
+  uint64_t uid_;
+};
+
+class ApplicationLaunchTest : public testing::AppDataTest {
+ protected:
+  void SetUp() override {
+    AppDataTest::SetUp();
+    // The real bundle's demo pictures; the fixture's empty bundle has none.
+    platform::SetMainBundlePath(fs::path(TINVOLO_SOURCE_ROOT) / "resources");
+    main.emplace(clock);
+    window.emplace(platform::ui::Size{1024, 768});
+    engine.bands = 4;
+    AlbumViewController::selectionAlbum().reset();
+  }
+  void TearDown() override {
+    app.reset();
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (platform::runningDetachedThreads() != 0 && std::chrono::steady_clock::now() < end) main->loop().runOnce();
+    window.reset();
+    NavBarHelper::Reset();
+    AlbumViewController::selectionAlbum().reset();
+    main.reset();
+    AppDataTest::TearDown();
+  }
+
+  void Launch() {
+    ApplicationOptions options;
+    options.engine = &testing::FakeEngine::functions();
+    options.clock = clock;
+    options.music = false;
+    app.emplace(*window, options);
+    app->launch();
+  }
+  LumavistaShowAppDelegate& delegate() { return app->delegate(); }
+
+  // Runs the main loop, the virtual clock a frame ahead each pass; false when `done` never came.
+  bool SpinUntil(const std::function<bool()>& done) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > end) return false;
+      clock->advance(platform::ui::kAnimationFrameInterval);
+      main->loop().runOnce();
+    }
+    return true;
+  }
+
+  // Settings stored by an earlier run of this data version.
+  void StoreSettings(int32_t sources) {
+    WriteVersionInfo(documents(), plist::Dictionary{});
+    ConfigManager::ReadConfig();
+    Cache::cache().slideShowSettings->slideShowSources = sources;
+    ConfigManager::SaveConfigs();
+    Cache::reset();
+  }
+
+  std::shared_ptr<platform::VirtualClock> clock =
+      std::make_shared<platform::VirtualClock>(platform::VirtualClock::Mode::kManual, 7.3e8);
+  std::optional<platform::MainThreadScope> main;
+  std::optional<platform::ui::Window> window;
+  testing::FakeEngine engine;
+  std::optional<Application> app;
+};
+
+TEST_F(ApplicationLaunchTest, WithoutFacebookTheDemoPicturesPlayBehindTheStartPanel) {
+  StoreSettings(picture_sources::kFacebook);
+  Launch();
+
+  const SlideShow& show = *Cache::cache().slideShowSettings;
+  EXPECT_EQ(show.slideShowSources, picture_sources::kDevice);
+  ASSERT_EQ(show.pictures.size(), 4u);
+  for (const auto& picture : show.pictures) {
+    ASSERT_TRUE(picture->URL.has_value());
+    EXPECT_EQ(fs::path(*picture->URL).parent_path().filename(), "images");
+  }
+  EXPECT_TRUE(delegate().isCanvasController);
+  ASSERT_NE(delegate().startUpController, nullptr);
+  EXPECT_TRUE(delegate().startUpController->isLoginPage);
+  EXPECT_EQ(delegate().navigationController->topViewController(), delegate().startUpController.get());
+  EXPECT_EQ(delegate().navigationController->viewControllers().front(), delegate().activityViewController);
+  EXPECT_EQ(window->rootViewController(), delegate().navigationController.get());
+  EXPECT_TRUE(delegate().splashScreenVisible());
+
+  // The first picture on screen ends the splash; the preferred demo picture comes first and is painted.
+  SlideShowScreen& screen = *delegate().startUpController;
+  ASSERT_TRUE(SpinUntil([&] { return !delegate().splashScreenVisible(); }));
+  ASSERT_NE(screen.controller->currentPicture, nullptr);
+  EXPECT_EQ(fs::path(*screen.controller->currentPicture->URL).stem(), Cache::kPreferredDemoPicture);
+  EXPECT_FALSE(delegate().activityViewController->activityIndicator().isAnimating());
+  ASSERT_TRUE(SpinUntil([&] { return screen.controller->currentPicture->isAutoPaintComplete; }));
+  EXPECT_TRUE(engine.protocolErrors().empty());
+}
+
+TEST_F(ApplicationLaunchTest, AFirstLaunchKeepsTheConfigurationAndTheUsageStore) {
+  Touch(documents() / "Settings.plist", "from an older version");
+  plist::Dictionary usage;
+  usage.Set("launchcount", plist::Value("4"));
+  usage.Set("date", plist::Value("03/07/2024"));
+  plist::WriteFile(documents() / std::string(kUsageStoreFileName), plist::Value(usage));
+  Touch(platform::DefaultAppFolders().ConfigurationFile(), "product.web_page = https://lumavista.example/show\n");
+
+  Launch();
+
+  EXPECT_EQ(StoredVersion(documents()), std::optional<std::string>("1.11"));
+  // The usage store survived: without a report host the launch is counted on it, its date kept.
+  const auto stored_usage = plist::ReadDictionaryFile(documents() / "saveData.plist");
+  ASSERT_TRUE(stored_usage.has_value());
+  EXPECT_EQ(*stored_usage->Find("launchcount")->As<std::string>(), "5");
+  EXPECT_EQ(*stored_usage->Find("date")->As<std::string>(), "03/07/2024");
+  EXPECT_NE(ReadText(documents() / "Settings.plist"), "from an older version");
+  // The review request runs.
+  ASSERT_NE(delegate().appReviewRequest, nullptr);
+  EXPECT_TRUE(delegate().appReviewRequest->isChecking());
+  EXPECT_EQ(app->configuration().product_page, "https://lumavista.example/show");
+  EXPECT_EQ(ReadText(platform::DefaultAppFolders().ConfigurationFile()),
+            "product.web_page = https://lumavista.example/show\n");
+  // A new version shows the first-run hints again.
+  EXPECT_TRUE(Cache::cache().firstAppRun);
+}
+
+TEST_F(ApplicationLaunchTest, TheBackgroundStoresTheSettingsAndOnlyALoggedInUsersAlbums) {
+  StoreSettings(picture_sources::kDevice);
+  Launch();
+  const fs::path settings = documents() / ConfigManager::kSettingsFileName;
+  const fs::path remembered = documents() / AppConfig::kRememberFileName;
+
+  // Nobody logged in: only the settings.
+  fs::remove(settings);
+  Cache::cache().slideShowSettings->shuffleImages = !Cache::cache().slideShowSettings->shuffleImages;
+  const bool shuffle = Cache::cache().slideShowSettings->shuffleImages;
+  delegate().applicationDidEnterBackground();
+  EXPECT_TRUE(fs::exists(settings));
+  EXPECT_FALSE(fs::exists(remembered));
+  ConfigManager::ReadConfig();
+  EXPECT_EQ(Cache::cache().slideShowSettings->shuffleImages, shuffle);
+
+  // Logged in without a selection list: "UserId" alone; with one: the albums too.
+  Cache::setLoginSession(std::make_shared<FixedLogin>(100001234567890ULL));
+  delegate().applicationDidEnterBackground();
+  auto stored = plist::ReadDictionaryFile(remembered);
+  ASSERT_TRUE(stored.has_value());
+  EXPECT_EQ(*stored->Find(AppConfig::kRememberUserIdKey)->As<std::string>(), "100001234567890");
+  EXPECT_EQ(stored->Find(AppConfig::kRememberAlbumsKey), nullptr);
+
+  AlbumViewController::selectionAlbum() = std::vector<std::string>{"11", "12"};
+  fs::remove(settings);
+  delegate().applicationWillTerminate();
+  EXPECT_TRUE(fs::exists(settings));
+  stored = plist::ReadDictionaryFile(remembered);
+  ASSERT_TRUE(stored.has_value());
+  const plist::Value* albums = stored->Find(AppConfig::kRememberAlbumsKey);
+  ASSERT_NE(albums, nullptr);
+  ASSERT_NE(albums->As<plist::Array>(), nullptr);
+  EXPECT_EQ(albums->As<plist::Array>()->size(), 2u);
+}
+
+TEST_F(ApplicationLaunchTest, TheForegroundFlagIsTheDelegatesAndTheCanvasClearsIt) {
+  Launch();
+  EXPECT_FALSE(delegate().applicationEnteredForeground());
+  delegate().applicationWillEnterForeground();
+  EXPECT_TRUE(delegate().applicationEnteredForeground());
+  AppCanvasEnvironment environment(nullptr, &delegate());
+  EXPECT_TRUE(environment.applicationEnteredForeground());
+  environment.setApplicationEnteredForeground(false);
+  EXPECT_FALSE(delegate().applicationEnteredForeground());
+}
+
+// --- The offscreen run's strip ---
+
+TEST(FrameStrip, ShowsTheFirstAndLastFramesEvenlySpaced) {
+  struct Case {
+    size_t count;
+    std::vector<size_t> shown;
+  };
+  const Case cases[] = {
+      {0, {}}, {1, {0}}, {3, {0, 1, 2}}, {6, {0, 1, 2, 3, 4, 5}}, {11, {0, 2, 4, 6, 8, 10}}, {60, {0, 11, 23, 35, 47, 59}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(StripFrameIndices(c.count), c.shown) << c.count << " frames";
+}
+
+TEST(FrameStrip, LaysTheFramesOutInARow) {
+  fixture::TempDir folder;
+  std::vector<fs::path> frames;
+  for (int i = 0; i < 8; ++i) {
+    platform::PixelBuffer pixels(64, 48);
+    for (int y = 0; y < 48; ++y)
+      for (int x = 0; x < 64; ++x) pixels.Row(y)[x] = platform::MakePixel(static_cast<uint8_t>(i * 30), 0, 0);
+    frames.push_back(fs::path(folder.path()) / ("frame-" + std::to_string(i) + ".png"));
+    platform::WritePngFile(platform::Image(std::move(pixels)), frames.back());
+  }
+  const fs::path strip = fs::path(folder.path()) / "strip.png";
+  WriteFrameStrip(frames, strip);
+  const platform::Image image = platform::DecodeImageFile(strip);
+  // Six frames of 16 x 12 with 4-point gaps.
+  EXPECT_EQ(image.width(), 4 + 6 * (16 + 4));
+  EXPECT_EQ(image.height(), 12 + 8);
+  EXPECT_EQ(image.Pixel(4 + 8, 4 + 6), platform::MakePixel(0, 0, 0));  // the first frame
+  EXPECT_EQ(image.Pixel(4 + 5 * 20 + 8, 4 + 6), platform::MakePixel(210, 0, 0));  // the last
+}
+
+}  // namespace
+}  // namespace lumavista

@@ -1,0 +1,3 @@
+#include "engine/core/media_hooks.h"
+
+MediaHooks gMediaHooks;
