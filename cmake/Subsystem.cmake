@@ -17,11 +17,13 @@ function(tinvolo_subsystem dir)
   target_compile_definitions(tinvolo_${name} PUBLIC TINVOLO_SOURCE_ROOT="${TINVOLO_ROOT}")
   target_link_libraries(tinvolo_${name} PUBLIC
     PNG::PNG JPEG::JPEG ZLIB::ZLIB EXPAT::EXPAT pugixml::pugixml PkgConfig::UTF8PROC PkgConfig::CAIRO Threads::Threads)
-  # The engine's folders share one compile line, so they share one precompiled header.
-  if(dir MATCHES "^engine/" AND NOT dir STREQUAL "engine/foundation")
-    tinvolo_precompile_standard_headers(tinvolo_${name} tinvolo_engine_foundation)
-  else()
+  # The engine's folders share one compile line, so they share one precompiled header. The platform and
+  # the application go without: through a precompiled header GCC 12 reports its false string-bounds
+  # warnings from the standard headers in their sources at release optimisation.
+  if(dir STREQUAL "engine/foundation")
     tinvolo_precompile_standard_headers(tinvolo_${name})
+  elseif(dir MATCHES "^engine/")
+    tinvolo_precompile_standard_headers(tinvolo_${name} tinvolo_engine_foundation)
   endif()
 endfunction()
 
