@@ -17,6 +17,32 @@ function(tinvolo_subsystem dir)
   target_compile_definitions(tinvolo_${name} PUBLIC TINVOLO_SOURCE_ROOT="${TINVOLO_ROOT}")
   target_link_libraries(tinvolo_${name} PUBLIC
     PNG::PNG JPEG::JPEG ZLIB::ZLIB EXPAT::EXPAT pugixml::pugixml PkgConfig::UTF8PROC PkgConfig::CAIRO Threads::Threads)
+  # The engine's folders share one compile line, so they share one precompiled header. The platform and
+  # the application go without: through a precompiled header GCC 12 reports its false string-bounds
+  # warnings from the standard headers in their sources at release optimisation.
+  if(dir STREQUAL "engine/foundation")
+    tinvolo_precompile_standard_headers(tinvolo_${name})
+  elseif(dir MATCHES "^engine/")
+    tinvolo_precompile_standard_headers(tinvolo_${name} tinvolo_engine_foundation)
+  endif()
+endfunction()
+
+# Most of a source's compile time goes to parsing the standard library's headers, the same ones in every
+# file: with TINVOLO_PCH they are parsed once per compile line into a precompiled header that every
+# source of the target includes first. `ARGV1`: a target with the same compile line whose header to reuse.
+set(TINVOLO_STANDARD_HEADERS <algorithm> <array> <atomic> <chrono> <cmath> <cstdint> <cstdio> <cstdlib>
+    <cstring> <filesystem> <functional> <map> <memory> <mutex> <optional> <set> <string> <string_view>
+    <unordered_map> <utility> <vector>)
+
+function(tinvolo_precompile_standard_headers target)
+  if(NOT TINVOLO_PCH)
+    return()
+  endif()
+  if(ARGC GREATER 1)
+    target_precompile_headers(${target} REUSE_FROM ${ARGV1})
+  else()
+    target_precompile_headers(${target} PRIVATE ${TINVOLO_STANDARD_HEADERS})
+  endif()
 endfunction()
 
 # A test program runs as a few CTest tests, each a GoogleTest shard (GTEST_TOTAL_SHARDS, GTEST_SHARD_INDEX)
@@ -101,7 +127,7 @@ function(tinvolo_subsystem_tests dir)
     if(pch_owner)
       target_precompile_headers(${name}_tests REUSE_FROM ${pch_owner})
     else()
-      target_precompile_headers(${name}_tests PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
+      target_precompile_headers(${name}_tests PRIVATE ${TINVOLO_STANDARD_HEADERS} <gtest/gtest.h> <gmock/gmock.h>)
       set_property(GLOBAL PROPERTY TINVOLO_TEST_PCH_OWNER ${name}_tests)
     endif()
     tinvolo_register_test_program(${name}_tests "TINVOLO_RESOURCES=${TINVOLO_ROOT}/resources")
@@ -113,11 +139,16 @@ endfunction()
 # or folders below the source root), so the tree stays small and links no library that is not
 # instrumented (SDL, curl). `TESTS name.cpp...` takes only those files of the folder's tests/ (the ones
 # that run threads, when the others would call into libraries that are not instrumented but start threads
-# of their own, such as fontconfig's). The program is named like its ordinary twin.
+# of their own, such as fontconfig's). `TESTS_ONLY`: the folder's own sources come from a thread library
+# the program links instead. The program is named like its ordinary twin.
 function(tinvolo_thread_tests folder)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "TESTS")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "TESTS_ONLY" "" "TESTS")
+  set(parts ${folder} ${arg_UNPARSED_ARGUMENTS})
+  if(arg_TESTS_ONLY)
+    set(parts ${arg_UNPARSED_ARGUMENTS})
+  endif()
   set(srcs)
-  foreach(part IN ITEMS ${folder} ${arg_UNPARSED_ARGUMENTS})
+  foreach(part IN ITEMS ${parts})
     if(IS_DIRECTORY ${TINVOLO_ROOT}/${part})
       file(GLOB_RECURSE part_srcs CONFIGURE_DEPENDS RELATIVE ${TINVOLO_ROOT} ${TINVOLO_ROOT}/${part}/*.cpp)
       list(FILTER part_srcs EXCLUDE REGEX "(^|/)tests/")
@@ -151,6 +182,7 @@ function(tinvolo_thread_library name)
     list(APPEND srcs ${part_srcs})
   endforeach()
   add_library(${name} STATIC ${srcs})
+  tinvolo_precompile_standard_headers(${name})
   target_include_directories(${name} PUBLIC ${TINVOLO_ROOT})
   target_compile_definitions(${name} PUBLIC TINVOLO_SOURCE_ROOT="${TINVOLO_ROOT}")
   target_link_libraries(${name} PUBLIC
