@@ -1050,18 +1050,7 @@ void SlideShowScreen::SingleCommentViewMoreClicked() {
   commentView->setHidden(false);
   services_.peers->reloadCommentList();
   controller->StopSlideShowTimer();
-  std::weak_ptr<ViewController> weak = weak_from_this();
-  View& single = *scommentView;
-  View& list = *commentView;
-  View::animate(platform::ui::kDefaultAnimation,
-                [&single, &list] {
-                  single.setAlpha(0.0f);
-                  list.setAlpha(1.0f);
-                },
-                [weak](bool) {
-                  auto self = std::static_pointer_cast<SlideShowScreen>(weak.lock());
-                  if (self != nullptr && self->scommentView != nullptr) self->scommentView->setHidden(true);
-                });
+  swapCommentOverlays(&SlideShowScreen::scommentView, &SlideShowScreen::commentView);
 }
 
 void SlideShowScreen::CommentViewClosed() { closeCommentOverlay(*commentView); }
@@ -1070,17 +1059,22 @@ void SlideShowScreen::CommentViewMinimized() {
   commentViewDisplayType = 1;
   scommentView->setAlpha(0.0f);
   scommentView->setHidden(false);
+  swapCommentOverlays(&SlideShowScreen::commentView, &SlideShowScreen::scommentView);
+}
+
+void SlideShowScreen::swapCommentOverlays(std::shared_ptr<View> SlideShowScreen::*from,
+                                          std::shared_ptr<View> SlideShowScreen::*to) {
   std::weak_ptr<ViewController> weak = weak_from_this();
-  View& single = *scommentView;
-  View& list = *commentView;
+  View& leaving = *(this->*from);
+  View& coming = *(this->*to);
   View::animate(platform::ui::kDefaultAnimation,
-                [&single, &list] {
-                  list.setAlpha(0.0f);
-                  single.setAlpha(1.0f);
+                [&leaving, &coming] {
+                  leaving.setAlpha(0.0f);
+                  coming.setAlpha(1.0f);
                 },
-                [weak](bool) {
+                [weak, from](bool) {
                   auto self = std::static_pointer_cast<SlideShowScreen>(weak.lock());
-                  if (self != nullptr && self->commentView != nullptr) self->commentView->setHidden(true);
+                  if (self != nullptr && self.get()->*from != nullptr) (self.get()->*from)->setHidden(true);
                 });
 }
 

@@ -250,6 +250,9 @@ class SlideShowScreen : public platform::ui::ViewController,
   void fadeCommentOverlaysOut();
   // Fades a comment overlay out, then closes both.
   void closeCommentOverlay(platform::ui::View& overlay);
+  // Fades one comment overlay out and the other in; the one that left is hidden at the end.
+  void swapCommentOverlays(std::shared_ptr<platform::ui::View> SlideShowScreen::*from,
+                           std::shared_ptr<platform::ui::View> SlideShowScreen::*to);
   // After an overlay's close button: both overlays hidden and the turn-off-comments box for 3 s.
   void commentOverlaysClosed();
   void releaseViews();
