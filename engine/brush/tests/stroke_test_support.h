@@ -9,6 +9,7 @@
 
 #include "engine/autopaint/output/stroke_output.h"
 #include "engine/autopaint/startup/brush_host.h"
+#include "engine/brush/classes/brush_base.h"
 #include "engine/brush/globals/brush_globals.h"
 #include "engine/brush/host/host_tables.h"
 #include "engine/brush/pens/pen_cache.h"
@@ -17,6 +18,7 @@
 #include "engine/brush/store/dab_procs.h"
 #include "engine/brush/stroke/stroke_driver.h"
 #include "engine/brush/walk/store_contexts.h"
+#include "engine/foundation/toolbox/random.h"
 #include "engine/methods/imagehose/structured_clone.h"
 #include "engine/picture/tests/model_fixture.h"
 
@@ -38,6 +40,17 @@ inline std::vector<Dab>& Dabs() {
 
 inline void RecordingStore(pen_header*, Point at, SInt32* position, picture*, BrushStateRec* state) {
   Dabs().push_back({position[0] / 65536.0, position[1] / 65536.0, at, lastpoint.bearing, state->cur_color, cur_radius});
+}
+
+// Starts every generator the brushes draw from at a fixed seed. The shared generators and the brush
+// globals' generator otherwise seed themselves from the clock, and a stroke would then depend on the
+// second its test ran.
+inline void SeedGenerators() {
+  seed = 0x2026;
+  random_going = true;
+  seed_eng_rnd(0x1213);
+  CBrushGlobals* g = glbTinvolo.fBrushGlobals != nullptr ? *glbTinvolo.fBrushGlobals : nullptr;
+  if (g != nullptr && g->random != nullptr) g->random->Reset(0x0717);
 }
 
 inline Fixed Px(double v) { return static_cast<Fixed>(v * 65536.0); }
@@ -73,6 +86,7 @@ class StrokeTest : public ModelTest {
     main_drawing_buffer = c;
     saved_state_ = BSR;
     InitBrushEngine();
+    SeedGenerators();
     allocate_store_contexts();
     Dabs().clear();
   }

@@ -24,6 +24,7 @@ class BristleCanvasTest : public stroke_test::StrokeTest {
   void SetUp() override {
     StrokeTest::SetUp();
     CBrushInit();
+    stroke_test::SeedGenerators();
   }
   void TearDown() override {
     CBrushFree();
