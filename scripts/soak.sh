@@ -29,7 +29,8 @@ prune() {
 }
 echo "seconds painted rss_kb" >"$out/rss.txt"
 start=$(date +%s)
-while kill -0 "$pid" 2>/dev/null; do
+# Sampling ends when the show says it is terminating: its clean-up is no part of the show.
+while kill -0 "$pid" 2>/dev/null && ! grep -q '^terminating' "$out/show.out"; do
   rss=$(awk '/^VmRSS:/ { print $2 }' "/proc/$pid/status" 2>/dev/null || true)
   painted=$(grep -c '^painted ' "$out/show.out" || true)
   [ -n "$rss" ] && echo "$(($(date +%s) - start)) $painted $rss" >>"$out/rss.txt"
@@ -38,6 +39,7 @@ while kill -0 "$pid" 2>/dev/null; do
 done
 status=0
 wait "$pid" || status=$?
+prune
 
 # The RSS rises and falls with each painting (its tiles come and go), so the trend is the least-squares
 # slope over every sample after the tenth painting, not the difference of two samples.
