@@ -276,23 +276,20 @@ int RunOffscreen(const Options& options) {
   platform::backends::OffscreenBackend backend(window);
   Session session(main.loop(), window, options, false);
 
-  std::vector<fs::path> frames;
-  int written = 0;
+  // Only the count is kept: a long run holds nothing per frame, and the strip's frames follow from it.
+  size_t written = 0;
   auto frame = main.loop().scheduleRepeating(std::chrono::seconds(1), [&](platform::Timer&) {
     window.display();
-    char name[32];
-    std::snprintf(name, sizeof name, "frame-%04d.png", ++written);
-    const fs::path path = out / name;
+    const fs::path path = out / lumavista::FrameFileName(++written);
     window.writePng(path);
-    frames.push_back(path);
     say("frame " + path.string());
-    if (written >= options.seconds) backend.requestTermination();
+    if (written >= static_cast<size_t>(options.seconds)) backend.requestTermination();
   });
   backend.run(main.loop(), session.reporter);
   frame->invalidate();
 
   const fs::path strip = out / "strip.png";
-  lumavista::WriteFrameStrip(frames, strip);
+  lumavista::WriteFrameStrip(lumavista::StripFramePaths(out, written), strip);
   say("strip " + strip.string());
   return 0;
 }

@@ -1,6 +1,7 @@
 #include "app/shell/frame_strip.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "platform/graphics/image.h"
 #include "platform/graphics/image_codec.h"
@@ -13,6 +14,18 @@ std::vector<size_t> StripFrameIndices(size_t count) {
   const size_t shown = std::min<size_t>(count, kStripFrames);
   for (size_t i = 0; i < shown; ++i) indices.push_back(shown == 1 ? 0 : i * (count - 1) / (shown - 1));
   return indices;
+}
+
+std::string FrameFileName(size_t number) {
+  char name[32];
+  std::snprintf(name, sizeof name, "frame-%04zu.png", number);
+  return name;
+}
+
+std::vector<std::filesystem::path> StripFramePaths(const std::filesystem::path& dir, size_t count) {
+  std::vector<std::filesystem::path> paths;
+  for (size_t index : StripFrameIndices(count)) paths.push_back(dir / FrameFileName(index + 1));
+  return paths;
 }
 
 void WriteFrameStrip(const std::vector<std::filesystem::path>& frames, const std::filesystem::path& out) {

@@ -342,6 +342,19 @@ TEST(FrameStrip, ShowsTheFirstAndLastFramesEvenlySpaced) {
   for (const Case& c : cases) EXPECT_EQ(StripFrameIndices(c.count), c.shown) << c.count << " frames";
 }
 
+TEST(FrameStrip, NamesItsFramesFromTheirNumbersAlone) {
+  // A run keeps only how many frames it wrote: the strip's files follow from the count.
+  EXPECT_EQ(FrameFileName(1), "frame-0001.png");
+  EXPECT_EQ(FrameFileName(1800), "frame-1800.png");
+  EXPECT_EQ(FrameFileName(12345), "frame-12345.png");
+  const fs::path dir = "/runs/soak";
+  EXPECT_EQ(StripFramePaths(dir, 1800),
+            (std::vector<fs::path>{dir / "frame-0001.png", dir / "frame-0360.png", dir / "frame-0720.png",
+                                   dir / "frame-1080.png", dir / "frame-1440.png", dir / "frame-1800.png"}));
+  EXPECT_EQ(StripFramePaths(dir, 2), (std::vector<fs::path>{dir / "frame-0001.png", dir / "frame-0002.png"}));
+  EXPECT_TRUE(StripFramePaths(dir, 0).empty());
+}
+
 TEST(FrameStrip, LaysTheFramesOutInARow) {
   fixture::TempDir folder;
   std::vector<fs::path> frames;
