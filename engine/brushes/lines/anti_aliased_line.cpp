@@ -210,15 +210,25 @@ void CAntiAliasedLine::LineToRect(float x0, float y0, float x1, float y1, CRect&
 
 void CAntiAliasedLine::PreloadTiles(const TSpeckleDef& set, bool depth) {
   UnlockTiles();
-  CRect all;
-  all.Nullify();
-  for (SInt32 i = 0; set.bristles != nullptr && i < set.count; ++i) {
+  // The box of the segments' ends grown by the three pixels that a segment's rectangle (LineToRect) can
+  // reach beyond them: a segment's rectangle lies inside it, and it costs a few comparisons a bristle.
+  if (set.bristles == nullptr || set.count <= 0 || target_ == nullptr) return;
+  float left = set.bristles[0].x0, right = left, top = set.bristles[0].y0, bottom = top;
+  for (SInt32 i = 0; i < set.count; ++i) {
     const TBristlePoint& b = set.bristles[i];
-    CRect r;
-    LineToRect(b.x0, b.y0, b.x1, b.y1, r);
-    if (!r.Null()) all.Add(r);
+    left = std::min({left, b.x0, b.x1});
+    right = std::max({right, b.x0, b.x1});
+    top = std::min({top, b.y0, b.y1});
+    bottom = std::max({bottom, b.y0, b.y1});
   }
-  if (all.Null() || target_ == nullptr) return;
+  // Ends beyond the 16-bit picture grid (or not numbers) keep the preload off; the lines find their tiles.
+  constexpr float kFar = 30000.0f;
+  if (!(left > -kFar && right < kFar && top > -kFar && bottom < kFar)) return;
+  CRect all(static_cast<SInt32>(std::floor(top)) - 3, static_cast<SInt32>(std::floor(left)) - 3,
+            static_cast<SInt32>(std::floor(bottom)) + 4, static_cast<SInt32>(std::floor(right)) + 4);
+  if (all.Outside(picture_clip_)) return;
+  all.Intersect(picture_clip_);
+  if (all.Null()) return;
   preload_rect_ = to_rect(all);
   BrushStateRec state{};
   preload_walk_ = contextinfo{target_, selector_for(target_, canvas_, depth), &preload_rect_, nullptr, nullptr, depth};
