@@ -3,8 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "engine/brush/classes/brush_base.h"
 #include "engine/brush/classes/brush_colour_mix.h"
@@ -144,6 +149,33 @@ void preload_tile(contextinfo* context, tileinfo* tile) {
     if (ITile* t = tile_for_write(tile, kWaterSlot)) t->Lock();
 }
 
+// The preloaded walk of a colour line (selector 0) over a rectangle inside one tile, without the walk's
+// set-up: with no digital-wet brush and no drawing mask the picture's image plane is the walk's only
+// raster, and the tile is its cell's resident one, as the walk would hand it over. False when the walk
+// must run instead (the rectangle spans tiles or lies off the grid, or another raster takes part).
+bool line_in_one_tile(picture* p, const CRect& r, LineWalk* w) {
+  if (p == nullptr || bdef.is_digital_wet_brush()) return false;
+  if (main_drawing_mask != nullptr && main_drawing_mask->type != 0) return false;
+  const int column = r.left / kTile, row = r.top / kTile;
+  if (r.left < 0 || r.top < 0 || column != (r.right - 1) / kTile || row != (r.bottom - 1) / kTile) return false;
+  if (!p->image.valid()) return false;
+  IPictureDatabase* db = p->image;
+  if (column >= db->GetXTiles() || row >= db->GetYTiles()) return false;
+  tileinfo info;
+  info.walk_databases[0] = db;
+  info.walk_tiles[0] = db->GetTileControl(row * db->GetXTiles() + column)->GetTile();
+  info.tile_selector = 0;
+  info.tile_width = kTile;
+  info.tile_height = kTile;
+  info.tile_left = static_cast<SInt16>(column * kTile);
+  info.tile_top = static_cast<SInt16>(row * kTile);
+  info.tile_column = static_cast<SInt16>(column);
+  info.tile_row = static_cast<SInt16>(row);
+  contextinfo context{p, 0, nullptr, nullptr, w, false};
+  line_tile(&context, &info);
+  return true;
+}
+
 Rect to_rect(const CRect& r) {
   return Rect{static_cast<SInt16>(r.top), static_cast<SInt16>(r.left), static_cast<SInt16>(r.bottom),
               static_cast<SInt16>(r.right)};
@@ -279,16 +311,19 @@ bool CAntiAliasedLine::PictureLineTo(float x0, float y0, float o0, CPixel c0, fl
   out.Nullify();
   short counter = 0;
   LineWalk walk{this, x0, y0, o0, c0, x1, y1, o1, c1, sample};
+  const SInt16 selector = selector_for(target_, canvas_, depth);
   for (;;) {
     CRect r;
     LineToRect(walk.x0, walk.y0, walk.x1, walk.y1, r);
     if (!r.Null()) {
       out.Add(r);
-      Rect rr = to_rect(r);
-      BrushStateRec state{};
-      contextinfo context{target_, selector_for(target_, canvas_, depth), &rr, &state, &walk, depth};
-      if (preloaded) for_all_preloaded_tiles_touching_rect(&context, LineToPreloadedTileProc);
-      else for_all_tiles_touching_rect(&context, LineToTileProc);
+      if (!(preloaded && selector == 0 && line_in_one_tile(target_, r, &walk))) {
+        Rect rr = to_rect(r);
+        BrushStateRec state{};
+        contextinfo context{target_, selector, &rr, &state, &walk, depth};
+        if (preloaded) for_all_preloaded_tiles_touching_rect(&context, LineToPreloadedTileProc);
+        else for_all_tiles_touching_rect(&context, LineToTileProc);
+      }
     }
     short kept = counter;
     if (!CBrush::NextWrapAroundAlias(counter, walk.x0, walk.y0, target_)) break;
@@ -476,6 +511,49 @@ void calc_fractions_3_pixel_case(SInt32 lo, SInt32 hi, SInt32 x0, SInt32 x1, SIn
 
 namespace {
 
+// The colour sums of a segment's columns (16.16 per channel), stepped by the slope each column and held
+// at the 32-bit limits; the colour is each sum rounded and held to 0..255.
+struct ScalarSums {
+  SInt32 acc[3];
+  const SInt32* slope;
+
+  UInt32 rgb() const {
+    UInt32 colour = 0;
+    for (int i = 0; i < 3; ++i)
+      colour |= static_cast<UInt32>(std::clamp<int64_t>((int64_t{acc[i]} + 0x8000) >> 16, 0, 255)) << (16 - 8 * i);
+    return colour;
+  }
+  void step() {
+    for (int i = 0; i < 3; ++i) acc[i] = saturating_add(acc[i], slope[i]);
+  }
+};
+
+#if defined(__SSE2__)
+// ScalarSums in SSE2 lanes (blue, green, red, 0: the order of a pixel word's bytes) for segments whose sums
+// stay clear of the 32-bit limits over all their columns: then nothing saturates, the rounding add cannot
+// overflow, and the packs' clamps give 0..255 as the scalar rule does.
+struct LaneSums {
+  __m128i acc, slope;
+
+  LaneSums(const SInt32* a, const SInt32* s)
+      : acc(_mm_setr_epi32(a[2], a[1], a[0], 0)), slope(_mm_setr_epi32(s[2], s[1], s[0], 0)) {}
+  // True when |sum| + columns x |slope| stays below 2^31 - 2^15 for every channel.
+  static bool Fit(const SInt32* a, const SInt32* s, SInt32 columns) {
+    for (int i = 0; i < 3; ++i) {
+      const int64_t reach = std::abs(int64_t{a[i]}) + int64_t{columns} * std::abs(int64_t{s[i]});
+      if (reach >= int64_t{INT32_MAX} - 0x8000) return false;
+    }
+    return true;
+  }
+  UInt32 rgb() const {
+    const __m128i v = _mm_srai_epi32(_mm_add_epi32(acc, _mm_set1_epi32(0x8000)), 16);
+    const __m128i words = _mm_packs_epi32(v, v);
+    return static_cast<UInt32>(_mm_cvtsi128_si32(_mm_packus_epi16(words, words))) & 0x00FFFFFFu;
+  }
+  void step() { acc = _mm_add_epi32(acc, slope); }
+};
+#endif
+
 // The columns of a segment painted in colour straight into canvas pixels (the bristle brushes' case): no
 // column procedure, no sampling, no mask or watercolour rasters, no selection. The same arithmetic as the
 // general column loop of CAntiAliasedLine::Inner with the cases it does not need left out; the end caps'
@@ -488,7 +566,20 @@ struct PlainColumns {
   CPixel c0;
   const SInt32* slope;
 
-  void Draw(UInt32* pixels, SInt32 row_top, SInt32 row_end, SInt32 Y, SInt32 O, SInt32* acc) const {
+  void Draw(UInt32* pixels, SInt32 row_top, SInt32 row_end, SInt32 Y, SInt32 O, const SInt32* acc) const {
+#if defined(__SSE2__)
+    if (LaneSums::Fit(acc, slope, end - first)) {
+      LaneSums sums(acc, slope);
+      Columns(pixels, row_top, row_end, Y, O, sums);
+      return;
+    }
+#endif
+    ScalarSums sums{{acc[0], acc[1], acc[2]}, slope};
+    Columns(pixels, row_top, row_end, Y, O, sums);
+  }
+
+  template <class Sums>
+  void Columns(UInt32* pixels, SInt32 row_top, SInt32 row_end, SInt32 Y, SInt32 O, Sums& sums) const {
     const SInt32 cap_first = ((X0 & ~0xFFFF) + 0x10000 - X0) >> 8;
     const SInt32 cap_last = (X1 - (((X1 - 1) >> 16) << 16)) >> 8;
     // Pixel index of (column, row): columns step along the major axis, rows across it.
@@ -504,12 +595,7 @@ struct PlainColumns {
           if (is_first) cov[i] = forward ? JoinWeight(cov[i], cap_first) : (cap_first * cov[i]) >> 8;
           if (is_last) cov[i] = forward ? (cap_last * cov[i]) >> 8 : JoinWeight(cov[i], cap_last);
         }
-        UInt32 colour = c0.word;
-        if (x != line_first) {
-          colour &= 0xFF000000u;
-          for (int i = 0; i < 3; ++i)
-            colour |= static_cast<UInt32>(std::clamp<int64_t>((int64_t{acc[i]} + 0x8000) >> 16, 0, 255)) << (16 - 8 * i);
-        }
+        const UInt32 colour = x != line_first ? (c0.word & 0xFF000000u) | sums.rgb() : c0.word;
         const BrushColourMixer mixer(colour);
         UInt32* column = pixels + x * column_step;
         for (int i = 0; i < rows; ++i) {
@@ -520,7 +606,7 @@ struct PlainColumns {
         }
       }
       Y += S, O += SO;
-      for (int i = 0; i < 3; ++i) acc[i] = saturating_add(acc[i], slope[i]);
+      sums.step();
     }
   }
 };
