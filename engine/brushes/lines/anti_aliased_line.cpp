@@ -584,26 +584,39 @@ struct PlainColumns {
     const SInt32 cap_last = (X1 - (((X1 - 1) >> 16) << 16)) >> 8;
     // Pixel index of (column, row): columns step along the major axis, rows across it.
     const SInt32 column_step = vertical ? kTile : 1, row_step = vertical ? 1 : kTile;
+    const UInt32 mask = c0.word & 0xFF000000u;
     for (SInt32 x = first; x < end; ++x) {
       if (O > 0) {
         ColumnBand band = column_band(Y, h);
         SInt32* cov = band.cov;
-        const int rows = band.rows;
-        const bool is_first = x == line_first, is_last = x == line_end - 1;
-        for (int i = 0; i < rows; ++i) {
-          if (O <= 0x10000) cov[i] = static_cast<SInt32>((static_cast<int64_t>(O) * cov[i]) >> 16);
-          if (is_first) cov[i] = forward ? JoinWeight(cov[i], cap_first) : (cap_first * cov[i]) >> 8;
-          if (is_last) cov[i] = forward ? (cap_last * cov[i]) >> 8 : JoinWeight(cov[i], cap_last);
-        }
-        const UInt32 colour = x != line_first ? (c0.word & 0xFF000000u) | sums.rgb() : c0.word;
-        const BrushColourMixer mixer(colour);
         UInt32* column = pixels + x * column_step;
-        for (int i = 0; i < rows; ++i) {
-          const SInt32 row = band.row_of[i];
-          if (row < row_top || row >= row_end) continue;
-          UInt32& pixel = column[row * row_step];
-          pixel = mixer.Mix(pixel, cov[i] * 257);
+        const bool is_first = x == line_first, is_last = x == line_end - 1;
+        if (is_first || is_last) {
+          // An end column: opacity, then the joining weight or end cap of each of its rows.
+          for (int i = 0; i < band.rows; ++i) {
+            if (O <= 0x10000) cov[i] = static_cast<SInt32>((static_cast<int64_t>(O) * cov[i]) >> 16);
+            if (is_first) cov[i] = forward ? JoinWeight(cov[i], cap_first) : (cap_first * cov[i]) >> 8;
+            if (is_last) cov[i] = forward ? (cap_last * cov[i]) >> 8 : JoinWeight(cov[i], cap_last);
+          }
+        } else {
+          // A middle column: opacity only, on the three coverages at once (rows not reached hold 0). The
+          // pixels a few columns on are asked for now: along a vertical line each column is a new row.
+          __builtin_prefetch(column + 4 * column_step + band.row_of[0] * row_step);
+          if (O <= 0x10000) {
+            cov[0] = static_cast<SInt32>((static_cast<int64_t>(O) * cov[0]) >> 16);
+            cov[1] = static_cast<SInt32>((static_cast<int64_t>(O) * cov[1]) >> 16);
+            cov[2] = static_cast<SInt32>((static_cast<int64_t>(O) * cov[2]) >> 16);
+          }
         }
+        const BrushColourMixer mixer(is_first ? c0.word : mask | sums.rgb());
+        auto mix = [&](SInt32 row, SInt32 coverage) {
+          if (row < row_top || row >= row_end) return;
+          UInt32& pixel = column[row * row_step];
+          pixel = mixer.Mix(pixel, coverage * 257);
+        };
+        mix(band.row_of[0], cov[0]);
+        if (band.rows > 1) mix(band.row_of[1], cov[1]);
+        if (band.rows > 2) mix(band.row_of[2], cov[2]);
       }
       Y += S, O += SO;
       sums.step();
