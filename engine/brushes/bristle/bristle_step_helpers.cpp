@@ -11,8 +11,10 @@
 #include "engine/brush/store/brush_state.h"
 #include "engine/brush/stroke/animator_fraction.h"
 #include "engine/brush/stroke/stroke_driver.h"
+#include "engine/foundation/toolbox/queue.h"
 #include "engine/foundation/toolbox/random.h"
 #include "engine/picture/model/picture_model.h"
+#include "engine/picture/pixels/pixel_readers.h"
 #include "engine/picture/tiles/tile.h"
 
 namespace bristle_step {
@@ -107,7 +109,31 @@ ClonePickup::ClonePickup() {
     canvas_ = dynamic_cast<canvas*>(source_);
     composited_ = canvas_ != nullptr ? glbFunc.pb_get_tmap_composited : nullptr;
     plain_ = glbFunc.pb_get_tmap;
+    // The engine's own composited reader over a canvas that has nothing to composite and does not tile
+    // reads the canvas's image plane, clamped at its edges: that can be read here without the call chain.
+    direct_ = composited_ == &pb_get_tmap_composited && emptyqueue(&canvas_->children) && canvas_->image.valid() &&
+              !(canvas_->wraps && canvas_->wrap_type >= 1 && canvas_->wrap_type <= 3);
   }
+}
+
+bool ClonePickup::direct(SInt32 x, SInt32 y, UInt32& out) const {
+  // As pb_get_tmap_neighborhood: the block's top-left pixel at p - 0.5, clamped so the block stays inside.
+  x = std::clamp(x - 0x8000, 0, std::max(0, (SInt32{canvas_->width} << 16) - 0x10001));
+  y = std::clamp(y - 0x8000, 0, std::max(0, (SInt32{canvas_->height} << 16) - 0x10001));
+  const int ix = x >> 16, iy = y >> 16;
+  if (ix % kTileSize == kTileSize - 1 || iy % kTileSize == kTileSize - 1) return false;
+  IPictureDatabase* db = canvas_->image;
+  if (ix + 2 > db->GetXTiles() * kTileSize || iy + 2 > db->GetYTiles() * kTileSize) return false;
+  ITile* tile = db->GetTileControl((iy / kTileSize) * db->GetXTiles() + ix / kTileSize)->GetTile();
+  if (tile == nullptr) return false;
+  tile->UpdateLRUTime();
+  const UInt32* top = tile->GetData() + (iy % kTileSize) * kTileSize + ix % kTileSize;
+  const UInt32 upper[2] = {top[0], top[1]};
+  const UInt32 lower[2] = {top[kTileSize], top[kTileSize + 1]};
+  out = interpolate_neighborhood(upper, lower, static_cast<UInt16>((x & 0xFFFF) / 2),
+                                 static_cast<UInt16>((y & 0xFFFF) / 2)) &
+        ~kPixelMaskByte;
+  return true;
 }
 
 void ClonePickup::map(float x, float y, SInt32* mapped) const {
@@ -125,6 +151,7 @@ UInt32 ClonePickup::at(float x, float y) const {
   SInt32 mapped[2];
   map(x, y, mapped);
   if (source_ == nullptr) return 0;
+  if (UInt32 read = 0; direct_ && direct(mapped[0], mapped[1], read)) return read;
   if (composited_ != nullptr) return composited_(canvas_, mapped[0], mapped[1]);
   return plain_ != nullptr ? plain_(source_, mapped[0], mapped[1]) : 0;
 }

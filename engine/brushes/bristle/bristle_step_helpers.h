@@ -79,6 +79,10 @@ class ClonePickup {
   UInt32 at(float x, float y) const;
   // The source position (16.16) of the tip (x, y).
   void map(float x, float y, SInt32* mapped) const;
+  // The composited bilinear read at the source position (x, y) taken straight from the tile, for a canvas
+  // source without layers that does not tile; false where the reader must take it (a tile seam, the edge
+  // of the grid, a tile not in memory).
+  bool direct(SInt32 x, SInt32 y, UInt32& out) const;
 
   bool moved_ = false;
   SInt32 dx_ = 0, dy_ = 0;
@@ -86,6 +90,7 @@ class ClonePickup {
   canvas* canvas_ = nullptr;
   UInt32 (*composited_)(canvas*, SInt32, SInt32) = nullptr;
   UInt32 (*plain_)(picture*, SInt32, SInt32) = nullptr;
+  bool direct_ = false;
 };
 
 // Asks the processor to start fetching the pixels of picture p's image plane about a bristle segment from
