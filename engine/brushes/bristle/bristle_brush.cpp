@@ -298,8 +298,17 @@ void CBristleBrush::PaintNextPoint_Parallel(BrushTrackingState* prev, BrushTrack
   BrushStateRec& state = *pBSR;
   // The canvas colour under a bristle only feeds the well's bleed: without bleed it is not sampled.
   const bool samples_canvas = d.bleed != 0.0f;
+  const bool source = glbTinvolo.clone_source != nullptr && *glbTinvolo.clone_source != nullptr;
+  const bool clones = d.clone_sample && source;
+  const ClonePickup pickup_reader;
   for (SInt32 i = 0; i < set_.count; ++i) {
     TBristlePoint& b = set_.bristles[i];
+    if (!liquid && i + 1 < set_.count) {
+      // The next bristle's canvas pixels and clone source reads are fetched while this one paints.
+      const TBristlePoint& next = set_.bristles[i + 1];
+      prefetch_segment(pic, next.x0, next.y0, next.x1, next.y1);
+      if (clones) pickup_reader.Prefetch(next.x1, next.y1, hair_spacing_);
+    }
     lag_and_jitter(b, step, random);
     const float o = d.opacity * b.amount;
     float o0 = o * step.opacity_prev, o1 = o * step.opacity_cur;
@@ -352,8 +361,7 @@ void CBristleBrush::PaintNextPoint_Parallel(BrushTrackingState* prev, BrushTrack
                          true);
       }
       CPixel pickup = b.base_color;
-      const bool source = glbTinvolo.clone_source != nullptr && *glbTinvolo.clone_source != nullptr;
-      if (d.clone_sample && source) pickup = pixel_of(clone_pickup(b.x1, b.y1, hair_spacing_));
+      if (clones) pickup = pixel_of(pickup_reader(b.x1, b.y1, hair_spacing_));
       b.color = pixel_of(WellPreprocess(pickup.Get(), b.well_color.Get(), d.resat, cur));
       draw_bristle_segment(L, b, o0, o1, c0, D, R, flag, cur);
       b.well_color = pixel_of(WellPostprocess(b.color.Get(), over_paper ? b.color.Get() : P.Get(), cur));

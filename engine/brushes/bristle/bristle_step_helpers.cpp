@@ -1,6 +1,8 @@
 #include "engine/brushes/bristle/bristle_step_helpers.h"
 
+#include <algorithm>
 #include <bit>
+#include <cmath>
 
 #include "engine/brush/classes/brush_base.h"
 #include "engine/brush/clone/clone_mapping.h"
@@ -9,8 +11,11 @@
 #include "engine/brush/store/brush_state.h"
 #include "engine/brush/stroke/animator_fraction.h"
 #include "engine/brush/stroke/stroke_driver.h"
+#include "engine/foundation/toolbox/queue.h"
 #include "engine/foundation/toolbox/random.h"
 #include "engine/picture/model/picture_model.h"
+#include "engine/picture/pixels/pixel_readers.h"
+#include "engine/picture/tiles/tile.h"
 
 namespace bristle_step {
 
@@ -88,61 +93,72 @@ void set_depth_amount(BrushTrackingState* state) {
   pBSR->depth_amount_8 = static_cast<SInt16>(q >> 8);
 }
 
-namespace {
-
-// The clone source reads of one pickup: the drawing picture's origin and the source's reader are settled
-// once, then each tip is moved, mapped and read.
-class CloneSourceReader {
- public:
-  CloneSourceReader() {
-    // A layer being painted sits at its origin on the canvas, which the clone mapping works in.
-    picture* drawing = glbTinvolo.main_drawing_picture != nullptr ? *glbTinvolo.main_drawing_picture : nullptr;
-    canvas* buffer = glbTinvolo.main_drawing_buffer != nullptr ? *glbTinvolo.main_drawing_buffer : nullptr;
-    if (buffer != nullptr && static_cast<picture*>(buffer) != drawing && glbFunc.GetOrgX != nullptr &&
-        glbFunc.GetOrgY != nullptr) {
-      moved_ = true;
-      dx_ = glbFunc.GetOrgX(nullptr) * 65536;
-      dy_ = glbFunc.GetOrgY(nullptr) * 65536;
-    }
-    source_ = glbTinvolo.clone_source != nullptr ? *glbTinvolo.clone_source : nullptr;
-    // As read_clone_source reads: composited from a canvas, plainly from another picture.
-    if (source_ != nullptr) {
-      canvas_ = dynamic_cast<canvas*>(source_);
-      composited_ = canvas_ != nullptr ? glbFunc.pb_get_tmap_composited : nullptr;
-      plain_ = glbFunc.pb_get_tmap;
-    }
+ClonePickup::ClonePickup() {
+  // A layer being painted sits at its origin on the canvas, which the clone mapping works in.
+  picture* drawing = glbTinvolo.main_drawing_picture != nullptr ? *glbTinvolo.main_drawing_picture : nullptr;
+  canvas* buffer = glbTinvolo.main_drawing_buffer != nullptr ? *glbTinvolo.main_drawing_buffer : nullptr;
+  if (buffer != nullptr && static_cast<picture*>(buffer) != drawing && glbFunc.GetOrgX != nullptr &&
+      glbFunc.GetOrgY != nullptr) {
+    moved_ = true;
+    dx_ = glbFunc.GetOrgX(nullptr) * 65536;
+    dy_ = glbFunc.GetOrgY(nullptr) * 65536;
   }
-
-  // The clone source at the tip (x, y), before the colour variability.
-  UInt32 at(float x, float y) const {
-    SInt32 tip[2] = {to_fixed(x), to_fixed(y)};
-    if (moved_) {
-      tip[0] += dx_;
-      tip[1] += dy_;
-    }
-    SInt32 mapped[2] = {tip[0], tip[1]};
-    map_clone_fixed(tip, mapped);
-    if (source_ == nullptr) return 0;
-    if (composited_ != nullptr) return composited_(canvas_, mapped[0], mapped[1]);
-    return plain_ != nullptr ? plain_(source_, mapped[0], mapped[1]) : 0;
+  source_ = glbTinvolo.clone_source != nullptr ? *glbTinvolo.clone_source : nullptr;
+  // As read_clone_source reads: composited from a canvas, plainly from another picture.
+  if (source_ != nullptr) {
+    canvas_ = dynamic_cast<canvas*>(source_);
+    composited_ = canvas_ != nullptr ? glbFunc.pb_get_tmap_composited : nullptr;
+    plain_ = glbFunc.pb_get_tmap;
+    // The engine's own composited reader over a canvas that has nothing to composite and does not tile
+    // reads the canvas's image plane, clamped at its edges: that can be read here without the call chain.
+    direct_ = composited_ == &pb_get_tmap_composited && emptyqueue(&canvas_->children) && canvas_->image.valid() &&
+              !(canvas_->wraps && canvas_->wrap_type >= 1 && canvas_->wrap_type <= 3);
   }
+}
 
- private:
-  bool moved_ = false;
-  SInt32 dx_ = 0, dy_ = 0;
-  picture* source_ = nullptr;
-  canvas* canvas_ = nullptr;
-  decltype(glbFunc.pb_get_tmap_composited) composited_ = nullptr;
-  decltype(glbFunc.pb_get_tmap) plain_ = nullptr;
-};
+bool ClonePickup::direct(SInt32 x, SInt32 y, UInt32& out) const {
+  // As pb_get_tmap_neighborhood: the block's top-left pixel at p - 0.5, clamped so the block stays inside.
+  x = std::clamp(x - 0x8000, 0, std::max(0, (SInt32{canvas_->width} << 16) - 0x10001));
+  y = std::clamp(y - 0x8000, 0, std::max(0, (SInt32{canvas_->height} << 16) - 0x10001));
+  const int ix = x >> 16, iy = y >> 16;
+  if (ix % kTileSize == kTileSize - 1 || iy % kTileSize == kTileSize - 1) return false;
+  IPictureDatabase* db = canvas_->image;
+  if (ix + 2 > db->GetXTiles() * kTileSize || iy + 2 > db->GetYTiles() * kTileSize) return false;
+  ITile* tile = db->GetTileControl((iy / kTileSize) * db->GetXTiles() + ix / kTileSize)->GetTile();
+  if (tile == nullptr) return false;
+  tile->UpdateLRUTime();
+  const UInt32* top = tile->GetData() + (iy % kTileSize) * kTileSize + ix % kTileSize;
+  const UInt32 upper[2] = {top[0], top[1]};
+  const UInt32 lower[2] = {top[kTileSize], top[kTileSize + 1]};
+  out = interpolate_neighborhood(upper, lower, static_cast<UInt16>((x & 0xFFFF) / 2),
+                                 static_cast<UInt16>((y & 0xFFFF) / 2)) &
+        ~kPixelMaskByte;
+  return true;
+}
 
-}  // namespace
+void ClonePickup::map(float x, float y, SInt32* mapped) const {
+  SInt32 tip[2] = {to_fixed(x), to_fixed(y)};
+  if (moved_) {
+    tip[0] += dx_;
+    tip[1] += dy_;
+  }
+  mapped[0] = tip[0];
+  mapped[1] = tip[1];
+  map_clone_fixed(tip, mapped);
+}
 
-UInt32 clone_pickup(float x, float y, float spread) {
-  const CloneSourceReader read;
-  if (!(spread >= 1.0f)) return GetRandomColor(read.at(x, y)).Get();
-  const UInt32 reads[5] = {read.at(x, y), read.at(x - spread, y), read.at(x + spread, y), read.at(x, y - spread),
-                           read.at(x, y + spread)};
+UInt32 ClonePickup::at(float x, float y) const {
+  SInt32 mapped[2];
+  map(x, y, mapped);
+  if (source_ == nullptr) return 0;
+  if (UInt32 read = 0; direct_ && direct(mapped[0], mapped[1], read)) return read;
+  if (composited_ != nullptr) return composited_(canvas_, mapped[0], mapped[1]);
+  return plain_ != nullptr ? plain_(source_, mapped[0], mapped[1]) : 0;
+}
+
+UInt32 ClonePickup::operator()(float x, float y, float spread) const {
+  if (!(spread >= 1.0f)) return GetRandomColor(at(x, y)).Get();
+  const UInt32 reads[5] = {at(x, y), at(x - spread, y), at(x + spread, y), at(x, y - spread), at(x, y + spread)};
   UInt32 mean = 0;
   for (int shift : {16, 8, 0}) {
     UInt32 sum = 0;
@@ -151,6 +167,49 @@ UInt32 clone_pickup(float x, float y, float spread) {
   }
   return GetRandomColor(mean).Get();
 }
+
+namespace {
+
+// Prefetches rows first_row..last_row of column x of the database's pixels where their tile is resident.
+void prefetch_column(IPictureDatabase* db, int x, int first_row, int last_row) {
+  if (db == nullptr || x < 0 || x >= db->GetXTiles() * kTileSize) return;
+  const int column = x / kTileSize;
+  for (int y = std::max(first_row, 0); y <= last_row && y < db->GetYTiles() * kTileSize; ++y) {
+    const ITile* tile = db->GetTileControl((y / kTileSize) * db->GetXTiles() + column)->GetTile();
+    if (tile == nullptr || tile->GetData() == nullptr) continue;
+    __builtin_prefetch(tile->GetData() + (y % kTileSize) * kTileSize + x % kTileSize);
+  }
+}
+
+int pixel_floor(float v) { return static_cast<int>(std::floor(v)); }
+
+}  // namespace
+
+void ClonePickup::Prefetch(float x, float y, float spread) const {
+  if (source_ == nullptr) return;
+  IPictureDatabase* db = source_->image;
+  // A bilinear read at p takes the pixels at floor(p - 0.5) and the next ones right and down. The tip is
+  // mapped once; the four reads about it are taken at the spread in source pixels.
+  SInt32 mapped[2];
+  map(x, y, mapped);
+  const int ix = (mapped[0] - 0x8000) >> 16, iy = (mapped[1] - 0x8000) >> 16;
+  prefetch_column(db, ix, iy, iy + 1);
+  if (!(spread >= 1.0f)) return;
+  const int s = static_cast<int>(spread);
+  prefetch_column(db, ix - s, iy, iy + 1);
+  prefetch_column(db, ix + s + 1, iy, iy + 1);
+  prefetch_column(db, ix, iy - s, iy - s + 1);
+  prefetch_column(db, ix, iy + s, iy + s + 2);
+}
+
+void prefetch_segment(picture* p, float x0, float y0, float x1, float y1) {
+  if (p == nullptr) return;
+  IPictureDatabase* db = p->image;
+  prefetch_column(db, pixel_floor(x0), pixel_floor(y0) - 1, pixel_floor(y0) + 1);
+  prefetch_column(db, pixel_floor(x1), pixel_floor(y1) - 1, pixel_floor(y1) + 1);
+}
+
+UInt32 clone_pickup(float x, float y, float spread) { return ClonePickup()(x, y, spread); }
 
 bool external_start_colour(float nx, float ny, UInt32& colour) {
   if (glbFunc.sample_start_color == nullptr || glbFunc.start_color_at == nullptr || glbFunc.sample_start_color() == 0)

@@ -10,6 +10,8 @@
 
 struct BrushTrackingState;
 class CRandom;
+class canvas;
+class picture;
 
 namespace bristle_step {
 
@@ -60,6 +62,41 @@ void set_depth_amount(BrushTrackingState* state);
 // down: a hair takes the colour of the span it covers, so a feature thinner than the hairs' spacing
 // does not come back at full strength.
 UInt32 clone_pickup(float x, float y, float spread = 0.0f);
+
+// The clone source reads of many pickups: the drawing picture's origin and the source's reader are settled
+// once (they do not change while a step paints its bristles), then each pickup reads as clone_pickup does.
+class ClonePickup {
+ public:
+  ClonePickup();
+  // clone_pickup(x, y, spread) with the reader settled at construction.
+  UInt32 operator()(float x, float y, float spread) const;
+  // Asks the processor to start fetching the source pixels that a pickup at (x, y) will read, so that a
+  // step can fetch the next bristle's while it paints this one. Reads nothing, loads no tile.
+  void Prefetch(float x, float y, float spread) const;
+
+ private:
+  // The clone source at the tip (x, y), before the colour variability.
+  UInt32 at(float x, float y) const;
+  // The source position (16.16) of the tip (x, y).
+  void map(float x, float y, SInt32* mapped) const;
+  // The composited bilinear read at the source position (x, y) taken straight from the tile, for a canvas
+  // source without layers that does not tile; false where the reader must take it (a tile seam, the edge
+  // of the grid, a tile not in memory).
+  bool direct(SInt32 x, SInt32 y, UInt32& out) const;
+
+  bool moved_ = false;
+  SInt32 dx_ = 0, dy_ = 0;
+  picture* source_ = nullptr;
+  canvas* canvas_ = nullptr;
+  UInt32 (*composited_)(canvas*, SInt32, SInt32) = nullptr;
+  UInt32 (*plain_)(picture*, SInt32, SInt32) = nullptr;
+  bool direct_ = false;
+};
+
+// Asks the processor to start fetching the pixels of picture p's image plane about a bristle segment from
+// (x0, y0) to (x1, y1) (picture pixels): the rows a line there reaches at either end, when their tiles are
+// in memory. Reads nothing, loads no tile.
+void prefetch_segment(picture* p, float x0, float y0, float x1, float y1);
 // The external start colour of a bristle at its footprint position (nx, ny): true with the host's colour
 // word (opacity in the top byte) when the host says a colour source is active; false otherwise.
 bool external_start_colour(float nx, float ny, UInt32& colour);

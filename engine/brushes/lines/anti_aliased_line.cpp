@@ -3,8 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "engine/brush/classes/brush_base.h"
 #include "engine/brush/classes/brush_colour_mix.h"
@@ -144,6 +149,33 @@ void preload_tile(contextinfo* context, tileinfo* tile) {
     if (ITile* t = tile_for_write(tile, kWaterSlot)) t->Lock();
 }
 
+// The preloaded walk of a colour line (selector 0) over a rectangle inside one tile, without the walk's
+// set-up: with no digital-wet brush and no drawing mask the picture's image plane is the walk's only
+// raster, and the tile is its cell's resident one, as the walk would hand it over. False when the walk
+// must run instead (the rectangle spans tiles or lies off the grid, or another raster takes part).
+bool line_in_one_tile(picture* p, const CRect& r, LineWalk* w) {
+  if (p == nullptr || bdef.is_digital_wet_brush()) return false;
+  if (main_drawing_mask != nullptr && main_drawing_mask->type != 0) return false;
+  const int column = r.left / kTile, row = r.top / kTile;
+  if (r.left < 0 || r.top < 0 || column != (r.right - 1) / kTile || row != (r.bottom - 1) / kTile) return false;
+  if (!p->image.valid()) return false;
+  IPictureDatabase* db = p->image;
+  if (column >= db->GetXTiles() || row >= db->GetYTiles()) return false;
+  tileinfo info;
+  info.walk_databases[0] = db;
+  info.walk_tiles[0] = db->GetTileControl(row * db->GetXTiles() + column)->GetTile();
+  info.tile_selector = 0;
+  info.tile_width = kTile;
+  info.tile_height = kTile;
+  info.tile_left = static_cast<SInt16>(column * kTile);
+  info.tile_top = static_cast<SInt16>(row * kTile);
+  info.tile_column = static_cast<SInt16>(column);
+  info.tile_row = static_cast<SInt16>(row);
+  contextinfo context{p, 0, nullptr, nullptr, w, false};
+  line_tile(&context, &info);
+  return true;
+}
+
 Rect to_rect(const CRect& r) {
   return Rect{static_cast<SInt16>(r.top), static_cast<SInt16>(r.left), static_cast<SInt16>(r.bottom),
               static_cast<SInt16>(r.right)};
@@ -210,15 +242,25 @@ void CAntiAliasedLine::LineToRect(float x0, float y0, float x1, float y1, CRect&
 
 void CAntiAliasedLine::PreloadTiles(const TSpeckleDef& set, bool depth) {
   UnlockTiles();
-  CRect all;
-  all.Nullify();
-  for (SInt32 i = 0; set.bristles != nullptr && i < set.count; ++i) {
+  // The box of the segments' ends grown by the three pixels that a segment's rectangle (LineToRect) can
+  // reach beyond them: a segment's rectangle lies inside it, and it costs a few comparisons a bristle.
+  if (set.bristles == nullptr || set.count <= 0 || target_ == nullptr) return;
+  float left = set.bristles[0].x0, right = left, top = set.bristles[0].y0, bottom = top;
+  for (SInt32 i = 0; i < set.count; ++i) {
     const TBristlePoint& b = set.bristles[i];
-    CRect r;
-    LineToRect(b.x0, b.y0, b.x1, b.y1, r);
-    if (!r.Null()) all.Add(r);
+    left = std::min({left, b.x0, b.x1});
+    right = std::max({right, b.x0, b.x1});
+    top = std::min({top, b.y0, b.y1});
+    bottom = std::max({bottom, b.y0, b.y1});
   }
-  if (all.Null() || target_ == nullptr) return;
+  // Ends beyond the 16-bit picture grid (or not numbers) keep the preload off; the lines find their tiles.
+  constexpr float kFar = 30000.0f;
+  if (!(left > -kFar && right < kFar && top > -kFar && bottom < kFar)) return;
+  CRect all(static_cast<SInt32>(std::floor(top)) - 3, static_cast<SInt32>(std::floor(left)) - 3,
+            static_cast<SInt32>(std::floor(bottom)) + 4, static_cast<SInt32>(std::floor(right)) + 4);
+  if (all.Outside(picture_clip_)) return;
+  all.Intersect(picture_clip_);
+  if (all.Null()) return;
   preload_rect_ = to_rect(all);
   BrushStateRec state{};
   preload_walk_ = contextinfo{target_, selector_for(target_, canvas_, depth), &preload_rect_, nullptr, nullptr, depth};
@@ -269,16 +311,19 @@ bool CAntiAliasedLine::PictureLineTo(float x0, float y0, float o0, CPixel c0, fl
   out.Nullify();
   short counter = 0;
   LineWalk walk{this, x0, y0, o0, c0, x1, y1, o1, c1, sample};
+  const SInt16 selector = selector_for(target_, canvas_, depth);
   for (;;) {
     CRect r;
     LineToRect(walk.x0, walk.y0, walk.x1, walk.y1, r);
     if (!r.Null()) {
       out.Add(r);
-      Rect rr = to_rect(r);
-      BrushStateRec state{};
-      contextinfo context{target_, selector_for(target_, canvas_, depth), &rr, &state, &walk, depth};
-      if (preloaded) for_all_preloaded_tiles_touching_rect(&context, LineToPreloadedTileProc);
-      else for_all_tiles_touching_rect(&context, LineToTileProc);
+      if (!(preloaded && selector == 0 && line_in_one_tile(target_, r, &walk))) {
+        Rect rr = to_rect(r);
+        BrushStateRec state{};
+        contextinfo context{target_, selector, &rr, &state, &walk, depth};
+        if (preloaded) for_all_preloaded_tiles_touching_rect(&context, LineToPreloadedTileProc);
+        else for_all_tiles_touching_rect(&context, LineToTileProc);
+      }
     }
     short kept = counter;
     if (!CBrush::NextWrapAroundAlias(counter, walk.x0, walk.y0, target_)) break;
@@ -466,6 +511,49 @@ void calc_fractions_3_pixel_case(SInt32 lo, SInt32 hi, SInt32 x0, SInt32 x1, SIn
 
 namespace {
 
+// The colour sums of a segment's columns (16.16 per channel), stepped by the slope each column and held
+// at the 32-bit limits; the colour is each sum rounded and held to 0..255.
+struct ScalarSums {
+  SInt32 acc[3];
+  const SInt32* slope;
+
+  UInt32 rgb() const {
+    UInt32 colour = 0;
+    for (int i = 0; i < 3; ++i)
+      colour |= static_cast<UInt32>(std::clamp<int64_t>((int64_t{acc[i]} + 0x8000) >> 16, 0, 255)) << (16 - 8 * i);
+    return colour;
+  }
+  void step() {
+    for (int i = 0; i < 3; ++i) acc[i] = saturating_add(acc[i], slope[i]);
+  }
+};
+
+#if defined(__SSE2__)
+// ScalarSums in SSE2 lanes (blue, green, red, 0: the order of a pixel word's bytes) for segments whose sums
+// stay clear of the 32-bit limits over all their columns: then nothing saturates, the rounding add cannot
+// overflow, and the packs' clamps give 0..255 as the scalar rule does.
+struct LaneSums {
+  __m128i acc, slope;
+
+  LaneSums(const SInt32* a, const SInt32* s)
+      : acc(_mm_setr_epi32(a[2], a[1], a[0], 0)), slope(_mm_setr_epi32(s[2], s[1], s[0], 0)) {}
+  // True when |sum| + columns x |slope| stays below 2^31 - 2^15 for every channel.
+  static bool Fit(const SInt32* a, const SInt32* s, SInt32 columns) {
+    for (int i = 0; i < 3; ++i) {
+      const int64_t reach = std::abs(int64_t{a[i]}) + int64_t{columns} * std::abs(int64_t{s[i]});
+      if (reach >= int64_t{INT32_MAX} - 0x8000) return false;
+    }
+    return true;
+  }
+  UInt32 rgb() const {
+    const __m128i v = _mm_srai_epi32(_mm_add_epi32(acc, _mm_set1_epi32(0x8000)), 16);
+    const __m128i words = _mm_packs_epi32(v, v);
+    return static_cast<UInt32>(_mm_cvtsi128_si32(_mm_packus_epi16(words, words))) & 0x00FFFFFFu;
+  }
+  void step() { acc = _mm_add_epi32(acc, slope); }
+};
+#endif
+
 // The columns of a segment painted in colour straight into canvas pixels (the bristle brushes' case): no
 // column procedure, no sampling, no mask or watercolour rasters, no selection. The same arithmetic as the
 // general column loop of CAntiAliasedLine::Inner with the cases it does not need left out; the end caps'
@@ -478,39 +566,60 @@ struct PlainColumns {
   CPixel c0;
   const SInt32* slope;
 
-  void Draw(UInt32* pixels, SInt32 row_top, SInt32 row_end, SInt32 Y, SInt32 O, SInt32* acc) const {
+  void Draw(UInt32* pixels, SInt32 row_top, SInt32 row_end, SInt32 Y, SInt32 O, const SInt32* acc) const {
+#if defined(__SSE2__)
+    if (LaneSums::Fit(acc, slope, end - first)) {
+      LaneSums sums(acc, slope);
+      Columns(pixels, row_top, row_end, Y, O, sums);
+      return;
+    }
+#endif
+    ScalarSums sums{{acc[0], acc[1], acc[2]}, slope};
+    Columns(pixels, row_top, row_end, Y, O, sums);
+  }
+
+  template <class Sums>
+  void Columns(UInt32* pixels, SInt32 row_top, SInt32 row_end, SInt32 Y, SInt32 O, Sums& sums) const {
     const SInt32 cap_first = ((X0 & ~0xFFFF) + 0x10000 - X0) >> 8;
     const SInt32 cap_last = (X1 - (((X1 - 1) >> 16) << 16)) >> 8;
     // Pixel index of (column, row): columns step along the major axis, rows across it.
     const SInt32 column_step = vertical ? kTile : 1, row_step = vertical ? 1 : kTile;
+    const UInt32 mask = c0.word & 0xFF000000u;
     for (SInt32 x = first; x < end; ++x) {
       if (O > 0) {
         ColumnBand band = column_band(Y, h);
         SInt32* cov = band.cov;
-        const int rows = band.rows;
-        const bool is_first = x == line_first, is_last = x == line_end - 1;
-        for (int i = 0; i < rows; ++i) {
-          if (O <= 0x10000) cov[i] = static_cast<SInt32>((static_cast<int64_t>(O) * cov[i]) >> 16);
-          if (is_first) cov[i] = forward ? JoinWeight(cov[i], cap_first) : (cap_first * cov[i]) >> 8;
-          if (is_last) cov[i] = forward ? (cap_last * cov[i]) >> 8 : JoinWeight(cov[i], cap_last);
-        }
-        UInt32 colour = c0.word;
-        if (x != line_first) {
-          colour &= 0xFF000000u;
-          for (int i = 0; i < 3; ++i)
-            colour |= static_cast<UInt32>(std::clamp<int64_t>((int64_t{acc[i]} + 0x8000) >> 16, 0, 255)) << (16 - 8 * i);
-        }
-        const BrushColourMixer mixer(colour);
         UInt32* column = pixels + x * column_step;
-        for (int i = 0; i < rows; ++i) {
-          const SInt32 row = band.row_of[i];
-          if (row < row_top || row >= row_end) continue;
-          UInt32& pixel = column[row * row_step];
-          pixel = mixer.Mix(pixel, cov[i] * 257);
+        const bool is_first = x == line_first, is_last = x == line_end - 1;
+        if (is_first || is_last) {
+          // An end column: opacity, then the joining weight or end cap of each of its rows.
+          for (int i = 0; i < band.rows; ++i) {
+            if (O <= 0x10000) cov[i] = static_cast<SInt32>((static_cast<int64_t>(O) * cov[i]) >> 16);
+            if (is_first) cov[i] = forward ? JoinWeight(cov[i], cap_first) : (cap_first * cov[i]) >> 8;
+            if (is_last) cov[i] = forward ? (cap_last * cov[i]) >> 8 : JoinWeight(cov[i], cap_last);
+          }
+        } else {
+          // A middle column: opacity only, on the three coverages at once (rows not reached hold 0). The
+          // pixels a few columns on are asked for now: along a vertical line each column is a new row.
+          __builtin_prefetch(column + 4 * column_step + band.row_of[0] * row_step);
+          if (O <= 0x10000) {
+            cov[0] = static_cast<SInt32>((static_cast<int64_t>(O) * cov[0]) >> 16);
+            cov[1] = static_cast<SInt32>((static_cast<int64_t>(O) * cov[1]) >> 16);
+            cov[2] = static_cast<SInt32>((static_cast<int64_t>(O) * cov[2]) >> 16);
+          }
         }
+        const BrushColourMixer mixer(is_first ? c0.word : mask | sums.rgb());
+        auto mix = [&](SInt32 row, SInt32 coverage) {
+          if (row < row_top || row >= row_end) return;
+          UInt32& pixel = column[row * row_step];
+          pixel = mixer.Mix(pixel, coverage * 257);
+        };
+        mix(band.row_of[0], cov[0]);
+        if (band.rows > 1) mix(band.row_of[1], cov[1]);
+        if (band.rows > 2) mix(band.row_of[2], cov[2]);
       }
       Y += S, O += SO;
-      for (int i = 0; i < 3; ++i) acc[i] = saturating_add(acc[i], slope[i]);
+      sums.step();
     }
   }
 };

@@ -9,6 +9,7 @@
 #include "engine/brushes/bristle/bristle_step_helpers.h"
 #include "engine/brushes/tests/bristle_test_support.h"
 #include "engine/foundation/toolbox/random.h"
+#include "engine/picture/pixels/pixel_readers.h"
 #include "platform/graphics/image.h"
 #include "platform/graphics/image_codec.h"
 
@@ -288,6 +289,31 @@ TEST_F(BristleBrushTest, AHairPicksUpTheColourOfTheSpanItCovers) {
     SCOPED_TRACE(k.spread);
     EXPECT_EQ(bristle_step::clone_pickup(k.x, k.y, k.spread) & 0x00FFFFFFu, k.colour);
   }
+  clone_source = nullptr;
+  dispose_picture(source);
+}
+
+// A step's pickups read a plain canvas source straight from its tiles; every read must equal the
+// composited reader's, at tile seams, at the grid's and the picture's edges and beyond them included.
+TEST_F(BristleBrushTest, PickupsReadTheSameColoursAsTheCompositedReaderEverywhere) {
+  ASSERT_EQ(glbFunc.pb_get_tmap_composited, &pb_get_tmap_composited);
+  canvas* source = MakeCanvas(250, 500, 0x00000000);  // 250 rows of 500 pixels
+  ASSERT_NE(source, nullptr);
+  std::vector<UInt32> row(500);
+  for (int y = 0; y < 250; ++y) {
+    for (int x = 0; x < 500; ++x) row[x] = static_cast<UInt32>((x * 37 + y * 101) * 2654435761u) & 0x00FFFFFFu;
+    RIP_pb_put(source->image, static_cast<SInt16>(y), 0, 500, row.data());
+  }
+  clone_source = source;
+  const bristle_step::ClonePickup pickup;
+  const float xs[] = {-3.0f, 0.0f, 0.3f, 5.5f, 238.4f, 239.5f, 239.9f, 240.2f, 241.6f, 479.7f, 480.5f, 498.9f, 499.6f, 503.0f};
+  const float ys[] = {-2.0f, 0.2f, 7.7f, 238.6f, 239.5f, 240.0f, 240.8f, 248.9f, 249.5f, 252.0f};
+  for (float x : xs)
+    for (float y : ys) {
+      SCOPED_TRACE(testing::Message() << x << ", " << y);
+      const UInt32 read = pb_get_tmap_composited(source, bristle_step::to_fixed(x), bristle_step::to_fixed(y));
+      EXPECT_EQ(pickup(x, y, 0.0f) & 0x00FFFFFFu, read & 0x00FFFFFFu);
+    }
   clone_source = nullptr;
   dispose_picture(source);
 }
