@@ -435,7 +435,9 @@ TEST_F(SlideShowScreenTest, ATapTogglesTheControlsAndMovesTheBusyIndicator) {
   EXPECT_FALSE(screen->controlsShown());
   EXPECT_TRUE(controller().playPanel->view().hidden());
   EXPECT_EQ(controller().busyIndicator->frame(), Rect(984, 10, 30, 30));
-  EXPECT_EQ(manager.slideShowIndex, index + 1);
+  // The worker the fade's end started makes the move; the virtual clock stands while it runs, so no tick
+  // of the timer can be what moved the show.
+  EXPECT_TRUE(spinUntil([&] { return manager.slideShowIndex == index + 1; }, 0.5));
   ASSERT_TRUE(settle());
 }
 
