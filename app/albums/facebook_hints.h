@@ -1,18 +1,28 @@
 // The album chooser's two first-run hint bubbles: the albums hint (how to choose albums) and the
 // Facebook-error hint (Facebook photos need a login). Each is a small panel with a text and a close
-// button; the close button tells the delegate (declared with the start panel's bubbles), which takes the
-// bubble away. Main thread only.
+// button; the close button tells the delegate, which takes the bubble away. Main thread only.
 #pragma once
 
 #include <memory>
 #include <string>
 
-#include "app/albums/login_view.h"
 #include "platform/ui/view_controller.h"
 #include "platform/widgets/button.h"
 #include "platform/widgets/label.h"
 
 namespace lumavista {
+
+class FacebookAlbumsHintViewControllerDelegate {
+ public:
+  virtual ~FacebookAlbumsHintViewControllerDelegate() = default;
+  virtual void facebookAlbumsHintClosed() = 0;
+};
+
+class FacebookErrorHintViewControllerDelegate {
+ public:
+  virtual ~FacebookErrorHintViewControllerDelegate() = default;
+  virtual void facebookErrorHintClosed() = 0;
+};
 
 // A hint panel: its text word-wrapped beside the close button in the top-right corner.
 class HintBubbleViewController : public platform::ui::ViewController {

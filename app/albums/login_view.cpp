@@ -75,37 +75,4 @@ void LoginView::removePainitingConfig() {
 
 void LoginView::drawRect(cairo_t* cr, Rect) { fillRoundedRect(cr, bounds(), 14.0f, kPanelColor); }
 
-// --- hint bubbles ---
-
-FacebookHintView::FacebookHintView(std::string_view text, std::function<void()> closed)
-    : View(Rect(Point{}, kSize)), closed_(std::move(closed)) {
-  addSubview(MakeLabel(Rect(16, 14, kSize.width - 56, kSize.height - 28), text, Font::system(14.0f), 4));
-  close_ = std::make_shared<Button>(ButtonType::kCustom, Rect(kSize.width - 36, 6, 30, 30));
-  close_->setTitle("\u2715", ControlState::kNormal);
-  close_->setTitleColor(Color::white(), ControlState::kNormal);
-  close_->setTitleFont(Font::boldSystem(16.0f));
-  close_->addAction(kControlEventTouchUpInside, [this](Control&) { closeButtonClicked(); });
-  addSubview(close_);
-}
-
-void FacebookHintView::closeButtonClicked() {
-  if (closed_) closed_();
-}
-
-void FacebookHintView::drawRect(cairo_t* cr, Rect) { fillRoundedRect(cr, bounds(), 10.0f, kPanelColor); }
-
-std::shared_ptr<FacebookHintView> MakeFacebookAlbumsHint(std::weak_ptr<FacebookAlbumsHintViewControllerDelegate> delegate) {
-  return std::make_shared<FacebookHintView>(
-      "Tap the albums whose photos you want painted, then start the slideshow.", [delegate] {
-        if (auto told = delegate.lock()) told->facebookAlbumsHintClosed();
-      });
-}
-
-std::shared_ptr<FacebookHintView> MakeFacebookErrorHint(std::weak_ptr<FacebookErrorHintViewControllerDelegate> delegate) {
-  return std::make_shared<FacebookHintView>(
-      "Your Facebook albums cannot be reached right now. Your own pictures are shown instead.", [delegate] {
-        if (auto told = delegate.lock()) told->facebookErrorHintClosed();
-      });
-}
-
 }  // namespace lumavista

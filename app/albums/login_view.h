@@ -1,7 +1,7 @@
 // The start panel shown over the demo slideshow: a short invitation and the select-images button, which
 // runs the Facebook start-up again from the panel (FacebookSessionHelper). On a splash start the button
-// hides for 30 seconds, after which the panel goes. Also the two hint bubbles the album chooser shows,
-// each with a close button.
+// hides for 30 seconds, after which the panel goes. The album chooser's two hint bubbles, which complete
+// the start-up screens, are in facebook_hints.h.
 //
 // Main thread only.
 #pragma once
@@ -64,36 +64,5 @@ class LoginView : public platform::ui::View, public FacebookSessionHelperDelegat
   std::shared_ptr<platform::ui::Button> button_;
   std::shared_ptr<platform::Timer> timer_;
 };
-
-// A hint bubble: its text and a close button that tells `closed`.
-class FacebookHintView : public platform::ui::View {
- public:
-  static constexpr platform::ui::Size kSize{300.0f, 96.0f};
-  FacebookHintView(std::string_view text, std::function<void()> closed);
-  platform::ui::Button& closeButton() { return *close_; }
-  void closeButtonClicked();
-  void drawRect(cairo_t* cr, platform::ui::Rect dirty) override;
-
- private:
-  std::function<void()> closed_;
-  std::shared_ptr<platform::ui::Button> close_;
-};
-
-class FacebookAlbumsHintViewControllerDelegate {
- public:
-  virtual ~FacebookAlbumsHintViewControllerDelegate() = default;
-  virtual void facebookAlbumsHintClosed() = 0;
-};
-
-class FacebookErrorHintViewControllerDelegate {
- public:
-  virtual ~FacebookErrorHintViewControllerDelegate() = default;
-  virtual void facebookErrorHintClosed() = 0;
-};
-
-// The bubble pointing at the Facebook albums.
-std::shared_ptr<FacebookHintView> MakeFacebookAlbumsHint(std::weak_ptr<FacebookAlbumsHintViewControllerDelegate> delegate);
-// The bubble saying the Facebook albums could not be reached.
-std::shared_ptr<FacebookHintView> MakeFacebookErrorHint(std::weak_ptr<FacebookErrorHintViewControllerDelegate> delegate);
 
 }  // namespace lumavista

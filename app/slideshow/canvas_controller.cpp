@@ -340,7 +340,10 @@ void CanvasController::fetchPictureInThread(PictureSelector, std::shared_ptr<Can
   main->post([self = shared_from_this()] {
     if (self->released_.load() || self->viewCleanupInProgress.load()) return;
     const int32_t reason = self->stopReason.load();
-    if (!self->optionMenuVisible() && reason != kStopByCommand && reason != kStopByTeardown &&
+    // Controls on their way out count as gone: the end of their fade starts no tick after a command's
+    // hide (a style change), so the timer carries the show on.
+    const bool controls_up = self->optionMenuVisible() && !self->hooks_->optionMenuHiding();
+    if (!controls_up && reason != kStopByCommand && reason != kStopByTeardown &&
         !self->showingFacebookLoginDialog.load())
       self->StartSlideShowTimer();
   });

@@ -49,6 +49,8 @@ class CanvasControllerHooks {
   virtual ~CanvasControllerHooks() = default;
   // The option menu (the controls over the slideshow) is on screen.
   virtual bool optionMenuVisible() const = 0;
+  // The option menu is on screen but fading out: a hide has begun and not ended.
+  virtual bool optionMenuHiding() const { return false; }
   // The Facebook share panel is on screen.
   virtual bool sharePanelVisible() const = 0;
   // A tap on the screen with no touches: shows the controls when hidden, hides them when shown.

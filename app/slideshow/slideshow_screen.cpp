@@ -74,6 +74,7 @@ class SlideShowScreen::Hooks final : public CanvasControllerHooks {
   void detach() { screen_ = nullptr; }
 
   bool optionMenuVisible() const override { return screen_ != nullptr && screen_->controlsShown(); }
+  bool optionMenuHiding() const override { return screen_ != nullptr && screen_->controlsHiding(); }
   bool sharePanelVisible() const override {
     return screen_ != nullptr && screen_->FBshareView != nullptr && !screen_->FBshareView->hidden();
   }
@@ -206,6 +207,7 @@ void SlideShowScreen::viewWillAppear(bool animated) {
   controller->userActionInProgress.store(true);
   showBusyIndicator(true);
   controller->dontStartSlideshowAfterUIFadeOut = false;
+  hidingControls_ = false;
   controller->lastSlideShowIndexReached.store(-1);
   controller->firstTimeTimerStart = true;
 
@@ -401,7 +403,9 @@ void SlideShowScreen::adjustForOrientation() {
   }
   if (controller->busyIndicator != nullptr)
     controller->busyIndicator->setFrame(ScreenFrame(
-        controlsShown() ? ScreenElement::kBusyIndicatorControlsShown : ScreenElement::kBusyIndicatorControlsHidden, frame));
+        controlsShown() && !hidingControls_ ? ScreenElement::kBusyIndicatorControlsShown
+                                            : ScreenElement::kBusyIndicatorControlsHidden,
+        frame));
   if (!isLoginPage) {
     if (tinvoloStyleController != nullptr) tinvoloStyleController->setFrame(ScreenFrame(ScreenElement::kStyleEditor, frame));
     if (showStyleControllerButton != nullptr)
@@ -549,6 +553,9 @@ void SlideShowScreen::touchesEnded(platform::ui::TouchSet const& touches, platfo
   }
 
   if (hitTest(subOptionView.get(), point) || hitTest(optionView.get(), point)) return;
+  // The controls are already fading out: a second fade would replace the first, whose completion would
+  // then end the hide at once and drop the flag the command set for it.
+  if (hidingControls_) return;
   char line[64];
   std::snprintf(line, sizeof line, "Value of showPlayControls: %d", showPlayControlsHint ? 1 : 0);
   platform::LogLine(line);
@@ -569,6 +576,7 @@ void SlideShowScreen::touchesEnded(platform::ui::TouchSet const& touches, platfo
     controller->dontStartSlideshowAfterUIFadeOut = true;
   const std::vector<View*> hints = simulated ? std::vector<View*>{} : hintViews(true);
   const int32_t display_type = commentViewDisplayType;
+  hidingControls_ = true;
   View::animate(
       platform::ui::kDefaultAnimation,
       [&, hints, comments, display_type] {
@@ -594,7 +602,10 @@ void SlideShowScreen::animationForShowingOptionViewCompleted() {
   controller->simulatedTapEvent = false;
 }
 
+// Runs also when the fade was cut short (a layout pass sets the busy indicator's frame without animation):
+// it is what hides the controls and ends the hide.
 void SlideShowScreen::animationForHidingOptionViewCompleted() {
+  hidingControls_ = false;
   if (controller == nullptr || controller->released()) return;
   if (showStyleControllerButton != nullptr) showStyleControllerButton->setHidden(true);
   optionView->setHidden(true);

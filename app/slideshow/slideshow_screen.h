@@ -169,6 +169,8 @@ class SlideShowScreen : public platform::ui::ViewController,
   void animationForHidingSettingViewCompleted();
   // The controls are shown exactly while the option menu is visible.
   bool controlsShown() const { return optionView != nullptr && !optionView->hidden(); }
+  // The controls are fading out: a hide has begun and its completion has not run yet.
+  bool controlsHiding() const { return hidingControls_; }
 
   // --- Commands ---
   void menuItemClick(int32_t menu_id) override;
@@ -259,6 +261,8 @@ class SlideShowScreen : public platform::ui::ViewController,
 
   SlideShowScreenServices services_;
   std::shared_ptr<Hooks> hooks_;
+  // Set when the controls start fading out, cleared by the fade's completion: one fade per hide.
+  bool hidingControls_ = false;
 };
 
 }  // namespace lumavista

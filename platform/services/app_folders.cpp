@@ -1,14 +1,10 @@
 #include "platform/services/app_folders.h"
 
-#include <pwd.h>
-#include <unistd.h>
-
 #include <cstdlib>
-#include <fstream>
 #include <mutex>
-#include <vector>
 
 #include "platform/core/files.h"
+#include "platform/services/user_dirs.h"
 
 namespace platform {
 namespace {
@@ -22,37 +18,6 @@ std::string NonEmptyEnv(const char* name) {
 }
 
 }  // namespace
-
-std::filesystem::path UserDirsFolder(std::string_view name, const std::filesystem::path& home) {
-  std::filesystem::path config = NonEmptyEnv("XDG_CONFIG_HOME");
-  if (config.empty() || !config.is_absolute()) config = home / ".config";
-  std::ifstream in(config / "user-dirs.dirs");
-  const std::string key = "XDG_" + std::string(name) + "_DIR=\"";
-  std::string line;
-  while (std::getline(in, line)) {
-    if (!line.starts_with(key)) continue;
-    const size_t end = line.find('"', key.size());
-    if (end == std::string::npos) return {};
-    std::string value = line.substr(key.size(), end - key.size());
-    if (value.starts_with("$HOME/")) return home / value.substr(6);
-    if (value == "$HOME") return home;
-    return value.starts_with('/') ? std::filesystem::path(value) : std::filesystem::path();
-  }
-  return {};
-}
-
-std::filesystem::path HomeFolder() {
-  if (std::string home = NonEmptyEnv("HOME"); !home.empty()) return home;
-  // No HOME (a service, a bare environment): the password database's entry for this user.
-  long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
-  std::vector<char> buffer(size > 0 ? static_cast<size_t>(size) : 16384);
-  passwd entry{};
-  passwd* found = nullptr;
-  if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr &&
-      found->pw_dir != nullptr && found->pw_dir[0] != '\0')
-    return found->pw_dir;
-  throw FileError("no home folder: HOME is not set and the user has no entry with one");
-}
 
 void SetDataFolderPath(const std::filesystem::path& folder) {
   std::lock_guard<std::mutex> lock(g_folder_mutex);

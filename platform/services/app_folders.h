@@ -10,7 +10,6 @@
 
 #include <filesystem>
 #include <string>
-#include <string_view>
 
 namespace platform {
 
@@ -33,16 +32,6 @@ void SetDataFolderPath(const std::filesystem::path& folder);
 // set and not empty; otherwise the XDG location above. Throws FileError when no home folder can be found
 // for the XDG location.
 AppFolders DefaultAppFolders();
-
-// The user's home folder: HOME when set and not empty, else the password database's entry. Throws
-// FileError when neither gives one.
-std::filesystem::path HomeFolder();
-
-// The folder the desktop's user-dirs file gives for `name` ("MUSIC" reads XDG_MUSIC_DIR): the entry of
-// "$XDG_CONFIG_HOME/user-dirs.dirs" (XDG_CONFIG_HOME when absolute, else "<home>/.config"), a quoted
-// absolute path or one starting with "$HOME", which stands for `home`. Empty when the file has no usable
-// entry.
-std::filesystem::path UserDirsFolder(std::string_view name, const std::filesystem::path& home);
 
 // Creates the data folder and Documents when missing, private to the user (mode 0700 for new folders).
 // Throws FileError.

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/core/files.h"
-#include "platform/services/app_folders.h"
+#include "platform/services/user_dirs.h"
 
 namespace platform {
 
@@ -108,11 +108,6 @@ fs::path FolderPhotoAlbum::SavePng(std::string_view base_name, std::span<const u
   throw FileError(folder_.string() + ": cannot save: every name for \"" + std::string(base_name) + "\" is taken");
 }
 
-fs::path UserPicturesFolder() {
-  if (const char* env = std::getenv("XDG_PICTURES_DIR"); env != nullptr && env[0] == '/') return fs::path(env);
-  const fs::path home = HomeFolder();
-  if (fs::path from_user_dirs = UserDirsFolder("PICTURES", home); !from_user_dirs.empty()) return from_user_dirs;
-  return home / "Pictures";
-}
+fs::path UserPicturesFolder() { return RequiredUserFolder("XDG_PICTURES_DIR", "Pictures"); }
 
 }  // namespace platform

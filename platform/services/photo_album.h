@@ -41,7 +41,7 @@ class FolderPhotoAlbum final : public PhotoAlbum {
 std::string NumberedPngName(std::string_view base_name, int number);
 
 // The user's pictures folder: XDG_PICTURES_DIR from the environment when it is absolute, else the
-// user-dirs entry (app_folders.h), else "~/Pictures". Throws FileError when no home folder can be found.
+// user-dirs entry, else "~/Pictures" (user_dirs.h). Throws FileError when no home folder can be found.
 std::filesystem::path UserPicturesFolder();
 
 }  // namespace platform

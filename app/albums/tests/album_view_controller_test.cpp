@@ -563,6 +563,7 @@ TEST_F(ChooserTest, FirstRunHintsCloseOnTheDeviceSourceAndTheErrorHintShowsOnThe
   EXPECT_FLOAT_EQ(albums_hint.frame().midX(), chooser->view().bounds().midX());
   ASSERT_TRUE(chooser->facebookErrorHintController());
   EXPECT_TRUE(chooser->facebookErrorHintController()->view().hidden());
+  widget_test::Screen::saveWindow(*window, "album-chooser-albums-hint.png");
 
   // Logged out, the Facebook tab shows the error hint in place of the albums hint.
   session->uid = 0;

@@ -435,7 +435,9 @@ TEST_F(SlideShowScreenTest, ATapTogglesTheControlsAndMovesTheBusyIndicator) {
   EXPECT_FALSE(screen->controlsShown());
   EXPECT_TRUE(controller().playPanel->view().hidden());
   EXPECT_EQ(controller().busyIndicator->frame(), Rect(984, 10, 30, 30));
-  EXPECT_EQ(manager.slideShowIndex, index + 1);
+  // The worker the fade's end started makes the move; the virtual clock stands while it runs, so no tick
+  // of the timer can be what moved the show.
+  EXPECT_TRUE(spinUntil([&] { return manager.slideShowIndex == index + 1; }, 0.5));
   ASSERT_TRUE(settle());
 }
 
@@ -573,6 +575,61 @@ TEST_F(SlideShowScreenTest, AStyleChangeRepaintsTheCurrentPictureAndWithSimpleOn
   ASSERT_TRUE(settle());
   EXPECT_EQ(Cache::cache().slideShowSettings->selectedPaintStyle, menu_id::kImpressionist);
   EXPECT_EQ(engine.calls().size(), before);
+}
+
+// The repaint of a style change can end before the controls have faded out (a small picture, a fast
+// machine). The controls fade out once, from the menu's tap: the play path's tap finds them going. The
+// fade's end then starts no tick, so the show stays on the repainted picture; the next comes a tick later,
+// as after any painting.
+TEST_F(SlideShowScreenTest, AStyleChangeWhoseRepaintEndsWithinTheFadeStaysOnTheRepaintedPicture) {
+  Cache::setSlideshowControlsHintVisibility(false);
+  Show();
+  PaintFirstPicture();
+  TapPicture();
+  ASSERT_TRUE(screen->controlsShown());
+  const int32_t index = manager.slideShowIndex;
+  const std::shared_ptr<Picture> picture = currentPicture();
+  auto paintings = [this] {
+    const std::vector<std::string> calls = engine.calls();
+    return std::count(calls.begin(), calls.end(), "paint");
+  };
+  // Every hide of the controls logs this line once.
+  auto hides = [this] {
+    std::lock_guard<std::mutex> lock(log_mutex);
+    return std::count_if(log.begin(), log.end(),
+                         [](const std::string& line) { return line.starts_with("Value of showPlayControls: "); });
+  };
+  const auto before = paintings();
+  const auto hides_before = hides();
+  const auto start = clock->now();
+
+  screen->menuItemClick(menu_id::kModern);
+  // The virtual clock stands while the worker paints: the repaint is over within the fade.
+  ASSERT_TRUE(settle());
+  ASSERT_LT(clock->now() - start, std::chrono::milliseconds(300));
+  EXPECT_EQ(paintings(), before + 1);
+  EXPECT_EQ(engine.lastPaintStyle(), 3);
+  EXPECT_EQ(hides(), hides_before + 1);
+  // Still fading, not cut short by a second fade's replacing the first.
+  EXPECT_TRUE(screen->controlsShown());
+  EXPECT_TRUE(screen->optionView->isAnimating());
+
+  spinFor(platform::ui::kDefaultAnimation.duration + 0.2);
+  EXPECT_FALSE(screen->controlsShown());
+  EXPECT_EQ(hides(), hides_before + 1);
+  // The repainted picture stays: no move, no painting started by the fade's end.
+  spinFor(1.0);
+  EXPECT_EQ(manager.slideShowIndex, index);
+  EXPECT_EQ(currentPicture(), picture);
+  EXPECT_EQ(paintings(), before + 1);
+  EXPECT_FALSE(testing::Timeline::workerRunning());
+  // The busy indicator went where the hide took it.
+  EXPECT_EQ(controller().busyIndicator->frame(),
+            ScreenFrame(ScreenElement::kBusyIndicatorControlsHidden, screen->view().frame()));
+  // The timer the repaint's end started carries the show on.
+  EXPECT_TRUE(spinUntil([&] { return manager.slideShowIndex == index + 1; },
+                        Cache::cache().slideShowSettings->repeatRate + 1.0));
+  ASSERT_TRUE(settle());
 }
 
 TEST_F(SlideShowScreenTest, CommandsWhileBusyAreRefusedWithTheLogLine) {
