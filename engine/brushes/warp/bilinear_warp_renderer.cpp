@@ -77,6 +77,7 @@ void CBilinearWarpRenderer::SetPixelProc(void* context, WarpPixelProc32 proc32, 
   proc_context_ = context;
   proc32_ = proc32;
   proc8_ = proc8;
+  span32_ = nullptr;
 }
 
 void CBilinearWarpRenderer::SetLowLevelContext(CPicture* buffer, bool mask_byte_only) {
@@ -365,6 +366,8 @@ void CBilinearWarpRenderer::StripeBilinear(const TBilinearTriangle*, const TBili
       for (SInt32 x = x0; x < x1; ++x, ++pixel, u += du, v += dv)  // byte 3: the mask byte of a pixel word
         proc8_(proc_context_, reinterpret_cast<UInt8*>(pixel) + 3, u, v, static_cast<SInt16>(origin_x_ + x), y, ox,
                oy, op, depth);
+    } else if (span32_ != nullptr) {
+      span32_(proc_context_, pixel, x1 - x0, u, v, du, dv, static_cast<SInt16>(origin_x_ + x0), y, ox, oy, op, depth);
     } else {
       if (proc32_ == nullptr) return;
       for (SInt32 x = x0; x < x1; ++x, ++pixel, u += du, v += dv)

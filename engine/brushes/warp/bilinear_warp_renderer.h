@@ -37,6 +37,13 @@ using WarpPixelProc32 = void (*)(void* context, UInt32* pixel, float u, float v,
 using WarpPixelProc8 = void (*)(void* context, UInt8* pixel, float u, float v, SInt16 x, SInt16 y,
                                 SInt16 offset_x, SInt16 offset_y, picture* offset_picture, bool depth);
 
+// A span procedure takes a row's run of pixels at once: `count` pixels from `pixel` (x, x + 1, ...), the
+// first at (u, v), each next one at the previous (u, v) plus (du, dv) in float, exactly as the pixel
+// procedure would be called one pixel at a time.
+using WarpSpanProc32 = void (*)(void* context, UInt32* pixel, SInt32 count, float u, float v, float du, float dv,
+                                SInt16 x, SInt16 y, SInt16 offset_x, SInt16 offset_y, picture* offset_picture,
+                                bool depth);
+
 // A bilinear patch: (s, t) in [0, 1]^2 maps to p0 + s a + t b + s t c with p0 = corner 0,
 // a = corner 1 - corner 0, b = corner 3 - corner 0, c = (corner 2 - corner 3) + (corner 0 - corner 1).
 // `error` is |c|, how far the patch is from a parallelogram. The patch keeps its corners: a split takes
@@ -83,7 +90,10 @@ class CBilinearWarpRenderer {
   // The picture whose tiles are drawn, the stroke's canvas (wrap-around copies, layer or canvas), the
   // client's mask (kept) and the flatness tolerance of the split.
   void SetContext(picture* target, canvas* stroke_canvas, mask_entry* mask, float tolerance);
+  // Also drops the span procedure.
   void SetPixelProc(void* context, WarpPixelProc32 proc32, WarpPixelProc8 proc8);
+  // A span procedure (or null) for the colour pixels, called instead of the 32-bit pixel procedure.
+  void SetSpanProc(WarpSpanProc32 span32) { span32_ = span32; }
 
   // Draws the quad dst[0..3] (corners in order around it) mapped onto src[0..3]. `out` becomes the union
   // of the bounding rectangles of every triangle copy that touched the picture; with none it is left in
@@ -164,5 +174,6 @@ class CBilinearWarpRenderer {
   bool AreaInBoundTile(const Rect& area) const;
   WarpPixelProc32 proc32_ = nullptr;
   WarpPixelProc8 proc8_ = nullptr;
+  WarpSpanProc32 span32_ = nullptr;
   void* proc_context_ = nullptr;
 };
