@@ -128,6 +128,7 @@ class CBilinearWarpRenderer {
   void RasterizeTriangle(const TBilinearTriangle* triangle, SInt16 offset_x, SInt16 offset_y, picture* offset_picture,
                          bool depth);
   void StripeBilinear(const TBilinearTriangle* triangle, const TBilinearStripeState* stripe, bool depth);
+  void DrawStripe(const TBilinearStripeState& stripe, bool depth);
 
   picture* target() const { return target_; }
   canvas* stroke_canvas() const { return canvas_; }
@@ -158,7 +159,8 @@ class CBilinearWarpRenderer {
     bool mask_byte_only = false;
     CPicture pixels;
     CMask8 bytes;
-    CRect clip{};  // the part of the tile inside the picture
+    CRect clip{};       // the part of the tile inside the picture
+    CRect view_clip{};  // the clip of its view: the view's own rectangle within `clip`
     SInt32 left = 0, top = 0;
     SInt16 offset_x = 0, offset_y = 0;
     picture* offset_picture = nullptr;
@@ -167,6 +169,9 @@ class CBilinearWarpRenderer {
   bool keep_bound_ = false;
   // Binds the walk's current tile (loaded for writing, marked dirty); false when it cannot be drawn.
   bool BindTile(tileinfo* tile, SInt16 selector, bool depth);
+  // One copy of a triangle (picture coordinates): its rectangle added to `out` where it touches the
+  // picture, drawn in the bound tile or through the tile walk.
+  void DrawTriangleCopy(const TBilinearTriangle& copy, CRect& out, bool depth);
   // Draws the triangle (picture coordinates) into the bound tile.
   void DrawInBoundTile(const TBilinearTriangle& triangle, bool depth);
   void ReleaseBoundTile();
