@@ -251,10 +251,23 @@ void CBilinearWarpRenderer::DrawInBoundTile(const TBilinearTriangle& triangle, b
   TBilinearTriangle local = triangle;
   const CVector2D origin(static_cast<float>(b.left), static_cast<float>(b.top));
   for (CPoint2D& v : local.dst) v -= origin;
-  RasterizeTriangle(&local, b.offset_x, b.offset_y, b.offset_picture, depth);
+  if (HoldsAColumn(local)) RasterizeTriangle(&local, b.offset_x, b.offset_y, b.offset_picture, depth);
   // The views die with this triangle.
   low_picture_ = nullptr;
   low_mask_ = nullptr;
+}
+
+bool CBilinearWarpRenderer::HoldsAColumn(const TBilinearTriangle& triangle) {
+  // A drawn pixel x lies in [ceil(left x), ceil(right x)) of its row, and an edge's x of a row lies
+  // between the x of the edge's ends but for the rounding of the edge's division, a few thousandths of a
+  // pixel where a tile's coordinates are concerned: a triangle whose x range, widened by a margin above
+  // that, holds no whole number draws nothing.
+  constexpr float kMargin = 1.0f / 64.0f;
+  constexpr float kLimit = 4096.0f;  // coordinates whose rounding stays far below the margin
+  const CPoint2D* d = triangle.dst;
+  const float min_x = std::min({d[0].x, d[1].x, d[2].x}), max_x = std::max({d[0].x, d[1].x, d[2].x});
+  if (!(min_x > -kLimit && max_x < kLimit)) return true;  // large or not a number: left to the rasteriser
+  return trueceiling(min_x - kMargin) < trueceiling(max_x + kMargin);
 }
 
 void CBilinearWarpRenderer::ReleaseBoundTile() {
