@@ -124,6 +124,8 @@ class CBilinearWarpRenderer {
     origin_y_ = y;
   }
 
+  // False only when the triangle (buffer coordinates) cannot hold a pixel: no whole x in its x range.
+  static bool HoldsAColumn(const TBilinearTriangle& triangle);
   // Scan conversion into the low-level buffer; the triangle is in buffer coordinates.
   void RasterizeTriangle(const TBilinearTriangle* triangle, SInt16 offset_x, SInt16 offset_y, picture* offset_picture,
                          bool depth);
@@ -172,8 +174,6 @@ class CBilinearWarpRenderer {
   // One copy of a triangle (picture coordinates): its rectangle added to `out` where it touches the
   // picture, drawn in the bound tile or through the tile walk.
   void DrawTriangleCopy(const TBilinearTriangle& copy, CRect& out, bool depth);
-  // False only when the triangle (buffer coordinates) cannot hold a pixel: no whole x in its x range.
-  static bool HoldsAColumn(const TBilinearTriangle& triangle);
   // Draws the triangle (picture coordinates) into the bound tile.
   void DrawInBoundTile(const TBilinearTriangle& triangle, bool depth);
   void ReleaseBoundTile();
