@@ -29,6 +29,24 @@ struct StrokeSample {
   UInt32 pattern;
 };
 
+// mapped_profile_weight, inline for the span loop.
+inline float profile_weight(SInt32 profile, float p, float w) {
+  switch (profile) {
+    case kProfileCusp:
+      return p * p;
+    case kProfileCubic:
+      return 3.0f * p * p - 2.0f * p * p * p;
+    case kProfileRounded:
+      return 1.0f - (1.0f - p) * (1.0f - p);
+    case kProfileWaterColor:  // a one-pixel ramp at the edges, hollow inside
+      return 1.0f / w > p ? p * w : (1.0f - p) * (1.0f - p);
+    case kProfileTrapezoid:  // a one-pixel ramp at the edges, flat inside
+      return 1.0f / w > p ? p * w : 1.0f;
+    default:  // Linear and the rest
+      return p;
+  }
+}
+
 StrokeSample sample(const TMappedStrokeState& s, float u, float v) {
   const BrushDefinition& def = engine_bdef();
   if (!(v >= 0.0f)) v = 0.0f;  // arc fans reach past the edges
@@ -121,22 +139,7 @@ void pattern_dab(const StrokeSample& k, void* colour_target, UInt32* depth_targe
 
 picture* mapped_stroke_pattern() { return glbTinvolo.clone_source != nullptr ? *glbTinvolo.clone_source : nullptr; }
 
-float mapped_profile_weight(SInt32 profile, float p, float w) {
-  switch (profile) {
-    case kProfileCusp:
-      return p * p;
-    case kProfileCubic:
-      return 3.0f * p * p - 2.0f * p * p * p;
-    case kProfileRounded:
-      return 1.0f - (1.0f - p) * (1.0f - p);
-    case kProfileWaterColor:  // a one-pixel ramp at the edges, hollow inside
-      return 1.0f / w > p ? p * w : (1.0f - p) * (1.0f - p);
-    case kProfileTrapezoid:  // a one-pixel ramp at the edges, flat inside
-      return 1.0f / w > p ? p * w : 1.0f;
-    default:  // Linear and the rest
-      return p;
-  }
-}
+float mapped_profile_weight(SInt32 profile, float p, float w) { return profile_weight(profile, p, w); }
 
 namespace {
 
@@ -198,7 +201,7 @@ void CMappedStroke::WriteSpan(void* stroke, UInt32* pixel, SInt32 count, float u
     if (!(c >= 0.0f)) c = 0.0f;
     if (c > 1.0f) c = 1.0f;
     const float p = 1.0f - std::fabs(2.0f * c - 1.0f);
-    const float weight = mapped_profile_weight(profile, p, w0 + w_step * u);
+    const float weight = profile_weight(profile, p, w0 + w_step * u);
     const SInt32 opacity = DoubleToFixed(weight * (o0 + o_step * u));
     pixel[i] = NewBrushMixColour(mix(c0, c1, to_fixed(u)).Get(), pixel[i], opacity);
   }
