@@ -42,6 +42,7 @@ CMappedStroke::CMappedStroke(picture* target, canvas* stroke_canvas, mask_entry*
     : colour_(colour), renderer_(new CBilinearWarpRenderer()) {
   renderer_->SetContext(target, stroke_canvas, mask, tolerance_);
   renderer_->SetPixelProc(this, WritePixel, WritePixel8);
+  renderer_->SetSpanProc(WriteSpan);
 }
 
 CMappedStroke::~CMappedStroke() { delete renderer_; }

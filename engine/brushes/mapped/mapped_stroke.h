@@ -104,6 +104,10 @@ class CMappedStroke {
   // The renderer's pixel procedures (context: the stroke) and the stroke's depth span method.
   static void WritePixel(void* stroke, UInt32* pixel, float u, float v, SInt16 x, SInt16 y, SInt16 offset_x,
                          SInt16 offset_y, picture* offset_picture, bool depth);
+  // The colour pixels of a span: WritePixel for each, with the plain colour source into canvas pixels
+  // worked out in one loop.
+  static void WriteSpan(void* stroke, UInt32* pixel, SInt32 count, float u, float v, float du, float dv, SInt16 x,
+                        SInt16 y, SInt16 offset_x, SInt16 offset_y, picture* offset_picture, bool depth);
   static void WritePixel8(void* stroke, UInt8* pixel, float u, float v, SInt16 x, SInt16 y, SInt16 offset_x,
                           SInt16 offset_y, picture* offset_picture, bool depth);
   static void local_vp_pen(VectorBrushMessage* message, BrushStateRec* state);

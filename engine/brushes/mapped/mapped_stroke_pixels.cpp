@@ -29,6 +29,24 @@ struct StrokeSample {
   UInt32 pattern;
 };
 
+// mapped_profile_weight, inline for the span loop.
+inline float profile_weight(SInt32 profile, float p, float w) {
+  switch (profile) {
+    case kProfileCusp:
+      return p * p;
+    case kProfileCubic:
+      return 3.0f * p * p - 2.0f * p * p * p;
+    case kProfileRounded:
+      return 1.0f - (1.0f - p) * (1.0f - p);
+    case kProfileWaterColor:  // a one-pixel ramp at the edges, hollow inside
+      return 1.0f / w > p ? p * w : (1.0f - p) * (1.0f - p);
+    case kProfileTrapezoid:  // a one-pixel ramp at the edges, flat inside
+      return 1.0f / w > p ? p * w : 1.0f;
+    default:  // Linear and the rest
+      return p;
+  }
+}
+
 StrokeSample sample(const TMappedStrokeState& s, float u, float v) {
   const BrushDefinition& def = engine_bdef();
   if (!(v >= 0.0f)) v = 0.0f;  // arc fans reach past the edges
@@ -121,22 +139,7 @@ void pattern_dab(const StrokeSample& k, void* colour_target, UInt32* depth_targe
 
 picture* mapped_stroke_pattern() { return glbTinvolo.clone_source != nullptr ? *glbTinvolo.clone_source : nullptr; }
 
-float mapped_profile_weight(SInt32 profile, float p, float w) {
-  switch (profile) {
-    case kProfileCusp:
-      return p * p;
-    case kProfileCubic:
-      return 3.0f * p * p - 2.0f * p * p * p;
-    case kProfileRounded:
-      return 1.0f - (1.0f - p) * (1.0f - p);
-    case kProfileWaterColor:  // a one-pixel ramp at the edges, hollow inside
-      return 1.0f / w > p ? p * w : (1.0f - p) * (1.0f - p);
-    case kProfileTrapezoid:  // a one-pixel ramp at the edges, flat inside
-      return 1.0f / w > p ? p * w : 1.0f;
-    default:  // Linear and the rest
-      return p;
-  }
-}
+float mapped_profile_weight(SInt32 profile, float p, float w) { return profile_weight(profile, p, w); }
 
 namespace {
 
@@ -174,6 +177,34 @@ void CMappedStroke::WritePixel(void* stroke, UInt32* pixel, float u, float v, SI
                                SInt16 offset_y, picture* offset_picture, bool depth) {
   write_stroke_pixel(static_cast<CMappedStroke*>(stroke)->state_, pixel, u, v, x, y, offset_x, offset_y,
                      offset_picture, depth);
+}
+
+void CMappedStroke::WriteSpan(void* stroke, UInt32* pixel, SInt32 count, float u, float v, float du, float dv,
+                              SInt16 x, SInt16 y, SInt16 offset_x, SInt16 offset_y, picture* offset_picture,
+                              bool depth) {
+  const TMappedStrokeState& s = static_cast<CMappedStroke*>(stroke)->state_;
+  const BrushDefinition& def = engine_bdef();
+  const BrushStateRec* state = pBSR;
+  if (def.brush_source != kSourceColor || depth || state == nullptr || state->into_layer != 0 ||
+      state->mask_mode == 2 || state->mask_mode == 3) {
+    for (SInt32 i = 0; i < count; ++i, u += du, v += dv)
+      write_stroke_pixel(s, pixel + i, u, v, static_cast<SInt16>(x + i), y, offset_x, offset_y, offset_picture, depth);
+    return;
+  }
+  // sample() and the plain colour rule of write_stroke_pixel, the stroke's values read once.
+  const SInt32 profile = def.profile;
+  const float w0 = s.start_half_width, w_step = s.end_half_width - s.start_half_width;
+  const float o0 = s.start_opacity, o_step = s.end_opacity - s.start_opacity;
+  const CPixel c0 = s.start_color, c1 = s.end_color;
+  for (SInt32 i = 0; i < count; ++i, u += du, v += dv) {
+    float c = v;
+    if (!(c >= 0.0f)) c = 0.0f;
+    if (c > 1.0f) c = 1.0f;
+    const float p = 1.0f - std::fabs(2.0f * c - 1.0f);
+    const float weight = profile_weight(profile, p, w0 + w_step * u);
+    const SInt32 opacity = DoubleToFixed(weight * (o0 + o_step * u));
+    pixel[i] = NewBrushMixColour(mix(c0, c1, to_fixed(u)).Get(), pixel[i], opacity);
+  }
 }
 
 void CMappedStroke::WritePixel8(void* stroke, UInt8* pixel, float u, float v, SInt16 x, SInt16 y, SInt16 offset_x,

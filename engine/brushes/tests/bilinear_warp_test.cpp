@@ -220,3 +220,35 @@ TEST_F(WarpTest, TheCanvasMaskIsDrawnThroughTheEightBitProcedureIntoThePixelsTop
 }
 
 }  // namespace
+
+namespace {
+
+// Triangles whose x range holds no whole number are left out before scan conversion; any that holds one,
+// or lies within the margin of one, is scan converted. Each case is also rendered to check that what
+// was left out would have drawn nothing.
+TEST_F(WarpTest, ATriangleWithoutAWholeXPositionIsLeftOutAndDrawsNothing) {
+  struct Case {
+    float x0, x1, x2;
+    bool holds;
+  } cases[] = {
+      {10.2f, 10.9f, 10.5f, false},    // between two columns
+      {10.0f, 10.6f, 10.3f, true},     // a vertex on a whole position
+      {10.2f, 11.0f, 10.5f, true},     // ends on one: within the margin
+      {9.999f, 10.9f, 10.5f, true},    // starts just short of one
+      {10.05f, 10.98f, 10.5f, false},  // beyond the margin of both
+      {-0.9f, -0.1f, -0.5f, false},    // left of the tile's origin
+      {NAN, 10.9f, 10.5f, true},       // not a number: left to the rasteriser
+  };
+  for (const Case& k : cases) {
+    const TBilinearTriangle t{{{k.x0, 20.0f}, {k.x1, 40.0f}, {k.x2, 60.0f}}, {{0, 0}, {1, 0}, {0, 1}}};
+    EXPECT_EQ(CBilinearWarpRenderer::HoldsAColumn(t), k.holds) << k.x0 << " " << k.x1 << " " << k.x2;
+    if (!k.holds) {
+      rec.writes.clear();
+      CRect out;
+      renderer.RenderTriangle(t.dst[0], t.dst[1], t.dst[2], t.src[0], t.src[1], t.src[2], out, false);
+      EXPECT_TRUE(rec.writes.empty()) << k.x0;
+    }
+  }
+}
+
+}  // namespace

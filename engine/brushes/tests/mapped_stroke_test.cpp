@@ -357,6 +357,29 @@ TEST_F(MappedStrokeTest, ThePixelProcedureTakesItsColourFromTheBrushSource) {
   pattern->Dispose();
 }
 
+// The span procedure paints a row exactly as the pixel procedure does pixel by pixel, (u, v) stepping in
+// float: colour and opacity changing along the segment, every profile, v running past both edges.
+TEST_F(MappedStrokeTest, TheSpanProcedurePaintsARowAsThePixelProcedureDoes) {
+  CRect changed;
+  stroke->RenderLine({10, 10}, {60, 30}, 2, 9, 0.3f, 1, Colour(0x1050F0), Colour(0xF0A020), changed, false);
+  const BrushStateRec saved_state = *pBSR;
+  pBSR->mask_mode = 1;
+  pBSR->into_layer = 0;
+  for (SInt32 profile : {kProfileCusp, kProfileCubic, kProfileLinear, kProfileRounded, kProfileWaterColor,
+                         kProfileTrapezoid}) {
+    bdef.profile = profile;
+    std::vector<UInt32> by_span(300), by_pixel(300);
+    for (size_t i = 0; i < by_span.size(); ++i) by_span[i] = by_pixel[i] = 0x00FFFFFF - static_cast<UInt32>(i * 0x010305);
+    const float du = 1.0f / 290.0f, dv = 1.3f / 300.0f;
+    CMappedStroke::WriteSpan(stroke, by_span.data(), 300, 0.01f, -0.15f, du, dv, 5, 7, 0, 0, nullptr, false);
+    float u = 0.01f, v = -0.15f;
+    for (size_t i = 0; i < by_pixel.size(); ++i, u += du, v += dv)
+      CMappedStroke::WritePixel(stroke, &by_pixel[i], u, v, static_cast<SInt16>(5 + i), 7, 0, 0, nullptr, false);
+    EXPECT_EQ(by_span, by_pixel) << "profile " << profile;
+  }
+  *pBSR = saved_state;
+}
+
 // Weights at p = 1 - |2v - 1|, from the profile formulas:
 //   p = 0.5: Cusp 0.25, Cubic 3/4 - 2/8 = 0.5, Rounded 1 - 1/4 = 0.75, Linear 0.5;
 //   WaterColor w = 10: p w = 5 is not within a pixel of the edge, so (1 - 0.5)^2 = 0.25; Trapezoid 1;

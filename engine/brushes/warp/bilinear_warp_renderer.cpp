@@ -77,6 +77,7 @@ void CBilinearWarpRenderer::SetPixelProc(void* context, WarpPixelProc32 proc32, 
   proc_context_ = context;
   proc32_ = proc32;
   proc8_ = proc8;
+  span32_ = nullptr;
 }
 
 void CBilinearWarpRenderer::SetLowLevelContext(CPicture* buffer, bool mask_byte_only) {
@@ -145,38 +146,44 @@ void CBilinearWarpRenderer::RenderTriangle(CPoint2D d0, CPoint2D d1, CPoint2D d2
 void CBilinearWarpRenderer::PictureRasterizeTriangle(const TBilinearTriangle* triangle, CRect& out, bool depth) {
   out.Nullify();
   if (target_ == nullptr) return;
+  if (target_->wraps == 0) {  // no wrap-around copies
+    DrawTriangleCopy(*triangle, out, depth);
+    return;
+  }
   TBilinearTriangle copy = *triangle;
-  const SInt16 selector = selector_for(depth);
   short alias = 0;
   for (;;) {
-    CBounds2D bounds;
-    bounds.Nullify();
-    for (const CPoint2D& p : copy.dst) bounds.AddPoint(p.x, p.y);
-    CRect r;
-    bounds.ConvertToRect(r);
-    const bool inside = r.bottom >= 1 && r.right >= 1 && r.top < target_->height && r.left < target_->width;
-    if (inside) out.Add(r);
-    // A triangle whose top and bottom round up to one row holds no row to draw (the rasteriser's own
-    // test, taken here before a tile is bound).
-    if (inside && trueceiling(bounds.min_y) != r.bottom) {
-      Rect area{static_cast<SInt16>(r.top), static_cast<SInt16>(r.left), static_cast<SInt16>(r.bottom),
-                static_cast<SInt16>(r.right)};
-      if (AreaInBoundTile(area)) {
-        DrawInBoundTile(copy, depth);
-      } else {
-        BrushStateRec scratch{};
-        TriangleWalk walk{this, &copy};
-        contextinfo context{target_, selector, &area, &scratch, &walk, depth};
-        for_all_tiles_touching_rect(&context, RasterizeTriangleTileProc);
-      }
-    }
-    if (target_->wraps == 0) break;  // no wrap-around copies
+    DrawTriangleCopy(copy, out, depth);
     // The three vertices move to the same copy.
     short i1 = alias, i2 = alias;
     const bool more = CBrush::NextWrapAroundAlias(alias, copy.dst[0].x, copy.dst[0].y, target_);
     CBrush::NextWrapAroundAlias(i1, copy.dst[1].x, copy.dst[1].y, target_);
     CBrush::NextWrapAroundAlias(i2, copy.dst[2].x, copy.dst[2].y, target_);
     if (!more) break;
+  }
+}
+
+inline void CBilinearWarpRenderer::DrawTriangleCopy(const TBilinearTriangle& copy, CRect& out, bool depth) {
+  CBounds2D bounds;
+  bounds.Nullify();
+  for (const CPoint2D& p : copy.dst) bounds.AddPoint(p.x, p.y);
+  CRect r;
+  bounds.ConvertToRect(r);
+  if (r.bottom < 1 || r.right < 1 || r.top >= target_->height || r.left >= target_->width) return;
+  out.Add(r);
+  // A triangle whose top and bottom round up to one row holds no row to draw (the rasteriser's own
+  // test, taken here before a tile is bound).
+  if (trueceiling(bounds.min_y) == r.bottom) return;
+  const Rect area{static_cast<SInt16>(r.top), static_cast<SInt16>(r.left), static_cast<SInt16>(r.bottom),
+                  static_cast<SInt16>(r.right)};
+  if (AreaInBoundTile(area)) {
+    DrawInBoundTile(copy, depth);
+  } else {
+    BrushStateRec scratch{};
+    TriangleWalk walk{this, &copy};
+    Rect walk_area = area;
+    contextinfo context{target_, selector_for(depth), &walk_area, &scratch, &walk, depth};
+    for_all_tiles_touching_rect(&context, RasterizeTriangleTileProc);
   }
 }
 
@@ -207,6 +214,9 @@ bool CBilinearWarpRenderer::BindTile(tileinfo* tile, SInt16 selector, bool depth
   }
   // The part of an edge tile that lies inside the picture.
   b.clip = CRect(0, 0, p->height - tile->tile_top, p->width - tile->tile_left);
+  b.view_clip = b.byte_mask ? CRect(0, 0, b.bytes.bucket.Height(), b.bytes.bucket.Width())
+                           : CRect(0, 0, b.pixels.bucket.Height(), b.pixels.bucket.Width());
+  b.view_clip.Intersect(b.clip);
   b.left = tile->tile_left;
   b.top = tile->tile_top;
   b.offset_x = b.offset_y = 0;
@@ -232,17 +242,32 @@ bool CBilinearWarpRenderer::BindTile(tileinfo* tile, SInt16 selector, bool depth
 
 void CBilinearWarpRenderer::DrawInBoundTile(const TBilinearTriangle& triangle, bool depth) {
   const BoundTile& b = bound_;
-  if (b.byte_mask) SetLowLevelContext(&bound_.bytes);
-  else SetLowLevelContext(&bound_.pixels, b.mask_byte_only);
-  ClipLowLevelContext(b.clip);
+  // SetLowLevelContext and ClipLowLevelContext of the bound tile, worked out when it was bound.
+  low_picture_ = b.byte_mask ? nullptr : &bound_.pixels;
+  low_mask_ = b.byte_mask ? &bound_.bytes : nullptr;
+  mask_byte_only_ = !b.byte_mask && b.mask_byte_only;
+  clip_ = b.view_clip;
   SetOrigin(b.left, b.top);
   TBilinearTriangle local = triangle;
   const CVector2D origin(static_cast<float>(b.left), static_cast<float>(b.top));
   for (CPoint2D& v : local.dst) v -= origin;
-  RasterizeTriangle(&local, b.offset_x, b.offset_y, b.offset_picture, depth);
+  if (HoldsAColumn(local)) RasterizeTriangle(&local, b.offset_x, b.offset_y, b.offset_picture, depth);
   // The views die with this triangle.
   low_picture_ = nullptr;
   low_mask_ = nullptr;
+}
+
+bool CBilinearWarpRenderer::HoldsAColumn(const TBilinearTriangle& triangle) {
+  // A drawn pixel x lies in [ceil(left x), ceil(right x)) of its row, and an edge's x of a row lies
+  // between the x of the edge's ends but for the rounding of the edge's division, a few thousandths of a
+  // pixel where a tile's coordinates are concerned: a triangle whose x range, widened by a margin above
+  // that, holds no whole number draws nothing.
+  constexpr float kMargin = 1.0f / 64.0f;
+  constexpr float kLimit = 4096.0f;  // coordinates whose rounding stays far below the margin
+  const CPoint2D* d = triangle.dst;
+  const float min_x = std::min({d[0].x, d[1].x, d[2].x}), max_x = std::max({d[0].x, d[1].x, d[2].x});
+  if (!(min_x > -kLimit && max_x < kLimit)) return true;  // large or not a number: left to the rasteriser
+  return trueceiling(min_x - kMargin) < trueceiling(max_x + kMargin);
 }
 
 void CBilinearWarpRenderer::ReleaseBoundTile() {
@@ -250,7 +275,7 @@ void CBilinearWarpRenderer::ReleaseBoundTile() {
   bound_.tile = nullptr;
 }
 
-bool CBilinearWarpRenderer::AreaInBoundTile(const Rect& area) const {
+inline bool CBilinearWarpRenderer::AreaInBoundTile(const Rect& area) const {
   const BoundTile& b = bound_;
   if (b.tile == nullptr) return false;
   const auto in = [](SInt32 v, SInt32 lo, SInt32 hi) { return v >= lo && v < hi; };
@@ -296,53 +321,53 @@ void CBilinearWarpRenderer::RasterizeTriangle(const TBilinearTriangle* triangle,
     if (dy == 0.0f) dy = 1.0f;
     return Edge{a, static_cast<double>(b.x) - a.x, dy, (bs.x - as.x) / dy, (bs.y - as.y) / dy};
   };
-  const Edge long_edge = edge(top, top_s, bot, bot_s);
-  const Edge upper = edge(top, top_s, mid, mid_s);
-  const Edge lower = edge(mid, mid_s, bot, bot_s);
   const bool long_is_left = cross < 0.0f;
-
   SInt32 row = std::max<SInt32>(ytop, clip_.top);
+  const SInt32 upper_end = std::min<SInt32>(ymid, clip_.bottom);
+  const SInt32 lower_end = std::min<SInt32>(ybot, clip_.bottom);
+  if (row >= upper_end && row >= lower_end) return;  // no row inside the clip
+  const Edge long_edge = edge(top, top_s, bot, bot_s);
+
   float t = static_cast<float>(row) - top.y;
   float lu = top_s.x + t * long_edge.du, lv = top_s.y + t * long_edge.dv;
-  float su = top_s.x + t * upper.du, sv = top_s.y + t * upper.dv;
-  const Edge* short_edge = &upper;
-
   TBilinearStripeState stripe;
   stripe.offset_x = offset_x;
   stripe.offset_y = offset_y;
   stripe.offset_picture = offset_picture;
-  auto draw_row = [&]() {
-    stripe.row = static_cast<SInt16>(row);
-    const float lx = long_edge.X(row), sx = short_edge->X(row);
-    if (long_is_left) {
-      stripe.left_x = lx, stripe.left_u = lu, stripe.left_v = lv;
-      stripe.right_x = sx, stripe.right_u = su, stripe.right_v = sv;
-    } else {
-      stripe.left_x = sx, stripe.left_u = su, stripe.left_v = sv;
-      stripe.right_x = lx, stripe.right_u = lu, stripe.right_v = lv;
+  // Rows from `row` to `end` between the long edge and a short one; each edge is worked out only when a
+  // row of its part lies inside the clip.
+  auto draw_rows = [&](const Edge& short_edge, float su, float sv, SInt32 end) {
+    for (; row < end; ++row) {
+      stripe.row = static_cast<SInt16>(row);
+      const float lx = long_edge.X(row), sx = short_edge.X(row);
+      if (long_is_left) {
+        stripe.left_x = lx, stripe.left_u = lu, stripe.left_v = lv;
+        stripe.right_x = sx, stripe.right_u = su, stripe.right_v = sv;
+      } else {
+        stripe.left_x = sx, stripe.left_u = su, stripe.left_v = sv;
+        stripe.right_x = lx, stripe.right_u = lu, stripe.right_v = lv;
+      }
+      DrawStripe(stripe, depth);
+      lu += long_edge.du, lv += long_edge.dv;
+      su += short_edge.du, sv += short_edge.dv;
     }
-    StripeBilinear(triangle, &stripe, depth);
   };
-
-  const SInt32 upper_end = std::min<SInt32>(ymid, clip_.bottom);
-  for (; row < upper_end; ++row) {
-    draw_row();
-    lu += long_edge.du, lv += long_edge.dv;
-    su += upper.du, sv += upper.dv;
+  if (row < upper_end) {
+    const Edge upper = edge(top, top_s, mid, mid_s);
+    draw_rows(upper, top_s.x + t * upper.du, top_s.y + t * upper.dv, upper_end);
   }
-  const SInt32 lower_end = std::min<SInt32>(ybot, clip_.bottom);
   if (row >= lower_end) return;
-  short_edge = &lower;
+  const Edge lower = edge(mid, mid_s, bot, bot_s);
   t = static_cast<float>(row) - mid.y;
-  su = mid_s.x + t * lower.du, sv = mid_s.y + t * lower.dv;
-  for (; row < lower_end; ++row) {
-    draw_row();
-    lu += long_edge.du, lv += long_edge.dv;
-    su += lower.du, sv += lower.dv;
-  }
+  draw_rows(lower, mid_s.x + t * lower.du, mid_s.y + t * lower.dv, lower_end);
 }
 
 void CBilinearWarpRenderer::StripeBilinear(const TBilinearTriangle*, const TBilinearStripeState* stripe, bool depth) {
+  DrawStripe(*stripe, depth);
+}
+
+inline void CBilinearWarpRenderer::DrawStripe(const TBilinearStripeState& row, bool depth) {
+  const TBilinearStripeState* stripe = &row;
   const SInt32 x0 = std::max<SInt32>(trueceiling(stripe->left_x), clip_.left);
   const SInt32 x1 = std::min<SInt32>(trueceiling(stripe->right_x), clip_.right);
   if (x0 >= x1) return;
@@ -365,6 +390,8 @@ void CBilinearWarpRenderer::StripeBilinear(const TBilinearTriangle*, const TBili
       for (SInt32 x = x0; x < x1; ++x, ++pixel, u += du, v += dv)  // byte 3: the mask byte of a pixel word
         proc8_(proc_context_, reinterpret_cast<UInt8*>(pixel) + 3, u, v, static_cast<SInt16>(origin_x_ + x), y, ox,
                oy, op, depth);
+    } else if (span32_ != nullptr) {
+      span32_(proc_context_, pixel, x1 - x0, u, v, du, dv, static_cast<SInt16>(origin_x_ + x0), y, ox, oy, op, depth);
     } else {
       if (proc32_ == nullptr) return;
       for (SInt32 x = x0; x < x1; ++x, ++pixel, u += du, v += dv)

@@ -37,6 +37,13 @@ using WarpPixelProc32 = void (*)(void* context, UInt32* pixel, float u, float v,
 using WarpPixelProc8 = void (*)(void* context, UInt8* pixel, float u, float v, SInt16 x, SInt16 y,
                                 SInt16 offset_x, SInt16 offset_y, picture* offset_picture, bool depth);
 
+// A span procedure takes a row's run of pixels at once: `count` pixels from `pixel` (x, x + 1, ...), the
+// first at (u, v), each next one at the previous (u, v) plus (du, dv) in float, exactly as the pixel
+// procedure would be called one pixel at a time.
+using WarpSpanProc32 = void (*)(void* context, UInt32* pixel, SInt32 count, float u, float v, float du, float dv,
+                                SInt16 x, SInt16 y, SInt16 offset_x, SInt16 offset_y, picture* offset_picture,
+                                bool depth);
+
 // A bilinear patch: (s, t) in [0, 1]^2 maps to p0 + s a + t b + s t c with p0 = corner 0,
 // a = corner 1 - corner 0, b = corner 3 - corner 0, c = (corner 2 - corner 3) + (corner 0 - corner 1).
 // `error` is |c|, how far the patch is from a parallelogram. The patch keeps its corners: a split takes
@@ -83,7 +90,10 @@ class CBilinearWarpRenderer {
   // The picture whose tiles are drawn, the stroke's canvas (wrap-around copies, layer or canvas), the
   // client's mask (kept) and the flatness tolerance of the split.
   void SetContext(picture* target, canvas* stroke_canvas, mask_entry* mask, float tolerance);
+  // Also drops the span procedure.
   void SetPixelProc(void* context, WarpPixelProc32 proc32, WarpPixelProc8 proc8);
+  // A span procedure (or null) for the colour pixels, called instead of the 32-bit pixel procedure.
+  void SetSpanProc(WarpSpanProc32 span32) { span32_ = span32; }
 
   // Draws the quad dst[0..3] (corners in order around it) mapped onto src[0..3]. `out` becomes the union
   // of the bounding rectangles of every triangle copy that touched the picture; with none it is left in
@@ -114,10 +124,13 @@ class CBilinearWarpRenderer {
     origin_y_ = y;
   }
 
+  // False only when the triangle (buffer coordinates) cannot hold a pixel: no whole x in its x range.
+  static bool HoldsAColumn(const TBilinearTriangle& triangle);
   // Scan conversion into the low-level buffer; the triangle is in buffer coordinates.
   void RasterizeTriangle(const TBilinearTriangle* triangle, SInt16 offset_x, SInt16 offset_y, picture* offset_picture,
                          bool depth);
   void StripeBilinear(const TBilinearTriangle* triangle, const TBilinearStripeState* stripe, bool depth);
+  void DrawStripe(const TBilinearStripeState& stripe, bool depth);
 
   picture* target() const { return target_; }
   canvas* stroke_canvas() const { return canvas_; }
@@ -148,7 +161,8 @@ class CBilinearWarpRenderer {
     bool mask_byte_only = false;
     CPicture pixels;
     CMask8 bytes;
-    CRect clip{};  // the part of the tile inside the picture
+    CRect clip{};       // the part of the tile inside the picture
+    CRect view_clip{};  // the clip of its view: the view's own rectangle within `clip`
     SInt32 left = 0, top = 0;
     SInt16 offset_x = 0, offset_y = 0;
     picture* offset_picture = nullptr;
@@ -157,6 +171,9 @@ class CBilinearWarpRenderer {
   bool keep_bound_ = false;
   // Binds the walk's current tile (loaded for writing, marked dirty); false when it cannot be drawn.
   bool BindTile(tileinfo* tile, SInt16 selector, bool depth);
+  // One copy of a triangle (picture coordinates): its rectangle added to `out` where it touches the
+  // picture, drawn in the bound tile or through the tile walk.
+  void DrawTriangleCopy(const TBilinearTriangle& copy, CRect& out, bool depth);
   // Draws the triangle (picture coordinates) into the bound tile.
   void DrawInBoundTile(const TBilinearTriangle& triangle, bool depth);
   void ReleaseBoundTile();
@@ -164,5 +181,6 @@ class CBilinearWarpRenderer {
   bool AreaInBoundTile(const Rect& area) const;
   WarpPixelProc32 proc32_ = nullptr;
   WarpPixelProc8 proc8_ = nullptr;
+  WarpSpanProc32 span32_ = nullptr;
   void* proc_context_ = nullptr;
 };

@@ -7,13 +7,6 @@ void CRect::Nullify() {
   right = bottom = INT32_MIN;
 }
 
-void CRect::Add(const CRect& r) {
-  left = std::min(left, r.left);
-  top = std::min(top, r.top);
-  right = std::max(right, r.right);
-  bottom = std::max(bottom, r.bottom);
-}
-
 void CRect::Intersect(const CRect& r) {
   left = std::max(left, r.left);
   top = std::max(top, r.top);

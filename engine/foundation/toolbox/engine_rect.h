@@ -17,7 +17,13 @@ struct CRect {
 
   // The inverted rectangle, ready to accumulate a union with Add.
   void Nullify();
-  void Add(const CRect& r);
+  // Inline: the warp renderer adds every triangle's rectangle.
+  void Add(const CRect& r) {
+    left = r.left < left ? r.left : left;
+    top = r.top < top ? r.top : top;
+    right = r.right > right ? r.right : right;
+    bottom = r.bottom > bottom ? r.bottom : bottom;
+  }
   // The result may be empty (right below left).
   void Intersect(const CRect& r);
   bool Inside(const CRect& r) const;
