@@ -12,7 +12,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -90,6 +92,38 @@ TEST(BrushColourMixerTest, MixesEveryChannelPairAsThePlainColourRule) {
       }
     }
     EXPECT_EQ(wrong, 0);
+  }
+}
+
+TEST(BrushColourMixerTest, MixesTwoPixelsAsTwoSingleMixesAndTouchesNothingBetween) {
+  // Neighbouring words (step 1, one 64-bit access) and words further apart; each amount paired with
+  // another, both in the fast lanes, one or both outside them.
+  const SInt32 amounts[] = {0, 1, 257, 32767, 32768, 32769, 65535, 65536, 65792, -1};
+  constexpr UInt32 kUntouched = 0xDEADBEEFu;
+  for (std::ptrdiff_t step : {1, 3, 240}) {
+    for (size_t i = 0; i < std::size(amounts); ++i) {
+      const SInt32 first = amounts[i], second = amounts[(i + 3) % std::size(amounts)];
+      SCOPED_TRACE(testing::Message() << "step " << step << " amounts " << first << ", " << second);
+      int wrong = 0;
+      std::vector<UInt32> words(static_cast<size_t>(step) + 2);
+      for (UInt32 s = 0; s < 256; s += 3) {
+        for (UInt32 d = 0; d < 256; ++d) {
+          const UInt32 source = 0x5A000000u | s << 16 | d << 8 | (s ^ 0x3Cu);
+          const UInt32 d0 = (d ^ s) << 24 | d << 16 | s << 8 | (d ^ 0xC3u);
+          const UInt32 d1 = (d + 7) << 24 | (255 - d) << 16 | (d ^ 0x5Au) << 8 | s;
+          std::fill(words.begin(), words.end(), kUntouched);
+          words[0] = d0;
+          words[static_cast<size_t>(step)] = d1;
+          const BrushColourMixer mixer(source);
+          mixer.Mix2(words.data(), step, first, second);
+          bool ok = words[0] == mixer.Mix(d0, first) && words[static_cast<size_t>(step)] == mixer.Mix(d1, second) &&
+                    words.back() == kUntouched;
+          for (std::ptrdiff_t k = 1; k < step; ++k) ok = ok && words[static_cast<size_t>(k)] == kUntouched;
+          if (!ok) ++wrong;
+        }
+      }
+      EXPECT_EQ(wrong, 0);
+    }
   }
 }
 

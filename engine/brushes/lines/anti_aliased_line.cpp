@@ -614,8 +614,13 @@ struct PlainColumns {
           UInt32& pixel = column[row * row_step];
           pixel = mixer.Mix(pixel, coverage * 257);
         };
-        mix(band.row_of[0], cov[0]);
-        if (band.rows > 1) mix(band.row_of[1], cov[1]);
+        if (band.rows > 1 && band.row_of[0] >= row_top && band.row_of[1] < row_end) {
+          // The first two rows, both inside the clip, in one set of lanes.
+          mixer.Mix2(column + band.row_of[0] * row_step, row_step, cov[0] * 257, cov[1] * 257);
+        } else {
+          mix(band.row_of[0], cov[0]);
+          if (band.rows > 1) mix(band.row_of[1], cov[1]);
+        }
         if (band.rows > 2) mix(band.row_of[2], cov[2]);
       }
       Y += S, O += SO;
