@@ -312,12 +312,20 @@ bool CAntiAliasedLine::PictureLineTo(float x0, float y0, float o0, CPixel c0, fl
   short counter = 0;
   LineWalk walk{this, x0, y0, o0, c0, x1, y1, o1, c1, sample};
   const SInt16 selector = selector_for(target_, canvas_, depth);
+  // No pixel takes paint from a line of opacity 0 (or less) from end to end when no column procedure can
+  // raise it. Inside the preloaded rectangle of its own raster, whose tiles the preload has already made
+  // present and marked as written, its walk would change nothing: it is skipped.
+  const bool paints_nothing = !sample && proc_ == nullptr && o0 == o1 && !(o0 > 0.0f) && preloaded && preloaded_ &&
+                              preload_walk_.selector == selector && preload_walk_.flag == depth;
   for (;;) {
     CRect r;
     LineToRect(walk.x0, walk.y0, walk.x1, walk.y1, r);
     if (!r.Null()) {
       out.Add(r);
-      if (!(preloaded && selector == 0 && line_in_one_tile(target_, r, &walk))) {
+      if (paints_nothing && r.top >= preload_rect_.top && r.left >= preload_rect_.left &&
+          r.bottom <= preload_rect_.bottom && r.right <= preload_rect_.right) {
+        // Nothing to paint and nothing to mark.
+      } else if (!(preloaded && selector == 0 && line_in_one_tile(target_, r, &walk))) {
         Rect rr = to_rect(r);
         BrushStateRec state{};
         contextinfo context{target_, selector, &rr, &state, &walk, depth};

@@ -91,8 +91,28 @@ TEST_F(LineTest, AZeroLengthSegmentDrawsNothing) {
 TEST_F(LineTest, OpacityAboveOneDrawsLikeOneAndOpacityZeroDrawsNothing) {
   Draw(10.0f, 20.0f, 30.0f, 20.0f, 2.0f);
   for (int x = 10; x < 30; ++x) EXPECT_EQ(Pixel(x, 20), 0u) << x;
-  Draw(10.0f, 40.0f, 30.0f, 40.0f, 0.0f);
+  // Opacity 0 or below from end to end paints nothing, through the walk or inside a preloaded rectangle,
+  // and still reports the rectangle it covers; a ramp up from 0 paints.
+  const CRect walked = Draw(10.0f, 40.0f, 30.0f, 40.0f, 0.0f);
   for (int x = 8; x < 32; ++x) EXPECT_EQ(Pixel(x, 40), 0xFFFFFFu) << x;
+  for (float opacity : {0.0f, -0.5f}) {
+    TSpeckleDef set{};
+    TBristlePoint b{};
+    b.x0 = 10.0f, b.y0 = 60.0f, b.x1 = 30.0f, b.y1 = 60.0f;
+    set.bristles = &b;
+    set.count = 1;
+    line.PreloadTiles(set, false);
+    const CRect preloaded = Draw(10.0f, 60.0f, 30.0f, 60.0f, opacity, true);
+    CRect ramp;
+    line.PictureLineTo(10.0f, 60.0f, 0.0f, Colour(0), 30.0f, 60.0f, 1.0f, Colour(0), ramp, false, false, true);
+    line.UnlockTiles();
+    EXPECT_EQ(preloaded.left, walked.left);
+    EXPECT_EQ(preloaded.right, walked.right);
+    EXPECT_EQ(preloaded.bottom - preloaded.top, walked.bottom - walked.top);
+    EXPECT_EQ(Pixel(10, 60), 0xFFFFFFu) << opacity;
+    EXPECT_NE(Pixel(29, 60), 0xFFFFFFu) << opacity;
+    Fill(0, 55, 64, 66, 0x00FFFFFFu);
+  }
 }
 
 // Tiles are 240 pixels: the segment is drawn in both, each clipped 2 pixels beyond its tile; the clipped
