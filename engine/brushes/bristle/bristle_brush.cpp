@@ -108,8 +108,11 @@ void CBristleBrush::DoSetUp() {
   }
   const SInt16 m = trueceiling(static_cast<float>(r - 0.5));
 
-  // Visits every pattern point inside the footprint, in copy-row, copy-column, table order.
-  auto each_point = [&](auto&& visit) {
+  // The pattern points inside the footprint, in copy-row, copy-column, table order. They depend on the
+  // footprint only: a brush laid out again at the same size (at the end of every stroke) keeps them.
+  if (!(footprint_.shape == set_.shape && footprint_.shape_count == set_.shape_count && footprint_.r2 == r2 &&
+        footprint_.m == m)) {
+    footprint_.points.clear();
     for (int oy = -m; oy <= m; ++oy)
       for (int ox = -m; ox <= m; ++ox)
         for (SInt16 i = 0; i < set_.shape_count; ++i) {
@@ -118,11 +121,14 @@ void CBristleBrush::DoSetUp() {
           if (!(d2 < r2)) continue;
           const double s = std::sqrt(d2 / r2);
           const double f = std::min(1.0, 5.0 * (1.0 - s));
-          if (f > 0.0 && !visit(u, v, s, f)) return;
+          if (f > 0.0) footprint_.points.push_back({u, v, s, f});
         }
-  };
-  SInt32 count = 0;
-  each_point([&](double, double, double, double) { return ++count, true; });
+    footprint_.shape = set_.shape;
+    footprint_.shape_count = set_.shape_count;
+    footprint_.r2 = r2;
+    footprint_.m = m;
+  }
+  const SInt32 count = static_cast<SInt32>(footprint_.points.size());
 
   SMmfree(reinterpret_cast<char*>(set_.bristles));
   SMmfree(reinterpret_cast<char*>(set_.vectors));
@@ -159,13 +165,11 @@ void CBristleBrush::DoSetUp() {
       b.depth.Put(0x8000);
       b.contact = 1.0f;
     };
-    SInt32 written = 0;
-    each_point([&](double u, double v, double s, double f) {
-      if (written >= set_.count) return false;
-      place(set_.bristles[written++], u, v, s, f);
-      return true;
-    });
-    if (written == 0) place(set_.bristles[0], 0.0, 0.0, 0.0, 1.0);
+    for (SInt32 i = 0; i < count; ++i) {
+      const FootprintPoint& q = footprint_.points[static_cast<size_t>(i)];
+      place(set_.bristles[i], q.u, q.v, q.s, q.f);
+    }
+    if (count == 0) place(set_.bristles[0], 0.0, 0.0, 0.0, 1.0);
   }
   seed = saved_seed;
   random_going = saved_going;

@@ -9,6 +9,8 @@
 // stream advances.
 #pragma once
 
+#include <vector>
+
 #include "engine/brush/classes/brush_base.h"
 #include "engine/brushes/bristle/bristle_set.h"
 #include "engine/brushes/lines/anti_aliased_line.h"
@@ -59,7 +61,23 @@ class CBristleBrush : public CBrush, public CDeformableBristleBrush {
   // lines are deleted.
   void FinishStroke(CRect& dirty);
 
+  // A pattern point inside the footprint: its offset from the centre in pattern units, its distance
+  // over the footprint radius and its paint factor.
+  struct FootprintPoint {
+    double u, v, s, f;
+  };
+  // The points DoSetUp found for a footprint (squared radius r2, m pattern copies to each side) of a
+  // shape table.
+  struct Footprint {
+    const TShapePoint* shape = nullptr;
+    SInt16 shape_count = 0;
+    double r2 = 0.0;
+    SInt16 m = -1;
+    std::vector<FootprintPoint> points;
+  };
+
   TSpeckleDef set_;
+  Footprint footprint_;
   SInt32 threads_;
   CAntiAliasedLine** lines_ = nullptr;
   // Pixels between neighbouring hairs of the layout (DoSetUp): each hair picks the photograph's colour up

@@ -90,6 +90,32 @@ TEST_F(BristleBrushTest, TwoSetUpsGiveTheSameLayoutAndLeaveTheRandomStreamsAlone
   EXPECT_TRUE(volume_differs);
 }
 
+TEST_F(BristleBrushTest, ALayoutAtAnotherSizeAndBackAgainGivesEachSizeItsOwnFootprint) {
+  // The geometry of a layout: count, offsets, normalised offsets and distances.
+  auto geometry = [](const TSpeckleDef& set) {
+    std::vector<float> g{static_cast<float>(set.count)};
+    for (SInt32 i = 0; i < set.count; ++i) {
+      const TBristlePoint& p = set.bristles[i];
+      g.insert(g.end(), {p.dx, p.dy, p.nx, p.ny, p.distance});
+    }
+    return g;
+  };
+  CBristleBrush* b = Brush(CamelHair(12.0f, 2.0f));
+  ASSERT_NE(b, nullptr);
+  const std::vector<float> small = geometry(b->bristle_set());
+  ASSERT_EQ(Brush(CamelHair(20.0f, 2.0f)), b);
+  const std::vector<float> large = geometry(b->bristle_set());
+  // (20 / 12)^2 = 2.78 times the bristles.
+  EXPECT_NEAR(large[0] / small[0], 2.78, 0.2);
+  ASSERT_EQ(Brush(CamelHair(12.0f, 2.0f)), b);
+  EXPECT_EQ(geometry(b->bristle_set()), small);
+  // A feature size that keeps the footprint's size in pattern units keeps its bristles too, scaled.
+  ASSERT_EQ(Brush(CamelHair(24.0f, 4.0f)), b);
+  const std::vector<float> scaled = geometry(b->bristle_set());
+  ASSERT_EQ(scaled.size(), small.size());
+  for (size_t i = 1; i < small.size(); i += 5) EXPECT_FLOAT_EQ(scaled[i], 2.0f * small[i]) << i;
+}
+
 // Damping g lags each tip along each axis: x1 += (x0 - x1) g, y1 += (y0 - y1) g; 1.0 means 0.99. A move of
 // 10 pixels right and 4 down leaves the tip 10 (1 - g) right and 4 (1 - g) down from where it was.
 TEST_F(BristleBrushTest, DampingLagsTheTipsAndOneMeansPointNineNine) {
