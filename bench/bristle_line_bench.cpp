@@ -1,0 +1,71 @@
+// Bristle-line throughput: the anti-aliased segments a bristle brush draws, straight through the line
+// object as a bristle step calls it (tiles preloaded for the step), without the brush around them. Each
+// step moves 240 bristle tips, scattered over a disc of radius 12, by 14 pixels along a zigzag over a
+// 1024 x 768 white canvas; every fourth bristle carries no paint. Arg 0: strokes along x (x-major
+// segments), 1: along y (y-major). Reports segments and columns per wall-clock second.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <vector>
+
+#include "bench/bench_canvas.h"
+#include "bench/bench_stroke.h"
+#include "engine/brushes/bristle/bristle_set.h"
+#include "engine/brushes/lines/anti_aliased_line.h"
+
+namespace {
+
+void BM_BristleLines(benchmark::State& state) {
+  bench::BenchCanvas canvas(768, 1024, 0x00FFFFFF, "/bench/white.png");
+  if (canvas.c == nullptr) {
+    state.SkipWithError("no canvas");
+    return;
+  }
+  bench::DrawInto(canvas.c);
+  const bool along_y = state.range(0) != 0;
+  // The tips' offsets from the brush centre: a sunflower spiral fills the disc evenly.
+  constexpr int kBristles = 240;
+  std::vector<TBristlePoint> tips(kBristles);
+  for (int i = 0; i < kBristles; ++i) {
+    const double r = 12.0 * std::sqrt((i + 0.5) / kBristles), a = i * 2.399963;
+    tips[static_cast<size_t>(i)].dx = static_cast<float>(r * std::cos(a));
+    tips[static_cast<size_t>(i)].dy = static_cast<float>(r * std::sin(a));
+    tips[static_cast<size_t>(i)].amount = i % 4 == 3 ? 0.0f : 0.4f + 0.6f * static_cast<float>(i % 7) / 6.0f;
+  }
+  TSpeckleDef set{};
+  set.bristles = tips.data();
+  set.count = kBristles;
+  CAntiAliasedLine line;
+  line.SetContext(canvas.c, canvas.c, nullptr, CRect(0, 0, canvas.c->height, canvas.c->width));
+  // The brush centres: rows 24 pixels apart, 14 pixels a step, turning at the edges.
+  std::vector<std::pair<float, float>> centres;
+  for (int row = 0; row < 28; ++row)
+    for (int i = 0; i <= 48; ++i) {
+      const float along = 50.0f + 14.0f * static_cast<float>((row & 1) ? 48 - i : i), across = 50.0f + 24.0f * row;
+      centres.emplace_back(along_y ? across * 1.25f : along, along_y ? along * 0.7f : across);
+    }
+  SInt64 segments = 0;
+  for (auto _ : state) {
+    for (size_t step = 1; step < centres.size(); ++step) {
+      const auto [px, py] = centres[step - 1];
+      const auto [cx, cy] = centres[step];
+      for (TBristlePoint& b : tips) b.x0 = px + b.dx, b.y0 = py + b.dy, b.x1 = cx + b.dx, b.y1 = cy + b.dy;
+      line.PreloadTiles(set, false);
+      for (int i = 0; i < kBristles; ++i) {
+        const TBristlePoint& b = tips[static_cast<size_t>(i)];
+        CPixel c0, c1;
+        c0.Put(0x00203070u + static_cast<UInt32>(i) * 0x010203u);
+        c1.Put(0x00305080u + static_cast<UInt32>(i) * 0x020101u);
+        CRect out;
+        line.PictureLineTo(b.x0, b.y0, b.amount * 0.9f, c0, b.x1, b.y1, b.amount, c1, out, false, false, true);
+      }
+      line.UnlockTiles();
+      segments += kBristles;
+    }
+  }
+  state.counters["segments/s"] = benchmark::Counter(static_cast<double>(segments), benchmark::Counter::kIsRate);
+  bench::ReleaseBrushEngine();
+}
+BENCHMARK(BM_BristleLines)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
