@@ -588,52 +588,69 @@ struct PlainColumns {
 
   template <class Sums>
   void Columns(UInt32* pixels, SInt32 row_top, SInt32 row_end, SInt32 Y, SInt32 O, Sums& sums) const {
+    if (vertical) Columns<true>(pixels, row_top, row_end, Y, O, sums);
+    else Columns<false>(pixels, row_top, row_end, Y, O, sums);
+  }
+
+  template <bool kVertical, class Sums>
+  void Columns(UInt32* pixels, SInt32 row_top, SInt32 row_end, SInt32 Y, SInt32 O, Sums& sums) const {
     const SInt32 cap_first = ((X0 & ~0xFFFF) + 0x10000 - X0) >> 8;
     const SInt32 cap_last = (X1 - (((X1 - 1) >> 16) << 16)) >> 8;
     // Pixel index of (column, row): columns step along the major axis, rows across it.
-    const SInt32 column_step = vertical ? kTile : 1, row_step = vertical ? 1 : kTile;
+    constexpr SInt32 column_step = kVertical ? kTile : 1, row_step = kVertical ? 1 : kTile;
     const UInt32 mask = c0.word & 0xFF000000u;
-    for (SInt32 x = first; x < end; ++x) {
-      if (O > 0) {
-        ColumnBand band = column_band(Y, h);
-        SInt32* cov = band.cov;
-        UInt32* column = pixels + x * column_step;
-        const bool is_first = x == line_first, is_last = x == line_end - 1;
-        if (is_first || is_last) {
-          // An end column: opacity, then the joining weight or end cap of each of its rows.
-          for (int i = 0; i < band.rows; ++i) {
-            if (O <= 0x10000) cov[i] = static_cast<SInt32>((static_cast<int64_t>(O) * cov[i]) >> 16);
-            if (is_first) cov[i] = forward ? JoinWeight(cov[i], cap_first) : (cap_first * cov[i]) >> 8;
-            if (is_last) cov[i] = forward ? (cap_last * cov[i]) >> 8 : JoinWeight(cov[i], cap_last);
-          }
-        } else {
-          // A middle column: opacity only, on the three coverages at once (rows not reached hold 0). The
-          // pixels a few columns on are asked for now: along a vertical line each column is a new row.
-          __builtin_prefetch(column + 4 * column_step + band.row_of[0] * row_step);
-          if (O <= 0x10000) {
-            cov[0] = static_cast<SInt32>((static_cast<int64_t>(O) * cov[0]) >> 16);
-            cov[1] = static_cast<SInt32>((static_cast<int64_t>(O) * cov[1]) >> 16);
-            cov[2] = static_cast<SInt32>((static_cast<int64_t>(O) * cov[2]) >> 16);
-          }
-        }
-        const BrushColourMixer mixer(is_first ? c0.word : mask | sums.rgb());
-        auto mix = [&](SInt32 row, SInt32 coverage) {
-          if (row < row_top || row >= row_end) return;
-          UInt32& pixel = column[row * row_step];
-          pixel = mixer.Mix(pixel, coverage * 257);
-        };
-        if (band.rows > 1 && band.row_of[0] >= row_top && band.row_of[1] < row_end) {
-          // The first two rows, both inside the clip, in one set of lanes.
-          mixer.Mix2(column + band.row_of[0] * row_step, row_step, cov[0] * 257, cov[1] * 257);
-        } else {
-          mix(band.row_of[0], cov[0]);
-          if (band.rows > 1) mix(band.row_of[1], cov[1]);
-        }
-        if (band.rows > 2) mix(band.row_of[2], cov[2]);
+    // Mixes the column's rows inside the clip: the first two in one set of lanes when both are inside.
+    auto mix_rows = [&](UInt32* column, const ColumnBand& band, UInt32 colour) {
+      const BrushColourMixer mixer(colour);
+      auto mix = [&](SInt32 row, SInt32 coverage) {
+        if (row < row_top || row >= row_end) return;
+        UInt32& pixel = column[row * row_step];
+        pixel = mixer.Mix(pixel, coverage * 257);
+      };
+      if (band.rows > 1 && band.row_of[0] >= row_top && band.row_of[1] < row_end) {
+        mixer.Mix2(column + band.row_of[0] * row_step, row_step, band.cov[0] * 257, band.cov[1] * 257);
+      } else {
+        mix(band.row_of[0], band.cov[0]);
+        if (band.rows > 1) mix(band.row_of[1], band.cov[1]);
       }
+      if (band.rows > 2) mix(band.row_of[2], band.cov[2]);
+    };
+    // An end column: opacity, then the joining weight or end cap of each of its rows.
+    auto end_column = [&](SInt32 x) {
+      if (O <= 0) return;
+      ColumnBand band = column_band(Y, h);
+      const bool is_first = x == line_first, is_last = x == line_end - 1;
+      for (int i = 0; i < band.rows; ++i) {
+        SInt32& c = band.cov[i];
+        if (O <= 0x10000) c = static_cast<SInt32>((static_cast<int64_t>(O) * c) >> 16);
+        if (is_first) c = forward ? JoinWeight(c, cap_first) : (cap_first * c) >> 8;
+        if (is_last) c = forward ? (cap_last * c) >> 8 : JoinWeight(c, cap_last);
+      }
+      mix_rows(pixels + x * column_step, band, is_first ? c0.word : mask | sums.rgb());
+    };
+    auto next = [&] {
       Y += S, O += SO;
       sums.step();
+    };
+    // The line's first column, the middle ones, its last column (each of them possibly clipped away).
+    const SInt32 middle_first = std::max(first, line_first + 1), middle_end = std::min(end, line_end - 1);
+    SInt32 x = first;
+    for (; x < end && x < middle_first; ++x, next()) end_column(x);
+    for (; x < middle_end; ++x, next()) {
+      if (O <= 0) continue;
+      // Opacity only, on the three coverages at once (rows not reached hold 0). The pixels a few columns
+      // on are asked for now: along a vertical line each column is a new row.
+      ColumnBand band = column_band(Y, h);
+      UInt32* column = pixels + x * column_step;
+      __builtin_prefetch(column + 4 * column_step + band.row_of[0] * row_step);
+      if (O <= 0x10000) {
+        band.cov[0] = static_cast<SInt32>((static_cast<int64_t>(O) * band.cov[0]) >> 16);
+        band.cov[1] = static_cast<SInt32>((static_cast<int64_t>(O) * band.cov[1]) >> 16);
+        band.cov[2] = static_cast<SInt32>((static_cast<int64_t>(O) * band.cov[2]) >> 16);
+      }
+      mix_rows(column, band, mask | sums.rgb());
     }
+    for (; x < end; ++x, next()) end_column(x);
   }
 };
 
