@@ -215,6 +215,63 @@ TEST_F(LineTest, ColourChangesLinearlyAlongTheSegment) {
   EXPECT_NEAR(static_cast<int>(Pixel(42, 60) & 0xFF), 128, 1);
 }
 
+// A colour line into canvas pixels takes a fast path; a column procedure (here one that changes nothing)
+// sends it through the general column loop. With one colour from end to end both paint the same pixels,
+// over every kind of end: fractional end caps and joins, clip edges, tile seams, opacity 0, ramps and
+// opacity above 1, one- to three-row bands, both directions, forward and backward.
+TEST_F(LineTest, TheFastPathPaintsAsTheGeneralColumnLoop) {
+  Resize(480);
+  line.SetContext(c, c, nullptr, CRect(0, 0, c->height, c->width));
+  struct Case {
+    float x0, y0, o0, x1, y1, o1;
+  };
+  const Case cases[] = {
+      {10.3f, 20.6f, 1.0f, 40.7f, 24.1f, 1.0f},     // x-major, fractional ends
+      {40.7f, 24.1f, 0.6f, 10.3f, 20.6f, 0.2f},     // backward, opacity ramp
+      {30.5f, 30.5f, 1.0f, 60.5f, 30.5f, 1.0f},     // centred on rows: one-row bands
+      {20.0f, 50.0f, 0.7f, 50.0f, 71.0f, 0.7f},     // steep x-major: three-row bands
+      {70.2f, 10.9f, 0.5f, 77.9f, 49.3f, 0.9f},     // y-major
+      {90.0f, 60.0f, 1.0f, 80.5f, 20.25f, 1.0f},    // y-major backward
+      {225.6f, 100.3f, 0.8f, 258.1f, 109.7f, 0.8f},  // across the tile seam at x 240
+      {120.4f, 228.2f, 0.9f, 126.6f, 251.8f, 0.4f},  // across the seam at y 240
+      {-6.3f, 130.2f, 1.0f, 20.8f, 133.9f, 1.0f},    // clipped at the left edge
+      {462.2f, 140.5f, 1.0f, 490.4f, 147.5f, 0.3f},  // clipped at the right edge
+      {150.5f, -4.0f, 0.7f, 155.5f, 18.0f, 0.7f},    // clipped at the top edge
+      {160.0f, 170.0f, 0.0f, 190.0f, 175.0f, 0.0f},  // opacity 0
+      {160.0f, 180.0f, -0.3f, 190.0f, 185.0f, 0.6f},  // from below 0
+      {160.0f, 190.0f, 2.0f, 190.0f, 196.0f, 1.4f},  // above 1
+      {200.3f, 200.4f, 1.0f, 200.9f, 200.6f, 1.0f},  // inside one column
+      {300.0f, 300.0f, 1.0f, 340.0f, 340.0f, 1.0f},  // diagonal
+  };
+  auto noop = [](void*, SInt32, CPixel&, SInt32&, bool) {};
+  auto paint = [&](const Case& k, bool general) {
+    // A patterned background, so each mix shows.
+    for (int y = 0; y < 480; ++y) {
+      std::vector<UInt32> row(480);
+      for (int x = 0; x < 480; ++x) row[x] = static_cast<UInt32>((x * 7 + y * 3) & 0xFF) << 16 | (x ^ y) << 8 | y;
+      RIP_pb_put(c->image, static_cast<SInt16>(y), 0, 480, row.data());
+    }
+    line.SetProc(nullptr, general ? +noop : nullptr);
+    CRect out;
+    line.PictureLineTo(k.x0, k.y0, k.o0, Colour(0x3080C0), k.x1, k.y1, k.o1, Colour(0x3080C0), out, false, false,
+                       false);
+    std::vector<UInt32> pixels;
+    for (int y = 0; y < 480; ++y) {
+      const std::vector<UInt32> row = Row(c->image, y);
+      pixels.insert(pixels.end(), row.begin(), row.end());
+    }
+    return pixels;
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << k.x0 << "," << k.y0 << " -> " << k.x1 << "," << k.y1);
+    const std::vector<UInt32> fast = paint(k, false), general = paint(k, true);
+    int differing = 0;
+    for (size_t i = 0; i < fast.size(); ++i) differing += fast[i] != general[i];
+    EXPECT_EQ(differing, 0);
+  }
+  line.SetProc(nullptr, nullptr);
+}
+
 // A segment far shorter than a pixel changes colour by millions per pixel: the colour's slope and running
 // sums hold at their limits instead of wrapping (the sanitizer build checks the arithmetic), and the little
 // it paints is a grey between its ends, never a colour that neither end has.
