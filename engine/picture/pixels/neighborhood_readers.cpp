@@ -313,52 +313,46 @@ CompositedSampler::CompositedSampler(canvas* c) : canvas_(c) {
   grid_height_ = db_->GetYTiles() * kTileSize;
 }
 
-const UInt32* CompositedSampler::block(SInt32 x, SInt32 y, UInt16& fx, UInt16& fy, ITile*& tile) const {
-  // As pb_get_tmap_neighborhood: the block's top-left pixel at p - 0.5, clamped so the block stays inside.
-  x = std::clamp(x - 0x8000, 0, last_x_);
-  y = std::clamp(y - 0x8000, 0, last_y_);
-  const int ix = x >> 16, iy = y >> 16;
-  fx = static_cast<UInt16>((x & 0xFFFF) / 2);
-  fy = static_cast<UInt16>((y & 0xFFFF) / 2);
-  if (ix % kTileSize == kTileSize - 1 || iy % kTileSize == kTileSize - 1) return nullptr;
-  if (ix + 2 > grid_width_ || iy + 2 > grid_height_) return nullptr;
-  tile = db_->GetTileControl((iy / kTileSize) * tile_columns_ + ix / kTileSize)->GetTile();
-  if (tile == nullptr) return nullptr;
-  return tile->GetData() + (iy % kTileSize) * kTileSize + ix % kTileSize;
-}
-
 UInt32 CompositedSampler::operator()(SInt32 x, SInt32 y) const {
-  if (db_ != nullptr) {
-    UInt16 fx = 0, fy = 0;
-    ITile* tile = nullptr;
-    if (const UInt32* top = block(x, y, fx, fy, tile)) {
-      tile->UpdateLRUTime();  // as the reader's tile lookup marks it
-      return interpolate_in_tile(top, fx, fy) & ~kPixelMaskByte;
-    }
-  }
-  return pb_get_tmap_composited(canvas_, x, y);
+  const SInt32 point[1][2] = {{x, y}};
+  UInt32 out = 0;
+  (*this)(point, 1, &out);
+  return out;
 }
 
 void CompositedSampler::operator()(const SInt32 (*points)[2], int count, UInt32* out) const {
   for (; count > kMaxBatch; count -= kMaxBatch, points += kMaxBatch, out += kMaxBatch) (*this)(points, kMaxBatch, out);
+  // Each block's top-left pixel, fractions and tile, when the block lies inside one tile in memory.
   const UInt32* tops[kMaxBatch];
   ITile* held[kMaxBatch];
   UInt16 fx[kMaxBatch], fy[kMaxBatch];
   bool direct = db_ != nullptr;
   for (int i = 0; direct && i < count; ++i) {
-    tops[i] = block(points[i][0], points[i][1], fx[i], fy[i], held[i]);
-    direct = tops[i] != nullptr;
+    // As pb_get_tmap_neighborhood: the block's top-left pixel at p - 0.5, clamped so the block stays inside.
+    const SInt32 x = std::clamp(points[i][0] - 0x8000, 0, last_x_);
+    const SInt32 y = std::clamp(points[i][1] - 0x8000, 0, last_y_);
+    const int ix = x >> 16, iy = y >> 16;
+    fx[i] = static_cast<UInt16>((x & 0xFFFF) / 2);
+    fy[i] = static_cast<UInt16>((y & 0xFFFF) / 2);
+    direct = ix % kTileSize != kTileSize - 1 && iy % kTileSize != kTileSize - 1 && ix + 2 <= grid_width_ &&
+             iy + 2 <= grid_height_;
+    if (!direct) break;
+    held[i] = db_->GetTileControl((iy / kTileSize) * tile_columns_ + ix / kTileSize)->GetTile();
+    direct = held[i] != nullptr;
+    if (direct) tops[i] = held[i]->GetData() + (iy % kTileSize) * kTileSize + ix % kTileSize;
   }
   if (!direct) {
-    // A read through the reader may load a tile and push another out of memory: each read looks its own up.
-    for (int i = 0; i < count; ++i) out[i] = (*this)(points[i][0], points[i][1]);
+    // The reader takes the reads in order; one may load a tile and push another out of memory, so none
+    // keeps a tile looked up here.
+    for (int i = 0; i < count; ++i) out[i] = pb_get_tmap_composited(canvas_, points[i][0], points[i][1]);
     return;
   }
   for (int i = 0; i < count; ++i) {
-    held[i]->UpdateLRUTime();
+    held[i]->UpdateLRUTime();  // as the reader's tile lookup marks it
     out[i] = interpolate_in_tile(tops[i], fx[i], fy[i]) & ~kPixelMaskByte;
   }
 }
+
 
 UInt32 pb_get_tmap_composited(canvas* c, SInt32 x, SInt32 y) {
   UInt32 upper[2] = {0, 0};

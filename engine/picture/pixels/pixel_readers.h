@@ -13,7 +13,6 @@
 class picture;
 class canvas;
 class IPictureDatabase;
-class ITile;
 class cruiser;
 class layer;
 class picture_database;
@@ -83,15 +82,12 @@ class CompositedSampler {
   explicit CompositedSampler(canvas* c);
   // pb_get_tmap_composited(c, x, y).
   UInt32 operator()(SInt32 x, SInt32 y) const;
-  // The reads at `count` (at most kMaxBatch) positions (x, y) into out, in order; the tiles of the blocks
-  // are all looked up before any is read, so the reads wait for memory together.
+  // The reads at `count` positions (x, y) into out, in order, kMaxBatch at a time: the tiles of a batch's
+  // blocks are all looked up before any is read, so the reads wait for memory together. When one block
+  // cannot be read straight, the reader takes the whole batch.
   void operator()(const SInt32 (*points)[2], int count, UInt32* out) const;
 
  private:
-  // The top-left pixel of the block read at (x, y) when it lies inside one tile in memory, and the block's
-  // fractions; null where the reader must take it.
-  const UInt32* block(SInt32 x, SInt32 y, UInt16& fx, UInt16& fy, ITile*& tile) const;
-
   canvas* canvas_;
   IPictureDatabase* db_ = nullptr;  // the image plane, when it is read straight from its tiles
   SInt32 last_x_ = 0, last_y_ = 0;  // the last top-left positions (16.16) that keep a block inside the canvas
