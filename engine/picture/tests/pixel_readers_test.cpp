@@ -356,10 +356,10 @@ TEST_F(PixelReaders, CompositedSamplerReadsWhatTheCompositedReaderReads) {
   c->wraps = 0;
   layer* f = create_floater(c, 10, 10, 50, 50, false, false, 0xFF000000, false, false, false);
   ASSERT_NE(f, nullptr);
-  std::vector<UInt32> red(4, 0x00FF0000);
-  for (int y = 0; y < 3; ++y)
-    RIP_pb_put(f->image, static_cast<SInt16>(30 - f->offset_v + y), static_cast<SInt16>(19 - f->offset_h), 4,
-               red.data());
+  for (int y = 30; y < 33; ++y)  // red over canvas columns 19 to 22 of rows 30 to 32
+    for (int x = 19; x < 23; ++x)
+      save_pixel_layer(f, kPlaneImage, static_cast<SInt16>(x - f->offset_h), static_cast<SInt16>(y - f->offset_v),
+                       0x00FF0000);
   expect_same("with a layer");
   dispose_picture(c);
 }
