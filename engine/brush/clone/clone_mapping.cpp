@@ -136,15 +136,11 @@ void refigure_clone_mapping() {
   }
 }
 
-void map_clone_fixed(const SInt32* in, SInt32* out) {
+void map_clone_fixed_general(const SInt32* in, SInt32* out) {
   switch (clone_max) {
     case 0:
-      out[0] = in[0];
-      out[1] = in[1];
-      break;
     case 1:
-      out[0] = toolbox_detail::WrapAdd(in[0], static_cast<SInt32>(static_cast<UInt32>(clone_delta_h) << 16));
-      out[1] = toolbox_detail::WrapAdd(in[1], static_cast<SInt32>(static_cast<UInt32>(clone_delta_v) << 16));
+      map_clone_fixed(in, out);
       break;
     case 2:
     case 3: {

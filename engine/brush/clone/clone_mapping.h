@@ -10,6 +10,8 @@
 // following and clone jitter. Single painting thread; nothing is locked.
 #pragma once
 
+#include "engine/brush/clone/clone_control_points.h"
+#include "engine/foundation/toolbox/numeric_conversion.h"
 #include "engine/foundation/toolbox/toolbox_rect.h"
 #include "engine/foundation/types.h"
 
@@ -34,8 +36,21 @@ void refigure_clone_mapping();
 // The identity map for the current point count.
 void set_identity_mapping();
 
+// map_clone_fixed of every form, out of line.
+void map_clone_fixed_general(const SInt32* in, SInt32* out);
 // Maps the 16.16 point (in[0], in[1]) into out; in may be out. Quad maps round to the nearest 1/65536.
-void map_clone_fixed(const SInt32* in, SInt32* out);
+// The identity and the offset are mapped inline: the brush classes map every hair's pickup.
+inline void map_clone_fixed(const SInt32* in, SInt32* out) {
+  if (clone_max == 0) {
+    out[0] = in[0];
+    out[1] = in[1];
+  } else if (clone_max == 1) {
+    out[0] = toolbox_detail::WrapAdd(in[0], static_cast<SInt32>(static_cast<UInt32>(clone_delta_h) << 16));
+    out[1] = toolbox_detail::WrapAdd(in[1], static_cast<SInt32>(static_cast<UInt32>(clone_delta_v) << 16));
+  } else {
+    map_clone_fixed_general(in, out);
+  }
+}
 class picture;
 // The clone source's colour at the mapped 16.16 point, through the host's interpolating readers: a
 // canvas source composited with its layers, any other picture (or a canvas without the compositing

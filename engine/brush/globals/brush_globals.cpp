@@ -17,7 +17,6 @@
 
 using toolbox_detail::TruncToInt32;
 
-Fixed brush_fixed(double x) { return TruncToInt32(x * 65536.0 + 0.5); }
 
 namespace {
 // A short field as 16.16: a plain shift by 16 (wrapping beyond the 32-bit range, as the shift does).

@@ -6,13 +6,14 @@
 // saturated at the 32-bit limits, NaN giving 0. Short fields become value * 65536.
 #pragma once
 
+#include "engine/foundation/toolbox/numeric_conversion.h"
 #include "engine/foundation/types.h"
 #include "engine/brush/host/host_variables.h"
 
 class BrushDefinition;
 
 // The conversion of a definition's real value to 16.16.
-Fixed brush_fixed(double x);
+inline Fixed brush_fixed(double x) { return toolbox_detail::TruncToInt32(x * 65536.0 + 0.5); }
 
 // Jitter and cubic in-betweens.
 extern Fixed global_cja;

@@ -26,7 +26,8 @@ Fixed jittered(Fixed channel, float j) {
   return channel + fixed_product(brush_fixed(j), 2 * r - kFixedOne);
 }
 
-Fixed byte_fraction(UInt32 word, int shift) { return FixRatio(static_cast<short>((word >> shift) & 0xFF), 255); }
+// A byte as a 16.16 fraction of 255: FixRatio(byte, 255), the quotient truncated.
+Fixed byte_fraction(UInt32 word, int shift) { return static_cast<Fixed>(((word >> shift) & 0xFF) * 65536u / 255u); }
 
 // A 16.16 fraction back to a byte: (f * scale + 32768) >> 16.
 UInt32 fraction_byte(Fixed f, SInt32 scale) {

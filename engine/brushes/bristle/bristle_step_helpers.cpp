@@ -109,31 +109,8 @@ ClonePickup::ClonePickup() {
     canvas_ = dynamic_cast<canvas*>(source_);
     composited_ = canvas_ != nullptr ? glbFunc.pb_get_tmap_composited : nullptr;
     plain_ = glbFunc.pb_get_tmap;
-    // The engine's own composited reader over a canvas that has nothing to composite and does not tile
-    // reads the canvas's image plane, clamped at its edges: that can be read here without the call chain.
-    direct_ = composited_ == &pb_get_tmap_composited && emptyqueue(&canvas_->children) && canvas_->image.valid() &&
-              !(canvas_->wraps && canvas_->wrap_type >= 1 && canvas_->wrap_type <= 3);
+    if (composited_ == &pb_get_tmap_composited) sampler_.emplace(canvas_);
   }
-}
-
-bool ClonePickup::direct(SInt32 x, SInt32 y, UInt32& out) const {
-  // As pb_get_tmap_neighborhood: the block's top-left pixel at p - 0.5, clamped so the block stays inside.
-  x = std::clamp(x - 0x8000, 0, std::max(0, (SInt32{canvas_->width} << 16) - 0x10001));
-  y = std::clamp(y - 0x8000, 0, std::max(0, (SInt32{canvas_->height} << 16) - 0x10001));
-  const int ix = x >> 16, iy = y >> 16;
-  if (ix % kTileSize == kTileSize - 1 || iy % kTileSize == kTileSize - 1) return false;
-  IPictureDatabase* db = canvas_->image;
-  if (ix + 2 > db->GetXTiles() * kTileSize || iy + 2 > db->GetYTiles() * kTileSize) return false;
-  ITile* tile = db->GetTileControl((iy / kTileSize) * db->GetXTiles() + ix / kTileSize)->GetTile();
-  if (tile == nullptr) return false;
-  tile->UpdateLRUTime();
-  const UInt32* top = tile->GetData() + (iy % kTileSize) * kTileSize + ix % kTileSize;
-  const UInt32 upper[2] = {top[0], top[1]};
-  const UInt32 lower[2] = {top[kTileSize], top[kTileSize + 1]};
-  out = interpolate_neighborhood(upper, lower, static_cast<UInt16>((x & 0xFFFF) / 2),
-                                 static_cast<UInt16>((y & 0xFFFF) / 2)) &
-        ~kPixelMaskByte;
-  return true;
 }
 
 void ClonePickup::map(float x, float y, SInt32* mapped) const {
@@ -147,18 +124,33 @@ void ClonePickup::map(float x, float y, SInt32* mapped) const {
   map_clone_fixed(tip, mapped);
 }
 
-UInt32 ClonePickup::at(float x, float y) const {
-  SInt32 mapped[2];
-  map(x, y, mapped);
-  if (source_ == nullptr) return 0;
-  if (UInt32 read = 0; direct_ && direct(mapped[0], mapped[1], read)) return read;
-  if (composited_ != nullptr) return composited_(canvas_, mapped[0], mapped[1]);
-  return plain_ != nullptr ? plain_(source_, mapped[0], mapped[1]) : 0;
+void ClonePickup::read(const SInt32 (*points)[2], int count, UInt32* out) const {
+  if (source_ == nullptr) {
+    std::fill_n(out, count, 0u);
+  } else if (sampler_) {
+    (*sampler_)(points, count, out);
+  } else {
+    for (int i = 0; i < count; ++i) {
+      if (composited_ != nullptr) out[i] = composited_(canvas_, points[i][0], points[i][1]);
+      else out[i] = plain_ != nullptr ? plain_(source_, points[i][0], points[i][1]) : 0;
+    }
+  }
 }
 
 UInt32 ClonePickup::operator()(float x, float y, float spread) const {
-  if (!(spread >= 1.0f)) return GetRandomColor(at(x, y)).Get();
-  const UInt32 reads[5] = {at(x, y), at(x - spread, y), at(x + spread, y), at(x, y - spread), at(x, y + spread)};
+  SInt32 points[5][2];
+  map(x, y, points[0]);
+  if (!(spread >= 1.0f)) {
+    UInt32 read_colour = 0;
+    read(points, 1, &read_colour);
+    return GetRandomColor(read_colour).Get();
+  }
+  map(x - spread, y, points[1]);
+  map(x + spread, y, points[2]);
+  map(x, y - spread, points[3]);
+  map(x, y + spread, points[4]);
+  UInt32 reads[5];
+  read(points, 5, reads);
   UInt32 mean = 0;
   for (int shift : {16, 8, 0}) {
     UInt32 sum = 0;

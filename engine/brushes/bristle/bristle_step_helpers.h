@@ -3,10 +3,13 @@
 // tip and the external start colour of a bristle.
 #pragma once
 
+#include <optional>
+
 #include "engine/brushes/bristle/bristle_set.h"
 #include "engine/foundation/colour/pixel.h"
 #include "engine/foundation/toolbox/engine_rect.h"
 #include "engine/foundation/types.h"
+#include "engine/picture/pixels/pixel_readers.h"
 
 struct BrushTrackingState;
 class CRandom;
@@ -75,14 +78,10 @@ class ClonePickup {
   void Prefetch(float x, float y, float spread) const;
 
  private:
-  // The clone source at the tip (x, y), before the colour variability.
-  UInt32 at(float x, float y) const;
   // The source position (16.16) of the tip (x, y).
   void map(float x, float y, SInt32* mapped) const;
-  // The composited bilinear read at the source position (x, y) taken straight from the tile, for a canvas
-  // source without layers that does not tile; false where the reader must take it (a tile seam, the edge
-  // of the grid, a tile not in memory).
-  bool direct(SInt32 x, SInt32 y, UInt32& out) const;
+  // The clone source at `count` source positions, before the colour variability, read in order.
+  void read(const SInt32 (*points)[2], int count, UInt32* out) const;
 
   bool moved_ = false;
   SInt32 dx_ = 0, dy_ = 0;
@@ -90,7 +89,8 @@ class ClonePickup {
   canvas* canvas_ = nullptr;
   UInt32 (*composited_)(canvas*, SInt32, SInt32) = nullptr;
   UInt32 (*plain_)(picture*, SInt32, SInt32) = nullptr;
-  bool direct_ = false;
+  // The engine's own composited reader, settled for the source canvas, when it is the host's.
+  std::optional<CompositedSampler> sampler_;
 };
 
 // Asks the processor to start fetching the pixels of picture p's image plane about a bristle segment from

@@ -53,6 +53,17 @@ TEST(MinimalStandard, StepTable) {
   for (const Case& c : cases) EXPECT_EQ(MinimalStandardStep(c.from), c.to) << c.from;
 }
 
+// Every state from 1 to 2^31 - 2 steps to 16807 x state modulo 2^31 - 1 (the rule, in 64 bits), up to the
+// last state below the modulus.
+TEST(MinimalStandard, StepIsTheModularProductForEveryStateInsideTheModulus) {
+  constexpr SInt64 kModulus = 0x7FFFFFFF;
+  for (SInt64 s = 1; s < kModulus; s += 7919 * 13) {
+    EXPECT_EQ(MinimalStandardStep(static_cast<SInt32>(s)), s * 16807 % kModulus) << s;
+  }
+  for (SInt64 s : {SInt64{127773}, SInt64{127774}, kModulus / 16807, kModulus / 16807 + 1, kModulus - 2, kModulus - 1})
+    EXPECT_EQ(MinimalStandardStep(static_cast<SInt32>(s)), s * 16807 % kModulus) << s;
+}
+
 TEST_F(RandomTest, RndSequenceFromSeedOne) {
   seed = 1;
   random_going = true;

@@ -17,13 +17,6 @@ SInt32 seed = 0;
 bool random_going = false;
 SInt32 eng_seed = 0;
 
-SInt32 MinimalStandardStep(SInt32 s) {
-  const SInt32 hi = s / 127773;
-  const SInt32 lo = s % 127773;
-  const SInt32 t = 16807 * lo - 2836 * hi;
-  return t > 0 ? t : t + 0x7FFFFFFF;
-}
-
 SInt32 start_rnd() {
   if (!random_going) {
     seed = static_cast<SInt32>(TickCount());

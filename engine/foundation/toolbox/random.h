@@ -9,7 +9,20 @@
 
 // One minimal-standard step (multiplier 16807 modulo 2^31 - 1, Schrage's decomposition).
 // A state of 0 becomes 0x7FFFFFFF and stays there.
-SInt32 MinimalStandardStep(SInt32 s);
+inline SInt32 MinimalStandardStep(SInt32 s) {
+  if (s > 0 && s < 0x7FFFFFFF) {
+    // Inside 1 .. 2^31 - 2 Schrage's decomposition gives 16807 s mod (2^31 - 1) exactly: the 46-bit
+    // product folded once at bit 31 (2^31 = 1 modulo 2^31 - 1) and brought below the modulus.
+    const UInt64 p = static_cast<UInt64>(s) * 16807u;
+    UInt32 r = static_cast<UInt32>(p & 0x7FFFFFFFu) + static_cast<UInt32>(p >> 31);
+    if (r >= 0x7FFFFFFFu) r -= 0x7FFFFFFFu;
+    return static_cast<SInt32>(r);
+  }
+  const SInt32 hi = s / 127773;
+  const SInt32 lo = s % 127773;
+  const SInt32 t = 16807 * lo - 2836 * hi;
+  return t > 0 ? t : t + 0x7FFFFFFF;
+}
 
 // State of the jitter generator; other code saves, sets and restores these around its own runs.
 extern SInt32 seed;

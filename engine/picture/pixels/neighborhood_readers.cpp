@@ -257,27 +257,102 @@ UInt32 interpolate_bytes(const UInt32* upper, const UInt32* lower, UInt16 fx, UI
   return result;
 }
 
+#if defined(__SSE2__)
+// The bilinear blend of a block whose upper pair of pixels is in the low 64 bits of `u` and lower pair in
+// those of `l` (left pixel first), by 15-bit fractions (below 0x8000), as interpolate_bytes blends it.
+inline UInt32 interpolate_pairs(__m128i u, __m128i l, UInt16 fx, UInt16 fy) {
+  // The eight bytes of a row pair in 16-bit lanes: (d x f x 2) >> 16 is the high half of the signed product
+  // of 2d (|2d| <= 510) and f (< 32768). Each step stays between its two bytes, so packing cannot clamp.
+  const __m128i zero = _mm_setzero_si128();
+  u = _mm_unpacklo_epi8(u, zero);
+  l = _mm_unpacklo_epi8(l, zero);
+  const __m128i down = _mm_mulhi_epi16(_mm_slli_epi16(_mm_sub_epi16(l, u), 1), _mm_set1_epi16(static_cast<short>(fy)));
+  const __m128i column = _mm_add_epi16(u, down);  // left in lanes 0-3, right in lanes 4-7
+  const __m128i right = _mm_unpackhi_epi64(column, column);
+  const __m128i across =
+      _mm_mulhi_epi16(_mm_slli_epi16(_mm_sub_epi16(right, column), 1), _mm_set1_epi16(static_cast<short>(fx)));
+  const __m128i v = _mm_add_epi16(column, across);
+  return static_cast<UInt32>(_mm_cvtsi128_si32(_mm_packus_epi16(v, v)));
+}
+
+// Two pixels loaded word by word. Callers build their blocks with single-word stores, and a load of both
+// words at once could not take them from the stores still in flight: it would wait until they were written.
+inline __m128i load_words(const UInt32* p) {
+  return _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(p[0])), _mm_cvtsi32_si128(static_cast<int>(p[1])));
+}
+#endif
+
+// The bilinear blend of the block whose top-left pixel is at `top` in a tile's memory (the lower pair one
+// tile row further), by 15-bit fractions.
+inline UInt32 interpolate_in_tile(const UInt32* top, UInt16 fx, UInt16 fy) {
+#if defined(__SSE2__)
+  return interpolate_pairs(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(top)),
+                           _mm_loadl_epi64(reinterpret_cast<const __m128i*>(top + kTileSize)), fx, fy);
+#else
+  return interpolate_bytes(top, top + kTileSize, fx, fy);
+#endif
+}
+
 }  // namespace
 
 UInt32 interpolate_neighborhood(const UInt32* upper, const UInt32* lower, UInt16 fx, UInt16 fy) {
 #if defined(__SSE2__)
-  if (fx < 0x8000 && fy < 0x8000) {
-    // The eight bytes of a row pair in 16-bit lanes: (d x f x 2) >> 16 is the high half of the signed product
-    // of 2d (|2d| <= 510) and f (< 32768). Each step stays between its two bytes, so packing cannot clamp.
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i u = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(upper)), zero);
-    const __m128i l = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(lower)), zero);
-    const __m128i down = _mm_mulhi_epi16(_mm_slli_epi16(_mm_sub_epi16(l, u), 1), _mm_set1_epi16(static_cast<short>(fy)));
-    const __m128i column = _mm_add_epi16(u, down);  // left in lanes 0-3, right in lanes 4-7
-    const __m128i right = _mm_unpackhi_epi64(column, column);
-    const __m128i across =
-        _mm_mulhi_epi16(_mm_slli_epi16(_mm_sub_epi16(right, column), 1), _mm_set1_epi16(static_cast<short>(fx)));
-    const __m128i v = _mm_add_epi16(column, across);
-    return static_cast<UInt32>(_mm_cvtsi128_si32(_mm_packus_epi16(v, v)));
-  }
+  if (fx < 0x8000 && fy < 0x8000) return interpolate_pairs(load_words(upper), load_words(lower), fx, fy);
 #endif
   return interpolate_bytes(upper, lower, fx, fy);
 }
+
+CompositedSampler::CompositedSampler(canvas* c) : canvas_(c) {
+  if (c == nullptr || !emptyqueue(&c->children) || !c->image.valid() || tiles(c)) return;
+  db_ = c->image;
+  // As wrap_or_clamp clamps a block's top-left position, its extent 0x10001 past it.
+  last_x_ = std::max(0, (SInt32{c->width} << 16) - 0x10001);
+  last_y_ = std::max(0, (SInt32{c->height} << 16) - 0x10001);
+  tile_columns_ = db_->GetXTiles();
+  grid_width_ = tile_columns_ * kTileSize;
+  grid_height_ = db_->GetYTiles() * kTileSize;
+}
+
+UInt32 CompositedSampler::operator()(SInt32 x, SInt32 y) const {
+  const SInt32 point[1][2] = {{x, y}};
+  UInt32 out = 0;
+  (*this)(point, 1, &out);
+  return out;
+}
+
+void CompositedSampler::operator()(const SInt32 (*points)[2], int count, UInt32* out) const {
+  for (; count > kMaxBatch; count -= kMaxBatch, points += kMaxBatch, out += kMaxBatch) (*this)(points, kMaxBatch, out);
+  // Each block's top-left pixel, fractions and tile, when the block lies inside one tile in memory.
+  const UInt32* tops[kMaxBatch];
+  ITile* held[kMaxBatch];
+  UInt16 fx[kMaxBatch], fy[kMaxBatch];
+  bool direct = db_ != nullptr;
+  for (int i = 0; direct && i < count; ++i) {
+    // As pb_get_tmap_neighborhood: the block's top-left pixel at p - 0.5, clamped so the block stays inside.
+    const SInt32 x = std::clamp(points[i][0] - 0x8000, 0, last_x_);
+    const SInt32 y = std::clamp(points[i][1] - 0x8000, 0, last_y_);
+    const int ix = x >> 16, iy = y >> 16;
+    fx[i] = static_cast<UInt16>((x & 0xFFFF) / 2);
+    fy[i] = static_cast<UInt16>((y & 0xFFFF) / 2);
+    direct = ix % kTileSize != kTileSize - 1 && iy % kTileSize != kTileSize - 1 && ix + 2 <= grid_width_ &&
+             iy + 2 <= grid_height_;
+    if (!direct) break;
+    held[i] = db_->GetTileControl((iy / kTileSize) * tile_columns_ + ix / kTileSize)->GetTile();
+    direct = held[i] != nullptr;
+    if (direct) tops[i] = held[i]->GetData() + (iy % kTileSize) * kTileSize + ix % kTileSize;
+  }
+  if (!direct) {
+    // The reader takes the reads in order; one may load a tile and push another out of memory, so none
+    // keeps a tile looked up here.
+    for (int i = 0; i < count; ++i) out[i] = pb_get_tmap_composited(canvas_, points[i][0], points[i][1]);
+    return;
+  }
+  for (int i = 0; i < count; ++i) {
+    held[i]->UpdateLRUTime();  // as the reader's tile lookup marks it
+    out[i] = interpolate_in_tile(tops[i], fx[i], fy[i]) & ~kPixelMaskByte;
+  }
+}
+
 
 UInt32 pb_get_tmap_composited(canvas* c, SInt32 x, SInt32 y) {
   UInt32 upper[2] = {0, 0};

@@ -12,6 +12,7 @@
 
 class picture;
 class canvas;
+class IPictureDatabase;
 class cruiser;
 class layer;
 class picture_database;
@@ -69,6 +70,29 @@ void pb_get_tmap_composited_neighborhood(canvas* c, SInt32 x, SInt32 y, UInt32* 
 UInt32 pb_get_tmap_composited(canvas* c, SInt32 x, SInt32 y);
 // Bilinear interpolation of a 2-by-2 block by 15-bit fractions, each byte separately.
 UInt32 interpolate_neighborhood(const UInt32* upper, const UInt32* lower, UInt16 fx, UInt16 fy);
+
+// pb_get_tmap_composited of one canvas at many positions, with what stays the same between reads settled
+// once: a canvas with no layers that does not tile is read straight from the tile holding each 2-by-2 block,
+// and a block across a tile seam, at the grid's edge or in a tile not in memory goes through the reader.
+// Valid while the canvas keeps its layers, tiling and size.
+class CompositedSampler {
+ public:
+  static constexpr int kMaxBatch = 8;
+
+  explicit CompositedSampler(canvas* c);
+  // pb_get_tmap_composited(c, x, y).
+  UInt32 operator()(SInt32 x, SInt32 y) const;
+  // The reads at `count` positions (x, y) into out, in order, kMaxBatch at a time: the tiles of a batch's
+  // blocks are all looked up before any is read, so the reads wait for memory together. When one block
+  // cannot be read straight, the reader takes the whole batch.
+  void operator()(const SInt32 (*points)[2], int count, UInt32* out) const;
+
+ private:
+  canvas* canvas_;
+  IPictureDatabase* db_ = nullptr;  // the image plane, when it is read straight from its tiles
+  SInt32 last_x_ = 0, last_y_ = 0;  // the last top-left positions (16.16) that keep a block inside the canvas
+  int grid_width_ = 0, grid_height_ = 0, tile_columns_ = 0;
+};
 // The image pixel at (x, y) read bilinearly from the 2-by-2 block about it, each byte (the mask byte too)
 // interpolated: the picture's own pixels, no layers, no wet paint.
 UInt32 pb_get_tmap(picture* p, SInt32 x, SInt32 y);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <random>
 #include <vector>
 
@@ -307,6 +308,59 @@ TEST_F(PixelReaders, CompositedNeighbourhoodBlendsVisibleLayers) {
   f->attributes &= ~kCruiserHidden;
   f->opacity = 0;
   EXPECT_EQ(pb_get_tmap_composited(c, Centre(20), Centre(30)), Pattern(30, 20) & 0x00FFFFFF);
+  dispose_picture(c);
+}
+
+// The settled composited reader answers what pb_get_tmap_composited answers, read by read and in batches:
+// inside tiles, at tile seams, at the edges of the picture and of the tile grid and beyond them, in tiles
+// never written (not in memory), and on canvases it cannot read straight (with a layer, tiling).
+TEST_F(PixelReaders, CompositedSamplerReadsWhatTheCompositedReaderReads) {
+  // 500 x 300: three tile columns and two tile rows; the third tile column is never written.
+  canvas* c = MakeCanvas(300, 500, 0x00123456);
+  std::vector<UInt32> row(480);
+  for (int y = 0; y < 300; ++y) {
+    for (int x = 0; x < 480; ++x) row[x] = Pattern(y, x);
+    RIP_pb_put(c->image, static_cast<SInt16>(y), 0, 480, row.data());
+  }
+  const SInt32 xs[] = {-0x7FFF0000, -3 * kOne, 0, 0x4D00, Centre(5) + 0x7FFF, Centre(20) + 0x3000, Centre(238) + 0x6000, Centre(239),
+                       Centre(239) + 0x2000, Centre(240) - 1, Centre(241) + 0x9999, Centre(478) + 0xC000,
+                       Centre(479) + 0x1234, Centre(480) + 0x8000, Centre(499) - 0x100, Centre(499) + 0x100,
+                       503 * kOne, 0x7FFF0000};
+  const SInt32 ys[] = {-0x7FFF0000, -2 * kOne, 0x3333, Centre(7) + 0xB000, Centre(30) + 0x5000, Centre(238) + 0x9000, Centre(239),
+                       Centre(239) + 0xFFFF, Centre(240) + 0x100, Centre(298) + 0x4000, Centre(299), 252 * kOne,
+                       0x7FFF0000};
+  const auto expect_same = [&](const char* what) {
+    SCOPED_TRACE(what);
+    const CompositedSampler sample(c);
+    for (SInt32 y : ys) {
+      SInt32 points[std::size(xs)][2];
+      for (size_t i = 0; i < std::size(xs); ++i) {
+        points[i][0] = xs[i];
+        points[i][1] = y;
+        EXPECT_EQ(sample(xs[i], y), pb_get_tmap_composited(c, xs[i], y)) << xs[i] << ", " << y;
+      }
+      // A batch longer than kMaxBatch, and batches of every length from one.
+      for (size_t n = 1; n <= std::size(xs); ++n) {
+        UInt32 out[std::size(xs)];
+        sample(points + (std::size(xs) - n), static_cast<int>(n), out);
+        for (size_t i = 0; i < n; ++i) {
+          const size_t k = std::size(xs) - n + i;
+          EXPECT_EQ(out[i], pb_get_tmap_composited(c, xs[k], y)) << n << ": " << xs[k] << ", " << y;
+        }
+      }
+    }
+  };
+  expect_same("plain");
+  Tile(c, 2, 30);
+  expect_same("tiled");
+  c->wraps = 0;
+  layer* f = create_floater(c, 10, 10, 50, 50, false, false, 0xFF000000, false, false, false);
+  ASSERT_NE(f, nullptr);
+  for (int y = 30; y < 33; ++y)  // red over canvas columns 19 to 22 of rows 30 to 32
+    for (int x = 19; x < 23; ++x)
+      save_pixel_layer(f, kPlaneImage, static_cast<SInt16>(x - f->offset_h), static_cast<SInt16>(y - f->offset_v),
+                       0x00FF0000);
+  expect_same("with a layer");
   dispose_picture(c);
 }
 
