@@ -239,7 +239,9 @@ bool CSmartStrokes::LowPass(Rect* rect, float radius_arg) {
 
   int pixels = 0;
   for (const KernelRow& k : kernel) pixels += k.count;
-  std::vector<UInt32> sums(static_cast<size_t>(ring_rows));
+  const UInt32 half = static_cast<UInt32>(pixels / 2);
+  // Kernel row j's leftmost counted pixel at output column 0, in its ring row.
+  std::vector<const UInt32*> first(static_cast<size_t>(ring_rows));
 
   for (int run = 0; run < 4; ++run) {
     for (int j = 0; j < ring_rows; ++j)
@@ -252,29 +254,29 @@ bool CSmartStrokes::LowPass(Rect* rect, float radius_arg) {
         wk_done();
         return false;
       }
-      // Ring row of kernel row j, and the running sum of its counted pixels at output column 0.
+      // The disc's total at output column 0; each step right then drops every kernel row's leftmost pixel and
+      // takes the one after its rightmost (the sums are exact: at most 255 times the disc's pixel count).
+      UInt32 total = 0;
       for (int j = 0; j < ring_rows; ++j) {
-        const UInt32* src = ring[static_cast<size_t>((oldest + j) % ring_rows)].get() + r + kernel[static_cast<size_t>(j)].start;
-        UInt32 sum = 0;
-        for (int i = 0; i < kernel[static_cast<size_t>(j)].count; ++i) sum += src[i] >> 24;
-        sums[static_cast<size_t>(j)] = sum;
+        const int ring_row = oldest + j < ring_rows ? oldest + j : oldest + j - ring_rows;
+        const KernelRow& k = kernel[static_cast<size_t>(j)];
+        const UInt32* src = ring[static_cast<size_t>(ring_row)].get() + r + k.start;
+        first[static_cast<size_t>(j)] = src;
+        for (int i = 0; i < k.count; ++i) total += src[i] >> 24;
       }
-      const UInt32* middle = ring[static_cast<size_t>((oldest + r) % ring_rows)].get() + r;
-      for (int x = 0; x < w; ++x) {
-        if (stop_requested()) {
-          wk_done();
-          return false;
-        }
-        UInt32 total = 0;
-        for (UInt32 s : sums) total += s;
-        const UInt32 average = (total + static_cast<UInt32>(pixels / 2)) / static_cast<UInt32>(pixels);
+      const UInt32* middle = ring[static_cast<size_t>(oldest + r < ring_rows ? oldest + r : oldest + r - ring_rows)].get() + r;
+      for (int x = 0;; ++x) {
+        const UInt32 average = (total + half) / static_cast<UInt32>(pixels);
         output[static_cast<size_t>(x)] = (average << 24) | (middle[x] & 0xFFFFFF);
         if (x + 1 == w) break;
         for (int j = 0; j < ring_rows; ++j) {
-          const KernelRow& k = kernel[static_cast<size_t>(j)];
-          const UInt32* src = ring[static_cast<size_t>((oldest + j) % ring_rows)].get() + r + k.start + x;
-          sums[static_cast<size_t>(j)] = sums[static_cast<size_t>(j)] - (src[0] >> 24) + (src[k.count] >> 24);
+          const UInt32* src = first[static_cast<size_t>(j)] + x;
+          total = total - (src[0] >> 24) + (src[kernel[static_cast<size_t>(j)].count] >> 24);
         }
+      }
+      if (stop_requested()) {
+        wk_done();
+        return false;
       }
       RIP_pb_put(luminance, static_cast<SInt16>(y), static_cast<SInt16>(left), static_cast<SInt16>(w), output.get());
       xpb_get(static_cast<SInt16>(y + r + 1), static_cast<SInt16>(left - r), static_cast<SInt16>(span),
