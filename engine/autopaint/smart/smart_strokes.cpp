@@ -331,12 +331,17 @@ SInt16 CSmartStrokes::GradientLevel(double share, SInt16 distance) const {
 
 namespace {
 
+// Whether the differences dv (above) and dh (right) make a usable gradient.
+bool usable_gradient(int dv, int dh, SInt16 threshold) {
+  if (std::abs(dv) + std::abs(dh) < threshold) return false;
+  return dv != 0 || dh != 0;
+}
+
 // The answer of LoadGradient for the differences dv (above) and dh (right).
 bool report_gradient(int dv, int dh, SInt16 threshold, double* across, double* down) {
   *across = static_cast<double>(-dh);  // an int negation: a flat area gives +0, so strokes run down
   *down = static_cast<double>(dv);
-  if (std::abs(dv) + std::abs(dh) < threshold) return false;
-  return dv != 0 || dh != 0;
+  return usable_gradient(dv, dh, threshold);
 }
 
 }  // namespace
@@ -504,24 +509,30 @@ int CSmartStrokes::DoStrokes(const SmartPassParams& params, double& progress, bo
         const double u = last.x / 65536.0 / width;
         const double v = last.y / 65536.0 / height;
         // From the luminance plane the point's column, row and luminance are taken once for the whole
-        // search, as LoadGradient takes them at each distance.
+        // search, as LoadGradient takes them at each distance; the last distance searched gives the answer.
         const bool planar = !luminance_plane.empty() && width >= 1 && height >= 1;
         const int c = planar ? std::clamp(static_cast<int>(width * u), 0, width - 1) : 0;
         const int y = planar ? std::clamp(static_cast<int>(height * v), 0, height - 1) : 0;
         const UInt8* row = planar ? luminance_plane.data() + static_cast<size_t>(y) * static_cast<size_t>(width) : nullptr;
         const int l0 = planar ? row[c] : 0;
+        int dv = 0;
+        int dh = 0;
+        bool searched = false;
         for (int k = 2; k <= kmax; ++k) {
           if (params.give_up && k > kcap) {
             play = false;
             break;
           }
           if (planar) {
-            const int above = luminance_plane[static_cast<size_t>(std::max(y - k, 0)) * static_cast<size_t>(width) + c];
-            if (report_gradient(above - l0, row[std::min(c + k, width - 1)] - l0, params.threshold, &across, &down)) break;
+            dv = luminance_plane[static_cast<size_t>(std::max(y - k, 0)) * static_cast<size_t>(width) + c] - l0;
+            dh = row[std::min(c + k, width - 1)] - l0;
+            searched = true;
+            if (usable_gradient(dv, dh, params.threshold)) break;
           } else if (LoadGradient(u, v, &across, &down, static_cast<SInt16>(k), params.threshold)) {
             break;
           }
         }
+        if (searched) report_gradient(dv, dh, params.threshold, &across, &down);
         if (across != 0.0 || down != 0.0) heading = std::atan2(down, across) + kPi / 2.0;
         const double theta = heading + (urand() - 0.5) * kPi * 0.1;
         double dx = sense * std::cos(theta);
