@@ -533,6 +533,18 @@ int CSmartStrokes::DoStrokes(const SmartPassParams& params, double& progress, bo
           }
         }
         if (searched) report_gradient(dv, dh, params.threshold, &across, &down);
+        if (!play && planar) {
+          // The stroke gave up and will not be played: its remaining points are not traced, but each still
+          // takes its random draw, so that the strokes after it stay the same.
+          for (;;) {
+            urand();
+            if (point_count >= kSmartStrokePoints) break;
+            ++point_count;
+            if (!(point_count < length)) break;
+            if (stop_requested()) return count;
+          }
+          break;
+        }
         if (across != 0.0 || down != 0.0) heading = std::atan2(down, across) + kPi / 2.0;
         const double theta = heading + (urand() - 0.5) * kPi * 0.1;
         double dx = sense * std::cos(theta);
