@@ -1,6 +1,7 @@
 #include "engine/autopaint/smart/smart_strokes.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -454,6 +455,11 @@ int CSmartStrokes::DoStrokes(const SmartPassParams& params, double& progress, bo
   AutoPainting* painting = AutoPainting::instance();
   stopped = false;
   gnLoops = loops;
+  // The last gradient whose heading was worked out (bit patterns; no gradient is the zero pair, so the
+  // first one met is always worked out) and that heading.
+  UInt64 met_across = 0;
+  UInt64 met_down = 0;
+  double met_heading = 0.0;
   for (int l = 0; l < loops;) {
     if (stop_requested() || stopped) return count;
     gnLoop = l;
@@ -545,7 +551,16 @@ int CSmartStrokes::DoStrokes(const SmartPassParams& params, double& progress, bo
           }
           break;
         }
-        if (across != 0.0 || down != 0.0) heading = std::atan2(down, across) + kPi / 2.0;
+        if (across != 0.0 || down != 0.0) {
+          // Consecutive points often meet the same differences: their heading is reused (bit for bit the
+          // same gradient, so the same heading).
+          if (std::bit_cast<UInt64>(across) != met_across || std::bit_cast<UInt64>(down) != met_down) {
+            met_across = std::bit_cast<UInt64>(across);
+            met_down = std::bit_cast<UInt64>(down);
+            met_heading = std::atan2(down, across) + kPi / 2.0;
+          }
+          heading = met_heading;
+        }
         const double theta = heading + (urand() - 0.5) * kPi * 0.1;
         double dx = sense * std::cos(theta);
         double dy = sense * std::sin(theta);
