@@ -1,6 +1,7 @@
 #include "engine/autopaint/smart/smart_strokes.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -239,7 +240,9 @@ bool CSmartStrokes::LowPass(Rect* rect, float radius_arg) {
 
   int pixels = 0;
   for (const KernelRow& k : kernel) pixels += k.count;
-  std::vector<UInt32> sums(static_cast<size_t>(ring_rows));
+  const UInt32 half = static_cast<UInt32>(pixels / 2);
+  // Kernel row j's leftmost counted pixel at output column 0, in its ring row.
+  std::vector<const UInt32*> first(static_cast<size_t>(ring_rows));
 
   for (int run = 0; run < 4; ++run) {
     for (int j = 0; j < ring_rows; ++j)
@@ -252,29 +255,29 @@ bool CSmartStrokes::LowPass(Rect* rect, float radius_arg) {
         wk_done();
         return false;
       }
-      // Ring row of kernel row j, and the running sum of its counted pixels at output column 0.
+      // The disc's total at output column 0; each step right then drops every kernel row's leftmost pixel and
+      // takes the one after its rightmost (the sums are exact: at most 255 times the disc's pixel count).
+      UInt32 total = 0;
       for (int j = 0; j < ring_rows; ++j) {
-        const UInt32* src = ring[static_cast<size_t>((oldest + j) % ring_rows)].get() + r + kernel[static_cast<size_t>(j)].start;
-        UInt32 sum = 0;
-        for (int i = 0; i < kernel[static_cast<size_t>(j)].count; ++i) sum += src[i] >> 24;
-        sums[static_cast<size_t>(j)] = sum;
+        const int ring_row = oldest + j < ring_rows ? oldest + j : oldest + j - ring_rows;
+        const KernelRow& k = kernel[static_cast<size_t>(j)];
+        const UInt32* src = ring[static_cast<size_t>(ring_row)].get() + r + k.start;
+        first[static_cast<size_t>(j)] = src;
+        for (int i = 0; i < k.count; ++i) total += src[i] >> 24;
       }
-      const UInt32* middle = ring[static_cast<size_t>((oldest + r) % ring_rows)].get() + r;
-      for (int x = 0; x < w; ++x) {
-        if (stop_requested()) {
-          wk_done();
-          return false;
-        }
-        UInt32 total = 0;
-        for (UInt32 s : sums) total += s;
-        const UInt32 average = (total + static_cast<UInt32>(pixels / 2)) / static_cast<UInt32>(pixels);
+      const UInt32* middle = ring[static_cast<size_t>(oldest + r < ring_rows ? oldest + r : oldest + r - ring_rows)].get() + r;
+      for (int x = 0;; ++x) {
+        const UInt32 average = (total + half) / static_cast<UInt32>(pixels);
         output[static_cast<size_t>(x)] = (average << 24) | (middle[x] & 0xFFFFFF);
         if (x + 1 == w) break;
         for (int j = 0; j < ring_rows; ++j) {
-          const KernelRow& k = kernel[static_cast<size_t>(j)];
-          const UInt32* src = ring[static_cast<size_t>((oldest + j) % ring_rows)].get() + r + k.start + x;
-          sums[static_cast<size_t>(j)] = sums[static_cast<size_t>(j)] - (src[0] >> 24) + (src[k.count] >> 24);
+          const UInt32* src = first[static_cast<size_t>(j)] + x;
+          total = total - (src[0] >> 24) + (src[kernel[static_cast<size_t>(j)].count] >> 24);
         }
+      }
+      if (stop_requested()) {
+        wk_done();
+        return false;
       }
       RIP_pb_put(luminance, static_cast<SInt16>(y), static_cast<SInt16>(left), static_cast<SInt16>(w), output.get());
       xpb_get(static_cast<SInt16>(y + r + 1), static_cast<SInt16>(left - r), static_cast<SInt16>(span),
@@ -329,12 +332,17 @@ SInt16 CSmartStrokes::GradientLevel(double share, SInt16 distance) const {
 
 namespace {
 
+// Whether the differences dv (above) and dh (right) make a usable gradient.
+bool usable_gradient(int dv, int dh, SInt16 threshold) {
+  if (std::abs(dv) + std::abs(dh) < threshold) return false;
+  return dv != 0 || dh != 0;
+}
+
 // The answer of LoadGradient for the differences dv (above) and dh (right).
 bool report_gradient(int dv, int dh, SInt16 threshold, double* across, double* down) {
   *across = static_cast<double>(-dh);  // an int negation: a flat area gives +0, so strokes run down
   *down = static_cast<double>(dv);
-  if (std::abs(dv) + std::abs(dh) < threshold) return false;
-  return dv != 0 || dh != 0;
+  return usable_gradient(dv, dh, threshold);
 }
 
 }  // namespace
@@ -447,6 +455,11 @@ int CSmartStrokes::DoStrokes(const SmartPassParams& params, double& progress, bo
   AutoPainting* painting = AutoPainting::instance();
   stopped = false;
   gnLoops = loops;
+  // The last gradient whose heading was worked out (bit patterns; no gradient is the zero pair, so the
+  // first one met is always worked out) and that heading.
+  UInt64 met_across = 0;
+  UInt64 met_down = 0;
+  double met_heading = 0.0;
   for (int l = 0; l < loops;) {
     if (stop_requested() || stopped) return count;
     gnLoop = l;
@@ -502,25 +515,52 @@ int CSmartStrokes::DoStrokes(const SmartPassParams& params, double& progress, bo
         const double u = last.x / 65536.0 / width;
         const double v = last.y / 65536.0 / height;
         // From the luminance plane the point's column, row and luminance are taken once for the whole
-        // search, as LoadGradient takes them at each distance.
+        // search, as LoadGradient takes them at each distance; the last distance searched gives the answer.
         const bool planar = !luminance_plane.empty() && width >= 1 && height >= 1;
         const int c = planar ? std::clamp(static_cast<int>(width * u), 0, width - 1) : 0;
         const int y = planar ? std::clamp(static_cast<int>(height * v), 0, height - 1) : 0;
         const UInt8* row = planar ? luminance_plane.data() + static_cast<size_t>(y) * static_cast<size_t>(width) : nullptr;
         const int l0 = planar ? row[c] : 0;
+        int dv = 0;
+        int dh = 0;
+        bool searched = false;
         for (int k = 2; k <= kmax; ++k) {
           if (params.give_up && k > kcap) {
             play = false;
             break;
           }
           if (planar) {
-            const int above = luminance_plane[static_cast<size_t>(std::max(y - k, 0)) * static_cast<size_t>(width) + c];
-            if (report_gradient(above - l0, row[std::min(c + k, width - 1)] - l0, params.threshold, &across, &down)) break;
+            dv = luminance_plane[static_cast<size_t>(std::max(y - k, 0)) * static_cast<size_t>(width) + c] - l0;
+            dh = row[std::min(c + k, width - 1)] - l0;
+            searched = true;
+            if (usable_gradient(dv, dh, params.threshold)) break;
           } else if (LoadGradient(u, v, &across, &down, static_cast<SInt16>(k), params.threshold)) {
             break;
           }
         }
-        if (across != 0.0 || down != 0.0) heading = std::atan2(down, across) + kPi / 2.0;
+        if (searched) report_gradient(dv, dh, params.threshold, &across, &down);
+        if (!play && planar) {
+          // The stroke gave up and will not be played: its remaining points are not traced, but each still
+          // takes its random draw, so that the strokes after it stay the same.
+          for (;;) {
+            urand();
+            if (point_count >= kSmartStrokePoints) break;
+            ++point_count;
+            if (!(point_count < length)) break;
+            if (stop_requested()) return count;
+          }
+          break;
+        }
+        if (across != 0.0 || down != 0.0) {
+          // Consecutive points often meet the same differences: their heading is reused (bit for bit the
+          // same gradient, so the same heading).
+          if (std::bit_cast<UInt64>(across) != met_across || std::bit_cast<UInt64>(down) != met_down) {
+            met_across = std::bit_cast<UInt64>(across);
+            met_down = std::bit_cast<UInt64>(down);
+            met_heading = std::atan2(down, across) + kPi / 2.0;
+          }
+          heading = met_heading;
+        }
         const double theta = heading + (urand() - 0.5) * kPi * 0.1;
         double dx = sense * std::cos(theta);
         double dy = sense * std::sin(theta);

@@ -570,6 +570,61 @@ TEST_F(SmartStrokePlay, AGivenUpStrokeStillDrawsItsRandomNumbers) {
   EXPECT_EQ(urand(), after_dropping);
 }
 
+TEST_F(SmartStrokePlay, TheLuminancePlaneTracesAndGivesUpAsTheTilesDo) {
+  // Bands 23 columns wide with steps of 90 between them and a step of 40 every 17 rows: near an edge a search
+  // finds it, far from one it gives up. Traced from the luminance plane (which stops tracing a stroke once
+  // it gives up and only draws its random numbers) and from the tiles (which trace every point), a pass plays
+  // the same strokes and leaves the uniform generator at the same place.
+  smart.width = c->width;
+  smart.height = c->height;
+  ASSERT_TRUE(picture_database::new_database(smart.luminance, nullptr, c->width, c->height, 0xFF000000,
+                                             tile_data_pixels, false, 0.0, 0.0));
+  std::vector<UInt32> row(static_cast<size_t>(c->width));
+  for (int y = 0; y < c->height; ++y) {
+    for (int x = 0; x < c->width; ++x)
+      row[static_cast<size_t>(x)] = static_cast<UInt32>(((x / 23) % 2) * 90 + ((y / 17) % 2) * 40) << 24;
+    RIP_pb_put(smart.luminance, static_cast<SInt16>(y), 0, c->width, row.data());
+  }
+  const struct {
+    double search_fraction;
+    bool give_up;
+    SInt16 threshold;
+  } cases[] = {{0.05, true, 30}, {0.2, true, 30}, {0.2, true, 60}, {0.5, true, 80}, {1.0, true, 30}, {0.2, false, 30}};
+  int mixed = 0;  // passes that played some strokes and gave up others (the first gives every stroke up at once)
+  for (const auto& k : cases) {
+    SCOPED_TRACE(testing::Message() << "search fraction " << k.search_fraction << ", threshold " << k.threshold);
+    SmartPassParams params = Pass(2, 3.0, 4, k.search_fraction, k.give_up);
+    params.threshold = k.threshold;
+    params.playback_fraction = 0.0;
+    double progress = 0;
+    bool stopped = false;
+    std::vector<StrokeRecorder::Stroke> played[2];
+    double next[2] = {0, 0};
+    int counts[2] = {0, 0};
+    for (int from_plane = 0; from_plane < 2; ++from_plane) {
+      if (from_plane == 1) smart.CopyLuminancePlane();
+      StrokeRecorder::strokes.clear();
+      seed_eng_rnd(977);
+      counts[from_plane] = smart.DoStrokes(params, progress, stopped);
+      next[from_plane] = urand();
+      played[from_plane] = StrokeRecorder::strokes;
+      smart.luminance_plane.clear();
+    }
+    EXPECT_EQ(counts[1], counts[0]);
+    EXPECT_EQ(next[1], next[0]);
+    if (counts[0] > 0 && counts[0] < 2 * 1000) ++mixed;
+    ASSERT_EQ(played[1].size(), played[0].size());
+    for (size_t i = 0; i < played[0].size(); ++i) {
+      ASSERT_EQ(played[1][i].points.size(), played[0][i].points.size()) << "stroke " << i;
+      for (size_t j = 0; j < played[0][i].points.size(); ++j) {
+        ASSERT_EQ(played[1][i].points[j].x, played[0][i].points[j].x) << "stroke " << i << " point " << j;
+        ASSERT_EQ(played[1][i].points[j].y, played[0][i].points[j].y) << "stroke " << i << " point " << j;
+      }
+    }
+  }
+  EXPECT_GE(mixed, 3);
+}
+
 TEST_F(SmartStrokePlay, SeedJitterShiftsEveryLoopAndWrapsAroundThePicture) {
   FlatLuminance();
   const SmartPassParams params = Pass(3, 2.0, 5, 1.0);
