@@ -96,6 +96,37 @@ void CBilinearWarpRenderer::SetLowLevelContext(CMask8* buffer) {
 
 void CBilinearWarpRenderer::ClipLowLevelContext(const CRect& clip) { clip_.Intersect(clip); }
 
+inline bool CBilinearWarpRenderer::AreaWellInBoundTile(const CRect& r) const {
+  const BoundTile& b = bound_;
+  return b.tile != nullptr && r.left > b.x_lo && r.right < b.x_hi && r.top > b.y_lo && r.bottom < b.y_hi;
+}
+
+inline bool CBilinearWarpRenderer::PatchDrawsNothing(const TBilinearPatch& dst, CRect& out) const {
+  if (target_ == nullptr || target_->wraps != 0) return false;
+  const float width = static_cast<float>(target_->width), height = static_cast<float>(target_->height);
+  CBounds2D bounds;
+  bounds.Nullify();
+  for (const CPoint2D& p : dst.corner) {
+    if (!(p.x > 0.0f && p.x < width && p.y > 0.0f && p.y < height)) return false;
+    bounds.AddPoint(p.x, p.y);
+  }
+  // Every triangle's y range lies within the patch's: no whole row in the patch's, none in a triangle's.
+  if (trueceiling(bounds.min_y) != trueceiling(bounds.max_y)) {
+    if (bound_.tile == nullptr) return false;
+    // Each triangle would be drawn in the bound tile, where its x range (tile coordinates) lies within the
+    // patch's: the patch's failing HoldsAColumn's test fails every triangle's.
+    const float left = static_cast<float>(bound_.left);
+    if (RangeHoldsAColumn(bounds.min_x - left, bounds.max_x - left)) return false;
+    CRect r;
+    bounds.ConvertToRect(r);
+    if (!AreaWellInBoundTile(r)) return false;
+    out = r;
+    return true;
+  }
+  bounds.ConvertToRect(out);
+  return true;
+}
+
 void CBilinearWarpRenderer::Render(const CPoint2D dst[4], const CPoint2D src[4], CRect& out, bool depth) {
   TBilinearWarp warp{make_patch(dst), make_patch(src)};
   depth_ = 0;
@@ -107,6 +138,10 @@ void CBilinearWarpRenderer::Render(const CPoint2D dst[4], const CPoint2D src[4],
 
 void CBilinearWarpRenderer::OutputWarp(const TBilinearWarp* warp, CRect& out, bool depth) {
   ++depth_;
+  if (PatchDrawsNothing(warp->dst, out)) {
+    --depth_;
+    return;
+  }
   // A non-number error also splits (the comparison is unordered); the depth limit ends it.
   const bool flat = warp->dst.error < tolerance_ && warp->src.error < tolerance_;
   if (depth_ <= kMaxDepth && !flat) {
@@ -258,16 +293,8 @@ void CBilinearWarpRenderer::DrawInBoundTile(const TBilinearTriangle& triangle, b
 }
 
 bool CBilinearWarpRenderer::HoldsAColumn(const TBilinearTriangle& triangle) {
-  // A drawn pixel x lies in [ceil(left x), ceil(right x)) of its row, and an edge's x of a row lies
-  // between the x of the edge's ends but for the rounding of the edge's division, a few thousandths of a
-  // pixel where a tile's coordinates are concerned: a triangle whose x range, widened by a margin above
-  // that, holds no whole number draws nothing.
-  constexpr float kMargin = 1.0f / 64.0f;
-  constexpr float kLimit = 4096.0f;  // coordinates whose rounding stays far below the margin
   const CPoint2D* d = triangle.dst;
-  const float min_x = std::min({d[0].x, d[1].x, d[2].x}), max_x = std::max({d[0].x, d[1].x, d[2].x});
-  if (!(min_x > -kLimit && max_x < kLimit)) return true;  // large or not a number: left to the rasteriser
-  return trueceiling(min_x - kMargin) < trueceiling(max_x + kMargin);
+  return RangeHoldsAColumn(std::min({d[0].x, d[1].x, d[2].x}), std::max({d[0].x, d[1].x, d[2].x}));
 }
 
 void CBilinearWarpRenderer::ReleaseBoundTile() {
