@@ -45,6 +45,12 @@ void split_patch(const TBilinearPatch& p, TBilinearPatch child[4]) {
   child[3] = {{centre, m12, q[2], m32}, error};
 }
 
+// trueceiling for a number inside the 16-bit range: the truncation toward zero, one up when below.
+inline SInt32 ceiling_inside(float x) {
+  const SInt32 t = static_cast<SInt32>(x);
+  return static_cast<float>(t) < x ? t + 1 : t;
+}
+
 SInt16 selector_for(bool depth) {
   if (depth) return 4;
   mask_entry* m = main_drawing_mask;
@@ -104,14 +110,17 @@ inline bool CBilinearWarpRenderer::AreaWellInBoundTile(const CRect& r) const {
 inline bool CBilinearWarpRenderer::PatchDrawsNothing(const TBilinearPatch& dst, CRect& out) const {
   if (target_ == nullptr || target_->wraps != 0) return false;
   const float width = static_cast<float>(target_->width), height = static_cast<float>(target_->height);
+  const CPoint2D* q = dst.corner;
+  bool inside = true;  // also false for a corner that is not a number
+  for (int i = 0; i < 4; ++i) inside &= (q[i].x > 0.0f) & (q[i].x < width) & (q[i].y > 0.0f) & (q[i].y < height);
+  if (!inside) return false;
   CBounds2D bounds;
-  bounds.Nullify();
-  for (const CPoint2D& p : dst.corner) {
-    if (!(p.x > 0.0f && p.x < width && p.y > 0.0f && p.y < height)) return false;
-    bounds.AddPoint(p.x, p.y);
-  }
+  bounds.min_x = std::min(std::min(q[0].x, q[1].x), std::min(q[2].x, q[3].x));
+  bounds.max_x = std::max(std::max(q[0].x, q[1].x), std::max(q[2].x, q[3].x));
+  bounds.min_y = std::min(std::min(q[0].y, q[1].y), std::min(q[2].y, q[3].y));
+  bounds.max_y = std::max(std::max(q[0].y, q[1].y), std::max(q[2].y, q[3].y));
   // Every triangle's y range lies within the patch's: no whole row in the patch's, none in a triangle's.
-  if (trueceiling(bounds.min_y) != trueceiling(bounds.max_y)) {
+  if (ceiling_inside(bounds.min_y) != ceiling_inside(bounds.max_y)) {
     if (bound_.tile == nullptr) return false;
     // Each triangle would be drawn in the bound tile, where its x range (tile coordinates) lies within the
     // patch's: the patch's failing HoldsAColumn's test fails every triangle's.
