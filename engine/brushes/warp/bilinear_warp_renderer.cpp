@@ -301,11 +301,6 @@ void CBilinearWarpRenderer::DrawInBoundTile(const TBilinearTriangle& triangle, b
   low_mask_ = nullptr;
 }
 
-bool CBilinearWarpRenderer::HoldsAColumn(const TBilinearTriangle& triangle) {
-  const CPoint2D* d = triangle.dst;
-  return RangeHoldsAColumn(std::min({d[0].x, d[1].x, d[2].x}), std::max({d[0].x, d[1].x, d[2].x}));
-}
-
 void CBilinearWarpRenderer::ReleaseBoundTile() {
   if (bound_.tile != nullptr && bound_.locked) bound_.tile->Unlock();
   bound_.tile = nullptr;

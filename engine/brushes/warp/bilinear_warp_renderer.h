@@ -16,6 +16,8 @@
 // CMask8), or, with the depth flag, the impasto depth tile.
 #pragma once
 
+#include <algorithm>
+
 #include "engine/brushes/warp/geometry_2d.h"
 #include "engine/foundation/toolbox/engine_rect.h"
 #include "engine/foundation/toolbox/pixel_bucket.h"
@@ -126,7 +128,10 @@ class CBilinearWarpRenderer {
   }
 
   // False only when the triangle (buffer coordinates) cannot hold a pixel: no whole x in its x range.
-  static bool HoldsAColumn(const TBilinearTriangle& triangle);
+  static bool HoldsAColumn(const TBilinearTriangle& triangle) {
+    const CPoint2D* d = triangle.dst;
+    return RangeHoldsAColumn(std::min({d[0].x, d[1].x, d[2].x}), std::max({d[0].x, d[1].x, d[2].x}));
+  }
   // The same test on an x range (buffer coordinates).
   static bool RangeHoldsAColumn(float min_x, float max_x) {
     // A drawn pixel x lies in [ceil(left x), ceil(right x)) of its row, and an edge's x of a row lies
