@@ -173,6 +173,31 @@ void write_stroke_pixel(const TMappedStrokeState& s, Pixel* pixel, float u, floa
 
 }  // namespace
 
+namespace {
+
+// sample() and the plain colour rule of write_stroke_pixel over a span, the stroke's values read once. A
+// segment of one colour mixes that colour in whatever u is (mix of a colour with itself is the colour):
+// BrushColourMixer then does NewBrushMixColour's arithmetic.
+template <SInt32 kProfile, bool kOneColour>
+void colour_span(const TMappedStrokeState& s, UInt32* pixel, SInt32 count, float u, float v, float du, float dv) {
+  const float w0 = s.start_half_width, w_step = s.end_half_width - s.start_half_width;
+  const float o0 = s.start_opacity, o_step = s.end_opacity - s.start_opacity;
+  const CPixel c0 = s.start_color, c1 = s.end_color;
+  const BrushColourMixer mixer(c0.Get());
+  for (SInt32 i = 0; i < count; ++i, u += du, v += dv) {
+    float c = v;
+    if (!(c >= 0.0f)) c = 0.0f;
+    if (c > 1.0f) c = 1.0f;
+    const float p = 1.0f - std::fabs(2.0f * c - 1.0f);
+    const float weight = profile_weight(kProfile, p, w0 + w_step * u);
+    const SInt32 opacity = DoubleToFixed(weight * (o0 + o_step * u));
+    if constexpr (kOneColour) pixel[i] = mixer.Mix(pixel[i], opacity);
+    else pixel[i] = NewBrushMixColour(mix(c0, c1, to_fixed(u)).Get(), pixel[i], opacity);
+  }
+}
+
+}  // namespace
+
 void CMappedStroke::WritePixel(void* stroke, UInt32* pixel, float u, float v, SInt16 x, SInt16 y, SInt16 offset_x,
                                SInt16 offset_y, picture* offset_picture, bool depth) {
   write_stroke_pixel(static_cast<CMappedStroke*>(stroke)->state_, pixel, u, v, x, y, offset_x, offset_y,
@@ -191,19 +216,23 @@ void CMappedStroke::WriteSpan(void* stroke, UInt32* pixel, SInt32 count, float u
       write_stroke_pixel(s, pixel + i, u, v, static_cast<SInt16>(x + i), y, offset_x, offset_y, offset_picture, depth);
     return;
   }
-  // sample() and the plain colour rule of write_stroke_pixel, the stroke's values read once.
-  const SInt32 profile = def.profile;
-  const float w0 = s.start_half_width, w_step = s.end_half_width - s.start_half_width;
-  const float o0 = s.start_opacity, o_step = s.end_opacity - s.start_opacity;
-  const CPixel c0 = s.start_color, c1 = s.end_color;
-  for (SInt32 i = 0; i < count; ++i, u += du, v += dv) {
-    float c = v;
-    if (!(c >= 0.0f)) c = 0.0f;
-    if (c > 1.0f) c = 1.0f;
-    const float p = 1.0f - std::fabs(2.0f * c - 1.0f);
-    const float weight = profile_weight(profile, p, w0 + w_step * u);
-    const SInt32 opacity = DoubleToFixed(weight * (o0 + o_step * u));
-    pixel[i] = NewBrushMixColour(mix(c0, c1, to_fixed(u)).Get(), pixel[i], opacity);
+  // One loop per profile, with or without a colour change along the segment.
+  const bool one_colour = s.start_color.Get() == s.end_color.Get();
+  switch (def.profile) {
+#define TINVOLO_COLOUR_SPAN(profile)                                                                       \
+  case profile:                                                                                           \
+    if (one_colour) colour_span<profile, true>(s, pixel, count, u, v, du, dv);                             \
+    else colour_span<profile, false>(s, pixel, count, u, v, du, dv);                                       \
+    return;
+    TINVOLO_COLOUR_SPAN(kProfileCusp)
+    TINVOLO_COLOUR_SPAN(kProfileCubic)
+    TINVOLO_COLOUR_SPAN(kProfileRounded)
+    TINVOLO_COLOUR_SPAN(kProfileWaterColor)
+    TINVOLO_COLOUR_SPAN(kProfileTrapezoid)
+#undef TINVOLO_COLOUR_SPAN
+    default:  // Linear and the rest
+      if (one_colour) colour_span<kProfileLinear, true>(s, pixel, count, u, v, du, dv);
+      else colour_span<kProfileLinear, false>(s, pixel, count, u, v, du, dv);
   }
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <map>
 #include <utility>
@@ -247,6 +248,94 @@ TEST_F(WarpTest, ATriangleWithoutAWholeXPositionIsLeftOutAndDrawsNothing) {
       CRect out;
       renderer.RenderTriangle(t.dst[0], t.dst[1], t.dst[2], t.src[0], t.src[1], t.src[2], out, false);
       EXPECT_TRUE(rec.writes.empty()) << k.x0;
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The split written out from its rule: the error of a patch is |(c2 - c3) + (c0 - c1)|, a split takes
+// the edges' midpoints and the centre and quarters the error, it goes on from depth 1 while either
+// error reaches the tolerance and the depth is at most 6; a leaf is drawn as the triangles (0, 1, 3) and
+// (3, 1, 2), each on its own, outside any render.
+struct ReferenceSplit {
+  CBilinearWarpRenderer& renderer;
+  float tolerance;
+  CRect out;
+
+  using Quad = std::array<CPoint2D, 4>;
+  static float Error(const Quad& q) { return ((q[2] - q[3]) + (q[0] - q[1])).Magnitude(); }
+  static CPoint2D Mid(CPoint2D a, CPoint2D b) { return {(a.x + b.x) * 0.5f, (a.y + b.y) * 0.5f}; }
+  static std::array<Quad, 4> Split(const Quad& q) {
+    const CPoint2D m01 = Mid(q[0], q[1]), m32 = Mid(q[3], q[2]), m03 = Mid(q[0], q[3]), m12 = Mid(q[1], q[2]);
+    const CPoint2D centre = Mid(m01, m32);
+    return {Quad{q[0], m01, centre, m03}, Quad{m01, q[1], m12, centre}, Quad{m03, centre, m32, q[3]},
+            Quad{centre, m12, q[2], m32}};
+  }
+  void Draw(const Quad& d, const Quad& s, float dst_error, float src_error, int depth) {
+    if (depth <= CBilinearWarpRenderer::kMaxDepth && !(dst_error < tolerance && src_error < tolerance)) {
+      const auto dc = Split(d), sc = Split(s);
+      for (int i = 0; i < 4; ++i) Draw(dc[i], sc[i], dst_error * 0.25f, src_error * 0.25f, depth + 1);
+      return;
+    }
+    CRect r;
+    renderer.RenderTriangle(d[0], d[1], d[3], s[0], s[1], s[3], r, false);
+    out.Add(r);
+    renderer.RenderTriangle(d[3], d[1], d[2], s[3], s[1], s[2], r, false);
+    out.Add(r);
+  }
+  void Render(const Quad& d, const Quad& s) {
+    out.Nullify();
+    Draw(d, s, Error(d), Error(s), 1);
+  }
+};
+
+// A render skips the parts of a quad that provably draw nothing (slivers between two rows, or between
+// two columns of the tile it draws in) and adds their bounds straight away: pixel for pixel, (u, v) for
+// (u, v) and in the rectangle it gives, it must equal drawing every triangle of the split on its own.
+TEST_F(WarpTest, ARenderEqualsDrawingEveryTriangleOfItsSplitOnItsOwn) {
+  using Quad = ReferenceSplit::Quad;
+  const Quad warped{CPoint2D{0, 0}, CPoint2D{1, 0}, CPoint2D{40, 1}, CPoint2D{0, 1}};  // split to depth 6
+  const float nan = std::nanf("");
+  struct Case {
+    const char* name;
+    Quad dst;
+  } cases[] = {
+      {"a sliver between two rows", {CPoint2D{20.5f, 30.2f}, {300.3f, 30.3f}, {300.1f, 30.8f}, {20.2f, 30.7f}}},
+      {"a sliver between two columns", {CPoint2D{50.2f, 10.5f}, {50.7f, 10.5f}, {50.8f, 200.5f}, {50.3f, 200.5f}}},
+      {"a sliver across the tile seams",
+       {CPoint2D{239.1f, 100.5f}, {239.8f, 100.5f}, {239.9f, 300.5f}, {239.2f, 300.5f}}},
+      {"a sliver along the seam row", {CPoint2D{100.5f, 239.2f}, {380.5f, 239.1f}, {380.5f, 239.9f}, {100.5f, 239.8f}}},
+      {"a sliver on the picture's top edge", {CPoint2D{10.5f, 0.1f}, {200.5f, 0.2f}, {200.5f, 0.9f}, {10.5f, 0.8f}}},
+      {"a sliver over the picture's top edge",
+       {CPoint2D{10.5f, -0.4f}, {200.5f, -0.3f}, {200.5f, 0.6f}, {10.5f, 0.5f}}},
+      {"a sliver over the right edge", {CPoint2D{479.2f, 20.5f}, {480.6f, 20.5f}, {480.7f, 90.5f}, {479.3f, 90.5f}}},
+      {"a small curved quad", {CPoint2D{100.0f, 100.0f}, {104.3f, 101.1f}, {103.6f, 104.2f}, {100.2f, 103.1f}}},
+      {"a wide quad across the seams",
+       {CPoint2D{200.25f, 200.5f}, {290.5f, 210.75f}, {280.125f, 290.5f}, {190.5f, 270.25f}}},
+      {"a point", {CPoint2D{100.5f, 100.5f}, {100.5f, 100.5f}, {100.5f, 100.5f}, {100.5f, 100.5f}}},
+      {"a corner that is not a number", {CPoint2D{60.2f, 60.2f}, {nan, 60.4f}, {60.8f, 60.8f}, {60.3f, 60.7f}}},
+  };
+  for (const Case& k : cases) {
+    rec.writes.clear();
+    CRect out;
+    renderer.Render(k.dst.data(), warped.data(), out, false);
+    Recorder each;
+    CBilinearWarpRenderer reference_renderer;
+    reference_renderer.SetContext(c, c, nullptr, 0.1f);
+    reference_renderer.SetPixelProc(&each, Recorder::Proc32, Recorder::Proc8);
+    ReferenceSplit reference{reference_renderer, 0.1f, {}};
+    reference.Render(k.dst, warped);
+    EXPECT_EQ(out, reference.out) << k.name;
+    ASSERT_EQ(rec.writes.size(), each.writes.size()) << k.name;
+    for (const auto& [at, w] : each.writes) {
+      const auto it = rec.writes.find(at);
+      ASSERT_NE(it, rec.writes.end()) << k.name << " " << at.first << "," << at.second;
+      EXPECT_EQ(it->second.count, w.count) << k.name;
+      EXPECT_EQ(it->second.u, w.u) << k.name;
+      EXPECT_EQ(it->second.v, w.v) << k.name;
     }
   }
 }

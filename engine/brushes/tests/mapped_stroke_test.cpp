@@ -358,24 +358,29 @@ TEST_F(MappedStrokeTest, ThePixelProcedureTakesItsColourFromTheBrushSource) {
 }
 
 // The span procedure paints a row exactly as the pixel procedure does pixel by pixel, (u, v) stepping in
-// float: colour and opacity changing along the segment, every profile, v running past both edges.
+// float: colour changing along the segment or not, opacity changing up to whole, every profile, v running
+// past both edges.
 TEST_F(MappedStrokeTest, TheSpanProcedurePaintsARowAsThePixelProcedureDoes) {
-  CRect changed;
-  stroke->RenderLine({10, 10}, {60, 30}, 2, 9, 0.3f, 1, Colour(0x1050F0), Colour(0xF0A020), changed, false);
   const BrushStateRec saved_state = *pBSR;
   pBSR->mask_mode = 1;
   pBSR->into_layer = 0;
-  for (SInt32 profile : {kProfileCusp, kProfileCubic, kProfileLinear, kProfileRounded, kProfileWaterColor,
-                         kProfileTrapezoid}) {
-    bdef.profile = profile;
-    std::vector<UInt32> by_span(300), by_pixel(300);
-    for (size_t i = 0; i < by_span.size(); ++i) by_span[i] = by_pixel[i] = 0x00FFFFFF - static_cast<UInt32>(i * 0x010305);
-    const float du = 1.0f / 290.0f, dv = 1.3f / 300.0f;
-    CMappedStroke::WriteSpan(stroke, by_span.data(), 300, 0.01f, -0.15f, du, dv, 5, 7, 0, 0, nullptr, false);
-    float u = 0.01f, v = -0.15f;
-    for (size_t i = 0; i < by_pixel.size(); ++i, u += du, v += dv)
-      CMappedStroke::WritePixel(stroke, &by_pixel[i], u, v, static_cast<SInt16>(5 + i), 7, 0, 0, nullptr, false);
-    EXPECT_EQ(by_span, by_pixel) << "profile " << profile;
+  for (UInt32 end_colour : {0xF0A020u, 0x1050F0u}) {
+    for (SInt32 profile : {kProfileCusp, kProfileCubic, kProfileLinear, kProfileRounded, kProfileWaterColor,
+                           kProfileTrapezoid}) {
+      CRect changed;
+      stroke->RenderLineEnd(changed, false);
+      stroke->RenderLine({10, 10}, {60, 30}, 2, 9, 0.3f, 1, Colour(0x1050F0), Colour(end_colour), changed, false);
+      bdef.profile = profile;
+      std::vector<UInt32> by_span(300), by_pixel(300);
+      for (size_t i = 0; i < by_span.size(); ++i)
+        by_span[i] = by_pixel[i] = 0x00FFFFFF - static_cast<UInt32>(i * 0x010305);
+      const float du = 1.0f / 290.0f, dv = 1.3f / 300.0f;
+      CMappedStroke::WriteSpan(stroke, by_span.data(), 300, 0.01f, -0.15f, du, dv, 5, 7, 0, 0, nullptr, false);
+      float u = 0.01f, v = -0.15f;
+      for (size_t i = 0; i < by_pixel.size(); ++i, u += du, v += dv)
+        CMappedStroke::WritePixel(stroke, &by_pixel[i], u, v, static_cast<SInt16>(5 + i), 7, 0, 0, nullptr, false);
+      EXPECT_EQ(by_span, by_pixel) << "profile " << profile << " to colour " << end_colour;
+    }
   }
   *pBSR = saved_state;
 }

@@ -45,6 +45,12 @@ void split_patch(const TBilinearPatch& p, TBilinearPatch child[4]) {
   child[3] = {{centre, m12, q[2], m32}, error};
 }
 
+// trueceiling for a number inside the 16-bit range: the truncation toward zero, one up when below.
+inline SInt32 ceiling_inside(float x) {
+  const SInt32 t = static_cast<SInt32>(x);
+  return static_cast<float>(t) < x ? t + 1 : t;
+}
+
 SInt16 selector_for(bool depth) {
   if (depth) return 4;
   mask_entry* m = main_drawing_mask;
@@ -96,6 +102,40 @@ void CBilinearWarpRenderer::SetLowLevelContext(CMask8* buffer) {
 
 void CBilinearWarpRenderer::ClipLowLevelContext(const CRect& clip) { clip_.Intersect(clip); }
 
+inline bool CBilinearWarpRenderer::AreaWellInBoundTile(const CRect& r) const {
+  const BoundTile& b = bound_;
+  return b.tile != nullptr && r.left > b.x_lo && r.right < b.x_hi && r.top > b.y_lo && r.bottom < b.y_hi;
+}
+
+inline bool CBilinearWarpRenderer::PatchDrawsNothing(const TBilinearPatch& dst, CRect& out) const {
+  if (target_ == nullptr || target_->wraps != 0) return false;
+  const float width = static_cast<float>(target_->width), height = static_cast<float>(target_->height);
+  const CPoint2D* q = dst.corner;
+  bool inside = true;  // also false for a corner that is not a number
+  for (int i = 0; i < 4; ++i) inside &= (q[i].x > 0.0f) & (q[i].x < width) & (q[i].y > 0.0f) & (q[i].y < height);
+  if (!inside) return false;
+  CBounds2D bounds;
+  bounds.min_x = std::min(std::min(q[0].x, q[1].x), std::min(q[2].x, q[3].x));
+  bounds.max_x = std::max(std::max(q[0].x, q[1].x), std::max(q[2].x, q[3].x));
+  bounds.min_y = std::min(std::min(q[0].y, q[1].y), std::min(q[2].y, q[3].y));
+  bounds.max_y = std::max(std::max(q[0].y, q[1].y), std::max(q[2].y, q[3].y));
+  // Every triangle's y range lies within the patch's: no whole row in the patch's, none in a triangle's.
+  if (ceiling_inside(bounds.min_y) != ceiling_inside(bounds.max_y)) {
+    if (bound_.tile == nullptr) return false;
+    // Each triangle would be drawn in the bound tile, where its x range (tile coordinates) lies within the
+    // patch's: the patch's failing HoldsAColumn's test fails every triangle's.
+    const float left = static_cast<float>(bound_.left);
+    if (RangeHoldsAColumn(bounds.min_x - left, bounds.max_x - left)) return false;
+    CRect r;
+    bounds.ConvertToRect(r);
+    if (!AreaWellInBoundTile(r)) return false;
+    out = r;
+    return true;
+  }
+  bounds.ConvertToRect(out);
+  return true;
+}
+
 void CBilinearWarpRenderer::Render(const CPoint2D dst[4], const CPoint2D src[4], CRect& out, bool depth) {
   TBilinearWarp warp{make_patch(dst), make_patch(src)};
   depth_ = 0;
@@ -107,6 +147,10 @@ void CBilinearWarpRenderer::Render(const CPoint2D dst[4], const CPoint2D src[4],
 
 void CBilinearWarpRenderer::OutputWarp(const TBilinearWarp* warp, CRect& out, bool depth) {
   ++depth_;
+  if (PatchDrawsNothing(warp->dst, out)) {
+    --depth_;
+    return;
+  }
   // A non-number error also splits (the comparison is unordered); the depth limit ends it.
   const bool flat = warp->dst.error < tolerance_ && warp->src.error < tolerance_;
   if (depth_ <= kMaxDepth && !flat) {
@@ -255,19 +299,6 @@ void CBilinearWarpRenderer::DrawInBoundTile(const TBilinearTriangle& triangle, b
   // The views die with this triangle.
   low_picture_ = nullptr;
   low_mask_ = nullptr;
-}
-
-bool CBilinearWarpRenderer::HoldsAColumn(const TBilinearTriangle& triangle) {
-  // A drawn pixel x lies in [ceil(left x), ceil(right x)) of its row, and an edge's x of a row lies
-  // between the x of the edge's ends but for the rounding of the edge's division, a few thousandths of a
-  // pixel where a tile's coordinates are concerned: a triangle whose x range, widened by a margin above
-  // that, holds no whole number draws nothing.
-  constexpr float kMargin = 1.0f / 64.0f;
-  constexpr float kLimit = 4096.0f;  // coordinates whose rounding stays far below the margin
-  const CPoint2D* d = triangle.dst;
-  const float min_x = std::min({d[0].x, d[1].x, d[2].x}), max_x = std::max({d[0].x, d[1].x, d[2].x});
-  if (!(min_x > -kLimit && max_x < kLimit)) return true;  // large or not a number: left to the rasteriser
-  return trueceiling(min_x - kMargin) < trueceiling(max_x + kMargin);
 }
 
 void CBilinearWarpRenderer::ReleaseBoundTile() {

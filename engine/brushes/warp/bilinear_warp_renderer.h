@@ -16,9 +16,12 @@
 // CMask8), or, with the depth flag, the impasto depth tile.
 #pragma once
 
+#include <algorithm>
+
 #include "engine/brushes/warp/geometry_2d.h"
 #include "engine/foundation/toolbox/engine_rect.h"
 #include "engine/foundation/toolbox/pixel_bucket.h"
+#include "engine/foundation/toolbox/rounding.h"
 #include "engine/foundation/toolbox/toolbox_rect.h"
 #include "engine/foundation/types.h"
 
@@ -125,7 +128,28 @@ class CBilinearWarpRenderer {
   }
 
   // False only when the triangle (buffer coordinates) cannot hold a pixel: no whole x in its x range.
-  static bool HoldsAColumn(const TBilinearTriangle& triangle);
+  static bool HoldsAColumn(const TBilinearTriangle& triangle) {
+    const CPoint2D* d = triangle.dst;
+    return RangeHoldsAColumn(std::min({d[0].x, d[1].x, d[2].x}), std::max({d[0].x, d[1].x, d[2].x}));
+  }
+  // The same test on an x range (buffer coordinates).
+  static bool RangeHoldsAColumn(float min_x, float max_x) {
+    // A drawn pixel x lies in [ceil(left x), ceil(right x)) of its row, and an edge's x of a row lies
+    // between the x of the edge's ends but for the rounding of the edge's division, a few thousandths of
+    // a pixel where a tile's coordinates are concerned: a triangle whose x range, widened by a margin
+    // above that, holds no whole number draws nothing.
+    constexpr float kMargin = 1.0f / 64.0f;
+    constexpr float kLimit = 4096.0f;  // coordinates whose rounding stays far below the margin
+    if (!(min_x > -kLimit && max_x < kLimit)) return true;  // large or not a number: left to the rasteriser
+    return trueceiling(min_x - kMargin) < trueceiling(max_x + kMargin);
+  }
+  // True when no triangle the patch (picture coordinates) could be split into would draw a pixel, so it
+  // need not be split or drawn: its corners lie strictly inside a picture that does not wrap, and either
+  // its y range holds no whole row, or it lies within the bound tile (a column and a row inside the walk's
+  // cut of it) and its x range fails RangeHoldsAColumn. Every point of a split lies within the bounds of
+  // the corners (a midpoint lies between its ends) and the corners are points of its triangles: `out`
+  // becomes the rectangle of the corners' bounds, the union the triangles would have added.
+  bool PatchDrawsNothing(const TBilinearPatch& dst, CRect& out) const;
   // Scan conversion into the low-level buffer; the triangle is in buffer coordinates.
   void RasterizeTriangle(const TBilinearTriangle* triangle, SInt16 offset_x, SInt16 offset_y, picture* offset_picture,
                          bool depth);
@@ -179,6 +203,9 @@ class CBilinearWarpRenderer {
   void ReleaseBoundTile();
   // Whether the walk would cut the area into the bound tile alone.
   bool AreaInBoundTile(const Rect& area) const;
+  // Whether the rectangle keeps a column and a row away from the ends of the bound tile's cut, so that
+  // every rectangle within it, even one without width or height, is cut into the bound tile alone.
+  bool AreaWellInBoundTile(const CRect& r) const;
   WarpPixelProc32 proc32_ = nullptr;
   WarpPixelProc8 proc8_ = nullptr;
   WarpSpanProc32 span32_ = nullptr;

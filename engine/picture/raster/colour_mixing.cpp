@@ -6,14 +6,7 @@
 
 namespace {
 
-// c = a + ((w15 × (b − a) + 0x4000) >> 15), clamped to 0..255.
-inline UInt32 mix_channel_b(UInt32 a, UInt32 b, SInt32 w15) {
-  const SInt32 ai = static_cast<SInt32>(a);
-  SInt32 c = ai + ((w15 * (static_cast<SInt32>(b) - ai) + 0x4000) >> 15);
-  if (c < 0) c = 0;
-  if (c > 255) c = 255;
-  return static_cast<UInt32>(c);
-}
+using colour_mixing_detail::mix_b;
 
 // Float weight to the 15-bit weight: rounded to 1/65536, halved, at most 32767.
 inline SInt32 w15_of_float(float weight) {
@@ -21,15 +14,6 @@ inline SInt32 w15_of_float(float weight) {
   if (!(weight > 0.0f)) return 0;
   const SInt32 w = static_cast<SInt32>(static_cast<double>(weight) * 65536.0 + 0.5) >> 1;
   return w > 32767 ? 32767 : w;
-}
-
-inline CPixel mix_b(CPixel first, CPixel second, SInt32 w15) {
-  const UInt32 a = first.Get(), b = second.Get();
-  CPixel out;
-  out.Put((a & 0xFF000000) | mix_channel_b((a >> 16) & 0xFF, (b >> 16) & 0xFF, w15) << 16 |
-          mix_channel_b((a >> 8) & 0xFF, (b >> 8) & 0xFF, w15) << 8 |
-          mix_channel_b(a & 0xFF, b & 0xFF, w15));
-  return out;
 }
 
 }  // namespace
@@ -53,12 +37,6 @@ TINVOLO_PIXEL_LOOP void mix_colors_float_row(UInt32* row, const UInt32* second, 
 TINVOLO_PIXEL_LOOP void mix_colors_float_row(UInt32* row, UInt32 second, SInt32 count, float weight) {
   const UInt16 opacity = static_cast<UInt16>(w15_of_float(weight) << 1);
   for (SInt32 i = 0; i < count; ++i) row[i] = RIP_mix_colors(row[i], second, opacity);
-}
-
-CPixel mix(CPixel first, CPixel second, SInt32 amount) {
-  if (amount >= 0x10000) return second;
-  if (amount <= 0) return first;
-  return mix_b(first, second, amount >> 1);
 }
 
 CPixel mix_float(CPixel first, CPixel second, float weight) {

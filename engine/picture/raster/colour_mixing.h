@@ -19,9 +19,35 @@ UInt32 mix_colors_float(UInt32 first, UInt32 second, float weight);
 void mix_colors_float_row(UInt32* row, const UInt32* second, SInt32 count, float weight);
 void mix_colors_float_row(UInt32* row, UInt32 second, SInt32 count, float weight);
 
+namespace colour_mixing_detail {
+
+// c = a + ((w15 × (b − a) + 0x4000) >> 15), clamped to 0..255.
+inline UInt32 mix_channel_b(UInt32 a, UInt32 b, SInt32 w15) {
+  const SInt32 ai = static_cast<SInt32>(a);
+  SInt32 c = ai + ((w15 * (static_cast<SInt32>(b) - ai) + 0x4000) >> 15);
+  if (c < 0) c = 0;
+  if (c > 255) c = 255;
+  return static_cast<UInt32>(c);
+}
+
+// The three colour channels mixed by a 15-bit weight; first's mask byte is kept.
+inline CPixel mix_b(CPixel first, CPixel second, SInt32 w15) {
+  const UInt32 a = first.Get(), b = second.Get();
+  CPixel out;
+  out.Put((a & 0xFF000000) | mix_channel_b((a >> 16) & 0xFF, (b >> 16) & 0xFF, w15) << 16 |
+          mix_channel_b((a >> 8) & 0xFF, (b >> 8) & 0xFF, w15) << 8 | mix_channel_b(a & 0xFF, b & 0xFF, w15));
+  return out;
+}
+
+}  // namespace colour_mixing_detail
+
 // Rounded mix by a 16.16 amount; 0x10000 or more returns second whole, 0 or less first whole;
-// otherwise first's mask byte is kept.
-CPixel mix(CPixel first, CPixel second, SInt32 amount);
+// otherwise first's mask byte is kept. Inline: the ribbons mix a colour for every pixel.
+inline CPixel mix(CPixel first, CPixel second, SInt32 amount) {
+  if (amount >= 0x10000) return second;
+  if (amount <= 0) return first;
+  return colour_mixing_detail::mix_b(first, second, amount >> 1);
+}
 // As mix with a float weight from 0 to 1 (NaN counts as 0).
 CPixel mix_float(CPixel first, CPixel second, float weight);
 
