@@ -44,9 +44,7 @@ class BrushColourMixer {
       const __m128i d16 = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(destination)), zero);
       const __m128i diff16 = _mm_sub_epi16(source16_, d16);
       const __m128i pairs = _mm_unpacklo_epi16(diff16, diff16);
-      __m128i v = _mm_add_epi32(_mm_madd_epi16(pairs, Factors(amount)), _mm_srai_epi32(pairs, 16));
-      v = _mm_srai_epi32(_mm_add_epi32(v, _mm_set1_epi32(32768)), 16);
-      v = _mm_add_epi32(v, _mm_unpacklo_epi16(d16, zero));
+      const __m128i v = _mm_add_epi32(Offsets(pairs, amount), _mm_unpacklo_epi16(d16, zero));
       const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(v, v), zero);
       return (static_cast<UInt32>(_mm_cvtsi128_si32(bytes)) & 0x00FFFFFFu) | (destination & 0xFF000000u);
     }
@@ -66,13 +64,9 @@ class BrushColourMixer {
       const __m128i d16 = _mm_unpacklo_epi8(d, zero);
       const __m128i diff16 = _mm_sub_epi16(_mm_unpacklo_epi64(source16_, source16_), d16);
       const __m128i pairs0 = _mm_unpacklo_epi16(diff16, diff16), pairs1 = _mm_unpackhi_epi16(diff16, diff16);
-      const __m128i round = _mm_set1_epi32(32768);
       // Each pixel's four offsets as in Mix; d + offset fits the 16-bit lanes, and the final pack holds it
       // to 0..255 as Mix's packs do.
-      const __m128i v0 = _mm_srai_epi32(
-          _mm_add_epi32(_mm_add_epi32(_mm_madd_epi16(pairs0, Factors(amount0)), _mm_srai_epi32(pairs0, 16)), round), 16);
-      const __m128i v1 = _mm_srai_epi32(
-          _mm_add_epi32(_mm_add_epi32(_mm_madd_epi16(pairs1, Factors(amount1)), _mm_srai_epi32(pairs1, 16)), round), 16);
+      const __m128i v0 = Offsets(pairs0, amount0), v1 = Offsets(pairs1, amount1);
       const __m128i mixed = _mm_packus_epi16(_mm_add_epi16(_mm_packs_epi32(v0, v1), d16), zero);
       const __m128i mask_bytes = _mm_set1_epi32(static_cast<int>(0xFF000000u));
       const __m128i out = _mm_or_si128(_mm_andnot_si128(mask_bytes, mixed), _mm_and_si128(mask_bytes, d));
@@ -91,9 +85,13 @@ class BrushColourMixer {
 
  private:
 #if defined(__SSE2__)
-  // The multiply-add factors of an amount 0..65535: (amount - 32768, 32767) in each 32-bit lane.
-  static __m128i Factors(SInt32 amount) {
-    return _mm_set1_epi32(static_cast<int>((32767u << 16) | ((static_cast<UInt32>(amount) - 32768u) & 0xFFFFu)));
+  // The rounded offsets (s - d) x amount / 65536 of four channels, from their differences doubled into
+  // 16-bit pairs and an amount 0..65535: the factors (amount - 32768, 32767) in each 32-bit lane.
+  static __m128i Offsets(__m128i pairs, SInt32 amount) {
+    const __m128i factors =
+        _mm_set1_epi32(static_cast<int>((32767u << 16) | ((static_cast<UInt32>(amount) - 32768u) & 0xFFFFu)));
+    const __m128i v = _mm_add_epi32(_mm_madd_epi16(pairs, factors), _mm_srai_epi32(pairs, 16));
+    return _mm_srai_epi32(_mm_add_epi32(v, _mm_set1_epi32(32768)), 16);
   }
 #endif
 

@@ -171,10 +171,6 @@ void write_stroke_pixel(const TMappedStrokeState& s, Pixel* pixel, float u, floa
   else *pixel = NewBrushMaskMix(static_cast<UInt8>(k.colour.Get() & 0xFF), *pixel, opacity);
 }
 
-}  // namespace
-
-namespace {
-
 // sample() and the plain colour rule of write_stroke_pixel over a span, the stroke's values read once. A
 // segment of one colour mixes that colour in whatever u is (mix of a colour with itself is the colour):
 // BrushColourMixer then does NewBrushMixColour's arithmetic.
