@@ -1,10 +1,12 @@
 #include "engine/brushes/lines/anti_aliased_line.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <utility>
 
 #if defined(__SSE2__)
@@ -102,6 +104,28 @@ bool bind_mask_tile(LineWalk* w, picture* p, tileinfo* tile) {
   return true;
 }
 
+// Paints (or samples) the walk's line on the tile at (tx, ty) of the picture: its pixels, and on a
+// watercolour layer its water, or with `mask_in_pixels` the mask bytes of its pixels.
+void line_on_tile(LineWalk* w, picture* p, UInt32* pixels, UInt32* water, bool mask_in_pixels, int tx, int ty,
+                  bool depth) {
+  CRect clip(0, 0, kTile, kTile);
+  if (p->width - tx < kTile) clip.right = p->width - tx;
+  if (p->height - ty < kTile) clip.bottom = p->height - ty;
+  if (water != nullptr) w->line->SetLowLevelContext(pixels, water, false, clip);
+  else w->line->SetLowLevelContext(pixels, mask_in_pixels, clip);
+  SInt16 ox = 0, oy = 0;
+  picture* selection = nullptr;
+  canvas* cv = canvas::main_buffer;
+  if (p != static_cast<picture*>(cv) || depth) {
+    ox = static_cast<SInt16>(tx + p->offset_h);
+    oy = static_cast<SInt16>(ty + p->offset_v);
+    selection = cv;
+  }
+  CRect out;
+  w->line->LineTo(w->x0 - tx, w->y0 - ty, w->o0, w->c0, w->x1 - tx, w->y1 - ty, w->o1, w->c1, out, w->sample, ox,
+                  oy, selection, depth);
+}
+
 void line_tile(contextinfo* context, tileinfo* tile) {
   auto* w = static_cast<LineWalk*>(context->data);
   auto* p = static_cast<picture*>(context->target);
@@ -121,24 +145,8 @@ void line_tile(contextinfo* context, tileinfo* tile) {
     water = tile_for_write(tile, kWaterSlot);
     if (water == nullptr || water->GetData() == nullptr) return;
   }
-  const int tx = tile->tile_left, ty = tile->tile_top;
-  CRect clip(0, 0, kTile, kTile);
-  if (p->width - tx < kTile) clip.right = p->width - tx;
-  if (p->height - ty < kTile) clip.bottom = p->height - ty;
-  if (water != nullptr) w->line->SetLowLevelContext(main->GetData(), water->GetData(), false, clip);
-  else w->line->SetLowLevelContext(main->GetData(), sel == 2, clip);
-  SInt16 ox = 0, oy = 0;
-  picture* selection = nullptr;
-  const bool depth = context->flag;
-  canvas* cv = canvas::main_buffer;
-  if (p != static_cast<picture*>(cv) || depth) {
-    ox = static_cast<SInt16>(tx + p->offset_h);
-    oy = static_cast<SInt16>(ty + p->offset_v);
-    selection = cv;
-  }
-  CRect out;
-  w->line->LineTo(w->x0 - tx, w->y0 - ty, w->o0, w->c0, w->x1 - tx, w->y1 - ty, w->o1, w->c1, out, w->sample, ox,
-                  oy, selection, depth);
+  line_on_tile(w, p, main->GetData(), water != nullptr ? water->GetData() : nullptr, sel == 2, tile->tile_left,
+               tile->tile_top, context->flag);
 }
 
 // Preloading: each tile the step's segments touch is made present for writing and pinned once.
@@ -153,17 +161,25 @@ void preload_tile(contextinfo* context, tileinfo* tile) {
 // set-up: with no digital-wet brush and no drawing mask the picture's image plane is the walk's only
 // raster, and the tile is its cell's resident one, as the walk would hand it over. False when the walk
 // must run instead (the rectangle spans tiles or lies off the grid, or another raster takes part).
-bool line_in_one_tile(picture* p, const CRect& r, LineWalk* w) {
+// With `last`, the tile is pinned for the step: the last tile painted is remembered there, and a line on
+// the same tile again marks it written and paints on it without looking it up.
+bool line_in_one_tile(picture* p, const CRect& r, LineWalk* w, CLineTile* last) {
   if (p == nullptr || bdef.is_digital_wet_brush()) return false;
   if (main_drawing_mask != nullptr && main_drawing_mask->type != 0) return false;
   const int column = r.left / kTile, row = r.top / kTile;
   if (r.left < 0 || r.top < 0 || column != (r.right - 1) / kTile || row != (r.bottom - 1) / kTile) return false;
+  if (last != nullptr && last->column == column && last->row == row) {
+    last->cell->DirtyTile(last->tile);
+    line_on_tile(w, p, last->tile->GetData(), nullptr, false, column * kTile, row * kTile, false);
+    return true;
+  }
   if (!p->image.valid()) return false;
   IPictureDatabase* db = p->image;
   if (column >= db->GetXTiles() || row >= db->GetYTiles()) return false;
+  ITileControl* cell = db->GetTileControl(row * db->GetXTiles() + column);
   tileinfo info;
   info.walk_databases[0] = db;
-  info.walk_tiles[0] = db->GetTileControl(row * db->GetXTiles() + column)->GetTile();
+  info.walk_tiles[0] = cell->GetTile();
   info.tile_selector = 0;
   info.tile_width = kTile;
   info.tile_height = kTile;
@@ -173,6 +189,8 @@ bool line_in_one_tile(picture* p, const CRect& r, LineWalk* w) {
   info.tile_row = static_cast<SInt16>(row);
   contextinfo context{p, 0, nullptr, nullptr, w, false};
   line_tile(&context, &info);
+  ITile* tile = info.walk_tiles[0];
+  if (last != nullptr && tile != nullptr && tile->GetData() != nullptr) *last = CLineTile{column, row, cell, tile};
   return true;
 }
 
@@ -199,46 +217,69 @@ void CAntiAliasedLine::SetLowLevelContext(UInt8* mask, SInt32 row_bytes, const C
   low_clip_ = clip;
 }
 
-void CAntiAliasedLine::SetLowLevelContext(UInt32* pixels, bool mask_in_pixels, const CRect& clip) {
-  SetLowLevelContext(pixels, nullptr, mask_in_pixels, clip);
-}
+namespace {
 
-void CAntiAliasedLine::SetLowLevelContext(UInt32* pixels, UInt32* water, bool mask_in_pixels, const CRect& clip) {
-  mask8_ = nullptr;
-  pixels_ = pixels;
-  water_ = water;
-  mask_in_pixels_ = mask_in_pixels;
-  low_clip_ = clip;
-}
-
-void CAntiAliasedLine::LineToRect(float x0, float y0, float x1, float y1, CRect& out) const {
-  out.Nullify();
+// LineToRect's rectangle in `out`, or false (out untouched) when it is null.
+inline bool segment_rect(float x0, float y0, float x1, float y1, const CRect& clip, CRect& out) {
   const float dx = x1 - x0, dy = y1 - y0;
   const bool xmajor = std::fabs(dx) > std::fabs(dy);
   // Work in (major, minor) coordinates.
   const float a0 = xmajor ? x0 : y0, b0 = xmajor ? y0 : x0, a1 = xmajor ? x1 : y1, b1 = xmajor ? y1 : x1;
   const float da = a1 - a0, db = b1 - b0;
-  if (da == 0.0f) return;
+  if (da == 0.0f) return false;
   const float s = db / da;
-  const double L = std::sqrt(static_cast<double>(da) * da + static_cast<double>(db) * db);
-  SInt32 h = 0;
-  if (db != 0.0f) h = DoubleToFixed((static_cast<double>(da) * da / db + db) * (1.0 / L) * s * 0.5);
-  if (h < 0) h = -h;
-  if (h <= 0x7FFF) h = 0x8000;
   float al = a0, bl = b0, ar = a1, br = b1;
   if (a1 < a0) {
     std::swap(al, ar);
     std::swap(bl, br);
   }
   const SInt32 Al = fix(al), Ar = fix(ar) + 0xFFFF;
-  if ((Al >> 16) >= (Ar >> 16)) return;
+  if ((Al >> 16) >= (Ar >> 16)) return false;
   const SInt32 Bl = fix(bl + 0.5) + ZFixMul(fix(s), (Al & ~0xFFFF) - Al), Br = fix(br + 0.5);
-  const SInt32 lo = (std::min(Bl, Br) - h) >> 16, hi = (std::max(Bl, Br) + h + 0xFFFF) >> 16;
-  CRect r = xmajor ? CRect(lo, Al >> 16, hi, Ar >> 16) : CRect(Al >> 16, lo, Ar >> 16, hi);
-  if (r.Outside(picture_clip_)) return;
-  r.Intersect(picture_clip_);
-  out = r;
+  const SInt32 low = std::min(Bl, Br), high = std::max(Bl, Br);
+  // The band's half-height h is the segment's length over twice its major extent, 0x8000 (2^15 x the
+  // square root of 1 + s^2) to 0xB505 in 16.16, computed a rounding step or so off that. With both ends
+  // finite and the slope a normal float or 0, when the rows of two bounds of h agree they are the rows:
+  // first the bounds of every slope, then bounds a few steps about h taken in float. The full rule with its
+  // double square root and divisions is left for the rest (rows that change within a few 16.16 steps).
+  const bool regular = std::isfinite(da) && std::isfinite(db) &&
+                       (db == 0.0f || std::fabs(s) >= std::numeric_limits<float>::min());
+  auto rows_agree = [&](SInt32 least, SInt32 most, SInt32& first, SInt32& end) {
+    const int64_t f = (int64_t{low} - least) >> 16, e = (int64_t{high} + least + 0xFFFF) >> 16;
+    if (f != (int64_t{low} - most) >> 16 || e != (int64_t{high} + most + 0xFFFF) >> 16) return false;
+    first = static_cast<SInt32>(f), end = static_cast<SInt32>(e);
+    return true;
+  };
+  SInt32 lo = 0, hi = 0;
+  bool known = regular && rows_agree(0x8000, 0xB507, lo, hi);
+  if (regular && !known) {
+    const auto near = static_cast<SInt32>(32768.0f * std::sqrt(1.0f + s * s));
+    known = rows_agree(std::max<SInt32>(0x8000, near - 2), near + 3, lo, hi);
+  }
+  if (!known) {
+    const double L = std::sqrt(static_cast<double>(da) * da + static_cast<double>(db) * db);
+    SInt32 h = 0;
+    if (db != 0.0f) h = DoubleToFixed((static_cast<double>(da) * da / db + db) * (1.0 / L) * s * 0.5);
+    if (h < 0) h = -h;
+    if (h <= 0x7FFF) h = 0x8000;
+    lo = (low - h) >> 16, hi = (high + h + 0xFFFF) >> 16;
+  }
+  const CRect r = xmajor ? CRect(lo, Al >> 16, hi, Ar >> 16) : CRect(Al >> 16, lo, Ar >> 16, hi);
+  // Outside the clip, or else the two's overlap (CRect's Outside and Intersect).
+  if (!(clip.left < r.right && clip.top < r.bottom && r.left < clip.right && r.top < clip.bottom)) return false;
+  out = CRect(std::max(r.top, clip.top), std::max(r.left, clip.left), std::min(r.bottom, clip.bottom),
+              std::min(r.right, clip.right));
+  return true;
 }
+
+}  // namespace
+
+void CAntiAliasedLine::LineToRect(float x0, float y0, float x1, float y1, CRect& out) const {
+  out.Nullify();
+  CRect r;
+  if (segment_rect(x0, y0, x1, y1, picture_clip_, r)) out = r;
+}
+
 
 void CAntiAliasedLine::PreloadTiles(const TSpeckleDef& set, bool depth) {
   UnlockTiles();
@@ -270,7 +311,13 @@ void CAntiAliasedLine::PreloadTiles(const TSpeckleDef& set, bool depth) {
   preloaded_ = true;
 }
 
+bool CAntiAliasedLine::PinnedForColour(const CRect& r) const {
+  return preloaded_ && preload_walk_.selector == 0 && !preload_walk_.flag && r.top >= preload_rect_.top &&
+         r.left >= preload_rect_.left && r.bottom <= preload_rect_.bottom && r.right <= preload_rect_.right;
+}
+
 void CAntiAliasedLine::UnlockTiles() {
+  last_tile_ = CLineTile{};
   if (!preloaded_) return;
   BrushStateRec state{};
   preload_walk_.state = &state;
@@ -319,13 +366,13 @@ bool CAntiAliasedLine::PictureLineTo(float x0, float y0, float o0, CPixel c0, fl
                               preload_walk_.selector == selector && preload_walk_.flag == depth;
   for (;;) {
     CRect r;
-    LineToRect(walk.x0, walk.y0, walk.x1, walk.y1, r);
-    if (!r.Null()) {
+    if (segment_rect(walk.x0, walk.y0, walk.x1, walk.y1, picture_clip_, r)) {
       out.Add(r);
       if (paints_nothing && r.top >= preload_rect_.top && r.left >= preload_rect_.left &&
           r.bottom <= preload_rect_.bottom && r.right <= preload_rect_.right) {
         // Nothing to paint and nothing to mark.
-      } else if (!(preloaded && selector == 0 && line_in_one_tile(target_, r, &walk))) {
+      } else if (!(preloaded && selector == 0 &&
+                   line_in_one_tile(target_, r, &walk, PinnedForColour(r) ? &last_tile_ : nullptr))) {
         Rect rr = to_rect(r);
         BrushStateRec state{};
         contextinfo context{target_, selector, &rr, &state, &walk, depth};
@@ -419,11 +466,25 @@ void CAntiAliasedLine::LineTo(float x0, float y0, float o0, CPixel c0, float x1,
   }
 }
 
-SInt32 JoinWeight(SInt32 c, SInt32 a) {
+namespace {
+
+// 65536 / n for the divisors 1 to 256 of the joining weight (0 unused).
+constexpr auto kJoinQuotients = [] {
+  std::array<SInt32, 257> q{};
+  for (SInt32 n = 1; n <= 256; ++n) q[static_cast<size_t>(n)] = 65536 / n;
+  return q;
+}();
+
+inline SInt32 join_weight(SInt32 c, SInt32 a) {
   const SInt32 n = 256 - ((c * (256 - a)) >> 8);
-  const SInt32 m = n == 0 ? 256 : (a * (65536 / n)) >> 8;
+  const SInt32 q = n >= 1 && n <= 256 ? kJoinQuotients[static_cast<size_t>(n)] : n == 0 ? 0 : 65536 / n;
+  const SInt32 m = n == 0 ? 256 : (a * q) >> 8;
   return (m * c) >> 8;
 }
+
+}  // namespace
+
+SInt32 JoinWeight(SInt32 c, SInt32 a) { return join_weight(c, a); }
 
 namespace {
 
@@ -435,11 +496,11 @@ void caps_and_opacity(SInt32* c, int rows, SInt32 x0, SInt32 x1, SInt32 O, bool 
   const SInt32 b = (x1 - (((x1 - 1) >> 16) << 16)) >> 8;
   for (int i = 0; i < rows; ++i) {
     if (forward) {
-      if (first) c[i] = JoinWeight(c[i], a);
+      if (first) c[i] = join_weight(c[i], a);
       if (last) c[i] = (b * c[i]) >> 8;
     } else {
       if (first) c[i] = (a * c[i]) >> 8;
-      if (last) c[i] = JoinWeight(c[i], b);
+      if (last) c[i] = join_weight(c[i], b);
     }
   }
 }
@@ -623,8 +684,8 @@ struct PlainColumns {
       for (int i = 0; i < band.rows; ++i) {
         SInt32& c = band.cov[i];
         if (O <= 0x10000) c = static_cast<SInt32>((static_cast<int64_t>(O) * c) >> 16);
-        if (is_first) c = forward ? JoinWeight(c, cap_first) : (cap_first * c) >> 8;
-        if (is_last) c = forward ? (cap_last * c) >> 8 : JoinWeight(c, cap_last);
+        if (is_first) c = forward ? join_weight(c, cap_first) : (cap_first * c) >> 8;
+        if (is_last) c = forward ? (cap_last * c) >> 8 : join_weight(c, cap_last);
       }
       mix_rows(pixels + x * column_step, band, is_first ? c0.word : mask | sums.rgb());
     };

@@ -18,6 +18,8 @@
 class picture;
 class canvas;
 class mask_entry;
+class ITile;
+class ITileControl;
 struct tileinfo;
 struct TSpeckleDef;
 
@@ -27,6 +29,14 @@ struct CLineState {
   float y0 = 0.0f;
   float x1 = 0.0f;
   float y1 = 0.0f;
+};
+
+// The last tile a line of a preloaded step painted on: its place on the tile grid, cell and tile.
+struct CLineTile {
+  SInt32 column = -1;
+  SInt32 row = -1;
+  ITileControl* cell = nullptr;
+  ITile* tile = nullptr;
 };
 
 // Optional per-column colour source: (context, 16.16 position along the line, colour, 16.16 opacity, depth).
@@ -67,8 +77,16 @@ class CAntiAliasedLine {
   static void LineToPreloadedTileProc(contextinfo* context, tileinfo* tile);
 
   // The current tile's views (tile pixels) and its drawable rectangle.
-  void SetLowLevelContext(UInt32* pixels, bool mask_in_pixels, const CRect& clip);
-  void SetLowLevelContext(UInt32* pixels, UInt32* water, bool mask_in_pixels, const CRect& clip);
+  void SetLowLevelContext(UInt32* pixels, bool mask_in_pixels, const CRect& clip) {
+    SetLowLevelContext(pixels, nullptr, mask_in_pixels, clip);
+  }
+  void SetLowLevelContext(UInt32* pixels, UInt32* water, bool mask_in_pixels, const CRect& clip) {
+    mask8_ = nullptr;
+    pixels_ = pixels;
+    water_ = water;
+    mask_in_pixels_ = mask_in_pixels;
+    low_clip_ = clip;
+  }
   // An 8-bit mask tile (`row_bytes` bytes a row) of a selection mask being edited.
   void SetLowLevelContext(UInt8* mask, SInt32 row_bytes, const CRect& clip);
 
@@ -87,6 +105,8 @@ class CAntiAliasedLine {
   void Inner(bool vertical, float x0, float y0, float o0, float t0, CPixel c0, float x1, float y1, float o1,
              float t1, CPixel c1, CRect& out, bool sample, SInt16 ox, SInt16 oy, picture* selection, bool depth);
   void SumColor(UInt32 pixel, SInt32 coverage, SInt32 x, SInt32 y, bool depth);
+  // True when the preload has pinned the colour tiles under r.
+  bool PinnedForColour(const CRect& r) const;
 
   UInt32* colour_target_ = nullptr;
   CRect low_clip_{};
@@ -105,6 +125,7 @@ class CAntiAliasedLine {
   Rect preload_rect_{};
   contextinfo preload_walk_{};
   bool preloaded_ = false;
+  CLineTile last_tile_{};
 };
 
 // The coverage of one column's rows (1, 2 or 3 of them) with opacity and end-cap weights applied.

@@ -1,8 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <iterator>
+
 #include "engine/brushes/bristle/bristle_set.h"
 #include "engine/brushes/lines/anti_aliased_line.h"
 #include "engine/brushes/tests/bristle_test_support.h"
+#include "engine/foundation/colour/double_to_fixed.h"
 #include "engine/media/colour/colormix_tables.h"
 #include "engine/media/watercolour/water_color_layer.h"
 #include "engine/picture/raster/colour_mixing.h"
@@ -55,6 +61,13 @@ TEST(LineCoverage, FirstColumnsJoinAndLastColumnsTakeThePlainWeight) {
   EXPECT_EQ(JoinWeight(256, 256), 256);
   EXPECT_EQ(JoinWeight(256, 1), 256);  // n = 1: m = 256
   EXPECT_EQ(JoinWeight(0, 100), 0);
+  // Every coverage and cap the rasteriser can give follows the rule with its division.
+  for (SInt32 c = 0; c <= 256; ++c)
+    for (SInt32 a = 0; a <= 256; ++a) {
+      const SInt32 n = 256 - ((c * (256 - a)) >> 8);
+      const SInt32 m = n == 0 ? 256 : (a * (65536 / n)) >> 8;
+      ASSERT_EQ(JoinWeight(c, a), (m * c) >> 8) << c << ", " << a;
+    }
   // A one-row column whose band starts on a row boundary: f_top 128 doubled is 256.
   // First column half covered (X0 = 2.5): forward J(256, 128) = 256, backward (128 x 256) >> 8 = 128.
   const SInt32 lo = 10 << 16, hi = 11 << 16, X0 = 0x28000, X1 = 5 << 16;
@@ -270,6 +283,129 @@ TEST_F(LineTest, TheFastPathPaintsAsTheGeneralColumnLoop) {
     EXPECT_EQ(differing, 0);
   }
   line.SetProc(nullptr, nullptr);
+}
+
+// The rectangle of a segment by the band rule written out: half-height h from the segment's length over
+// its major extent, computed in full for every segment.
+CRect BandRect(float x0, float y0, float x1, float y1, const CRect& clip) {
+  auto fix = [](double f) {
+    const double v = f * 65536.0 + 0.5;
+    if (std::isnan(v)) return SInt32{0};
+    return static_cast<SInt32>(std::clamp(v, static_cast<double>(INT32_MIN), static_cast<double>(INT32_MAX)));
+  };
+  CRect out;
+  out.Nullify();
+  const float dx = x1 - x0, dy = y1 - y0;
+  const bool xmajor = std::fabs(dx) > std::fabs(dy);
+  const float a0 = xmajor ? x0 : y0, b0 = xmajor ? y0 : x0, a1 = xmajor ? x1 : y1, b1 = xmajor ? y1 : x1;
+  const float da = a1 - a0, db = b1 - b0;
+  if (da == 0.0f) return out;
+  const float s = db / da;
+  const double L = std::sqrt(static_cast<double>(da) * da + static_cast<double>(db) * db);
+  SInt32 h = 0;
+  if (db != 0.0f) h = DoubleToFixed((static_cast<double>(da) * da / db + db) * (1.0 / L) * s * 0.5);
+  if (h < 0) h = -h;
+  if (h <= 0x7FFF) h = 0x8000;
+  const float al = a1 < a0 ? a1 : a0, bl = a1 < a0 ? b1 : b0, ar = a1 < a0 ? a0 : a1, br = a1 < a0 ? b0 : b1;
+  const SInt32 Al = fix(al), Ar = fix(ar) + 0xFFFF;
+  if ((Al >> 16) >= (Ar >> 16)) return out;
+  const SInt32 S = fix(s), e = (Al & ~0xFFFF) - Al;
+  const SInt32 Bl = fix(bl + 0.5) + static_cast<SInt32>(static_cast<double>(S) * e * (1.0 / 65536.0));
+  const SInt32 Br = fix(br + 0.5);
+  const SInt32 lo = (std::min(Bl, Br) - h) >> 16, hi = (std::max(Bl, Br) + h + 0xFFFF) >> 16;
+  CRect r = xmajor ? CRect(lo, Al >> 16, hi, Ar >> 16) : CRect(Al >> 16, lo, Ar >> 16, hi);
+  if (r.Outside(clip)) return out;
+  r.Intersect(clip);
+  return r;
+}
+
+// LineToRect takes the rows of the band's least and greatest half-heights when they agree: the rectangle
+// is the full rule's for every segment, near the bounds' edges, at slopes too small for a normal float and
+// at 45 degrees too.
+TEST_F(LineTest, ASegmentsRectangleIsTheBandRulesAtEverySlope) {
+  const CRect clip(0, 0, 30000, 30000);
+  line.SetContext(c, c, nullptr, clip);
+  struct Case {
+    float x0, y0, x1, y1;
+  } cases[] = {
+      {10.0f, 20.0f, 30.0f, 20.0f},     {10.0f, 20.5f, 30.0f, 20.5f},     {10.0f, 20.0f, 30.0f, 40.0f},
+      {10.0f, 20.0f, 30.0f, 0.0f},      {10.0f, 20.0f, 10.0f, 40.0f},     {10.3f, 20.49f, 13.7f, 21.51f},
+      {10.0f, 20.0f, 11.0f, 20.0f + 1e-40f}, {10.0f, 1e-41f, 11.0f, 0.0f}, {0.0f, 0.0f, 1e-30f, 1e-38f},
+      {5.25f, 7.2929f, 9.25f, 7.2929f}, {5.0f, 7.7071f, 6.0f, 8.7071f},   {29990.0f, 100.0f, 29999.5f, 101.5f},
+      {-20.0f, -3.0f, 4.0f, 2.0f},      {100.0f, 100.0f, 100.0f, 100.0f},  {3.0f, 4.0f, 3.4f, 4.6f},
+  };
+  auto check = [&](float x0, float y0, float x1, float y1) {
+    CRect got;
+    line.LineToRect(x0, y0, x1, y1, got);
+    const CRect want = BandRect(x0, y0, x1, y1, clip);
+    const bool both_null = got.Null() && want.Null();
+    EXPECT_TRUE(both_null || got == want) << x0 << "," << y0 << " -> " << x1 << "," << y1;
+  };
+  for (const Case& k : cases) check(k.x0, k.y0, k.x1, k.y1);
+  // Short segments in every direction, their ends on and about the row boundaries where the bounds part.
+  std::uint32_t state = 12345;
+  auto next = [&] {
+    state = state * 1664525u + 1013904223u;
+    return static_cast<float>(state >> 8) / 16777216.0f;
+  };
+  for (int i = 0; i < 200000; ++i) {
+    const float x0 = 50.0f + 200.0f * next(), y0 = 50.0f + 200.0f * next();
+    const float angle = 6.2831853f * next(), length = i % 4 == 0 ? 0.01f + next() : 1.0f + 8.0f * next();
+    const float x1 = x0 + length * std::cos(angle), y1 = i % 8 == 1 ? y0 : y0 + length * std::sin(angle);
+    check(x0, y0, x1, y1);
+    check(std::round(x0 * 4.0f) / 4.0f, std::round(y0 * 4.0f) / 4.0f, x1, y1);
+  }
+  line.SetContext(c, c, nullptr, CRect(0, 0, c->height, c->width));
+}
+
+// A preloaded step remembers the last tile it painted on: lines moving back and forth between tiles, and
+// lines reaching past the preloaded rectangle, paint as lines without the preload.
+TEST_F(LineTest, PreloadedLinesOnAlternatingTilesPaintAsUnpreloadedOnes) {
+  Resize(480);
+  line.SetContext(c, c, nullptr, CRect(0, 0, c->height, c->width));
+  struct Segment {
+    float x0, y0, x1, y1;
+  } segments[] = {
+      {200.2f, 100.3f, 215.7f, 104.1f}, {250.4f, 100.6f, 262.8f, 97.2f},  {205.5f, 110.2f, 201.1f, 125.9f},
+      {230.3f, 118.4f, 247.7f, 121.6f}, {251.9f, 130.1f, 266.2f, 133.3f}, {210.6f, 250.5f, 222.4f, 261.0f},
+      {212.8f, 131.4f, 226.3f, 136.8f}, {300.0f, 300.0f, 318.0f, 304.0f},
+  };
+  std::vector<TBristlePoint> tips(std::size(segments) - 1);  // the last segment lies outside the preload
+  for (size_t i = 0; i < tips.size(); ++i) {
+    tips[i].x0 = segments[i].x0, tips[i].y0 = segments[i].y0;
+    tips[i].x1 = segments[i].x1, tips[i].y1 = segments[i].y1;
+  }
+  TSpeckleDef set{};
+  set.bristles = tips.data();
+  set.count = static_cast<SInt32>(tips.size());
+  auto paint = [&](bool preloaded) {
+    for (int y = 0; y < 480; ++y) {
+      std::vector<UInt32> row(480);
+      for (int x = 0; x < 480; ++x) row[x] = static_cast<UInt32>((x * 5 + y) & 0xFF) << 16 | (x ^ (y * 3)) << 8 | x;
+      RIP_pb_put(c->image, static_cast<SInt16>(y), 0, 480, row.data());
+    }
+    if (preloaded) line.PreloadTiles(set, false);
+    UInt32 colour = 0x102030;
+    for (const Segment& k : segments) {
+      CRect out;
+      line.PictureLineTo(k.x0, k.y0, 0.8f, Colour(colour), k.x1, k.y1, 0.6f, Colour(colour ^ 0x405060), out, false,
+                         false, preloaded);
+      colour += 0x0B1725;
+    }
+    if (preloaded) line.UnlockTiles();
+    std::vector<UInt32> pixels;
+    for (int y = 0; y < 480; ++y) {
+      const std::vector<UInt32> row = Row(c->image, y);
+      pixels.insert(pixels.end(), row.begin(), row.end());
+    }
+    return pixels;
+  };
+  const std::vector<UInt32> walked = paint(false), preloaded = paint(true);
+  int differing = 0;
+  for (size_t i = 0; i < walked.size(); ++i) differing += walked[i] != preloaded[i];
+  EXPECT_EQ(differing, 0);
+  EXPECT_NE(walked[static_cast<size_t>(302 * 480 + 310)] & 0xFFFFFF, static_cast<UInt32>((310 * 5 + 302) & 0xFF) << 16 |
+                                                                        (310 ^ (302 * 3)) << 8 | 310);
 }
 
 // A segment far shorter than a pixel changes colour by millions per pixel: the colour's slope and running
