@@ -35,6 +35,11 @@ class BrushColourMixer {
 #endif
   }
 
+#if defined(__SSE2__)
+  // The mixer of `source` given also as its four bytes in the low four 16-bit lanes of `channels`.
+  BrushColourMixer(__m128i channels, UInt32 source) : source_(source), source16_(channels) {}
+#endif
+
   UInt32 Mix(UInt32 destination, SInt32 amount) const {
 #if defined(__SSE2__)
     if (static_cast<UInt32>(amount) <= 0xFFFFu) {

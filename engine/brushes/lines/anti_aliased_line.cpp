@@ -45,7 +45,8 @@ constexpr int kTile = 240;
 SInt32 fix(double f) {
   const double v = f * 65536.0 + 0.5;
   if (std::isnan(v)) return 0;
-  return static_cast<SInt32>(std::clamp(v, static_cast<double>(INT32_MIN), static_cast<double>(INT32_MAX)));
+  // std::clamp's comparisons as max then min, which compile without branches.
+  return static_cast<SInt32>(std::min(std::max(v, static_cast<double>(INT32_MIN)), static_cast<double>(INT32_MAX)));
 }
 SInt32 ZFixMul(SInt32 a, SInt32 b) {
   return static_cast<SInt32>(static_cast<double>(a) * static_cast<double>(b) * (1.0 / 65536.0));
@@ -311,10 +312,6 @@ void CAntiAliasedLine::PreloadTiles(const TSpeckleDef& set, bool depth) {
   preloaded_ = true;
 }
 
-bool CAntiAliasedLine::PinnedForColour(const CRect& r) const {
-  return preloaded_ && preload_walk_.selector == 0 && !preload_walk_.flag && r.top >= preload_rect_.top &&
-         r.left >= preload_rect_.left && r.bottom <= preload_rect_.bottom && r.right <= preload_rect_.right;
-}
 
 void CAntiAliasedLine::UnlockTiles() {
   last_tile_ = CLineTile{};
@@ -380,6 +377,8 @@ bool CAntiAliasedLine::PictureLineTo(float x0, float y0, float o0, CPixel c0, fl
         else for_all_tiles_touching_rect(&context, LineToTileProc);
       }
     }
+    // A picture that does not tile has no wrap-around copies.
+    if (target_ == nullptr || target_->wraps == 0) break;
     short kept = counter;
     if (!CBrush::NextWrapAroundAlias(counter, walk.x0, walk.y0, target_)) break;
     CBrush::NextWrapAroundAlias(kept, walk.x1, walk.y1, target_);
@@ -595,6 +594,7 @@ struct ScalarSums {
   void step() {
     for (int i = 0; i < 3; ++i) acc[i] = saturating_add(acc[i], slope[i]);
   }
+  BrushColourMixer mixer() const { return BrushColourMixer(rgb()); }
 };
 
 #if defined(__SSE2__)
@@ -620,6 +620,14 @@ struct LaneSums {
     return static_cast<UInt32>(_mm_cvtsi128_si32(_mm_packus_epi16(words, words))) & 0x00FFFFFFu;
   }
   void step() { acc = _mm_add_epi32(acc, slope); }
+  // The mixer of rgb(), its channels taken to 16-bit lanes without going through a word.
+  BrushColourMixer mixer() const {
+    const __m128i v = _mm_srai_epi32(_mm_add_epi32(acc, _mm_set1_epi32(0x8000)), 16);
+    const __m128i words = _mm_packs_epi32(v, v);
+    const __m128i bytes = _mm_packus_epi16(words, words);
+    return BrushColourMixer(_mm_unpacklo_epi8(bytes, _mm_setzero_si128()),
+                            static_cast<UInt32>(_mm_cvtsi128_si32(bytes)) & 0x00FFFFFFu);
+  }
 };
 #endif
 
@@ -697,6 +705,12 @@ struct PlainColumns {
     const SInt32 middle_first = std::max(first, line_first + 1), middle_end = std::min(end, line_end - 1);
     SInt32 x = first;
     for (; x < end && x < middle_first; ++x, next()) end_column(x);
+    // Y steps by S from column to column, so the middle columns' bands reach farthest at the first and
+    // last of them: when both lie inside the clip's rows, every row of every middle column does, and the
+    // rows are mixed without testing them.
+    const int64_t y_first = Y, y_last = Y + int64_t{middle_end - x - 1} * S;
+    const bool rows_inside = ((std::min(y_first, y_last) - h) >> 16) >= row_top &&
+                             ((std::max(y_first, y_last) + h + 0xFFFF) >> 16) <= row_end;
     for (; x < middle_end; ++x, next()) {
       if (O <= 0) continue;
       // Opacity only, on the three coverages at once (rows not reached hold 0). The pixels a few columns
@@ -709,7 +723,16 @@ struct PlainColumns {
         band.cov[1] = static_cast<SInt32>((static_cast<int64_t>(O) * band.cov[1]) >> 16);
         band.cov[2] = static_cast<SInt32>((static_cast<int64_t>(O) * band.cov[2]) >> 16);
       }
-      mix_rows(column, band, mask | sums.rgb());
+      if (!rows_inside) {
+        mix_rows(column, band, mask | sums.rgb());
+        continue;
+      }
+      // The mask byte of the colour takes no part in a mix: the pixel keeps its own.
+      const BrushColourMixer mixer = sums.mixer();
+      UInt32* pixel = column + band.row_of[0] * row_step;
+      if (band.rows > 1) mixer.Mix2(pixel, row_step, band.cov[0] * 257, band.cov[1] * 257);
+      else *pixel = mixer.Mix(*pixel, band.cov[0] * 257);
+      if (band.rows > 2) pixel[2 * row_step] = mixer.Mix(pixel[2 * row_step], band.cov[2] * 257);
     }
     for (; x < end; ++x, next()) end_column(x);
   }
@@ -728,8 +751,8 @@ void CAntiAliasedLine::Inner(bool vertical, float x0, float y0, float o0, float 
     h = DoubleToFixed(std::sqrt(static_cast<double>(dx) * dx + static_cast<double>(dy) * dy) * k * 0.5);
     if (h <= 0x7FFF) h = 0x8000;
   }
-  const SInt32 X0 = fix(x0), Y0 = fix(y0), O0 = fix(o0), T0 = fix(t0), X1 = fix(x1), Y1 = fix(y1);
-  const SInt32 S = fix(s), SO = fix(so), ST = fix(st);
+  const SInt32 X0 = fix(x0), Y0 = fix(y0), O0 = fix(o0), X1 = fix(x1), Y1 = fix(y1);
+  const SInt32 S = fix(s), SO = fix(so);
   float D = 0.0f;
   SInt32 slope[3] = {0, 0, 0};
   if (depth) {
@@ -747,7 +770,7 @@ void CAntiAliasedLine::Inner(bool vertical, float x0, float y0, float o0, float 
   const SInt32 first = std::max(line_first, clip_first), end = std::min(line_end, clip_end);
   if (first >= end) return;
   const SInt32 e = first * 65536 - X0;
-  SInt32 Y = Y0 + ZFixMul(S, e), O = O0 + ZFixMul(SO, e), T = T0 + ZFixMul(ST, e);
+  SInt32 Y = Y0 + ZFixMul(S, e), O = O0 + ZFixMul(SO, e);
   SInt32 A = 0;
   SInt32 acc[3] = {0, 0, 0};
   if (depth) A = static_cast<SInt32>(c0.word) * 16384 + std::clamp(ZFixMul(e, static_cast<SInt32>(D)), -0x10000, 0x10000);
@@ -768,6 +791,9 @@ void CAntiAliasedLine::Inner(bool vertical, float x0, float y0, float o0, float 
     plain.Draw(pixels_, row_top, row_end, Y, O, acc);
     return;
   }
+  // The position along the line that a column procedure is given.
+  const SInt32 ST = fix(st);
+  SInt32 T = fix(t0) + ZFixMul(ST, e);
   for (SInt32 x = first; x < end; ++x) {
     CPixel colour;
     bool proc_colour = false;

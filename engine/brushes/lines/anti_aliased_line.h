@@ -106,7 +106,10 @@ class CAntiAliasedLine {
              float t1, CPixel c1, CRect& out, bool sample, SInt16 ox, SInt16 oy, picture* selection, bool depth);
   void SumColor(UInt32 pixel, SInt32 coverage, SInt32 x, SInt32 y, bool depth);
   // True when the preload has pinned the colour tiles under r.
-  bool PinnedForColour(const CRect& r) const;
+  bool PinnedForColour(const CRect& r) const {
+    return preloaded_ && preload_walk_.selector == 0 && !preload_walk_.flag && r.top >= preload_rect_.top &&
+           r.left >= preload_rect_.left && r.bottom <= preload_rect_.bottom && r.right <= preload_rect_.right;
+  }
 
   UInt32* colour_target_ = nullptr;
   CRect low_clip_{};
