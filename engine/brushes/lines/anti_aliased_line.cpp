@@ -48,6 +48,9 @@ SInt32 fix(double f) {
   // std::clamp's comparisons as max then min, which compile without branches.
   return static_cast<SInt32>(std::min(std::max(v, static_cast<double>(INT32_MIN)), static_cast<double>(INT32_MAX)));
 }
+// fix(f) for |f| below kNear, which needs neither the clamp nor the test for not a number.
+constexpr float kNear = 30000.0f;
+inline SInt32 fix_near(double f) { return static_cast<SInt32>(f * 65536.0 + 0.5); }
 SInt32 ZFixMul(SInt32 a, SInt32 b) {
   return static_cast<SInt32>(static_cast<double>(a) * static_cast<double>(b) * (1.0 / 65536.0));
 }
@@ -234,9 +237,12 @@ inline bool segment_rect(float x0, float y0, float x1, float y1, const CRect& cl
     std::swap(al, ar);
     std::swap(bl, br);
   }
-  const SInt32 Al = fix(al), Ar = fix(ar) + 0xFFFF;
+  // Ends near the picture (the slope of the major axis is then at most 1 in size) convert directly.
+  const bool near = std::fabs(x0) < kNear && std::fabs(y0) < kNear && std::fabs(x1) < kNear && std::fabs(y1) < kNear;
+  auto to_fixed = [near](double f) { return near ? fix_near(f) : fix(f); };
+  const SInt32 Al = to_fixed(al), Ar = to_fixed(ar) + 0xFFFF;
   if ((Al >> 16) >= (Ar >> 16)) return false;
-  const SInt32 Bl = fix(bl + 0.5) + ZFixMul(fix(s), (Al & ~0xFFFF) - Al), Br = fix(br + 0.5);
+  const SInt32 Bl = to_fixed(bl + 0.5) + ZFixMul(to_fixed(s), (Al & ~0xFFFF) - Al), Br = to_fixed(br + 0.5);
   const SInt32 low = std::min(Bl, Br), high = std::max(Bl, Br);
   // The band's half-height h is the segment's length over twice its major extent, 0x8000 (2^15 x the
   // square root of 1 + s^2) to 0xB505 in 16.16, computed a rounding step or so off that. With both ends
@@ -751,8 +757,11 @@ void CAntiAliasedLine::Inner(bool vertical, float x0, float y0, float o0, float 
     h = DoubleToFixed(std::sqrt(static_cast<double>(dx) * dx + static_cast<double>(dy) * dy) * k * 0.5);
     if (h <= 0x7FFF) h = 0x8000;
   }
-  const SInt32 X0 = fix(x0), Y0 = fix(y0), O0 = fix(o0), X1 = fix(x1), Y1 = fix(y1);
-  const SInt32 S = fix(s), SO = fix(so);
+  const bool near = std::fabs(x0) < kNear && std::fabs(y0) < kNear && std::fabs(x1) < kNear && std::fabs(y1) < kNear &&
+                    std::fabs(o0) < kNear && std::fabs(s) < kNear;
+  auto to_fixed = [near](double f) { return near ? fix_near(f) : fix(f); };
+  const SInt32 X0 = to_fixed(x0), Y0 = to_fixed(y0), O0 = to_fixed(o0), X1 = to_fixed(x1), Y1 = to_fixed(y1);
+  const SInt32 S = to_fixed(s), SO = fix(so);
   float D = 0.0f;
   SInt32 slope[3] = {0, 0, 0};
   if (depth) {

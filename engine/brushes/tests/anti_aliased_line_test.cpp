@@ -333,6 +333,7 @@ TEST_F(LineTest, ASegmentsRectangleIsTheBandRulesAtEverySlope) {
       {10.0f, 20.0f, 11.0f, 20.0f + 1e-40f}, {10.0f, 1e-41f, 11.0f, 0.0f}, {0.0f, 0.0f, 1e-30f, 1e-38f},
       {5.25f, 7.2929f, 9.25f, 7.2929f}, {5.0f, 7.7071f, 6.0f, 8.7071f},   {29990.0f, 100.0f, 29999.5f, 101.5f},
       {-20.0f, -3.0f, 4.0f, 2.0f},      {100.0f, 100.0f, 100.0f, 100.0f},  {3.0f, 4.0f, 3.4f, 4.6f},
+      {29995.3f, 50.2f, 30010.7f, 53.9f}, {-40000.0f, 20.0f, 12.5f, 21.0f}, {5.0f, 6.0f, 1e30f, 7.0f},
   };
   auto check = [&](float x0, float y0, float x1, float y1) {
     CRect got;
