@@ -210,6 +210,7 @@ void CAntiAliasedLine::SetContext(picture* p, canvas* c, mask_entry* m, const CR
   canvas_ = c;
   mask_ = m;
   picture_clip_ = clip;
+  last_tile_ = CLineTile{};
 }
 
 void CAntiAliasedLine::SetLowLevelContext(UInt8* mask, SInt32 row_bytes, const CRect& clip) {
