@@ -88,6 +88,9 @@ class CompositedSampler {
   void operator()(const SInt32 (*points)[2], int count, UInt32* out) const;
 
  private:
+  // The reads through pb_get_tmap_composited, in order.
+  void read_by_reader(const SInt32 (*points)[2], int count, UInt32* out) const;
+
   canvas* canvas_;
   IPictureDatabase* db_ = nullptr;  // the image plane, when it is read straight from its tiles
   SInt32 last_x_ = 0, last_y_ = 0;  // the last top-left positions (16.16) that keep a block inside the canvas
