@@ -138,17 +138,22 @@ void ClonePickup::read(const SInt32 (*points)[2], int count, UInt32* out) const 
 }
 
 UInt32 ClonePickup::operator()(float x, float y, float spread) const {
-  SInt32 points[5][2];
-  map(x, y, points[0]);
   if (!(spread >= 1.0f)) {
+    SInt32 tip[1][2];
+    map(x, y, tip[0]);
     UInt32 read_colour = 0;
-    read(points, 1, &read_colour);
+    read(tip, 1, &read_colour);
     return GetRandomColor(read_colour).Get();
   }
-  map(x - spread, y, points[1]);
-  map(x + spread, y, points[2]);
-  map(x, y - spread, points[3]);
-  map(x, y + spread, points[4]);
+  // The four reads about the tip share its column or its row: six conversions and moves serve all five.
+  SInt32 tx = to_fixed(x), left = to_fixed(x - spread), right = to_fixed(x + spread);
+  SInt32 ty = to_fixed(y), up = to_fixed(y - spread), down = to_fixed(y + spread);
+  if (moved_) {
+    tx += dx_, left += dx_, right += dx_;
+    ty += dy_, up += dy_, down += dy_;
+  }
+  SInt32 points[5][2] = {{tx, ty}, {left, ty}, {right, ty}, {tx, up}, {tx, down}};
+  map_clone_fixed_points(points, 5);
   UInt32 reads[5];
   read(points, 5, reads);
   UInt32 mean = 0;
@@ -162,14 +167,21 @@ UInt32 ClonePickup::operator()(float x, float y, float spread) const {
 
 namespace {
 
-// Prefetches rows first_row..last_row of column x of the database's pixels where their tile is resident.
+// Prefetches rows first_row..last_row of column x of the database's pixels where their tile is resident,
+// looking each tile up once.
 void prefetch_column(IPictureDatabase* db, int x, int first_row, int last_row) {
   if (db == nullptr || x < 0 || x >= db->GetXTiles() * kTileSize) return;
   const int column = x / kTileSize;
-  for (int y = std::max(first_row, 0); y <= last_row && y < db->GetYTiles() * kTileSize; ++y) {
-    const ITile* tile = db->GetTileControl((y / kTileSize) * db->GetXTiles() + column)->GetTile();
-    if (tile == nullptr || tile->GetData() == nullptr) continue;
-    __builtin_prefetch(tile->GetData() + (y % kTileSize) * kTileSize + x % kTileSize);
+  const int end = std::min(last_row + 1, db->GetYTiles() * kTileSize);
+  for (int y = std::max(first_row, 0); y < end;) {
+    const int tile_row = y / kTileSize;
+    const int stop = std::min(end, (tile_row + 1) * kTileSize);
+    const ITile* tile = db->GetTileControl(tile_row * db->GetXTiles() + column)->GetTile();
+    if (tile != nullptr && tile->GetData() != nullptr) {
+      const UInt32* top = tile->GetData() + (y - tile_row * kTileSize) * kTileSize + x % kTileSize;
+      for (int r = y; r < stop; ++r, top += kTileSize) __builtin_prefetch(top);
+    }
+    y = stop;
   }
 }
 
