@@ -51,6 +51,9 @@ inline void map_clone_fixed(const SInt32* in, SInt32* out) {
     map_clone_fixed_general(in, out);
   }
 }
+// Whether the map moves x and y each on its own (the identity or an offset): a cross of points maps to a
+// cross.
+inline bool clone_map_separable() { return clone_max == 0 || clone_max == 1; }
 // map_clone_fixed of `count` points in place, the map's form read once for all of them.
 inline void map_clone_fixed_points(SInt32 (*points)[2], int count) {
   if (clone_max == 0) return;

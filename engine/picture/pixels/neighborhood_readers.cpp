@@ -384,6 +384,49 @@ void CompositedSampler::operator()(const SInt32 (*points)[2], int count, UInt32*
   }
 }
 
+void CompositedSampler::Cross(SInt32 x, SInt32 y, SInt32 left, SInt32 right, SInt32 top, SInt32 bottom,
+                              UInt32* out) const {
+  const SInt32 points[5][2] = {{x, y}, {left, y}, {right, y}, {x, top}, {x, bottom}};
+  if (db_ == nullptr) {
+    read_by_reader(points, 5, out);
+    return;
+  }
+  // The clamped top-left positions of the blocks: columns of x, left and right, rows of y, top and bottom.
+  const SInt32 xs[3] = {std::clamp(x - 0x8000, 0, last_x_), std::clamp(left - 0x8000, 0, last_x_),
+                        std::clamp(right - 0x8000, 0, last_x_)};
+  const SInt32 ys[3] = {std::clamp(y - 0x8000, 0, last_y_), std::clamp(top - 0x8000, 0, last_y_),
+                        std::clamp(bottom - 0x8000, 0, last_y_)};
+  const int min_x = std::min({xs[0], xs[1], xs[2]}) >> 16, max_x = std::max({xs[0], xs[1], xs[2]}) >> 16;
+  const int min_y = std::min({ys[0], ys[1], ys[2]}) >> 16, max_y = std::max({ys[0], ys[1], ys[2]}) >> 16;
+  const int column = min_x / kTileSize, row = min_y / kTileSize;
+  if ((max_x + 1) / kTileSize != column || (max_y + 1) / kTileSize != row || max_x + 2 > grid_width_ ||
+      max_y + 2 > grid_height_) {
+    (*this)(points, 5, out);
+    return;
+  }
+  // All five blocks lie in one tile, as the batch read finds them: one lookup and one touch.
+  ITile* tile = db_->GetTileControl(row * tile_columns_ + column)->GetTile();
+  if (tile == nullptr) {
+    read_by_reader(points, 5, out);
+    return;
+  }
+  tile->UpdateLRUTime();
+  const UInt32* data = tile->GetData();
+  int columns[3], rows[3];
+  UInt16 fx[3], fy[3];
+  for (int k = 0; k < 3; ++k) {
+    columns[k] = (xs[k] >> 16) - column * kTileSize;
+    rows[k] = ((ys[k] >> 16) - row * kTileSize) * kTileSize;
+    fx[k] = static_cast<UInt16>((xs[k] & 0xFFFF) / 2);
+    fy[k] = static_cast<UInt16>((ys[k] & 0xFFFF) / 2);
+  }
+  out[0] = interpolate_in_tile(data + rows[0] + columns[0], fx[0], fy[0]) & ~kPixelMaskByte;
+  out[1] = interpolate_in_tile(data + rows[0] + columns[1], fx[1], fy[0]) & ~kPixelMaskByte;
+  out[2] = interpolate_in_tile(data + rows[0] + columns[2], fx[2], fy[0]) & ~kPixelMaskByte;
+  out[3] = interpolate_in_tile(data + rows[1] + columns[0], fx[0], fy[1]) & ~kPixelMaskByte;
+  out[4] = interpolate_in_tile(data + rows[2] + columns[0], fx[0], fy[2]) & ~kPixelMaskByte;
+}
+
 void CompositedSampler::read_by_reader(const SInt32 (*points)[2], int count, UInt32* out) const {
   // The reader takes the reads in order; one may load a tile and push another out of memory, so none
   // keeps a tile looked up here.
