@@ -10,6 +10,7 @@
 #include "engine/brush/definition/brush_definition.h"
 #include "engine/brush/host/host_tables.h"
 #include "engine/brush/store/brush_state.h"
+#include "engine/brush/stroke/colour_modifiers.h"
 #include "engine/foundation/colour/double_to_fixed.h"
 #include "engine/foundation/colour/transparency_codec.h"
 #include "engine/picture/model/picture_model.h"
@@ -110,6 +111,10 @@ CPixel GetRandomColor(UInt32 colour) {
   out.Put(colour);
   ColorModifyProc proc =
       glbTinvolo.standard_colormodifyproc != nullptr ? *glbTinvolo.standard_colormodifyproc : nullptr;
+  if (proc == &jitter_hsvcolor) {
+    out.Put(jitter_pixel_hsv(colour));
+    return out;
+  }
   if (proc == nullptr || !proc(2, nullptr, &colour)) return out;
   if (proc(1, nullptr, &colour)) {
     UInt32 hsv = rgb2hsv(colour);

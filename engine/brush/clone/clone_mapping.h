@@ -51,6 +51,23 @@ inline void map_clone_fixed(const SInt32* in, SInt32* out) {
     map_clone_fixed_general(in, out);
   }
 }
+// Whether the map moves x and y each on its own (the identity or an offset): a cross of points maps to a
+// cross.
+inline bool clone_map_separable() { return clone_max == 0 || clone_max == 1; }
+// map_clone_fixed of `count` points in place, the map's form read once for all of them.
+inline void map_clone_fixed_points(SInt32 (*points)[2], int count) {
+  if (clone_max == 0) return;
+  if (clone_max == 1) {
+    const SInt32 dh = static_cast<SInt32>(static_cast<UInt32>(clone_delta_h) << 16);
+    const SInt32 dv = static_cast<SInt32>(static_cast<UInt32>(clone_delta_v) << 16);
+    for (int i = 0; i < count; ++i) {
+      points[i][0] = toolbox_detail::WrapAdd(points[i][0], dh);
+      points[i][1] = toolbox_detail::WrapAdd(points[i][1], dv);
+    }
+    return;
+  }
+  for (int i = 0; i < count; ++i) map_clone_fixed_general(points[i], points[i]);
+}
 class picture;
 // The clone source's colour at the mapped 16.16 point, through the host's interpolating readers: a
 // canvas source composited with its layers, any other picture (or a canvas without the compositing

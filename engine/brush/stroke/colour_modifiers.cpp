@@ -11,6 +11,7 @@
 #include "engine/brush/stroke/stroke_fixed.h"
 #include "engine/foundation/toolbox/fixed_math.h"
 #include "engine/foundation/toolbox/random.h"
+#include "engine/picture/raster/raster_colour.h"
 
 namespace {
 
@@ -36,21 +37,43 @@ UInt32 fraction_byte(Fixed f, SInt32 scale) {
 
 }  // namespace
 
-bool jitter_hsvcolor(SInt16 message, BrushTrackingState*, UInt32* colour) {
-  if (message == kColorModifyWorksInHsv) return true;
-  if (message == kColorModifyIsActive) return any_jitter();
-  if (message != kColorModifyApply || !any_jitter()) return false;
-  const BrushDefinition& d = engine_bdef();
-  Fixed h = jittered(byte_fraction(*colour, 24), d.h_jitter);
-  Fixed s = jittered(byte_fraction(*colour, 16), d.s_jitter);
-  Fixed v = jittered(byte_fraction(*colour, 8), d.v_jitter);
+namespace {
+
+// The HSV word with its hue, saturation and lightness jittered by the definition's amounts, as jittered
+// moves each (written out in one loop so that the three stay inline).
+UInt32 jittered_hsv(const BrushDefinition& d, UInt32 colour) {
+  const float amounts[3] = {d.h_jitter, d.s_jitter, d.v_jitter};
+  Fixed channels[3];
+  for (int i = 0; i < 3; ++i) {
+    channels[i] = byte_fraction(colour, 24 - 8 * i);
+    if (amounts[i] > 0.0f) {
+      const Fixed r = FixRand();
+      channels[i] = channels[i] + fixed_product(brush_fixed(amounts[i]), 2 * r - kFixedOne);
+    }
+  }
+  Fixed h = channels[0], s = channels[1], v = channels[2];
   if (h < 0) h += kFixedOne;
   if (h > kFixedOne) h -= kFixedOne;
   s = std::clamp(s, 0, kFixedOne);
   v = std::clamp(v, 0, kFixedOne);
   const UInt32 hb = fraction_byte(h, 256) & 0xFF;  // 256 becomes 0
-  *colour = hb << 24 | fraction_byte(s, 255) << 16 | fraction_byte(v, 255) << 8;
+  return hb << 24 | fraction_byte(s, 255) << 16 | fraction_byte(v, 255) << 8;
+}
+
+}  // namespace
+
+bool jitter_hsvcolor(SInt16 message, BrushTrackingState*, UInt32* colour) {
+  if (message == kColorModifyWorksInHsv) return true;
+  if (message == kColorModifyIsActive) return any_jitter();
+  if (message != kColorModifyApply || !any_jitter()) return false;
+  *colour = jittered_hsv(engine_bdef(), *colour);
   return true;
+}
+
+UInt32 jitter_pixel_hsv(UInt32 pixel) {
+  const BrushDefinition& d = engine_bdef();
+  if (!(d.h_jitter > 0.0f || d.s_jitter > 0.0f || d.v_jitter > 0.0f)) return pixel;
+  return RIP_hsv2rgb(jittered_hsv(d, RIP_rgb2hsv(pixel)));
 }
 
 bool jitter_rgbcolor(SInt16 message, BrushTrackingState*, UInt32* colour) {

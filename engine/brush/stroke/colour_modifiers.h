@@ -16,6 +16,10 @@ inline constexpr SInt16 kColorModifyApply = 3;
 
 // HSV word: H in bits 24-31, S in 16-23, V in 8-15; H wraps around, S and V clamp; the low byte becomes 0.
 bool jitter_hsvcolor(SInt16 message, BrushTrackingState* state, UInt32* colour);
+// The pixel word varied through HSV as GetRandomColor varies it with jitter_hsvcolor installed: converted
+// to HSV, jittered, converted back (mask byte 0); unchanged when no jitter amount is set. One call instead
+// of the procedure's three messages, for the brushes that vary every hair's pickup.
+UInt32 jitter_pixel_hsv(UInt32 pixel);
 // Pixel word: R, G and B jittered by the three amounts in turn and clamped; the mask byte is kept.
 bool jitter_rgbcolor(SInt16 message, BrushTrackingState* state, UInt32* colour);
 // A random colour of the gradient ramp.

@@ -5,11 +5,14 @@
 #include <vector>
 
 #include "engine/foundation/toolbox/random.h"
+#include "engine/brush/classes/brush_base.h"
+#include "engine/brush/host/host_variables.h"
 #include "engine/brush/stroke/animator_fraction.h"
 #include "engine/brush/stroke/colour_modifiers.h"
 #include "engine/brush/stroke/store_levels.h"
 #include "engine/brush/tests/stroke_test_support.h"
 #include "engine/foundation/toolbox/fixed_math.h"
+#include "engine/picture/raster/colour_mixing.h"
 
 using namespace stroke_test;
 
@@ -226,6 +229,51 @@ TEST_F(StrokeTest, HsvJitterMovesOnlyTheJitteredChannels) {
   EXPECT_FALSE(jitter_hsvcolor(kColorModifyIsActive, nullptr, nullptr));
   EXPECT_FALSE(jitter_rgbcolor(kColorModifyApply, nullptr, &untouched));
   EXPECT_EQ(untouched, 0x12345678u);
+  seed = saved_seed;
+  random_going = saved_going;
+}
+
+// A hair's pickup is varied by one call where the procedure takes three messages: both draw the same
+// numbers in the same order and give the same pixel, for each channel's amount alone and all together, and
+// the pixel (its mask byte too) stays as it is when no amount is set.
+TEST_F(StrokeTest, HsvJitterOfAPixelIsTheProcedureThroughHsv) {
+  const SInt32 saved_seed = seed;
+  const bool saved_going = random_going;
+  const ColorModifyProc saved_proc = standard_colormodifyproc;
+  random_going = true;
+  const struct {
+    float h, s, v;
+  } amounts[] = {{0.0f, 0.0f, 0.0f}, {0.3f, 0.0f, 0.0f}, {0.0f, 0.5f, 0.0f},
+                 {0.0f, 0.0f, 1.0f}, {0.1f, 0.2f, 0.05f}, {1.0f, 1.0f, 1.0f}};
+  const UInt32 pixels[] = {0x00000000, 0x00FFFFFF, 0x00C83214, 0xFF123456, 0x00808080, 0x7F00FF00, 0x0014C832};
+  for (const auto& a : amounts) {
+    BrushDefinition d = StrokeBrush(4.0f);
+    d.h_jitter = a.h;
+    d.s_jitter = a.s;
+    d.v_jitter = a.v;
+    bdef = d;
+    for (UInt32 pixel : pixels) {
+      for (SInt32 start : {1, 12345, 0x7FFFFFFE}) {
+        SCOPED_TRACE(::testing::Message() << a.h << " " << a.s << " " << a.v << " " << std::hex << pixel << " " << start);
+        seed = start;
+        UInt32 expected = pixel;
+        if (jitter_hsvcolor(kColorModifyIsActive, nullptr, &expected)) {
+          UInt32 hsv = rgb2hsv(pixel);
+          EXPECT_TRUE(jitter_hsvcolor(kColorModifyApply, nullptr, &hsv));
+          expected = hsv2rgb(hsv);
+        }
+        const SInt32 seed_after = seed;
+        seed = start;
+        EXPECT_EQ(jitter_pixel_hsv(pixel), expected);
+        EXPECT_EQ(seed, seed_after);
+        seed = start;
+        standard_colormodifyproc = jitter_hsvcolor;
+        EXPECT_EQ(GetRandomColor(pixel).Get(), expected);
+        EXPECT_EQ(seed, seed_after);
+        standard_colormodifyproc = saved_proc;
+      }
+    }
+  }
   seed = saved_seed;
   random_going = saved_going;
 }

@@ -4,6 +4,10 @@
 #include <bit>
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "engine/brush/classes/brush_base.h"
 #include "engine/brush/clone/clone_mapping.h"
 #include "engine/brush/definition/brush_definition.h"
@@ -113,6 +117,31 @@ ClonePickup::ClonePickup() {
   }
 }
 
+namespace {
+
+// The mean of five pixels channel by channel, (sum + 2) / 5 each; the mask byte 0.
+UInt32 mean_of_five(const UInt32* c) {
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  __m128i sum = _mm_set1_epi16(2);
+  for (int i = 0; i < 5; ++i)
+    sum = _mm_add_epi16(sum, _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(c[i])), zero));
+  // n / 5 as (n x 13108) >> 16, exact for every n below 16384 (the sums stay below 1278).
+  const __m128i mean = _mm_mulhi_epu16(sum, _mm_set1_epi16(13108));
+  return static_cast<UInt32>(_mm_cvtsi128_si32(_mm_packus_epi16(mean, mean))) & 0x00FFFFFFu;
+#else
+  UInt32 mean = 0;
+  for (int shift : {16, 8, 0}) {
+    UInt32 sum = 0;
+    for (int i = 0; i < 5; ++i) sum += (c[i] >> shift) & 0xFF;
+    mean |= ((sum + 2) / 5) << shift;
+  }
+  return mean;
+#endif
+}
+
+}  // namespace
+
 void ClonePickup::map(float x, float y, SInt32* mapped) const {
   SInt32 tip[2] = {to_fixed(x), to_fixed(y)};
   if (moved_) {
@@ -138,38 +167,51 @@ void ClonePickup::read(const SInt32 (*points)[2], int count, UInt32* out) const 
 }
 
 UInt32 ClonePickup::operator()(float x, float y, float spread) const {
-  SInt32 points[5][2];
-  map(x, y, points[0]);
   if (!(spread >= 1.0f)) {
+    SInt32 tip[1][2];
+    map(x, y, tip[0]);
     UInt32 read_colour = 0;
-    read(points, 1, &read_colour);
+    read(tip, 1, &read_colour);
     return GetRandomColor(read_colour).Get();
   }
-  map(x - spread, y, points[1]);
-  map(x + spread, y, points[2]);
-  map(x, y - spread, points[3]);
-  map(x, y + spread, points[4]);
-  UInt32 reads[5];
-  read(points, 5, reads);
-  UInt32 mean = 0;
-  for (int shift : {16, 8, 0}) {
-    UInt32 sum = 0;
-    for (UInt32 c : reads) sum += (c >> shift) & 0xFF;
-    mean |= ((sum + 2) / 5) << shift;
+  // The four reads about the tip share its column or its row: six conversions and moves serve all five.
+  SInt32 tx = to_fixed(x), left = to_fixed(x - spread), right = to_fixed(x + spread);
+  SInt32 ty = to_fixed(y), up = to_fixed(y - spread), down = to_fixed(y + spread);
+  if (moved_) {
+    tx += dx_, left += dx_, right += dx_;
+    ty += dy_, up += dy_, down += dy_;
   }
-  return GetRandomColor(mean).Get();
+  UInt32 reads[5];
+  if (sampler_ && clone_map_separable()) {
+    // The map keeps the cross a cross: its three columns and rows are mapped as three points.
+    SInt32 corners[3][2] = {{tx, ty}, {left, up}, {right, down}};
+    map_clone_fixed_points(corners, 3);
+    sampler_->Cross(corners[0][0], corners[0][1], corners[1][0], corners[2][0], corners[1][1], corners[2][1], reads);
+  } else {
+    SInt32 points[5][2] = {{tx, ty}, {left, ty}, {right, ty}, {tx, up}, {tx, down}};
+    map_clone_fixed_points(points, 5);
+    read(points, 5, reads);
+  }
+  return GetRandomColor(mean_of_five(reads)).Get();
 }
 
 namespace {
 
-// Prefetches rows first_row..last_row of column x of the database's pixels where their tile is resident.
+// Prefetches rows first_row..last_row of column x of the database's pixels where their tile is resident,
+// looking each tile up once.
 void prefetch_column(IPictureDatabase* db, int x, int first_row, int last_row) {
   if (db == nullptr || x < 0 || x >= db->GetXTiles() * kTileSize) return;
   const int column = x / kTileSize;
-  for (int y = std::max(first_row, 0); y <= last_row && y < db->GetYTiles() * kTileSize; ++y) {
-    const ITile* tile = db->GetTileControl((y / kTileSize) * db->GetXTiles() + column)->GetTile();
-    if (tile == nullptr || tile->GetData() == nullptr) continue;
-    __builtin_prefetch(tile->GetData() + (y % kTileSize) * kTileSize + x % kTileSize);
+  const int end = std::min(last_row + 1, db->GetYTiles() * kTileSize);
+  for (int y = std::max(first_row, 0); y < end;) {
+    const int tile_row = y / kTileSize;
+    const int stop = std::min(end, (tile_row + 1) * kTileSize);
+    const ITile* tile = db->GetTileControl(tile_row * db->GetXTiles() + column)->GetTile();
+    if (tile != nullptr && tile->GetData() != nullptr) {
+      const UInt32* top = tile->GetData() + (y - tile_row * kTileSize) * kTileSize + x % kTileSize;
+      for (int r = y; r < stop; ++r, top += kTileSize) __builtin_prefetch(top);
+    }
+    y = stop;
   }
 }
 

@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "engine/brush/classes/brush_base.h"
+#include "engine/brush/clone/clone_control_points.h"
 #include "engine/brushes/bristle/bristle_brush.h"
 #include "engine/brushes/bristle/bristle_step_helpers.h"
 #include "engine/brushes/tests/bristle_test_support.h"
@@ -340,6 +341,35 @@ TEST_F(BristleBrushTest, PickupsReadTheSameColoursAsTheCompositedReaderEverywher
       const UInt32 read = pb_get_tmap_composited(source, bristle_step::to_fixed(x), bristle_step::to_fixed(y));
       EXPECT_EQ(pickup(x, y, 0.0f) & 0x00FFFFFFu, read & 0x00FFFFFFu);
     }
+  // A spread pickup is the rounded mean of five such reads, at the tip and the spread to either side across
+  // and down, through the identity map and through an offset map (which keeps the five a cross).
+  const auto mean_of_reads = [&](float x, float y, float spread, SInt32 dh, SInt32 dv) {
+    const float at[5][2] = {{x, y}, {x - spread, y}, {x + spread, y}, {x, y - spread}, {x, y + spread}};
+    UInt32 mean = 0;
+    for (int shift : {16, 8, 0}) {
+      UInt32 sum = 0;
+      for (const auto& p : at)
+        sum += (pb_get_tmap_composited(source, bristle_step::to_fixed(p[0]) + dh * 65536,
+                                       bristle_step::to_fixed(p[1]) + dv * 65536) >> shift) & 0xFF;
+      mean |= ((sum + 2) / 5) << shift;
+    }
+    return mean;
+  };
+  const SInt16 saved_max = clone_max, saved_h = clone_delta_h, saved_v = clone_delta_v;
+  for (SInt16 offset : {0, 1}) {
+    clone_max = offset;
+    clone_delta_h = offset != 0 ? 3 : 0;
+    clone_delta_v = offset != 0 ? -2 : 0;
+    for (float spread : {1.0f, 2.5f, 7.0f})
+      for (float x : xs)
+        for (float y : ys) {
+          SCOPED_TRACE(testing::Message() << x << ", " << y << " by " << spread << " offset " << offset);
+          EXPECT_EQ(pickup(x, y, spread) & 0x00FFFFFFu, mean_of_reads(x, y, spread, clone_delta_h, clone_delta_v));
+        }
+  }
+  clone_max = saved_max;
+  clone_delta_h = saved_h;
+  clone_delta_v = saved_v;
   clone_source = nullptr;
   dispose_picture(source);
 }

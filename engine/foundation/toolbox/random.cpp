@@ -26,13 +26,6 @@ SInt32 start_rnd() {
   return seed;
 }
 
-void rnd() { seed = MinimalStandardStep(start_rnd()); }
-
-UInt16 FixRand() {
-  rnd();
-  return static_cast<UInt16>(seed >> 15);
-}
-
 void eng_rnd() {
   if (!eng_random_going) {
     eng_seed = static_cast<SInt32>(TickCount());
@@ -66,13 +59,6 @@ CRandom::CRandom() : fSeed(static_cast<SInt32>(TickCount())), fIndex(0), fScale(
 CRandom::~CRandom() = default;
 
 void CRandom::SetSeed(SInt32 s) { fSeed = s < 1 ? kFallbackSeed : s; }
-
-SInt32 CRandom::Random() {
-  fSeed = MinimalStandardStep(fSeed);
-  return fSeed;
-}
-
-float CRandom::URandom() { return static_cast<float>(Random()) * fScale; }
 
 void CRandom::Reset(int s) {
   fSeed = s;

@@ -32,10 +32,13 @@ extern SInt32 eng_seed;
 
 // Seeds `seed` from the tick counter (0 replaced by 0x1234567) unless already started; returns it.
 SInt32 start_rnd();
-// One step of the jitter generator.
-void rnd();
+// One step of the jitter generator (inline: the brushes draw for every hair).
+inline void rnd() { seed = MinimalStandardStep(random_going ? seed : start_rnd()); }
 // rnd, then bits 15 to 30 of the new seed.
-UInt16 FixRand();
+inline UInt16 FixRand() {
+  rnd();
+  return static_cast<UInt16>(seed >> 15);
+}
 // One step of the uniform generator, seeding it from the tick counter on its first call
 // (values below 1 replaced by 0x1234567), whatever eng_seed held before.
 void eng_rnd();
@@ -64,9 +67,12 @@ class CRandom : public IRandomInitializer {
   void SetSeed(SInt32 s);
   SInt32 GetSeed() const { return fSeed; }
   // One step; returns the new seed.
-  SInt32 Random();
+  SInt32 Random() {
+    fSeed = MinimalStandardStep(fSeed);
+    return fSeed;
+  }
   // The next value times 2^-31 in float: in (0, 1].
-  float URandom();
+  float URandom() { return static_cast<float>(Random()) * fScale; }
   // Takes s as it is (0 gives a generator stuck at 0x7FFFFFFF), refills the table, index 0.
   void Reset(int s) override;
 

@@ -322,35 +322,115 @@ UInt32 CompositedSampler::operator()(SInt32 x, SInt32 y) const {
 
 void CompositedSampler::operator()(const SInt32 (*points)[2], int count, UInt32* out) const {
   for (; count > kMaxBatch; count -= kMaxBatch, points += kMaxBatch, out += kMaxBatch) (*this)(points, kMaxBatch, out);
-  // Each block's top-left pixel, fractions and tile, when the block lies inside one tile in memory.
+  if (count <= 0 || db_ == nullptr) {
+    read_by_reader(points, count, out);
+    return;
+  }
+  // As pb_get_tmap_neighborhood: each block's top-left pixel at p - 0.5, clamped so the block stays inside.
+  SInt32 xs[kMaxBatch], ys[kMaxBatch];
+  SInt32 min_x = last_x_, max_x = 0, min_y = last_y_, max_y = 0;
+  for (int i = 0; i < count; ++i) {
+    xs[i] = std::clamp(points[i][0] - 0x8000, 0, last_x_);
+    ys[i] = std::clamp(points[i][1] - 0x8000, 0, last_y_);
+    min_x = std::min(min_x, xs[i]);
+    max_x = std::max(max_x, xs[i]);
+    min_y = std::min(min_y, ys[i]);
+    max_y = std::max(max_y, ys[i]);
+  }
+  // The usual case, a pickup's few blocks all inside one tile: one lookup and one touch serve the batch
+  // (touches of one tile in a row leave the pool's least-recently-touched order as it was).
+  const int column = (min_x >> 16) / kTileSize, row = (min_y >> 16) / kTileSize;
+  if (((max_x >> 16) + 1) / kTileSize == column && ((max_y >> 16) + 1) / kTileSize == row &&
+      (max_x >> 16) + 2 <= grid_width_ && (max_y >> 16) + 2 <= grid_height_) {
+    ITile* tile = db_->GetTileControl(row * tile_columns_ + column)->GetTile();
+    if (tile == nullptr) {
+      read_by_reader(points, count, out);
+      return;
+    }
+    tile->UpdateLRUTime();
+    const UInt32* data = tile->GetData();
+    const int corner = (row * kTileSize) * kTileSize + column * kTileSize;  // the tile's first pixel
+    for (int i = 0; i < count; ++i) {
+      const UInt32* top = data + ((ys[i] >> 16) * kTileSize + (xs[i] >> 16) - corner);
+      out[i] = interpolate_in_tile(top, static_cast<UInt16>((xs[i] & 0xFFFF) / 2),
+                                   static_cast<UInt16>((ys[i] & 0xFFFF) / 2)) &
+               ~kPixelMaskByte;
+    }
+    return;
+  }
+  // Otherwise each block must lie inside one tile in memory; the tiles of all the blocks are looked up
+  // before any is read, so the reads wait for memory together.
   const UInt32* tops[kMaxBatch];
   ITile* held[kMaxBatch];
-  UInt16 fx[kMaxBatch], fy[kMaxBatch];
-  bool direct = db_ != nullptr;
-  for (int i = 0; direct && i < count; ++i) {
-    // As pb_get_tmap_neighborhood: the block's top-left pixel at p - 0.5, clamped so the block stays inside.
-    const SInt32 x = std::clamp(points[i][0] - 0x8000, 0, last_x_);
-    const SInt32 y = std::clamp(points[i][1] - 0x8000, 0, last_y_);
-    const int ix = x >> 16, iy = y >> 16;
-    fx[i] = static_cast<UInt16>((x & 0xFFFF) / 2);
-    fy[i] = static_cast<UInt16>((y & 0xFFFF) / 2);
-    direct = ix % kTileSize != kTileSize - 1 && iy % kTileSize != kTileSize - 1 && ix + 2 <= grid_width_ &&
-             iy + 2 <= grid_height_;
-    if (!direct) break;
+  for (int i = 0; i < count; ++i) {
+    const int ix = xs[i] >> 16, iy = ys[i] >> 16;
+    if (ix % kTileSize == kTileSize - 1 || iy % kTileSize == kTileSize - 1 || ix + 2 > grid_width_ ||
+        iy + 2 > grid_height_) {
+      read_by_reader(points, count, out);
+      return;
+    }
     held[i] = db_->GetTileControl((iy / kTileSize) * tile_columns_ + ix / kTileSize)->GetTile();
-    direct = held[i] != nullptr;
-    if (direct) tops[i] = held[i]->GetData() + (iy % kTileSize) * kTileSize + ix % kTileSize;
-  }
-  if (!direct) {
-    // The reader takes the reads in order; one may load a tile and push another out of memory, so none
-    // keeps a tile looked up here.
-    for (int i = 0; i < count; ++i) out[i] = pb_get_tmap_composited(canvas_, points[i][0], points[i][1]);
-    return;
+    if (held[i] == nullptr) {
+      read_by_reader(points, count, out);
+      return;
+    }
+    tops[i] = held[i]->GetData() + (iy % kTileSize) * kTileSize + ix % kTileSize;
   }
   for (int i = 0; i < count; ++i) {
     held[i]->UpdateLRUTime();  // as the reader's tile lookup marks it
-    out[i] = interpolate_in_tile(tops[i], fx[i], fy[i]) & ~kPixelMaskByte;
+    out[i] = interpolate_in_tile(tops[i], static_cast<UInt16>((xs[i] & 0xFFFF) / 2),
+                                 static_cast<UInt16>((ys[i] & 0xFFFF) / 2)) &
+             ~kPixelMaskByte;
   }
+}
+
+void CompositedSampler::Cross(SInt32 x, SInt32 y, SInt32 left, SInt32 right, SInt32 top, SInt32 bottom,
+                              UInt32* out) const {
+  const SInt32 points[5][2] = {{x, y}, {left, y}, {right, y}, {x, top}, {x, bottom}};
+  if (db_ == nullptr) {
+    read_by_reader(points, 5, out);
+    return;
+  }
+  // The clamped top-left positions of the blocks: columns of x, left and right, rows of y, top and bottom.
+  const SInt32 xs[3] = {std::clamp(x - 0x8000, 0, last_x_), std::clamp(left - 0x8000, 0, last_x_),
+                        std::clamp(right - 0x8000, 0, last_x_)};
+  const SInt32 ys[3] = {std::clamp(y - 0x8000, 0, last_y_), std::clamp(top - 0x8000, 0, last_y_),
+                        std::clamp(bottom - 0x8000, 0, last_y_)};
+  const int min_x = std::min({xs[0], xs[1], xs[2]}) >> 16, max_x = std::max({xs[0], xs[1], xs[2]}) >> 16;
+  const int min_y = std::min({ys[0], ys[1], ys[2]}) >> 16, max_y = std::max({ys[0], ys[1], ys[2]}) >> 16;
+  const int column = min_x / kTileSize, row = min_y / kTileSize;
+  if ((max_x + 1) / kTileSize != column || (max_y + 1) / kTileSize != row || max_x + 2 > grid_width_ ||
+      max_y + 2 > grid_height_) {
+    (*this)(points, 5, out);
+    return;
+  }
+  // All five blocks lie in one tile, as the batch read finds them: one lookup and one touch.
+  ITile* tile = db_->GetTileControl(row * tile_columns_ + column)->GetTile();
+  if (tile == nullptr) {
+    read_by_reader(points, 5, out);
+    return;
+  }
+  tile->UpdateLRUTime();
+  const UInt32* data = tile->GetData();
+  int columns[3], rows[3];
+  UInt16 fx[3], fy[3];
+  for (int k = 0; k < 3; ++k) {
+    columns[k] = (xs[k] >> 16) - column * kTileSize;
+    rows[k] = ((ys[k] >> 16) - row * kTileSize) * kTileSize;
+    fx[k] = static_cast<UInt16>((xs[k] & 0xFFFF) / 2);
+    fy[k] = static_cast<UInt16>((ys[k] & 0xFFFF) / 2);
+  }
+  out[0] = interpolate_in_tile(data + rows[0] + columns[0], fx[0], fy[0]) & ~kPixelMaskByte;
+  out[1] = interpolate_in_tile(data + rows[0] + columns[1], fx[1], fy[0]) & ~kPixelMaskByte;
+  out[2] = interpolate_in_tile(data + rows[0] + columns[2], fx[2], fy[0]) & ~kPixelMaskByte;
+  out[3] = interpolate_in_tile(data + rows[1] + columns[0], fx[0], fy[1]) & ~kPixelMaskByte;
+  out[4] = interpolate_in_tile(data + rows[2] + columns[0], fx[0], fy[2]) & ~kPixelMaskByte;
+}
+
+void CompositedSampler::read_by_reader(const SInt32 (*points)[2], int count, UInt32* out) const {
+  // The reader takes the reads in order; one may load a tile and push another out of memory, so none
+  // keeps a tile looked up here.
+  for (int i = 0; i < count; ++i) out[i] = pb_get_tmap_composited(canvas_, points[i][0], points[i][1]);
 }
 
 

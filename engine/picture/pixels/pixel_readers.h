@@ -86,8 +86,15 @@ class CompositedSampler {
   // blocks are all looked up before any is read, so the reads wait for memory together. When one block
   // cannot be read straight, the reader takes the whole batch.
   void operator()(const SInt32 (*points)[2], int count, UInt32* out) const;
+  // The reads at the five positions of a cross, (x, y), (left, y), (right, y), (x, top) and (x, bottom), into
+  // out in that order: what the batch read of those five answers, the three columns and three rows worked
+  // out once each.
+  void Cross(SInt32 x, SInt32 y, SInt32 left, SInt32 right, SInt32 top, SInt32 bottom, UInt32* out) const;
 
  private:
+  // The reads through pb_get_tmap_composited, in order.
+  void read_by_reader(const SInt32 (*points)[2], int count, UInt32* out) const;
+
   canvas* canvas_;
   IPictureDatabase* db_ = nullptr;  // the image plane, when it is read straight from its tiles
   SInt32 last_x_ = 0, last_y_ = 0;  // the last top-left positions (16.16) that keep a block inside the canvas

@@ -364,6 +364,37 @@ TEST_F(PixelReaders, CompositedSamplerReadsWhatTheCompositedReaderReads) {
   dispose_picture(c);
 }
 
+// A hair's pickup reads five blocks in a cross about its tip. All in one tile they are read with one tile
+// lookup, which touches the tile once: the reads stay what the composited reader answers, the tile becomes
+// the pool's most recently touched, and a cross over a seam or into a tile not in memory still reads right.
+TEST_F(PixelReaders, CompositedSamplerReadsACrossOfBlocksInOneTile) {
+  canvas* c = MakeCanvas(300, 500, 0x00123456);
+  std::vector<UInt32> row(480);
+  for (int y = 0; y < 300; ++y) {
+    for (int x = 0; x < 480; ++x) row[x] = Pattern(y, x);
+    RIP_pb_put(c->image, static_cast<SInt16>(y), 0, 480, row.data());
+  }
+  const CompositedSampler sample(c);
+  const struct {
+    int x, y, spread;
+  } crosses[] = {{20, 30, 3}, {120, 200, 1}, {0, 0, 2}, {236, 100, 2}, {239, 239, 1}, {100, 237, 4}, {470, 150, 3},
+                 {490, 280, 2}, {499, 299, 5}};
+  for (const auto& t : crosses) {
+    SCOPED_TRACE(::testing::Message() << t.x << ", " << t.y << " by " << t.spread);
+    const SInt32 x = Centre(t.x) + 0x2400, y = Centre(t.y) + 0x6100, s = t.spread * kOne;
+    const SInt32 points[5][2] = {{x, y}, {x - s, y}, {x + s, y}, {x, y - s}, {x, y + s}};
+    const UInt64 before = ITile::LRU;
+    UInt32 out[5];
+    sample(points, 5, out);
+    const ITile* tile = c->image->GetTileControl((t.y / kTileSize) * c->image->GetXTiles() + t.x / kTileSize)->GetTile();
+    if (tile != nullptr) {
+      EXPECT_GE(tile->GetLRU(), before);
+    }
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(out[i], pb_get_tmap_composited(c, points[i][0], points[i][1])) << i;
+  }
+  dispose_picture(c);
+}
+
 TEST_F(PixelReaders, DyeAverageWithTestTables) {
   canvas* c = MakeCanvas(40, 40, 0x00000000);
   // Identity tables: the dye average becomes a plain rounded average.
