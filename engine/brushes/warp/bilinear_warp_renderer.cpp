@@ -121,20 +121,32 @@ inline bool CBilinearWarpRenderer::AreaWellInBoundTile(const CRect& r) const {
   return b.tile != nullptr && r.left > b.x_lo && r.right < b.x_hi && r.top > b.y_lo && r.bottom < b.y_hi;
 }
 
-inline bool CBilinearWarpRenderer::PatchDrawsNothing(const TBilinearPatch& dst, CRect& out) const {
-  if (target_ == nullptr || target_->wraps != 0) return false;
-  const float width = static_cast<float>(target_->width), height = static_cast<float>(target_->height);
+inline CBilinearWarpRenderer::PatchBounds CBilinearWarpRenderer::BoundsOf(const TBilinearPatch& dst) const {
   const CPoint2D* q = dst.corner;
-  CBounds2D bounds;
-  bounds.min_x = std::min(std::min(q[0].x, q[1].x), std::min(q[2].x, q[3].x));
-  bounds.max_x = std::max(std::max(q[0].x, q[1].x), std::max(q[2].x, q[3].x));
-  bounds.min_y = std::min(std::min(q[0].y, q[1].y), std::min(q[2].y, q[3].y));
-  bounds.max_y = std::max(std::max(q[0].y, q[1].y), std::max(q[2].y, q[3].y));
+  PatchBounds patch;
+  CBounds2D& b = patch.bounds;
+  b.min_x = std::min(std::min(q[0].x, q[1].x), std::min(q[2].x, q[3].x));
+  b.max_x = std::max(std::max(q[0].x, q[1].x), std::max(q[2].x, q[3].x));
+  b.min_y = std::min(std::min(q[0].y, q[1].y), std::min(q[2].y, q[3].y));
+  b.max_y = std::max(std::max(q[0].y, q[1].y), std::max(q[2].y, q[3].y));
+  if (target_ == nullptr || target_->wraps != 0) {
+    patch.inside = false;
+    return patch;
+  }
+  const float width = static_cast<float>(target_->width), height = static_cast<float>(target_->height);
   // Every corner strictly inside; with the corners numbers, the bounds are their true minima and maxima.
   const float sum = ((q[0].x + q[1].x) + (q[2].x + q[3].x)) + ((q[0].y + q[1].y) + (q[2].y + q[3].y));
-  const bool inside = is_number(sum) & (bounds.min_x > 0.0f) & (bounds.max_x < width) & (bounds.min_y > 0.0f) &
-                      (bounds.max_y < height);
-  if (!inside) return false;
+  patch.inside = is_number(sum) & (b.min_x > 0.0f) & (b.max_x < width) & (b.min_y > 0.0f) & (b.max_y < height);
+  return patch;
+}
+
+inline bool CBilinearWarpRenderer::PatchDrawsNothing(const TBilinearPatch& dst, CRect& out) const {
+  return DrawsNothing(BoundsOf(dst), out);
+}
+
+inline bool CBilinearWarpRenderer::DrawsNothing(const PatchBounds& patch, CRect& out) const {
+  if (!patch.inside) return false;
+  const CBounds2D& bounds = patch.bounds;
   // Every triangle's y range lies within the patch's: no whole row in the patch's, none in a triangle's.
   if (ceiling_inside(bounds.min_y) != ceiling_inside(bounds.max_y)) {
     if (bound_.tile == nullptr) return false;
@@ -149,6 +161,30 @@ inline bool CBilinearWarpRenderer::PatchDrawsNothing(const TBilinearPatch& dst, 
     return true;
   }
   bounds.ConvertToRect(out);
+  return true;
+}
+
+inline bool CBilinearWarpRenderer::DrawLeafInBoundTile(const PatchBounds& patch, const CPoint2D* d, const CPoint2D* s,
+                                                       CRect& out, bool depth) {
+  const CBounds2D& b = patch.bounds;
+  if (!patch.inside || !(b.max_x < kFastLimit && b.max_y < kFastLimit) || !bound_in_range_) return false;
+  CRect r;
+  r.left = floor_inside(b.min_x);
+  r.top = floor_inside(b.min_y);
+  r.right = ceiling_inside(b.max_x);
+  r.bottom = ceiling_inside(b.max_y);
+  if (!AreaWellInBoundTile(r)) return false;
+  // Each triangle lies inside the picture (it adds its rectangle) and within the patch's rectangle, so
+  // the walk would cut it into the bound tile alone: what DrawTriangleCopy does, less its tests.
+  out.Add(r);
+  const auto draw = [&](const TBilinearTriangle& t) {
+    const CPoint2D* p = t.dst;
+    const float min_y = std::min(std::min(p[0].y, p[1].y), p[2].y);
+    const float max_y = std::max(std::max(p[0].y, p[1].y), p[2].y);
+    if (ceiling_inside(min_y) != ceiling_inside(max_y)) DrawInBoundTile(t, depth, true);
+  };
+  draw({{d[0], d[1], d[3]}, {s[0], s[1], s[3]}});
+  draw({{d[3], d[1], d[2]}, {s[3], s[1], s[2]}});
   return true;
 }
 
@@ -169,8 +205,9 @@ void CBilinearWarpRenderer::OutputWarp(const TBilinearWarp* warp, CRect& out, bo
 
 void CBilinearWarpRenderer::SplitOrDraw(const TBilinearPatch& dst, const TBilinearPatch& src, SInt16 level,
                                         CRect& out, bool depth) {
+  const PatchBounds patch = BoundsOf(dst);
   CRect skipped;
-  if (PatchDrawsNothing(dst, skipped)) {
+  if (DrawsNothing(patch, skipped)) {
     out.Add(skipped);
     return;
   }
@@ -184,6 +221,7 @@ void CBilinearWarpRenderer::SplitOrDraw(const TBilinearPatch& dst, const TBiline
     // Corners 0, 1, 3 and 3, 1, 2: the patch's bilinear term is dropped.
     const CPoint2D* d = dst.corner;
     const CPoint2D* s = src.corner;
+    if (DrawLeafInBoundTile(patch, d, s, out, depth)) return;
     DrawTriangle({{d[0], d[1], d[3]}, {s[0], s[1], s[3]}}, out, depth);
     DrawTriangle({{d[3], d[1], d[2]}, {s[3], s[1], s[2]}}, out, depth);
   }

@@ -144,10 +144,16 @@ class CBilinearWarpRenderer {
     if (!(min_x > -kLimit && max_x < kLimit)) return true;  // large or not a number: left to the rasteriser
     return CeilingInRange(min_x - kMargin) < CeilingInRange(max_x + kMargin);
   }
-  // trueceiling and truefloor for a number strictly between -32767 and 32767: 32768 - x (or x + 32768) is
-  // positive and exact in double, so its truncation is its floor, without a comparison.
-  static SInt32 CeilingInRange(float x) { return 32768 - static_cast<SInt32>(32768.0 - static_cast<double>(x)); }
-  static SInt32 FloorInRange(float x) { return static_cast<SInt32>(static_cast<double>(x) + 32768.0) - 32768; }
+  // trueceiling and truefloor for a number strictly between -32767 and 32767 (no wrap, no saturation):
+  // the truncation toward zero, one up (down) when below (above).
+  static SInt32 CeilingInRange(float x) {
+    const SInt32 t = static_cast<SInt32>(x);
+    return t + (static_cast<float>(t) < x ? 1 : 0);
+  }
+  static SInt32 FloorInRange(float x) {
+    const SInt32 t = static_cast<SInt32>(x);
+    return t - (static_cast<float>(t) > x ? 1 : 0);
+  }
   // True when no triangle the patch (picture coordinates) could be split into would draw a pixel, so it
   // need not be split or drawn: its corners lie strictly inside a picture that does not wrap, and either
   // its y range holds no whole row, or it lies within the bound tile (a column and a row inside the walk's
@@ -220,6 +226,17 @@ class CBilinearWarpRenderer {
   static constexpr float kFastLimit = 8192.0f;
   // The target of the low-level context (SetLowLevelContext, ClipLowLevelContext, SetOrigin).
   RowTarget LowLevelTarget(SInt16 offset_x, SInt16 offset_y, picture* offset_picture) const;
+  // A patch's bounds (picture coordinates) and whether its corners are numbers strictly inside a picture
+  // that does not wrap (then the bounds are their true minima and maxima).
+  struct PatchBounds {
+    CBounds2D bounds;
+    bool inside;
+  };
+  PatchBounds BoundsOf(const TBilinearPatch& dst) const;
+  bool DrawsNothing(const PatchBounds& patch, CRect& out) const;
+  // A leaf patch inside the picture and well within the bound tile: its two triangles are drawn there
+  // straight away, and the rectangle of its corners, the union of theirs, is added to `out`.
+  bool DrawLeafInBoundTile(const PatchBounds& patch, const CPoint2D* d, const CPoint2D* s, CRect& out, bool depth);
   // The split of a patch at `level` (1 at the top), adding each drawn or skipped part's rectangle to `out`.
   void SplitOrDraw(const TBilinearPatch& dst, const TBilinearPatch& src, SInt16 level, CRect& out, bool depth);
   // One triangle over every wrap-around copy, its rectangles added to `out`.
