@@ -471,6 +471,26 @@ inline RowEnds row_ends(const EdgeLine& long_line, const EdgeLine& short_line, b
   return e;
 }
 
+using Doubles2 = double __attribute__((vector_size(16)));
+using Floats2 = float __attribute__((vector_size(8)));
+using Ints2 = SInt32 __attribute__((vector_size(8)));
+
+// The left and the right edge of a part side by side, for coordinates of at most 3 kFastLimit: both ends
+// of a row in one go, lane by lane the very operations of EdgeLine::X and CeilingInRange.
+struct EdgePair {
+  Doubles2 ax, ay, dx, dy;
+  EdgePair(const EdgeLine& left, const EdgeLine& right)
+      : ax{left.a.x, right.a.x}, ay{left.a.y, right.a.y}, dx{left.dx, right.dx}, dy{left.dy, right.dy} {}
+  RowEnds Ends(SInt32 row, const CRect& clip) const {
+    const double r = row;
+    const Doubles2 rows = {r, r};
+    const Floats2 x = __builtin_convertvector(ax + ((rows - ay) * dx) / dy, Floats2);
+    const Ints2 t = __builtin_convertvector(x, Ints2);
+    const Ints2 ceiling = t - (__builtin_convertvector(t, Floats2) < x);  // a true comparison is -1
+    return {x[0], x[1], std::max<SInt32>(ceiling[0], clip.left), std::min<SInt32>(ceiling[1], clip.right)};
+  }
+};
+
 }  // namespace
 
 template <bool kInRange>
@@ -521,10 +541,15 @@ void CBilinearWarpRenderer::ScanTriangle(const CPoint2D* d, const CPoint2D* s, c
     const EdgeLine short_line = part == 0 ? edge_line(top, mid) : edge_line(mid, bot);
     const float short_t = part == 0 ? t : static_cast<float>(row) - mid.y;
     const SInt32 short_first = row;
-    RowEnds e = row_ends<kInRange>(long_line, short_line, long_is_left, clip, row);
+    const EdgePair pair = long_is_left ? EdgePair(long_line, short_line) : EdgePair(short_line, long_line);
+    const auto ends = [&](SInt32 r) {
+      if constexpr (kInRange) return pair.Ends(r, clip);
+      else return row_ends<kInRange>(long_line, short_line, long_is_left, clip, r);
+    };
+    RowEnds e = ends(row);
     while (e.x0 >= e.x1) {
       if (++row >= end) break;
-      e = row_ends<kInRange>(long_line, short_line, long_is_left, clip, row);
+      e = ends(row);
     }
     if (row >= end) continue;
     if (!long_ready) {
@@ -547,7 +572,7 @@ void CBilinearWarpRenderer::ScanTriangle(const CPoint2D* d, const CPoint2D* s, c
       lu += ldu, lv += ldv;
       su += sdu, sv += sdv;
       if (++row >= end) break;
-      e = row_ends<kInRange>(long_line, short_line, long_is_left, clip, row);
+      e = ends(row);
     }
     long_at = row;
   }
