@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <map>
+#include <random>
 #include <utility>
 #include <vector>
 
@@ -336,6 +338,116 @@ TEST_F(WarpTest, ARenderEqualsDrawingEveryTriangleOfItsSplitOnItsOwn) {
       EXPECT_EQ(it->second.count, w.count) << k.name;
       EXPECT_EQ(it->second.u, w.u) << k.name;
       EXPECT_EQ(it->second.v, w.v) << k.name;
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The roundings without range checks equal truefloor and trueceiling wherever they are used: on whole
+// numbers, just beside them, on halves, around zero and near the ends of the 16-bit range.
+TEST(WarpRounding, TheUncheckedCeilingAndFloorEqualTheEnginesOwn) {
+  std::vector<float> values{0.0f, -0.0f, 0.5f, -0.5f, 1e-30f, -1e-30f, 32766.5f, -32766.5f, 32766.0f, -32766.0f};
+  for (float whole : {1.0f, -1.0f, 2.0f, -2.0f, 239.0f, 240.0f, -240.0f, 4095.0f, 8191.0f, -8191.0f, 24575.0f}) {
+    values.push_back(whole);
+    values.push_back(std::nextafter(whole, 0.0f));
+    values.push_back(std::nextafter(whole, 2.0f * whole));
+    values.push_back(whole + 0.5f);
+    values.push_back(whole - 1.0f / 64.0f);
+  }
+  for (float x : values) {
+    EXPECT_EQ(CBilinearWarpRenderer::CeilingInRange(x), trueceiling(x)) << x;
+    EXPECT_EQ(CBilinearWarpRenderer::FloorInRange(x), truefloor(x)) << x;
+  }
+}
+
+// The scan conversion rule written out row by row, as the renderer's comments state it: the triangle in
+// the coordinates of each 240 x 240 tile it touches (clipped to the tile and the picture), vertices sorted
+// by y, rows from ceil(top) to ceil(bottom), each edge's x of a row from its upper end in double, pixels
+// from ceil(left x) to ceil(right x), (u, v) stepped per row along the edges from each part's first row
+// and per pixel along the row, all in float.
+void ReferenceScan(const TBilinearTriangle& tri, int width, int height, std::map<std::pair<int, int>, warp_test::Write>& out) {
+  for (int tile_top = 0; tile_top < height; tile_top += 240) {
+    for (int tile_left = 0; tile_left < width; tile_left += 240) {
+      const int clip_right = std::min(240, width - tile_left), clip_bottom = std::min(240, height - tile_top);
+      CPoint2D d[3];
+      for (int i = 0; i < 3; ++i)
+        d[i] = {tri.dst[i].x - static_cast<float>(tile_left), tri.dst[i].y - static_cast<float>(tile_top)};
+      int order[3] = {0, 1, 2};
+      std::stable_sort(order, order + 3, [&](int a, int b) { return d[a].y < d[b].y; });
+      const CPoint2D top = d[order[0]], mid = d[order[1]], bot = d[order[2]];
+      const CPoint2D ts = tri.src[order[0]], ms = tri.src[order[1]], bs = tri.src[order[2]];
+      const int ytop = static_cast<int>(std::ceil(top.y)), ymid = static_cast<int>(std::ceil(mid.y)),
+                ybot = static_cast<int>(std::ceil(bot.y));
+      const float cross = (bot - top).Cross(mid - top);
+      if (ytop == ybot || cross == 0.0f) continue;
+      struct Edge {
+        CPoint2D a, as, b, bs;
+        float dy() const { return b.y - a.y == 0.0f ? 1.0f : b.y - a.y; }
+        float X(int row) const { return static_cast<float>(a.x + ((row - static_cast<double>(a.y)) * (static_cast<double>(b.x) - a.x)) / dy()); }
+      };
+      const Edge long_edge{top, ts, bot, bs};
+      const int first = std::max(ytop, 0);
+      float lu = ts.x + (static_cast<float>(first) - top.y) * ((bs.x - ts.x) / long_edge.dy());
+      float lv = ts.y + (static_cast<float>(first) - top.y) * ((bs.y - ts.y) / long_edge.dy());
+      int row = first;
+      for (int part = 0; part < 2; ++part) {
+        const Edge e = part == 0 ? Edge{top, ts, mid, ms} : Edge{mid, ms, bot, bs};
+        const int end = std::min(part == 0 ? ymid : ybot, clip_bottom);
+        const float t = static_cast<float>(row) - e.a.y;
+        float su = e.as.x + t * ((e.bs.x - e.as.x) / e.dy()), sv = e.as.y + t * ((e.bs.y - e.as.y) / e.dy());
+        for (; row < end; ++row) {
+          float lx = long_edge.X(row), sx = e.X(row), ul = lu, vl = lv, ur = su, vr = sv;
+          if (cross >= 0.0f) std::swap(lx, sx), std::swap(ul, ur), std::swap(vl, vr);
+          const int x0 = std::max(static_cast<int>(std::ceil(lx)), 0);
+          const int x1 = std::min(static_cast<int>(std::ceil(sx)), clip_right);
+          const float w = sx - lx == 0.0f ? 1.0f : sx - lx;
+          const float du = (ur - ul) / w, dv = (vr - vl) / w;
+          float u = ul + (static_cast<float>(x0) - lx) * du, v = vl + (static_cast<float>(x0) - lx) * dv;
+          for (int x = x0; x < x1; ++x, u += du, v += dv) {
+            warp_test::Write& write = out[{tile_left + x, tile_top + row}];
+            ++write.count;
+            write.u = u;
+            write.v = v;
+          }
+          lu += (bs.x - ts.x) / long_edge.dy(), lv += (bs.y - ts.y) / long_edge.dy();
+          su += (e.bs.x - e.as.x) / e.dy(), sv += (e.bs.y - e.as.y) / e.dy();
+        }
+      }
+    }
+  }
+}
+
+// Small triangles like a ribbon's leaves (a few pixels, many rows without a pixel), larger ones, ones
+// across the tile seams and the picture's edges and ones on dyadic positions (pixel centres on edges):
+// every pixel and its (u, v) equal the written-out rule's, bit for bit.
+TEST_F(WarpTest, EveryTrianglesPixelsAndSourcePositionsEqualTheRowRuleWrittenOut) {
+  std::mt19937 random(74);
+  std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+  for (int n = 0; n < 3000; ++n) {
+    const float size = n % 10 == 0 ? 90.0f : n % 3 == 0 ? 12.0f : 3.0f;
+    const float cx = -20.0f + unit(random) * (static_cast<float>(c->width) + 40.0f);
+    const float cy = -20.0f + unit(random) * (static_cast<float>(c->height) + 40.0f);
+    TBilinearTriangle t{};
+    for (int i = 0; i < 3; ++i) {
+      t.dst[i] = {cx + (unit(random) - 0.5f) * size, cy + (unit(random) - 0.5f) * size};
+      if (n % 4 == 1) t.dst[i] = {std::round(t.dst[i].x * 8.0f) / 8.0f, std::round(t.dst[i].y * 8.0f) / 8.0f};
+      t.src[i] = {unit(random) * 50.0f, unit(random) * 5.0f};
+    }
+    rec.writes.clear();
+    CRect out;
+    renderer.RenderTriangle(t.dst[0], t.dst[1], t.dst[2], t.src[0], t.src[1], t.src[2], out, false);
+    std::map<std::pair<int, int>, warp_test::Write> expected;
+    ReferenceScan(t, c->width, c->height, expected);
+    ASSERT_EQ(rec.writes.size(), expected.size()) << "triangle " << n;
+    for (const auto& [at, w] : expected) {
+      const auto it = rec.writes.find(at);
+      ASSERT_NE(it, rec.writes.end()) << "triangle " << n << " pixel " << at.first << "," << at.second;
+      ASSERT_EQ(it->second.count, w.count) << "triangle " << n;
+      ASSERT_EQ(it->second.u, w.u) << "triangle " << n << " pixel " << at.first << "," << at.second;
+      ASSERT_EQ(it->second.v, w.v) << "triangle " << n << " pixel " << at.first << "," << at.second;
     }
   }
 }

@@ -1,6 +1,7 @@
 #include "engine/brushes/warp/bilinear_warp_renderer.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/brush/classes/brush_base.h"
 #include "engine/brush/host/host_variables.h"
@@ -21,6 +22,7 @@ constexpr SInt16 kTile = 240;
 struct TriangleWalk {
   CBilinearWarpRenderer* renderer;
   const TBilinearTriangle* triangle;
+  bool in_range;
 };
 
 TBilinearPatch make_patch(const CPoint2D q[4]) {
@@ -33,23 +35,35 @@ CPoint2D midpoint(const CPoint2D& a, const CPoint2D& b) { return {(a.x + b.x) * 
 
 // The four children of a patch split at s = 1/2 and t = 1/2, in the order (0, 0), (1, 0), (0, 1), (1, 1);
 // each has a quarter of the parent's bilinear term and error.
-void split_patch(const TBilinearPatch& p, TBilinearPatch child[4]) {
+struct PatchSplit {
+  TBilinearPatch child[4];
+};
+inline PatchSplit split_patch(const TBilinearPatch& p) {
   const CPoint2D* q = p.corner;
   const CPoint2D m01 = midpoint(q[0], q[1]), m32 = midpoint(q[3], q[2]);
   const CPoint2D m03 = midpoint(q[0], q[3]), m12 = midpoint(q[1], q[2]);
   const CPoint2D centre = midpoint(m01, m32);
   const float error = p.error * 0.25f;
-  child[0] = {{q[0], m01, centre, m03}, error};
-  child[1] = {{m01, q[1], m12, centre}, error};
-  child[2] = {{m03, centre, m32, q[3]}, error};
-  child[3] = {{centre, m12, q[2], m32}, error};
+  return {{{{q[0], m01, centre, m03}, error},
+           {{m01, q[1], m12, centre}, error},
+           {{m03, centre, m32, q[3]}, error},
+           {{centre, m12, q[2], m32}, error}}};
 }
 
 // trueceiling for a number inside the 16-bit range: the truncation toward zero, one up when below.
-inline SInt32 ceiling_inside(float x) {
-  const SInt32 t = static_cast<SInt32>(x);
-  return static_cast<float>(t) < x ? t + 1 : t;
+inline SInt32 ceiling_inside(float x) { return CBilinearWarpRenderer::CeilingInRange(x); }
+// truefloor likewise.
+inline SInt32 floor_inside(float x) { return CBilinearWarpRenderer::FloorInRange(x); }
+// The ceiling the rasteriser takes: without range checks where its coordinates are known to be small.
+template <bool kInRange>
+inline SInt32 ceiling(float x) {
+  if constexpr (kInRange) return ceiling_inside(x);
+  else return trueceiling(x);
 }
+
+// Whether no coordinate summed is a number: a sum is one unless a term is not one (or terms of both signs
+// beyond the float range meet, which no in-range test passes anyway).
+inline bool is_number(float sum) { return sum == sum; }
 
 SInt16 selector_for(bool depth) {
   if (depth) return 4;
@@ -107,18 +121,32 @@ inline bool CBilinearWarpRenderer::AreaWellInBoundTile(const CRect& r) const {
   return b.tile != nullptr && r.left > b.x_lo && r.right < b.x_hi && r.top > b.y_lo && r.bottom < b.y_hi;
 }
 
-inline bool CBilinearWarpRenderer::PatchDrawsNothing(const TBilinearPatch& dst, CRect& out) const {
-  if (target_ == nullptr || target_->wraps != 0) return false;
-  const float width = static_cast<float>(target_->width), height = static_cast<float>(target_->height);
+inline CBilinearWarpRenderer::PatchBounds CBilinearWarpRenderer::BoundsOf(const TBilinearPatch& dst) const {
   const CPoint2D* q = dst.corner;
-  bool inside = true;  // also false for a corner that is not a number
-  for (int i = 0; i < 4; ++i) inside &= (q[i].x > 0.0f) & (q[i].x < width) & (q[i].y > 0.0f) & (q[i].y < height);
-  if (!inside) return false;
-  CBounds2D bounds;
-  bounds.min_x = std::min(std::min(q[0].x, q[1].x), std::min(q[2].x, q[3].x));
-  bounds.max_x = std::max(std::max(q[0].x, q[1].x), std::max(q[2].x, q[3].x));
-  bounds.min_y = std::min(std::min(q[0].y, q[1].y), std::min(q[2].y, q[3].y));
-  bounds.max_y = std::max(std::max(q[0].y, q[1].y), std::max(q[2].y, q[3].y));
+  PatchBounds patch;
+  CBounds2D& b = patch.bounds;
+  b.min_x = std::min(std::min(q[0].x, q[1].x), std::min(q[2].x, q[3].x));
+  b.max_x = std::max(std::max(q[0].x, q[1].x), std::max(q[2].x, q[3].x));
+  b.min_y = std::min(std::min(q[0].y, q[1].y), std::min(q[2].y, q[3].y));
+  b.max_y = std::max(std::max(q[0].y, q[1].y), std::max(q[2].y, q[3].y));
+  if (target_ == nullptr || target_->wraps != 0) {
+    patch.inside = false;
+    return patch;
+  }
+  const float width = static_cast<float>(target_->width), height = static_cast<float>(target_->height);
+  // Every corner strictly inside; with the corners numbers, the bounds are their true minima and maxima.
+  const float sum = ((q[0].x + q[1].x) + (q[2].x + q[3].x)) + ((q[0].y + q[1].y) + (q[2].y + q[3].y));
+  patch.inside = is_number(sum) & (b.min_x > 0.0f) & (b.max_x < width) & (b.min_y > 0.0f) & (b.max_y < height);
+  return patch;
+}
+
+inline bool CBilinearWarpRenderer::PatchDrawsNothing(const TBilinearPatch& dst, CRect& out) const {
+  return DrawsNothing(BoundsOf(dst), out);
+}
+
+inline bool CBilinearWarpRenderer::DrawsNothing(const PatchBounds& patch, CRect& out) const {
+  if (!patch.inside) return false;
+  const CBounds2D& bounds = patch.bounds;
   // Every triangle's y range lies within the patch's: no whole row in the patch's, none in a triangle's.
   if (ceiling_inside(bounds.min_y) != ceiling_inside(bounds.max_y)) {
     if (bound_.tile == nullptr) return false;
@@ -136,6 +164,30 @@ inline bool CBilinearWarpRenderer::PatchDrawsNothing(const TBilinearPatch& dst, 
   return true;
 }
 
+inline bool CBilinearWarpRenderer::DrawLeafInBoundTile(const PatchBounds& patch, const CPoint2D* d, const CPoint2D* s,
+                                                       CRect& out, bool depth) {
+  const CBounds2D& b = patch.bounds;
+  if (!patch.inside || !(b.max_x < kFastLimit && b.max_y < kFastLimit) || !bound_in_range_) return false;
+  CRect r;
+  r.left = floor_inside(b.min_x);
+  r.top = floor_inside(b.min_y);
+  r.right = ceiling_inside(b.max_x);
+  r.bottom = ceiling_inside(b.max_y);
+  if (!AreaWellInBoundTile(r)) return false;
+  // Each triangle lies inside the picture (it adds its rectangle) and within the patch's rectangle, so
+  // the walk would cut it into the bound tile alone: what DrawTriangleCopy does, less its tests.
+  out.Add(r);
+  const auto draw = [&](const TBilinearTriangle& t) {
+    const CPoint2D* p = t.dst;
+    const float min_y = std::min(std::min(p[0].y, p[1].y), p[2].y);
+    const float max_y = std::max(std::max(p[0].y, p[1].y), p[2].y);
+    if (ceiling_inside(min_y) != ceiling_inside(max_y)) DrawInBoundTile(t, depth, true);
+  };
+  draw({{d[0], d[1], d[3]}, {s[0], s[1], s[3]}});
+  draw({{d[3], d[1], d[2]}, {s[3], s[1], s[2]}});
+  return true;
+}
+
 void CBilinearWarpRenderer::Render(const CPoint2D dst[4], const CPoint2D src[4], CRect& out, bool depth) {
   TBilinearWarp warp{make_patch(dst), make_patch(src)};
   depth_ = 0;
@@ -146,39 +198,33 @@ void CBilinearWarpRenderer::Render(const CPoint2D dst[4], const CPoint2D src[4],
 }
 
 void CBilinearWarpRenderer::OutputWarp(const TBilinearWarp* warp, CRect& out, bool depth) {
-  ++depth_;
-  if (PatchDrawsNothing(warp->dst, out)) {
-    --depth_;
+  // The union starts empty: every part adds to it (the first part's rectangle is what it becomes).
+  out.Nullify();
+  SplitOrDraw(warp->dst, warp->src, static_cast<SInt16>(depth_ + 1), out, depth);
+}
+
+void CBilinearWarpRenderer::SplitOrDraw(const TBilinearPatch& dst, const TBilinearPatch& src, SInt16 level,
+                                        CRect& out, bool depth) {
+  const PatchBounds patch = BoundsOf(dst);
+  CRect skipped;
+  if (DrawsNothing(patch, skipped)) {
+    out.Add(skipped);
     return;
   }
   // A non-number error also splits (the comparison is unordered); the depth limit ends it.
-  const bool flat = warp->dst.error < tolerance_ && warp->src.error < tolerance_;
-  if (depth_ <= kMaxDepth && !flat) {
-    TBilinearPatch dst[4], src[4];
-    split_patch(warp->dst, dst);
-    split_patch(warp->src, src);
-    for (int i = 0; i < 4; ++i) {
-      const TBilinearWarp child{dst[i], src[i]};
-      if (i == 0) {
-        OutputWarp(&child, out, depth);
-      } else {
-        CRect local;
-        OutputWarp(&child, local, depth);
-        out.Add(local);
-      }
-    }
+  const bool flat = dst.error < tolerance_ && src.error < tolerance_;
+  if (level <= kMaxDepth && !flat) {
+    const PatchSplit dst_split = split_patch(dst), src_split = split_patch(src);
+    for (int i = 0; i < 4; ++i)
+      SplitOrDraw(dst_split.child[i], src_split.child[i], static_cast<SInt16>(level + 1), out, depth);
   } else {
     // Corners 0, 1, 3 and 3, 1, 2: the patch's bilinear term is dropped.
-    const CPoint2D* d = warp->dst.corner;
-    const CPoint2D* s = warp->src.corner;
-    const TBilinearTriangle first{{d[0], d[1], d[3]}, {s[0], s[1], s[3]}};
-    const TBilinearTriangle second{{d[3], d[1], d[2]}, {s[3], s[1], s[2]}};
-    PictureRasterizeTriangle(&first, out, depth);
-    CRect local;
-    PictureRasterizeTriangle(&second, local, depth);
-    out.Add(local);
+    const CPoint2D* d = dst.corner;
+    const CPoint2D* s = src.corner;
+    if (DrawLeafInBoundTile(patch, d, s, out, depth)) return;
+    DrawTriangle({{d[0], d[1], d[3]}, {s[0], s[1], s[3]}}, out, depth);
+    DrawTriangle({{d[3], d[1], d[2]}, {s[3], s[1], s[2]}}, out, depth);
   }
-  --depth_;
 }
 
 void CBilinearWarpRenderer::RenderTriangle(CPoint2D d0, CPoint2D d1, CPoint2D d2, CPoint2D s0, CPoint2D s1,
@@ -189,12 +235,16 @@ void CBilinearWarpRenderer::RenderTriangle(CPoint2D d0, CPoint2D d1, CPoint2D d2
 
 void CBilinearWarpRenderer::PictureRasterizeTriangle(const TBilinearTriangle* triangle, CRect& out, bool depth) {
   out.Nullify();
+  DrawTriangle(*triangle, out, depth);
+}
+
+void CBilinearWarpRenderer::DrawTriangle(const TBilinearTriangle& triangle, CRect& out, bool depth) {
   if (target_ == nullptr) return;
   if (target_->wraps == 0) {  // no wrap-around copies
-    DrawTriangleCopy(*triangle, out, depth);
+    DrawTriangleCopy(triangle, out, depth);
     return;
   }
-  TBilinearTriangle copy = *triangle;
+  TBilinearTriangle copy = triangle;
   short alias = 0;
   for (;;) {
     DrawTriangleCopy(copy, out, depth);
@@ -208,23 +258,48 @@ void CBilinearWarpRenderer::PictureRasterizeTriangle(const TBilinearTriangle* tr
 }
 
 inline void CBilinearWarpRenderer::DrawTriangleCopy(const TBilinearTriangle& copy, CRect& out, bool depth) {
+  const CPoint2D* p = copy.dst;
   CBounds2D bounds;
-  bounds.Nullify();
-  for (const CPoint2D& p : copy.dst) bounds.AddPoint(p.x, p.y);
+  bounds.min_x = std::min(std::min(p[0].x, p[1].x), p[2].x);
+  bounds.min_y = std::min(std::min(p[0].y, p[1].y), p[2].y);
+  bounds.max_x = std::max(std::max(p[0].x, p[1].x), p[2].x);
+  bounds.max_y = std::max(std::max(p[0].y, p[1].y), p[2].y);
+  const float sum = (p[0].x + p[1].x + p[2].x) + (p[0].y + p[1].y + p[2].y);
+  // Numbers below kFastLimit in size: AddPoint's bounds are the plain minima and maxima.
+  if (is_number(sum) & (bounds.min_x > -kFastLimit) & (bounds.max_x < kFastLimit) & (bounds.min_y > -kFastLimit) &
+      (bounds.max_y < kFastLimit)) {
+    DrawTriangleCopyIn<true>(copy, bounds, out, depth);
+  } else {
+    bounds.Nullify();
+    for (int i = 0; i < 3; ++i) bounds.AddPoint(p[i].x, p[i].y);
+    DrawTriangleCopyIn<false>(copy, bounds, out, depth);
+  }
+}
+
+template <bool kInRange>
+inline void CBilinearWarpRenderer::DrawTriangleCopyIn(const TBilinearTriangle& copy, const CBounds2D& bounds,
+                                                      CRect& out, bool depth) {
   CRect r;
-  bounds.ConvertToRect(r);
+  if constexpr (kInRange) {  // ConvertToRect without the range checks
+    r.left = floor_inside(bounds.min_x);
+    r.top = floor_inside(bounds.min_y);
+    r.right = ceiling_inside(bounds.max_x);
+    r.bottom = ceiling_inside(bounds.max_y);
+  } else {
+    bounds.ConvertToRect(r);
+  }
   if (r.bottom < 1 || r.right < 1 || r.top >= target_->height || r.left >= target_->width) return;
   out.Add(r);
   // A triangle whose top and bottom round up to one row holds no row to draw (the rasteriser's own
   // test, taken here before a tile is bound).
-  if (trueceiling(bounds.min_y) == r.bottom) return;
+  if (ceiling<kInRange>(bounds.min_y) == r.bottom) return;
   const Rect area{static_cast<SInt16>(r.top), static_cast<SInt16>(r.left), static_cast<SInt16>(r.bottom),
                   static_cast<SInt16>(r.right)};
   if (AreaInBoundTile(area)) {
-    DrawInBoundTile(copy, depth);
+    DrawInBoundTile(copy, depth, kInRange);
   } else {
     BrushStateRec scratch{};
-    TriangleWalk walk{this, &copy};
+    TriangleWalk walk{this, &copy, kInRange};
     Rect walk_area = area;
     contextinfo context{target_, selector_for(depth), &walk_area, &scratch, &walk, depth};
     for_all_tiles_touching_rect(&context, RasterizeTriangleTileProc);
@@ -235,7 +310,7 @@ void CBilinearWarpRenderer::RasterizeTriangleTileProc(contextinfo* context, tile
   auto* walk = static_cast<TriangleWalk*>(context->data);
   CBilinearWarpRenderer* r = walk->renderer;
   if (!r->BindTile(tile, context->selector, context->flag)) return;
-  r->DrawInBoundTile(*walk->triangle, context->flag);
+  r->DrawInBoundTile(*walk->triangle, context->flag, walk->in_range);
   if (!r->keep_bound_) r->ReleaseBoundTile();
 }
 
@@ -277,6 +352,24 @@ bool CBilinearWarpRenderer::BindTile(tileinfo* tile, SInt16 selector, bool depth
   b.x_hi = column * width + width;
   b.y_lo = row == 0 ? 1 - kTile : row * kTile;
   b.y_hi = row * kTile + kTile;
+  RowTarget& target = bound_target_;
+  if (b.byte_mask) {
+    target.row0 = b.bytes.RowPointer(0);
+    target.row_step = b.bytes.bucket.RowInc();
+    target.kind = RowTarget::Kind::kBytes;
+  } else {
+    target.row0 = reinterpret_cast<UInt8*>(b.pixels.RowPointer(0));
+    target.row_step = b.pixels.bucket.RowInc();
+    target.kind = b.mask_byte_only ? RowTarget::Kind::kMaskInPixels : RowTarget::Kind::kPixels;
+  }
+  target.clip = b.view_clip;
+  target.origin_x = b.left;
+  target.origin_y = b.top;
+  target.offset_x = static_cast<SInt16>(b.offset_x - b.left);
+  target.offset_y = static_cast<SInt16>(b.offset_y - b.top);
+  target.offset_picture = b.offset_picture;
+  const auto small = [](SInt32 v) { return v > -2 * kFastLimit && v < 2 * kFastLimit; };
+  bound_in_range_ = small(b.left) && small(b.top);
   b.tile = t;
   // Kept past this walk: a lock of its own keeps the tile resident.
   b.locked = keep_bound_;
@@ -284,21 +377,20 @@ bool CBilinearWarpRenderer::BindTile(tileinfo* tile, SInt16 selector, bool depth
   return true;
 }
 
-void CBilinearWarpRenderer::DrawInBoundTile(const TBilinearTriangle& triangle, bool depth) {
+void CBilinearWarpRenderer::DrawInBoundTile(const TBilinearTriangle& triangle, bool depth, bool in_range) {
   const BoundTile& b = bound_;
-  // SetLowLevelContext and ClipLowLevelContext of the bound tile, worked out when it was bound.
-  low_picture_ = b.byte_mask ? nullptr : &bound_.pixels;
-  low_mask_ = b.byte_mask ? &bound_.bytes : nullptr;
-  mask_byte_only_ = !b.byte_mask && b.mask_byte_only;
-  clip_ = b.view_clip;
-  SetOrigin(b.left, b.top);
-  TBilinearTriangle local = triangle;
+  CPoint2D local[3];
   const CVector2D origin(static_cast<float>(b.left), static_cast<float>(b.top));
-  for (CPoint2D& v : local.dst) v -= origin;
-  if (HoldsAColumn(local)) RasterizeTriangle(&local, b.offset_x, b.offset_y, b.offset_picture, depth);
-  // The views die with this triangle.
-  low_picture_ = nullptr;
-  low_mask_ = nullptr;
+  for (int i = 0; i < 3; ++i) local[i] = triangle.dst[i] - origin;
+  if (in_range && bound_in_range_) {
+    // Numbers of at most 3 kFastLimit: the x range's test without its checks for large values.
+    const float min_x = std::min(std::min(local[0].x, local[1].x), local[2].x);
+    const float max_x = std::max(std::max(local[0].x, local[1].x), local[2].x);
+    if (RangeHoldsAColumn(min_x, max_x)) ScanTriangle<true>(local, triangle.src, bound_target_, depth);
+  } else {
+    const TBilinearTriangle t{{local[0], local[1], local[2]}, {triangle.src[0], triangle.src[1], triangle.src[2]}};
+    if (HoldsAColumn(t)) ScanTriangle<false>(t.dst, t.src, bound_target_, depth);
+  }
 }
 
 void CBilinearWarpRenderer::ReleaseBoundTile() {
@@ -314,10 +406,95 @@ inline bool CBilinearWarpRenderer::AreaInBoundTile(const Rect& area) const {
          in(area.bottom - 1, b.y_lo, b.y_hi);
 }
 
+CBilinearWarpRenderer::RowTarget CBilinearWarpRenderer::LowLevelTarget(SInt16 offset_x, SInt16 offset_y,
+                                                                       picture* offset_picture) const {
+  RowTarget target;
+  if (low_picture_ != nullptr) {
+    target.row0 = reinterpret_cast<UInt8*>(low_picture_->RowPointer(0));
+    target.row_step = low_picture_->bucket.RowInc();
+    target.kind = mask_byte_only_ ? RowTarget::Kind::kMaskInPixels : RowTarget::Kind::kPixels;
+  } else if (low_mask_ != nullptr) {
+    target.row0 = low_mask_->RowPointer(0);
+    target.row_step = low_mask_->bucket.RowInc();
+    target.kind = RowTarget::Kind::kBytes;
+  }
+  target.clip = clip_;
+  target.origin_x = origin_x_;
+  target.origin_y = origin_y_;
+  target.offset_x = static_cast<SInt16>(offset_x - origin_x_);
+  target.offset_y = static_cast<SInt16>(offset_y - origin_y_);
+  target.offset_picture = offset_picture;
+  return target;
+}
+
 void CBilinearWarpRenderer::RasterizeTriangle(const TBilinearTriangle* triangle, SInt16 offset_x, SInt16 offset_y,
                                               picture* offset_picture, bool depth) {
-  const CPoint2D* d = triangle->dst;
-  const CPoint2D* s = triangle->src;
+  ScanTriangle<false>(triangle->dst, triangle->src, LowLevelTarget(offset_x, offset_y, offset_picture), depth);
+}
+
+namespace {
+
+// An edge of a triangle from its upper end a to its lower end: the x of a row is worked out from a (exact
+// where the crossing is a whole or dyadic position), so that an edge shared by two triangles, or split at
+// its midpoints in a neighbouring sub-quad, gives both sides the same x and the fill rule writes its
+// pixels once.
+struct EdgeLine {
+  CPoint2D a;
+  double dx;
+  float dy;  // 1 for a level edge
+  float X(SInt32 row) const {
+    return static_cast<float>(a.x + ((row - static_cast<double>(a.y)) * dx) / static_cast<double>(dy));
+  }
+};
+
+EdgeLine edge_line(CPoint2D a, CPoint2D b) {
+  float dy = b.y - a.y;
+  if (dy == 0.0f) dy = 1.0f;
+  return {a, static_cast<double>(b.x) - a.x, dy};
+}
+
+// A row's ends between two edges: their x and the first and the last-but-one pixel inside the clip.
+struct RowEnds {
+  float left_x, right_x;
+  SInt32 x0, x1;
+};
+
+template <bool kInRange>
+inline RowEnds row_ends(const EdgeLine& long_line, const EdgeLine& short_line, bool long_is_left, const CRect& clip,
+                        SInt32 row) {
+  const float lx = long_line.X(row), sx = short_line.X(row);
+  RowEnds e;
+  e.left_x = long_is_left ? lx : sx;
+  e.right_x = long_is_left ? sx : lx;
+  e.x0 = std::max<SInt32>(ceiling<kInRange>(e.left_x), clip.left);
+  e.x1 = std::min<SInt32>(ceiling<kInRange>(e.right_x), clip.right);
+  return e;
+}
+
+using Doubles2 = double __attribute__((vector_size(16)));
+using Floats2 = float __attribute__((vector_size(8)));
+using Ints2 = SInt32 __attribute__((vector_size(8)));
+
+// The left and the right edge of a part side by side, for coordinates of at most 3 kFastLimit: both ends
+// of a row in one go, lane by lane the very operations of EdgeLine::X and CeilingInRange.
+struct EdgePair {
+  Doubles2 ax, ay, dx, dy;
+  EdgePair(const EdgeLine& left, const EdgeLine& right)
+      : ax{left.a.x, right.a.x}, ay{left.a.y, right.a.y}, dx{left.dx, right.dx}, dy{left.dy, right.dy} {}
+  RowEnds Ends(SInt32 row, const CRect& clip) const {
+    const double r = row;
+    const Doubles2 rows = {r, r};
+    const Floats2 x = __builtin_convertvector(ax + ((rows - ay) * dx) / dy, Floats2);
+    const Ints2 t = __builtin_convertvector(x, Ints2);
+    const Ints2 ceiling = t - (__builtin_convertvector(t, Floats2) < x);  // a true comparison is -1
+    return {x[0], x[1], std::max<SInt32>(ceiling[0], clip.left), std::min<SInt32>(ceiling[1], clip.right)};
+  }
+};
+
+}  // namespace
+
+template <bool kInRange>
+void CBilinearWarpRenderer::ScanTriangle(const CPoint2D* d, const CPoint2D* s, const RowTarget& target, bool depth) {
   // Vertices sorted by y: top, middle, bottom.
   int it, im, ib;
   if (d[0].y < d[1].y) {
@@ -331,106 +508,133 @@ void CBilinearWarpRenderer::RasterizeTriangle(const TBilinearTriangle* triangle,
   }
   const CPoint2D top = d[it], mid = d[im], bot = d[ib];
   const CPoint2D top_s = s[it], mid_s = s[im], bot_s = s[ib];
+  const CRect& clip = target.clip;
 
-  const SInt16 ytop = trueceiling(top.y), ymid = trueceiling(mid.y), ybot = trueceiling(bot.y);
-  if (ytop >= clip_.bottom || ybot == ytop) return;
+  const SInt32 ytop = ceiling<kInRange>(top.y), ymid = ceiling<kInRange>(mid.y), ybot = ceiling<kInRange>(bot.y);
+  if (ytop >= clip.bottom || ybot == ytop) return;
   const float cross = (bot - top).Cross(mid - top);
   if (cross == 0.0f || cross != cross) return;
 
-  // Per-row increments of u and v along the long edge (top to bottom) and the two short edges. The edge
-  // x of a row is worked out from the edge's upper end (exact where the crossing is a whole or dyadic
-  // position), so that an edge shared by two triangles, or split at its midpoints in a neighbouring
-  // sub-quad, gives both sides the same x and the fill rule writes its pixels once.
-  struct Edge {
-    CPoint2D a;
-    double dx, dy;
-    float du, dv;
-    float X(SInt32 row) const { return static_cast<float>(a.x + ((row - static_cast<double>(a.y)) * dx) / dy); }
-  };
-  auto edge = [](CPoint2D a, CPoint2D as, CPoint2D b, CPoint2D bs) {
-    float dy = b.y - a.y;
-    if (dy == 0.0f) dy = 1.0f;
-    return Edge{a, static_cast<double>(b.x) - a.x, dy, (bs.x - as.x) / dy, (bs.y - as.y) / dy};
-  };
+  // The rows of the upper part lie between the long edge (top to bottom) and the upper edge, those of
+  // the lower part between the long edge and the lower edge. The (u, v) of an edge's row steps by the
+  // edge's per-row increments from its part's first row; rows that hold no pixel need only the edges' x.
   const bool long_is_left = cross < 0.0f;
-  SInt32 row = std::max<SInt32>(ytop, clip_.top);
-  const SInt32 upper_end = std::min<SInt32>(ymid, clip_.bottom);
-  const SInt32 lower_end = std::min<SInt32>(ybot, clip_.bottom);
+  SInt32 row = std::max<SInt32>(ytop, clip.top);
+  const SInt32 upper_end = std::min<SInt32>(ymid, clip.bottom);
+  const SInt32 lower_end = std::min<SInt32>(ybot, clip.bottom);
   if (row >= upper_end && row >= lower_end) return;  // no row inside the clip
-  const Edge long_edge = edge(top, top_s, bot, bot_s);
+  const EdgeLine long_line = edge_line(top, bot);
+  const float t = static_cast<float>(row) - top.y;
 
-  float t = static_cast<float>(row) - top.y;
-  float lu = top_s.x + t * long_edge.du, lv = top_s.y + t * long_edge.dv;
-  TBilinearStripeState stripe;
-  stripe.offset_x = offset_x;
-  stripe.offset_y = offset_y;
-  stripe.offset_picture = offset_picture;
-  // Rows from `row` to `end` between the long edge and a short one; each edge is worked out only when a
-  // row of its part lies inside the clip.
-  auto draw_rows = [&](const Edge& short_edge, float su, float sv, SInt32 end) {
-    for (; row < end; ++row) {
-      stripe.row = static_cast<SInt16>(row);
-      const float lx = long_edge.X(row), sx = short_edge.X(row);
-      if (long_is_left) {
-        stripe.left_x = lx, stripe.left_u = lu, stripe.left_v = lv;
-        stripe.right_x = sx, stripe.right_u = su, stripe.right_v = sv;
-      } else {
-        stripe.left_x = sx, stripe.left_u = su, stripe.left_v = sv;
-        stripe.right_x = lx, stripe.right_u = lu, stripe.right_v = lv;
-      }
-      DrawStripe(stripe, depth);
-      lu += long_edge.du, lv += long_edge.dv;
-      su += short_edge.du, sv += short_edge.dv;
+  // (u, v) along an edge steps by the edge's per-row increments (the source's change over its dy) from the
+  // value at its part's first row (the upper end's source plus t times the increment), in float, row
+  // after row. Rows up to a part's first row with a pixel need only the edges' x; the (u, v) of that row
+  // is reached by the same additions, one per row.
+  const SInt32 first_row = row;
+  bool long_ready = false;
+  SInt32 long_at = first_row;  // the row lu, lv belong to
+  float ldu = 0.0f, ldv = 0.0f, lu = 0.0f, lv = 0.0f;
+  // Part 0 lies between the long edge and the upper edge, part 1 between it and the lower edge.
+  for (int part = 0; part < 2; ++part) {
+    const SInt32 end = part == 0 ? upper_end : lower_end;
+    if (row >= end) continue;
+    const EdgeLine short_line = part == 0 ? edge_line(top, mid) : edge_line(mid, bot);
+    const float short_t = part == 0 ? t : static_cast<float>(row) - mid.y;
+    const SInt32 short_first = row;
+    const EdgePair pair = long_is_left ? EdgePair(long_line, short_line) : EdgePair(short_line, long_line);
+    const auto ends = [&](SInt32 r) {
+      if constexpr (kInRange) return pair.Ends(r, clip);
+      else return row_ends<kInRange>(long_line, short_line, long_is_left, clip, r);
+    };
+    RowEnds e = ends(row);
+    while (e.x0 >= e.x1) {
+      if (++row >= end) break;
+      e = ends(row);
     }
-  };
-  if (row < upper_end) {
-    const Edge upper = edge(top, top_s, mid, mid_s);
-    draw_rows(upper, top_s.x + t * upper.du, top_s.y + t * upper.dv, upper_end);
+    if (row >= end) continue;
+    if (!long_ready) {
+      ldu = (bot_s.x - top_s.x) / long_line.dy;
+      ldv = (bot_s.y - top_s.y) / long_line.dy;
+      lu = top_s.x + t * ldu;
+      lv = top_s.y + t * ldv;
+      long_ready = true;
+    }
+    for (; long_at < row; ++long_at) lu += ldu, lv += ldv;
+    const CPoint2D as = part == 0 ? top_s : mid_s, bs = part == 0 ? mid_s : bot_s;
+    const float sdu = (bs.x - as.x) / short_line.dy, sdv = (bs.y - as.y) / short_line.dy;
+    float su = as.x + short_t * sdu, sv = as.y + short_t * sdv;
+    for (SInt32 r = short_first; r < row; ++r) su += sdu, sv += sdv;
+    for (;;) {
+      if (e.x0 < e.x1) {
+        if (long_is_left) DrawSpan(target, row, e.x0, e.x1, e.left_x, lu, lv, e.right_x, su, sv, depth);
+        else DrawSpan(target, row, e.x0, e.x1, e.left_x, su, sv, e.right_x, lu, lv, depth);
+      }
+      lu += ldu, lv += ldv;
+      su += sdu, sv += sdv;
+      if (++row >= end) break;
+      e = ends(row);
+    }
+    long_at = row;
   }
-  if (row >= lower_end) return;
-  const Edge lower = edge(mid, mid_s, bot, bot_s);
-  t = static_cast<float>(row) - mid.y;
-  draw_rows(lower, mid_s.x + t * lower.du, mid_s.y + t * lower.dv, lower_end);
 }
 
 void CBilinearWarpRenderer::StripeBilinear(const TBilinearTriangle*, const TBilinearStripeState* stripe, bool depth) {
   DrawStripe(*stripe, depth);
 }
 
-inline void CBilinearWarpRenderer::DrawStripe(const TBilinearStripeState& row, bool depth) {
-  const TBilinearStripeState* stripe = &row;
-  const SInt32 x0 = std::max<SInt32>(trueceiling(stripe->left_x), clip_.left);
-  const SInt32 x1 = std::min<SInt32>(trueceiling(stripe->right_x), clip_.right);
+void CBilinearWarpRenderer::DrawStripe(const TBilinearStripeState& stripe, bool depth) {
+  const RowTarget target = LowLevelTarget(stripe.offset_x, stripe.offset_y, stripe.offset_picture);
+  const SInt32 x0 = std::max<SInt32>(trueceiling(stripe.left_x), clip_.left);
+  const SInt32 x1 = std::min<SInt32>(trueceiling(stripe.right_x), clip_.right);
   if (x0 >= x1) return;
-  float width = stripe->right_x - stripe->left_x;
-  if (width == 0.0f) width = 1.0f;
-  const float du = (stripe->right_u - stripe->left_u) / width;
-  const float dv = (stripe->right_v - stripe->left_v) / width;
-  const float start = static_cast<float>(x0) - stripe->left_x;
-  float u = stripe->left_u + start * du;
-  float v = stripe->left_v + start * dv;
+  DrawSpan(target, stripe.row, x0, x1, stripe.left_x, stripe.left_u, stripe.left_v, stripe.right_x, stripe.right_u,
+           stripe.right_v, depth);
+}
 
-  const SInt16 y = static_cast<SInt16>(origin_y_ + stripe->row);
-  const SInt16 ox = static_cast<SInt16>(stripe->offset_x - origin_x_);
-  const SInt16 oy = static_cast<SInt16>(stripe->offset_y - origin_y_);
-  picture* op = stripe->offset_picture;
-  if (low_picture_ != nullptr) {
-    UInt32* pixel = low_picture_->RowPointer(stripe->row) + x0;
-    if (mask_byte_only_) {
-      if (proc8_ == nullptr) return;
-      for (SInt32 x = x0; x < x1; ++x, ++pixel, u += du, v += dv)  // byte 3: the mask byte of a pixel word
-        proc8_(proc_context_, reinterpret_cast<UInt8*>(pixel) + 3, u, v, static_cast<SInt16>(origin_x_ + x), y, ox,
-               oy, op, depth);
-    } else if (span32_ != nullptr) {
-      span32_(proc_context_, pixel, x1 - x0, u, v, du, dv, static_cast<SInt16>(origin_x_ + x0), y, ox, oy, op, depth);
-    } else {
-      if (proc32_ == nullptr) return;
-      for (SInt32 x = x0; x < x1; ++x, ++pixel, u += du, v += dv)
-        proc32_(proc_context_, pixel, u, v, static_cast<SInt16>(origin_x_ + x), y, ox, oy, op, depth);
+inline void CBilinearWarpRenderer::DrawSpan(const RowTarget& target, SInt32 row, SInt32 x0, SInt32 x1, float left_x,
+                                            float left_u, float left_v, float right_x, float right_u, float right_v,
+                                            bool depth) {
+  float width = right_x - left_x;
+  if (width == 0.0f) width = 1.0f;
+  const float du = (right_u - left_u) / width;
+  const float dv = (right_v - left_v) / width;
+  const float start = static_cast<float>(x0) - left_x;
+  float u = left_u + start * du;
+  float v = left_v + start * dv;
+
+  const SInt16 y = static_cast<SInt16>(target.origin_y + row);
+  const SInt16 ox = target.offset_x, oy = target.offset_y;
+  picture* op = target.offset_picture;
+  const SInt32 origin_x = target.origin_x;
+  UInt8* row_start = target.row0 + static_cast<ptrdiff_t>(row) * target.row_step;
+  switch (target.kind) {
+    case RowTarget::Kind::kPixels: {
+      UInt32* pixel = reinterpret_cast<UInt32*>(row_start) + x0;
+      if (span32_ != nullptr) {
+        span32_(proc_context_, pixel, x1 - x0, u, v, du, dv, static_cast<SInt16>(origin_x + x0), y, ox, oy, op,
+                depth);
+      } else if (proc32_ != nullptr) {
+        for (SInt32 x = x0; x < x1; ++x, ++pixel, u += du, v += dv)
+          proc32_(proc_context_, pixel, u, v, static_cast<SInt16>(origin_x + x), y, ox, oy, op, depth);
+      }
+      break;
     }
-  } else if (low_mask_ != nullptr && proc8_ != nullptr) {
-    UInt8* byte = low_mask_->RowPointer(stripe->row) + x0;
-    for (SInt32 x = x0; x < x1; ++x, ++byte, u += du, v += dv)
-      proc8_(proc_context_, byte, u, v, static_cast<SInt16>(origin_x_ + x), y, ox, oy, op, depth);
+    case RowTarget::Kind::kMaskInPixels: {
+      if (proc8_ == nullptr) break;
+      UInt32* pixel = reinterpret_cast<UInt32*>(row_start) + x0;
+      for (SInt32 x = x0; x < x1; ++x, ++pixel, u += du, v += dv)  // byte 3: the mask byte of a pixel word
+        proc8_(proc_context_, reinterpret_cast<UInt8*>(pixel) + 3, u, v, static_cast<SInt16>(origin_x + x), y, ox,
+               oy, op, depth);
+      break;
+    }
+    case RowTarget::Kind::kBytes: {
+      if (proc8_ == nullptr) break;
+      UInt8* byte = row_start + x0;
+      for (SInt32 x = x0; x < x1; ++x, ++byte, u += du, v += dv)
+        proc8_(proc_context_, byte, u, v, static_cast<SInt16>(origin_x + x), y, ox, oy, op, depth);
+      break;
+    }
+    case RowTarget::Kind::kNone:
+      break;
   }
 }

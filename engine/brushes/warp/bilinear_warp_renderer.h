@@ -17,6 +17,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstddef>
 
 #include "engine/brushes/warp/geometry_2d.h"
 #include "engine/foundation/toolbox/engine_rect.h"
@@ -141,7 +142,17 @@ class CBilinearWarpRenderer {
     constexpr float kMargin = 1.0f / 64.0f;
     constexpr float kLimit = 4096.0f;  // coordinates whose rounding stays far below the margin
     if (!(min_x > -kLimit && max_x < kLimit)) return true;  // large or not a number: left to the rasteriser
-    return trueceiling(min_x - kMargin) < trueceiling(max_x + kMargin);
+    return CeilingInRange(min_x - kMargin) < CeilingInRange(max_x + kMargin);
+  }
+  // trueceiling and truefloor for a number strictly between -32767 and 32767 (no wrap, no saturation):
+  // the truncation toward zero, one up (down) when below (above).
+  static SInt32 CeilingInRange(float x) {
+    const SInt32 t = static_cast<SInt32>(x);
+    return t + (static_cast<float>(t) < x ? 1 : 0);
+  }
+  static SInt32 FloorInRange(float x) {
+    const SInt32 t = static_cast<SInt32>(x);
+    return t - (static_cast<float>(t) > x ? 1 : 0);
   }
   // True when no triangle the patch (picture coordinates) could be split into would draw a pixel, so it
   // need not be split or drawn: its corners lie strictly inside a picture that does not wrap, and either
@@ -193,13 +204,60 @@ class CBilinearWarpRenderer {
   };
   BoundTile bound_;
   bool keep_bound_ = false;
+
+  // Where a triangle's rows go: the buffer's row 0 and row step in bytes, what the buffer holds, its clip,
+  // the picture position of its pixel (0, 0) and the offset to the canvas as the pixel procedures get it
+  // (the canvas offset minus that position).
+  struct RowTarget {
+    enum class Kind : UInt8 { kNone, kPixels, kMaskInPixels, kBytes };
+    UInt8* row0 = nullptr;
+    ptrdiff_t row_step = 0;
+    Kind kind = Kind::kNone;
+    CRect clip{};
+    SInt32 origin_x = 0, origin_y = 0;
+    SInt16 offset_x = 0, offset_y = 0;
+    picture* offset_picture = nullptr;
+  };
+  // The bound tile's target, worked out when it is bound; `in_range` says that its origin is small enough
+  // for the fast ceilings (a triangle within kFastLimit of the picture's origin stays inside 16 bits).
+  RowTarget bound_target_;
+  bool bound_in_range_ = false;
+  // Coordinates below this in size (picture or buffer) may take the rounding without range checks.
+  static constexpr float kFastLimit = 8192.0f;
+  // The target of the low-level context (SetLowLevelContext, ClipLowLevelContext, SetOrigin).
+  RowTarget LowLevelTarget(SInt16 offset_x, SInt16 offset_y, picture* offset_picture) const;
+  // A patch's bounds (picture coordinates) and whether its corners are numbers strictly inside a picture
+  // that does not wrap (then the bounds are their true minima and maxima).
+  struct PatchBounds {
+    CBounds2D bounds;
+    bool inside;
+  };
+  PatchBounds BoundsOf(const TBilinearPatch& dst) const;
+  bool DrawsNothing(const PatchBounds& patch, CRect& out) const;
+  // A leaf patch inside the picture and well within the bound tile: its two triangles are drawn there
+  // straight away, and the rectangle of its corners, the union of theirs, is added to `out`.
+  bool DrawLeafInBoundTile(const PatchBounds& patch, const CPoint2D* d, const CPoint2D* s, CRect& out, bool depth);
+  // The split of a patch at `level` (1 at the top), adding each drawn or skipped part's rectangle to `out`.
+  void SplitOrDraw(const TBilinearPatch& dst, const TBilinearPatch& src, SInt16 level, CRect& out, bool depth);
+  // One triangle over every wrap-around copy, its rectangles added to `out`.
+  void DrawTriangle(const TBilinearTriangle& triangle, CRect& out, bool depth);
+  // Scan conversion of the triangle dst (buffer coordinates) mapped onto src. With kInRange every
+  // coordinate is a number within 3 kFastLimit of the buffer's origin, and the rounding skips its checks.
+  template <bool kInRange>
+  void ScanTriangle(const CPoint2D* dst, const CPoint2D* src, const RowTarget& target, bool depth);
+  // The pixels x0 to x1 (x0 < x1, inside the clip) of a buffer row whose ends are at left_x and right_x.
+  void DrawSpan(const RowTarget& target, SInt32 row, SInt32 x0, SInt32 x1, float left_x, float left_u,
+                float left_v, float right_x, float right_u, float right_v, bool depth);
   // Binds the walk's current tile (loaded for writing, marked dirty); false when it cannot be drawn.
   bool BindTile(tileinfo* tile, SInt16 selector, bool depth);
   // One copy of a triangle (picture coordinates): its rectangle added to `out` where it touches the
   // picture, drawn in the bound tile or through the tile walk.
   void DrawTriangleCopy(const TBilinearTriangle& copy, CRect& out, bool depth);
-  // Draws the triangle (picture coordinates) into the bound tile.
-  void DrawInBoundTile(const TBilinearTriangle& triangle, bool depth);
+  template <bool kInRange>
+  void DrawTriangleCopyIn(const TBilinearTriangle& copy, const CBounds2D& bounds, CRect& out, bool depth);
+  // Draws the triangle (picture coordinates) into the bound tile; `in_range`: every coordinate is a
+  // number below kFastLimit in size.
+  void DrawInBoundTile(const TBilinearTriangle& triangle, bool depth, bool in_range);
   void ReleaseBoundTile();
   // Whether the walk would cut the area into the bound tile alone.
   bool AreaInBoundTile(const Rect& area) const;
