@@ -29,7 +29,9 @@ struct CMappedStroke::Join {
 
 class CMappedStroke::PlannedSpans {
  public:
-  PlannedSpans(CMappedStroke& stroke, bool depth) : stroke_(stroke) { stroke_.span_plan_ = stroke_.MakeSpanPlan(depth); }
+  PlannedSpans(CMappedStroke& stroke, bool depth) : stroke_(stroke) {
+    stroke_.span_plan_ = stroke_.MakeSpanPlan(depth);
+  }
   ~PlannedSpans() { stroke_.span_plan_.run = nullptr; }
   PlannedSpans(const PlannedSpans&) = delete;
   PlannedSpans& operator=(const PlannedSpans&) = delete;

@@ -120,6 +120,9 @@ class CMappedStroke {
     float w0 = 0.0f, w_step = 0.0f;  // half-width at u = 0 and its change to u = 1
     float o0 = 0.0f, o_step = 0.0f;  // opacity likewise
     UInt32 c0 = 0, c1 = 0;           // colour at both ends
+    // The colour mix along the segment: c0's channels, and (c1 - c0, 1) for each channel.
+    alignas(16) SInt32 channels[4] = {0, 0, 0, 0};
+    alignas(16) SInt16 steps[8] = {0, 0, 0, 0, 0, 0, 0, 0};
   };
 
   const TMappedStrokeState& state() const { return state_; }

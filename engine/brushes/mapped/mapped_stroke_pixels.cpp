@@ -181,13 +181,21 @@ void write_stroke_pixel(const TMappedStrokeState& s, Pixel* pixel, float u, floa
 // colour rule reads only the colour channels.
 class SegmentColour {
  public:
-  SegmentColour(UInt32 c0, UInt32 c1) : c0_(c0), c1_(c1) {
+  // The plan's channels and steps from its end colours.
+  static void Prepare(CMappedStroke::SpanPlan& plan) {
+    for (int k = 0; k < 4; ++k) {
+      const SInt32 a = static_cast<SInt32>((plan.c0 >> (8 * k)) & 0xFF);
+      const SInt32 b = static_cast<SInt32>((plan.c1 >> (8 * k)) & 0xFF);
+      plan.channels[k] = a;
+      plan.steps[2 * k] = static_cast<SInt16>(b - a);
+      plan.steps[2 * k + 1] = 1;
+    }
+  }
+
+  explicit SegmentColour(const CMappedStroke::SpanPlan& plan) : c0_(plan.c0), c1_(plan.c1) {
 #if defined(__SSE2__)
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i a16 = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(c0)), zero);
-    const __m128i b16 = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(c1)), zero);
-    first_ = _mm_unpacklo_epi16(a16, zero);
-    pairs_ = _mm_unpacklo_epi16(_mm_sub_epi16(b16, a16), _mm_set1_epi16(1));
+    first_ = _mm_load_si128(reinterpret_cast<const __m128i*>(plan.channels));
+    pairs_ = _mm_load_si128(reinterpret_cast<const __m128i*>(plan.steps));
 #endif
   }
 
@@ -219,7 +227,7 @@ void colour_span(const CMappedStroke::SpanPlan& plan, UInt32* pixel, SInt32 coun
                  float dv) {
   const float w0 = plan.w0, w_step = plan.w_step, o0 = plan.o0, o_step = plan.o_step;
   const BrushColourMixer one(plan.c0);
-  const SegmentColour segment(plan.c0, plan.c1);
+  const SegmentColour segment(plan);
   for (SInt32 i = 0; i < count; ++i, u += du, v += dv) {
     float c = v;
     if (!(c >= 0.0f)) c = 0.0f;
@@ -273,6 +281,7 @@ CMappedStroke::SpanPlan CMappedStroke::MakeSpanPlan(bool depth) const {
   plan.o_step = s.end_opacity - s.start_opacity;
   plan.c0 = s.start_color.Get();
   plan.c1 = s.end_color.Get();
+  SegmentColour::Prepare(plan);
   plan.run = colour_span_for(def.profile, plan.c0 == plan.c1);
   return plan;
 }
