@@ -27,6 +27,19 @@ struct CMappedStroke::Join {
   Side side[2];
 };
 
+class CMappedStroke::PlannedSpans {
+ public:
+  PlannedSpans(CMappedStroke& stroke, bool depth) : stroke_(stroke) {
+    stroke_.span_plan_ = stroke_.MakeSpanPlan(depth);
+  }
+  ~PlannedSpans() { stroke_.span_plan_.run = nullptr; }
+  PlannedSpans(const PlannedSpans&) = delete;
+  PlannedSpans& operator=(const PlannedSpans&) = delete;
+
+ private:
+  CMappedStroke& stroke_;
+};
+
 namespace {
 
 // The left or right normal of a direction.
@@ -212,6 +225,7 @@ void CMappedStroke::DrawQuad(const CPoint2D dst[4], const CPoint2D src[4], CBoun
                              bool depth) {
   if (state_.use_mip_levels) ComputeMipLevels(dst, src);
   CRect r;
+  const PlannedSpans planned(*this, depth);
   renderer_->Render(dst, src, r, depth);
   changed.Add(r);
   for (int i = 0; i < 4; ++i) bounds.AddPoint(dst[i].x, dst[i].y);
@@ -253,6 +267,7 @@ void CMappedStroke::RenderCircularSection(CPoint2D centre, CPoint2D source_centr
   float a = std::atan2(first.y - centre.y, first.x - centre.x);
   const CVector2D source_step = (last_source - first_source) / static_cast<float>(n);
   CPoint2D s1 = first_source;
+  const PlannedSpans planned(*this, depth);
   for (long i = 0; i < n; ++i) {
     const CPoint2D q1 = centre + CVector2D(std::cos(a), std::sin(a)) * radius;
     const CPoint2D q2 = centre + CVector2D(std::cos(a + step), std::sin(a + step)) * radius;

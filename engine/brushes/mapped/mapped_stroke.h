@@ -112,10 +112,33 @@ class CMappedStroke {
                           SInt16 offset_y, picture* offset_picture, bool depth);
   static void local_vp_pen(VectorBrushMessage* message, BrushStateRec* state);
 
+  // What the colour spans of one quad or fan share: the loop for the brush's profile and source, and
+  // the segment's values it reads. Made before the renderer draws the piece and dropped after, so that
+  // the span procedure only paints; `run` stays null where the spans take the pixel-by-pixel path.
+  struct SpanPlan {
+    void (*run)(const SpanPlan& plan, UInt32* pixel, SInt32 count, float u, float v, float du, float dv) = nullptr;
+    float w0 = 0.0f, w_step = 0.0f;  // half-width at u = 0 and its change to u = 1
+    float o0 = 0.0f, o_step = 0.0f;  // opacity likewise
+    UInt32 c0 = 0, c1 = 0;           // colour at both ends
+    // The colour mix along the segment: c0's channels, and (c1 - c0, 1) for each channel.
+    alignas(16) SInt32 channels[4] = {0, 0, 0, 0};
+    alignas(16) SInt16 steps[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+  };
+
   const TMappedStrokeState& state() const { return state_; }
   CBilinearWarpRenderer* renderer() const { return renderer_; }
 
  private:
+  // The plan for the current brush, brush state and segment (run null where none applies).
+  SpanPlan MakeSpanPlan(bool depth) const;
+  // Holds the stroke's plan for the renderer calls of one piece.
+  class PlannedSpans;
+  // WriteSpan without a plan in place: one made for the call, or the pixels one by one. Out of line, so
+  // that a planned call does not pay for its set-up.
+  [[gnu::noinline]] void WriteSpanUnplanned(UInt32* pixel, SInt32 count, float u, float v, float du, float dv,
+                                            SInt16 x, SInt16 y, SInt16 offset_x, SInt16 offset_y,
+                                            picture* offset_picture, bool depth) const;
+
   // Draws one half of the stored segment ending at the join just computed (left: v = 0, else v = 1).
   struct Join;
   void DrawHalf(bool left, const Join& join, CRect& changed, bool depth);
@@ -126,4 +149,5 @@ class CMappedStroke {
   float tolerance_ = kTolerance;
   CBilinearWarpRenderer* renderer_ = nullptr;
   TMappedStrokeState state_;
+  SpanPlan span_plan_;
 };

@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "engine/brush/classes/brush_base.h"
 #include "engine/brush/classes/brush_colour_mix.h"
 #include "engine/brush/definition/brush_definition.h"
@@ -171,15 +175,59 @@ void write_stroke_pixel(const TMappedStrokeState& s, Pixel* pixel, float u, floa
   else *pixel = NewBrushMaskMix(static_cast<UInt8>(k.colour.Get() & 0xFF), *pixel, opacity);
 }
 
-// sample() and the plain colour rule of write_stroke_pixel over a span, the stroke's values read once. A
-// segment of one colour mixes that colour in whatever u is (mix of a colour with itself is the colour):
-// BrushColourMixer then does NewBrushMixColour's arithmetic.
+// mix(c0, c1, amount) for the colour channels, in SSE2 lanes where the amount lies inside the segment:
+// a + ((w15 (b - a) + 0x4000) >> 15) as one signed 16-bit multiply-add of (b - a, 1) by (w15, 0x4000)
+// per channel, then held to 0..255 by the packs. The top byte of a mixed colour is left undefined: the
+// colour rule reads only the colour channels.
+class SegmentColour {
+ public:
+  // The plan's channels and steps from its end colours.
+  static void Prepare(CMappedStroke::SpanPlan& plan) {
+    for (int k = 0; k < 4; ++k) {
+      const SInt32 a = static_cast<SInt32>((plan.c0 >> (8 * k)) & 0xFF);
+      const SInt32 b = static_cast<SInt32>((plan.c1 >> (8 * k)) & 0xFF);
+      plan.channels[k] = a;
+      plan.steps[2 * k] = static_cast<SInt16>(b - a);
+      plan.steps[2 * k + 1] = 1;
+    }
+  }
+
+  explicit SegmentColour(const CMappedStroke::SpanPlan& plan) : c0_(plan.c0), c1_(plan.c1) {
+#if defined(__SSE2__)
+    first_ = _mm_load_si128(reinterpret_cast<const __m128i*>(plan.channels));
+    pairs_ = _mm_load_si128(reinterpret_cast<const __m128i*>(plan.steps));
+#endif
+  }
+
+  UInt32 At(SInt32 amount) const {
+    if (amount >= 0x10000) return c1_;
+    if (amount <= 0) return c0_;
+#if defined(__SSE2__)
+    const __m128i factors = _mm_set1_epi32(static_cast<int>((0x4000u << 16) | static_cast<UInt32>(amount >> 1)));
+    const __m128i v = _mm_add_epi32(_mm_srai_epi32(_mm_madd_epi16(pairs_, factors), 15), first_);
+    const __m128i v16 = _mm_packs_epi32(v, v);
+    return static_cast<UInt32>(_mm_cvtsi128_si32(_mm_packus_epi16(v16, v16)));
+#else
+    return mix(CPixel{c0_}, CPixel{c1_}, amount).Get();
+#endif
+  }
+
+ private:
+  UInt32 c0_, c1_;
+#if defined(__SSE2__)
+  __m128i first_, pairs_;
+#endif
+};
+
+// sample() and the plain colour rule of write_stroke_pixel over a span, from the segment's values in the
+// plan. A segment of one colour mixes that colour in whatever u is (mix of a colour with itself is the
+// colour): BrushColourMixer then does NewBrushMixColour's arithmetic.
 template <SInt32 kProfile, bool kOneColour>
-void colour_span(const TMappedStrokeState& s, UInt32* pixel, SInt32 count, float u, float v, float du, float dv) {
-  const float w0 = s.start_half_width, w_step = s.end_half_width - s.start_half_width;
-  const float o0 = s.start_opacity, o_step = s.end_opacity - s.start_opacity;
-  const CPixel c0 = s.start_color, c1 = s.end_color;
-  const BrushColourMixer mixer(c0.Get());
+void colour_span(const CMappedStroke::SpanPlan& plan, UInt32* pixel, SInt32 count, float u, float v, float du,
+                 float dv) {
+  const float w0 = plan.w0, w_step = plan.w_step, o0 = plan.o0, o_step = plan.o_step;
+  const BrushColourMixer one(plan.c0);
+  const SegmentColour segment(plan);
   for (SInt32 i = 0; i < count; ++i, u += du, v += dv) {
     float c = v;
     if (!(c >= 0.0f)) c = 0.0f;
@@ -187,8 +235,26 @@ void colour_span(const TMappedStrokeState& s, UInt32* pixel, SInt32 count, float
     const float p = 1.0f - std::fabs(2.0f * c - 1.0f);
     const float weight = profile_weight(kProfile, p, w0 + w_step * u);
     const SInt32 opacity = DoubleToFixed(weight * (o0 + o_step * u));
-    if constexpr (kOneColour) pixel[i] = mixer.Mix(pixel[i], opacity);
-    else pixel[i] = NewBrushMixColour(mix(c0, c1, to_fixed(u)).Get(), pixel[i], opacity);
+    if constexpr (kOneColour) pixel[i] = one.Mix(pixel[i], opacity);
+    else pixel[i] = BrushColourMixer(segment.At(to_fixed(u))).Mix(pixel[i], opacity);
+  }
+}
+
+// The colour span loop for a profile, with or without a colour change along the segment.
+using ColourSpan = decltype(CMappedStroke::SpanPlan::run);
+ColourSpan colour_span_for(SInt32 profile, bool one_colour) {
+  switch (profile) {
+#define TINVOLO_COLOUR_SPAN(profile) \
+  case profile:                     \
+    return one_colour ? colour_span<profile, true> : colour_span<profile, false>;
+    TINVOLO_COLOUR_SPAN(kProfileCusp)
+    TINVOLO_COLOUR_SPAN(kProfileCubic)
+    TINVOLO_COLOUR_SPAN(kProfileRounded)
+    TINVOLO_COLOUR_SPAN(kProfileWaterColor)
+    TINVOLO_COLOUR_SPAN(kProfileTrapezoid)
+#undef TINVOLO_COLOUR_SPAN
+    default:  // Linear and the rest
+      return one_colour ? colour_span<kProfileLinear, true> : colour_span<kProfileLinear, false>;
   }
 }
 
@@ -200,36 +266,43 @@ void CMappedStroke::WritePixel(void* stroke, UInt32* pixel, float u, float v, SI
                      offset_picture, depth);
 }
 
+CMappedStroke::SpanPlan CMappedStroke::MakeSpanPlan(bool depth) const {
+  SpanPlan plan;
+  const BrushDefinition& def = engine_bdef();
+  const BrushStateRec* state = pBSR;
+  // The plain colour source into canvas pixels only; the rest goes pixel by pixel.
+  if (def.brush_source != kSourceColor || depth || state == nullptr || state->into_layer != 0 ||
+      state->mask_mode == 2 || state->mask_mode == 3)
+    return plan;
+  const TMappedStrokeState& s = state_;
+  plan.w0 = s.start_half_width;
+  plan.w_step = s.end_half_width - s.start_half_width;
+  plan.o0 = s.start_opacity;
+  plan.o_step = s.end_opacity - s.start_opacity;
+  plan.c0 = s.start_color.Get();
+  plan.c1 = s.end_color.Get();
+  SegmentColour::Prepare(plan);
+  plan.run = colour_span_for(def.profile, plan.c0 == plan.c1);
+  return plan;
+}
+
 void CMappedStroke::WriteSpan(void* stroke, UInt32* pixel, SInt32 count, float u, float v, float du, float dv,
                               SInt16 x, SInt16 y, SInt16 offset_x, SInt16 offset_y, picture* offset_picture,
                               bool depth) {
-  const TMappedStrokeState& s = static_cast<CMappedStroke*>(stroke)->state_;
-  const BrushDefinition& def = engine_bdef();
-  const BrushStateRec* state = pBSR;
-  if (def.brush_source != kSourceColor || depth || state == nullptr || state->into_layer != 0 ||
-      state->mask_mode == 2 || state->mask_mode == 3) {
-    for (SInt32 i = 0; i < count; ++i, u += du, v += dv)
-      write_stroke_pixel(s, pixel + i, u, v, static_cast<SInt16>(x + i), y, offset_x, offset_y, offset_picture, depth);
-    return;
-  }
-  // One loop per profile, with or without a colour change along the segment.
-  const bool one_colour = s.start_color.Get() == s.end_color.Get();
-  switch (def.profile) {
-#define TINVOLO_COLOUR_SPAN(profile)                                                                       \
-  case profile:                                                                                           \
-    if (one_colour) colour_span<profile, true>(s, pixel, count, u, v, du, dv);                             \
-    else colour_span<profile, false>(s, pixel, count, u, v, du, dv);                                       \
-    return;
-    TINVOLO_COLOUR_SPAN(kProfileCusp)
-    TINVOLO_COLOUR_SPAN(kProfileCubic)
-    TINVOLO_COLOUR_SPAN(kProfileRounded)
-    TINVOLO_COLOUR_SPAN(kProfileWaterColor)
-    TINVOLO_COLOUR_SPAN(kProfileTrapezoid)
-#undef TINVOLO_COLOUR_SPAN
-    default:  // Linear and the rest
-      if (one_colour) colour_span<kProfileLinear, true>(s, pixel, count, u, v, du, dv);
-      else colour_span<kProfileLinear, false>(s, pixel, count, u, v, du, dv);
-  }
+  const CMappedStroke& self = *static_cast<CMappedStroke*>(stroke);
+  // Inside a quad or fan the plan made for it.
+  if (self.span_plan_.run != nullptr) return self.span_plan_.run(self.span_plan_, pixel, count, u, v, du, dv);
+  self.WriteSpanUnplanned(pixel, count, u, v, du, dv, x, y, offset_x, offset_y, offset_picture, depth);
+}
+
+void CMappedStroke::WriteSpanUnplanned(UInt32* pixel, SInt32 count, float u, float v, float du, float dv, SInt16 x,
+                                       SInt16 y, SInt16 offset_x, SInt16 offset_y, picture* offset_picture,
+                                       bool depth) const {
+  const SpanPlan plan = MakeSpanPlan(depth);
+  if (plan.run != nullptr) return plan.run(plan, pixel, count, u, v, du, dv);
+  for (SInt32 i = 0; i < count; ++i, u += du, v += dv)
+    write_stroke_pixel(state_, pixel + i, u, v, static_cast<SInt16>(x + i), y, offset_x, offset_y, offset_picture,
+                       depth);
 }
 
 void CMappedStroke::WritePixel8(void* stroke, UInt8* pixel, float u, float v, SInt16 x, SInt16 y, SInt16 offset_x,

@@ -385,6 +385,47 @@ TEST_F(MappedStrokeTest, TheSpanProcedurePaintsARowAsThePixelProcedureDoes) {
   *pBSR = saved_state;
 }
 
+// A whole stroke, with bends both ways (fans on either side), a square end and a second polyline, paints
+// the canvas exactly as it does with the span procedure dropped (every pixel through the pixel
+// procedure): each quad and fan plans its spans from the segment it draws. Over striped paint, for every
+// profile, with the colour changing along the stroke or not.
+TEST_F(MappedStrokeTest, AStrokeDrawnBySpansPaintsAsOneDrawnPixelByPixel) {
+  const BrushStateRec saved_state = *pBSR;
+  pBSR->mask_mode = 1;
+  pBSR->into_layer = 0;
+  Resize(96);
+  auto paint = [&](bool spans, bool one_colour) {
+    for (int y = 0; y < 96; y += 8) Fill(0, y, 96, y + 8, 0x00FFFFFF - static_cast<UInt32>(y) * 0x020301);
+    CMappedStroke s(c, c, nullptr, Colour(0));
+    if (!spans) s.renderer()->SetPixelProc(&s, CMappedStroke::WritePixel, CMappedStroke::WritePixel8);
+    const CPoint2D points[] = {{8, 10}, {60, 14}, {70, 50}, {30, 60}, {50, 88}};
+    const float widths[] = {2, 7, 4, 9, 3};
+    const float opacities[] = {0.2f, 0.9f, 0.6f, 1, 0.4f};
+    const UInt32 colours[] = {0x1050F0, 0xF0A020, 0x20C040, 0x801080, 0x000000};
+    CRect changed;
+    for (int i = 0; i + 1 < 5; ++i)
+      s.RenderLine(points[i], points[i + 1], widths[i], widths[i + 1], opacities[i], opacities[i + 1],
+                   Colour(colours[one_colour ? 0 : i]), Colour(colours[one_colour ? 0 : i + 1]), changed, false);
+    s.RenderLineEnd(changed, false);
+    s.RenderLine({90, 5}, {75, 80}, 5, 1, 1, 0.7f, Colour(0x3070B0), Colour(0xB07030), changed, false);
+    s.RenderLineEnd(changed, false);
+    std::vector<UInt32> pixels;
+    for (int y = 0; y < 96; ++y)
+      for (UInt32 p : Row(c->image, y)) pixels.push_back(p);
+    return pixels;
+  };
+  for (bool one_colour : {false, true}) {
+    for (SInt32 profile : {kProfileCusp, kProfileCubic, kProfileLinear, kProfileRounded, kProfileWaterColor,
+                           kProfileTrapezoid}) {
+      bdef.profile = profile;
+      const std::vector<UInt32> by_pixel = paint(false, one_colour);
+      EXPECT_EQ(paint(true, one_colour), by_pixel) << "profile " << profile << " one colour " << one_colour;
+      EXPECT_NE(by_pixel, paint(false, !one_colour)) << "profile " << profile;  // the stroke painted
+    }
+  }
+  *pBSR = saved_state;
+}
+
 // Weights at p = 1 - |2v - 1|, from the profile formulas:
 //   p = 0.5: Cusp 0.25, Cubic 3/4 - 2/8 = 0.5, Rounded 1 - 1/4 = 0.75, Linear 0.5;
 //   WaterColor w = 10: p w = 5 is not within a pixel of the edge, so (1 - 0.5)^2 = 0.25; Trapezoid 1;
