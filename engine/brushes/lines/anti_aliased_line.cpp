@@ -241,10 +241,13 @@ inline bool segment_rect(float x0, float y0, float x1, float y1, const CRect& cl
   // Ends near the picture (the slope of the major axis is then at most 1 in size) convert directly.
   const bool near = std::fabs(x0) < kNear && std::fabs(y0) < kNear && std::fabs(x1) < kNear && std::fabs(y1) < kNear;
   auto to_fixed = [near](double f) { return near ? fix_near(f) : fix(f); };
-  const SInt32 Al = to_fixed(al), Ar = to_fixed(ar) + 0xFFFF;
+  // The sums are taken in 64 bits: ends held at the 16.16 limits would overflow them.
+  const SInt32 Al = to_fixed(al);
+  const int64_t Ar = int64_t{to_fixed(ar)} + 0xFFFF;
   if ((Al >> 16) >= (Ar >> 16)) return false;
-  const SInt32 Bl = to_fixed(bl + 0.5) + ZFixMul(to_fixed(s), (Al & ~0xFFFF) - Al), Br = to_fixed(br + 0.5);
-  const SInt32 low = std::min(Bl, Br), high = std::max(Bl, Br);
+  const int64_t Bl = int64_t{to_fixed(bl + 0.5)} + ZFixMul(to_fixed(s), (Al & ~0xFFFF) - Al);
+  const int64_t Br = to_fixed(br + 0.5);
+  const int64_t low = std::min(Bl, Br), high = std::max(Bl, Br);
   // The band's half-height h is the segment's length over twice its major extent, 0x8000 (2^15 x the
   // square root of 1 + s^2) to 0xB505 in 16.16, computed a rounding step or so off that. With both ends
   // finite and the slope a normal float or 0, when the rows of two bounds of h agree they are the rows:
@@ -253,8 +256,8 @@ inline bool segment_rect(float x0, float y0, float x1, float y1, const CRect& cl
   const bool regular = std::isfinite(da) && std::isfinite(db) &&
                        (db == 0.0f || std::fabs(s) >= std::numeric_limits<float>::min());
   auto rows_agree = [&](SInt32 least, SInt32 most, SInt32& first, SInt32& end) {
-    const int64_t f = (int64_t{low} - least) >> 16, e = (int64_t{high} + least + 0xFFFF) >> 16;
-    if (f != (int64_t{low} - most) >> 16 || e != (int64_t{high} + most + 0xFFFF) >> 16) return false;
+    const int64_t f = (low - least) >> 16, e = (high + least + 0xFFFF) >> 16;
+    if (f != (low - most) >> 16 || e != (high + most + 0xFFFF) >> 16) return false;
     first = static_cast<SInt32>(f), end = static_cast<SInt32>(e);
     return true;
   };
@@ -270,9 +273,10 @@ inline bool segment_rect(float x0, float y0, float x1, float y1, const CRect& cl
     if (db != 0.0f) h = DoubleToFixed((static_cast<double>(da) * da / db + db) * (1.0 / L) * s * 0.5);
     if (h < 0) h = -h;
     if (h <= 0x7FFF) h = 0x8000;
-    lo = (low - h) >> 16, hi = (high + h + 0xFFFF) >> 16;
+    lo = static_cast<SInt32>((low - h) >> 16), hi = static_cast<SInt32>((high + h + 0xFFFF) >> 16);
   }
-  const CRect r = xmajor ? CRect(lo, Al >> 16, hi, Ar >> 16) : CRect(Al >> 16, lo, Ar >> 16, hi);
+  const SInt32 end = static_cast<SInt32>(Ar >> 16);
+  const CRect r = xmajor ? CRect(lo, Al >> 16, hi, end) : CRect(Al >> 16, lo, end, hi);
   // Outside the clip, or else the two's overlap (CRect's Outside and Intersect).
   if (!(clip.left < r.right && clip.top < r.bottom && r.left < clip.right && r.top < clip.bottom)) return false;
   out = CRect(std::max(r.top, clip.top), std::max(r.left, clip.left), std::min(r.bottom, clip.bottom),

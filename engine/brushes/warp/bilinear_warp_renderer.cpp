@@ -338,6 +338,7 @@ bool CBilinearWarpRenderer::BindTile(tileinfo* tile, SInt16 selector, bool depth
   b.view_clip.Intersect(b.clip);
   b.left = tile->tile_left;
   b.top = tile->tile_top;
+  b.origin = CVector2D(static_cast<float>(b.left), static_cast<float>(b.top));
   b.offset_x = b.offset_y = 0;
   b.offset_picture = nullptr;
   if (p != static_cast<picture*>(canvas_) || depth || b.byte_mask) {
@@ -380,8 +381,7 @@ bool CBilinearWarpRenderer::BindTile(tileinfo* tile, SInt16 selector, bool depth
 void CBilinearWarpRenderer::DrawInBoundTile(const TBilinearTriangle& triangle, bool depth, bool in_range) {
   const BoundTile& b = bound_;
   CPoint2D local[3];
-  const CVector2D origin(static_cast<float>(b.left), static_cast<float>(b.top));
-  for (int i = 0; i < 3; ++i) local[i] = triangle.dst[i] - origin;
+  for (int i = 0; i < 3; ++i) local[i] = triangle.dst[i] - b.origin;
   if (in_range && bound_in_range_) {
     // Numbers of at most 3 kFastLimit: the x range's test without its checks for large values.
     const float min_x = std::min(std::min(local[0].x, local[1].x), local[2].x);

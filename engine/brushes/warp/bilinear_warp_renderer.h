@@ -199,6 +199,7 @@ class CBilinearWarpRenderer {
     CRect clip{};       // the part of the tile inside the picture
     CRect view_clip{};  // the clip of its view: the view's own rectangle within `clip`
     SInt32 left = 0, top = 0;
+    CVector2D origin;  // left and top in float
     SInt16 offset_x = 0, offset_y = 0;
     picture* offset_picture = nullptr;
   };
