@@ -27,13 +27,15 @@ class PixelReaders : public ModelTest {
     ModelTest::TearDown();
   }
 
-  // A 500 x 300 canvas (three tile columns, two tile rows) whose pixels all differ.
-  canvas* PatternCanvas(SInt16 width = 500, SInt16 height = 300) {
-    canvas* c = MakeCanvas(height, width);
-    std::vector<UInt32> row(static_cast<size_t>(width));
+  // A 500 x 300 canvas (three tile columns, two tile rows) whose pixels all differ; with `written` below
+  // the width only the columns before it are written, the rest keep `fill`.
+  canvas* PatternCanvas(SInt16 width = 500, SInt16 height = 300, SInt16 written = -1, UInt32 fill = 0xFFFFFFFF) {
+    if (written < 0) written = width;
+    canvas* c = MakeCanvas(height, width, fill);
+    std::vector<UInt32> row(static_cast<size_t>(written));
     for (int y = 0; y < height; ++y) {
-      for (int x = 0; x < width; ++x) row[x] = Pattern(y, x);
-      RIP_pb_put(c->image, static_cast<SInt16>(y), 0, width, row.data());
+      for (int x = 0; x < written; ++x) row[x] = Pattern(y, x);
+      RIP_pb_put(c->image, static_cast<SInt16>(y), 0, written, row.data());
     }
     return c;
   }
@@ -316,12 +318,7 @@ TEST_F(PixelReaders, CompositedNeighbourhoodBlendsVisibleLayers) {
 // never written (not in memory), and on canvases it cannot read straight (with a layer, tiling).
 TEST_F(PixelReaders, CompositedSamplerReadsWhatTheCompositedReaderReads) {
   // 500 x 300: three tile columns and two tile rows; the third tile column is never written.
-  canvas* c = MakeCanvas(300, 500, 0x00123456);
-  std::vector<UInt32> row(480);
-  for (int y = 0; y < 300; ++y) {
-    for (int x = 0; x < 480; ++x) row[x] = Pattern(y, x);
-    RIP_pb_put(c->image, static_cast<SInt16>(y), 0, 480, row.data());
-  }
+  canvas* c = PatternCanvas(500, 300, 480, 0x00123456);
   const SInt32 xs[] = {-0x7FFF0000, -3 * kOne, 0, 0x4D00, Centre(5) + 0x7FFF, Centre(20) + 0x3000, Centre(238) + 0x6000, Centre(239),
                        Centre(239) + 0x2000, Centre(240) - 1, Centre(241) + 0x9999, Centre(478) + 0xC000,
                        Centre(479) + 0x1234, Centre(480) + 0x8000, Centre(499) - 0x100, Centre(499) + 0x100,
@@ -368,12 +365,7 @@ TEST_F(PixelReaders, CompositedSamplerReadsWhatTheCompositedReaderReads) {
 // lookup, which touches the tile once: the reads stay what the composited reader answers, the tile becomes
 // the pool's most recently touched, and a cross over a seam or into a tile not in memory still reads right.
 TEST_F(PixelReaders, CompositedSamplerReadsACrossOfBlocksInOneTile) {
-  canvas* c = MakeCanvas(300, 500, 0x00123456);
-  std::vector<UInt32> row(480);
-  for (int y = 0; y < 300; ++y) {
-    for (int x = 0; x < 480; ++x) row[x] = Pattern(y, x);
-    RIP_pb_put(c->image, static_cast<SInt16>(y), 0, 480, row.data());
-  }
+  canvas* c = PatternCanvas(500, 300, 480, 0x00123456);  // the third tile column is never written
   const CompositedSampler sample(c);
   const struct {
     int x, y, spread;
@@ -391,6 +383,10 @@ TEST_F(PixelReaders, CompositedSamplerReadsACrossOfBlocksInOneTile) {
       EXPECT_GE(tile->GetLRU(), before);
     }
     for (int i = 0; i < 5; ++i) EXPECT_EQ(out[i], pb_get_tmap_composited(c, points[i][0], points[i][1])) << i;
+    // The cross read answers the same, the tip's column and row given once.
+    UInt32 cross[5];
+    sample.Cross(x, y, x - s, x + s, y - s, y + s, cross);
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(cross[i], out[i]) << i;
   }
   dispose_picture(c);
 }
