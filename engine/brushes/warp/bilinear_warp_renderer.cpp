@@ -534,7 +534,8 @@ void CBilinearWarpRenderer::ScanTriangle(const CPoint2D* d, const CPoint2D* s, c
   bool long_ready = false;
   SInt32 long_at = first_row;  // the row lu, lv belong to
   float ldu = 0.0f, ldv = 0.0f, lu = 0.0f, lv = 0.0f;
-  // Part 0 lies between the long edge and the upper edge, part 1 between it and the lower edge.
+  // The upper half (0) lies between the long edge and the upper edge, the lower half (1) between the long
+  // edge and the lower edge.
   for (int part = 0; part < 2; ++part) {
     const SInt32 end = part == 0 ? upper_end : lower_end;
     if (row >= end) continue;
