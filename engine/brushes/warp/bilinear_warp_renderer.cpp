@@ -140,10 +140,6 @@ inline CBilinearWarpRenderer::PatchBounds CBilinearWarpRenderer::BoundsOf(const 
   return patch;
 }
 
-inline bool CBilinearWarpRenderer::PatchDrawsNothing(const TBilinearPatch& dst, CRect& out) const {
-  return DrawsNothing(BoundsOf(dst), out);
-}
-
 inline bool CBilinearWarpRenderer::DrawsNothing(const PatchBounds& patch, CRect& out) const {
   if (!patch.inside) return false;
   const CBounds2D& bounds = patch.bounds;

@@ -154,13 +154,6 @@ class CBilinearWarpRenderer {
     const SInt32 t = static_cast<SInt32>(x);
     return t - (static_cast<float>(t) > x ? 1 : 0);
   }
-  // True when no triangle the patch (picture coordinates) could be split into would draw a pixel, so it
-  // need not be split or drawn: its corners lie strictly inside a picture that does not wrap, and either
-  // its y range holds no whole row, or it lies within the bound tile (a column and a row inside the walk's
-  // cut of it) and its x range fails RangeHoldsAColumn. Every point of a split lies within the bounds of
-  // the corners (a midpoint lies between its ends) and the corners are points of its triangles: `out`
-  // becomes the rectangle of the corners' bounds, the union the triangles would have added.
-  bool PatchDrawsNothing(const TBilinearPatch& dst, CRect& out) const;
   // Scan conversion into the low-level buffer; the triangle is in buffer coordinates.
   void RasterizeTriangle(const TBilinearTriangle* triangle, SInt16 offset_x, SInt16 offset_y, picture* offset_picture,
                          bool depth);
@@ -234,6 +227,12 @@ class CBilinearWarpRenderer {
     bool inside;
   };
   PatchBounds BoundsOf(const TBilinearPatch& dst) const;
+  // True when no triangle the patch (its bounds in picture coordinates) could be split into would draw a
+  // pixel, so it need not be split or drawn: its corners lie strictly inside a picture that does not wrap, and either
+  // its y range holds no whole row, or it lies within the bound tile (a column and a row inside the walk's
+  // cut of it) and its x range fails RangeHoldsAColumn. Every point of a split lies within the bounds of
+  // the corners (a midpoint lies between its ends) and the corners are points of its triangles: `out`
+  // becomes the rectangle of the corners' bounds, the union the triangles would have added.
   bool DrawsNothing(const PatchBounds& patch, CRect& out) const;
   // A leaf patch inside the picture and well within the bound tile: its two triangles are drawn there
   // straight away, and the rectangle of its corners, the union of theirs, is added to `out`.
