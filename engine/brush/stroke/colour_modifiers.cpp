@@ -37,18 +37,23 @@ UInt32 fraction_byte(Fixed f, SInt32 scale) {
 
 }  // namespace
 
-namespace {
-
-// The HSV word with its hue, saturation and lightness jittered by the definition's amounts, as jittered
-// moves each (written out in one loop so that the three stay inline).
-UInt32 jittered_hsv(const BrushDefinition& d, UInt32 colour) {
+HsvJitter::HsvJitter() {
+  const BrushDefinition& d = engine_bdef();
   const float amounts[3] = {d.h_jitter, d.s_jitter, d.v_jitter};
+  for (int i = 0; i < 3; ++i) {
+    draws_[i] = amounts[i] > 0.0f;
+    amounts_[i] = draws_[i] ? brush_fixed(amounts[i]) : 0;
+  }
+}
+
+UInt32 HsvJitter::Word(UInt32 hsv) const {
+  // Each channel moved as jittered moves it, written out in one loop so that the three stay inline.
   Fixed channels[3];
   for (int i = 0; i < 3; ++i) {
-    channels[i] = byte_fraction(colour, 24 - 8 * i);
-    if (amounts[i] > 0.0f) {
+    channels[i] = byte_fraction(hsv, 24 - 8 * i);
+    if (draws_[i]) {
       const Fixed r = FixRand();
-      channels[i] = channels[i] + fixed_product(brush_fixed(amounts[i]), 2 * r - kFixedOne);
+      channels[i] = channels[i] + fixed_product(amounts_[i], 2 * r - kFixedOne);
     }
   }
   Fixed h = channels[0], s = channels[1], v = channels[2];
@@ -60,21 +65,27 @@ UInt32 jittered_hsv(const BrushDefinition& d, UInt32 colour) {
   return hb << 24 | fraction_byte(s, 255) << 16 | fraction_byte(v, 255) << 8;
 }
 
-}  // namespace
+UInt32 HsvJitter::operator()(UInt32 pixel) const {
+  if (!active()) return pixel;
+  return RIP_hsv2rgb(Word(RIP_rgb2hsv(pixel)));
+}
 
 bool jitter_hsvcolor(SInt16 message, BrushTrackingState*, UInt32* colour) {
   if (message == kColorModifyWorksInHsv) return true;
   if (message == kColorModifyIsActive) return any_jitter();
   if (message != kColorModifyApply || !any_jitter()) return false;
-  *colour = jittered_hsv(engine_bdef(), *colour);
+  *colour = HsvJitter().Word(*colour);
   return true;
 }
 
-UInt32 jitter_pixel_hsv(UInt32 pixel) {
-  const BrushDefinition& d = engine_bdef();
-  if (!(d.h_jitter > 0.0f || d.s_jitter > 0.0f || d.v_jitter > 0.0f)) return pixel;
-  return RIP_hsv2rgb(jittered_hsv(d, RIP_rgb2hsv(pixel)));
+UInt32 jitter_pixel_hsv(UInt32 pixel) { return HsvJitter()(pixel); }
+
+RandomColour::RandomColour() {
+  const ColorModifyProc* proc = glbTinvolo.standard_colormodifyproc;
+  hsv_ = proc != nullptr && *proc == &jitter_hsvcolor;
 }
+
+UInt32 RandomColour::operator()(UInt32 colour) const { return hsv_ ? jitter_(colour) : GetRandomColor(colour).Get(); }
 
 bool jitter_rgbcolor(SInt16 message, BrushTrackingState*, UInt32* colour) {
   if (message == kColorModifyWorksInHsv) return false;

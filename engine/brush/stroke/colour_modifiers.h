@@ -20,6 +20,37 @@ bool jitter_hsvcolor(SInt16 message, BrushTrackingState* state, UInt32* colour);
 // to HSV, jittered, converted back (mask byte 0); unchanged when no jitter amount is set. One call instead
 // of the procedure's three messages, for the brushes that vary every hair's pickup.
 UInt32 jitter_pixel_hsv(UInt32 pixel);
+
+// The HSV jitter with the definition's three amounts read and converted to 16.16 once, for a caller that
+// varies many colours while the definition stays put (a step's hair pickups). Draws FixRand as
+// jitter_hsvcolor does: once for each positive amount, hue first.
+class HsvJitter {
+ public:
+  HsvJitter();
+  // Whether any amount is positive (jitter_hsvcolor is active).
+  bool active() const { return draws_[0] || draws_[1] || draws_[2]; }
+  // The HSV word jittered as jitter_hsvcolor's message 3 jitters it.
+  UInt32 Word(UInt32 hsv) const;
+  // jitter_pixel_hsv(pixel).
+  UInt32 operator()(UInt32 pixel) const;
+
+ private:
+  bool draws_[3];
+  Fixed amounts_[3];
+};
+
+// GetRandomColor with the installed procedure looked up once, and the HSV jitter's amounts converted once
+// when that procedure is jitter_hsvcolor: for a loop that varies many colours while neither changes.
+class RandomColour {
+ public:
+  RandomColour();
+  // GetRandomColor(colour).Get().
+  UInt32 operator()(UInt32 colour) const;
+
+ private:
+  bool hsv_ = false;
+  HsvJitter jitter_;
+};
 // Pixel word: R, G and B jittered by the three amounts in turn and clamped; the mask byte is kept.
 bool jitter_rgbcolor(SInt16 message, BrushTrackingState* state, UInt32* colour);
 // A random colour of the gradient ramp.

@@ -235,7 +235,8 @@ TEST_F(StrokeTest, HsvJitterMovesOnlyTheJitteredChannels) {
 
 // A hair's pickup is varied by one call where the procedure takes three messages: both draw the same
 // numbers in the same order and give the same pixel, for each channel's amount alone and all together, and
-// the pixel (its mask byte too) stays as it is when no amount is set.
+// the pixel (its mask byte too) stays as it is when no amount is set; the amounts converted once give what
+// converting them at each call gives.
 TEST_F(StrokeTest, HsvJitterOfAPixelIsTheProcedureThroughHsv) {
   const SInt32 saved_seed = seed;
   const bool saved_going = random_going;
@@ -270,6 +271,17 @@ TEST_F(StrokeTest, HsvJitterOfAPixelIsTheProcedureThroughHsv) {
         standard_colormodifyproc = jitter_hsvcolor;
         EXPECT_EQ(GetRandomColor(pixel).Get(), expected);
         EXPECT_EQ(seed, seed_after);
+        // The settled form, made before the draws, answers as GetRandomColor for every procedure.
+        for (ColorModifyProc proc : {jitter_hsvcolor, jitter_rgbcolor, ColorModifyProc{nullptr}}) {
+          standard_colormodifyproc = proc;
+          const RandomColour vary;
+          seed = start;
+          const UInt32 general = GetRandomColor(pixel).Get();
+          const SInt32 general_after = seed;
+          seed = start;
+          EXPECT_EQ(vary(pixel), general);
+          EXPECT_EQ(seed, general_after);
+        }
         standard_colormodifyproc = saved_proc;
       }
     }

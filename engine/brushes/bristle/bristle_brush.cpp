@@ -9,6 +9,7 @@
 #include "engine/brush/pens/blue_noise_points.h"
 #include "engine/brush/store/brush_state.h"
 #include "engine/brush/stroke/animator_fraction.h"
+#include "engine/brush/stroke/colour_modifiers.h"
 #include "engine/brush/stroke/stroke_driver.h"
 #include "engine/brush/stroke/wells.h"
 #include "engine/brushes/bristle/bristle_step_helpers.h"
@@ -144,6 +145,7 @@ void CBristleBrush::DoSetUp() {
         SMmalloc(static_cast<SInt32>(sizeof(TVectorizationState) * set_.count)));
     const bool spray = IsBristleSpray() && !use_deformable_brush();
     const UInt32 fore = foreground();
+    const RandomColour vary;
     auto place = [&](TBristlePoint& b, double u, double v, double s, double f) {
       b = TBristlePoint{};
       b.dx = static_cast<float>(u * T);
@@ -156,7 +158,7 @@ void CBristleBrush::DoSetUp() {
       const float draw = random != nullptr ? random->URandom() : 0.5f;
       b.amount = std::max(0.0f, static_cast<float>(f - 0.5 * draw));
       b.distance = static_cast<float>(s);
-      b.color = GetRandomColor(fore);
+      b.color = pixel_of(vary(fore));
       b.base_color = b.color;
       b.volume = static_cast<float>((1.0 - d.bristle_random_volume) + d.bristle_random_volume * urand());
       double w = (1.0 - d.bristle_random_size) + d.bristle_random_size * urand();
@@ -248,6 +250,7 @@ void CBristleBrush::PaintFirstPoint(BrushTrackingState*, BrushTrackingState* cur
   const BrushDefinition& d = engine_bdef();
   const bool liquid = IsLiquidInkBristleBrush();
   const float R = liquid ? d.radius * size_factor(cur) : 0.0f;
+  const RandomColour vary;
   for (SInt32 i = 0; i < set_.count; ++i) {
     TBristlePoint& b = set_.bristles[i];
     BrushSavePnt local = *cur->point;
@@ -264,7 +267,7 @@ void CBristleBrush::PaintFirstPoint(BrushTrackingState*, BrushTrackingState* cur
     } else {
       const CPixel w = pixel_of(WellStrokeInitialize(&local, b.base_color.Get(), d.clone_sample != 0, false));
       if (d.clone_sample) {
-        b.well_color = GetRandomColor(w.Get());
+        b.well_color = pixel_of(vary(w.Get()));
         b.base_color = b.well_color;
       } else {
         b.well_color = w;

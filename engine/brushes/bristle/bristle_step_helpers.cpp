@@ -172,7 +172,7 @@ UInt32 ClonePickup::operator()(float x, float y, float spread) const {
     map(x, y, tip[0]);
     UInt32 read_colour = 0;
     read(tip, 1, &read_colour);
-    return GetRandomColor(read_colour).Get();
+    return vary_(read_colour);
   }
   // The four reads about the tip share its column or its row: six conversions and moves serve all five.
   SInt32 tx = to_fixed(x), left = to_fixed(x - spread), right = to_fixed(x + spread);
@@ -192,7 +192,7 @@ UInt32 ClonePickup::operator()(float x, float y, float spread) const {
     map_clone_fixed_points(points, 5);
     read(points, 5, reads);
   }
-  return GetRandomColor(mean_of_five(reads)).Get();
+  return vary_(mean_of_five(reads));
 }
 
 namespace {

@@ -5,6 +5,7 @@
 
 #include <optional>
 
+#include "engine/brush/stroke/colour_modifiers.h"
 #include "engine/brushes/bristle/bristle_set.h"
 #include "engine/foundation/colour/pixel.h"
 #include "engine/foundation/toolbox/engine_rect.h"
@@ -91,6 +92,8 @@ class ClonePickup {
   UInt32 (*plain_)(picture*, SInt32, SInt32) = nullptr;
   // The engine's own composited reader, settled for the source canvas, when it is the host's.
   std::optional<CompositedSampler> sampler_;
+  // The colour variability, settled with the reader.
+  RandomColour vary_;
 };
 
 // Asks the processor to start fetching the pixels of picture p's image plane about a bristle segment from
