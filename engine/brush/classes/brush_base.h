@@ -146,3 +146,20 @@ CPixel PatternLookup(float u, float v, float w);
 // The colour varied by the installed colour-modify procedure (through HSV when it works in HSV); the
 // colour unchanged when none is installed or it is not active.
 CPixel GetRandomColor(UInt32 colour);
+
+// CBrush::WellPreprocess for the dabs of one state (a step's hairs) with `resat` and the state fixed: the
+// mixing weight is worked out at the first call and kept when the resaturation animator answers the same
+// for the same state. Random (the generator), Velocity (its slew) and Clone (the source may be the picture
+// being painted) give each call its own, as WellPreprocess does.
+class WellResaturation {
+ public:
+  WellResaturation(float resat, BrushTrackingState* state) : resat_(resat), state_(state) {}
+  // WellPreprocess(brush_colour, carried, resat, state).
+  UInt32 operator()(UInt32 brush_colour, UInt32 carried);
+
+ private:
+  float resat_;
+  BrushTrackingState* state_;
+  bool kept_ = false;
+  float weight_ = 0.0f;
+};

@@ -101,12 +101,33 @@ UInt32 CBrush::WellStrokeInitialize(BrushSavePnt* first, UInt32 colour, bool clo
   return resat == 0.0f ? pick : mix_colors_float(pick, colour, resat);
 }
 
-UInt32 CBrush::WellPreprocess(UInt32 brush_colour, UInt32 carried, float resat, BrushTrackingState* state) {
-  if (resat == 1.0f) return brush_colour;
+namespace {
+
+// The weight the carried colour is mixed toward the brush colour by: the resaturation fraction x resat,
+// clamped to 0..1.
+float resaturation_weight(float resat, BrushTrackingState* state) {
   const BrushDefinition& d = engine_bdef();
   const Fixed f = get_animation_fraction(d.resat_animator, (d.behavior_flags & kBehaviorResaturationInvert) != 0,
                                          d.direction_resaturation, 0, state, kResatController);
-  const float w = std::clamp(static_cast<float>(f / 65536.0) * resat, 0.0f, 1.0f);
+  return std::clamp(static_cast<float>(f / 65536.0) * resat, 0.0f, 1.0f);
+}
+
+}  // namespace
+
+UInt32 CBrush::WellPreprocess(UInt32 brush_colour, UInt32 carried, float resat, BrushTrackingState* state) {
+  if (resat == 1.0f) return brush_colour;
+  return mix_colors_float(carried, brush_colour, resaturation_weight(resat, state));
+}
+
+UInt32 WellResaturation::operator()(UInt32 brush_colour, UInt32 carried) {
+  if (resat_ == 1.0f) return brush_colour;
+  if (kept_) return mix_colors_float(carried, brush_colour, weight_);
+  const float w = resaturation_weight(resat_, state_);
+  const SInt32 source = engine_bdef().resat_animator;
+  if (source != kAnimatorRandom && source != kAnimatorVelocity && source != kAnimatorClone) {
+    kept_ = true;
+    weight_ = w;
+  }
   return mix_colors_float(carried, brush_colour, w);
 }
 

@@ -4,7 +4,10 @@
 
 #include "engine/brush/classes/brush_base.h"
 #include "engine/brush/host/host_variables.h"
+#include "engine/brush/stroke/animator_fraction.h"
 #include "engine/brush/stroke/stroke_driver.h"
+#include "engine/foundation/toolbox/fixed_math.h"
+#include "engine/foundation/toolbox/random.h"
 #include "engine/picture/model/picture_model.h"
 #include "engine/picture/selection/masks.h"
 
@@ -268,6 +271,47 @@ TEST_F(BrushWellTest, ResaturationAndBleedWeighTheAnimatorFraction) {
     bdef.bleed = built_bdef.bleed = c.bleed;
     EXPECT_EQ(WellBrush().WellPostprocess(0x7F000000u, 0x00C8C8C8u, &state), c.expected);
   }
+}
+
+// A step's hairs share one state: the settled resaturation gives what WellPreprocess gives call by call,
+// drawing the same numbers and moving the velocity's slew alike, whether the animator's answer can be kept
+// (None, Pressure) or changes from call to call (Random draws, Velocity slews by 1024 a call).
+TEST_F(BrushWellTest, ResaturationOfAStepAnswersAsEachCallWould) {
+  BrushSavePnt point{0, 0, 0, 0x6000, 0, 0, 0, 0};
+  BrushTrackingState state{&point, 0x8000, 0, 0};  // half the speed scale: the velocity fraction slews
+  const SInt32 saved_seed = seed;
+  const bool saved_going = random_going;
+  const Fixed saved_velocity = last_velocity;
+  random_going = true;
+  const UInt32 brushes[] = {0x00C8C8C8u, 0x00FF0000u, 0x00204060u, 0x00FFFFFFu, 0x000A0B0Cu};
+  const UInt32 carried[] = {0x00000000u, 0x0000FF00u, 0x00FFFFFFu, 0x00123456u, 0x00C0C0C0u};
+  for (SInt8 source : {kAnimatorNone, kAnimatorPressure, kAnimatorRandom, kAnimatorVelocity}) {
+    for (BrushDefinition* d : {&bdef, &built_bdef}) {
+      d->resat_animator = source;
+      d->use_brush_tracking = 1;
+      d->brush_tracking_vscale = 1.0f;
+      d->brush_tracking_vpower = 1.0f;
+      d->velocity_bias = 1.0f;
+    }
+    for (float resat : {1.0f, 0.4f, 0.0f}) {
+      SCOPED_TRACE(::testing::Message() << int{source} << " " << resat);
+      seed = 4242;
+      last_velocity = kFixedOne;
+      UInt32 expected[5];
+      for (int i = 0; i < 5; ++i) expected[i] = WellBrush().WellPreprocess(brushes[i], carried[i], resat, &state);
+      const SInt32 seed_after = seed;
+      const Fixed velocity_after = last_velocity;
+      seed = 4242;
+      last_velocity = kFixedOne;
+      WellResaturation resaturate(resat, &state);
+      for (int i = 0; i < 5; ++i) EXPECT_EQ(resaturate(brushes[i], carried[i]), expected[i]) << i;
+      EXPECT_EQ(seed, seed_after);
+      EXPECT_EQ(last_velocity, velocity_after);
+    }
+  }
+  seed = saved_seed;
+  random_going = saved_going;
+  last_velocity = saved_velocity;
 }
 
 }  // namespace

@@ -308,6 +308,7 @@ void CBristleBrush::PaintNextPoint_Parallel(BrushTrackingState* prev, BrushTrack
   const bool source = glbTinvolo.clone_source != nullptr && *glbTinvolo.clone_source != nullptr;
   const bool clones = d.clone_sample && source;
   const ClonePickup pickup_reader;
+  WellResaturation resaturate(d.resat, cur);
   for (SInt32 i = 0; i < set_.count; ++i) {
     TBristlePoint& b = set_.bristles[i];
     if (!liquid && i + 1 < set_.count) {
@@ -369,7 +370,7 @@ void CBristleBrush::PaintNextPoint_Parallel(BrushTrackingState* prev, BrushTrack
       }
       CPixel pickup = b.base_color;
       if (clones) pickup = pixel_of(pickup_reader(b.x1, b.y1, hair_spacing_));
-      b.color = pixel_of(WellPreprocess(pickup.Get(), b.well_color.Get(), d.resat, cur));
+      b.color = pixel_of(resaturate(pickup.Get(), b.well_color.Get()));
       draw_bristle_segment(L, b, o0, o1, c0, D, R, flag, cur);
       b.well_color = pixel_of(WellPostprocess(b.color.Get(), over_paper ? b.color.Get() : P.Get(), cur));
       if (cbrush_do_depth) b.depth.Put(D);
