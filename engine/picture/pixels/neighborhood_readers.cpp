@@ -302,6 +302,23 @@ UInt32 interpolate_neighborhood(const UInt32* upper, const UInt32* lower, UInt16
   return interpolate_bytes(upper, lower, fx, fy);
 }
 
+namespace {
+
+// The 2-by-2 block at (ix, iy) (inside the grid) from the tiles it spans, upper pair then lower pair, each
+// tile marked as the reader's lookup marks it; false when one of them is not in memory.
+bool gather_seam_block(IPictureDatabase* db, int tile_columns, int ix, int iy, UInt32* block) {
+  for (int k = 0; k < 4; ++k) {
+    const int x = ix + (k & 1), y = iy + (k >> 1);
+    ITile* tile = db->GetTileControl((y / kTileSize) * tile_columns + x / kTileSize)->GetTile();
+    if (tile == nullptr) return false;
+    tile->UpdateLRUTime();
+    block[k] = tile->GetData()[(y % kTileSize) * kTileSize + x % kTileSize];
+  }
+  return true;
+}
+
+}  // namespace
+
 CompositedSampler::CompositedSampler(canvas* c) : canvas_(c) {
   if (c == nullptr || !emptyqueue(&c->children) || !c->image.valid() || tiles(c)) return;
   db_ = c->image;
@@ -358,16 +375,25 @@ void CompositedSampler::operator()(const SInt32 (*points)[2], int count, UInt32*
     }
     return;
   }
-  // Otherwise each block must lie inside one tile in memory; the tiles of all the blocks are looked up
-  // before any is read, so the reads wait for memory together.
+  // Otherwise each block is read from the tiles in memory it lies in: one, or two or four where it
+  // crosses a tile seam. The tiles of all the blocks are looked up before any is read, so the reads wait
+  // for memory together; a seam block's few pixels are gathered as its tiles are found.
   const UInt32* tops[kMaxBatch];
   ITile* held[kMaxBatch];
+  UInt32 seams[kMaxBatch][4];
   for (int i = 0; i < count; ++i) {
     const int ix = xs[i] >> 16, iy = ys[i] >> 16;
-    if (ix % kTileSize == kTileSize - 1 || iy % kTileSize == kTileSize - 1 || ix + 2 > grid_width_ ||
-        iy + 2 > grid_height_) {
+    if (ix + 2 > grid_width_ || iy + 2 > grid_height_) {
       read_by_reader(points, count, out);
       return;
+    }
+    if (ix % kTileSize == kTileSize - 1 || iy % kTileSize == kTileSize - 1) {
+      if (!gather_seam_block(db_, tile_columns_, ix, iy, seams[i])) {
+        read_by_reader(points, count, out);
+        return;
+      }
+      held[i] = nullptr;
+      continue;
     }
     held[i] = db_->GetTileControl((iy / kTileSize) * tile_columns_ + ix / kTileSize)->GetTile();
     if (held[i] == nullptr) {
@@ -377,10 +403,13 @@ void CompositedSampler::operator()(const SInt32 (*points)[2], int count, UInt32*
     tops[i] = held[i]->GetData() + (iy % kTileSize) * kTileSize + ix % kTileSize;
   }
   for (int i = 0; i < count; ++i) {
+    const UInt16 fx = static_cast<UInt16>((xs[i] & 0xFFFF) / 2), fy = static_cast<UInt16>((ys[i] & 0xFFFF) / 2);
+    if (held[i] == nullptr) {
+      out[i] = interpolate_neighborhood(seams[i], seams[i] + 2, fx, fy) & ~kPixelMaskByte;
+      continue;
+    }
     held[i]->UpdateLRUTime();  // as the reader's tile lookup marks it
-    out[i] = interpolate_in_tile(tops[i], static_cast<UInt16>((xs[i] & 0xFFFF) / 2),
-                                 static_cast<UInt16>((ys[i] & 0xFFFF) / 2)) &
-             ~kPixelMaskByte;
+    out[i] = interpolate_in_tile(tops[i], fx, fy) & ~kPixelMaskByte;
   }
 }
 
