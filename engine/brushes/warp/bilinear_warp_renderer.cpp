@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "engine/brush/classes/brush_base.h"
 #include "engine/brush/host/host_variables.h"
 #include "engine/brush/store/brush_state.h"
@@ -132,10 +136,25 @@ inline CBilinearWarpRenderer::PatchBounds CBilinearWarpRenderer::BoundsOf(const 
   const CPoint2D* q = dst.corner;
   PatchBounds patch;
   CBounds2D& b = patch.bounds;
+#if defined(__SSE2__)
+  // Corners 0 and 1 against corners 2 and 3, then the two halves: with the corners numbers any order of
+  // the minima and maxima gives the same bounds, and with one not a number the patch is not inside and
+  // its bounds go unused.
+  static_assert(sizeof(CPoint2D) == 2 * sizeof(float));
+  const __m128 first = _mm_loadu_ps(&q[0].x), second = _mm_loadu_ps(&q[2].x);  // x, y, x, y
+  __m128 lo = _mm_min_ps(first, second), hi = _mm_max_ps(first, second);
+  lo = _mm_min_ps(lo, _mm_movehl_ps(lo, lo));
+  hi = _mm_max_ps(hi, _mm_movehl_ps(hi, hi));
+  b.min_x = _mm_cvtss_f32(lo);
+  b.min_y = _mm_cvtss_f32(_mm_shuffle_ps(lo, lo, 1));
+  b.max_x = _mm_cvtss_f32(hi);
+  b.max_y = _mm_cvtss_f32(_mm_shuffle_ps(hi, hi, 1));
+#else
   b.min_x = std::min(std::min(q[0].x, q[1].x), std::min(q[2].x, q[3].x));
   b.max_x = std::max(std::max(q[0].x, q[1].x), std::max(q[2].x, q[3].x));
   b.min_y = std::min(std::min(q[0].y, q[1].y), std::min(q[2].y, q[3].y));
   b.max_y = std::max(std::max(q[0].y, q[1].y), std::max(q[2].y, q[3].y));
+#endif
   if (target_ == nullptr || target_->wraps != 0) {
     patch.inside = false;
     return patch;
