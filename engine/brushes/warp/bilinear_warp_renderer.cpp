@@ -207,12 +207,20 @@ inline bool CBilinearWarpRenderer::DrawLeafInBoundTile(const PatchBounds& patch,
   // DrawInBoundTile's in-range way for both triangles, the corners taken to tile coordinates once.
   const CVector2D origin = bound_.origin;
   const CPoint2D l[4] = {d[0] - origin, d[1] - origin, d[2] - origin, d[3] - origin};
+  // RangeHoldsAColumn of both triangles' x ranges, their ceilings in one go.
   const float diagonal_min_x = std::min(l[1].x, l[3].x), diagonal_max_x = std::max(l[1].x, l[3].x);
-  if (rows[0] != rows[1] && RangeHoldsAColumn(std::min(l[0].x, diagonal_min_x), std::max(l[0].x, diagonal_max_x))) {
+  const Floats4 x_ranges = {std::min(l[0].x, diagonal_min_x), std::max(l[0].x, diagonal_max_x),
+                            std::min(l[2].x, diagonal_min_x), std::max(l[2].x, diagonal_max_x)};
+  const Floats4 margins = {-kColumnMargin, kColumnMargin, -kColumnMargin, kColumnMargin};
+  const Ints4 columns = ceilings_inside(x_ranges + margins);
+  const auto holds = [&](int i) {
+    return !(x_ranges[i] > -kColumnLimit && x_ranges[i + 1] < kColumnLimit) || columns[i] < columns[i + 1];
+  };
+  if (rows[0] != rows[1] && holds(0)) {
     const CPoint2D dst[3] = {l[0], l[1], l[3]}, src[3] = {s[0], s[1], s[3]};
     ScanTriangle<true>(dst, src, bound_target_, depth);
   }
-  if (rows[2] != rows[3] && RangeHoldsAColumn(std::min(l[2].x, diagonal_min_x), std::max(l[2].x, diagonal_max_x))) {
+  if (rows[2] != rows[3] && holds(2)) {
     const CPoint2D dst[3] = {l[3], l[1], l[2]}, src[3] = {s[3], s[1], s[2]};
     ScanTriangle<true>(dst, src, bound_target_, depth);
   }
