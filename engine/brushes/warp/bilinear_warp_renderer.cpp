@@ -169,13 +169,18 @@ inline CBilinearWarpRenderer::PatchBounds CBilinearWarpRenderer::BoundsOf(const 
 inline bool CBilinearWarpRenderer::DrawsNothing(const PatchBounds& patch, CRect& out) const {
   if (!patch.inside) return false;
   const CBounds2D& bounds = patch.bounds;
+  // The ceilings of the y range and of the x range in the bound tile's coordinates, widened by the column
+  // test's margin, in one go (adding a zero to a y changes no ceiling).
+  const float left = static_cast<float>(bound_.left);
+  const Floats4 y_and_x =
+      Floats4{bounds.min_y, bounds.max_y, bounds.min_x, bounds.max_x} - Floats4{0.0f, 0.0f, left, left};
+  const Ints4 up = ceilings_inside(y_and_x + Floats4{0.0f, 0.0f, -kColumnMargin, kColumnMargin});
   // Every triangle's y range lies within the patch's: no whole row in the patch's, none in a triangle's.
-  if (ceiling_inside(bounds.min_y) != ceiling_inside(bounds.max_y)) {
+  if (up[0] != up[1]) {
     if (bound_.tile == nullptr) return false;
     // Each triangle would be drawn in the bound tile, where its x range (tile coordinates) lies within the
-    // patch's: the patch's failing HoldsAColumn's test fails every triangle's.
-    const float left = static_cast<float>(bound_.left);
-    if (RangeHoldsAColumn(bounds.min_x - left, bounds.max_x - left)) return false;
+    // patch's: the patch's failing HoldsAColumn's test fails every triangle's (RangeHoldsAColumn).
+    if (!(y_and_x[2] > -kColumnLimit && y_and_x[3] < kColumnLimit) || up[2] < up[3]) return false;
     CRect r;
     bounds.ConvertToRect(r);
     if (!AreaWellInBoundTile(r)) return false;
