@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "engine/brush/classes/brush_base.h"
 #include "engine/brush/host/host_variables.h"
 #include "engine/brush/store/brush_state.h"
@@ -52,6 +56,13 @@ inline PatchSplit split_patch(const TBilinearPatch& p) {
 
 // trueceiling for a number inside the 16-bit range: the truncation toward zero, one up when below.
 inline SInt32 ceiling_inside(float x) { return CBilinearWarpRenderer::CeilingInRange(x); }
+// ceiling_inside of four numbers at once, lane by lane the same operations.
+using Floats4 = float __attribute__((vector_size(16)));
+using Ints4 = SInt32 __attribute__((vector_size(16)));
+inline Ints4 ceilings_inside(Floats4 x) {
+  const Ints4 truncated = __builtin_convertvector(x, Ints4);
+  return truncated - (__builtin_convertvector(truncated, Floats4) < x);  // a true comparison is -1
+}
 // truefloor likewise.
 inline SInt32 floor_inside(float x) { return CBilinearWarpRenderer::FloorInRange(x); }
 // The ceiling the rasteriser takes: without range checks where its coordinates are known to be small.
@@ -125,10 +136,25 @@ inline CBilinearWarpRenderer::PatchBounds CBilinearWarpRenderer::BoundsOf(const 
   const CPoint2D* q = dst.corner;
   PatchBounds patch;
   CBounds2D& b = patch.bounds;
+#if defined(__SSE2__)
+  // Corners 0 and 1 against corners 2 and 3, then the two halves: with the corners numbers any order of
+  // the minima and maxima gives the same bounds, and with one not a number the patch is not inside and
+  // its bounds go unused.
+  static_assert(sizeof(CPoint2D) == 2 * sizeof(float));
+  const __m128 first = _mm_loadu_ps(&q[0].x), second = _mm_loadu_ps(&q[2].x);  // x, y, x, y
+  __m128 lo = _mm_min_ps(first, second), hi = _mm_max_ps(first, second);
+  lo = _mm_min_ps(lo, _mm_movehl_ps(lo, lo));
+  hi = _mm_max_ps(hi, _mm_movehl_ps(hi, hi));
+  b.min_x = _mm_cvtss_f32(lo);
+  b.min_y = _mm_cvtss_f32(_mm_shuffle_ps(lo, lo, 1));
+  b.max_x = _mm_cvtss_f32(hi);
+  b.max_y = _mm_cvtss_f32(_mm_shuffle_ps(hi, hi, 1));
+#else
   b.min_x = std::min(std::min(q[0].x, q[1].x), std::min(q[2].x, q[3].x));
   b.max_x = std::max(std::max(q[0].x, q[1].x), std::max(q[2].x, q[3].x));
   b.min_y = std::min(std::min(q[0].y, q[1].y), std::min(q[2].y, q[3].y));
   b.max_y = std::max(std::max(q[0].y, q[1].y), std::max(q[2].y, q[3].y));
+#endif
   if (target_ == nullptr || target_->wraps != 0) {
     patch.inside = false;
     return patch;
@@ -143,13 +169,18 @@ inline CBilinearWarpRenderer::PatchBounds CBilinearWarpRenderer::BoundsOf(const 
 inline bool CBilinearWarpRenderer::DrawsNothing(const PatchBounds& patch, CRect& out) const {
   if (!patch.inside) return false;
   const CBounds2D& bounds = patch.bounds;
+  // The ceilings of the y range and of the x range in the bound tile's coordinates, widened by the column
+  // test's margin, in one go (adding a zero to a y changes no ceiling).
+  const float left = static_cast<float>(bound_.left);
+  const Floats4 y_and_x =
+      Floats4{bounds.min_y, bounds.max_y, bounds.min_x, bounds.max_x} - Floats4{0.0f, 0.0f, left, left};
+  const Ints4 up = ceilings_inside(y_and_x + Floats4{0.0f, 0.0f, -kColumnMargin, kColumnMargin});
   // Every triangle's y range lies within the patch's: no whole row in the patch's, none in a triangle's.
-  if (ceiling_inside(bounds.min_y) != ceiling_inside(bounds.max_y)) {
+  if (up[0] != up[1]) {
     if (bound_.tile == nullptr) return false;
     // Each triangle would be drawn in the bound tile, where its x range (tile coordinates) lies within the
-    // patch's: the patch's failing HoldsAColumn's test fails every triangle's.
-    const float left = static_cast<float>(bound_.left);
-    if (RangeHoldsAColumn(bounds.min_x - left, bounds.max_x - left)) return false;
+    // patch's: the patch's failing HoldsAColumn's test fails every triangle's (RangeHoldsAColumn).
+    if (!(y_and_x[2] > -kColumnLimit && y_and_x[3] < kColumnLimit) || up[2] < up[3]) return false;
     CRect r;
     bounds.ConvertToRect(r);
     if (!AreaWellInBoundTile(r)) return false;
@@ -173,14 +204,31 @@ inline bool CBilinearWarpRenderer::DrawLeafInBoundTile(const PatchBounds& patch,
   // Each triangle lies inside the picture (it adds its rectangle) and within the patch's rectangle, so
   // the walk would cut it into the bound tile alone: what DrawTriangleCopy does, less its tests.
   out.Add(r);
-  const auto draw = [&](const TBilinearTriangle& t) {
-    const CPoint2D* p = t.dst;
-    const float min_y = std::min(std::min(p[0].y, p[1].y), p[2].y);
-    const float max_y = std::max(std::max(p[0].y, p[1].y), p[2].y);
-    if (ceiling_inside(min_y) != ceiling_inside(max_y)) DrawInBoundTile(t, depth, true);
+  // A triangle whose y range holds no whole row draws nothing: both triangles' tests at once.
+  const float diagonal_min = std::min(d[1].y, d[3].y), diagonal_max = std::max(d[1].y, d[3].y);
+  const Ints4 rows = ceilings_inside(Floats4{std::min(d[0].y, diagonal_min), std::max(d[0].y, diagonal_max),
+                                             std::min(d[2].y, diagonal_min), std::max(d[2].y, diagonal_max)});
+  if (rows[0] == rows[1] && rows[2] == rows[3]) return true;
+  // DrawInBoundTile's in-range way for both triangles, the corners taken to tile coordinates once.
+  const CVector2D origin = bound_.origin;
+  const CPoint2D l[4] = {d[0] - origin, d[1] - origin, d[2] - origin, d[3] - origin};
+  // RangeHoldsAColumn of both triangles' x ranges, their ceilings in one go.
+  const float diagonal_min_x = std::min(l[1].x, l[3].x), diagonal_max_x = std::max(l[1].x, l[3].x);
+  const Floats4 x_ranges = {std::min(l[0].x, diagonal_min_x), std::max(l[0].x, diagonal_max_x),
+                            std::min(l[2].x, diagonal_min_x), std::max(l[2].x, diagonal_max_x)};
+  const Floats4 margins = {-kColumnMargin, kColumnMargin, -kColumnMargin, kColumnMargin};
+  const Ints4 columns = ceilings_inside(x_ranges + margins);
+  const auto holds = [&](int i) {
+    return !(x_ranges[i] > -kColumnLimit && x_ranges[i + 1] < kColumnLimit) || columns[i] < columns[i + 1];
   };
-  draw({{d[0], d[1], d[3]}, {s[0], s[1], s[3]}});
-  draw({{d[3], d[1], d[2]}, {s[3], s[1], s[2]}});
+  if (rows[0] != rows[1] && holds(0)) {
+    const CPoint2D dst[3] = {l[0], l[1], l[3]}, src[3] = {s[0], s[1], s[3]};
+    ScanTriangle<true>(dst, src, bound_target_, depth);
+  }
+  if (rows[2] != rows[3] && holds(2)) {
+    const CPoint2D dst[3] = {l[3], l[1], l[2]}, src[3] = {s[3], s[1], s[2]};
+    ScanTriangle<true>(dst, src, bound_target_, depth);
+  }
   return true;
 }
 
@@ -506,7 +554,13 @@ void CBilinearWarpRenderer::ScanTriangle(const CPoint2D* d, const CPoint2D* s, c
   const CPoint2D top_s = s[it], mid_s = s[im], bot_s = s[ib];
   const CRect& clip = target.clip;
 
-  const SInt32 ytop = ceiling<kInRange>(top.y), ymid = ceiling<kInRange>(mid.y), ybot = ceiling<kInRange>(bot.y);
+  SInt32 ytop, ymid, ybot;
+  if constexpr (kInRange) {
+    const Ints4 up = ceilings_inside(Floats4{top.y, mid.y, bot.y, 0.0f});
+    ytop = up[0], ymid = up[1], ybot = up[2];
+  } else {
+    ytop = trueceiling(top.y), ymid = trueceiling(mid.y), ybot = trueceiling(bot.y);
+  }
   if (ytop >= clip.bottom || ybot == ytop) return;
   const float cross = (bot - top).Cross(mid - top);
   if (cross == 0.0f || cross != cross) return;
@@ -526,10 +580,12 @@ void CBilinearWarpRenderer::ScanTriangle(const CPoint2D* d, const CPoint2D* s, c
   // value at its part's first row (the upper end's source plus t times the increment), in float, row
   // after row. Rows up to a part's first row with a pixel need only the edges' x; the (u, v) of that row
   // is reached by the same additions, one per row.
+  // The long edge's (u, v) and increments sit in lanes 0 and 1, the short edge's in lanes 2 and 3: each
+  // lane takes the very float operations of its own edge.
   const SInt32 first_row = row;
   bool long_ready = false;
-  SInt32 long_at = first_row;  // the row lu, lv belong to
-  float ldu = 0.0f, ldv = 0.0f, lu = 0.0f, lv = 0.0f;
+  SInt32 long_at = first_row;  // the row the long lanes belong to
+  Floats4 at = {0.0f, 0.0f, 0.0f, 0.0f}, steps = at;
   // The upper half (0) lies between the long edge and the upper edge, the lower half (1) between the long
   // edge and the lower edge.
   for (int part = 0; part < 2; ++part) {
@@ -549,25 +605,30 @@ void CBilinearWarpRenderer::ScanTriangle(const CPoint2D* d, const CPoint2D* s, c
       e = ends(row);
     }
     if (row >= end) continue;
-    if (!long_ready) {
-      ldu = (bot_s.x - top_s.x) / long_line.dy;
-      ldv = (bot_s.y - top_s.y) / long_line.dy;
-      lu = top_s.x + t * ldu;
-      lv = top_s.y + t * ldv;
-      long_ready = true;
-    }
-    for (; long_at < row; ++long_at) lu += ldu, lv += ldv;
+    // Both edges' increments in one division and their first values; the long lanes are kept from the
+    // upper part where it drew.
     const CPoint2D as = part == 0 ? top_s : mid_s, bs = part == 0 ? mid_s : bot_s;
-    const float sdu = (bs.x - as.x) / short_line.dy, sdv = (bs.y - as.y) / short_line.dy;
-    float su = as.x + short_t * sdu, sv = as.y + short_t * sdv;
-    for (SInt32 r = short_first; r < row; ++r) su += sdu, sv += sdv;
+    const Floats4 part_steps = Floats4{bot_s.x - top_s.x, bot_s.y - top_s.y, bs.x - as.x, bs.y - as.y} /
+                               Floats4{long_line.dy, long_line.dy, short_line.dy, short_line.dy};
+    const Floats4 part_at = Floats4{top_s.x, top_s.y, as.x, as.y} + Floats4{t, t, short_t, short_t} * part_steps;
+    if (!long_ready) {
+      at = part_at;
+      steps = part_steps;
+      long_ready = true;
+    } else {
+      at = Floats4{at[0], at[1], part_at[2], part_at[3]};
+      steps = Floats4{steps[0], steps[1], part_steps[2], part_steps[3]};
+    }
+    // Adding -0 leaves every float as it is, zeros' signs too.
+    const Floats4 long_steps = {steps[0], steps[1], -0.0f, -0.0f}, short_steps = {-0.0f, -0.0f, steps[2], steps[3]};
+    for (; long_at < row; ++long_at) at += long_steps;
+    for (SInt32 r = short_first; r < row; ++r) at += short_steps;
     for (;;) {
       if (e.x0 < e.x1) {
-        if (long_is_left) DrawSpan(target, row, e.x0, e.x1, e.left_x, lu, lv, e.right_x, su, sv, depth);
-        else DrawSpan(target, row, e.x0, e.x1, e.left_x, su, sv, e.right_x, lu, lv, depth);
+        if (long_is_left) DrawSpan(target, row, e.x0, e.x1, e.left_x, at[0], at[1], e.right_x, at[2], at[3], depth);
+        else DrawSpan(target, row, e.x0, e.x1, e.left_x, at[2], at[3], e.right_x, at[0], at[1], depth);
       }
-      lu += ldu, lv += ldv;
-      su += sdu, sv += sdv;
+      at += steps;
       if (++row >= end) break;
       e = ends(row);
     }

@@ -139,11 +139,13 @@ class CBilinearWarpRenderer {
     // between the x of the edge's ends but for the rounding of the edge's division, a few thousandths of
     // a pixel where a tile's coordinates are concerned: a triangle whose x range, widened by a margin
     // above that, holds no whole number draws nothing.
-    constexpr float kMargin = 1.0f / 64.0f;
-    constexpr float kLimit = 4096.0f;  // coordinates whose rounding stays far below the margin
-    if (!(min_x > -kLimit && max_x < kLimit)) return true;  // large or not a number: left to the rasteriser
-    return CeilingInRange(min_x - kMargin) < CeilingInRange(max_x + kMargin);
+    // Large or not a number: left to the rasteriser.
+    if (!(min_x > -kColumnLimit && max_x < kColumnLimit)) return true;
+    return CeilingInRange(min_x - kColumnMargin) < CeilingInRange(max_x + kColumnMargin);
   }
+  // The margin of that test, and the size below which coordinates' rounding stays far below it.
+  static constexpr float kColumnMargin = 1.0f / 64.0f;
+  static constexpr float kColumnLimit = 4096.0f;
   // trueceiling and truefloor for a number strictly between -32767 and 32767 (no wrap, no saturation):
   // the truncation toward zero, one up (down) when below (above).
   static SInt32 CeilingInRange(float x) {
