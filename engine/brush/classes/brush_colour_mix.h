@@ -58,7 +58,8 @@ class BrushColourMixer {
   }
 
   // Mix on two pixels `step` words apart (step 1: neighbours, read and written as one 64-bit word), the
-  // first by `amount0`, the second by `amount1`: both in one set of lanes when both amounts are 0..65535.
+  // first by `amount0`, the second by `amount1`: both in one set of 16-bit lanes when both amounts are
+  // 0..65535.
   void Mix2(UInt32* pixels, std::ptrdiff_t step, SInt32 amount0, SInt32 amount1) const {
 #if defined(__SSE2__)
     if ((static_cast<UInt32>(amount0) | static_cast<UInt32>(amount1)) <= 0xFFFFu) {
@@ -67,14 +68,24 @@ class BrushColourMixer {
                                                        _mm_cvtsi32_si128(static_cast<int>(pixels[step])));
       const __m128i zero = _mm_setzero_si128();
       const __m128i d16 = _mm_unpacklo_epi8(d, zero);
-      const __m128i diff16 = _mm_sub_epi16(_mm_unpacklo_epi64(source16_, source16_), d16);
-      const __m128i pairs0 = _mm_unpacklo_epi16(diff16, diff16), pairs1 = _mm_unpackhi_epi16(diff16, diff16);
-      // Each pixel's four offsets as in Mix; d + offset fits the 16-bit lanes, and the final pack holds it
-      // to 0..255 as Mix's packs do.
-      const __m128i v0 = Offsets(pairs0, amount0), v1 = Offsets(pairs1, amount1);
-      const __m128i mixed = _mm_packus_epi16(_mm_add_epi16(_mm_packs_epi32(v0, v1), d16), zero);
-      const __m128i mask_bytes = _mm_set1_epi32(static_cast<int>(0xFF000000u));
-      const __m128i out = _mm_or_si128(_mm_andnot_si128(mask_bytes, mixed), _mm_and_si128(mask_bytes, d));
+      const __m128i diff = _mm_sub_epi16(_mm_unpacklo_epi64(source16_, source16_), d16);
+      // |s - d| x amount = high x 65536 + low, then ((s - d) x amount + 32768) >> 16 is high plus one when
+      // low >= 32768 for s >= d, and -(high plus one when low >= 32769) for s < d: the carry out of
+      // low + 32768 - [s < d], taken from the unsigned average's top bit.
+      const __m128i negative = _mm_cmpgt_epi16(zero, diff);
+      const __m128i size = _mm_sub_epi16(_mm_xor_si128(diff, negative), negative);
+      // Each pixel's amount in its three colour lanes; 0 in the mask lane keeps the destination's mask byte.
+      auto lanes = [](SInt32 amount) {
+        return static_cast<long long>(static_cast<std::uint64_t>(amount) * 0x0000000100010001ull);
+      };
+      const __m128i amounts = _mm_set_epi64x(lanes(amount1), lanes(amount0));
+      const __m128i high = _mm_mulhi_epu16(size, amounts), low = _mm_mullo_epi16(size, amounts);
+      const __m128i carry =
+          _mm_srli_epi16(_mm_avg_epu16(low, _mm_add_epi16(_mm_set1_epi16(32767), negative)), 15);
+      const __m128i magnitude = _mm_add_epi16(high, carry);
+      // d + offset lies between d and s: no clamp needed.
+      const __m128i offset = _mm_sub_epi16(_mm_xor_si128(magnitude, negative), negative);
+      const __m128i out = _mm_packus_epi16(_mm_add_epi16(d16, offset), zero);
       if (step == 1) {
         _mm_storel_epi64(reinterpret_cast<__m128i*>(pixels), out);
       } else {
