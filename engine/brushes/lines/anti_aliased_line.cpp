@@ -722,29 +722,34 @@ struct PlainColumns {
     const int64_t y_first = Y, y_last = Y + int64_t{middle_end - x - 1} * S;
     const bool rows_inside = ((std::min(y_first, y_last) - h) >> 16) >= row_top &&
                              ((std::max(y_first, y_last) + h + 0xFFFF) >> 16) <= row_end;
-    for (; x < middle_end; ++x, next()) {
-      if (O <= 0) continue;
-      // Opacity only, on the three coverages at once (rows not reached hold 0). The pixels a few columns
-      // on are asked for now: along a vertical line each column is a new row.
-      ColumnBand band = column_band(Y, h);
+    // The middle columns step copies of the running values, which then stay in registers.
+    SInt32 y = Y, o = O;
+    Sums s = sums;
+    for (; x < middle_end; ++x, y += S, o += SO, s.step()) {
+      if (o <= 0) continue;
+      // Opacity only, no end caps; a third row, which few columns have, takes it where it is mixed.
+      // The pixels a few columns on are asked for now: along a vertical line each column is a new row.
+      ColumnBand band = column_band(y, h);
       UInt32* column = pixels + x * column_step;
       __builtin_prefetch(column + 4 * column_step + band.row_of[0] * row_step);
-      if (O <= 0x10000) {
-        band.cov[0] = static_cast<SInt32>((static_cast<int64_t>(O) * band.cov[0]) >> 16);
-        band.cov[1] = static_cast<SInt32>((static_cast<int64_t>(O) * band.cov[1]) >> 16);
-        band.cov[2] = static_cast<SInt32>((static_cast<int64_t>(O) * band.cov[2]) >> 16);
-      }
+      auto opacity = [o](SInt32 c) {
+        return o <= 0x10000 ? static_cast<SInt32>((static_cast<int64_t>(o) * c) >> 16) : c;
+      };
+      band.cov[0] = opacity(band.cov[0]);
+      band.cov[1] = opacity(band.cov[1]);
       if (!rows_inside) {
-        mix_rows(column, band, mask | sums.rgb());
+        band.cov[2] = opacity(band.cov[2]);
+        mix_rows(column, band, mask | s.rgb());
         continue;
       }
       // The mask byte of the colour takes no part in a mix: the pixel keeps its own.
-      const BrushColourMixer mixer = sums.mixer();
+      const BrushColourMixer mixer = s.mixer();
       UInt32* pixel = column + band.row_of[0] * row_step;
       if (band.rows > 1) mixer.Mix2(pixel, row_step, band.cov[0] * 257, band.cov[1] * 257);
       else *pixel = mixer.Mix(*pixel, band.cov[0] * 257);
-      if (band.rows > 2) pixel[2 * row_step] = mixer.Mix(pixel[2 * row_step], band.cov[2] * 257);
+      if (band.rows > 2) pixel[2 * row_step] = mixer.Mix(pixel[2 * row_step], opacity(band.cov[2]) * 257);
     }
+    Y = y, O = o, sums = s;
     for (; x < end; ++x, next()) end_column(x);
   }
 };
