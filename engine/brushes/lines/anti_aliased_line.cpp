@@ -459,7 +459,13 @@ void CAntiAliasedLine::LineTo(float x0, float y0, float o0, CPixel c0, float x1,
                               CRect& out, bool sample, SInt16 ox, SInt16 oy, picture* selection, bool depth) {
   out.Nullify();
   float t0 = 0.0f, t1 = 1.0f;
-  if (!Clip(x0, y0, o0, t0, c0, x1, y1, o1, t1, c1, depth)) return;
+  // Clip's test of the ends against the grown clip, taken here: a segment inside it (most of them) is
+  // left as it is.
+  const float L = static_cast<float>(low_clip_.left - 2), R = static_cast<float>(low_clip_.right + 2);
+  const float T = static_cast<float>(low_clip_.top - 2), B = static_cast<float>(low_clip_.bottom + 2);
+  const bool inside = !(x0 > R) && !(x0 < L) && !(y0 > B) && !(y0 < T) && !(x1 > R) && !(x1 < L) && !(y1 > B) &&
+                      !(y1 < T);
+  if (!inside && !Clip(x0, y0, o0, t0, c0, x1, y1, o1, t1, c1, depth)) return;
   const float dx = x0 - x1, dy = y0 - y1;
   const bool xmajor = std::fabs(dx) > std::fabs(dy);
   if (xmajor) {
