@@ -731,29 +731,43 @@ struct PlainColumns {
     // The middle columns step copies of the running values, which then stay in registers.
     SInt32 y = Y, o = O;
     Sums s = sums;
+    if (rows_inside) {
+      // Opacity only, no end caps. A coverage is at most 256, so the opacity held to 0x10000 scales it in
+      // 32 bits to the same value as the general rule. The one-row and two-row coverages are twice the
+      // band's fraction of its top or bottom row; three rows take the fractions as they are.
+      // The pixels a few columns on are asked for now: along a vertical line each column is a new row.
+      for (; x < middle_end; ++x, y += S, o += SO, s.step()) {
+        if (o <= 0) continue;
+        const SInt32 lo = y - h, hi = y + h;
+        const SInt32 top_row = lo >> 16, bottom_row = ((hi + 0xFFFF) >> 16) - 1;
+        const SInt32 f_top = static_cast<SInt32>((0x10000u - (static_cast<UInt32>(lo) & 0xFFFFu)) >> 9);
+        const SInt32 f_bottom = static_cast<SInt32>((static_cast<UInt32>(hi - 1) & 0xFFFFu) + 1u) >> 9;
+        const SInt32 w = std::min(o, SInt32{0x10000});
+        UInt32* column = pixels + x * column_step;
+        UInt32* pixel = column + top_row * row_step;
+        __builtin_prefetch(column + 4 * column_step + top_row * row_step);
+        // The mask byte of the colour takes no part in a mix: the pixel keeps its own.
+        const BrushColourMixer mixer = s.mixer();
+        if (bottom_row == top_row) {
+          *pixel = mixer.Mix(*pixel, ((w * (2 * f_top)) >> 16) * 257);
+        } else if (bottom_row == top_row + 1) {
+          mixer.Mix2(pixel, row_step, ((w * (2 * f_top)) >> 16) * 257, ((w * (2 * f_bottom)) >> 16) * 257);
+        } else {
+          const SInt32 middle = hi - lo > 0xFFFF ? 255 : (hi - lo) >> 8;
+          mixer.Mix2(pixel, row_step, ((w * f_top) >> 16) * 257, ((w * middle) >> 16) * 257);
+          pixel[2 * row_step] = mixer.Mix(pixel[2 * row_step], ((w * f_bottom) >> 16) * 257);
+        }
+      }
+    }
     for (; x < middle_end; ++x, y += S, o += SO, s.step()) {
       if (o <= 0) continue;
-      // Opacity only, no end caps; a third row, which few columns have, takes it where it is mixed.
-      // The pixels a few columns on are asked for now: along a vertical line each column is a new row.
+      // Opacity only, no end caps.
       ColumnBand band = column_band(y, h);
       UInt32* column = pixels + x * column_step;
       __builtin_prefetch(column + 4 * column_step + band.row_of[0] * row_step);
-      auto opacity = [o](SInt32 c) {
-        return o <= 0x10000 ? static_cast<SInt32>((static_cast<int64_t>(o) * c) >> 16) : c;
-      };
-      band.cov[0] = opacity(band.cov[0]);
-      band.cov[1] = opacity(band.cov[1]);
-      if (!rows_inside) {
-        band.cov[2] = opacity(band.cov[2]);
-        mix_rows(column, band, mask | s.rgb());
-        continue;
-      }
-      // The mask byte of the colour takes no part in a mix: the pixel keeps its own.
-      const BrushColourMixer mixer = s.mixer();
-      UInt32* pixel = column + band.row_of[0] * row_step;
-      if (band.rows > 1) mixer.Mix2(pixel, row_step, band.cov[0] * 257, band.cov[1] * 257);
-      else *pixel = mixer.Mix(*pixel, band.cov[0] * 257);
-      if (band.rows > 2) pixel[2 * row_step] = mixer.Mix(pixel[2 * row_step], opacity(band.cov[2]) * 257);
+      for (int i = 0; i < band.rows; ++i)
+        if (o <= 0x10000) band.cov[i] = static_cast<SInt32>((static_cast<int64_t>(o) * band.cov[i]) >> 16);
+      mix_rows(column, band, mask | s.rgb());
     }
     Y = y, O = o, sums = s;
     for (; x < end; ++x, next()) end_column(x);
