@@ -702,7 +702,7 @@ struct PlainColumns {
       if (band.rows > 2) mix(band.row_of[2], band.cov[2]);
     };
     // An end column: opacity, then the joining weight or end cap of each of its rows.
-    auto end_column = [&](SInt32 x) {
+    auto end_column = [&](SInt32 x) __attribute__((always_inline)) {
       if (O <= 0) return;
       ColumnBand band = column_band(Y, h);
       const bool is_first = x == line_first, is_last = x == line_end - 1;
