@@ -25,8 +25,8 @@ inline UInt32 NewBrushMixColour(UInt32 source, UInt32 destination, SInt32 amount
 }
 
 // NewBrushMixColour for one source colour over many pixels: the three channels are mixed together in SSE2
-// lanes where the amount is 0..65535 (every partial coverage x 257), by the scalar rule otherwise. Bit for
-// bit the same as NewBrushMixColour.
+// 16-bit lanes where the amount is 0..65535 (every partial coverage x 257), by the scalar rule otherwise.
+// Bit for bit the same as NewBrushMixColour.
 class BrushColourMixer {
  public:
   explicit BrushColourMixer(UInt32 source) : source_(source) {
@@ -43,22 +43,19 @@ class BrushColourMixer {
   UInt32 Mix(UInt32 destination, SInt32 amount) const {
 #if defined(__SSE2__)
     if (static_cast<UInt32>(amount) <= 0xFFFFu) {
-      // (s - d) x amount as (s - d) x (amount - 32768) + (s - d) x 32767 + (s - d): the two products are
-      // one signed 16-bit multiply-add, exact in 32 bits.
       const __m128i zero = _mm_setzero_si128();
       const __m128i d16 = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(destination)), zero);
-      const __m128i diff16 = _mm_sub_epi16(source16_, d16);
-      const __m128i pairs = _mm_unpacklo_epi16(diff16, diff16);
-      const __m128i v = _mm_add_epi32(Offsets(pairs, amount), _mm_unpacklo_epi16(d16, zero));
-      const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(v, v), zero);
-      return (static_cast<UInt32>(_mm_cvtsi128_si32(bytes)) & 0x00FFFFFFu) | (destination & 0xFF000000u);
+      // The amount in the three colour lanes; 0 in the mask lane keeps the destination's mask byte.
+      const __m128i amounts = _mm_shufflelo_epi16(_mm_cvtsi32_si128(static_cast<int>(amount)), 0x40);
+      return static_cast<UInt32>(_mm_cvtsi128_si32(_mm_packus_epi16(Mixed(source16_, d16, amounts), zero)));
     }
 #endif
     return NewBrushMixColour(source_, destination, amount);
   }
 
   // Mix on two pixels `step` words apart (step 1: neighbours, read and written as one 64-bit word), the
-  // first by `amount0`, the second by `amount1`: both in one set of lanes when both amounts are 0..65535.
+  // first by `amount0`, the second by `amount1`: both in one set of 16-bit lanes when both amounts are
+  // 0..65535.
   void Mix2(UInt32* pixels, std::ptrdiff_t step, SInt32 amount0, SInt32 amount1) const {
 #if defined(__SSE2__)
     if ((static_cast<UInt32>(amount0) | static_cast<UInt32>(amount1)) <= 0xFFFFu) {
@@ -67,14 +64,12 @@ class BrushColourMixer {
                                                        _mm_cvtsi32_si128(static_cast<int>(pixels[step])));
       const __m128i zero = _mm_setzero_si128();
       const __m128i d16 = _mm_unpacklo_epi8(d, zero);
-      const __m128i diff16 = _mm_sub_epi16(_mm_unpacklo_epi64(source16_, source16_), d16);
-      const __m128i pairs0 = _mm_unpacklo_epi16(diff16, diff16), pairs1 = _mm_unpackhi_epi16(diff16, diff16);
-      // Each pixel's four offsets as in Mix; d + offset fits the 16-bit lanes, and the final pack holds it
-      // to 0..255 as Mix's packs do.
-      const __m128i v0 = Offsets(pairs0, amount0), v1 = Offsets(pairs1, amount1);
-      const __m128i mixed = _mm_packus_epi16(_mm_add_epi16(_mm_packs_epi32(v0, v1), d16), zero);
-      const __m128i mask_bytes = _mm_set1_epi32(static_cast<int>(0xFF000000u));
-      const __m128i out = _mm_or_si128(_mm_andnot_si128(mask_bytes, mixed), _mm_and_si128(mask_bytes, d));
+      // Each pixel's amount in its three colour lanes, 0 in the mask lanes.
+      const UInt32 packed = static_cast<UInt32>(amount0) | static_cast<UInt32>(amount1) << 16;
+      const __m128i both = _mm_cvtsi32_si128(static_cast<int>(packed));
+      const __m128i pair = _mm_unpacklo_epi64(both, both);  // amount0, amount1, 0, 0 in each half
+      const __m128i amounts = _mm_shufflehi_epi16(_mm_shufflelo_epi16(pair, 0x80), 0x95);
+      const __m128i out = _mm_packus_epi16(Mixed(_mm_unpacklo_epi64(source16_, source16_), d16, amounts), zero);
       if (step == 1) {
         _mm_storel_epi64(reinterpret_cast<__m128i*>(pixels), out);
       } else {
@@ -90,13 +85,18 @@ class BrushColourMixer {
 
  private:
 #if defined(__SSE2__)
-  // The rounded offsets (s - d) x amount / 65536 of four channels, from their differences doubled into
-  // 16-bit pairs and an amount 0..65535: the factors (amount - 32768, 32767) in each 32-bit lane.
-  static __m128i Offsets(__m128i pairs, SInt32 amount) {
-    const __m128i factors =
-        _mm_set1_epi32(static_cast<int>((32767u << 16) | ((static_cast<UInt32>(amount) - 32768u) & 0xFFFFu)));
-    const __m128i v = _mm_add_epi32(_mm_madd_epi16(pairs, factors), _mm_srai_epi32(pairs, 16));
-    return _mm_srai_epi32(_mm_add_epi32(v, _mm_set1_epi32(32768)), 16);
+  // d + ((s - d) x amount + 32768) >> 16 in each 16-bit lane, from the source and destination channels
+  // (0..255) and the amounts (0..65535). |s - d| x amount = high x 65536 + low: the offset is high plus one
+  // when low >= 32768 for s >= d, and minus (high plus one when low >= 32769) for s < d, the carry out of
+  // low + 32768 - [s < d], taken from the unsigned average's top bit. The sum lies between d and s.
+  static __m128i Mixed(__m128i s16, __m128i d16, __m128i amounts) {
+    const __m128i diff = _mm_sub_epi16(s16, d16);
+    const __m128i negative = _mm_cmpgt_epi16(_mm_setzero_si128(), diff);
+    const __m128i size = _mm_sub_epi16(_mm_xor_si128(diff, negative), negative);
+    const __m128i high = _mm_mulhi_epu16(size, amounts), low = _mm_mullo_epi16(size, amounts);
+    const __m128i carry = _mm_srli_epi16(_mm_avg_epu16(low, _mm_add_epi16(_mm_set1_epi16(32767), negative)), 15);
+    const __m128i magnitude = _mm_add_epi16(high, carry);
+    return _mm_add_epi16(d16, _mm_sub_epi16(_mm_xor_si128(magnitude, negative), negative));
   }
 #endif
 

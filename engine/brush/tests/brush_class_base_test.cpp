@@ -127,6 +127,44 @@ TEST(BrushColourMixerTest, MixesTwoPixelsAsTwoSingleMixesAndTouchesNothingBetwee
   }
 }
 
+TEST(BrushColourMixerTest, MixesTwoPixelsAsThePlainColourRuleForEveryAmountInTheFastLanes) {
+  // The two-pixel lanes round the product of the size of a channel's difference and the amount by its
+  // low half, differently for negative differences: every amount 0..65535 (the second pixel's amount runs
+  // the other way) against every difference -255..255, six a call, neighbours and words far apart.
+  auto channel = [](int64_t s, int64_t d, int64_t amount) {
+    return static_cast<UInt32>(d + (((s - d) * amount + 32768) >> 16));
+  };
+  for (std::ptrdiff_t step : {1, 240}) {
+    SCOPED_TRACE(step);
+    std::vector<UInt32> words(static_cast<size_t>(step) + 1);
+    int wrong = 0;
+    for (SInt32 amount = 0; amount <= 0xFFFF; ++amount) {
+      const SInt32 other = 0xFFFF - amount;
+      for (int first = -255; first <= 255; first += 6) {
+        UInt32 source = 0x5A000000u, d0 = 0x11000000u, d1 = 0xEE000000u;
+        UInt32 want0 = d0, want1 = d1;
+        for (int j = 0; j < 3; ++j) {
+          // A source both destinations fit below or above; it moves with the amount.
+          const int diff0 = std::min(first + j, 255), diff1 = std::min(first + j + 3, 255);
+          const int lo = std::max({0, diff0, diff1}), hi = std::min(255, 255 + std::min(diff0, diff1));
+          const int sv = lo + (amount * 7 + j * 31) % (hi - lo + 1);
+          const int shift = 16 - 8 * j;
+          source |= static_cast<UInt32>(sv) << shift;
+          d0 |= static_cast<UInt32>(sv - diff0) << shift;
+          d1 |= static_cast<UInt32>(sv - diff1) << shift;
+          want0 |= channel(sv, sv - diff0, amount) << shift;
+          want1 |= channel(sv, sv - diff1, other) << shift;
+        }
+        words[0] = d0;
+        words[static_cast<size_t>(step)] = d1;
+        BrushColourMixer(source).Mix2(words.data(), step, amount, other);
+        if (words[0] != want0 || words[static_cast<size_t>(step)] != want1) ++wrong;
+      }
+    }
+    EXPECT_EQ(wrong, 0);
+  }
+}
+
 TEST(BrushMaskMixTest, MovesTheByteByTheAmount) {
   // 10 + ((32768 x 190 + 32768) >> 16) = 10 + 95 = 105; downwards (-190 x 32768 + 32768) >> 16 = -95.
   EXPECT_EQ(NewBrushMaskMix(200, 10, 32768), 105);

@@ -459,7 +459,13 @@ void CAntiAliasedLine::LineTo(float x0, float y0, float o0, CPixel c0, float x1,
                               CRect& out, bool sample, SInt16 ox, SInt16 oy, picture* selection, bool depth) {
   out.Nullify();
   float t0 = 0.0f, t1 = 1.0f;
-  if (!Clip(x0, y0, o0, t0, c0, x1, y1, o1, t1, c1, depth)) return;
+  // Clip's test of the ends against the grown clip, taken here: a segment inside it (most of them) is
+  // left as it is.
+  const float L = static_cast<float>(low_clip_.left - 2), R = static_cast<float>(low_clip_.right + 2);
+  const float T = static_cast<float>(low_clip_.top - 2), B = static_cast<float>(low_clip_.bottom + 2);
+  const bool inside = !(x0 > R) && !(x0 < L) && !(y0 > B) && !(y0 < T) && !(x1 > R) && !(x1 < L) && !(y1 > B) &&
+                      !(y1 < T);
+  if (!inside && !Clip(x0, y0, o0, t0, c0, x1, y1, o1, t1, c1, depth)) return;
   const float dx = x0 - x1, dy = y0 - y1;
   const bool xmajor = std::fabs(dx) > std::fabs(dy);
   if (xmajor) {
@@ -696,7 +702,7 @@ struct PlainColumns {
       if (band.rows > 2) mix(band.row_of[2], band.cov[2]);
     };
     // An end column: opacity, then the joining weight or end cap of each of its rows.
-    auto end_column = [&](SInt32 x) {
+    auto end_column = [&](SInt32 x) __attribute__((always_inline)) {
       if (O <= 0) return;
       ColumnBand band = column_band(Y, h);
       const bool is_first = x == line_first, is_last = x == line_end - 1;
@@ -722,29 +728,48 @@ struct PlainColumns {
     const int64_t y_first = Y, y_last = Y + int64_t{middle_end - x - 1} * S;
     const bool rows_inside = ((std::min(y_first, y_last) - h) >> 16) >= row_top &&
                              ((std::max(y_first, y_last) + h + 0xFFFF) >> 16) <= row_end;
-    for (; x < middle_end; ++x, next()) {
-      if (O <= 0) continue;
-      // Opacity only, on the three coverages at once (rows not reached hold 0). The pixels a few columns
-      // on are asked for now: along a vertical line each column is a new row.
-      ColumnBand band = column_band(Y, h);
+    // The middle columns step copies of the running values, which then stay in registers.
+    SInt32 y = Y, o = O;
+    Sums s = sums;
+    if (rows_inside) {
+      // Opacity only, no end caps. A coverage is at most 256, so the opacity held to 0x10000 scales it in
+      // 32 bits to the same value as the general rule. The one-row and two-row coverages are twice the
+      // band's fraction of its top or bottom row; three rows take the fractions as they are.
+      // The pixels a few columns on are asked for now: along a vertical line each column is a new row.
+      for (; x < middle_end; ++x, y += S, o += SO, s.step()) {
+        if (o <= 0) continue;
+        const SInt32 lo = y - h, hi = y + h;
+        const SInt32 top_row = lo >> 16, bottom_row = ((hi + 0xFFFF) >> 16) - 1;
+        const SInt32 f_top = static_cast<SInt32>((0x10000u - (static_cast<UInt32>(lo) & 0xFFFFu)) >> 9);
+        const SInt32 f_bottom = static_cast<SInt32>((static_cast<UInt32>(hi - 1) & 0xFFFFu) + 1u) >> 9;
+        const SInt32 w = std::min(o, SInt32{0x10000});
+        UInt32* column = pixels + x * column_step;
+        UInt32* pixel = column + top_row * row_step;
+        __builtin_prefetch(column + 4 * column_step + top_row * row_step);
+        // The mask byte of the colour takes no part in a mix: the pixel keeps its own.
+        const BrushColourMixer mixer = s.mixer();
+        if (bottom_row == top_row) {
+          *pixel = mixer.Mix(*pixel, ((w * (2 * f_top)) >> 16) * 257);
+        } else if (bottom_row == top_row + 1) {
+          mixer.Mix2(pixel, row_step, ((w * (2 * f_top)) >> 16) * 257, ((w * (2 * f_bottom)) >> 16) * 257);
+        } else {
+          const SInt32 middle = hi - lo > 0xFFFF ? 255 : (hi - lo) >> 8;
+          mixer.Mix2(pixel, row_step, ((w * f_top) >> 16) * 257, ((w * middle) >> 16) * 257);
+          pixel[2 * row_step] = mixer.Mix(pixel[2 * row_step], ((w * f_bottom) >> 16) * 257);
+        }
+      }
+    }
+    for (; x < middle_end; ++x, y += S, o += SO, s.step()) {
+      if (o <= 0) continue;
+      // Opacity only, no end caps.
+      ColumnBand band = column_band(y, h);
       UInt32* column = pixels + x * column_step;
       __builtin_prefetch(column + 4 * column_step + band.row_of[0] * row_step);
-      if (O <= 0x10000) {
-        band.cov[0] = static_cast<SInt32>((static_cast<int64_t>(O) * band.cov[0]) >> 16);
-        band.cov[1] = static_cast<SInt32>((static_cast<int64_t>(O) * band.cov[1]) >> 16);
-        band.cov[2] = static_cast<SInt32>((static_cast<int64_t>(O) * band.cov[2]) >> 16);
-      }
-      if (!rows_inside) {
-        mix_rows(column, band, mask | sums.rgb());
-        continue;
-      }
-      // The mask byte of the colour takes no part in a mix: the pixel keeps its own.
-      const BrushColourMixer mixer = sums.mixer();
-      UInt32* pixel = column + band.row_of[0] * row_step;
-      if (band.rows > 1) mixer.Mix2(pixel, row_step, band.cov[0] * 257, band.cov[1] * 257);
-      else *pixel = mixer.Mix(*pixel, band.cov[0] * 257);
-      if (band.rows > 2) pixel[2 * row_step] = mixer.Mix(pixel[2 * row_step], band.cov[2] * 257);
+      for (int i = 0; i < band.rows; ++i)
+        if (o <= 0x10000) band.cov[i] = static_cast<SInt32>((static_cast<int64_t>(o) * band.cov[i]) >> 16);
+      mix_rows(column, band, mask | s.rgb());
     }
+    Y = y, O = o, sums = s;
     for (; x < end; ++x, next()) end_column(x);
   }
 };
