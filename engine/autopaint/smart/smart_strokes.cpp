@@ -650,10 +650,10 @@ int CSmartStrokes::DoSmartStrokes(bool smart, int) {
     if (stop_requested()) goto end;
     RIP_pb_get(luminance, static_cast<SInt16>(y), 0, static_cast<SInt16>(width), row.get());
     clone_get_composited(static_cast<SInt16>(y), 0, static_cast<SInt16>(width), colours.get());
-    for (int x = 0; x < width; ++x) {
-      if (stop_requested()) goto end;
+    // A stop is seen once the row is worked out (a row takes microseconds) and before it is stored.
+    for (int x = 0; x < width; ++x)
       row[static_cast<size_t>(x)] = (row[static_cast<size_t>(x)] & 0xFFFFFF) | (smart_luminance(colours[static_cast<size_t>(x)]) << 24);
-    }
+    if (stop_requested()) goto end;
     RIP_pb_put(luminance, static_cast<SInt16>(y), 0, static_cast<SInt16>(width), row.get());
   }
 
