@@ -12,10 +12,19 @@ PaintingMemoryArena::~PaintingMemoryArena() { release(); }
 
 void* PaintingMemoryArena::allocate(int32_t size) {
   if (size < 0) return nullptr;
-  const size_t bytes = size > 0 ? static_cast<size_t>(size) : 1;
   // Room for the record first, so a block is never left unrecorded.
   blocks_.reserve(blocks_.size() + 1);
-  void* block = std::calloc(1, bytes);
+  return keep(std::calloc(1, size > 0 ? static_cast<size_t>(size) : 1), size);
+}
+
+void* PaintingMemoryArena::allocateUncleared(int32_t size) {
+  if (size < 0) return nullptr;
+  blocks_.reserve(blocks_.size() + 1);
+  // malloc aligns like calloc.
+  return keep(std::malloc(size > 0 ? static_cast<size_t>(size) : 1), size);
+}
+
+void* PaintingMemoryArena::keep(void* block, int32_t size) {
   if (block == nullptr) return nullptr;
   blocks_.push_back(block);
   bytes_ += static_cast<size_t>(size);

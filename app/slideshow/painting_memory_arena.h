@@ -3,7 +3,7 @@
 // the engine run has returned: the painting worker owns one arena per painting and drops it afterwards,
 // which frees every block at once.
 //
-// Blocks are zero-filled and aligned for any type (16 bytes). Used on the painting thread only: not
+// Blocks are zero-filled (unless asked for uncleared) and aligned for any type (16 bytes). Used on the painting thread only: not
 // safe for use by several threads at once.
 #pragma once
 
@@ -23,6 +23,8 @@ class PaintingMemoryArena {
   // A zero-filled block of `size` bytes (a block of at least one byte for 0); null for a negative size or
   // when no memory is left.
   void* allocate(int32_t size);
+  // As allocate, but the block's contents are undefined (for blocks the caller writes whole first).
+  void* allocateUncleared(int32_t size);
 
   // Frees every block; the arena can be used again.
   void release();
@@ -32,6 +34,8 @@ class PaintingMemoryArena {
   size_t bytes() const { return bytes_; }
 
  private:
+  void* keep(void* block, int32_t size);
+
   std::vector<void*> blocks_;
   size_t bytes_ = 0;
 };

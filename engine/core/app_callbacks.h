@@ -16,6 +16,11 @@ using AllocateMemoryFromAppProc = void* (*)(SInt32 size);
 // Set by the engine interface from the application's configuration; null until then (every request fails).
 extern AllocateMemoryFromAppProc dozovAllocateMemoryFromApp;
 
+// The same service without the zero fill, for blocks the engine writes whole before it reads them (the
+// tile pool's pixel blocks: a tile is filled with its constant or read from the swap store before use).
+// May be null: those blocks then come from dozovAllocateMemoryFromApp.
+extern AllocateMemoryFromAppProc dozovAllocateUnclearedMemoryFromApp;
+
 // A rectangle of the application's view in window pixels: left, top, width and height.
 struct PaintViewRect {
   float x;

@@ -19,6 +19,8 @@ namespace {
 // The application's blocks of one painting: zero-filled, freed after the clean-up.
 PaintingMemoryArena app_blocks;
 void* AllocateForEngine(SInt32 size) { return app_blocks.allocate(size); }
+// The tile pool's pixel blocks, which the engine writes whole before it reads them.
+void* AllocateUnclearedForEngine(SInt32 size) { return app_blocks.allocateUncleared(size); }
 
 void (*progress_sink)(float) = nullptr;
 platform::Image finished;
@@ -79,6 +81,7 @@ Painting PaintPhoto(const platform::Image& photo, int engine_style, const std::s
     }
   } clean_up;
 
+  dozovAllocateUnclearedMemoryFromApp = &AllocateUnclearedForEngine;
   if (dozovInitAutoTinvolo(&OnUpdate, nullptr, nullptr, &OnCompleted, &OnProgress, &AllocateForEngine, &OnHideBusy,
                            resources.c_str(), 0,
                            AutotinvoloStyleSettings().paintingStyleConfig()) != kEngineStarted)

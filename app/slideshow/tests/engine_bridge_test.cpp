@@ -72,6 +72,13 @@ TEST(PaintingMemoryArena, HandsOutZeroFilledBlocksUntilReleased) {
   EXPECT_EQ(arena.allocate(-1), nullptr);
   EXPECT_EQ(arena.blockCount(), 2u);
   EXPECT_EQ(arena.bytes(), 4096u);
+  // Uncleared blocks are aligned alike, counted alike and freed with the rest.
+  void* uncleared = arena.allocateUncleared(65536);
+  ASSERT_NE(uncleared, nullptr);
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(uncleared) % 16, 0u);
+  EXPECT_EQ(arena.allocateUncleared(-1), nullptr);
+  EXPECT_EQ(arena.blockCount(), 3u);
+  EXPECT_EQ(arena.bytes(), 4096u + 65536u);
   arena.release();
   EXPECT_EQ(arena.blockCount(), 0u);
   EXPECT_NE(arena.allocate(16), nullptr);  // usable again; the destructor frees it

@@ -75,7 +75,8 @@ void close_documents() {
 void dozovCleanupAutotinvoloLibrary() {
   guarded(215, [] { dispose_brush(); }, "dispose_brush()");                          // 1
   guarded(222, [] { ColorConverter::CleanupMemory(); });                             // 2
-  guarded(228, [] { ITileManager::instance()->free_mem(kTileMemoryToFree); });       // 3
+  // The documents are closed below, so what the released tiles hold is dropped, not saved to the swap file.
+  guarded(228, [] { ITileManager::instance()->discard_mem(kTileMemoryToFree); });    // 3
   // 4: the band buffer, compositing rows, shape line buffer and the display's scratch tiles are the
   // application's memory or the tile pool's: forgotten, not freed.
   forget_painting_buffers();

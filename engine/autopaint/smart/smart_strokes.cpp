@@ -212,6 +212,10 @@ bool CSmartStrokes::LowPass(Rect* rect, float radius_arg) {
 
   std::vector<KernelRow> kernel;
   std::unique_ptr<UInt32[]> output(new (std::nothrow) UInt32[static_cast<size_t>(w)]);
+  // Beside each ring row of words, its luminance bytes as integers, taken once when the row is read; and the
+  // change of the disc's total at each step right, summed over the kernel rows for the whole output row.
+  std::unique_ptr<SInt32[]> levels(new (std::nothrow) SInt32[static_cast<size_t>(ring_rows) * static_cast<size_t>(span)]);
+  std::unique_ptr<SInt32[]> steps(new (std::nothrow) SInt32[static_cast<size_t>(w)]);
   std::vector<std::unique_ptr<UInt32[]>> ring;
   try {
     kernel = low_pass_kernel(radius);
@@ -219,7 +223,7 @@ bool CSmartStrokes::LowPass(Rect* rect, float radius_arg) {
   } catch (const std::bad_alloc&) {
     output.reset();
   }
-  if (output == nullptr) {
+  if (output == nullptr || levels == nullptr || steps == nullptr) {
     stop_alert(kNoMemoryAlert);
     return false;
   }
@@ -231,6 +235,14 @@ bool CSmartStrokes::LowPass(Rect* rect, float radius_arg) {
       return false;
     }
   }
+  auto level_row = [&](int slot) { return levels.get() + static_cast<size_t>(slot) * static_cast<size_t>(span); };
+  // Reads image row `row` into ring slot `slot`, words and luminance.
+  auto fetch = [&](int slot, int row) {
+    UInt32* words = ring[static_cast<size_t>(slot)].get();
+    xpb_get(static_cast<SInt16>(row), static_cast<SInt16>(left - r), static_cast<SInt16>(span), words);
+    SInt32* level = level_row(slot);
+    for (int i = 0; i < span; ++i) level[i] = static_cast<SInt32>(words[i] >> 24);
+  };
 
   unsigned char title[256] = {0};
   GetIndexString(title, 1, 3);
@@ -241,13 +253,10 @@ bool CSmartStrokes::LowPass(Rect* rect, float radius_arg) {
   int pixels = 0;
   for (const KernelRow& k : kernel) pixels += k.count;
   const UInt32 half = static_cast<UInt32>(pixels / 2);
-  // Kernel row j's leftmost counted pixel at output column 0, in its ring row.
-  std::vector<const UInt32*> first(static_cast<size_t>(ring_rows));
+  const DiscAverage average_of(static_cast<UInt32>(pixels));
 
   for (int run = 0; run < 4; ++run) {
-    for (int j = 0; j < ring_rows; ++j)
-      xpb_get(static_cast<SInt16>(top - r + j), static_cast<SInt16>(left - r), static_cast<SInt16>(span),
-              ring[static_cast<size_t>(j)].get());
+    for (int j = 0; j < ring_rows; ++j) fetch(j, top - r + j);
     int oldest = 0;
     for (int y = top; y < bottom; ++y) {
       progress += progress_per_row;
@@ -256,32 +265,35 @@ bool CSmartStrokes::LowPass(Rect* rect, float radius_arg) {
         return false;
       }
       // The disc's total at output column 0; each step right then drops every kernel row's leftmost pixel and
-      // takes the one after its rightmost (the sums are exact: at most 255 times the disc's pixel count).
+      // takes the one after its rightmost (the sums are exact: at most 255 times the disc's pixel count), so
+      // the steps of all kernel rows are summed first, a whole row at a time.
       UInt32 total = 0;
       for (int j = 0; j < ring_rows; ++j) {
-        const int ring_row = oldest + j < ring_rows ? oldest + j : oldest + j - ring_rows;
+        const int slot = oldest + j < ring_rows ? oldest + j : oldest + j - ring_rows;
         const KernelRow& k = kernel[static_cast<size_t>(j)];
-        const UInt32* src = ring[static_cast<size_t>(ring_row)].get() + r + k.start;
-        first[static_cast<size_t>(j)] = src;
-        for (int i = 0; i < k.count; ++i) total += src[i] >> 24;
+        const SInt32* src = level_row(slot) + r + k.start;
+        for (int i = 0; i < k.count; ++i) total += static_cast<UInt32>(src[i]);
+        const SInt32* after = src + k.count;
+        SInt32* step = steps.get();
+        if (j == 0) {
+          for (int x = 0; x + 1 < w; ++x) step[x] = after[x] - src[x];
+        } else {
+          for (int x = 0; x + 1 < w; ++x) step[x] += after[x] - src[x];
+        }
       }
       const UInt32* middle = ring[static_cast<size_t>(oldest + r < ring_rows ? oldest + r : oldest + r - ring_rows)].get() + r;
       for (int x = 0;; ++x) {
-        const UInt32 average = (total + half) / static_cast<UInt32>(pixels);
+        const UInt32 average = average_of(total + half);
         output[static_cast<size_t>(x)] = (average << 24) | (middle[x] & 0xFFFFFF);
         if (x + 1 == w) break;
-        for (int j = 0; j < ring_rows; ++j) {
-          const UInt32* src = first[static_cast<size_t>(j)] + x;
-          total = total - (src[0] >> 24) + (src[kernel[static_cast<size_t>(j)].count] >> 24);
-        }
+        total += static_cast<UInt32>(steps[static_cast<size_t>(x)]);
       }
       if (stop_requested()) {
         wk_done();
         return false;
       }
       RIP_pb_put(luminance, static_cast<SInt16>(y), static_cast<SInt16>(left), static_cast<SInt16>(w), output.get());
-      xpb_get(static_cast<SInt16>(y + r + 1), static_cast<SInt16>(left - r), static_cast<SInt16>(span),
-              ring[static_cast<size_t>(oldest)].get());
+      fetch(oldest, y + r + 1);
       oldest = (oldest + 1) % ring_rows;
     }
   }
@@ -638,10 +650,10 @@ int CSmartStrokes::DoSmartStrokes(bool smart, int) {
     if (stop_requested()) goto end;
     RIP_pb_get(luminance, static_cast<SInt16>(y), 0, static_cast<SInt16>(width), row.get());
     clone_get_composited(static_cast<SInt16>(y), 0, static_cast<SInt16>(width), colours.get());
-    for (int x = 0; x < width; ++x) {
-      if (stop_requested()) goto end;
+    // A stop is seen once the row is worked out (a row takes microseconds) and before it is stored.
+    for (int x = 0; x < width; ++x)
       row[static_cast<size_t>(x)] = (row[static_cast<size_t>(x)] & 0xFFFFFF) | (smart_luminance(colours[static_cast<size_t>(x)]) << 24);
-    }
+    if (stop_requested()) goto end;
     RIP_pb_put(luminance, static_cast<SInt16>(y), 0, static_cast<SInt16>(width), row.get());
   }
 

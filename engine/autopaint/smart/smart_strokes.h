@@ -130,6 +130,15 @@ inline UInt32 smart_luminance(UInt32 pixel) {
 // half-width floor(sqrt(i (2 radius - i))), the middle row of half-width r, the rest mirrored.
 void low_pass_kernel_counts(double radius, int* counts);
 
+// The blur's rounded average (total + pixels / 2) / pixels as a multiply and shift: with the reciprocal
+// rounded up to 2^40 / pixels, the quotient is exact while the dividend stays below 2^40 / pixels, which
+// holds for every dividend below 256 x pixels when pixels <= 65,536 (a disc of kMaxLowPassRadius has 31,417).
+struct DiscAverage {
+  explicit DiscAverage(UInt32 pixels) : reciprocal(((UInt64{1} << 40) + pixels - 1) / pixels) {}
+  UInt32 operator()(UInt32 dividend) const { return static_cast<UInt32>((dividend * reciprocal) >> 40); }
+  UInt64 reciprocal;
+};
+
 // The automatic brush radius of the first automatic pass: sqrt((width x height / 700) x 8 / thinness / pi),
 // and K of the second and later ones: (width x height / seeds) x 8 / thinness. Thinness 0 or less counts as 1.
 double first_automatic_radius(SInt32 width, SInt32 height, double thinness);

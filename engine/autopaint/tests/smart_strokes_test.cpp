@@ -6,6 +6,7 @@
 #include <cmath>
 #include <functional>
 #include <numbers>
+#include <numeric>
 #include <vector>
 
 #include "engine/autopaint/auto_painting_run.h"
@@ -48,6 +49,29 @@ TEST(SmartStrokesRules, DiscKernelRowsFollowTheCircle) {
   int n = 0;
   for (int v : four) n += v;
   EXPECT_EQ(n, 49);
+}
+
+TEST(SmartStrokesRules, DiscAverageDividesExactlyForEveryBlurRadius) {
+  // The multiply and shift can only come out above the quotient, most likely at the top of each quotient's
+  // run of dividends (q d + d - 1): those and the run's start, for every quotient the blur can produce, on
+  // the discs of whole and half radii up to the largest and on the bound the reciprocal is sized for.
+  std::vector<UInt32> sizes;
+  for (int r = 0; r <= kMaxLowPassRadius; ++r) {
+    std::vector<int> counts(static_cast<size_t>(2 * r + 1));
+    low_pass_kernel_counts(r + 0.5, counts.data());
+    sizes.push_back(static_cast<UInt32>(std::accumulate(counts.begin(), counts.end(), 0)));
+    low_pass_kernel_counts(r, counts.data());
+    sizes.push_back(static_cast<UInt32>(std::accumulate(counts.begin(), counts.end(), 0)));
+  }
+  sizes.push_back(65536);  // the bound the reciprocal is sized for
+  int wrong = 0;
+  for (const UInt32 d : sizes) {
+    const DiscAverage average(d);
+    for (UInt32 q = 0; q < 256; ++q)
+      for (const UInt32 n : {q * d, q * d + d - 1})
+        if (average(n) != n / d && ++wrong < 5) ADD_FAILURE() << n << " / " << d << " gave " << average(n);
+  }
+  EXPECT_EQ(wrong, 0);
 }
 
 TEST(SmartStrokesRules, LuminanceWeighsRedGreenAndBlue) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -396,6 +397,41 @@ TEST_F(SmallPoolTest, PatternSurvivesEvictionAndSwapIn) {
   int slots = 0;
   for (SInt64 i = 0; i < pool->swap_slot_count; ++i) slots += pool->swap_slot_table[i] != nullptr;
   EXPECT_LE(slots, 40);  // one slot per cell, reused at every write-back
+}
+
+// Tile pixel blocks come without a zero fill: fresh ones here hold a stray pattern, and recycled ones hold
+// the pixels of the tile before. Every loaded tile must show its own cell's pixels only.
+TEST_F(SmallPoolTest, UnclearedTileBlocksShowOnlyTheirCellsPixels) {
+  static int uncleared = 0;
+  uncleared = 0;
+  dozovAllocateUnclearedMemoryFromApp = [](SInt32 size) -> void* {
+    void* p = Allocate(size);
+    if (p) std::memset(p, 0xA5, static_cast<size_t>(size));
+    ++uncleared;
+    return p;
+  };
+  Database db = MakeDatabase(2400, 960, 0x00ABCDEF);  // 10 x 4 = 40 tiles, more than the pool holds
+  auto written = [](int tr, int tc) { return (tr + tc) % 2 == 0; };
+  // One pixel in every other tile: those cells go to the swap store with the fill around that pixel.
+  for (int tr = 0; tr < 4; ++tr)
+    for (int tc = 0; tc < 10; ++tc)
+      if (written(tr, tc)) {
+        const UInt32 v = Pattern(tr, tc);
+        ASSERT_TRUE(db->pb_put(static_cast<SInt16>(tr * 240 + 7), static_cast<SInt16>(tc * 240 + 11), 1, &v));
+      }
+  EXPECT_GT(uncleared, 0);
+  EXPECT_EQ(uncleared, static_cast<int>(blocks.size()));  // the pool's blocks only, none zero-filled
+  std::vector<UInt32> row(2400);
+  for (int pass = 0; pass < 2; ++pass)
+    for (int y = 0; y < 960; ++y) {
+      ASSERT_TRUE(db->pb_get(static_cast<SInt16>(y), 0, 2400, row.data()));
+      for (int x = 0; x < 2400; ++x) {
+        const int tr = y / 240;
+        const int tc = x / 240;
+        const bool mark = written(tr, tc) && y % 240 == 7 && x % 240 == 11;
+        ASSERT_EQ(row[x], mark ? Pattern(tr, tc) : 0x00ABCDEFu) << "pass " << pass << " at " << x << "," << y;
+      }
+    }
 }
 
 TEST_F(SmallPoolTest, ReadsThatCannotLoadATileGiveTheFillValue) {

@@ -157,6 +157,23 @@ TEST_F(TilePoolTest, ReleaseAndRoomForRequests) {
   EXPECT_EQ(pool->used_tiles, 1);
 }
 
+TEST_F(TilePoolTest, DiscardingReleasesAsFreeingDoesWithoutWritingDirtyTiles) {
+  pool->max_tiles = 8;
+  OwnedTiles o = MakeOwnedTiles(pool, 4);
+  for (int i : {0, 2}) o.cells[i].DirtyTile(o.tiles[i]);
+  EXPECT_EQ(pool->discard_mem(2 * 230432), 2 * 230432);  // the two oldest, one of them dirty
+  EXPECT_EQ(pool->used_tiles, 2);
+  EXPECT_EQ(o.cells[0].resident_tile, nullptr);
+  EXPECT_EQ(o.cells[1].resident_tile, nullptr);
+  EXPECT_FALSE(o.cells[0].GetFlag(kCellInSwap));
+  EXPECT_EQ(o.cells[0].GetDiskAddr(), 0);
+  for (SInt64 slot = 0; slot < pool->swap_slot_count; ++slot) EXPECT_EQ(pool->swap_slot_table[slot], nullptr);
+  // Afterwards a release writes dirty tiles again.
+  EXPECT_EQ(pool->free_mem(230432), 230432);
+  EXPECT_TRUE(o.cells[2].GetFlag(kCellInSwap));
+  EXPECT_GT(o.cells[2].GetDiskAddr(), 0);
+}
+
 TEST_F(TilePoolTest, ReservationKeepsEightTilesOut) {
   struct Case {
     int tiles;

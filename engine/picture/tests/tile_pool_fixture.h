@@ -40,6 +40,7 @@ class TilePoolTest : public ::testing::Test {
     for (void* p : blocks) std::free(p);
     blocks.clear();
     dozovAllocateMemoryFromApp = nullptr;
+    dozovAllocateUnclearedMemoryFromApp = nullptr;
   }
 
   struct DatabaseDeleter {

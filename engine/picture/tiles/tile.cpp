@@ -6,7 +6,11 @@ UInt64 ITile::LRU = 1;
 
 ITile::ITile() {
   init_tile();
-  if (dozovAllocateMemoryFromApp) pixel_block = static_cast<UInt32*>(dozovAllocateMemoryFromApp(kTileBytes));
+  // Every tile handed out is filled with its cell's constant or read from the swap store first, so its
+  // pixels need no zero fill.
+  AllocateMemoryFromAppProc allocate =
+      dozovAllocateUnclearedMemoryFromApp ? dozovAllocateUnclearedMemoryFromApp : dozovAllocateMemoryFromApp;
+  if (allocate) pixel_block = static_cast<UInt32*>(allocate(kTileBytes));
 }
 
 ITile::~ITile() = default;

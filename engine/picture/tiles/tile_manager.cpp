@@ -177,7 +177,7 @@ ITile* ITileManager::get_free_tile(gft_types kind, UInt32 value) {
 bool ITileManager::flush_tile(ITile* tile, bool detach) {
   if (!tile || !tile->owner_cell) return false;
   if (tile->GetFlag(kTileDirty)) {
-    if (!write_tile(tile, tile->owner_cell)) return false;
+    if (!discarding && !write_tile(tile, tile->owner_cell)) return false;
     tile->ClearFlag(kTileDirty);
   }
   if (detach) {
@@ -208,6 +208,13 @@ SInt32 ITileManager::free_mem(SInt32 bytes) {
     released += static_cast<SInt32>(kTileAccountingBytes);
     --n;
   }
+  return released;
+}
+
+SInt32 ITileManager::discard_mem(SInt32 bytes) {
+  discarding = true;
+  const SInt32 released = free_mem(bytes);
+  discarding = false;
   return released;
 }
 

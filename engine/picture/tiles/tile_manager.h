@@ -44,6 +44,9 @@ class ITileManager {
   void MoveToListFront(ITile* tile);
 
   SInt32 free_mem(SInt32 bytes);
+  // free_mem for the engine's clean-up, which closes every document next: the pixels of the tiles it
+  // releases are never read again, so dirty ones are dropped instead of written to the swap store.
+  SInt32 discard_mem(SInt32 bytes);
   bool memory_prep(UInt64 bytes);
   void virtual_reserve_pages(SInt16 count);
   ITile* grab_tile();
@@ -86,4 +89,5 @@ class ITileManager {
   TileSwapStore swap_store;
   SInt64 slot_table_size = 0;  // entries of swap_slot_table
   SInt64 next_slot_hint = 1;
+  bool discarding = false;  // while discard_mem runs: flushing drops dirty pixels
 };
