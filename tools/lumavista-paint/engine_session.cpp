@@ -74,6 +74,8 @@ Painting PaintPhoto(const platform::Image& photo, int engine_style, const std::s
   struct CleanUp {
     ~CleanUp() {
       dozovCleanupAutotinvoloLibrary();
+      // The service points into this painting's arena: no later engine run may reach it.
+      dozovAllocateUnclearedMemoryFromApp = nullptr;
       app_blocks.release();
       progress_sink = nullptr;
       set_diagnostic_sink(nullptr);
