@@ -409,18 +409,32 @@ bool CAntiAliasedLine::PictureLineTo(float x0, float y0, float o0, CPixel c0, fl
   return true;
 }
 
-bool CAntiAliasedLine::Clip(float& x0, float& y0, float& o0, float& t0, CPixel& c0, float& x1, float& y1, float& o1,
-                            float& t1, CPixel& c1, bool depth) const {
-  const float L = static_cast<float>(low_clip_.left - 2), R = static_cast<float>(low_clip_.right + 2);
-  const float T = static_cast<float>(low_clip_.top - 2), B = static_cast<float>(low_clip_.bottom + 2);
-  auto code = [&](float x, float y) {
+namespace {
+
+// The clip grown by two pixels on every side, which a segment's ends are clipped to, and an end's outcode
+// against it: 1 right, 2 left, 8 below, 4 above.
+struct GrownClip {
+  float L, R, T, B;
+  explicit GrownClip(const CRect& clip)
+      : L(static_cast<float>(clip.left - 2)), R(static_cast<float>(clip.right + 2)),
+        T(static_cast<float>(clip.top - 2)), B(static_cast<float>(clip.bottom + 2)) {}
+  int Code(float x, float y) const {
     int c = 0;
     if (x > R) c |= 1;
     else if (x < L) c |= 2;
     if (y > B) c |= 8;
     else if (y < T) c |= 4;
     return c;
-  };
+  }
+};
+
+}  // namespace
+
+bool CAntiAliasedLine::Clip(float& x0, float& y0, float& o0, float& t0, CPixel& c0, float& x1, float& y1, float& o1,
+                            float& t1, CPixel& c1, bool depth) const {
+  const GrownClip grown(low_clip_);
+  const float L = grown.L, R = grown.R, T = grown.T, B = grown.B;
+  auto code = [&](float x, float y) { return grown.Code(x, y); };
   // Moves (x, y, o, t, c) toward the other end onto the crossed edge.
   auto move = [&](float& x, float& y, float& o, float& t, CPixel& c, float ox, float oy, float oo, float ot, CPixel oc,
                   int bits) {
@@ -461,10 +475,8 @@ void CAntiAliasedLine::LineTo(float x0, float y0, float o0, CPixel c0, float x1,
   float t0 = 0.0f, t1 = 1.0f;
   // Clip's test of the ends against the grown clip, taken here: a segment inside it (most of them) is
   // left as it is.
-  const float L = static_cast<float>(low_clip_.left - 2), R = static_cast<float>(low_clip_.right + 2);
-  const float T = static_cast<float>(low_clip_.top - 2), B = static_cast<float>(low_clip_.bottom + 2);
-  const bool inside = !(x0 > R) && !(x0 < L) && !(y0 > B) && !(y0 < T) && !(x1 > R) && !(x1 < L) && !(y1 > B) &&
-                      !(y1 < T);
+  const GrownClip grown(low_clip_);
+  const bool inside = (grown.Code(x0, y0) | grown.Code(x1, y1)) == 0;
   if (!inside && !Clip(x0, y0, o0, t0, c0, x1, y1, o1, t1, c1, depth)) return;
   const float dx = x0 - x1, dy = y0 - y1;
   const bool xmajor = std::fabs(dx) > std::fabs(dy);
