@@ -31,8 +31,12 @@ class CMappedStroke::PlannedSpans {
  public:
   PlannedSpans(CMappedStroke& stroke, bool depth) : stroke_(stroke) {
     stroke_.span_plan_ = stroke_.MakeSpanPlan(depth);
+    stroke_.renderer_->SetPlainSpanProc(&stroke_.span_plan_, stroke_.span_plan_.run);
   }
-  ~PlannedSpans() { stroke_.span_plan_.run = nullptr; }
+  ~PlannedSpans() {
+    stroke_.span_plan_.run = nullptr;
+    stroke_.renderer_->SetPlainSpanProc(nullptr, nullptr);
+  }
   PlannedSpans(const PlannedSpans&) = delete;
   PlannedSpans& operator=(const PlannedSpans&) = delete;
 

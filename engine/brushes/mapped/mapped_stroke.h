@@ -114,9 +114,10 @@ class CMappedStroke {
 
   // What the colour spans of one quad or fan share: the loop for the brush's profile and source, and
   // the segment's values it reads. Made before the renderer draws the piece and dropped after, so that
-  // the span procedure only paints; `run` stays null where the spans take the pixel-by-pixel path.
+  // the span procedure only paints; `run` stays null where the spans take the pixel-by-pixel path. `run`
+  // takes the plan as its context, and the renderer calls it straight while the piece is drawn.
   struct SpanPlan {
-    void (*run)(const SpanPlan& plan, UInt32* pixel, SInt32 count, float u, float v, float du, float dv) = nullptr;
+    WarpPlainSpanProc32 run = nullptr;
     float w0 = 0.0f, w_step = 0.0f;  // half-width at u = 0 and its change to u = 1
     float o0 = 0.0f, o_step = 0.0f;  // opacity likewise
     UInt32 c0 = 0, c1 = 0;           // colour at both ends

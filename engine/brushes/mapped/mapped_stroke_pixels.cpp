@@ -223,8 +223,8 @@ class SegmentColour {
 // plan. A segment of one colour mixes that colour in whatever u is (mix of a colour with itself is the
 // colour): BrushColourMixer then does NewBrushMixColour's arithmetic.
 template <SInt32 kProfile, bool kOneColour>
-void colour_span(const CMappedStroke::SpanPlan& plan, UInt32* pixel, SInt32 count, float u, float v, float du,
-                 float dv) {
+void colour_span(const void* context, UInt32* pixel, SInt32 count, float u, float v, float du, float dv) {
+  const CMappedStroke::SpanPlan& plan = *static_cast<const CMappedStroke::SpanPlan*>(context);
   const float w0 = plan.w0, w_step = plan.w_step, o0 = plan.o0, o_step = plan.o_step;
   const BrushColourMixer one(plan.c0);
   const SegmentColour segment(plan);
@@ -291,7 +291,7 @@ void CMappedStroke::WriteSpan(void* stroke, UInt32* pixel, SInt32 count, float u
                               bool depth) {
   const CMappedStroke& self = *static_cast<CMappedStroke*>(stroke);
   // Inside a quad or fan the plan made for it.
-  if (self.span_plan_.run != nullptr) return self.span_plan_.run(self.span_plan_, pixel, count, u, v, du, dv);
+  if (self.span_plan_.run != nullptr) return self.span_plan_.run(&self.span_plan_, pixel, count, u, v, du, dv);
   self.WriteSpanUnplanned(pixel, count, u, v, du, dv, x, y, offset_x, offset_y, offset_picture, depth);
 }
 
@@ -299,7 +299,7 @@ void CMappedStroke::WriteSpanUnplanned(UInt32* pixel, SInt32 count, float u, flo
                                        SInt16 y, SInt16 offset_x, SInt16 offset_y, picture* offset_picture,
                                        bool depth) const {
   const SpanPlan plan = MakeSpanPlan(depth);
-  if (plan.run != nullptr) return plan.run(plan, pixel, count, u, v, du, dv);
+  if (plan.run != nullptr) return plan.run(&plan, pixel, count, u, v, du, dv);
   for (SInt32 i = 0; i < count; ++i, u += du, v += dv)
     write_stroke_pixel(state_, pixel + i, u, v, static_cast<SInt16>(x + i), y, offset_x, offset_y, offset_picture,
                        depth);

@@ -109,6 +109,8 @@ void CBilinearWarpRenderer::SetPixelProc(void* context, WarpPixelProc32 proc32, 
   proc32_ = proc32;
   proc8_ = proc8;
   span32_ = nullptr;
+  plain32_ = nullptr;
+  plain_context_ = nullptr;
 }
 
 void CBilinearWarpRenderer::SetLowLevelContext(CPicture* buffer, bool mask_byte_only) {
@@ -669,8 +671,12 @@ inline void CBilinearWarpRenderer::DrawSpan(const RowTarget& target, SInt32 row,
     case RowTarget::Kind::kPixels: {
       UInt32* pixel = reinterpret_cast<UInt32*>(row_start) + x0;
       if (span32_ != nullptr) {
-        span32_(proc_context_, pixel, x1 - x0, u, v, du, dv, static_cast<SInt16>(origin_x + x0), y, ox, oy, op,
-                depth);
+        if (plain32_ != nullptr) {
+          plain32_(plain_context_, pixel, x1 - x0, u, v, du, dv);
+        } else {
+          span32_(proc_context_, pixel, x1 - x0, u, v, du, dv, static_cast<SInt16>(origin_x + x0), y, ox, oy, op,
+                  depth);
+        }
       } else if (proc32_ != nullptr) {
         for (SInt32 x = x0; x < x1; ++x, ++pixel, u += du, v += dv)
           proc32_(proc_context_, pixel, u, v, static_cast<SInt16>(origin_x + x), y, ox, oy, op, depth);

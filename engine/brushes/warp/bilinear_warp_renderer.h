@@ -47,6 +47,10 @@ using WarpPixelProc8 = void (*)(void* context, UInt8* pixel, float u, float v, S
 using WarpSpanProc32 = void (*)(void* context, UInt32* pixel, SInt32 count, float u, float v, float du, float dv,
                                 SInt16 x, SInt16 y, SInt16 offset_x, SInt16 offset_y, picture* offset_picture,
                                 bool depth);
+// A plain span procedure: the span procedure's pixels and (u, v) alone, for a client whose colour pixels
+// need neither their position nor the canvas; its few arguments all travel in registers.
+using WarpPlainSpanProc32 = void (*)(const void* context, UInt32* pixel, SInt32 count, float u, float v, float du,
+                                     float dv);
 
 // A bilinear patch: (s, t) in [0, 1]^2 maps to p0 + s a + t b + s t c with p0 = corner 0,
 // a = corner 1 - corner 0, b = corner 3 - corner 0, c = (corner 2 - corner 3) + (corner 0 - corner 1).
@@ -94,10 +98,16 @@ class CBilinearWarpRenderer {
   // The picture whose tiles are drawn, the stroke's canvas (wrap-around copies, layer or canvas), the
   // client's mask (kept) and the flatness tolerance of the split.
   void SetContext(picture* target, canvas* stroke_canvas, mask_entry* mask, float tolerance);
-  // Also drops the span procedure.
+  // Also drops the span procedures.
   void SetPixelProc(void* context, WarpPixelProc32 proc32, WarpPixelProc8 proc8);
   // A span procedure (or null) for the colour pixels, called instead of the 32-bit pixel procedure.
   void SetSpanProc(WarpSpanProc32 span32) { span32_ = span32; }
+  // A plain span procedure with its own context (or null): it stands in for the span procedure, called
+  // instead of it while both are set.
+  void SetPlainSpanProc(const void* context, WarpPlainSpanProc32 plain32) {
+    plain_context_ = context;
+    plain32_ = plain32;
+  }
 
   // Draws the quad dst[0..3] (corners in order around it) mapped onto src[0..3]. `out` becomes the union
   // of the bounding rectangles of every triangle copy that touched the picture; with none it is left in
@@ -270,4 +280,6 @@ class CBilinearWarpRenderer {
   WarpPixelProc8 proc8_ = nullptr;
   WarpSpanProc32 span32_ = nullptr;
   void* proc_context_ = nullptr;
+  WarpPlainSpanProc32 plain32_ = nullptr;
+  const void* plain_context_ = nullptr;
 };
