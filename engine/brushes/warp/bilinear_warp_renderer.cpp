@@ -151,20 +151,20 @@ inline CBilinearWarpRenderer::PatchBounds CBilinearWarpRenderer::BoundsOf(const 
   b.min_y = _mm_cvtss_f32(_mm_shuffle_ps(lo, lo, 1));
   b.max_x = _mm_cvtss_f32(hi);
   b.max_y = _mm_cvtss_f32(_mm_shuffle_ps(hi, hi, 1));
+  // Every corner a number (the bounds of a patch with an infinite corner fail the picture's range).
+  const bool numbers = _mm_movemask_ps(_mm_cmpunord_ps(first, second)) == 0;
 #else
   b.min_x = std::min(std::min(q[0].x, q[1].x), std::min(q[2].x, q[3].x));
   b.max_x = std::max(std::max(q[0].x, q[1].x), std::max(q[2].x, q[3].x));
   b.min_y = std::min(std::min(q[0].y, q[1].y), std::min(q[2].y, q[3].y));
   b.max_y = std::max(std::max(q[0].y, q[1].y), std::max(q[2].y, q[3].y));
-#endif
-  if (target_ == nullptr || target_->wraps != 0) {
-    patch.inside = false;
-    return patch;
-  }
-  const float width = static_cast<float>(target_->width), height = static_cast<float>(target_->height);
-  // Every corner strictly inside; with the corners numbers, the bounds are their true minima and maxima.
   const float sum = ((q[0].x + q[1].x) + (q[2].x + q[3].x)) + ((q[0].y + q[1].y) + (q[2].y + q[3].y));
-  patch.inside = is_number(sum) & (b.min_x > 0.0f) & (b.max_x < width) & (b.min_y > 0.0f) & (b.max_y < height);
+  const bool numbers = is_number(sum);
+#endif
+  // Every corner strictly inside a picture that does not wrap (none fits the negative extent of a wrapping
+  // one); with the corners numbers, the bounds are their true minima and maxima.
+  patch.inside =
+      numbers & (b.min_x > 0.0f) & (b.max_x < inside_width_) & (b.min_y > 0.0f) & (b.max_y < inside_height_);
   return patch;
 }
 
@@ -246,6 +246,9 @@ void CBilinearWarpRenderer::Render(const CPoint2D dst[4], const CPoint2D src[4],
 void CBilinearWarpRenderer::OutputWarp(const TBilinearWarp* warp, CRect& out, bool depth) {
   // The union starts empty: every part adds to it (the first part's rectangle is what it becomes).
   out.Nullify();
+  const bool plain = target_ != nullptr && target_->wraps == 0;
+  inside_width_ = plain ? static_cast<float>(target_->width) : -1.0f;
+  inside_height_ = plain ? static_cast<float>(target_->height) : -1.0f;
   SplitOrDraw(warp->dst, warp->src, static_cast<SInt16>(depth_ + 1), out, depth);
 }
 

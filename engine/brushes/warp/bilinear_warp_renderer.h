@@ -239,6 +239,9 @@ class CBilinearWarpRenderer {
     bool inside;
   };
   PatchBounds BoundsOf(const TBilinearPatch& dst) const;
+  // The extent BoundsOf holds a patch's corners to, set when a warp is output: the picture's width and
+  // height, or -1 for no picture or one that wraps (no patch is inside then).
+  float inside_width_ = -1.0f, inside_height_ = -1.0f;
   // True when no triangle the patch (its bounds in picture coordinates) could be split into would draw a
   // pixel, so it need not be split or drawn: its corners lie strictly inside a picture that does not wrap, and either
   // its y range holds no whole row, or it lies within the bound tile (a column and a row inside the walk's
