@@ -264,16 +264,35 @@ void CBilinearWarpRenderer::SplitOrDraw(const TBilinearPatch& dst, const TBiline
   const bool flat = dst.error < tolerance_ && src.error < tolerance_;
   if (level <= kMaxDepth && !flat) {
     const PatchSplit dst_split = split_patch(dst), src_split = split_patch(src);
-    for (int i = 0; i < 4; ++i)
-      SplitOrDraw(dst_split.child[i], src_split.child[i], static_cast<SInt16>(level + 1), out, depth);
+    // The four children share their errors, so they split again all or none. Children that end the split
+    // (flat, or at the depth limit) take their steps here, without a call each.
+    const bool leaves = level + 1 > kMaxDepth ||
+                        (dst_split.child[0].error < tolerance_ && src_split.child[0].error < tolerance_);
+    if (leaves) {
+      for (int i = 0; i < 4; ++i) {
+        const PatchBounds child = BoundsOf(dst_split.child[i]);
+        if (DrawsNothing(child, skipped)) {
+          out.Add(skipped);
+          continue;
+        }
+        DrawLeaf(child, dst_split.child[i].corner, src_split.child[i].corner, out, depth);
+      }
+    } else {
+      for (int i = 0; i < 4; ++i)
+        SplitOrDraw(dst_split.child[i], src_split.child[i], static_cast<SInt16>(level + 1), out, depth);
+    }
   } else {
-    // Corners 0, 1, 3 and 3, 1, 2: the patch's bilinear term is dropped.
-    const CPoint2D* d = dst.corner;
-    const CPoint2D* s = src.corner;
-    if (DrawLeafInBoundTile(patch, d, s, out, depth)) return;
-    DrawTriangle({{d[0], d[1], d[3]}, {s[0], s[1], s[3]}}, out, depth);
-    DrawTriangle({{d[3], d[1], d[2]}, {s[3], s[1], s[2]}}, out, depth);
+    DrawLeaf(patch, dst.corner, src.corner, out, depth);
   }
+}
+
+// Inline at both its calls: the children's loop is the hot one, the other a patch flat from the start.
+[[gnu::always_inline]] inline void CBilinearWarpRenderer::DrawLeaf(const PatchBounds& patch, const CPoint2D* d,
+                                                                   const CPoint2D* s, CRect& out, bool depth) {
+  // Corners 0, 1, 3 and 3, 1, 2: the patch's bilinear term is dropped.
+  if (DrawLeafInBoundTile(patch, d, s, out, depth)) return;
+  DrawTriangle({{d[0], d[1], d[3]}, {s[0], s[1], s[3]}}, out, depth);
+  DrawTriangle({{d[3], d[1], d[2]}, {s[3], s[1], s[2]}}, out, depth);
 }
 
 void CBilinearWarpRenderer::RenderTriangle(CPoint2D d0, CPoint2D d1, CPoint2D d2, CPoint2D s0, CPoint2D s1,

@@ -254,6 +254,8 @@ class CBilinearWarpRenderer {
   bool DrawLeafInBoundTile(const PatchBounds& patch, const CPoint2D* d, const CPoint2D* s, CRect& out, bool depth);
   // The split of a patch at `level` (1 at the top), adding each drawn or skipped part's rectangle to `out`.
   void SplitOrDraw(const TBilinearPatch& dst, const TBilinearPatch& src, SInt16 level, CRect& out, bool depth);
+  // A patch the split ends at (dst corners d, src corners s, its bounds): drawn as two triangles.
+  void DrawLeaf(const PatchBounds& patch, const CPoint2D* d, const CPoint2D* s, CRect& out, bool depth);
   // One triangle over every wrap-around copy, its rectangles added to `out`.
   void DrawTriangle(const TBilinearTriangle& triangle, CRect& out, bool depth);
   // Scan conversion of the triangle dst (buffer coordinates) mapped onto src. With kInRange every
