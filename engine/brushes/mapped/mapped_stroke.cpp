@@ -34,8 +34,8 @@ class CMappedStroke::PlannedSpans {
     stroke_.renderer_->SetPlainSpanProc(&stroke_.span_plan_, stroke_.span_plan_.run);
   }
   ~PlannedSpans() {
-    stroke_.span_plan_.run = nullptr;
     stroke_.renderer_->SetPlainSpanProc(nullptr, nullptr);
+    stroke_.span_plan_.run = nullptr;
   }
   PlannedSpans(const PlannedSpans&) = delete;
   PlannedSpans& operator=(const PlannedSpans&) = delete;

@@ -219,24 +219,29 @@ class SegmentColour {
 #endif
 };
 
-// sample() and the plain colour rule of write_stroke_pixel over a span, from the segment's values in the
+// sample() and the plain colour rule of write_stroke_pixel over spans, from the segment's values in the
 // plan. A segment of one colour mixes that colour in whatever u is (mix of a colour with itself is the
 // colour): BrushColourMixer then does NewBrushMixColour's arithmetic.
 template <SInt32 kProfile, bool kOneColour>
-void colour_span(const void* context, UInt32* pixel, SInt32 count, float u, float v, float du, float dv) {
+void colour_span(const void* context, const TWarpSpan* spans, SInt32 count) {
   const CMappedStroke::SpanPlan& plan = *static_cast<const CMappedStroke::SpanPlan*>(context);
   const float w0 = plan.w0, w_step = plan.w_step, o0 = plan.o0, o_step = plan.o_step;
   const BrushColourMixer one(plan.c0);
   const SegmentColour segment(plan);
-  for (SInt32 i = 0; i < count; ++i, u += du, v += dv) {
-    float c = v;
-    if (!(c >= 0.0f)) c = 0.0f;
-    if (c > 1.0f) c = 1.0f;
-    const float p = 1.0f - std::fabs(2.0f * c - 1.0f);
-    const float weight = profile_weight(kProfile, p, w0 + w_step * u);
-    const SInt32 opacity = DoubleToFixed(weight * (o0 + o_step * u));
-    if constexpr (kOneColour) pixel[i] = one.Mix(pixel[i], opacity);
-    else pixel[i] = BrushColourMixer(segment.At(to_fixed(u))).Mix(pixel[i], opacity);
+  for (const TWarpSpan* span = spans; span != spans + count; ++span) {
+    UInt32* pixel = span->pixel;
+    float u = span->u, v = span->v;
+    const float du = span->du, dv = span->dv;
+    for (SInt32 i = 0; i < span->count; ++i, u += du, v += dv) {
+      float c = v;
+      if (!(c >= 0.0f)) c = 0.0f;
+      if (c > 1.0f) c = 1.0f;
+      const float p = 1.0f - std::fabs(2.0f * c - 1.0f);
+      const float weight = profile_weight(kProfile, p, w0 + w_step * u);
+      const SInt32 opacity = DoubleToFixed(weight * (o0 + o_step * u));
+      if constexpr (kOneColour) pixel[i] = one.Mix(pixel[i], opacity);
+      else pixel[i] = BrushColourMixer(segment.At(to_fixed(u))).Mix(pixel[i], opacity);
+    }
   }
 }
 
@@ -291,7 +296,10 @@ void CMappedStroke::WriteSpan(void* stroke, UInt32* pixel, SInt32 count, float u
                               bool depth) {
   const CMappedStroke& self = *static_cast<CMappedStroke*>(stroke);
   // Inside a quad or fan the plan made for it.
-  if (self.span_plan_.run != nullptr) return self.span_plan_.run(&self.span_plan_, pixel, count, u, v, du, dv);
+  if (self.span_plan_.run != nullptr) {
+    const TWarpSpan span{pixel, count, u, v, du, dv};
+    return self.span_plan_.run(&self.span_plan_, &span, 1);
+  }
   self.WriteSpanUnplanned(pixel, count, u, v, du, dv, x, y, offset_x, offset_y, offset_picture, depth);
 }
 
@@ -299,7 +307,10 @@ void CMappedStroke::WriteSpanUnplanned(UInt32* pixel, SInt32 count, float u, flo
                                        SInt16 y, SInt16 offset_x, SInt16 offset_y, picture* offset_picture,
                                        bool depth) const {
   const SpanPlan plan = MakeSpanPlan(depth);
-  if (plan.run != nullptr) return plan.run(&plan, pixel, count, u, v, du, dv);
+  if (plan.run != nullptr) {
+    const TWarpSpan span{pixel, count, u, v, du, dv};
+    return plan.run(&plan, &span, 1);
+  }
   for (SInt32 i = 0; i < count; ++i, u += du, v += dv)
     write_stroke_pixel(state_, pixel + i, u, v, static_cast<SInt16>(x + i), y, offset_x, offset_y, offset_picture,
                        depth);

@@ -452,4 +452,58 @@ TEST_F(WarpTest, EveryTrianglesPixelsAndSourcePositionsEqualTheRowRuleWrittenOut
   }
 }
 
+// Spans as the span procedure and the plain span procedure see them, in the order they get them.
+struct SpanLog {
+  std::vector<std::array<float, 4>> uv;  // u, v, du, dv
+  std::vector<std::pair<UInt32*, SInt32>> runs;
+  int calls = 0;
+  static void Span(void* self, UInt32* pixel, SInt32 count, float u, float v, float du, float dv, SInt16, SInt16,
+                   SInt16, SInt16, picture*, bool) {
+    auto* log = static_cast<SpanLog*>(self);
+    ++log->calls;
+    log->uv.push_back({u, v, du, dv});
+    log->runs.emplace_back(pixel, count);
+  }
+  static void Plain(const void* self, const TWarpSpan* spans, SInt32 count) {
+    auto* log = const_cast<SpanLog*>(static_cast<const SpanLog*>(self));
+    ++log->calls;
+    for (SInt32 i = 0; i < count; ++i) {
+      log->uv.push_back({spans[i].u, spans[i].v, spans[i].du, spans[i].dv});
+      log->runs.emplace_back(spans[i].pixel, spans[i].count);
+    }
+  }
+};
+
+// The plain span procedure takes its spans in batches, held back by the renderer: yet every drawing call
+// returns with all of them handed over, the same spans in the same order as the span procedure gets them,
+// across tiles and over more spans than one batch holds.
+TEST_F(WarpTest, APlainSpanProcedureGetsTheSpanProceduresSpansInOrderBeforeEachDrawingCallReturns) {
+  // A quad across tiles, then a triangle; the spans logged when each call returns.
+  const auto draw = [&](const SpanLog& log) {
+    std::array<size_t, 2> logged{};
+    Quad({{0, 0}, {256, 0}, {192, 256}, {64, 256}}, {{0, 0}, {1, 0}, {1, 1}, {0, 1}});
+    logged[0] = log.runs.size();
+    CRect out;
+    renderer.RenderTriangle({230.5f, 10.25f}, {260.0f, 30.0f}, {235.0f, 250.0f}, {0, 0}, {1, 0}, {0, 1}, out, false);
+    logged[1] = log.runs.size();
+    return logged;
+  };
+  SpanLog by_span, by_plain;
+  renderer.SetPixelProc(&by_span, nullptr, nullptr);
+  renderer.SetSpanProc(SpanLog::Span);
+  const std::array<size_t, 2> span_logged = draw(by_span);
+  renderer.SetPixelProc(&by_span, nullptr, nullptr);  // the span procedure set, the plain one stands in
+  renderer.SetSpanProc(SpanLog::Span);
+  renderer.SetPlainSpanProc(&by_plain, SpanLog::Plain);
+  const std::array<size_t, 2> plain_logged = draw(by_plain);
+  renderer.SetPlainSpanProc(nullptr, nullptr);
+  EXPECT_GT(span_logged[0], 1000u);
+  EXPECT_LT(span_logged[0], span_logged[1]);
+  EXPECT_EQ(plain_logged, span_logged);
+  EXPECT_EQ(by_span.runs.size(), span_logged[1]);  // the span procedure was not called with the plain one set
+  EXPECT_LT(by_plain.calls, by_span.calls / 10);
+  EXPECT_EQ(by_plain.runs, by_span.runs);
+  EXPECT_EQ(by_plain.uv, by_span.uv);
+}
+
 }  // namespace

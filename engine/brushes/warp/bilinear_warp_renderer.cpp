@@ -105,6 +105,7 @@ void CBilinearWarpRenderer::SetContext(picture* target, canvas* stroke_canvas, m
 }
 
 void CBilinearWarpRenderer::SetPixelProc(void* context, WarpPixelProc32 proc32, WarpPixelProc8 proc8) {
+  FlushSpans();
   proc_context_ = context;
   proc32_ = proc32;
   proc8_ = proc8;
@@ -250,6 +251,7 @@ void CBilinearWarpRenderer::OutputWarp(const TBilinearWarp* warp, CRect& out, bo
   inside_width_ = plain ? static_cast<float>(target_->width) : -1.0f;
   inside_height_ = plain ? static_cast<float>(target_->height) : -1.0f;
   SplitOrDraw(warp->dst, warp->src, static_cast<SInt16>(depth_ + 1), out, depth);
+  FlushSpans();
 }
 
 void CBilinearWarpRenderer::SplitOrDraw(const TBilinearPatch& dst, const TBilinearPatch& src, SInt16 level,
@@ -304,6 +306,7 @@ void CBilinearWarpRenderer::RenderTriangle(CPoint2D d0, CPoint2D d1, CPoint2D d2
 void CBilinearWarpRenderer::PictureRasterizeTriangle(const TBilinearTriangle* triangle, CRect& out, bool depth) {
   out.Nullify();
   DrawTriangle(*triangle, out, depth);
+  FlushSpans();
 }
 
 void CBilinearWarpRenderer::DrawTriangle(const TBilinearTriangle& triangle, CRect& out, bool depth) {
@@ -462,6 +465,7 @@ void CBilinearWarpRenderer::DrawInBoundTile(const TBilinearTriangle& triangle, b
 }
 
 void CBilinearWarpRenderer::ReleaseBoundTile() {
+  FlushSpans();
   if (bound_.tile != nullptr && bound_.locked) bound_.tile->Unlock();
   bound_.tile = nullptr;
 }
@@ -498,6 +502,7 @@ CBilinearWarpRenderer::RowTarget CBilinearWarpRenderer::LowLevelTarget(SInt16 of
 void CBilinearWarpRenderer::RasterizeTriangle(const TBilinearTriangle* triangle, SInt16 offset_x, SInt16 offset_y,
                                               picture* offset_picture, bool depth) {
   ScanTriangle<false>(triangle->dst, triangle->src, LowLevelTarget(offset_x, offset_y, offset_picture), depth);
+  FlushSpans();
 }
 
 namespace {
@@ -671,6 +676,7 @@ void CBilinearWarpRenderer::DrawStripe(const TBilinearStripeState& stripe, bool 
   if (x0 >= x1) return;
   DrawSpan(target, stripe.row, x0, x1, stripe.left_x, stripe.left_u, stripe.left_v, stripe.right_x, stripe.right_u,
            stripe.right_v, depth);
+  FlushSpans();
 }
 
 inline void CBilinearWarpRenderer::DrawSpan(const RowTarget& target, SInt32 row, SInt32 x0, SInt32 x1, float left_x,
@@ -694,7 +700,8 @@ inline void CBilinearWarpRenderer::DrawSpan(const RowTarget& target, SInt32 row,
       UInt32* pixel = reinterpret_cast<UInt32*>(row_start) + x0;
       if (span32_ != nullptr) {
         if (plain32_ != nullptr) {
-          plain32_(plain_context_, pixel, x1 - x0, u, v, du, dv);
+          queue_[queued_] = {pixel, x1 - x0, u, v, du, dv};
+          if (++queued_ == kQueuedSpans) FlushSpans();
         } else {
           span32_(proc_context_, pixel, x1 - x0, u, v, du, dv, static_cast<SInt16>(origin_x + x0), y, ox, oy, op,
                   depth);

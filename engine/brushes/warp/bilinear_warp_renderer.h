@@ -47,10 +47,16 @@ using WarpPixelProc8 = void (*)(void* context, UInt8* pixel, float u, float v, S
 using WarpSpanProc32 = void (*)(void* context, UInt32* pixel, SInt32 count, float u, float v, float du, float dv,
                                 SInt16 x, SInt16 y, SInt16 offset_x, SInt16 offset_y, picture* offset_picture,
                                 bool depth);
-// A plain span procedure: the span procedure's pixels and (u, v) alone, for a client whose colour pixels
-// need neither their position nor the canvas; its few arguments all travel in registers.
-using WarpPlainSpanProc32 = void (*)(const void* context, UInt32* pixel, SInt32 count, float u, float v, float du,
-                                     float dv);
+// One span of a plain span procedure: the span procedure's pixels and (u, v) alone.
+struct TWarpSpan {
+  UInt32* pixel;
+  SInt32 count;
+  float u, v, du, dv;
+};
+// A plain span procedure, for a client whose colour pixels need neither their position nor the canvas:
+// it takes the spans queued since its last call, in the order they were drawn. The renderer holds them
+// back only while nothing else writes or reads those pixels (see FlushSpans).
+using WarpPlainSpanProc32 = void (*)(const void* context, const TWarpSpan* spans, SInt32 count);
 
 // A bilinear patch: (s, t) in [0, 1]^2 maps to p0 + s a + t b + s t c with p0 = corner 0,
 // a = corner 1 - corner 0, b = corner 3 - corner 0, c = (corner 2 - corner 3) + (corner 0 - corner 1).
@@ -103,10 +109,18 @@ class CBilinearWarpRenderer {
   // A span procedure (or null) for the colour pixels, called instead of the 32-bit pixel procedure.
   void SetSpanProc(WarpSpanProc32 span32) { span32_ = span32; }
   // A plain span procedure with its own context (or null): it stands in for the span procedure, called
-  // instead of it while both are set.
+  // instead of it while both are set. The spans queued for the previous one are handed to it first.
   void SetPlainSpanProc(const void* context, WarpPlainSpanProc32 plain32) {
+    FlushSpans();
     plain_context_ = context;
     plain32_ = plain32;
+  }
+  // Hands the queued spans to the plain span procedure. Every call that draws returns with none queued,
+  // and none stays queued past the release of the tile its pixels lie in.
+  void FlushSpans() {
+    if (queued_ == 0) return;
+    plain32_(plain_context_, queue_, queued_);
+    queued_ = 0;
   }
 
   // Draws the quad dst[0..3] (corners in order around it) mapped onto src[0..3]. `out` becomes the union
@@ -287,4 +301,9 @@ class CBilinearWarpRenderer {
   void* proc_context_ = nullptr;
   WarpPlainSpanProc32 plain32_ = nullptr;
   const void* plain_context_ = nullptr;
+  // The spans drawn for the plain span procedure and not yet handed to it: one call takes many (most
+  // spans of a warp are a pixel or two long).
+  static constexpr SInt32 kQueuedSpans = 64;
+  TWarpSpan queue_[kQueuedSpans];
+  SInt32 queued_ = 0;
 };
