@@ -112,6 +112,7 @@ void CBilinearWarpRenderer::SetPixelProc(void* context, WarpPixelProc32 proc32, 
   span32_ = nullptr;
   plain32_ = nullptr;
   plain_context_ = nullptr;
+  queue_spans_ = false;
 }
 
 void CBilinearWarpRenderer::SetLowLevelContext(CPicture* buffer, bool mask_byte_only) {
@@ -690,22 +691,23 @@ inline void CBilinearWarpRenderer::DrawSpan(const RowTarget& target, SInt32 row,
   float u = left_u + start * du;
   float v = left_v + start * dv;
 
+  UInt8* row_start = target.row0 + static_cast<ptrdiff_t>(row) * target.row_step;
+  // The common case first: colour pixels queued for the plain span procedure.
+  if (queue_spans_ && target.kind == RowTarget::Kind::kPixels) {
+    queue_[queued_] = {reinterpret_cast<UInt32*>(row_start) + x0, x1 - x0, u, v, du, dv};
+    if (++queued_ == kQueuedSpans) FlushSpans();
+    return;
+  }
   const SInt16 y = static_cast<SInt16>(target.origin_y + row);
   const SInt16 ox = target.offset_x, oy = target.offset_y;
   picture* op = target.offset_picture;
   const SInt32 origin_x = target.origin_x;
-  UInt8* row_start = target.row0 + static_cast<ptrdiff_t>(row) * target.row_step;
   switch (target.kind) {
     case RowTarget::Kind::kPixels: {
       UInt32* pixel = reinterpret_cast<UInt32*>(row_start) + x0;
       if (span32_ != nullptr) {
-        if (plain32_ != nullptr) {
-          queue_[queued_] = {pixel, x1 - x0, u, v, du, dv};
-          if (++queued_ == kQueuedSpans) FlushSpans();
-        } else {
-          span32_(proc_context_, pixel, x1 - x0, u, v, du, dv, static_cast<SInt16>(origin_x + x0), y, ox, oy, op,
-                  depth);
-        }
+        span32_(proc_context_, pixel, x1 - x0, u, v, du, dv, static_cast<SInt16>(origin_x + x0), y, ox, oy, op,
+                depth);
       } else if (proc32_ != nullptr) {
         for (SInt32 x = x0; x < x1; ++x, ++pixel, u += du, v += dv)
           proc32_(proc_context_, pixel, u, v, static_cast<SInt16>(origin_x + x), y, ox, oy, op, depth);

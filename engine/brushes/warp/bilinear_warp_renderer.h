@@ -107,13 +107,18 @@ class CBilinearWarpRenderer {
   // Also drops the span procedures.
   void SetPixelProc(void* context, WarpPixelProc32 proc32, WarpPixelProc8 proc8);
   // A span procedure (or null) for the colour pixels, called instead of the 32-bit pixel procedure.
-  void SetSpanProc(WarpSpanProc32 span32) { span32_ = span32; }
+  void SetSpanProc(WarpSpanProc32 span32) {
+    FlushSpans();
+    span32_ = span32;
+    queue_spans_ = span32_ != nullptr && plain32_ != nullptr;
+  }
   // A plain span procedure with its own context (or null): it stands in for the span procedure, called
   // instead of it while both are set. The spans queued for the previous one are handed to it first.
   void SetPlainSpanProc(const void* context, WarpPlainSpanProc32 plain32) {
     FlushSpans();
     plain_context_ = context;
     plain32_ = plain32;
+    queue_spans_ = span32_ != nullptr && plain32_ != nullptr;
   }
   // Hands the queued spans to the plain span procedure. Every call that draws returns with none queued,
   // and none stays queued past the release of the tile its pixels lie in.
@@ -306,4 +311,5 @@ class CBilinearWarpRenderer {
   static constexpr SInt32 kQueuedSpans = 64;
   TWarpSpan queue_[kQueuedSpans];
   SInt32 queued_ = 0;
+  bool queue_spans_ = false;  // both span procedures set: colour spans go to the queue
 };
