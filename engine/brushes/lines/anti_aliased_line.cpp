@@ -372,6 +372,17 @@ bool CAntiAliasedLine::PictureLineTo(float x0, float y0, float o0, CPixel c0, fl
   // present and marked as written, its walk would change nothing: it is skipped.
   const bool paints_nothing = !sample && proc_ == nullptr && o0 == o1 && !(o0 > 0.0f) && preloaded && preloaded_ &&
                               preload_walk_.selector == selector && preload_walk_.flag == depth;
+  // A plain colour line whose rectangle lies on the pinned tile painted last goes straight to its columns,
+  // as line_in_one_tile and the general LineTo would paint it there.
+  const BrushStateRec* brush_state = pBSR;
+  const bool plain_preloaded = preloaded && selector == 0 && !sample && proc_ == nullptr && target_ != nullptr &&
+                               brush_state != nullptr && !brush_state->into_layer && brush_state->mask_mode != 2 &&
+                               brush_state->mask_mode != 3 && !bdef.is_digital_wet_brush() &&
+                               !(main_drawing_mask != nullptr && main_drawing_mask->type != 0);
+  auto on_last_tile = [this](const CRect& r) {
+    return r.left >= 0 && r.top >= 0 && r.left / kTile == last_tile_.column && r.top / kTile == last_tile_.row &&
+           (r.right - 1) / kTile == last_tile_.column && (r.bottom - 1) / kTile == last_tile_.row;
+  };
   for (;;) {
     CRect r;
     if (segment_rect(walk.x0, walk.y0, walk.x1, walk.y1, picture_clip_, r)) {
@@ -379,6 +390,10 @@ bool CAntiAliasedLine::PictureLineTo(float x0, float y0, float o0, CPixel c0, fl
       if (paints_nothing && r.top >= preload_rect_.top && r.left >= preload_rect_.left &&
           r.bottom <= preload_rect_.bottom && r.right <= preload_rect_.right) {
         // Nothing to paint and nothing to mark.
+      } else if (plain_preloaded && PinnedForColour(r) && on_last_tile(r)) {
+        last_tile_.cell->DirtyTile(last_tile_.tile);
+        PlainLineOnTile(last_tile_.tile->GetData(), last_tile_.column * kTile, last_tile_.row * kTile, walk.x0,
+                        walk.y0, walk.o0, walk.c0, walk.x1, walk.y1, walk.o1, walk.c1);
       } else if (!(preloaded && selector == 0 &&
                    line_in_one_tile(target_, r, &walk, PinnedForColour(r) ? &last_tile_ : nullptr))) {
         Rect rr = to_rect(r);
@@ -471,6 +486,15 @@ bool CAntiAliasedLine::Clip(float& x0, float& y0, float& o0, float& t0, CPixel& 
 
 void CAntiAliasedLine::LineTo(float x0, float y0, float o0, CPixel c0, float x1, float y1, float o1, CPixel c1,
                               CRect& out, bool sample, SInt16 ox, SInt16 oy, picture* selection, bool depth) {
+  LineToImpl<false>(x0, y0, o0, c0, x1, y1, o1, c1, out, sample, ox, oy, selection, depth);
+}
+
+template <bool kPlain>
+inline __attribute__((always_inline)) void CAntiAliasedLine::LineToImpl(float x0, float y0, float o0, CPixel c0,
+                                                                        float x1, float y1, float o1, CPixel c1,
+                                                                        CRect& out, bool sample, SInt16 ox, SInt16 oy,
+                                                                        picture* selection, bool depth) {
+  if constexpr (kPlain) sample = false, depth = false;
   out.Nullify();
   float t0 = 0.0f, t1 = 1.0f;
   // Clip's test of the ends against the grown clip, taken here: a segment inside it (most of them) is
@@ -484,13 +508,13 @@ void CAntiAliasedLine::LineTo(float x0, float y0, float o0, CPixel c0, float x1,
     y0 += 0.5f, y1 += 0.5f;
     if (dx == 0.0f) return;
     if (x0 > x1) std::swap(x0, x1), std::swap(y0, y1), std::swap(o0, o1), std::swap(t0, t1), std::swap(c0, c1);
-    Inner(false, x0, y0, o0, t0, c0, x1, y1, o1, t1, c1, out, sample, ox, oy, selection, depth);
+    InnerImpl<kPlain>(false, x0, y0, o0, t0, c0, x1, y1, o1, t1, c1, out, sample, ox, oy, selection, depth);
   } else {
     x0 += 0.5f, x1 += 0.5f;
     if (dy == 0.0f) return;
     if (y0 > y1) std::swap(x0, x1), std::swap(y0, y1), std::swap(o0, o1), std::swap(t0, t1), std::swap(c0, c1);
     // The rasteriser runs along y: major = y, minor = x.
-    Inner(true, y0, x0, o0, t0, c0, y1, x1, o1, t1, c1, out, sample, ox, oy, selection, depth);
+    InnerImpl<kPlain>(true, y0, x0, o0, t0, c0, y1, x1, o1, t1, c1, out, sample, ox, oy, selection, depth);
   }
 }
 
@@ -791,6 +815,16 @@ struct PlainColumns {
 void CAntiAliasedLine::Inner(bool vertical, float x0, float y0, float o0, float t0, CPixel c0, float x1, float y1,
                              float o1, float t1, CPixel c1, CRect& out, bool sample, SInt16 ox, SInt16 oy,
                              picture* selection, bool depth) {
+  InnerImpl<false>(vertical, x0, y0, o0, t0, c0, x1, y1, o1, t1, c1, out, sample, ox, oy, selection, depth);
+}
+
+template <bool kPlain>
+inline __attribute__((always_inline)) void CAntiAliasedLine::InnerImpl(bool vertical, float x0, float y0, float o0,
+                                                                       float t0, CPixel c0, float x1, float y1,
+                                                                       float o1, float t1, CPixel c1, CRect& out,
+                                                                       bool sample, SInt16 ox, SInt16 oy,
+                                                                       picture* selection, bool depth) {
+  if constexpr (kPlain) sample = false, depth = false;
   const float dx = x1 - x0, dy = y1 - y0, dop = o1 - o0, dt = t1 - t0;
   const float k = 1.0f / dx;
   const float s = dy * k, so = dop * k, st = dt * k;
@@ -837,7 +871,8 @@ void CAntiAliasedLine::Inner(bool vertical, float x0, float y0, float o0, float 
   const bool mask_mode_2_or_3 = brush_state != nullptr && (brush_state->mask_mode == 2 || brush_state->mask_mode == 3);
   const bool plain_colour = !depth && brush_state != nullptr && !brush_state->into_layer && !mask_mode_2_or_3;
   const bool selects = selection != nullptr && mask_mode_2_or_3;
-  if (plain_colour && proc_ == nullptr && !sample && mask8_ == nullptr && !mask_in_pixels_ && water_ == nullptr) {
+  if (kPlain ||
+      (plain_colour && proc_ == nullptr && !sample && mask8_ == nullptr && !mask_in_pixels_ && water_ == nullptr)) {
     PlainColumns plain{vertical, first, end, line_first, line_end, X0, X1, h, S, SO, forward, c0, slope};
     plain.Draw(pixels_, row_top, row_end, Y, O, acc);
     return;
@@ -992,4 +1027,14 @@ UInt32 WCDyeAdd(UInt32 colour, UInt32 dye, SInt32 amount) {
 float WCWaterAdd(float water, SInt32 amount) {
   return static_cast<float>(static_cast<double>(water) +
                             static_cast<double>(amount) * (1.0 / 65536.0) * static_cast<double>(engine_bdef().wetness));
+}
+
+void CAntiAliasedLine::PlainLineOnTile(UInt32* pixels, SInt32 tx, SInt32 ty, float x0, float y0, float o0, CPixel c0,
+                                       float x1, float y1, float o1, CPixel c1) {
+  CRect clip(0, 0, kTile, kTile);
+  if (target_->width - tx < kTile) clip.right = target_->width - tx;
+  if (target_->height - ty < kTile) clip.bottom = target_->height - ty;
+  SetLowLevelContext(pixels, false, clip);
+  CRect out;
+  LineToImpl<true>(x0 - tx, y0 - ty, o0, c0, x1 - tx, y1 - ty, o1, c1, out, false, 0, 0, nullptr, false);
 }

@@ -104,6 +104,19 @@ class CAntiAliasedLine {
   // x-major rasteriser; the y-major case runs it with the axes exchanged.
   void Inner(bool vertical, float x0, float y0, float o0, float t0, CPixel c0, float x1, float y1, float o1,
              float t1, CPixel c1, CRect& out, bool sample, SInt16 ox, SInt16 oy, picture* selection, bool depth);
+  // LineTo and Inner, with kPlain for a line the caller knows paints plain colour into canvas pixels (no
+  // column procedure, no sampling, no depth, mask or watercolour raster, no selection): the same
+  // arithmetic with the other cases left out.
+  template <bool kPlain>
+  void LineToImpl(float x0, float y0, float o0, CPixel c0, float x1, float y1, float o1, CPixel c1, CRect& out,
+                  bool sample, SInt16 ox, SInt16 oy, picture* selection, bool depth);
+  template <bool kPlain>
+  void InnerImpl(bool vertical, float x0, float y0, float o0, float t0, CPixel c0, float x1, float y1, float o1,
+                 float t1, CPixel c1, CRect& out, bool sample, SInt16 ox, SInt16 oy, picture* selection, bool depth);
+  // A plain colour line (canvas pixels) on the target's tile at (tx, ty), whose `pixels` are present and
+  // marked written.
+  void PlainLineOnTile(UInt32* pixels, SInt32 tx, SInt32 ty, float x0, float y0, float o0, CPixel c0, float x1,
+                       float y1, float o1, CPixel c1);
   void SumColor(UInt32 pixel, SInt32 coverage, SInt32 x, SInt32 y, bool depth);
   // True when the preload has pinned the colour tiles under r.
   bool PinnedForColour(const CRect& r) const {
