@@ -56,6 +56,54 @@ SInt32 ZFixMul(SInt32 a, SInt32 b) {
 }
 SInt32 ch(UInt32 p, int shift) { return static_cast<SInt32>((p >> shift) & 0xFF); }
 
+// LineColourStartOf, inline: the colour sums are saturating_add(c0 x 65536, ZFixMul(e, slope)).
+inline LineColourStart colour_start(UInt32 c0, UInt32 c1, float dop, float k, SInt32 e) {
+  LineColourStart out;
+#if defined(__SSE2__)
+  // The same float and double operations in lanes (blue, green, red, opacity). A lane that is not a number
+  // is set to 0 before the limits; cvttpd2dq gives 0x80000000 for a product beyond the 32-bit range, as the
+  // scalar conversion does; the colour sums can only overflow upward (c0 x 65536 is not negative), where
+  // the wrapped sum falls below the product.
+  const __m128i zero = _mm_setzero_si128();
+  auto channels = [&](UInt32 c) {
+    return _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(c)), zero), zero);
+  };
+  const __m128i start = channels(c0);
+  const __m128 colour = _mm_cvtepi32_ps(_mm_sub_epi32(channels(c1), start));
+  const __m128 red_opacity = _mm_unpacklo_ps(_mm_movehl_ps(colour, colour), _mm_set_ss(dop));
+  const __m128 f = _mm_mul_ps(_mm_shuffle_ps(colour, red_opacity, _MM_SHUFFLE(1, 0, 1, 0)), _mm_set1_ps(k));
+  auto fix2 = [](__m128d v) {
+    v = _mm_add_pd(_mm_mul_pd(v, _mm_set1_pd(65536.0)), _mm_set1_pd(0.5));
+    v = _mm_and_pd(v, _mm_cmpord_pd(v, v));
+    v = _mm_max_pd(v, _mm_set1_pd(static_cast<double>(INT32_MIN)));
+    v = _mm_min_pd(v, _mm_set1_pd(static_cast<double>(INT32_MAX)));
+    return _mm_cvttpd_epi32(v);
+  };
+  const __m128i slopes = _mm_unpacklo_epi64(fix2(_mm_cvtps_pd(f)), fix2(_mm_cvtps_pd(_mm_movehl_ps(f, f))));
+  const __m128d ed = _mm_set1_pd(static_cast<double>(e)), scale = _mm_set1_pd(1.0 / 65536.0);
+  auto zfixmul2 = [&](__m128i v) { return _mm_cvttpd_epi32(_mm_mul_pd(_mm_mul_pd(ed, _mm_cvtepi32_pd(v)), scale)); };
+  const __m128i steps = _mm_unpacklo_epi64(zfixmul2(slopes), zfixmul2(_mm_srli_si128(slopes, 8)));
+  const __m128i base = _mm_slli_epi32(start, 16);
+  const __m128i sum = _mm_add_epi32(base, steps);
+  const __m128i over = _mm_cmpgt_epi32(steps, sum);
+  const __m128i sums = _mm_or_si128(_mm_andnot_si128(over, sum), _mm_and_si128(over, _mm_set1_epi32(INT32_MAX)));
+  alignas(16) SInt32 lanes[4], steps_of[4];
+  _mm_store_si128(reinterpret_cast<__m128i*>(lanes), slopes);
+  _mm_store_si128(reinterpret_cast<__m128i*>(steps_of), sums);
+  out.slope[0] = lanes[2], out.slope[1] = lanes[1], out.slope[2] = lanes[0], out.SO = lanes[3];
+  out.acc[0] = steps_of[2], out.acc[1] = steps_of[1], out.acc[2] = steps_of[0];
+  out.opacity_step = _mm_cvtsi128_si32(_mm_srli_si128(steps, 12));
+#else
+  for (int i = 0; i < 3; ++i) {
+    out.slope[i] = fix(static_cast<float>(ch(c1, 16 - 8 * i) - ch(c0, 16 - 8 * i)) * k);
+    out.acc[i] = saturating_add(ch(c0, 16 - 8 * i) * 65536, ZFixMul(e, out.slope[i]));
+  }
+  out.SO = fix(dop * k);
+  out.opacity_step = ZFixMul(out.SO, e);
+#endif
+  return out;
+}
+
 // The record a walk hands its tile procedure.
 struct LineWalk {
   CAntiAliasedLine* line;
@@ -373,15 +421,20 @@ bool CAntiAliasedLine::PictureLineTo(float x0, float y0, float o0, CPixel c0, fl
   const bool paints_nothing = !sample && proc_ == nullptr && o0 == o1 && !(o0 > 0.0f) && preloaded && preloaded_ &&
                               preload_walk_.selector == selector && preload_walk_.flag == depth;
   // A plain colour line whose rectangle lies on the pinned tile painted last goes straight to its columns,
-  // as line_in_one_tile and the general LineTo would paint it there.
+  // as line_in_one_tile and the general LineTo would paint it there. A rectangle (never empty) is on that
+  // tile when the tile's bounds and the preload's rectangle (PinnedForColour) both hold it.
   const BrushStateRec* brush_state = pBSR;
   const bool plain_preloaded = preloaded && selector == 0 && !sample && proc_ == nullptr && target_ != nullptr &&
                                brush_state != nullptr && !brush_state->into_layer && brush_state->mask_mode != 2 &&
-                               brush_state->mask_mode != 3 && !bdef.is_digital_wet_brush() &&
+                               brush_state->mask_mode != 3 && preloaded_ && preload_walk_.selector == 0 &&
+                               !preload_walk_.flag && !bdef.is_digital_wet_brush() &&
                                !(main_drawing_mask != nullptr && main_drawing_mask->type != 0);
   auto on_last_tile = [this](const CRect& r) {
-    return r.left >= 0 && r.top >= 0 && r.left / kTile == last_tile_.column && r.top / kTile == last_tile_.row &&
-           (r.right - 1) / kTile == last_tile_.column && (r.bottom - 1) / kTile == last_tile_.row;
+    const SInt32 left = last_tile_.column * kTile, top = last_tile_.row * kTile;
+    return last_tile_.column >= 0 && last_tile_.row >= 0 && r.left >= std::max(left, SInt32{preload_rect_.left}) &&
+           r.top >= std::max(top, SInt32{preload_rect_.top}) &&
+           r.right <= std::min(left + kTile, SInt32{preload_rect_.right}) &&
+           r.bottom <= std::min(top + kTile, SInt32{preload_rect_.bottom});
   };
   for (;;) {
     CRect r;
@@ -390,7 +443,7 @@ bool CAntiAliasedLine::PictureLineTo(float x0, float y0, float o0, CPixel c0, fl
       if (paints_nothing && r.top >= preload_rect_.top && r.left >= preload_rect_.left &&
           r.bottom <= preload_rect_.bottom && r.right <= preload_rect_.right) {
         // Nothing to paint and nothing to mark.
-      } else if (plain_preloaded && PinnedForColour(r) && on_last_tile(r)) {
+      } else if (plain_preloaded && on_last_tile(r)) {
         last_tile_.cell->DirtyTile(last_tile_.tile);
         PlainLineOnTile(last_tile_.tile->GetData(), last_tile_.column * kTile, last_tile_.row * kTile, walk.x0,
                         walk.y0, walk.o0, walk.c0, walk.x1, walk.y1, walk.o1, walk.c1);
@@ -495,7 +548,7 @@ inline __attribute__((always_inline)) void CAntiAliasedLine::LineToImpl(float x0
                                                                         CRect& out, bool sample, SInt16 ox, SInt16 oy,
                                                                         picture* selection, bool depth) {
   if constexpr (kPlain) sample = false, depth = false;
-  out.Nullify();
+  if constexpr (!kPlain) out.Nullify();
   float t0 = 0.0f, t1 = 1.0f;
   // Clip's test of the ends against the grown clip, taken here: a segment inside it (most of them) is
   // left as it is.
@@ -537,6 +590,10 @@ inline SInt32 join_weight(SInt32 c, SInt32 a) {
 }  // namespace
 
 SInt32 JoinWeight(SInt32 c, SInt32 a) { return join_weight(c, a); }
+
+LineColourStart LineColourStartOf(UInt32 c0, UInt32 c1, float dop, float k, SInt32 e) {
+  return colour_start(c0, c1, dop, k, e);
+}
 
 namespace {
 
@@ -837,14 +894,11 @@ inline __attribute__((always_inline)) void CAntiAliasedLine::InnerImpl(bool vert
                     std::fabs(o0) < kNear && std::fabs(s) < kNear;
   auto to_fixed = [near](double f) { return near ? fix_near(f) : fix(f); };
   const SInt32 X0 = to_fixed(x0), Y0 = to_fixed(y0), O0 = to_fixed(o0), X1 = to_fixed(x1), Y1 = to_fixed(y1);
-  const SInt32 S = to_fixed(s), SO = fix(so);
+  const SInt32 S = to_fixed(s);
   float D = 0.0f;
-  SInt32 slope[3] = {0, 0, 0};
   if (depth) {
     D = static_cast<float>(static_cast<int>(
         (static_cast<float>(c1.word) - static_cast<float>(c0.word)) * k * 0.25f * 65536.0f + 0.5f));
-  } else {
-    for (int i = 0; i < 3; ++i) slope[i] = fix(static_cast<float>(ch(c1.word, 16 - 8 * i) - ch(c0.word, 16 - 8 * i)) * k);
   }
   // Columns along the major axis and rows across it, in the clip's terms.
   const SInt32 clip_first = vertical ? low_clip_.top : low_clip_.left;
@@ -855,12 +909,20 @@ inline __attribute__((always_inline)) void CAntiAliasedLine::InnerImpl(bool vert
   const SInt32 first = std::max(line_first, clip_first), end = std::min(line_end, clip_end);
   if (first >= end) return;
   const SInt32 e = first * 65536 - X0;
-  SInt32 Y = Y0 + ZFixMul(S, e), O = O0 + ZFixMul(SO, e);
+  SInt32 Y = Y0 + ZFixMul(S, e), O = O0, SO = 0;
   SInt32 A = 0;
+  SInt32 slope[3] = {0, 0, 0};
   SInt32 acc[3] = {0, 0, 0};
-  if (depth) A = static_cast<SInt32>(c0.word) * 16384 + std::clamp(ZFixMul(e, static_cast<SInt32>(D)), -0x10000, 0x10000);
-  else
-    for (int i = 0; i < 3; ++i) acc[i] = saturating_add(ch(c0.word, 16 - 8 * i) * 65536, ZFixMul(e, slope[i]));
+  if (depth) {
+    SO = fix(so);
+    O += ZFixMul(SO, e);
+    A = static_cast<SInt32>(c0.word) * 16384 + std::clamp(ZFixMul(e, static_cast<SInt32>(D)), -0x10000, 0x10000);
+  } else {
+    const LineColourStart colour = colour_start(c0.word, c1.word, dop, k, e);
+    SO = colour.SO;
+    O += colour.opacity_step;
+    for (int i = 0; i < 3; ++i) slope[i] = colour.slope[i], acc[i] = colour.acc[i];
+  }
   const SInt32 top = (std::min(Y, Y1) - h) >> 16, bottom = (std::max(Y, Y1) + h + 0xFFFF) >> 16;
   out = vertical ? CRect(first, top, end, bottom) : CRect(top, first, bottom, end);
   if (top >= row_end || bottom <= row_top) return;
