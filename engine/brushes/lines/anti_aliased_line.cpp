@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 #include <utility>
 
 #if defined(__SSE2__)
@@ -824,18 +825,21 @@ struct PlainColumns {
     // The middle columns step copies of the running values, which then stay in registers.
     SInt32 y = Y, o = O;
     Sums s = sums;
-    if (rows_inside) {
-      // Opacity only, no end caps. A coverage is at most 256, so the opacity held to 0x10000 scales it in
-      // 32 bits to the same value as the general rule. The one-row and two-row coverages are twice the
-      // band's fraction of its top or bottom row; three rows take the fractions as they are.
-      // The pixels a few columns on are asked for now: along a vertical line each column is a new row.
-      for (; x < middle_end; ++x, y += S, o += SO, s.step()) {
-        if (o <= 0) continue;
+    // Opacity only, no end caps. A coverage is at most 256, so the opacity held to 0x10000 scales it in
+    // 32 bits to the same value as the general rule. The one-row and two-row coverages are twice the
+    // band's fraction of its top or bottom row; three rows take the fractions as they are.
+    // The pixels a few columns on are asked for now: along a vertical line each column is a new row.
+    // With a steady opacity above 0 (SO 0, as bristles paint) every column takes the same weight.
+    auto inside = [&](auto steady) __attribute__((always_inline)) {
+      constexpr bool kSteady = decltype(steady)::value;
+      const SInt32 steady_weight = std::min(o, SInt32{0x10000});
+      for (; x < middle_end; ++x, y += S, o += kSteady ? 0 : SO, s.step()) {
+        if (!kSteady && o <= 0) continue;
         const SInt32 lo = y - h, hi = y + h;
         const SInt32 top_row = lo >> 16, bottom_row = ((hi + 0xFFFF) >> 16) - 1;
         const SInt32 f_top = static_cast<SInt32>((0x10000u - (static_cast<UInt32>(lo) & 0xFFFFu)) >> 9);
         const SInt32 f_bottom = static_cast<SInt32>((static_cast<UInt32>(hi - 1) & 0xFFFFu) + 1u) >> 9;
-        const SInt32 w = std::min(o, SInt32{0x10000});
+        const SInt32 w = kSteady ? steady_weight : std::min(o, SInt32{0x10000});
         UInt32* column = pixels + x * column_step;
         UInt32* pixel = column + top_row * row_step;
         __builtin_prefetch(column + 4 * column_step + top_row * row_step);
@@ -851,6 +855,10 @@ struct PlainColumns {
           pixel[2 * row_step] = mixer.Mix(pixel[2 * row_step], ((w * f_bottom) >> 16) * 257);
         }
       }
+    };
+    if (rows_inside) {
+      if (SO == 0 && o > 0) inside(std::true_type{});
+      else inside(std::false_type{});
     }
     for (; x < middle_end; ++x, y += S, o += SO, s.step()) {
       if (o <= 0) continue;
