@@ -833,21 +833,26 @@ struct PlainColumns {
     auto inside = [&](auto steady) __attribute__((always_inline)) {
       constexpr bool kSteady = decltype(steady)::value;
       const SInt32 steady_weight = std::min(o, SInt32{0x10000});
+      const SInt32 two_h = 2 * h;
       for (; x < middle_end; ++x, y += S, o += kSteady ? 0 : SO, s.step()) {
         if (!kSteady && o <= 0) continue;
+        // The band lo .. hi = lo + 2h from the top row's fraction lo_part: its last 16.16 step lies `last`
+        // past the top row's start, so it spans last >> 16 rows more, and the bottom fraction is last's.
         const SInt32 lo = y - h, hi = y + h;
-        const SInt32 top_row = lo >> 16, bottom_row = ((hi + 0xFFFF) >> 16) - 1;
-        const SInt32 f_top = static_cast<SInt32>((0x10000u - (static_cast<UInt32>(lo) & 0xFFFFu)) >> 9);
-        const SInt32 f_bottom = static_cast<SInt32>((static_cast<UInt32>(hi - 1) & 0xFFFFu) + 1u) >> 9;
+        const SInt32 top_row = lo >> 16;
+        const SInt32 lo_part = static_cast<SInt32>(static_cast<UInt32>(lo) & 0xFFFFu);
+        const SInt32 last = lo_part + two_h - 1, more_rows = last >> 16;
+        const SInt32 f_top = (0x10000 - lo_part) >> 9;
+        const SInt32 f_bottom = ((last & 0xFFFF) + 1) >> 9;
         const SInt32 w = kSteady ? steady_weight : std::min(o, SInt32{0x10000});
         UInt32* column = pixels + x * column_step;
         UInt32* pixel = column + top_row * row_step;
         __builtin_prefetch(column + 4 * column_step + top_row * row_step);
         // The mask byte of the colour takes no part in a mix: the pixel keeps its own.
         const BrushColourMixer mixer = s.mixer();
-        if (bottom_row == top_row) {
+        if (more_rows == 0) {
           *pixel = mixer.Mix(*pixel, ((w * (2 * f_top)) >> 16) * 257);
-        } else if (bottom_row == top_row + 1) {
+        } else if (more_rows == 1) {
           mixer.Mix2(pixel, row_step, ((w * (2 * f_top)) >> 16) * 257, ((w * (2 * f_bottom)) >> 16) * 257);
         } else {
           const SInt32 middle = hi - lo > 0xFFFF ? 255 : (hi - lo) >> 8;
