@@ -412,7 +412,7 @@ bool CAntiAliasedLine::PictureLineTo(float x0, float y0, float o0, CPixel c0, fl
     else if (mask_sample) sum_mask = 0.0f;
     else sum_red = sum_green = sum_blue = 0.0f;
   }
-  out.Nullify();
+  out = CRect(INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN);  // Nullify's inverted rectangle, without the call
   short counter = 0;
   LineWalk walk{this, x0, y0, o0, c0, x1, y1, o1, c1, sample};
   const SInt16 selector = selector_for(target_, canvas_, depth);
