@@ -833,12 +833,13 @@ struct PlainColumns {
     auto inside = [&](auto steady) __attribute__((always_inline)) {
       constexpr bool kSteady = decltype(steady)::value;
       const SInt32 steady_weight = std::min(o, SInt32{0x10000});
-      const SInt32 two_h = 2 * h;
-      for (; x < middle_end; ++x, y += S, o += kSteady ? 0 : SO, s.step()) {
+      // The steps and the half-height in registers: the pixel stores could alias the members.
+      const SInt32 step = S, opacity_step = SO, half = h, two_h = 2 * half;
+      for (; x < middle_end; ++x, y += step, o += kSteady ? 0 : opacity_step, s.step()) {
         if (!kSteady && o <= 0) continue;
         // The band lo .. hi = lo + 2h from the top row's fraction lo_part: its last 16.16 step lies `last`
         // past the top row's start, so it spans last >> 16 rows more, and the bottom fraction is last's.
-        const SInt32 lo = y - h, hi = y + h;
+        const SInt32 lo = y - half, hi = y + half;
         const SInt32 top_row = lo >> 16;
         const SInt32 lo_part = static_cast<SInt32>(static_cast<UInt32>(lo) & 0xFFFFu);
         const SInt32 last = lo_part + two_h - 1, more_rows = last >> 16;
