@@ -829,10 +829,13 @@ struct PlainColumns {
     // 32 bits to the same value as the general rule. The one-row and two-row coverages are twice the
     // band's fraction of its top or bottom row; three rows take the fractions as they are.
     // The pixels a few columns on are asked for now: along a vertical line each column is a new row.
-    // With a steady opacity above 0 (SO 0, as bristles paint) every column takes the same weight.
+    // With a steady opacity between 0 and 1 (SO 0, as bristles paint) every column takes the same weight,
+    // below 0x10000: every amount then fits 16 bits, which the compiler is told so the mixer's test of it
+    // folds away.
     auto inside = [&](auto steady) __attribute__((always_inline)) {
       constexpr bool kSteady = decltype(steady)::value;
       const SInt32 steady_weight = std::min(o, SInt32{0x10000});
+      if (kSteady && (steady_weight <= 0 || steady_weight > 0xFFFF)) __builtin_unreachable();
       // The steps and the half-height in registers: the pixel stores could alias the members.
       const SInt32 step = S, opacity_step = SO, half = h, two_h = 2 * half;
       for (; x < middle_end; ++x, y += step, o += kSteady ? 0 : opacity_step, s.step()) {
@@ -863,7 +866,7 @@ struct PlainColumns {
       }
     };
     if (rows_inside) {
-      if (SO == 0 && o > 0) inside(std::true_type{});
+      if (SO == 0 && o > 0 && o < 0x10000) inside(std::true_type{});
       else inside(std::false_type{});
     }
     for (; x < middle_end; ++x, y += S, o += SO, s.step()) {
