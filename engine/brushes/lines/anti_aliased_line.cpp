@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 #include <utility>
 
 #if defined(__SSE2__)
@@ -55,6 +56,54 @@ SInt32 ZFixMul(SInt32 a, SInt32 b) {
   return static_cast<SInt32>(static_cast<double>(a) * static_cast<double>(b) * (1.0 / 65536.0));
 }
 SInt32 ch(UInt32 p, int shift) { return static_cast<SInt32>((p >> shift) & 0xFF); }
+
+// LineColourStartOf, inline: the colour sums are saturating_add(c0 x 65536, ZFixMul(e, slope)).
+inline LineColourStart colour_start(UInt32 c0, UInt32 c1, float dop, float k, SInt32 e) {
+  LineColourStart out;
+#if defined(__SSE2__)
+  // The same float and double operations in lanes (blue, green, red, opacity). A lane that is not a number
+  // is set to 0 before the limits; cvttpd2dq gives 0x80000000 for a product beyond the 32-bit range, as the
+  // scalar conversion does; the colour sums can only overflow upward (c0 x 65536 is not negative), where
+  // the wrapped sum falls below the product.
+  const __m128i zero = _mm_setzero_si128();
+  auto channels = [&](UInt32 c) {
+    return _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(c)), zero), zero);
+  };
+  const __m128i start = channels(c0);
+  const __m128 colour = _mm_cvtepi32_ps(_mm_sub_epi32(channels(c1), start));
+  const __m128 red_opacity = _mm_unpacklo_ps(_mm_movehl_ps(colour, colour), _mm_set_ss(dop));
+  const __m128 f = _mm_mul_ps(_mm_shuffle_ps(colour, red_opacity, _MM_SHUFFLE(1, 0, 1, 0)), _mm_set1_ps(k));
+  auto fix2 = [](__m128d v) {
+    v = _mm_add_pd(_mm_mul_pd(v, _mm_set1_pd(65536.0)), _mm_set1_pd(0.5));
+    v = _mm_and_pd(v, _mm_cmpord_pd(v, v));
+    v = _mm_max_pd(v, _mm_set1_pd(static_cast<double>(INT32_MIN)));
+    v = _mm_min_pd(v, _mm_set1_pd(static_cast<double>(INT32_MAX)));
+    return _mm_cvttpd_epi32(v);
+  };
+  const __m128i slopes = _mm_unpacklo_epi64(fix2(_mm_cvtps_pd(f)), fix2(_mm_cvtps_pd(_mm_movehl_ps(f, f))));
+  const __m128d ed = _mm_set1_pd(static_cast<double>(e)), scale = _mm_set1_pd(1.0 / 65536.0);
+  auto zfixmul2 = [&](__m128i v) { return _mm_cvttpd_epi32(_mm_mul_pd(_mm_mul_pd(ed, _mm_cvtepi32_pd(v)), scale)); };
+  const __m128i steps = _mm_unpacklo_epi64(zfixmul2(slopes), zfixmul2(_mm_srli_si128(slopes, 8)));
+  const __m128i base = _mm_slli_epi32(start, 16);
+  const __m128i sum = _mm_add_epi32(base, steps);
+  const __m128i over = _mm_cmpgt_epi32(steps, sum);
+  const __m128i sums = _mm_or_si128(_mm_andnot_si128(over, sum), _mm_and_si128(over, _mm_set1_epi32(INT32_MAX)));
+  alignas(16) SInt32 lanes[4], steps_of[4];
+  _mm_store_si128(reinterpret_cast<__m128i*>(lanes), slopes);
+  _mm_store_si128(reinterpret_cast<__m128i*>(steps_of), sums);
+  out.slope[0] = lanes[2], out.slope[1] = lanes[1], out.slope[2] = lanes[0], out.SO = lanes[3];
+  out.acc[0] = steps_of[2], out.acc[1] = steps_of[1], out.acc[2] = steps_of[0];
+  out.opacity_step = _mm_cvtsi128_si32(_mm_srli_si128(steps, 12));
+#else
+  for (int i = 0; i < 3; ++i) {
+    out.slope[i] = fix(static_cast<float>(ch(c1, 16 - 8 * i) - ch(c0, 16 - 8 * i)) * k);
+    out.acc[i] = saturating_add(ch(c0, 16 - 8 * i) * 65536, ZFixMul(e, out.slope[i]));
+  }
+  out.SO = fix(dop * k);
+  out.opacity_step = ZFixMul(out.SO, e);
+#endif
+  return out;
+}
 
 // The record a walk hands its tile procedure.
 struct LineWalk {
@@ -363,7 +412,7 @@ bool CAntiAliasedLine::PictureLineTo(float x0, float y0, float o0, CPixel c0, fl
     else if (mask_sample) sum_mask = 0.0f;
     else sum_red = sum_green = sum_blue = 0.0f;
   }
-  out.Nullify();
+  out = CRect(INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN);  // Nullify's inverted rectangle, without the call
   short counter = 0;
   LineWalk walk{this, x0, y0, o0, c0, x1, y1, o1, c1, sample};
   const SInt16 selector = selector_for(target_, canvas_, depth);
@@ -372,6 +421,22 @@ bool CAntiAliasedLine::PictureLineTo(float x0, float y0, float o0, CPixel c0, fl
   // present and marked as written, its walk would change nothing: it is skipped.
   const bool paints_nothing = !sample && proc_ == nullptr && o0 == o1 && !(o0 > 0.0f) && preloaded && preloaded_ &&
                               preload_walk_.selector == selector && preload_walk_.flag == depth;
+  // A plain colour line whose rectangle lies on the pinned tile painted last goes straight to its columns,
+  // as line_in_one_tile and the general LineTo would paint it there. A rectangle (never empty) is on that
+  // tile when the tile's bounds and the preload's rectangle (PinnedForColour) both hold it.
+  const BrushStateRec* brush_state = pBSR;
+  const bool plain_preloaded = preloaded && selector == 0 && !sample && proc_ == nullptr && target_ != nullptr &&
+                               brush_state != nullptr && !brush_state->into_layer && brush_state->mask_mode != 2 &&
+                               brush_state->mask_mode != 3 && preloaded_ && preload_walk_.selector == 0 &&
+                               !preload_walk_.flag && !bdef.is_digital_wet_brush() &&
+                               !(main_drawing_mask != nullptr && main_drawing_mask->type != 0);
+  auto on_last_tile = [this](const CRect& r) {
+    const SInt32 left = last_tile_.column * kTile, top = last_tile_.row * kTile;
+    return last_tile_.column >= 0 && last_tile_.row >= 0 && r.left >= std::max(left, SInt32{preload_rect_.left}) &&
+           r.top >= std::max(top, SInt32{preload_rect_.top}) &&
+           r.right <= std::min(left + kTile, SInt32{preload_rect_.right}) &&
+           r.bottom <= std::min(top + kTile, SInt32{preload_rect_.bottom});
+  };
   for (;;) {
     CRect r;
     if (segment_rect(walk.x0, walk.y0, walk.x1, walk.y1, picture_clip_, r)) {
@@ -379,6 +444,10 @@ bool CAntiAliasedLine::PictureLineTo(float x0, float y0, float o0, CPixel c0, fl
       if (paints_nothing && r.top >= preload_rect_.top && r.left >= preload_rect_.left &&
           r.bottom <= preload_rect_.bottom && r.right <= preload_rect_.right) {
         // Nothing to paint and nothing to mark.
+      } else if (plain_preloaded && on_last_tile(r)) {
+        last_tile_.cell->DirtyTile(last_tile_.tile);
+        PlainLineOnTile(last_tile_.tile->GetData(), last_tile_.column * kTile, last_tile_.row * kTile, walk.x0,
+                        walk.y0, walk.o0, walk.c0, walk.x1, walk.y1, walk.o1, walk.c1);
       } else if (!(preloaded && selector == 0 &&
                    line_in_one_tile(target_, r, &walk, PinnedForColour(r) ? &last_tile_ : nullptr))) {
         Rect rr = to_rect(r);
@@ -471,7 +540,16 @@ bool CAntiAliasedLine::Clip(float& x0, float& y0, float& o0, float& t0, CPixel& 
 
 void CAntiAliasedLine::LineTo(float x0, float y0, float o0, CPixel c0, float x1, float y1, float o1, CPixel c1,
                               CRect& out, bool sample, SInt16 ox, SInt16 oy, picture* selection, bool depth) {
-  out.Nullify();
+  LineToImpl<false>(x0, y0, o0, c0, x1, y1, o1, c1, out, sample, ox, oy, selection, depth);
+}
+
+template <bool kPlain>
+inline __attribute__((always_inline)) void CAntiAliasedLine::LineToImpl(float x0, float y0, float o0, CPixel c0,
+                                                                        float x1, float y1, float o1, CPixel c1,
+                                                                        CRect& out, bool sample, SInt16 ox, SInt16 oy,
+                                                                        picture* selection, bool depth) {
+  if constexpr (kPlain) sample = false, depth = false;
+  if constexpr (!kPlain) out.Nullify();
   float t0 = 0.0f, t1 = 1.0f;
   // Clip's test of the ends against the grown clip, taken here: a segment inside it (most of them) is
   // left as it is.
@@ -484,13 +562,13 @@ void CAntiAliasedLine::LineTo(float x0, float y0, float o0, CPixel c0, float x1,
     y0 += 0.5f, y1 += 0.5f;
     if (dx == 0.0f) return;
     if (x0 > x1) std::swap(x0, x1), std::swap(y0, y1), std::swap(o0, o1), std::swap(t0, t1), std::swap(c0, c1);
-    Inner(false, x0, y0, o0, t0, c0, x1, y1, o1, t1, c1, out, sample, ox, oy, selection, depth);
+    InnerImpl<kPlain>(false, x0, y0, o0, t0, c0, x1, y1, o1, t1, c1, out, sample, ox, oy, selection, depth);
   } else {
     x0 += 0.5f, x1 += 0.5f;
     if (dy == 0.0f) return;
     if (y0 > y1) std::swap(x0, x1), std::swap(y0, y1), std::swap(o0, o1), std::swap(t0, t1), std::swap(c0, c1);
     // The rasteriser runs along y: major = y, minor = x.
-    Inner(true, y0, x0, o0, t0, c0, y1, x1, o1, t1, c1, out, sample, ox, oy, selection, depth);
+    InnerImpl<kPlain>(true, y0, x0, o0, t0, c0, y1, x1, o1, t1, c1, out, sample, ox, oy, selection, depth);
   }
 }
 
@@ -513,6 +591,10 @@ inline SInt32 join_weight(SInt32 c, SInt32 a) {
 }  // namespace
 
 SInt32 JoinWeight(SInt32 c, SInt32 a) { return join_weight(c, a); }
+
+LineColourStart LineColourStartOf(UInt32 c0, UInt32 c1, float dop, float k, SInt32 e) {
+  return colour_start(c0, c1, dop, k, e);
+}
 
 namespace {
 
@@ -743,26 +825,38 @@ struct PlainColumns {
     // The middle columns step copies of the running values, which then stay in registers.
     SInt32 y = Y, o = O;
     Sums s = sums;
-    if (rows_inside) {
-      // Opacity only, no end caps. A coverage is at most 256, so the opacity held to 0x10000 scales it in
-      // 32 bits to the same value as the general rule. The one-row and two-row coverages are twice the
-      // band's fraction of its top or bottom row; three rows take the fractions as they are.
-      // The pixels a few columns on are asked for now: along a vertical line each column is a new row.
-      for (; x < middle_end; ++x, y += S, o += SO, s.step()) {
-        if (o <= 0) continue;
-        const SInt32 lo = y - h, hi = y + h;
-        const SInt32 top_row = lo >> 16, bottom_row = ((hi + 0xFFFF) >> 16) - 1;
-        const SInt32 f_top = static_cast<SInt32>((0x10000u - (static_cast<UInt32>(lo) & 0xFFFFu)) >> 9);
-        const SInt32 f_bottom = static_cast<SInt32>((static_cast<UInt32>(hi - 1) & 0xFFFFu) + 1u) >> 9;
-        const SInt32 w = std::min(o, SInt32{0x10000});
+    // Opacity only, no end caps. A coverage is at most 256, so the opacity held to 0x10000 scales it in
+    // 32 bits to the same value as the general rule. The one-row and two-row coverages are twice the
+    // band's fraction of its top or bottom row; three rows take the fractions as they are.
+    // The pixels a few columns on are asked for now: along a vertical line each column is a new row.
+    // With a steady opacity between 0 and 1 (SO 0, as bristles paint) every column takes the same weight,
+    // below 0x10000: every amount then fits 16 bits, which the compiler is told so the mixer's test of it
+    // folds away.
+    auto inside = [&](auto steady) __attribute__((always_inline)) {
+      constexpr bool kSteady = decltype(steady)::value;
+      const SInt32 steady_weight = std::min(o, SInt32{0x10000});
+      if (kSteady && (steady_weight <= 0 || steady_weight > 0xFFFF)) __builtin_unreachable();
+      // The steps and the half-height in registers: the pixel stores could alias the members.
+      const SInt32 step = S, opacity_step = SO, half = h, two_h = 2 * half;
+      for (; x < middle_end; ++x, y += step, o += kSteady ? 0 : opacity_step, s.step()) {
+        if (!kSteady && o <= 0) continue;
+        // The band lo .. hi = lo + 2h from the top row's fraction lo_part: its last 16.16 step lies `last`
+        // past the top row's start, so it spans last >> 16 rows more, and the bottom fraction is last's.
+        const SInt32 lo = y - half, hi = y + half;
+        const SInt32 top_row = lo >> 16;
+        const SInt32 lo_part = static_cast<SInt32>(static_cast<UInt32>(lo) & 0xFFFFu);
+        const SInt32 last = lo_part + two_h - 1, more_rows = last >> 16;
+        const SInt32 f_top = (0x10000 - lo_part) >> 9;
+        const SInt32 f_bottom = ((last & 0xFFFF) + 1) >> 9;
+        const SInt32 w = kSteady ? steady_weight : std::min(o, SInt32{0x10000});
         UInt32* column = pixels + x * column_step;
         UInt32* pixel = column + top_row * row_step;
         __builtin_prefetch(column + 4 * column_step + top_row * row_step);
         // The mask byte of the colour takes no part in a mix: the pixel keeps its own.
         const BrushColourMixer mixer = s.mixer();
-        if (bottom_row == top_row) {
+        if (more_rows == 0) {
           *pixel = mixer.Mix(*pixel, ((w * (2 * f_top)) >> 16) * 257);
-        } else if (bottom_row == top_row + 1) {
+        } else if (more_rows == 1) {
           mixer.Mix2(pixel, row_step, ((w * (2 * f_top)) >> 16) * 257, ((w * (2 * f_bottom)) >> 16) * 257);
         } else {
           const SInt32 middle = hi - lo > 0xFFFF ? 255 : (hi - lo) >> 8;
@@ -770,6 +864,10 @@ struct PlainColumns {
           pixel[2 * row_step] = mixer.Mix(pixel[2 * row_step], ((w * f_bottom) >> 16) * 257);
         }
       }
+    };
+    if (rows_inside) {
+      if (SO == 0 && o > 0 && o < 0x10000) inside(std::true_type{});
+      else inside(std::false_type{});
     }
     for (; x < middle_end; ++x, y += S, o += SO, s.step()) {
       if (o <= 0) continue;
@@ -791,6 +889,16 @@ struct PlainColumns {
 void CAntiAliasedLine::Inner(bool vertical, float x0, float y0, float o0, float t0, CPixel c0, float x1, float y1,
                              float o1, float t1, CPixel c1, CRect& out, bool sample, SInt16 ox, SInt16 oy,
                              picture* selection, bool depth) {
+  InnerImpl<false>(vertical, x0, y0, o0, t0, c0, x1, y1, o1, t1, c1, out, sample, ox, oy, selection, depth);
+}
+
+template <bool kPlain>
+inline __attribute__((always_inline)) void CAntiAliasedLine::InnerImpl(bool vertical, float x0, float y0, float o0,
+                                                                       float t0, CPixel c0, float x1, float y1,
+                                                                       float o1, float t1, CPixel c1, CRect& out,
+                                                                       bool sample, SInt16 ox, SInt16 oy,
+                                                                       picture* selection, bool depth) {
+  if constexpr (kPlain) sample = false, depth = false;
   const float dx = x1 - x0, dy = y1 - y0, dop = o1 - o0, dt = t1 - t0;
   const float k = 1.0f / dx;
   const float s = dy * k, so = dop * k, st = dt * k;
@@ -803,14 +911,11 @@ void CAntiAliasedLine::Inner(bool vertical, float x0, float y0, float o0, float 
                     std::fabs(o0) < kNear && std::fabs(s) < kNear;
   auto to_fixed = [near](double f) { return near ? fix_near(f) : fix(f); };
   const SInt32 X0 = to_fixed(x0), Y0 = to_fixed(y0), O0 = to_fixed(o0), X1 = to_fixed(x1), Y1 = to_fixed(y1);
-  const SInt32 S = to_fixed(s), SO = fix(so);
+  const SInt32 S = to_fixed(s);
   float D = 0.0f;
-  SInt32 slope[3] = {0, 0, 0};
   if (depth) {
     D = static_cast<float>(static_cast<int>(
         (static_cast<float>(c1.word) - static_cast<float>(c0.word)) * k * 0.25f * 65536.0f + 0.5f));
-  } else {
-    for (int i = 0; i < 3; ++i) slope[i] = fix(static_cast<float>(ch(c1.word, 16 - 8 * i) - ch(c0.word, 16 - 8 * i)) * k);
   }
   // Columns along the major axis and rows across it, in the clip's terms.
   const SInt32 clip_first = vertical ? low_clip_.top : low_clip_.left;
@@ -821,12 +926,20 @@ void CAntiAliasedLine::Inner(bool vertical, float x0, float y0, float o0, float 
   const SInt32 first = std::max(line_first, clip_first), end = std::min(line_end, clip_end);
   if (first >= end) return;
   const SInt32 e = first * 65536 - X0;
-  SInt32 Y = Y0 + ZFixMul(S, e), O = O0 + ZFixMul(SO, e);
+  SInt32 Y = Y0 + ZFixMul(S, e), O = O0, SO = 0;
   SInt32 A = 0;
+  SInt32 slope[3] = {0, 0, 0};
   SInt32 acc[3] = {0, 0, 0};
-  if (depth) A = static_cast<SInt32>(c0.word) * 16384 + std::clamp(ZFixMul(e, static_cast<SInt32>(D)), -0x10000, 0x10000);
-  else
-    for (int i = 0; i < 3; ++i) acc[i] = saturating_add(ch(c0.word, 16 - 8 * i) * 65536, ZFixMul(e, slope[i]));
+  if (depth) {
+    SO = fix(so);
+    O += ZFixMul(SO, e);
+    A = static_cast<SInt32>(c0.word) * 16384 + std::clamp(ZFixMul(e, static_cast<SInt32>(D)), -0x10000, 0x10000);
+  } else {
+    const LineColourStart colour = colour_start(c0.word, c1.word, dop, k, e);
+    SO = colour.SO;
+    O += colour.opacity_step;
+    for (int i = 0; i < 3; ++i) slope[i] = colour.slope[i], acc[i] = colour.acc[i];
+  }
   const SInt32 top = (std::min(Y, Y1) - h) >> 16, bottom = (std::max(Y, Y1) + h + 0xFFFF) >> 16;
   out = vertical ? CRect(first, top, end, bottom) : CRect(top, first, bottom, end);
   if (top >= row_end || bottom <= row_top) return;
@@ -837,7 +950,8 @@ void CAntiAliasedLine::Inner(bool vertical, float x0, float y0, float o0, float 
   const bool mask_mode_2_or_3 = brush_state != nullptr && (brush_state->mask_mode == 2 || brush_state->mask_mode == 3);
   const bool plain_colour = !depth && brush_state != nullptr && !brush_state->into_layer && !mask_mode_2_or_3;
   const bool selects = selection != nullptr && mask_mode_2_or_3;
-  if (plain_colour && proc_ == nullptr && !sample && mask8_ == nullptr && !mask_in_pixels_ && water_ == nullptr) {
+  if (kPlain ||
+      (plain_colour && proc_ == nullptr && !sample && mask8_ == nullptr && !mask_in_pixels_ && water_ == nullptr)) {
     PlainColumns plain{vertical, first, end, line_first, line_end, X0, X1, h, S, SO, forward, c0, slope};
     plain.Draw(pixels_, row_top, row_end, Y, O, acc);
     return;
@@ -992,4 +1106,14 @@ UInt32 WCDyeAdd(UInt32 colour, UInt32 dye, SInt32 amount) {
 float WCWaterAdd(float water, SInt32 amount) {
   return static_cast<float>(static_cast<double>(water) +
                             static_cast<double>(amount) * (1.0 / 65536.0) * static_cast<double>(engine_bdef().wetness));
+}
+
+void CAntiAliasedLine::PlainLineOnTile(UInt32* pixels, SInt32 tx, SInt32 ty, float x0, float y0, float o0, CPixel c0,
+                                       float x1, float y1, float o1, CPixel c1) {
+  CRect clip(0, 0, kTile, kTile);
+  if (target_->width - tx < kTile) clip.right = target_->width - tx;
+  if (target_->height - ty < kTile) clip.bottom = target_->height - ty;
+  SetLowLevelContext(pixels, false, clip);
+  CRect out;
+  LineToImpl<true>(x0 - tx, y0 - ty, o0, c0, x1 - tx, y1 - ty, o1, c1, out, false, 0, 0, nullptr, false);
 }

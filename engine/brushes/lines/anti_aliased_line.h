@@ -104,6 +104,19 @@ class CAntiAliasedLine {
   // x-major rasteriser; the y-major case runs it with the axes exchanged.
   void Inner(bool vertical, float x0, float y0, float o0, float t0, CPixel c0, float x1, float y1, float o1,
              float t1, CPixel c1, CRect& out, bool sample, SInt16 ox, SInt16 oy, picture* selection, bool depth);
+  // LineTo and Inner, with kPlain for a line the caller knows paints plain colour into canvas pixels (no
+  // column procedure, no sampling, no depth, mask or watercolour raster, no selection): the same
+  // arithmetic with the other cases left out.
+  template <bool kPlain>
+  void LineToImpl(float x0, float y0, float o0, CPixel c0, float x1, float y1, float o1, CPixel c1, CRect& out,
+                  bool sample, SInt16 ox, SInt16 oy, picture* selection, bool depth);
+  template <bool kPlain>
+  void InnerImpl(bool vertical, float x0, float y0, float o0, float t0, CPixel c0, float x1, float y1, float o1,
+                 float t1, CPixel c1, CRect& out, bool sample, SInt16 ox, SInt16 oy, picture* selection, bool depth);
+  // A plain colour line (canvas pixels) on the target's tile at (tx, ty), whose `pixels` are present and
+  // marked written.
+  void PlainLineOnTile(UInt32* pixels, SInt32 tx, SInt32 ty, float x0, float y0, float o0, CPixel c0, float x1,
+                       float y1, float o1, CPixel c1);
   void SumColor(UInt32 pixel, SInt32 coverage, SInt32 x, SInt32 y, bool depth);
   // True when the preload has pinned the colour tiles under r.
   bool PinnedForColour(const CRect& r) const {
@@ -139,6 +152,18 @@ void calc_fractions_2_pixel_case(SInt32 lo, SInt32 hi, SInt32 x0, SInt32 x1, SIn
                                  bool last, bool forward, UInt32 f_top, UInt32 f_bottom, SInt32* c);
 void calc_fractions_3_pixel_case(SInt32 lo, SInt32 hi, SInt32 x0, SInt32 x1, SInt32 O, bool sample, bool first,
                                  bool last, bool forward, UInt32 f_top, UInt32 f_bottom, SInt32* c);
+// A colour segment's slopes (16.16 a column) and its values at the first column, e (16.16) past the start:
+// each of red, green, blue moves by fix((c1 - c0) x k) and starts at c0 x 65536 + ZFixMul(e, slope) held
+// at the 32-bit limits; the opacity moves by SO = fix(dop x k) and starts ZFixMul(SO, e) on. fix(f) is
+// f x 65536 rounded and held at the 32-bit limits, 0 for not a number; ZFixMul(a, b) is a x b / 65536 in
+// double, truncated. Exposed for tests.
+struct LineColourStart {
+  SInt32 slope[3];
+  SInt32 acc[3];
+  SInt32 SO;
+  SInt32 opacity_step;
+};
+LineColourStart LineColourStartOf(UInt32 c0, UInt32 c1, float dop, float k, SInt32 e);
 // The joining weight of a first column covered `a`/256 of its width.
 SInt32 JoinWeight(SInt32 c, SInt32 a);
 // Scales the 16.16 amount by the selection's mask byte (mode 2) or its complement (mode 3).

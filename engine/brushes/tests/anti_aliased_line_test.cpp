@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <iterator>
+#include <limits>
 
 #include "engine/brushes/bristle/bristle_set.h"
 #include "engine/brushes/lines/anti_aliased_line.h"
@@ -410,6 +411,112 @@ TEST_F(LineTest, PreloadedLinesOnAlternatingTilesPaintAsUnpreloadedOnes) {
   EXPECT_EQ(differing, 0);
   EXPECT_NE(walked[static_cast<size_t>(302 * 480 + 310)] & 0xFFFFFF, static_cast<UInt32>((310 * 5 + 302) & 0xFF) << 16 |
                                                                         (310 ^ (302 * 3)) << 8 | 310);
+}
+
+// Lines one after another on the tile painted last go straight to their columns: on a picture whose last
+// tile column is 160 pixels wide, with ends past the picture's edge (clipped), colour and opacity ramps
+// both ways, opacity beyond 0..1, both major axes and a segment inside one pixel, they paint as lines
+// without the preload.
+TEST_F(LineTest, PreloadedLinesOnTheSameTileOneAfterAnotherPaintAsUnpreloadedOnes) {
+  Resize(400);
+  line.SetContext(c, c, nullptr, CRect(0, 0, c->height, c->width));
+  struct Segment {
+    float x0, y0, o0, x1, y1, o1;
+  } segments[] = {
+      {250.2f, 20.3f, 0.8f, 275.7f, 24.1f, 0.6f},   {300.4f, 40.6f, 0.2f, 288.8f, 37.2f, 1.0f},
+      {305.5f, 60.2f, 1.0f, 301.1f, 95.9f, 0.3f},   {380.3f, 100.4f, 0.9f, 404.7f, 103.6f, 0.9f},
+      {398.9f, 130.1f, 1.4f, 390.2f, 160.3f, -0.2f}, {260.6f, 200.5f, 0.0f, 262.4f, 236.0f, 0.0f},
+      {320.25f, 150.75f, 0.7f, 320.5f, 150.9f, 0.7f}, {241.0f, 10.5f, 1.0f, 281.0f, 50.5f, 1.0f},
+      {350.8f, 220.1f, 0.5f, 399.6f, 238.4f, 0.8f},
+  };
+  std::vector<TBristlePoint> tips(std::size(segments));
+  for (size_t i = 0; i < tips.size(); ++i) {
+    tips[i].x0 = segments[i].x0, tips[i].y0 = segments[i].y0;
+    tips[i].x1 = segments[i].x1, tips[i].y1 = segments[i].y1;
+  }
+  TSpeckleDef set{};
+  set.bristles = tips.data();
+  set.count = static_cast<SInt32>(tips.size());
+  auto paint = [&](bool preloaded) {
+    for (int y = 0; y < 400; ++y) {
+      std::vector<UInt32> row(400);
+      for (int x = 0; x < 400; ++x) row[x] = static_cast<UInt32>((x * 3 + y) & 0xFF) << 16 | (x ^ (y * 5)) << 8 | y;
+      RIP_pb_put(c->image, static_cast<SInt16>(y), 0, 400, row.data());
+    }
+    if (preloaded) line.PreloadTiles(set, false);
+    UInt32 colour = 0x2050F0;
+    for (const Segment& k : segments) {
+      CRect out;
+      line.PictureLineTo(k.x0, k.y0, k.o0, Colour(colour), k.x1, k.y1, k.o1, Colour(colour ^ 0xF0A01F), out, false,
+                         false, preloaded);
+      colour += 0x1D0B37;
+    }
+    if (preloaded) line.UnlockTiles();
+    std::vector<UInt32> pixels;
+    for (int y = 0; y < 400; ++y) {
+      const std::vector<UInt32> row = Row(c->image, y);
+      pixels.insert(pixels.end(), row.begin(), row.end());
+    }
+    return pixels;
+  };
+  const std::vector<UInt32> walked = paint(false), preloaded = paint(true);
+  int differing = 0, painted = 0;
+  for (size_t i = 0; i < walked.size(); ++i) {
+    differing += walked[i] != preloaded[i];
+    const int x = static_cast<int>(i % 400), y = static_cast<int>(i / 400);
+    painted += (walked[i] & 0xFFFFFF) != (static_cast<UInt32>((x * 3 + y) & 0xFF) << 16 | (x ^ (y * 5)) << 8 | y);
+  }
+  EXPECT_EQ(differing, 0);
+  EXPECT_GT(painted, 300);
+}
+
+// The colour set-up of a segment by its rule, written out in scalar arithmetic: colours changing every
+// way, slopes from gentle to held at the limits, an opacity change that is not a number, first columns
+// before and after the start, and sums that overflow.
+TEST(LineColour, TheSlopesAndFirstColumnSumsFollowTheirRule) {
+  auto fix = [](double f) {
+    const double v = f * 65536.0 + 0.5;
+    if (std::isnan(v)) return SInt32{0};
+    return static_cast<SInt32>(std::clamp(v, static_cast<double>(INT32_MIN), static_cast<double>(INT32_MAX)));
+  };
+  auto zfixmul = [](SInt32 a, SInt32 b) {
+    return static_cast<SInt32>(static_cast<double>(a) * static_cast<double>(b) * (1.0 / 65536.0));
+  };
+  struct Case {
+    UInt32 c0, c1;
+    float dop, k;
+    SInt32 e;
+  };
+  const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+  const Case cases[] = {
+      {0x102030, 0x405060, 0.5f, 1.0f / 30.0f, 0x4000},      // gentle ramps
+      {0xFFFFFF, 0x000000, -1.0f, 1.0f / 7.0f, 0xFFFF},      // falling to black
+      {0xFF00FF, 0x00FF00, 0.25f, 1.0f / 0.3f, -0x8000},     // first column before the start
+      {0x80FF7F, 0x80FF7F, 0.0f, 1.0f / 200.0f, 3 * 65536},  // one colour
+      {0x000000, 0xFFFFFF, 1.0f, 1e4f, 0xFFFF},              // steep: near the limits
+      {0x000000, 0xFFFFFF, 1.0f, 1e30f, 0},                  // slopes held at the upper limit
+      {0xFFFFFF, 0x000000, -1.0f, 1e30f, 0x7FFF},            // and at the lower one
+      {0xFFFFFF, 0xFFFFFF, 0.3f, inf, 0x1234},               // 0 x infinity: not a number, slope 0
+      {0x00FF00, 0x0000FF, nan, 1.0f / 3.0f, 0x2000},        // opacity change not a number
+      {0xFF8000, 0xFFFF00, 0.5f, 1e30f, 0xFFFF},             // green sum overflows and holds at the limit
+      {0x7F7F7F, 0xFFFFFF, 0.5f, 1e30f, 0x8000},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << std::hex << k.c0 << " -> " << k.c1 << std::dec << " k " << k.k << " e "
+                                    << k.e);
+    const LineColourStart got = LineColourStartOf(k.c0, k.c1, k.dop, k.k, k.e);
+    for (int i = 0; i < 3; ++i) {
+      const int shift = 16 - 8 * i;
+      const SInt32 a = static_cast<SInt32>((k.c0 >> shift) & 0xFF), b = static_cast<SInt32>((k.c1 >> shift) & 0xFF);
+      const SInt32 slope = fix(static_cast<float>(b - a) * k.k);
+      const int64_t sum = int64_t{a} * 65536 + zfixmul(k.e, slope);
+      EXPECT_EQ(got.slope[i], slope) << "channel " << i;
+      EXPECT_EQ(got.acc[i], static_cast<SInt32>(std::clamp<int64_t>(sum, INT32_MIN, INT32_MAX))) << "channel " << i;
+    }
+    const SInt32 so = fix(k.dop * k.k);
+    EXPECT_EQ(got.SO, so);
+    EXPECT_EQ(got.opacity_step, zfixmul(so, k.e));
+  }
 }
 
 // A segment far shorter than a pixel changes colour by millions per pixel: the colour's slope and running
