@@ -70,18 +70,8 @@ void draw_bristle_segment(CAntiAliasedLine* L, TBristlePoint& b, float o0, float
   b.line = CLineState{b.x0, b.y0, b.x1, b.y1};
 }
 
-CPixel pixel_of(UInt32 word) {
-  CPixel p;
-  p.Put(word);
-  return p;
-}
-
 UInt32 foreground() {
   return glbTinvolo.fore_rgb_color != nullptr ? *glbTinvolo.fore_rgb_color : engine_bdef().foreground_color;
-}
-
-void add_rect(CRect& dirty, const CRect& r) {
-  if (r.right > r.left && r.bottom > r.top) dirty.Add(r);
 }
 
 void set_depth_amount(BrushTrackingState* state) {
