@@ -10,6 +10,7 @@
 #include "engine/foundation/colour/pixel.h"
 #include "engine/foundation/toolbox/engine_rect.h"
 #include "engine/foundation/types.h"
+#include "engine/picture/raster/raster_colour.h"
 
 class picture;
 class canvas;
@@ -154,12 +155,20 @@ CPixel GetRandomColor(UInt32 colour);
 class WellResaturation {
  public:
   WellResaturation(float resat, BrushTrackingState* state) : resat_(resat), state_(state) {}
-  // WellPreprocess(brush_colour, carried, resat, state).
-  UInt32 operator()(UInt32 brush_colour, UInt32 carried);
+  // WellPreprocess(brush_colour, carried, resat, state). Inline once the weight is kept: a step calls it for
+  // every hair.
+  UInt32 operator()(UInt32 brush_colour, UInt32 carried) {
+    if (resat_ == 1.0f) return brush_colour;
+    if (kept_) return RIP_mix_colors(carried, brush_colour, opacity_);
+    return Mix(brush_colour, carried);
+  }
 
  private:
+  // The mix with the weight worked out for this call, kept when the animator allows.
+  UInt32 Mix(UInt32 brush_colour, UInt32 carried);
+
   float resat_;
   BrushTrackingState* state_;
   bool kept_ = false;
-  float weight_ = 0.0f;
+  UInt16 opacity_ = 0;  // the kept weight as mix_colors_float converts it
 };

@@ -119,14 +119,12 @@ UInt32 CBrush::WellPreprocess(UInt32 brush_colour, UInt32 carried, float resat, 
   return mix_colors_float(carried, brush_colour, resaturation_weight(resat, state));
 }
 
-UInt32 WellResaturation::operator()(UInt32 brush_colour, UInt32 carried) {
-  if (resat_ == 1.0f) return brush_colour;
-  if (kept_) return mix_colors_float(carried, brush_colour, weight_);
+UInt32 WellResaturation::Mix(UInt32 brush_colour, UInt32 carried) {
   const float w = resaturation_weight(resat_, state_);
   const SInt32 source = engine_bdef().resat_animator;
   if (source != kAnimatorRandom && source != kAnimatorVelocity && source != kAnimatorClone) {
     kept_ = true;
-    weight_ = w;
+    opacity_ = mix_opacity_of_float(w);
   }
   return mix_colors_float(carried, brush_colour, w);
 }

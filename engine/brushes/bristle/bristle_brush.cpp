@@ -341,9 +341,9 @@ void CBristleBrush::PaintNextPoint_Parallel(BrushTrackingState* prev, BrushTrack
       CPixel P = c0;
       L->SetLineState(nullptr);
       L->SetColor(&P.word);
-      const SInt32 tx = to_fixed(b.x1), ty = to_fixed(b.y1);
       if (samples_canvas && !L->PictureLineTo(b.x0, b.y0, o0, pixel_of(kPixelBlack), b.x1, b.y1, o1,
                                               pixel_of(kPixelBlack), R, true, false, true)) {
+        const SInt32 tx = to_fixed(b.x1), ty = to_fixed(b.y1);
         P.Put(glbFunc.pb_get_cubic_tmap_alpha != nullptr ? glbFunc.pb_get_cubic_tmap_alpha(pic, tx, ty) : 0);
         if (state.sample_canvas) {
           if ((P.Get() >> 24) != 0 && glbFunc.pb_get_tmap_composited_below_floater != nullptr) {
@@ -359,8 +359,9 @@ void CBristleBrush::PaintNextPoint_Parallel(BrushTrackingState* prev, BrushTrack
           P.Put(static_cast<UInt32>(r) << 16 | static_cast<UInt32>(gr) << 8 | static_cast<UInt32>(bl));
         }
       }
-      // Over bare paper the well keeps its own paint.
-      const bool over_paper = bare_paper(pic, P.Get());
+      // Over bare paper the well keeps its own paint (asked only with bleed: without, the well takes the
+      // hair's colour whatever lies below).
+      const bool over_paper = samples_canvas && bare_paper(pic, P.Get());
       UInt32 D = 0x8000;
       if (cbrush_do_depth) {
         // The depth amount is set as for the depth line below.
@@ -372,7 +373,9 @@ void CBristleBrush::PaintNextPoint_Parallel(BrushTrackingState* prev, BrushTrack
       if (clones) pickup = pixel_of(pickup_reader(b.x1, b.y1, hair_spacing_));
       b.color = pixel_of(resaturate(pickup.Get(), b.well_color.Get()));
       draw_bristle_segment(L, b, o0, o1, c0, D, R, flag, cur);
-      b.well_color = pixel_of(WellPostprocess(b.color.Get(), over_paper ? b.color.Get() : P.Get(), cur));
+      // Without bleed WellPostprocess returns the hair's colour as it is.
+      b.well_color =
+          samples_canvas ? pixel_of(WellPostprocess(b.color.Get(), over_paper ? b.color.Get() : P.Get(), cur)) : b.color;
       if (cbrush_do_depth) b.depth.Put(D);
     }
     add_rect(dirty, R);

@@ -4,10 +4,6 @@
 #include <bit>
 #include <cmath>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "engine/brush/classes/brush_base.h"
 #include "engine/brush/clone/clone_mapping.h"
 #include "engine/brush/definition/brush_definition.h"
@@ -74,18 +70,8 @@ void draw_bristle_segment(CAntiAliasedLine* L, TBristlePoint& b, float o0, float
   b.line = CLineState{b.x0, b.y0, b.x1, b.y1};
 }
 
-CPixel pixel_of(UInt32 word) {
-  CPixel p;
-  p.Put(word);
-  return p;
-}
-
 UInt32 foreground() {
   return glbTinvolo.fore_rgb_color != nullptr ? *glbTinvolo.fore_rgb_color : engine_bdef().foreground_color;
-}
-
-void add_rect(CRect& dirty, const CRect& r) {
-  if (r.right > r.left && r.bottom > r.top) dirty.Add(r);
 }
 
 void set_depth_amount(BrushTrackingState* state) {
@@ -116,31 +102,6 @@ ClonePickup::ClonePickup() {
     if (composited_ == &pb_get_tmap_composited) sampler_.emplace(canvas_);
   }
 }
-
-namespace {
-
-// The mean of five pixels channel by channel, (sum + 2) / 5 each; the mask byte 0.
-UInt32 mean_of_five(const UInt32* c) {
-#if defined(__SSE2__)
-  const __m128i zero = _mm_setzero_si128();
-  __m128i sum = _mm_set1_epi16(2);
-  for (int i = 0; i < 5; ++i)
-    sum = _mm_add_epi16(sum, _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(c[i])), zero));
-  // n / 5 as (n x 13108) >> 16, exact for every n below 16384 (the sums stay below 1278).
-  const __m128i mean = _mm_mulhi_epu16(sum, _mm_set1_epi16(13108));
-  return static_cast<UInt32>(_mm_cvtsi128_si32(_mm_packus_epi16(mean, mean))) & 0x00FFFFFFu;
-#else
-  UInt32 mean = 0;
-  for (int shift : {16, 8, 0}) {
-    UInt32 sum = 0;
-    for (int i = 0; i < 5; ++i) sum += (c[i] >> shift) & 0xFF;
-    mean |= ((sum + 2) / 5) << shift;
-  }
-  return mean;
-#endif
-}
-
-}  // namespace
 
 void ClonePickup::map(float x, float y, SInt32* mapped) const {
   SInt32 tip[2] = {to_fixed(x), to_fixed(y)};
@@ -181,17 +142,17 @@ UInt32 ClonePickup::operator()(float x, float y, float spread) const {
     tx += dx_, left += dx_, right += dx_;
     ty += dy_, up += dy_, down += dy_;
   }
-  UInt32 reads[5];
   if (sampler_ && clone_map_separable()) {
     // The map keeps the cross a cross: its three columns and rows are mapped as three points.
     SInt32 corners[3][2] = {{tx, ty}, {left, up}, {right, down}};
     map_clone_fixed_points(corners, 3);
-    sampler_->Cross(corners[0][0], corners[0][1], corners[1][0], corners[2][0], corners[1][1], corners[2][1], reads);
-  } else {
-    SInt32 points[5][2] = {{tx, ty}, {left, ty}, {right, ty}, {tx, up}, {tx, down}};
-    map_clone_fixed_points(points, 5);
-    read(points, 5, reads);
+    return vary_(sampler_->CrossMean(corners[0][0], corners[0][1], corners[1][0], corners[2][0], corners[1][1],
+                                     corners[2][1]));
   }
+  SInt32 points[5][2] = {{tx, ty}, {left, ty}, {right, ty}, {tx, up}, {tx, down}};
+  map_clone_fixed_points(points, 5);
+  UInt32 reads[5];
+  read(points, 5, reads);
   return vary_(mean_of_five(reads));
 }
 

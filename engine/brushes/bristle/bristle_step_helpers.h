@@ -50,11 +50,17 @@ void draw_bristle_segment(CAntiAliasedLine* L, TBristlePoint& b, float o0, float
                           CRect& R, bool flag, BrushTrackingState* cur);
 // A float pixel position in 16.16: (int)(v x 65536.0 + 0.5).
 inline SInt32 to_fixed(float v) { return static_cast<SInt32>(static_cast<double>(v) * 65536.0 + 0.5); }
-CPixel pixel_of(UInt32 word);
+inline CPixel pixel_of(UInt32 word) {
+  CPixel p;
+  p.Put(word);
+  return p;
+}
 // The foreground colour: the host's through context slot 37, else the definition's.
 UInt32 foreground();
 // Adds a rectangle to `dirty` unless it is empty.
-void add_rect(CRect& dirty, const CRect& r);
+inline void add_rect(CRect& dirty, const CRect& r) {
+  if (r.right > r.left && r.bottom > r.top) dirty.Add(r);
+}
 // Sets the brush-state depth amount (16.16) and its copy >> 8 for a depth line of the state: the depth
 // fraction (raw 16.16) x "depth" in 16.16 x 2^-16, truncated.
 void set_depth_amount(BrushTrackingState* state);

@@ -105,6 +105,34 @@ TEST_F(RandomTest, StartRndSeedsFromTheTickCountOnce) {
   EXPECT_EQ(seed, 16807);
 }
 
+// A run of draws gives FixRand's numbers in FixRand's order and leaves the state where FixRand leaves it,
+// from ordinary states, the fixed point and its way in, negative states, and a generator not yet started
+// (which the run seeds from the tick counter as rnd does).
+TEST_F(RandomTest, FixRandRunDrawsWhatFixRandDraws) {
+  const struct {
+    bool going;
+    SInt32 start;
+  } cases[] = {{true, 1}, {true, 12345}, {true, 0x7FFFFFFE}, {true, 0}, {true, 0x7FFFFFFF},
+               {true, -1}, {true, INT32_MIN}, {false, 0}};
+  gFakeTime = 4321.0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.start);
+    random_going = c.going;
+    seed = c.start;
+    UInt16 expected[5];
+    for (UInt16& e : expected) e = FixRand();
+    const SInt32 expected_seed = seed;
+    random_going = c.going;
+    seed = c.start;
+    {
+      FixRandRun draw;
+      for (UInt16 e : expected) EXPECT_EQ(draw(), e);
+    }
+    EXPECT_EQ(seed, expected_seed);
+    EXPECT_TRUE(random_going);
+  }
+}
+
 TEST_F(RandomTest, UrandIsInTheHalfOpenUnitInterval) {
   urand();  // the generator is seeded by now
   struct Case {

@@ -2,11 +2,6 @@
 
 #include <algorithm>
 
-void CRect::Nullify() {
-  left = top = INT32_MAX;
-  right = bottom = INT32_MIN;
-}
-
 void CRect::Intersect(const CRect& r) {
   left = std::max(left, r.left);
   top = std::max(top, r.top);

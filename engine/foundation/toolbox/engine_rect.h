@@ -15,8 +15,12 @@ struct CRect {
   // Note the argument order: top, left, bottom, right.
   CRect(SInt32 t, SInt32 l, SInt32 b, SInt32 r) : left(l), top(t), right(r), bottom(b) {}
 
-  // The inverted rectangle, ready to accumulate a union with Add.
-  void Nullify();
+  // The inverted rectangle, ready to accumulate a union with Add (inline: the bristle brushes start one
+  // for every hair).
+  void Nullify() {
+    left = top = INT32_MAX;
+    right = bottom = INT32_MIN;
+  }
   // Inline: the warp renderer adds every triangle's rectangle.
   void Add(const CRect& r) {
     left = r.left < left ? r.left : left;

@@ -10,7 +10,7 @@
 // One minimal-standard step (multiplier 16807 modulo 2^31 - 1, Schrage's decomposition).
 // A state of 0 becomes 0x7FFFFFFF and stays there.
 inline SInt32 MinimalStandardStep(SInt32 s) {
-  if (s > 0 && s < 0x7FFFFFFF) {
+  if (s > 0 && s < 0x7FFFFFFF) [[likely]] {
     // Inside 1 .. 2^31 - 2 Schrage's decomposition gives 16807 s mod (2^31 - 1) exactly: the 46-bit
     // product folded once at bit 31 (2^31 = 1 modulo 2^31 - 1) and brought below the modulus.
     const UInt64 p = static_cast<UInt64>(s) * 16807u;
@@ -39,6 +39,24 @@ inline UInt16 FixRand() {
   rnd();
   return static_cast<UInt16>(seed >> 15);
 }
+// FixRand for a run of draws with nothing else drawing in between: the state is read once (seeding as
+// rnd does when the generator has not started) and kept in a register, and written back when the run
+// ends. The draws are FixRand's, in the same order. Start a run only where the first FixRand would be
+// drawn: starting it seeds the generator.
+class FixRandRun {
+ public:
+  FixRandRun() : state_(random_going ? seed : start_rnd()) {}
+  ~FixRandRun() { seed = state_; }
+  FixRandRun(const FixRandRun&) = delete;
+  FixRandRun& operator=(const FixRandRun&) = delete;
+  UInt16 operator()() {
+    state_ = MinimalStandardStep(state_);
+    return static_cast<UInt16>(state_ >> 15);
+  }
+
+ private:
+  SInt32 state_;
+};
 // One step of the uniform generator, seeding it from the tick counter on its first call
 // (values below 1 replaced by 0x1234567), whatever eng_seed held before.
 void eng_rnd();

@@ -260,7 +260,8 @@ UInt32 interpolate_bytes(const UInt32* upper, const UInt32* lower, UInt16 fx, UI
 #if defined(__SSE2__)
 // The bilinear blend of a block whose upper pair of pixels is in the low 64 bits of `u` and lower pair in
 // those of `l` (left pixel first), by 15-bit fractions (below 0x8000), as interpolate_bytes blends it.
-inline UInt32 interpolate_pairs(__m128i u, __m128i l, UInt16 fx, UInt16 fy) {
+// The blend in 16-bit lanes, before packing: lanes 0-3 hold the result's bytes, each 0..255.
+inline __m128i blend_pairs(__m128i u, __m128i l, UInt16 fx, UInt16 fy) {
   // The eight bytes of a row pair in 16-bit lanes: (d x f x 2) >> 16 is the high half of the signed product
   // of 2d (|2d| <= 510) and f (< 32768). Each step stays between its two bytes, so packing cannot clamp.
   const __m128i zero = _mm_setzero_si128();
@@ -271,8 +272,25 @@ inline UInt32 interpolate_pairs(__m128i u, __m128i l, UInt16 fx, UInt16 fy) {
   const __m128i right = _mm_unpackhi_epi64(column, column);
   const __m128i across =
       _mm_mulhi_epi16(_mm_slli_epi16(_mm_sub_epi16(right, column), 1), _mm_set1_epi16(static_cast<short>(fx)));
-  const __m128i v = _mm_add_epi16(column, across);
+  return _mm_add_epi16(column, across);
+}
+
+inline UInt32 interpolate_pairs(__m128i u, __m128i l, UInt16 fx, UInt16 fy) {
+  const __m128i v = blend_pairs(u, l, fx, fy);
   return static_cast<UInt32>(_mm_cvtsi128_si32(_mm_packus_epi16(v, v)));
+}
+
+// The blend of the block at `top` in a tile's memory in 16-bit lanes, as blend_pairs gives it.
+inline __m128i blend_in_tile(const UInt32* top, UInt16 fx, UInt16 fy) {
+  return blend_pairs(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(top)),
+                     _mm_loadl_epi64(reinterpret_cast<const __m128i*>(top + kTileSize)), fx, fy);
+}
+
+// mean_of_five's last step on channel sums in 16-bit lanes 0-3, the 2 of the rounding included.
+inline UInt32 mean_of_sums(__m128i sum) {
+  // n / 5 as (n x 13108) >> 16, exact for every n below 16384 (the sums stay below 1278).
+  const __m128i mean = _mm_mulhi_epu16(sum, _mm_set1_epi16(13108));
+  return static_cast<UInt32>(_mm_cvtsi128_si32(_mm_packus_epi16(mean, mean))) & 0x00FFFFFFu;
 }
 
 // Two pixels loaded word by word. Callers build their blocks with single-word stores, and a load of both
@@ -294,6 +312,24 @@ inline UInt32 interpolate_in_tile(const UInt32* top, UInt16 fx, UInt16 fy) {
 }
 
 }  // namespace
+
+UInt32 mean_of_five(const UInt32* pixels) {
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  __m128i sum = _mm_set1_epi16(2);
+  for (int i = 0; i < 5; ++i)
+    sum = _mm_add_epi16(sum, _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(pixels[i])), zero));
+  return mean_of_sums(sum);
+#else
+  UInt32 mean = 0;
+  for (int shift : {16, 8, 0}) {
+    UInt32 sum = 0;
+    for (int i = 0; i < 5; ++i) sum += (pixels[i] >> shift) & 0xFF;
+    mean |= ((sum + 2) / 5) << shift;
+  }
+  return mean;
+#endif
+}
 
 UInt32 interpolate_neighborhood(const UInt32* upper, const UInt32* lower, UInt16 fx, UInt16 fy) {
 #if defined(__SSE2__)
@@ -413,47 +449,80 @@ void CompositedSampler::operator()(const SInt32 (*points)[2], int count, UInt32*
   }
 }
 
-void CompositedSampler::Cross(SInt32 x, SInt32 y, SInt32 left, SInt32 right, SInt32 top, SInt32 bottom,
-                              UInt32* out) const {
-  const SInt32 points[5][2] = {{x, y}, {left, y}, {right, y}, {x, top}, {x, bottom}};
-  if (db_ == nullptr) {
-    read_by_reader(points, 5, out);
-    return;
-  }
+// Inline in both users, so that the blocks stay in registers.
+[[gnu::always_inline]] inline bool CompositedSampler::SettleCross(SInt32 x, SInt32 y, SInt32 left, SInt32 right,
+                                                                 SInt32 top, SInt32 bottom, CrossBlocks& blocks,
+                                                                 UInt32* out) const {
+  const auto all_five = [&](auto read) {
+    const SInt32 points[5][2] = {{x, y}, {left, y}, {right, y}, {x, top}, {x, bottom}};
+    read(points);
+    return false;
+  };
+  if (db_ == nullptr) return all_five([&](const SInt32(*points)[2]) { read_by_reader(points, 5, out); });
   // The clamped top-left positions of the blocks: columns of x, left and right, rows of y, top and bottom.
   const SInt32 xs[3] = {std::clamp(x - 0x8000, 0, last_x_), std::clamp(left - 0x8000, 0, last_x_),
                         std::clamp(right - 0x8000, 0, last_x_)};
   const SInt32 ys[3] = {std::clamp(y - 0x8000, 0, last_y_), std::clamp(top - 0x8000, 0, last_y_),
                         std::clamp(bottom - 0x8000, 0, last_y_)};
-  const int min_x = std::min({xs[0], xs[1], xs[2]}) >> 16, max_x = std::max({xs[0], xs[1], xs[2]}) >> 16;
-  const int min_y = std::min({ys[0], ys[1], ys[2]}) >> 16, max_y = std::max({ys[0], ys[1], ys[2]}) >> 16;
-  const int column = min_x / kTileSize, row = min_y / kTileSize;
-  if ((max_x + 1) / kTileSize != column || (max_y + 1) / kTileSize != row || max_x + 2 > grid_width_ ||
-      max_y + 2 > grid_height_) {
-    (*this)(points, 5, out);
-    return;
-  }
+  // The positions are not negative: the tile of the smallest is found with one division, and the largest
+  // block ends in the same tile when it ends less than a tile past that tile's start.
+  const UInt32 min_x = static_cast<UInt32>(std::min({xs[0], xs[1], xs[2]})) >> 16;
+  const UInt32 max_x = static_cast<UInt32>(std::max({xs[0], xs[1], xs[2]})) >> 16;
+  const UInt32 min_y = static_cast<UInt32>(std::min({ys[0], ys[1], ys[2]})) >> 16;
+  const UInt32 max_y = static_cast<UInt32>(std::max({ys[0], ys[1], ys[2]})) >> 16;
+  const UInt32 column = min_x / kTileSize, row = min_y / kTileSize;
+  const UInt32 left_edge = column * kTileSize, top_edge = row * kTileSize;
+  if (max_x + 1 - left_edge >= kTileSize || max_y + 1 - top_edge >= kTileSize ||
+      max_x + 2 > static_cast<UInt32>(grid_width_) || max_y + 2 > static_cast<UInt32>(grid_height_))
+    return all_five([&](const SInt32(*points)[2]) { (*this)(points, 5, out); });
   // All five blocks lie in one tile, as the batch read finds them: one lookup and one touch.
-  ITile* tile = db_->GetTileControl(row * tile_columns_ + column)->GetTile();
-  if (tile == nullptr) {
-    read_by_reader(points, 5, out);
-    return;
-  }
+  ITile* tile = db_->GetTileControl(static_cast<int>(row) * tile_columns_ + static_cast<int>(column))->GetTile();
+  if (tile == nullptr) return all_five([&](const SInt32(*points)[2]) { read_by_reader(points, 5, out); });
   tile->UpdateLRUTime();
-  const UInt32* data = tile->GetData();
-  int columns[3], rows[3];
-  UInt16 fx[3], fy[3];
+  blocks.data = tile->GetData();
   for (int k = 0; k < 3; ++k) {
-    columns[k] = (xs[k] >> 16) - column * kTileSize;
-    rows[k] = ((ys[k] >> 16) - row * kTileSize) * kTileSize;
-    fx[k] = static_cast<UInt16>((xs[k] & 0xFFFF) / 2);
-    fy[k] = static_cast<UInt16>((ys[k] & 0xFFFF) / 2);
+    blocks.columns[k] = static_cast<int>((static_cast<UInt32>(xs[k]) >> 16) - left_edge);
+    blocks.rows[k] = static_cast<int>((static_cast<UInt32>(ys[k]) >> 16) - top_edge) * kTileSize;
+    blocks.fx[k] = static_cast<UInt16>((xs[k] & 0xFFFF) / 2);
+    blocks.fy[k] = static_cast<UInt16>((ys[k] & 0xFFFF) / 2);
   }
-  out[0] = interpolate_in_tile(data + rows[0] + columns[0], fx[0], fy[0]) & ~kPixelMaskByte;
-  out[1] = interpolate_in_tile(data + rows[0] + columns[1], fx[1], fy[0]) & ~kPixelMaskByte;
-  out[2] = interpolate_in_tile(data + rows[0] + columns[2], fx[2], fy[0]) & ~kPixelMaskByte;
-  out[3] = interpolate_in_tile(data + rows[1] + columns[0], fx[0], fy[1]) & ~kPixelMaskByte;
-  out[4] = interpolate_in_tile(data + rows[2] + columns[0], fx[0], fy[2]) & ~kPixelMaskByte;
+  return true;
+}
+
+void CompositedSampler::Cross(SInt32 x, SInt32 y, SInt32 left, SInt32 right, SInt32 top, SInt32 bottom,
+                              UInt32* out) const {
+  CrossBlocks b;
+  if (!SettleCross(x, y, left, right, top, bottom, b, out)) return;
+  out[0] = interpolate_in_tile(b.data + b.rows[0] + b.columns[0], b.fx[0], b.fy[0]) & ~kPixelMaskByte;
+  out[1] = interpolate_in_tile(b.data + b.rows[0] + b.columns[1], b.fx[1], b.fy[0]) & ~kPixelMaskByte;
+  out[2] = interpolate_in_tile(b.data + b.rows[0] + b.columns[2], b.fx[2], b.fy[0]) & ~kPixelMaskByte;
+  out[3] = interpolate_in_tile(b.data + b.rows[1] + b.columns[0], b.fx[0], b.fy[1]) & ~kPixelMaskByte;
+  out[4] = interpolate_in_tile(b.data + b.rows[2] + b.columns[0], b.fx[0], b.fy[2]) & ~kPixelMaskByte;
+}
+
+UInt32 CompositedSampler::CrossMean(SInt32 x, SInt32 y, SInt32 left, SInt32 right, SInt32 top,
+                                    SInt32 bottom) const {
+  CrossBlocks b;
+  UInt32 reads[5];
+  if (!SettleCross(x, y, left, right, top, bottom, b, reads)) return mean_of_five(reads);
+#if defined(__SSE2__)
+  // Each blend's bytes are already 0..255 in its 16-bit lanes (what packing them would keep), so the lanes
+  // are summed as they are; the mask byte's lane is dropped at the end.
+  __m128i sum = _mm_set1_epi16(2);
+  sum = _mm_add_epi16(sum, blend_in_tile(b.data + b.rows[0] + b.columns[0], b.fx[0], b.fy[0]));
+  sum = _mm_add_epi16(sum, blend_in_tile(b.data + b.rows[0] + b.columns[1], b.fx[1], b.fy[0]));
+  sum = _mm_add_epi16(sum, blend_in_tile(b.data + b.rows[0] + b.columns[2], b.fx[2], b.fy[0]));
+  sum = _mm_add_epi16(sum, blend_in_tile(b.data + b.rows[1] + b.columns[0], b.fx[0], b.fy[1]));
+  sum = _mm_add_epi16(sum, blend_in_tile(b.data + b.rows[2] + b.columns[0], b.fx[0], b.fy[2]));
+  return mean_of_sums(sum);
+#else
+  reads[0] = interpolate_in_tile(b.data + b.rows[0] + b.columns[0], b.fx[0], b.fy[0]);
+  reads[1] = interpolate_in_tile(b.data + b.rows[0] + b.columns[1], b.fx[1], b.fy[0]);
+  reads[2] = interpolate_in_tile(b.data + b.rows[0] + b.columns[2], b.fx[2], b.fy[0]);
+  reads[3] = interpolate_in_tile(b.data + b.rows[1] + b.columns[0], b.fx[0], b.fy[1]);
+  reads[4] = interpolate_in_tile(b.data + b.rows[2] + b.columns[0], b.fx[0], b.fy[2]);
+  return mean_of_five(reads);
+#endif
 }
 
 void CompositedSampler::read_by_reader(const SInt32 (*points)[2], int count, UInt32* out) const {

@@ -70,6 +70,8 @@ void pb_get_tmap_composited_neighborhood(canvas* c, SInt32 x, SInt32 y, UInt32* 
 UInt32 pb_get_tmap_composited(canvas* c, SInt32 x, SInt32 y);
 // Bilinear interpolation of a 2-by-2 block by 15-bit fractions, each byte separately.
 UInt32 interpolate_neighborhood(const UInt32* upper, const UInt32* lower, UInt16 fx, UInt16 fy);
+// The mean of five pixels channel by channel, (sum + 2) / 5 each; the mask byte 0.
+UInt32 mean_of_five(const UInt32* pixels);
 
 // pb_get_tmap_composited of one canvas at many positions, with what stays the same between reads settled
 // once: a canvas with no layers that does not tile is read straight from the tile holding each 2-by-2 block,
@@ -90,8 +92,22 @@ class CompositedSampler {
   // out in that order: what the batch read of those five answers, the three columns and three rows worked
   // out once each.
   void Cross(SInt32 x, SInt32 y, SInt32 left, SInt32 right, SInt32 top, SInt32 bottom, UInt32* out) const;
+  // mean_of_five of the five reads of Cross; when they lie in one tile the blends are summed as they come,
+  // without packing each read.
+  UInt32 CrossMean(SInt32 x, SInt32 y, SInt32 left, SInt32 right, SInt32 top, SInt32 bottom) const;
 
  private:
+  // The five blocks of a cross inside one tile: the tile's pixels, the offsets of the three columns and
+  // three rows in them, and the 15-bit fractions.
+  struct CrossBlocks {
+    const UInt32* data;
+    int columns[3], rows[3];
+    UInt16 fx[3], fy[3];
+  };
+  // Settles the blocks of a cross when all five lie in one tile in memory (touching it once); otherwise reads
+  // the five into `out` as Cross answers and returns false.
+  bool SettleCross(SInt32 x, SInt32 y, SInt32 left, SInt32 right, SInt32 top, SInt32 bottom, CrossBlocks& blocks,
+                   UInt32* out) const;
   // The reads through pb_get_tmap_composited, in order.
   void read_by_reader(const SInt32 (*points)[2], int count, UInt32* out) const;
 

@@ -25,8 +25,10 @@ UInt32 mix_colors_mask(UInt32 first, UInt32 second, UInt16 weight) {
   return RIP_mix_colors(first >> 24, second >> 24, weight) << 24 | RIP_mix_colors(first, second, weight);
 }
 
+UInt16 mix_opacity_of_float(float weight) { return static_cast<UInt16>(w15_of_float(weight) << 1); }
+
 UInt32 mix_colors_float(UInt32 first, UInt32 second, float weight) {
-  return RIP_mix_colors(first, second, static_cast<UInt16>(w15_of_float(weight) << 1));
+  return RIP_mix_colors(first, second, mix_opacity_of_float(weight));
 }
 
 TINVOLO_PIXEL_LOOP void mix_colors_float_row(UInt32* row, const UInt32* second, SInt32 count, float weight) {

@@ -13,6 +13,9 @@ UInt32 mix_colors(UInt32 first, UInt32 second, UInt16 weight);
 UInt32 mix_colors_mask(UInt32 first, UInt32 second, UInt16 weight);
 // As mix_colors with a weight from 0 to 1; 1 or more gives second, below 0 (or NaN) gives first.
 UInt32 mix_colors_float(UInt32 first, UInt32 second, float weight);
+// The 16-bit weight mix_colors_float mixes with: mix_colors_float(a, b, w) is
+// RIP_mix_colors(a, b, mix_opacity_of_float(w)), for a caller mixing many pairs by one weight.
+UInt16 mix_opacity_of_float(float weight);
 // mix_colors_float over `count` pixels: row[i] moved towards second[i] (or towards one colour) by one
 // weight, each pixel exactly as mix_colors_float mixes it. The weight is converted once per row, and the
 // per-pixel mix is plain integer arithmetic the compiler can run several pixels at a time.

@@ -138,9 +138,16 @@ inline UInt32 RIP_hsb2rgb(UInt32 word) {
          static_cast<UInt32>(b);
 }
 
-// Pixel to hue, saturation, lightness ((max + min + 1) / 2).
-inline UInt32 RIP_rgb2hsv(UInt32 pixel) {
-  const SInt32 r = (pixel >> 16) & 0xFF, g = (pixel >> 8) & 0xFF, b = pixel & 0xFF;
+// The two conversions below channel by channel, for a caller that works on the channels in between.
+struct HslChannels {
+  SInt32 hue, sat, light;  // each 0..255
+};
+struct RgbChannels {
+  SInt32 r, g, b;
+};
+
+// Red, green and blue (bytes) to hue, saturation, lightness ((max + min + 1) / 2).
+inline HslChannels rgb_to_hsl_channels(SInt32 r, SInt32 g, SInt32 b) {
   SInt32 mx, mn;
   raster_colour_detail::max_min(r, g, b, mx, mn);
   const SInt32 sum = mx + mn;
@@ -158,14 +165,12 @@ inline UInt32 RIP_rgb2hsv(UInt32 pixel) {
     else
       hue = (r - g) * 256 / d6;
   }
-  return (static_cast<UInt32>(hue) & 0xFF) << 24 | static_cast<UInt32>(sat) << 16 |
-         static_cast<UInt32>(light) << 8 | pixel >> 24;
+  return {hue & 0xFF, sat, light};
 }
 
-// Hue, saturation, lightness back to a pixel; bits 0-7 of the word become the mask byte.
-inline UInt32 RIP_hsv2rgb(UInt32 word) {
+// Hue, saturation, lightness (bytes) back to red, green and blue.
+inline RgbChannels hsl_to_rgb_channels(SInt32 h, SInt32 s, SInt32 l) {
   using raster_colour_detail::cap255;
-  const SInt32 h = word >> 24, s = (word >> 16) & 0xFF, l = (word >> 8) & 0xFF;
   SInt32 hi = l <= 128 ? (l * (s + 256)) >> 8 : s + l - ((l * s) >> 8);
   SInt32 lo = 2 * l - hi;
   const SInt32 d = hi - lo, d2 = 2 * d, d4 = 4 * d, d6 = 6 * d;
@@ -185,8 +190,21 @@ inline UInt32 RIP_hsv2rgb(UInt32 word) {
   } else {
     r = lo, g = cap255(lo + d6 - d6 * h / 255), b = hi;
   }
-  return (word & 0xFF) << 24 | static_cast<UInt32>(r) << 16 | static_cast<UInt32>(g) << 8 |
-         static_cast<UInt32>(b);
+  return {r, g, b};
+}
+
+// Pixel to hue, saturation, lightness ((max + min + 1) / 2).
+inline UInt32 RIP_rgb2hsv(UInt32 pixel) {
+  const HslChannels c = rgb_to_hsl_channels((pixel >> 16) & 0xFF, (pixel >> 8) & 0xFF, pixel & 0xFF);
+  return static_cast<UInt32>(c.hue) << 24 | static_cast<UInt32>(c.sat) << 16 | static_cast<UInt32>(c.light) << 8 |
+         pixel >> 24;
+}
+
+// Hue, saturation, lightness back to a pixel; bits 0-7 of the word become the mask byte.
+inline UInt32 RIP_hsv2rgb(UInt32 word) {
+  const RgbChannels c = hsl_to_rgb_channels(word >> 24, (word >> 16) & 0xFF, (word >> 8) & 0xFF);
+  return (word & 0xFF) << 24 | static_cast<UInt32>(c.r) << 16 | static_cast<UInt32>(c.g) << 8 |
+         static_cast<UInt32>(c.b);
 }
 
 // Float premultiplication for the alpha-keeping merges. Alpha is 1 − mask / 255; the channels are

@@ -361,6 +361,20 @@ TEST_F(PixelReaders, CompositedSamplerReadsWhatTheCompositedReaderReads) {
   dispose_picture(c);
 }
 
+// The mean of five pixels rounds each channel's sum as (sum + 2) / 5 and drops the mask byte.
+TEST(MeanOfFive, RoundsEachChannelAndDropsTheMask) {
+  const struct {
+    UInt32 pixels[5];
+    UInt32 mean;
+  } cases[] = {
+      {{0x00FFFFFF, 0x00FFFFFF, 0x00FFFFFF, 0x00FFFFFF, 0x00FFFFFF}, 0x00FFFFFF},  // 1275 + 2 = 1277, / 5 = 255
+      {{0x00020301, 0, 0, 0, 0}, 0x00000100},     // red 2 + 2 = 4 -> 0, green 3 + 2 = 5 -> 1, blue 1 + 2 -> 0
+      {{0xFF000000, 0xFF000000, 0x7F000000, 0, 0}, 0},  // the mask bytes count nowhere
+      {{0x00FF0000, 0x00FF0000, 0x0000FF00, 0x00000001, 0x00000001}, 0x00663300},  // 512/5, 257/5, 4/5
+  };
+  for (const auto& c : cases) EXPECT_EQ(mean_of_five(c.pixels), c.mean) << std::hex << c.mean;
+}
+
 // A hair's pickup reads five blocks in a cross about its tip. All in one tile they are read with one tile
 // lookup, which touches the tile once: the reads stay what the composited reader answers, the tile becomes
 // the pool's most recently touched, and a cross over a seam or into a tile not in memory still reads right.
@@ -387,6 +401,8 @@ TEST_F(PixelReaders, CompositedSamplerReadsACrossOfBlocksInOneTile) {
     UInt32 cross[5];
     sample.Cross(x, y, x - s, x + s, y - s, y + s, cross);
     for (int i = 0; i < 5; ++i) EXPECT_EQ(cross[i], out[i]) << i;
+    // The mean of the cross, summed without packing each read, is the mean of those reads.
+    EXPECT_EQ(sample.CrossMean(x, y, x - s, x + s, y - s, y + s), mean_of_five(out));
   }
   dispose_picture(c);
 }
