@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <iterator>
 #include <limits>
+#include <span>
+#include <vector>
 
 #include "engine/brushes/bristle/bristle_set.h"
 #include "engine/brushes/lines/anti_aliased_line.h"
@@ -36,6 +38,44 @@ class LineTest : public BristleCanvasTest {
     CRect out;
     line.PictureLineTo(x0, y0, opacity, Colour(0), x1, y1, opacity, Colour(0), out, false, false, preloaded);
     return out;
+  }
+  // A segment with its opacity at each end.
+  struct Segment {
+    float x0, y0, o0, x1, y1, o1;
+  };
+  // The pixels of a size x size canvas filled by `pattern` (x, y -> pixel) and painted with the segments,
+  // each a colour ramp (colour, colour ^ ramp; colour moving by `step` from one segment to the next),
+  // with the tips of the first `tips` segments preloaded when `preloaded` is set.
+  template <class Pattern>
+  std::vector<UInt32> PaintSegments(int size, std::span<const Segment> segments, size_t tips, bool preloaded,
+                                    Pattern pattern, UInt32 colour, UInt32 ramp, UInt32 step) {
+    std::vector<TBristlePoint> points(tips);
+    for (size_t i = 0; i < tips; ++i) {
+      points[i].x0 = segments[i].x0, points[i].y0 = segments[i].y0;
+      points[i].x1 = segments[i].x1, points[i].y1 = segments[i].y1;
+    }
+    TSpeckleDef set{};
+    set.bristles = points.data();
+    set.count = static_cast<SInt32>(points.size());
+    for (int y = 0; y < size; ++y) {
+      std::vector<UInt32> row(static_cast<size_t>(size));
+      for (int x = 0; x < size; ++x) row[static_cast<size_t>(x)] = pattern(x, y);
+      RIP_pb_put(c->image, static_cast<SInt16>(y), 0, static_cast<SInt16>(size), row.data());
+    }
+    if (preloaded) line.PreloadTiles(set, false);
+    for (const Segment& k : segments) {
+      CRect out;
+      line.PictureLineTo(k.x0, k.y0, k.o0, Colour(colour), k.x1, k.y1, k.o1, Colour(colour ^ ramp), out, false,
+                         false, preloaded);
+      colour += step;
+    }
+    if (preloaded) line.UnlockTiles();
+    std::vector<UInt32> pixels;
+    for (int y = 0; y < size; ++y) {
+      const std::vector<UInt32> row = Row(c->image, y);
+      pixels.insert(pixels.end(), row.begin(), row.end());
+    }
+    return pixels;
   }
   CAntiAliasedLine line;
 };
@@ -368,49 +408,22 @@ TEST_F(LineTest, ASegmentsRectangleIsTheBandRulesAtEverySlope) {
 TEST_F(LineTest, PreloadedLinesOnAlternatingTilesPaintAsUnpreloadedOnes) {
   Resize(480);
   line.SetContext(c, c, nullptr, CRect(0, 0, c->height, c->width));
-  struct Segment {
-    float x0, y0, x1, y1;
-  } segments[] = {
-      {200.2f, 100.3f, 215.7f, 104.1f}, {250.4f, 100.6f, 262.8f, 97.2f},  {205.5f, 110.2f, 201.1f, 125.9f},
-      {230.3f, 118.4f, 247.7f, 121.6f}, {251.9f, 130.1f, 266.2f, 133.3f}, {210.6f, 250.5f, 222.4f, 261.0f},
-      {212.8f, 131.4f, 226.3f, 136.8f}, {300.0f, 300.0f, 318.0f, 304.0f},
+  const Segment segments[] = {
+      {200.2f, 100.3f, 0.8f, 215.7f, 104.1f, 0.6f}, {250.4f, 100.6f, 0.8f, 262.8f, 97.2f, 0.6f},
+      {205.5f, 110.2f, 0.8f, 201.1f, 125.9f, 0.6f}, {230.3f, 118.4f, 0.8f, 247.7f, 121.6f, 0.6f},
+      {251.9f, 130.1f, 0.8f, 266.2f, 133.3f, 0.6f}, {210.6f, 250.5f, 0.8f, 222.4f, 261.0f, 0.6f},
+      {212.8f, 131.4f, 0.8f, 226.3f, 136.8f, 0.6f}, {300.0f, 300.0f, 0.8f, 318.0f, 304.0f, 0.6f},
   };
-  std::vector<TBristlePoint> tips(std::size(segments) - 1);  // the last segment lies outside the preload
-  for (size_t i = 0; i < tips.size(); ++i) {
-    tips[i].x0 = segments[i].x0, tips[i].y0 = segments[i].y0;
-    tips[i].x1 = segments[i].x1, tips[i].y1 = segments[i].y1;
-  }
-  TSpeckleDef set{};
-  set.bristles = tips.data();
-  set.count = static_cast<SInt32>(tips.size());
+  auto pattern = [](int x, int y) { return static_cast<UInt32>((x * 5 + y) & 0xFF) << 16 | (x ^ (y * 3)) << 8 | x; };
+  // The last segment lies outside the preload.
   auto paint = [&](bool preloaded) {
-    for (int y = 0; y < 480; ++y) {
-      std::vector<UInt32> row(480);
-      for (int x = 0; x < 480; ++x) row[x] = static_cast<UInt32>((x * 5 + y) & 0xFF) << 16 | (x ^ (y * 3)) << 8 | x;
-      RIP_pb_put(c->image, static_cast<SInt16>(y), 0, 480, row.data());
-    }
-    if (preloaded) line.PreloadTiles(set, false);
-    UInt32 colour = 0x102030;
-    for (const Segment& k : segments) {
-      CRect out;
-      line.PictureLineTo(k.x0, k.y0, 0.8f, Colour(colour), k.x1, k.y1, 0.6f, Colour(colour ^ 0x405060), out, false,
-                         false, preloaded);
-      colour += 0x0B1725;
-    }
-    if (preloaded) line.UnlockTiles();
-    std::vector<UInt32> pixels;
-    for (int y = 0; y < 480; ++y) {
-      const std::vector<UInt32> row = Row(c->image, y);
-      pixels.insert(pixels.end(), row.begin(), row.end());
-    }
-    return pixels;
+    return PaintSegments(480, segments, std::size(segments) - 1, preloaded, pattern, 0x102030, 0x405060, 0x0B1725);
   };
   const std::vector<UInt32> walked = paint(false), preloaded = paint(true);
   int differing = 0;
   for (size_t i = 0; i < walked.size(); ++i) differing += walked[i] != preloaded[i];
   EXPECT_EQ(differing, 0);
-  EXPECT_NE(walked[static_cast<size_t>(302 * 480 + 310)] & 0xFFFFFF, static_cast<UInt32>((310 * 5 + 302) & 0xFF) << 16 |
-                                                                        (310 ^ (302 * 3)) << 8 | 310);
+  EXPECT_NE(walked[static_cast<size_t>(302 * 480 + 310)] & 0xFFFFFF, pattern(310, 302));
 }
 
 // Lines one after another on the tile painted last go straight to their columns: on a picture whose last
@@ -420,51 +433,23 @@ TEST_F(LineTest, PreloadedLinesOnAlternatingTilesPaintAsUnpreloadedOnes) {
 TEST_F(LineTest, PreloadedLinesOnTheSameTileOneAfterAnotherPaintAsUnpreloadedOnes) {
   Resize(400);
   line.SetContext(c, c, nullptr, CRect(0, 0, c->height, c->width));
-  struct Segment {
-    float x0, y0, o0, x1, y1, o1;
-  } segments[] = {
+  const Segment segments[] = {
       {250.2f, 20.3f, 0.8f, 275.7f, 24.1f, 0.6f},   {300.4f, 40.6f, 0.2f, 288.8f, 37.2f, 1.0f},
       {305.5f, 60.2f, 1.0f, 301.1f, 95.9f, 0.3f},   {380.3f, 100.4f, 0.9f, 404.7f, 103.6f, 0.9f},
       {398.9f, 130.1f, 1.4f, 390.2f, 160.3f, -0.2f}, {260.6f, 200.5f, 0.0f, 262.4f, 236.0f, 0.0f},
       {320.25f, 150.75f, 0.7f, 320.5f, 150.9f, 0.7f}, {241.0f, 10.5f, 1.0f, 281.0f, 50.5f, 1.0f},
       {350.8f, 220.1f, 0.5f, 399.6f, 238.4f, 0.8f},
   };
-  std::vector<TBristlePoint> tips(std::size(segments));
-  for (size_t i = 0; i < tips.size(); ++i) {
-    tips[i].x0 = segments[i].x0, tips[i].y0 = segments[i].y0;
-    tips[i].x1 = segments[i].x1, tips[i].y1 = segments[i].y1;
-  }
-  TSpeckleDef set{};
-  set.bristles = tips.data();
-  set.count = static_cast<SInt32>(tips.size());
+  auto pattern = [](int x, int y) { return static_cast<UInt32>((x * 3 + y) & 0xFF) << 16 | (x ^ (y * 5)) << 8 | y; };
   auto paint = [&](bool preloaded) {
-    for (int y = 0; y < 400; ++y) {
-      std::vector<UInt32> row(400);
-      for (int x = 0; x < 400; ++x) row[x] = static_cast<UInt32>((x * 3 + y) & 0xFF) << 16 | (x ^ (y * 5)) << 8 | y;
-      RIP_pb_put(c->image, static_cast<SInt16>(y), 0, 400, row.data());
-    }
-    if (preloaded) line.PreloadTiles(set, false);
-    UInt32 colour = 0x2050F0;
-    for (const Segment& k : segments) {
-      CRect out;
-      line.PictureLineTo(k.x0, k.y0, k.o0, Colour(colour), k.x1, k.y1, k.o1, Colour(colour ^ 0xF0A01F), out, false,
-                         false, preloaded);
-      colour += 0x1D0B37;
-    }
-    if (preloaded) line.UnlockTiles();
-    std::vector<UInt32> pixels;
-    for (int y = 0; y < 400; ++y) {
-      const std::vector<UInt32> row = Row(c->image, y);
-      pixels.insert(pixels.end(), row.begin(), row.end());
-    }
-    return pixels;
+    return PaintSegments(400, segments, std::size(segments), preloaded, pattern, 0x2050F0, 0xF0A01F, 0x1D0B37);
   };
   const std::vector<UInt32> walked = paint(false), preloaded = paint(true);
   int differing = 0, painted = 0;
   for (size_t i = 0; i < walked.size(); ++i) {
     differing += walked[i] != preloaded[i];
     const int x = static_cast<int>(i % 400), y = static_cast<int>(i / 400);
-    painted += (walked[i] & 0xFFFFFF) != (static_cast<UInt32>((x * 3 + y) & 0xFF) << 16 | (x ^ (y * 5)) << 8 | y);
+    painted += (walked[i] & 0xFFFFFF) != pattern(x, y);
   }
   EXPECT_EQ(differing, 0);
   EXPECT_GT(painted, 300);
