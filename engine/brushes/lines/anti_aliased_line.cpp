@@ -157,13 +157,19 @@ bool bind_mask_tile(LineWalk* w, picture* p, tileinfo* tile) {
   return true;
 }
 
+// The part of the picture's tile at (tx, ty) that lies inside the picture, in the tile's coordinates.
+CRect tile_clip(const picture* p, int tx, int ty) {
+  CRect clip(0, 0, kTile, kTile);
+  if (p->width - tx < kTile) clip.right = p->width - tx;
+  if (p->height - ty < kTile) clip.bottom = p->height - ty;
+  return clip;
+}
+
 // Paints (or samples) the walk's line on the tile at (tx, ty) of the picture: its pixels, and on a
 // watercolour layer its water, or with `mask_in_pixels` the mask bytes of its pixels.
 void line_on_tile(LineWalk* w, picture* p, UInt32* pixels, UInt32* water, bool mask_in_pixels, int tx, int ty,
                   bool depth) {
-  CRect clip(0, 0, kTile, kTile);
-  if (p->width - tx < kTile) clip.right = p->width - tx;
-  if (p->height - ty < kTile) clip.bottom = p->height - ty;
+  const CRect clip = tile_clip(p, tx, ty);
   if (water != nullptr) w->line->SetLowLevelContext(pixels, water, false, clip);
   else w->line->SetLowLevelContext(pixels, mask_in_pixels, clip);
   SInt16 ox = 0, oy = 0;
@@ -210,6 +216,12 @@ void preload_tile(contextinfo* context, tileinfo* tile) {
     if (ITile* t = tile_for_write(tile, kWaterSlot)) t->Lock();
 }
 
+// True when a colour walk's only raster is the picture's image plane: no digital-wet brush and no drawing
+// mask take part.
+bool image_plane_only() {
+  return !bdef.is_digital_wet_brush() && !(main_drawing_mask != nullptr && main_drawing_mask->type != 0);
+}
+
 // The preloaded walk of a colour line (selector 0) over a rectangle inside one tile, without the walk's
 // set-up: with no digital-wet brush and no drawing mask the picture's image plane is the walk's only
 // raster, and the tile is its cell's resident one, as the walk would hand it over. False when the walk
@@ -217,8 +229,7 @@ void preload_tile(contextinfo* context, tileinfo* tile) {
 // With `last`, the tile is pinned for the step: the last tile painted is remembered there, and a line on
 // the same tile again marks it written and paints on it without looking it up.
 bool line_in_one_tile(picture* p, const CRect& r, LineWalk* w, CLineTile* last) {
-  if (p == nullptr || bdef.is_digital_wet_brush()) return false;
-  if (main_drawing_mask != nullptr && main_drawing_mask->type != 0) return false;
+  if (p == nullptr || !image_plane_only()) return false;
   const int column = r.left / kTile, row = r.top / kTile;
   if (r.left < 0 || r.top < 0 || column != (r.right - 1) / kTile || row != (r.bottom - 1) / kTile) return false;
   if (last != nullptr && last->column == column && last->row == row) {
@@ -412,7 +423,7 @@ bool CAntiAliasedLine::PictureLineTo(float x0, float y0, float o0, CPixel c0, fl
     else if (mask_sample) sum_mask = 0.0f;
     else sum_red = sum_green = sum_blue = 0.0f;
   }
-  out = CRect(INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN);  // Nullify's inverted rectangle, without the call
+  out.Nullify();
   short counter = 0;
   LineWalk walk{this, x0, y0, o0, c0, x1, y1, o1, c1, sample};
   const SInt16 selector = selector_for(target_, canvas_, depth);
@@ -428,8 +439,7 @@ bool CAntiAliasedLine::PictureLineTo(float x0, float y0, float o0, CPixel c0, fl
   const bool plain_preloaded = preloaded && selector == 0 && !sample && proc_ == nullptr && target_ != nullptr &&
                                brush_state != nullptr && !brush_state->into_layer && brush_state->mask_mode != 2 &&
                                brush_state->mask_mode != 3 && preloaded_ && preload_walk_.selector == 0 &&
-                               !preload_walk_.flag && !bdef.is_digital_wet_brush() &&
-                               !(main_drawing_mask != nullptr && main_drawing_mask->type != 0);
+                               !preload_walk_.flag && image_plane_only();
   auto on_last_tile = [this](const CRect& r) {
     const SInt32 left = last_tile_.column * kTile, top = last_tile_.row * kTile;
     return last_tile_.column >= 0 && last_tile_.row >= 0 && r.left >= std::max(left, SInt32{preload_rect_.left}) &&
@@ -1110,10 +1120,7 @@ float WCWaterAdd(float water, SInt32 amount) {
 
 void CAntiAliasedLine::PlainLineOnTile(UInt32* pixels, SInt32 tx, SInt32 ty, float x0, float y0, float o0, CPixel c0,
                                        float x1, float y1, float o1, CPixel c1) {
-  CRect clip(0, 0, kTile, kTile);
-  if (target_->width - tx < kTile) clip.right = target_->width - tx;
-  if (target_->height - ty < kTile) clip.bottom = target_->height - ty;
-  SetLowLevelContext(pixels, false, clip);
+  SetLowLevelContext(pixels, false, tile_clip(target_, tx, ty));
   CRect out;
   LineToImpl<true>(x0 - tx, y0 - ty, o0, c0, x1 - tx, y1 - ty, o1, c1, out, false, 0, 0, nullptr, false);
 }

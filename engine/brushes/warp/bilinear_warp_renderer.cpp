@@ -184,7 +184,7 @@ inline bool CBilinearWarpRenderer::DrawsNothing(const PatchBounds& patch, CRect&
     if (bound_.tile == nullptr) return false;
     // Each triangle would be drawn in the bound tile, where its x range (tile coordinates) lies within the
     // patch's: the patch's failing HoldsAColumn's test fails every triangle's (RangeHoldsAColumn).
-    if (!(y_and_x[2] > -kColumnLimit && y_and_x[3] < kColumnLimit) || up[2] < up[3]) return false;
+    if (RangeHoldsAColumn(y_and_x[2], y_and_x[3], up[2], up[3])) return false;
     CRect r;
     bounds.ConvertToRect(r);
     if (!AreaWellInBoundTile(r)) return false;
@@ -192,6 +192,13 @@ inline bool CBilinearWarpRenderer::DrawsNothing(const PatchBounds& patch, CRect&
     return true;
   }
   bounds.ConvertToRect(out);
+  return true;
+}
+
+inline bool CBilinearWarpRenderer::SkippedAsDrawingNothing(const PatchBounds& patch, CRect& out) const {
+  CRect skipped;
+  if (!DrawsNothing(patch, skipped)) return false;
+  out.Add(skipped);
   return true;
 }
 
@@ -223,7 +230,7 @@ inline bool CBilinearWarpRenderer::DrawLeafInBoundTile(const PatchBounds& patch,
   const Floats4 margins = {-kColumnMargin, kColumnMargin, -kColumnMargin, kColumnMargin};
   const Ints4 columns = ceilings_inside(x_ranges + margins);
   const auto holds = [&](int i) {
-    return !(x_ranges[i] > -kColumnLimit && x_ranges[i + 1] < kColumnLimit) || columns[i] < columns[i + 1];
+    return RangeHoldsAColumn(x_ranges[i], x_ranges[i + 1], columns[i], columns[i + 1]);
   };
   if (rows[0] != rows[1] && holds(0)) {
     const CPoint2D dst[3] = {l[0], l[1], l[3]}, src[3] = {s[0], s[1], s[3]};
@@ -258,11 +265,7 @@ void CBilinearWarpRenderer::OutputWarp(const TBilinearWarp* warp, CRect& out, bo
 void CBilinearWarpRenderer::SplitOrDraw(const TBilinearPatch& dst, const TBilinearPatch& src, SInt16 level,
                                         CRect& out, bool depth) {
   const PatchBounds patch = BoundsOf(dst);
-  CRect skipped;
-  if (DrawsNothing(patch, skipped)) {
-    out.Add(skipped);
-    return;
-  }
+  if (SkippedAsDrawingNothing(patch, out)) return;
   // A non-number error also splits (the comparison is unordered); the depth limit ends it.
   const bool flat = dst.error < tolerance_ && src.error < tolerance_;
   if (level <= kMaxDepth && !flat) {
@@ -274,10 +277,7 @@ void CBilinearWarpRenderer::SplitOrDraw(const TBilinearPatch& dst, const TBiline
     if (leaves) {
       for (int i = 0; i < 4; ++i) {
         const PatchBounds child = BoundsOf(dst_split.child[i]);
-        if (DrawsNothing(child, skipped)) {
-          out.Add(skipped);
-          continue;
-        }
+        if (SkippedAsDrawingNothing(child, out)) continue;
         DrawLeaf(child, dst_split.child[i].corner, src_split.child[i].corner, out, depth);
       }
     } else {

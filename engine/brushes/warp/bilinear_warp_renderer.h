@@ -169,9 +169,15 @@ class CBilinearWarpRenderer {
     // a pixel where a tile's coordinates are concerned: a triangle whose x range, widened by a margin
     // above that, holds no whole number draws nothing.
     // Large or not a number: left to the rasteriser.
-    if (!(min_x > -kColumnLimit && max_x < kColumnLimit)) return true;
+    if (!InColumnLimit(min_x, max_x)) return true;
     return CeilingInRange(min_x - kColumnMargin) < CeilingInRange(max_x + kColumnMargin);
   }
+  // The same test with the ceilings of min_x - kColumnMargin and max_x + kColumnMargin already taken
+  // (they count only inside the limit).
+  static bool RangeHoldsAColumn(float min_x, float max_x, SInt32 ceiling_min, SInt32 ceiling_max) {
+    return !InColumnLimit(min_x, max_x) || ceiling_min < ceiling_max;
+  }
+  static bool InColumnLimit(float min_x, float max_x) { return min_x > -kColumnLimit && max_x < kColumnLimit; }
   // The margin of that test, and the size below which coordinates' rounding stays far below it.
   static constexpr float kColumnMargin = 1.0f / 64.0f;
   static constexpr float kColumnLimit = 4096.0f;
@@ -268,6 +274,8 @@ class CBilinearWarpRenderer {
   // the corners (a midpoint lies between its ends) and the corners are points of its triangles: `out`
   // becomes the rectangle of the corners' bounds, the union the triangles would have added.
   bool DrawsNothing(const PatchBounds& patch, CRect& out) const;
+  // DrawsNothing, adding the patch's rectangle to `out` when it draws nothing.
+  bool SkippedAsDrawingNothing(const PatchBounds& patch, CRect& out) const;
   // A leaf patch inside the picture and well within the bound tile: its two triangles are drawn there
   // straight away, and the rectangle of its corners, the union of theirs, is added to `out`.
   bool DrawLeafInBoundTile(const PatchBounds& patch, const CPoint2D* d, const CPoint2D* s, CRect& out, bool depth);

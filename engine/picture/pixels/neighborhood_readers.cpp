@@ -493,11 +493,7 @@ void CompositedSampler::Cross(SInt32 x, SInt32 y, SInt32 left, SInt32 right, SIn
                               UInt32* out) const {
   CrossBlocks b;
   if (!SettleCross(x, y, left, right, top, bottom, b, out)) return;
-  out[0] = interpolate_in_tile(b.data + b.rows[0] + b.columns[0], b.fx[0], b.fy[0]) & ~kPixelMaskByte;
-  out[1] = interpolate_in_tile(b.data + b.rows[0] + b.columns[1], b.fx[1], b.fy[0]) & ~kPixelMaskByte;
-  out[2] = interpolate_in_tile(b.data + b.rows[0] + b.columns[2], b.fx[2], b.fy[0]) & ~kPixelMaskByte;
-  out[3] = interpolate_in_tile(b.data + b.rows[1] + b.columns[0], b.fx[0], b.fy[1]) & ~kPixelMaskByte;
-  out[4] = interpolate_in_tile(b.data + b.rows[2] + b.columns[0], b.fx[0], b.fy[2]) & ~kPixelMaskByte;
+  for (int i = 0; i < 5; ++i) out[i] = interpolate_in_tile(b.Top(i), b.Fx(i), b.Fy(i)) & ~kPixelMaskByte;
 }
 
 UInt32 CompositedSampler::CrossMean(SInt32 x, SInt32 y, SInt32 left, SInt32 right, SInt32 top,
@@ -509,18 +505,10 @@ UInt32 CompositedSampler::CrossMean(SInt32 x, SInt32 y, SInt32 left, SInt32 righ
   // Each blend's bytes are already 0..255 in its 16-bit lanes (what packing them would keep), so the lanes
   // are summed as they are; the mask byte's lane is dropped at the end.
   __m128i sum = _mm_set1_epi16(2);
-  sum = _mm_add_epi16(sum, blend_in_tile(b.data + b.rows[0] + b.columns[0], b.fx[0], b.fy[0]));
-  sum = _mm_add_epi16(sum, blend_in_tile(b.data + b.rows[0] + b.columns[1], b.fx[1], b.fy[0]));
-  sum = _mm_add_epi16(sum, blend_in_tile(b.data + b.rows[0] + b.columns[2], b.fx[2], b.fy[0]));
-  sum = _mm_add_epi16(sum, blend_in_tile(b.data + b.rows[1] + b.columns[0], b.fx[0], b.fy[1]));
-  sum = _mm_add_epi16(sum, blend_in_tile(b.data + b.rows[2] + b.columns[0], b.fx[0], b.fy[2]));
+  for (int i = 0; i < 5; ++i) sum = _mm_add_epi16(sum, blend_in_tile(b.Top(i), b.Fx(i), b.Fy(i)));
   return mean_of_sums(sum);
 #else
-  reads[0] = interpolate_in_tile(b.data + b.rows[0] + b.columns[0], b.fx[0], b.fy[0]);
-  reads[1] = interpolate_in_tile(b.data + b.rows[0] + b.columns[1], b.fx[1], b.fy[0]);
-  reads[2] = interpolate_in_tile(b.data + b.rows[0] + b.columns[2], b.fx[2], b.fy[0]);
-  reads[3] = interpolate_in_tile(b.data + b.rows[1] + b.columns[0], b.fx[0], b.fy[1]);
-  reads[4] = interpolate_in_tile(b.data + b.rows[2] + b.columns[0], b.fx[0], b.fy[2]);
+  for (int i = 0; i < 5; ++i) reads[i] = interpolate_in_tile(b.Top(i), b.Fx(i), b.Fy(i));
   return mean_of_five(reads);
 #endif
 }

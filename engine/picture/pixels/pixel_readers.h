@@ -103,6 +103,11 @@ class CompositedSampler {
     const UInt32* data;
     int columns[3], rows[3];
     UInt16 fx[3], fy[3];
+    // Block i of the cross (its middle, left, right, top, bottom): its column and row.
+    static constexpr int kColumnOf[5] = {0, 1, 2, 0, 0}, kRowOf[5] = {0, 0, 0, 1, 2};
+    const UInt32* Top(int i) const { return data + rows[kRowOf[i]] + columns[kColumnOf[i]]; }
+    UInt16 Fx(int i) const { return fx[kColumnOf[i]]; }
+    UInt16 Fy(int i) const { return fy[kRowOf[i]]; }
   };
   // Settles the blocks of a cross when all five lie in one tile in memory (touching it once); otherwise reads
   // the five into `out` as Cross answers and returns false.
