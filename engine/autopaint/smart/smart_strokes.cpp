@@ -3,11 +3,16 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <memory>
 #include <new>
 #include <numbers>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "engine/autopaint/auto_painting.h"
 #include "engine/autopaint/output/stroke_output.h"
@@ -536,18 +541,75 @@ int CSmartStrokes::DoStrokes(const SmartPassParams& params, double& progress, bo
         int dv = 0;
         int dh = 0;
         bool searched = false;
-        for (int k = 2; k <= kmax; ++k) {
-          if (params.give_up && k > kcap) {
-            play = false;
-            break;
+        if (planar) {
+          // Distances 2 to `end`; a capped search that finds nothing gives the stroke up.
+          const bool capped = params.give_up && kcap < kmax && kmax >= 2;
+          const int end = capped ? kcap : kmax;
+          searched = end >= 2;
+          int k = 2;
+          bool found = false;
+          // Up to `open` neither read is held at the picture's top or right edge: the pixel above steps
+          // up a whole row at a time.
+          const int open = std::min({end, y, width - 1 - c});
+          const UInt8* plane = luminance_plane.data();
+          ptrdiff_t above = static_cast<ptrdiff_t>(y - k) * width + c;
+#if defined(__SSE2__)
+          // Eight distances at a time, as long as at least one more open distance follows them: the loop
+          // after this one then reads the differences at the distance where the search stops. A sum of
+          // the two magnitudes is usable from max(threshold, 1) up (zero only when both differences are).
+          {
+            const __m128i zero = _mm_setzero_si128();
+            const __m128i centre = _mm_set1_epi16(static_cast<short>(l0));
+            const __m128i below = _mm_set1_epi16(static_cast<short>(std::max<int>(params.threshold, 1) - 1));
+            for (; k + 8 <= open; k += 8, above -= 8 * static_cast<ptrdiff_t>(width)) {
+              const UInt8* up = plane + above;
+              const ptrdiff_t w = width;
+              const __m128i ups = _mm_setr_epi16(up[0], up[-w], up[-2 * w], up[-3 * w], up[-4 * w], up[-5 * w],
+                                                 up[-6 * w], up[-7 * w]);
+              const __m128i rights =
+                  _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + c + k)), zero);
+              const __m128i dvs = _mm_sub_epi16(ups, centre);
+              const __m128i dhs = _mm_sub_epi16(rights, centre);
+              const __m128i sums = _mm_add_epi16(_mm_max_epi16(dvs, _mm_sub_epi16(zero, dvs)),
+                                                 _mm_max_epi16(dhs, _mm_sub_epi16(zero, dhs)));
+              const unsigned hits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpgt_epi16(sums, below)));
+              if (hits != 0) {
+                const int lane = std::countr_zero(hits) / 2;
+                k += lane;
+                above -= lane * static_cast<ptrdiff_t>(width);
+                break;
+              }
+            }
           }
-          if (planar) {
-            dv = luminance_plane[static_cast<size_t>(std::max(y - k, 0)) * static_cast<size_t>(width) + c] - l0;
-            dh = row[std::min(c + k, width - 1)] - l0;
-            searched = true;
-            if (usable_gradient(dv, dh, params.threshold)) break;
-          } else if (LoadGradient(u, v, &across, &down, static_cast<SInt16>(k), params.threshold)) {
-            break;
+#endif
+          for (; k <= open; ++k, above -= width) {
+            dv = plane[above] - l0;
+            dh = row[c + k] - l0;
+            if (usable_gradient(dv, dh, params.threshold)) {
+              found = true;
+              break;
+            }
+          }
+          if (!found) {
+            for (; k <= end; ++k) {
+              dv = luminance_plane[static_cast<size_t>(std::max(y - k, 0)) * static_cast<size_t>(width) + c] - l0;
+              dh = row[std::min(c + k, width - 1)] - l0;
+              if (usable_gradient(dv, dh, params.threshold)) {
+                found = true;
+                break;
+              }
+              // Both reads held at the edge: every further distance reads the same two pixels.
+              if (k >= y && k >= width - 1 - c) break;
+            }
+          }
+          if (!found && capped) play = false;
+        } else {
+          for (int k = 2; k <= kmax; ++k) {
+            if (params.give_up && k > kcap) {
+              play = false;
+              break;
+            }
+            if (LoadGradient(u, v, &across, &down, static_cast<SInt16>(k), params.threshold)) break;
           }
         }
         if (searched) report_gradient(dv, dh, params.threshold, &across, &down);

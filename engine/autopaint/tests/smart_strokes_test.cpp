@@ -613,7 +613,9 @@ TEST_F(SmartStrokePlay, TheLuminancePlaneTracesAndGivesUpAsTheTilesDo) {
     double search_fraction;
     bool give_up;
     SInt16 threshold;
-  } cases[] = {{0.05, true, 30}, {0.2, true, 30}, {0.2, true, 60}, {0.5, true, 80}, {1.0, true, 30}, {0.2, false, 30}};
+  } cases[] = {{0.05, true, 30}, {0.2, true, 30}, {0.2, true, 60}, {0.5, true, 80}, {1.0, true, 30}, {0.2, false, 30},
+               // thresholds of 0 and 1 take any difference; 131 no difference of this picture
+               {0.2, true, 0}, {0.5, false, 1}, {0.5, false, 131}};
   int mixed = 0;  // passes that played some strokes and gave up others (the first gives every stroke up at once)
   for (const auto& k : cases) {
     SCOPED_TRACE(testing::Message() << "search fraction " << k.search_fraction << ", threshold " << k.threshold);
