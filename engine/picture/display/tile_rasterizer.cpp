@@ -155,6 +155,30 @@ void RasterizeTile(SInt16 mode, const COffsetAffine2D& window_to_picture, const 
 
   SInt32 x = WrapSub(start[0], tile.left * 65536);
   SInt32 y = WrapSub(start[1], tile.top * 65536);
+  if (b == 0 && c == 0) {
+    // Window rows run along picture rows and start at the same column: every row takes the same columns,
+    // or none when its picture row lies outside the extent.
+    if (ymin >= ymax) return;
+    UInt32* first = buffer + (draw.left - window.left);
+    UInt32* end = first + (draw.right - draw.left);
+    UInt32* run_first;
+    SInt16 run_count, run_kind;
+    SInt32 run_x, run_y;
+    DetermineRotatedPixelExtents(first, end, x, ymin, a, b, ymin, xmin, ymax, xmax, run_first, run_count, run_x,
+                                 run_y, run_kind);
+    if (run_count <= 0) return;
+    const ptrdiff_t skip = run_first - first;
+    for (int r = draw.top; r < draw.bottom; ++r, y = WrapAdd(y, d)) {
+      if (y < ymin || y >= ymax) continue;
+      UInt32* row = buffer + (r - window.top) * width;
+      if (mode == kRasterizeTileCheckerboard)
+        checker_run(row + (draw.left - window.left) + skip, run_count, r,
+                    window.left + static_cast<int>(draw.left - window.left + skip));
+      else
+        copy_run(row + (draw.left - window.left) + skip, run_count, pixels, row_length, run_x, y, a, b, run_kind);
+    }
+    return;
+  }
   for (int r = draw.top; r < draw.bottom; ++r, x = WrapAdd(x, c), y = WrapAdd(y, d)) {
     UInt32* row = buffer + (r - window.top) * width;
     UInt32* first = row + (draw.left - window.left);
