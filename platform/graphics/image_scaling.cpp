@@ -5,6 +5,10 @@
 #include <string>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace platform {
 
 namespace {
@@ -60,7 +64,26 @@ std::vector<Taps> axis_taps(int32_t from, int32_t to) {
   return to < from ? shrink_taps(from, to) : grow_taps(from, to);
 }
 
-uint8_t to_channel(float v) { return static_cast<uint8_t>(std::clamp(std::lround(v), 0L, 255L)); }
+// The nearest channel value, halves away from zero (as lround rounds), clamped to 0..255.
+uint8_t to_channel(float v) {
+  if (v >= 0.0f && v < 255.5f) {
+    // The whole part and the fraction are both exact here.
+    const int whole = static_cast<int>(v);
+    return static_cast<uint8_t>(whole + (v - static_cast<float>(whole) >= 0.5f ? 1 : 0));
+  }
+  return static_cast<uint8_t>(std::clamp(std::lround(v), 0L, 255L));
+}
+
+// sums[i] += weight * in[i] for i < n.
+void add_weighted(float* sums, const float* in, float weight, size_t n) {
+  size_t i = 0;
+#if defined(__SSE2__)
+  const __m128 w = _mm_set1_ps(weight);
+  for (; i + 4 <= n; i += 4)
+    _mm_storeu_ps(sums + i, _mm_add_ps(_mm_loadu_ps(sums + i), _mm_mul_ps(w, _mm_loadu_ps(in + i))));
+#endif
+  for (; i < n; ++i) sums[i] += weight * in[i];
+}
 
 }  // namespace
 
@@ -104,19 +127,19 @@ Image ResampleImage(const Image& image, int32_t width, int32_t height) {
     }
   }
 
+  // Each output row sums its weighted source rows a whole row at a time, in tap order as a pixel would.
   PixelBuffer result(width, height);
+  const size_t row_floats = static_cast<size_t>(width) * 3;
+  std::vector<float> sums(row_floats);
   for (int32_t y = 0; y < height; ++y) {
     const Taps& t = down[static_cast<size_t>(y)];
+    std::fill(sums.begin(), sums.end(), 0.0f);
+    for (size_t k = 0; k < t.weights.size(); ++k)
+      add_weighted(sums.data(), rows.data() + (static_cast<size_t>(t.first) + k) * row_floats, t.weights[k], row_floats);
     uint32_t* dst = result.Row(y);
     for (int32_t x = 0; x < width; ++x) {
-      float r = 0.0f, g = 0.0f, b = 0.0f;
-      for (size_t k = 0; k < t.weights.size(); ++k) {
-        const float* in = rows.data() + (static_cast<size_t>(t.first) + k) * static_cast<size_t>(width) * 3 + 3 * static_cast<size_t>(x);
-        r += t.weights[k] * in[0];
-        g += t.weights[k] * in[1];
-        b += t.weights[k] * in[2];
-      }
-      dst[x] = MakePixel(to_channel(r), to_channel(g), to_channel(b));
+      const float* in = sums.data() + 3 * static_cast<size_t>(x);
+      dst[x] = MakePixel(to_channel(in[0]), to_channel(in[1]), to_channel(in[2]));
     }
   }
   return Image(std::move(result));

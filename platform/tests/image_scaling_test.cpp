@@ -83,6 +83,26 @@ TEST(ResampleImage, GrowingInterpolatesBetweenPixelCentres) {
   }
 }
 
+TEST(ResampleImage, HalvesRoundAwayFromZeroAtEveryChannelValue) {
+  // 12 x 1 -> 6 x 1: each output pixel is the mean of two neighbours. Means ending in .5 round up even
+  // above an even value (10.5 to 11, not 10); green is 255 minus red, so its halves sit above odd values.
+  const struct {
+    uint8_t a, b, mean;
+  } pairs[] = {{0, 1, 1}, {10, 11, 11}, {126, 127, 127}, {254, 255, 255}, {7, 7, 7}, {200, 203, 202}};
+  constexpr int32_t kPairs = 6;
+  PixelBuffer row(2 * kPairs, 1);
+  for (int32_t i = 0; i < kPairs; ++i) {
+    row.Row(0)[2 * i] = MakePixel(pairs[i].a, static_cast<uint8_t>(255 - pairs[i].a), pairs[i].a);
+    row.Row(0)[2 * i + 1] = MakePixel(pairs[i].b, static_cast<uint8_t>(255 - pairs[i].b), pairs[i].b);
+  }
+  const Image half = ResampleImage(Image(std::move(row)), kPairs, 1);
+  for (int32_t i = 0; i < kPairs; ++i) {
+    // 255 - mean of (255 - a, 255 - b) = 255 - (255 - (a + b) / 2), the half going the other way.
+    const int green = 255 - pairs[i].a + 255 - pairs[i].b;
+    EXPECT_EQ(half.Pixel(i, 0), MakePixel(pairs[i].mean, static_cast<uint8_t>((green + 1) / 2), pairs[i].mean)) << i;
+  }
+}
+
 TEST(ResampleImage, TheSameSizeSharesThePixelsAndBadSizesThrow) {
   const Image img(Filled(3, 2, [](int32_t x, int32_t y) { return static_cast<uint32_t>(x + 10 * y); }));
   const Image same = ResampleImage(img, 3, 2);
