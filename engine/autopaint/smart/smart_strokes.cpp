@@ -91,6 +91,18 @@ std::vector<KernelRow> low_pass_kernel(double radius) {
   return rows;
 }
 
+// The change of one kernel row's total at each of n steps right (the pixel after its window in, its first
+// out), stored into `step` for the first kernel row and added for the others.
+template <typename Step>
+void add_kernel_row_steps(Step* __restrict step, const SInt16* __restrict src, const SInt16* __restrict after, int n,
+                          bool first) {
+  if (first) {
+    for (int x = 0; x < n; ++x) step[x] = static_cast<Step>(after[x] - src[x]);
+  } else {
+    for (int x = 0; x < n; ++x) step[x] = static_cast<Step>(step[x] + after[x] - src[x]);
+  }
+}
+
 }  // namespace
 
 void low_pass_kernel_counts(double radius, int* counts) {
@@ -219,8 +231,12 @@ bool CSmartStrokes::LowPass(Rect* rect, float radius_arg) {
   std::unique_ptr<UInt32[]> output(new (std::nothrow) UInt32[static_cast<size_t>(w)]);
   // Beside each ring row of words, its luminance bytes as integers, taken once when the row is read; and the
   // change of the disc's total at each step right, summed over the kernel rows for the whole output row.
-  std::unique_ptr<SInt32[]> levels(new (std::nothrow) SInt32[static_cast<size_t>(ring_rows) * static_cast<size_t>(span)]);
-  std::unique_ptr<SInt32[]> steps(new (std::nothrow) SInt32[static_cast<size_t>(w)]);
+  // Up to 128 kernel rows the summed steps stay within 16 bits (at most 128 x 255), twice as many to a
+  // vector step as 32-bit ones.
+  const bool narrow = ring_rows <= 128;
+  std::unique_ptr<SInt16[]> levels(new (std::nothrow) SInt16[static_cast<size_t>(ring_rows) * static_cast<size_t>(span)]);
+  std::unique_ptr<SInt16[]> narrow_steps(narrow ? new (std::nothrow) SInt16[static_cast<size_t>(w)] : nullptr);
+  std::unique_ptr<SInt32[]> wide_steps(narrow ? nullptr : new (std::nothrow) SInt32[static_cast<size_t>(w)]);
   std::vector<std::unique_ptr<UInt32[]>> ring;
   try {
     kernel = low_pass_kernel(radius);
@@ -228,7 +244,7 @@ bool CSmartStrokes::LowPass(Rect* rect, float radius_arg) {
   } catch (const std::bad_alloc&) {
     output.reset();
   }
-  if (output == nullptr || levels == nullptr || steps == nullptr) {
+  if (output == nullptr || levels == nullptr || (narrow_steps == nullptr && wide_steps == nullptr)) {
     stop_alert(kNoMemoryAlert);
     return false;
   }
@@ -245,8 +261,8 @@ bool CSmartStrokes::LowPass(Rect* rect, float radius_arg) {
   auto fetch = [&](int slot, int row) {
     UInt32* words = ring[static_cast<size_t>(slot)].get();
     xpb_get(static_cast<SInt16>(row), static_cast<SInt16>(left - r), static_cast<SInt16>(span), words);
-    SInt32* level = level_row(slot);
-    for (int i = 0; i < span; ++i) level[i] = static_cast<SInt32>(words[i] >> 24);
+    SInt16* level = level_row(slot);
+    for (int i = 0; i < span; ++i) level[i] = static_cast<SInt16>(words[i] >> 24);
   };
 
   unsigned char title[256] = {0};
@@ -276,22 +292,20 @@ bool CSmartStrokes::LowPass(Rect* rect, float radius_arg) {
       for (int j = 0; j < ring_rows; ++j) {
         const int slot = oldest + j < ring_rows ? oldest + j : oldest + j - ring_rows;
         const KernelRow& k = kernel[static_cast<size_t>(j)];
-        const SInt32* src = level_row(slot) + r + k.start;
+        const SInt16* src = level_row(slot) + r + k.start;
         for (int i = 0; i < k.count; ++i) total += static_cast<UInt32>(src[i]);
-        const SInt32* after = src + k.count;
-        SInt32* step = steps.get();
-        if (j == 0) {
-          for (int x = 0; x + 1 < w; ++x) step[x] = after[x] - src[x];
-        } else {
-          for (int x = 0; x + 1 < w; ++x) step[x] += after[x] - src[x];
-        }
+        if (narrow)
+          add_kernel_row_steps(narrow_steps.get(), src, src + k.count, w - 1, j == 0);
+        else
+          add_kernel_row_steps(wide_steps.get(), src, src + k.count, w - 1, j == 0);
       }
       const UInt32* middle = ring[static_cast<size_t>(oldest + r < ring_rows ? oldest + r : oldest + r - ring_rows)].get() + r;
       for (int x = 0;; ++x) {
         const UInt32 average = average_of(total + half);
         output[static_cast<size_t>(x)] = (average << 24) | (middle[x] & 0xFFFFFF);
         if (x + 1 == w) break;
-        total += static_cast<UInt32>(steps[static_cast<size_t>(x)]);
+        total += narrow ? static_cast<UInt32>(narrow_steps[static_cast<size_t>(x)])
+                        : static_cast<UInt32>(wide_steps[static_cast<size_t>(x)]);
       }
       if (stop_requested()) {
         wk_done();

@@ -209,7 +209,8 @@ TEST_F(SmartLuminance, LowPassMatchesFourDiscAveragesAcrossTiles) {
   // 250 columns: the image spans two tile columns, and edges repeat on both sides.
   constexpr int kW = 250, kH = 9;
   auto lum = [](int y, int x) { return static_cast<UInt32>(((x * 37) ^ (y * 91)) & 0xFF); };
-  for (double radius : {1.0, 4.0, 2.6}) {
+  // 63 is the largest radius whose steps are summed in 16 bits, 64 the smallest summed in 32.
+  for (double radius : {1.0, 4.0, 2.6, 63.0, 64.0}) {
     Make(kW, kH, lum);
     std::vector<int> img(kW * kH);
     for (int y = 0; y < kH; ++y)
