@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -74,6 +75,31 @@ uint8_t to_channel(float v) {
   return static_cast<uint8_t>(std::clamp(std::lround(v), 0L, 255L));
 }
 
+// to_channel of in[i] into out[i] for i < n.
+void to_channels(const float* in, uint8_t* out, size_t n) {
+  size_t i = 0;
+#if defined(__SSE2__)
+  // Four at a time when all four lie in the range rounded inline, by the same whole part and fraction.
+  const __m128 low = _mm_setzero_ps();
+  const __m128 high = _mm_set1_ps(255.5f);
+  const __m128 half = _mm_set1_ps(0.5f);
+  for (; i + 4 <= n; i += 4) {
+    const __m128 v = _mm_loadu_ps(in + i);
+    if (_mm_movemask_ps(_mm_and_ps(_mm_cmpge_ps(v, low), _mm_cmplt_ps(v, high))) != 0xF) {
+      for (size_t j = i; j < i + 4; ++j) out[j] = to_channel(in[j]);
+      continue;
+    }
+    const __m128i whole = _mm_cvttps_epi32(v);
+    const __m128i up = _mm_castps_si128(_mm_cmpge_ps(_mm_sub_ps(v, _mm_cvtepi32_ps(whole)), half));
+    const __m128i rounded = _mm_sub_epi32(whole, up);  // up is all ones (-1) where the fraction is a half or more
+    const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(rounded, rounded), _mm_setzero_si128());
+    const int32_t four = _mm_cvtsi128_si32(bytes);
+    std::memcpy(out + i, &four, 4);
+  }
+#endif
+  for (; i < n; ++i) out[i] = to_channel(in[i]);
+}
+
 // sums[i] += weight * in[i] for i < n.
 void add_weighted(float* sums, const float* in, float weight, size_t n) {
   size_t i = 0;
@@ -131,15 +157,17 @@ Image ResampleImage(const Image& image, int32_t width, int32_t height) {
   PixelBuffer result(width, height);
   const size_t row_floats = static_cast<size_t>(width) * 3;
   std::vector<float> sums(row_floats);
+  std::vector<uint8_t> channels(row_floats);
   for (int32_t y = 0; y < height; ++y) {
     const Taps& t = down[static_cast<size_t>(y)];
     std::fill(sums.begin(), sums.end(), 0.0f);
     for (size_t k = 0; k < t.weights.size(); ++k)
       add_weighted(sums.data(), rows.data() + (static_cast<size_t>(t.first) + k) * row_floats, t.weights[k], row_floats);
+    to_channels(sums.data(), channels.data(), row_floats);
     uint32_t* dst = result.Row(y);
     for (int32_t x = 0; x < width; ++x) {
-      const float* in = sums.data() + 3 * static_cast<size_t>(x);
-      dst[x] = MakePixel(to_channel(in[0]), to_channel(in[1]), to_channel(in[2]));
+      const uint8_t* in = channels.data() + 3 * static_cast<size_t>(x);
+      dst[x] = MakePixel(in[0], in[1], in[2]);
     }
   }
   return Image(std::move(result));
