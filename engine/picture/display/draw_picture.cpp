@@ -4,6 +4,10 @@
 #include <cstring>
 #include <memory>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "engine/core/app_callbacks.h"
 #include "engine/core/engine_globals.h"
 #include "engine/core/media_hooks.h"
@@ -58,7 +62,37 @@ bool allocate_span_buffer(SInt32 pixels) {
 
 // n window words with the mask byte dropped, as the application takes them; `to` may be `from`.
 void colour_words(const UInt32* from, uint32_t* to, size_t n) {
-  for (size_t i = 0; i < n; ++i) to[i] = from[i] & kColourBits;
+  size_t i = 0;
+#if defined(__SSE2__)
+  // Sixteen words to a step: the loop's own work is shared by four vector stores.
+  const __m128i colour = _mm_set1_epi32(static_cast<int>(kColourBits));
+  for (; i + 16 <= n; i += 16) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i + 4));
+    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i + 8));
+    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i + 12));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), _mm_and_si128(a, colour));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i + 4), _mm_and_si128(b, colour));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i + 8), _mm_and_si128(c, colour));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i + 12), _mm_and_si128(d, colour));
+  }
+#endif
+  for (; i < n; ++i) to[i] = from[i] & kColourBits;
+}
+
+// n words of `value` from `to`.
+void fill_words(UInt32* to, size_t n, UInt32 value) {
+  size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i v = _mm_set1_epi32(static_cast<int>(value));
+  for (; i + 16 <= n; i += 16) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), v);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i + 4), v);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i + 8), v);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i + 12), v);
+  }
+#endif
+  for (; i < n; ++i) to[i] = value;
 }
 
 // The image of a band: the window buffer's words with the mask byte dropped, a view borrowed from the
@@ -162,7 +196,7 @@ bool canvas::Image(UInt32* buffer, const Rect& W, const CanvasTransforms& view, 
   }
   const int w = width_of(W);
   const int h = height_of(W);
-  if (!skip_background) std::fill_n(buffer, static_cast<size_t>(w) * static_cast<size_t>(h), window_background_color);
+  if (!skip_background) fill_words(buffer, static_cast<size_t>(w) * static_cast<size_t>(h), window_background_color);
 
   Rect visible;
   view.window_rect_to_picture_rect(&W, &visible);

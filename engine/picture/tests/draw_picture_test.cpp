@@ -132,6 +132,22 @@ TEST_F(DrawPicture, AHiddenCanvasShowsTheCheckerboard) {
   EXPECT_EQ(p.Row(9)[3], kCheckerLight);
 }
 
+TEST_F(DrawPicture, WindowPixelsBesideTheCanvasShowTheBackground) {
+  // A window rectangle 41 columns wide over the canvas's right edge (column 1024), 10 rows deep: 410 words,
+  // not a whole number of vector steps. Left of the edge the canvas, right of it the window background.
+  const Rect window{3, 1000, 13, 1041};
+  std::vector<UInt32> buffer(410, 0xDEADBEEF);
+  EXPECT_FALSE(c->Image(buffer.data(), window, area->GetTransforms(), false, c));
+  for (int y = 0; y < 10; ++y)
+    for (int x = 0; x < 41; ++x) {
+      const UInt32 shown = buffer[static_cast<size_t>(y * 41 + x)];
+      if (1000 + x < 1024)
+        ASSERT_EQ(shown & 0x00FFFFFF, Gradient(3 + y, 1000 + x) & 0x00FFFFFF) << y << "," << x;
+      else
+        ASSERT_EQ(shown, window_background_color) << y << "," << x;
+    }
+}
+
 TEST_F(DrawPicture, WetPaintIsShownOverTheTilesThatCarryIt) {
   c->digital_wet = new DigitalWet();
   ASSERT_TRUE(picture_database::new_database(c->wet_db, c, 1024, 768, 0, tile_data_pixels, true, 0, 0));
