@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -100,15 +101,20 @@ void to_channels(const float* in, uint8_t* out, size_t n) {
   for (; i < n; ++i) out[i] = to_channel(in[i]);
 }
 
-// sums[i] += weight * in[i] for i < n.
-void add_weighted(float* sums, const float* in, float weight, size_t n) {
+// sums[i] += weight * in[i] for i < n, or sums[i] = weight * in[i] for the first tap: adding a product to
+// zero only ever turns -0 into +0, which rounds to the same channel and adds the same to later products.
+void add_weighted(float* sums, const float* in, float weight, size_t n, bool first) {
   size_t i = 0;
 #if defined(__SSE2__)
   const __m128 w = _mm_set1_ps(weight);
-  for (; i + 4 <= n; i += 4)
-    _mm_storeu_ps(sums + i, _mm_add_ps(_mm_loadu_ps(sums + i), _mm_mul_ps(w, _mm_loadu_ps(in + i))));
+  if (first) {
+    for (; i + 4 <= n; i += 4) _mm_storeu_ps(sums + i, _mm_mul_ps(w, _mm_loadu_ps(in + i)));
+  } else {
+    for (; i + 4 <= n; i += 4)
+      _mm_storeu_ps(sums + i, _mm_add_ps(_mm_loadu_ps(sums + i), _mm_mul_ps(w, _mm_loadu_ps(in + i))));
+  }
 #endif
-  for (; i < n; ++i) sums[i] += weight * in[i];
+  for (; i < n; ++i) sums[i] = first ? weight * in[i] : sums[i] + weight * in[i];
 }
 
 }  // namespace
@@ -133,11 +139,12 @@ Image ResampleImage(const Image& image, int32_t width, int32_t height) {
   const std::vector<Taps> across = axis_taps(image.width(), width);
   const std::vector<Taps> down = axis_taps(image.height(), height);
 
-  // Horizontal pass into float rows of three channels, then the vertical pass.
-  std::vector<float> rows(static_cast<size_t>(image.height()) * static_cast<size_t>(width) * 3);
+  // Horizontal pass into float rows of three channels, then the vertical pass. The horizontal pass writes
+  // every float, so the rows start uninitialised.
+  const std::unique_ptr<float[]> rows(new float[static_cast<size_t>(image.height()) * static_cast<size_t>(width) * 3]);
   for (int32_t y = 0; y < image.height(); ++y) {
     const uint32_t* src = image.Row(y);
-    float* out = rows.data() + static_cast<size_t>(y) * static_cast<size_t>(width) * 3;
+    float* out = rows.get() + static_cast<size_t>(y) * static_cast<size_t>(width) * 3;
     for (int32_t x = 0; x < width; ++x) {
       const Taps& t = across[static_cast<size_t>(x)];
       float r = 0.0f, g = 0.0f, b = 0.0f;
@@ -160,9 +167,10 @@ Image ResampleImage(const Image& image, int32_t width, int32_t height) {
   std::vector<uint8_t> channels(row_floats);
   for (int32_t y = 0; y < height; ++y) {
     const Taps& t = down[static_cast<size_t>(y)];
-    std::fill(sums.begin(), sums.end(), 0.0f);
+    if (t.weights.empty()) std::fill(sums.begin(), sums.end(), 0.0f);
     for (size_t k = 0; k < t.weights.size(); ++k)
-      add_weighted(sums.data(), rows.data() + (static_cast<size_t>(t.first) + k) * row_floats, t.weights[k], row_floats);
+      add_weighted(sums.data(), rows.get() + (static_cast<size_t>(t.first) + k) * row_floats, t.weights[k], row_floats,
+                   k == 0);
     to_channels(sums.data(), channels.data(), row_floats);
     uint32_t* dst = result.Row(y);
     for (int32_t x = 0; x < width; ++x) {
