@@ -606,6 +606,28 @@ void CBilinearWarpRenderer::ScanTriangle(const CPoint2D* d, const CPoint2D* s, c
   const EdgeLine long_line = edge_line(top, bot);
   const float t = static_cast<float>(row) - top.y;
 
+  // A single row (most of a warp's small triangles): it lies in one part, whose first row it is, so its
+  // (u, v) are the part's first values, with no steps to add.
+  if (row + 1 == lower_end) {
+    const bool upper = row < upper_end;
+    const EdgeLine short_line = upper ? edge_line(top, mid) : edge_line(mid, bot);
+    RowEnds e;
+    if constexpr (kInRange) {
+      e = (long_is_left ? EdgePair(long_line, short_line) : EdgePair(short_line, long_line)).Ends(row, clip);
+    } else {
+      e = row_ends<kInRange>(long_line, short_line, long_is_left, clip, row);
+    }
+    if (e.x0 >= e.x1) return;
+    const CPoint2D as = upper ? top_s : mid_s, bs = upper ? mid_s : bot_s;
+    const float short_t = upper ? t : static_cast<float>(row) - mid.y;
+    const Floats4 steps = Floats4{bot_s.x - top_s.x, bot_s.y - top_s.y, bs.x - as.x, bs.y - as.y} /
+                          Floats4{long_line.dy, long_line.dy, short_line.dy, short_line.dy};
+    const Floats4 at = Floats4{top_s.x, top_s.y, as.x, as.y} + Floats4{t, t, short_t, short_t} * steps;
+    if (long_is_left) DrawSpan(target, row, e.x0, e.x1, e.left_x, at[0], at[1], e.right_x, at[2], at[3], depth);
+    else DrawSpan(target, row, e.x0, e.x1, e.left_x, at[2], at[3], e.right_x, at[0], at[1], depth);
+    return;
+  }
+
   // (u, v) along an edge steps by the edge's per-row increments (the source's change over its dy) from the
   // value at its part's first row (the upper end's source plus t times the increment), in float, row
   // after row. Rows up to a part's first row with a pixel need only the edges' x; the (u, v) of that row
