@@ -170,6 +170,21 @@ inline CBilinearWarpRenderer::PatchBounds CBilinearWarpRenderer::BoundsOf(const 
   return patch;
 }
 
+namespace {
+
+// ConvertToRect of the bounds of a patch inside the picture (numbers strictly between 0 and the picture's
+// 16-bit extent, where the unchecked rounding is the same), its bottom already taken.
+inline CRect InsideRect(const CBounds2D& bounds, SInt32 bottom) {
+  CRect r;
+  r.left = floor_inside(bounds.min_x);
+  r.top = floor_inside(bounds.min_y);
+  r.right = ceiling_inside(bounds.max_x);
+  r.bottom = bottom;
+  return r;
+}
+
+}  // namespace
+
 inline bool CBilinearWarpRenderer::DrawsNothing(const PatchBounds& patch, CRect& out) const {
   if (!patch.inside) return false;
   const CBounds2D& bounds = patch.bounds;
@@ -185,13 +200,12 @@ inline bool CBilinearWarpRenderer::DrawsNothing(const PatchBounds& patch, CRect&
     // Each triangle would be drawn in the bound tile, where its x range (tile coordinates) lies within the
     // patch's: the patch's failing HoldsAColumn's test fails every triangle's (RangeHoldsAColumn).
     if (RangeHoldsAColumn(y_and_x[2], y_and_x[3], up[2], up[3])) return false;
-    CRect r;
-    bounds.ConvertToRect(r);
+    const CRect r = InsideRect(bounds, up[1]);
     if (!AreaWellInBoundTile(r)) return false;
     out = r;
     return true;
   }
-  bounds.ConvertToRect(out);
+  out = InsideRect(bounds, up[1]);
   return true;
 }
 
