@@ -246,14 +246,8 @@ inline bool CBilinearWarpRenderer::DrawLeafInBoundTile(const PatchBounds& patch,
   const auto holds = [&](int i) {
     return RangeHoldsAColumn(x_ranges[i], x_ranges[i + 1], columns[i], columns[i + 1]);
   };
-  if (rows[0] != rows[1] && holds(0)) {
-    const CPoint2D dst[3] = {l[0], l[1], l[3]}, src[3] = {s[0], s[1], s[3]};
-    ScanTriangle<true>(dst, src, bound_target_, depth);
-  }
-  if (rows[2] != rows[3] && holds(2)) {
-    const CPoint2D dst[3] = {l[3], l[1], l[2]}, src[3] = {s[3], s[1], s[2]};
-    ScanTriangle<true>(dst, src, bound_target_, depth);
-  }
+  if (rows[0] != rows[1] && holds(0)) ScanTriangle<true, 0, 1, 3>(l, s, bound_target_, depth);
+  if (rows[2] != rows[3] && holds(2)) ScanTriangle<true, 3, 1, 2>(l, s, bound_target_, depth);
   return true;
 }
 
@@ -581,18 +575,18 @@ struct EdgePair {
 
 }  // namespace
 
-template <bool kInRange>
+template <bool kInRange, int k0, int k1, int k2>
 void CBilinearWarpRenderer::ScanTriangle(const CPoint2D* d, const CPoint2D* s, const RowTarget& target, bool depth) {
   // Vertices sorted by y: top, middle, bottom.
   int it, im, ib;
-  if (d[0].y < d[1].y) {
-    if (d[1].y < d[2].y) it = 0, im = 1, ib = 2;
-    else if (d[0].y < d[2].y) it = 0, im = 2, ib = 1;
-    else it = 2, im = 0, ib = 1;
+  if (d[k0].y < d[k1].y) {
+    if (d[k1].y < d[k2].y) it = k0, im = k1, ib = k2;
+    else if (d[k0].y < d[k2].y) it = k0, im = k2, ib = k1;
+    else it = k2, im = k0, ib = k1;
   } else {
-    if (d[2].y < d[1].y) it = 2, im = 1, ib = 0;
-    else if (d[2].y < d[0].y) it = 1, im = 2, ib = 0;
-    else it = 1, im = 0, ib = 2;
+    if (d[k2].y < d[k1].y) it = k2, im = k1, ib = k0;
+    else if (d[k2].y < d[k0].y) it = k1, im = k2, ib = k0;
+    else it = k1, im = k0, ib = k2;
   }
   const CPoint2D top = d[it], mid = d[im], bot = d[ib];
   const CPoint2D top_s = s[it], mid_s = s[im], bot_s = s[ib];

@@ -285,9 +285,10 @@ class CBilinearWarpRenderer {
   void DrawLeaf(const PatchBounds& patch, const CPoint2D* d, const CPoint2D* s, CRect& out, bool depth);
   // One triangle over every wrap-around copy, its rectangles added to `out`.
   void DrawTriangle(const TBilinearTriangle& triangle, CRect& out, bool depth);
-  // Scan conversion of the triangle dst (buffer coordinates) mapped onto src. With kInRange every
-  // coordinate is a number within 3 kFastLimit of the buffer's origin, and the rounding skips its checks.
-  template <bool kInRange>
+  // Scan conversion of the triangle dst[k0], dst[k1], dst[k2] (buffer coordinates) mapped onto the same
+  // points of src (a leaf's triangles are taken from its corners in place). With kInRange every coordinate
+  // is a number within 3 kFastLimit of the buffer's origin, and the rounding skips its checks.
+  template <bool kInRange, int k0 = 0, int k1 = 1, int k2 = 2>
   void ScanTriangle(const CPoint2D* dst, const CPoint2D* src, const RowTarget& target, bool depth);
   // The pixels x0 to x1 (x0 < x1, inside the clip) of a buffer row whose ends are at left_x and right_x.
   void DrawSpan(const RowTarget& target, SInt32 row, SInt32 x0, SInt32 x1, float left_x, float left_u,
