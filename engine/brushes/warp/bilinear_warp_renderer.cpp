@@ -72,6 +72,29 @@ inline SInt32 ceiling(float x) {
   else return trueceiling(x);
 }
 
+// Whether the triangle p[k0], p[k1], p[k2] (numbers, tile coordinates) whose y range holds the one whole
+// row `row` may draw a pixel on it: false only when no whole x lies between the points where its edges
+// cross the row, widened by the column test's margin. An edge crosses where the row lies between its
+// ends' y (its t from 0 to 1, both exact at the ends; a level edge gives none and needs none, its ends
+// being those of the other edges); the rasteriser's row ends lie between those crossings but for rounding
+// far below the margin, and a pixel x lies in [left x, right x).
+template <int k0, int k1, int k2>
+inline bool OneRowMayDraw(const CPoint2D* p, SInt32 row) {
+  const Floats4 ax = {p[k0].x, p[k1].x, p[k2].x, p[k0].x}, ay = {p[k0].y, p[k1].y, p[k2].y, p[k0].y};
+  const Floats4 bx = {p[k1].x, p[k2].x, p[k0].x, p[k1].x}, by = {p[k1].y, p[k2].y, p[k0].y, p[k1].y};
+  const float r = static_cast<float>(row);
+  const Floats4 t = (Floats4{r, r, r, r} - ay) / (by - ay);
+  const auto crosses = (t >= 0.0f) & (t <= 1.0f);
+  const Floats4 x = ax + t * (bx - ax);
+  constexpr float kFar = 1e6f;
+  const Floats4 lo = crosses ? x : Floats4{kFar, kFar, kFar, kFar},
+                hi = crosses ? x : Floats4{-kFar, -kFar, -kFar, -kFar};
+  const float left = std::min(std::min(lo[0], lo[1]), lo[2]), right = std::max(std::max(hi[0], hi[1]), hi[2]);
+  if (!(left <= right)) return true;  // no crossing found: left to the rasteriser
+  return ceiling_inside(left - CBilinearWarpRenderer::kColumnMargin) <
+         ceiling_inside(right + CBilinearWarpRenderer::kColumnMargin);
+}
+
 // Whether no coordinate summed is a number: a sum is one unless a term is not one (or terms of both signs
 // beyond the float range meet, which no in-range test passes anyway).
 inline bool is_number(float sum) { return sum == sum; }
@@ -216,8 +239,10 @@ inline bool CBilinearWarpRenderer::SkippedAsDrawingNothing(const PatchBounds& pa
   return true;
 }
 
-inline bool CBilinearWarpRenderer::DrawLeafInBoundTile(const PatchBounds& patch, const CPoint2D* d, const CPoint2D* s,
-                                                       CRect& out, bool depth) {
+// Inline in the children's loop, though it has grown past what the compiler inlines by itself.
+[[gnu::always_inline]] inline bool CBilinearWarpRenderer::DrawLeafInBoundTile(const PatchBounds& patch,
+                                                                              const CPoint2D* d, const CPoint2D* s,
+                                                                              CRect& out, bool depth) {
   const CBounds2D& b = patch.bounds;
   if (!patch.inside || !(b.max_x < kFastLimit && b.max_y < kFastLimit) || !bound_in_range_) return false;
   CRect r;
@@ -246,8 +271,12 @@ inline bool CBilinearWarpRenderer::DrawLeafInBoundTile(const PatchBounds& patch,
   const auto holds = [&](int i) {
     return RangeHoldsAColumn(x_ranges[i], x_ranges[i + 1], columns[i], columns[i + 1]);
   };
-  if (rows[0] != rows[1] && holds(0)) ScanTriangle<true, 0, 1, 3>(l, s, bound_target_, depth);
-  if (rows[2] != rows[3] && holds(2)) ScanTriangle<true, 3, 1, 2>(l, s, bound_target_, depth);
+  // Most triangles of a leaf hold one row, and most of those no pixel on it.
+  const SInt32 top = bound_.top;
+  if (rows[0] != rows[1] && holds(0) && (rows[1] - rows[0] != 1 || OneRowMayDraw<0, 1, 3>(l, rows[0] - top)))
+    ScanTriangle<true, 0, 1, 3>(l, s, bound_target_, depth);
+  if (rows[2] != rows[3] && holds(2) && (rows[3] - rows[2] != 1 || OneRowMayDraw<3, 1, 2>(l, rows[2] - top)))
+    ScanTriangle<true, 3, 1, 2>(l, s, bound_target_, depth);
   return true;
 }
 
