@@ -79,7 +79,7 @@ inline SInt32 ceiling(float x) {
 // being those of the other edges); the rasteriser's row ends lie between those crossings but for rounding
 // far below the margin, and a pixel x lies in [left x, right x).
 template <int k0, int k1, int k2>
-inline bool OneRowMayDraw(const CPoint2D* p, SInt32 row) {
+[[gnu::always_inline]] inline bool OneRowMayDraw(const CPoint2D* p, SInt32 row) {
   const Floats4 ax = {p[k0].x, p[k1].x, p[k2].x, p[k0].x}, ay = {p[k0].y, p[k1].y, p[k2].y, p[k0].y};
   const Floats4 bx = {p[k1].x, p[k2].x, p[k0].x, p[k1].x}, by = {p[k1].y, p[k2].y, p[k0].y, p[k1].y};
   const float r = static_cast<float>(row);
@@ -250,7 +250,9 @@ inline bool CBilinearWarpRenderer::SkippedAsDrawingNothing(const PatchBounds& pa
   r.top = floor_inside(b.min_y);
   r.right = ceiling_inside(b.max_x);
   r.bottom = ceiling_inside(b.max_y);
-  if (!AreaWellInBoundTile(r)) return false;
+  // A patch on the picture's last column (its right above width - 1) goes the way of any other triangle
+  // (see below).
+  if (!AreaWellInBoundTile(r) || !(b.max_x <= inside_width_ - 1.0f)) return false;
   // Each triangle lies inside the picture (it adds its rectangle) and within the patch's rectangle, so
   // the walk would cut it into the bound tile alone: what DrawTriangleCopy does, less its tests.
   out.Add(r);
@@ -271,12 +273,17 @@ inline bool CBilinearWarpRenderer::SkippedAsDrawingNothing(const PatchBounds& pa
   const auto holds = [&](int i) {
     return RangeHoldsAColumn(x_ranges[i], x_ranges[i + 1], columns[i], columns[i + 1]);
   };
+  // The triangles are scanned without the tile's clip. Their rows, the ceilings of their corners' y, lie
+  // inside the picture and the walk's cut of the tile. An edge's x of a row lies between its ends' x but
+  // for rounding far below a pixel, and the corners keep a pixel away from the clip's right end (the
+  // tile's last column, or the picture's, tested above) and from its left end but in the picture's first
+  // column, where the ceiling of an x above -1 is still 0.
   // Most triangles of a leaf hold one row, and most of those no pixel on it.
   const SInt32 top = bound_.top;
   if (rows[0] != rows[1] && holds(0) && (rows[1] - rows[0] != 1 || OneRowMayDraw<0, 1, 3>(l, rows[0] - top)))
-    ScanTriangle<true, 0, 1, 3>(l, s, bound_target_, depth);
+    ScanTriangle<true, 0, 1, 3, true>(l, s, bound_target_, depth);
   if (rows[2] != rows[3] && holds(2) && (rows[3] - rows[2] != 1 || OneRowMayDraw<3, 1, 2>(l, rows[2] - top)))
-    ScanTriangle<true, 3, 1, 2>(l, s, bound_target_, depth);
+    ScanTriangle<true, 3, 1, 2, true>(l, s, bound_target_, depth);
   return true;
 }
 
@@ -592,19 +599,22 @@ struct EdgePair {
   Doubles2 ax, ay, dx, dy;
   EdgePair(const EdgeLine& left, const EdgeLine& right)
       : ax{left.a.x, right.a.x}, ay{left.a.y, right.a.y}, dx{left.dx, right.dx}, dy{left.dy, right.dy} {}
+  // kClip: the ends held to the clip's columns (else they lie within them already).
+  template <bool kClip>
   RowEnds Ends(SInt32 row, const CRect& clip) const {
     const double r = row;
     const Doubles2 rows = {r, r};
     const Floats2 x = __builtin_convertvector(ax + ((rows - ay) * dx) / dy, Floats2);
     const Ints2 t = __builtin_convertvector(x, Ints2);
     const Ints2 ceiling = t - (__builtin_convertvector(t, Floats2) < x);  // a true comparison is -1
+    if constexpr (!kClip) return {x[0], x[1], ceiling[0], ceiling[1]};
     return {x[0], x[1], std::max<SInt32>(ceiling[0], clip.left), std::min<SInt32>(ceiling[1], clip.right)};
   }
 };
 
 }  // namespace
 
-template <bool kInRange, int k0, int k1, int k2>
+template <bool kInRange, int k0, int k1, int k2, bool kWithinClip>
 void CBilinearWarpRenderer::ScanTriangle(const CPoint2D* d, const CPoint2D* s, const RowTarget& target, bool depth) {
   // Vertices sorted by y: top, middle, bottom.
   int it, im, ib;
@@ -628,7 +638,8 @@ void CBilinearWarpRenderer::ScanTriangle(const CPoint2D* d, const CPoint2D* s, c
   } else {
     ytop = trueceiling(top.y), ymid = trueceiling(mid.y), ybot = trueceiling(bot.y);
   }
-  if (ytop >= clip.bottom || ybot == ytop) return;
+  constexpr bool kClip = !kWithinClip;
+  if (ybot == ytop || (kClip && ytop >= clip.bottom)) return;
   const float cross = (bot - top).Cross(mid - top);
   if (cross == 0.0f || cross != cross) return;
 
@@ -636,9 +647,9 @@ void CBilinearWarpRenderer::ScanTriangle(const CPoint2D* d, const CPoint2D* s, c
   // the lower part between the long edge and the lower edge. The (u, v) of an edge's row steps by the
   // edge's per-row increments from its part's first row; rows that hold no pixel need only the edges' x.
   const bool long_is_left = cross < 0.0f;
-  SInt32 row = std::max<SInt32>(ytop, clip.top);
-  const SInt32 upper_end = std::min<SInt32>(ymid, clip.bottom);
-  const SInt32 lower_end = std::min<SInt32>(ybot, clip.bottom);
+  SInt32 row = kClip ? std::max<SInt32>(ytop, clip.top) : ytop;
+  const SInt32 upper_end = kClip ? std::min<SInt32>(ymid, clip.bottom) : ymid;
+  const SInt32 lower_end = kClip ? std::min<SInt32>(ybot, clip.bottom) : ybot;
   if (row >= upper_end && row >= lower_end) return;  // no row inside the clip
   const EdgeLine long_line = edge_line(top, bot);
   const float t = static_cast<float>(row) - top.y;
@@ -650,7 +661,8 @@ void CBilinearWarpRenderer::ScanTriangle(const CPoint2D* d, const CPoint2D* s, c
     const EdgeLine short_line = upper ? edge_line(top, mid) : edge_line(mid, bot);
     RowEnds e;
     if constexpr (kInRange) {
-      e = (long_is_left ? EdgePair(long_line, short_line) : EdgePair(short_line, long_line)).Ends(row, clip);
+      const EdgePair pair = long_is_left ? EdgePair(long_line, short_line) : EdgePair(short_line, long_line);
+      e = pair.template Ends<kClip>(row, clip);
     } else {
       e = row_ends<kInRange>(long_line, short_line, long_is_left, clip, row);
     }
@@ -685,7 +697,7 @@ void CBilinearWarpRenderer::ScanTriangle(const CPoint2D* d, const CPoint2D* s, c
     const SInt32 short_first = row;
     const EdgePair pair = long_is_left ? EdgePair(long_line, short_line) : EdgePair(short_line, long_line);
     const auto ends = [&](SInt32 r) {
-      if constexpr (kInRange) return pair.Ends(r, clip);
+      if constexpr (kInRange) return pair.template Ends<kClip>(r, clip);
       else return row_ends<kInRange>(long_line, short_line, long_is_left, clip, r);
     };
     RowEnds e = ends(row);

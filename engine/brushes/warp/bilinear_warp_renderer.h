@@ -287,8 +287,9 @@ class CBilinearWarpRenderer {
   void DrawTriangle(const TBilinearTriangle& triangle, CRect& out, bool depth);
   // Scan conversion of the triangle dst[k0], dst[k1], dst[k2] (buffer coordinates) mapped onto the same
   // points of src (a leaf's triangles are taken from its corners in place). With kInRange every coordinate
-  // is a number within 3 kFastLimit of the buffer's origin, and the rounding skips its checks.
-  template <bool kInRange, int k0 = 0, int k1 = 1, int k2 = 2>
+  // is a number within 3 kFastLimit of the buffer's origin, and the rounding skips its checks; with
+  // kWithinClip every pixel the triangle's rows hold lies inside the target's clip, which is not applied.
+  template <bool kInRange, int k0 = 0, int k1 = 1, int k2 = 2, bool kWithinClip = false>
   void ScanTriangle(const CPoint2D* dst, const CPoint2D* src, const RowTarget& target, bool depth);
   // The pixels x0 to x1 (x0 < x1, inside the clip) of a buffer row whose ends are at left_x and right_x.
   void DrawSpan(const RowTarget& target, SInt32 row, SInt32 x0, SInt32 x1, float left_x, float left_u,
