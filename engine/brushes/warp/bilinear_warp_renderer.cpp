@@ -188,6 +188,7 @@ inline CBilinearWarpRenderer::PatchBounds CBilinearWarpRenderer::BoundsOf(const 
 #endif
   // Every corner strictly inside a picture that does not wrap (none fits the negative extent of a wrapping
   // one); with the corners numbers, the bounds are their true minima and maxima.
+  patch.numbers = numbers;
   patch.inside =
       numbers & (b.min_x > 0.0f) & (b.max_x < inside_width_) & (b.min_y > 0.0f) & (b.max_y < inside_height_);
   return patch;
@@ -232,7 +233,18 @@ inline bool CBilinearWarpRenderer::DrawsNothing(const PatchBounds& patch, CRect&
   return true;
 }
 
+inline bool CBilinearWarpRenderer::OffThePicture(const PatchBounds& patch) const {
+  const CBounds2D& b = patch.bounds;
+  // A triangle copy's rectangle is off the picture when its bottom or right rounds up to 0 or less, or its
+  // top or left rounds down to the height or width or more: so it is for every triangle within these
+  // bounds. (A picture that wraps has a negative extent here.)
+  if (!patch.numbers || inside_width_ < 0.0f) return false;
+  if (!(b.min_x > -kFastLimit && b.max_x < kFastLimit && b.min_y > -kFastLimit && b.max_y < kFastLimit)) return false;
+  return b.max_x <= 0.0f || b.max_y <= 0.0f || b.min_x >= inside_width_ || b.min_y >= inside_height_;
+}
+
 inline bool CBilinearWarpRenderer::SkippedAsDrawingNothing(const PatchBounds& patch, CRect& out) const {
+  if (!patch.inside) return OffThePicture(patch);
   CRect skipped;
   if (!DrawsNothing(patch, skipped)) return false;
   out.Add(skipped);

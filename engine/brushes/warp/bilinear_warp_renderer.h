@@ -262,6 +262,7 @@ class CBilinearWarpRenderer {
   struct PatchBounds {
     CBounds2D bounds;
     bool inside;
+    bool numbers;  // every corner a number
   };
   PatchBounds BoundsOf(const TBilinearPatch& dst) const;
   // The extent BoundsOf holds a patch's corners to, set when a warp is output: the picture's width and
@@ -274,7 +275,11 @@ class CBilinearWarpRenderer {
   // the corners (a midpoint lies between its ends) and the corners are points of its triangles: `out`
   // becomes the rectangle of the corners' bounds, the union the triangles would have added.
   bool DrawsNothing(const PatchBounds& patch, CRect& out) const;
-  // DrawsNothing, adding the patch's rectangle to `out` when it draws nothing.
+  // True when the patch lies wholly beyond an edge of a picture that does not wrap, its corners numbers
+  // below kFastLimit in size: each triangle it could be split into lies within its bounds, so the
+  // rectangle of each is off the picture, and each draws nothing and adds nothing to `out`.
+  bool OffThePicture(const PatchBounds& patch) const;
+  // DrawsNothing, adding the patch's rectangle to `out` when it draws nothing; or OffThePicture.
   bool SkippedAsDrawingNothing(const PatchBounds& patch, CRect& out) const;
   // A leaf patch inside the picture and well within the bound tile: its two triangles are drawn there
   // straight away, and the rectangle of its corners, the union of theirs, is added to `out`.
