@@ -109,6 +109,52 @@ TEST_F(WarpTest, ARenderAcrossTilesLeavesNoTileLocked) {
   EXPECT_GE(seen, 3);  // the trapezoid crosses both seams: tiles (0, 0), (1, 0) and (0, 1)
 }
 
+// In a run of triangles the tile drawn in last stays bound from one triangle to the next: a fan around a
+// tile corner, drawn as a run, writes the very pixels and (u, v) and gives the very rectangles of its
+// triangles drawn one by one, and once the run is over no tile is left locked.
+TEST_F(WarpTest, ARunOfTrianglesDrawsAsEachOnItsOwnAndLeavesNoTileLocked) {
+  const CPoint2D centre{240.5f, 239.75f};
+  const int n = 12;
+  auto corner = [&](int i) {
+    const float a = 6.2831853f * static_cast<float>(i) / n;
+    return CPoint2D{centre.x + 30.0f * std::cos(a), centre.y + 25.0f * std::sin(a)};
+  };
+  auto draw = [&](CBilinearWarpRenderer& r, bool run) {
+    std::vector<CRect> outs;
+    if (run) r.BeginTriangleRun();
+    for (int i = 0; i < n; ++i) {
+      CRect out;
+      r.RenderTriangle(corner(i), corner(i + 1), centre, {static_cast<float>(i), 0}, {static_cast<float>(i + 1), 0},
+                       {0.5f, 1}, out, false);
+      outs.push_back(out);
+    }
+    if (run) r.EndTriangleRun();
+    return outs;
+  };
+  const std::vector<CRect> run_outs = draw(renderer, true);
+  Recorder each;
+  CBilinearWarpRenderer one_by_one;
+  one_by_one.SetContext(c, c, nullptr, 0.1f);
+  one_by_one.SetPixelProc(&each, Recorder::Proc32, Recorder::Proc8);
+  EXPECT_EQ(run_outs, draw(one_by_one, false));
+  ASSERT_EQ(rec.writes.size(), each.writes.size());
+  EXPECT_GT(each.writes.size(), 1000u);
+  for (const auto& [at, w] : each.writes) {
+    const auto it = rec.writes.find(at);
+    ASSERT_NE(it, rec.writes.end()) << at.first << "," << at.second;
+    EXPECT_EQ(it->second.count, w.count);
+    EXPECT_EQ(it->second.u, w.u);
+    EXPECT_EQ(it->second.v, w.v);
+  }
+  IPictureDatabase* db = c->image;
+  for (int i = 0; i < db->GetXTiles() * db->GetYTiles(); ++i) {
+    if (ITile* t = db->GetTileControl(i)->GetTile()) {
+      EXPECT_EQ(t->lock_count, 0u) << "tile " << i;
+      EXPECT_FALSE(t->GetFlag(kTileLocked)) << "tile " << i;
+    }
+  }
+}
+
 // The (u, v) a triangulated patch gives at destination pixel (x, y) of the square [0, 256]^2 when the
 // patch is cut into n x n sub-quads, each drawn as the triangles (P00, P10, P01) and (P01, P10, P11); the
 // source patch is Q(s, t) = (s + c s t, t).

@@ -134,13 +134,21 @@ class CBilinearWarpRenderer {
   void Render(const CPoint2D dst[4], const CPoint2D src[4], CRect& out, bool depth);
   // The recursive step: split, or draw the patch as two triangles (its bilinear term dropped).
   void OutputWarp(const TBilinearWarp* warp, CRect& out, bool depth);
+  // A run of RenderTriangle calls with no other use of the picture's pixels in between (a fan of a
+  // circular section): between them the tile the last triangle was drawn in stays bound, as between the
+  // triangles of a Render, until the run ends. Not for use around a Render.
+  void BeginTriangleRun() { keep_bound_ = true; }
+  void EndTriangleRun() {
+    ReleaseBoundTile();
+    keep_bound_ = false;
+  }
   // One mapped triangle (the circular sections of a ribbon).
   void RenderTriangle(CPoint2D d0, CPoint2D d1, CPoint2D d2, CPoint2D s0, CPoint2D s1, CPoint2D s2, CRect& out,
                       bool depth);
   // One triangle over every wrap-around copy through the tile walk; `out` is reset first. While a Render
-  // lasts, a triangle copy that lies wholly inside the tile the previous one was drawn in is drawn there
-  // straight away, without walking the tiles again (the pixels are the same: that tile is all the walk
-  // would visit).
+  // or a run of triangles lasts, a triangle copy that lies wholly inside the tile the previous one was
+  // drawn in is drawn there straight away, without walking the tiles again (the pixels are the same: that
+  // tile is all the walk would visit).
   void PictureRasterizeTriangle(const TBilinearTriangle* triangle, CRect& out, bool depth);
   // The tile procedure of the walk.
   static void RasterizeTriangleTileProc(contextinfo* context, tileinfo* tile);
@@ -216,8 +224,8 @@ class CBilinearWarpRenderer {
   SInt16 depth_ = 0;
 
   // The tile the last triangle was drawn in, with the views and offsets its tile procedure set up. While
-  // `keep_bound_` is set (during a Render) the tile stays bound, and locked, until the next tile replaces
-  // it or the render ends.
+  // `keep_bound_` is set (during a Render or a run of triangles) the tile stays bound, and locked, until
+  // the next tile replaces it or the render or run ends.
   struct BoundTile {
     ITile* tile = nullptr;  // null: nothing bound
     bool locked = false;    // the renderer holds a lock on it
