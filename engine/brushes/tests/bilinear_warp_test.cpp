@@ -367,6 +367,12 @@ TEST_F(WarpTest, ARenderEqualsDrawingEveryTriangleOfItsSplitOnItsOwn) {
        {CPoint2D{50.2f, 476.1f}, {53.6f, 476.05f}, {53.8f, 479.96f}, {50.6f, 479.9f}}},
       {"a wide quad across the seams",
        {CPoint2D{200.25f, 200.5f}, {290.5f, 210.75f}, {280.125f, 290.5f}, {190.5f, 270.25f}}},
+      // Leaves whose two triangles both hold the one row 50 only, the row crossing their edges at all
+      // sorts of x.
+      {"a thin slanted quad across one row",
+       {CPoint2D{100.3f, 49.55f}, {140.7f, 49.9f}, {141.9f, 50.45f}, {101.1f, 50.2f}}},
+      {"a thin quad slanted the other way across one row",
+       {CPoint2D{160.6f, 49.7f}, {200.2f, 49.45f}, {199.1f, 50.35f}, {159.4f, 50.6f}}},
       {"a curved quad over the left edge, parts ending on x = 0",
        {CPoint2D{-16.0f, 40.2f}, {16.0f, 41.3f}, {15.5f, 60.7f}, {-16.0f, 58.1f}}},
       {"a curved quad over the top edge, parts ending on y = 0",
@@ -375,7 +381,8 @@ TEST_F(WarpTest, ARenderEqualsDrawingEveryTriangleOfItsSplitOnItsOwn) {
        {CPoint2D{464.0f, 300.3f}, {496.0f, 301.2f}, {496.0f, 320.6f}, {463.7f, 318.9f}}},
       {"a curved quad over the bottom corner",
        {CPoint2D{470.3f, 464.0f}, {490.1f, 466.2f}, {489.7f, 496.0f}, {469.8f, 495.1f}}},
-      {"a quad wholly below the picture", {CPoint2D{100.5f, 480.0f}, {140.2f, 481.3f}, {139.6f, 520.1f}, {99.8f, 519.4f}}},
+      {"a quad wholly below the picture",
+       {CPoint2D{100.5f, 480.0f}, {140.2f, 481.3f}, {139.6f, 520.1f}, {99.8f, 519.4f}}},
       {"a quad from far off the picture into it",
        {CPoint2D{-20000.0f, 100.5f}, {20.5f, 100.2f}, {20.3f, 120.7f}, {-20000.0f, 121.1f}}},
       {"a point", {CPoint2D{100.5f, 100.5f}, {100.5f, 100.5f}, {100.5f, 100.5f}, {100.5f, 100.5f}}},

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -72,16 +73,31 @@ inline SInt32 ceiling(float x) {
   else return trueceiling(x);
 }
 
-// Whether the triangle p[k0], p[k1], p[k2] (numbers, tile coordinates) whose y range holds the one whole
-// row `row` may draw a pixel on it: false only when no whole x lies between the points where its edges
-// cross the row, widened by the column test's margin. An edge crosses where the row lies between its
-// ends' y (its t from 0 to 1, both exact at the ends; a level edge gives none and needs none, its ends
-// being those of the other edges); the rasteriser's row ends lie between those crossings but for rounding
-// far below the margin, and a pixel x lies in [left x, right x).
+// The x and the y of four points, each in the lanes 0 to 3, taken apart from their pairs.
+struct Corners4 {
+  Floats4 x, y;
+};
+inline Corners4 corners_of(const CPoint2D* p) {
+  static_assert(sizeof(CPoint2D) == 2 * sizeof(float));
+  Floats4 first, second;
+  std::memcpy(&first, &p[0], sizeof first);
+  std::memcpy(&second, &p[2], sizeof second);
+  return {__builtin_shufflevector(first, second, 0, 2, 4, 6), __builtin_shufflevector(first, second, 1, 3, 5, 7)};
+}
+
+// Whether the triangle p[k0], p[k1], p[k2] (of the four points p, numbers, tile coordinates) whose y
+// range holds the one whole row `row` may draw a pixel on it: false only when no whole x lies between the
+// points where its edges cross the row, widened by the column test's margin. An edge crosses where the
+// row lies between its ends' y (its t from 0 to 1, both exact at the ends; a level edge gives none and
+// needs none, its ends being those of the other edges); the rasteriser's row ends lie between those
+// crossings but for rounding far below the margin, and a pixel x lies in [left x, right x).
 template <int k0, int k1, int k2>
 [[gnu::always_inline]] inline bool OneRowMayDraw(const CPoint2D* p, SInt32 row) {
-  const Floats4 ax = {p[k0].x, p[k1].x, p[k2].x, p[k0].x}, ay = {p[k0].y, p[k1].y, p[k2].y, p[k0].y};
-  const Floats4 bx = {p[k1].x, p[k2].x, p[k0].x, p[k1].x}, by = {p[k1].y, p[k2].y, p[k0].y, p[k1].y};
+  const Corners4 c = corners_of(p);
+  const Floats4 ax = __builtin_shufflevector(c.x, c.x, k0, k1, k2, k0);
+  const Floats4 ay = __builtin_shufflevector(c.y, c.y, k0, k1, k2, k0);
+  const Floats4 bx = __builtin_shufflevector(c.x, c.x, k1, k2, k0, k1);
+  const Floats4 by = __builtin_shufflevector(c.y, c.y, k1, k2, k0, k1);
   const float r = static_cast<float>(row);
   const Floats4 t = (Floats4{r, r, r, r} - ay) / (by - ay);
   const auto crosses = (t >= 0.0f) & (t <= 1.0f);
@@ -93,6 +109,41 @@ template <int k0, int k1, int k2>
   if (!(left <= right)) return true;  // no crossing found: left to the rasteriser
   return ceiling_inside(left - CBilinearWarpRenderer::kColumnMargin) <
          ceiling_inside(right + CBilinearWarpRenderer::kColumnMargin);
+}
+
+// OneRowMayDraw of a leaf's triangles (0, 1, 3) and (3, 1, 2) when the y range of each holds the same
+// one whole row: their five edges cross the row once each, the four outer ones side by side and the
+// diagonal they share apart (taken from corner 1 for both; either way its crossing is off by rounding far
+// below the margin, like the other crossings).
+struct PairMayDraw {
+  bool first, second;
+};
+[[gnu::always_inline]] inline PairMayDraw OneRowPairMayDraw(const CPoint2D* p, SInt32 row) {
+  // Lanes: the edges 0-1, 1-2, 2-3 and 3-0.
+  const Corners4 c = corners_of(p);
+  const Floats4 ax = c.x, ay = c.y;
+  const Floats4 bx = __builtin_shufflevector(ax, ax, 1, 2, 3, 0), by = __builtin_shufflevector(ay, ay, 1, 2, 3, 0);
+  const float r = static_cast<float>(row);
+  const Floats4 t = (Floats4{r, r, r, r} - ay) / (by - ay);
+  const auto crosses = (t >= 0.0f) & (t <= 1.0f);
+  const Floats4 x = ax + t * (bx - ax);
+  constexpr float kFar = 1e6f;
+  const Floats4 lo = crosses ? x : Floats4{kFar, kFar, kFar, kFar},
+                hi = crosses ? x : Floats4{-kFar, -kFar, -kFar, -kFar};
+  const float diagonal_t = (r - p[1].y) / (p[3].y - p[1].y);
+  const bool diagonal_crosses = diagonal_t >= 0.0f && diagonal_t <= 1.0f;
+  const float diagonal_x = p[1].x + diagonal_t * (p[3].x - p[1].x);
+  const float diagonal_lo = diagonal_crosses ? diagonal_x : kFar, diagonal_hi = diagonal_crosses ? diagonal_x : -kFar;
+  // (0, 1, 3): the edges 0-1, 3-0 and the diagonal; (3, 1, 2): the edges 1-2, 2-3 and the diagonal.
+  const float left0 = std::min(std::min(lo[0], lo[3]), diagonal_lo);
+  const float right0 = std::max(std::max(hi[0], hi[3]), diagonal_hi);
+  const float left1 = std::min(std::min(lo[1], lo[2]), diagonal_lo);
+  const float right1 = std::max(std::max(hi[1], hi[2]), diagonal_hi);
+  constexpr float kMargin = CBilinearWarpRenderer::kColumnMargin;
+  const Ints4 columns =
+      ceilings_inside(Floats4{left0, right0, left1, right1} + Floats4{-kMargin, kMargin, -kMargin, kMargin});
+  // No crossing found: left to the rasteriser.
+  return {!(left0 <= right0) || columns[0] < columns[1], !(left1 <= right1) || columns[2] < columns[3]};
 }
 
 // Whether no coordinate summed is a number: a sum is one unless a term is not one (or terms of both signs
@@ -292,10 +343,18 @@ inline bool CBilinearWarpRenderer::SkippedAsDrawingNothing(const PatchBounds& pa
   // column, where the ceiling of an x above -1 is still 0.
   // Most triangles of a leaf hold one row, and most of those no pixel on it.
   const SInt32 top = bound_.top;
-  if (rows[0] != rows[1] && holds(0) && (rows[1] - rows[0] != 1 || OneRowMayDraw<0, 1, 3>(l, rows[0] - top)))
-    ScanTriangle<true, 0, 1, 3, true>(l, s, bound_target_, depth);
-  if (rows[2] != rows[3] && holds(2) && (rows[3] - rows[2] != 1 || OneRowMayDraw<3, 1, 2>(l, rows[2] - top)))
-    ScanTriangle<true, 3, 1, 2, true>(l, s, bound_target_, depth);
+  bool first = rows[0] != rows[1] && holds(0), second = rows[2] != rows[3] && holds(2);
+  const bool first_one_row = rows[1] - rows[0] == 1, second_one_row = rows[3] - rows[2] == 1;
+  if (first && second && first_one_row && second_one_row && rows[0] == rows[2]) {
+    const PairMayDraw may = OneRowPairMayDraw(l, rows[0] - top);
+    first = may.first;
+    second = may.second;
+  } else {
+    if (first && first_one_row) first = OneRowMayDraw<0, 1, 3>(l, rows[0] - top);
+    if (second && second_one_row) second = OneRowMayDraw<3, 1, 2>(l, rows[2] - top);
+  }
+  if (first) ScanTriangle<true, 0, 1, 3, true>(l, s, bound_target_, depth);
+  if (second) ScanTriangle<true, 3, 1, 2, true>(l, s, bound_target_, depth);
   return true;
 }
 
