@@ -759,10 +759,11 @@ void CBilinearWarpRenderer::ScanTriangle(const CPoint2D* d, const CPoint2D* s, c
   SInt32 long_at = first_row;  // the row the long lanes belong to
   Floats4 at = {0.0f, 0.0f, 0.0f, 0.0f}, steps = at;
   // The upper half (0) lies between the long edge and the upper edge, the lower half (1) between the long
-  // edge and the lower edge.
-  for (int part = 0; part < 2; ++part) {
+  // edge and the lower edge. Each half is its own copy of the code, with its own edges and source ends
+  // fixed: fewer values live across the halves' loops.
+  const auto scan_part = [&]<int part>() __attribute__((always_inline)) {
     const SInt32 end = part == 0 ? upper_end : lower_end;
-    if (row >= end) continue;
+    if (row >= end) return;
     const EdgeLine short_line = part == 0 ? edge_line(top, mid) : edge_line(mid, bot);
     const float short_t = part == 0 ? t : static_cast<float>(row) - mid.y;
     const SInt32 short_first = row;
@@ -776,7 +777,7 @@ void CBilinearWarpRenderer::ScanTriangle(const CPoint2D* d, const CPoint2D* s, c
       if (++row >= end) break;
       e = ends(row);
     }
-    if (row >= end) continue;
+    if (row >= end) return;
     // Both edges' increments in one division and their first values; the long lanes are kept from the
     // upper part where it drew.
     const CPoint2D as = part == 0 ? top_s : mid_s, bs = part == 0 ? mid_s : bot_s;
@@ -805,7 +806,9 @@ void CBilinearWarpRenderer::ScanTriangle(const CPoint2D* d, const CPoint2D* s, c
       e = ends(row);
     }
     long_at = row;
-  }
+  };
+  scan_part.template operator()<0>();
+  scan_part.template operator()<1>();
 }
 
 void CBilinearWarpRenderer::StripeBilinear(const TBilinearTriangle*, const TBilinearStripeState* stripe, bool depth) {
