@@ -390,11 +390,16 @@ void CBilinearWarpRenderer::SplitOrDraw(const TBilinearPatch& dst, const TBiline
     const bool leaves = level + 1 > kMaxDepth ||
                         (dst_split.child[0].error < tolerance_ && src_split.child[0].error < tolerance_);
     if (leaves) {
-      for (int i = 0; i < 4; ++i) {
+      // One copy of the leaf's code per child, its corners at fixed places.
+      const auto leaf = [&]<int i>() __attribute__((always_inline)) {
         const PatchBounds child = BoundsOf(dst_split.child[i]);
-        if (SkippedAsDrawingNothing(child, out)) continue;
+        if (SkippedAsDrawingNothing(child, out)) return;
         DrawLeaf(child, dst_split.child[i].corner, src_split.child[i].corner, out, depth);
-      }
+      };
+      leaf.template operator()<0>();
+      leaf.template operator()<1>();
+      leaf.template operator()<2>();
+      leaf.template operator()<3>();
     } else {
       for (int i = 0; i < 4; ++i)
         SplitOrDraw(dst_split.child[i], src_split.child[i], static_cast<SInt16>(level + 1), out, depth);
