@@ -401,8 +401,11 @@ void CBilinearWarpRenderer::SplitOrDraw(const TBilinearPatch& dst, const TBiline
       leaf.template operator()<2>();
       leaf.template operator()<3>();
     } else {
-      for (int i = 0; i < 4; ++i)
-        SplitOrDraw(dst_split.child[i], src_split.child[i], static_cast<SInt16>(level + 1), out, depth);
+      const SInt16 next = static_cast<SInt16>(level + 1);
+      SplitOrDraw(dst_split.child[0], src_split.child[0], next, out, depth);
+      SplitOrDraw(dst_split.child[1], src_split.child[1], next, out, depth);
+      SplitOrDraw(dst_split.child[2], src_split.child[2], next, out, depth);
+      SplitOrDraw(dst_split.child[3], src_split.child[3], next, out, depth);
     }
   } else {
     DrawLeaf(patch, dst.corner, src.corner, out, depth);
