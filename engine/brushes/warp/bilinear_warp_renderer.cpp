@@ -734,9 +734,8 @@ void CBilinearWarpRenderer::ScanTriangle(const CPoint2D* d, const CPoint2D* s, c
   const float t = static_cast<float>(row) - top.y;
 
   // A single row (most of a warp's small triangles): it lies in one part, whose first row it is, so its
-  // (u, v) are the part's first values, with no steps to add.
-  if (row + 1 == lower_end) {
-    const bool upper = row < upper_end;
+  // (u, v) are the part's first values, with no steps to add. One copy of its code per part.
+  const auto one_row = [&]<bool upper>() __attribute__((always_inline)) {
     const EdgeLine short_line = upper ? edge_line(top, mid) : edge_line(mid, bot);
     RowEnds e;
     if constexpr (kInRange) {
@@ -753,6 +752,10 @@ void CBilinearWarpRenderer::ScanTriangle(const CPoint2D* d, const CPoint2D* s, c
     const Floats4 at = Floats4{top_s.x, top_s.y, as.x, as.y} + Floats4{t, t, short_t, short_t} * steps;
     if (long_is_left) DrawSpan(target, row, e.x0, e.x1, e.left_x, at[0], at[1], e.right_x, at[2], at[3], depth);
     else DrawSpan(target, row, e.x0, e.x1, e.left_x, at[2], at[3], e.right_x, at[0], at[1], depth);
+  };
+  if (row + 1 == lower_end) {
+    if (row < upper_end) one_row.template operator()<true>();
+    else one_row.template operator()<false>();
     return;
   }
 
