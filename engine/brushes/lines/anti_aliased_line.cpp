@@ -598,6 +598,12 @@ inline SInt32 join_weight(SInt32 c, SInt32 a) {
   return (m * c) >> 8;
 }
 
+// join_weight for a coverage 0..255 and a width 0..256, whose divisor n is then 1..256.
+inline SInt32 join_weight_below_full(SInt32 c, SInt32 a) {
+  const SInt32 n = 256 - ((c * (256 - a)) >> 8);
+  return (((a * kJoinQuotients[static_cast<size_t>(n)]) >> 8) * c) >> 8;
+}
+
 }  // namespace
 
 SInt32 JoinWeight(SInt32 c, SInt32 a) { return join_weight(c, a); }
@@ -727,8 +733,14 @@ struct LaneSums {
 
   LaneSums(const SInt32* a, const SInt32* s)
       : acc(_mm_setr_epi32(a[2], a[1], a[0], 0)), slope(_mm_setr_epi32(s[2], s[1], s[0], 0)) {}
-  // True when |sum| + columns x |slope| stays below 2^31 - 2^15 for every channel.
+  // True when |sum| + columns x |slope| stays below 2^31 - 2^15 for every channel. Sums below 2^29 and
+  // slopes below 2^22 in size over fewer than 256 columns (colours, and slopes of less than 64 a column)
+  // reach less than 2^29 + 2^30: the bound is then taken for granted.
   static bool Fit(const SInt32* a, const SInt32* s, SInt32 columns) {
+    UInt32 outside = static_cast<UInt32>(columns) >> 8;
+    for (int i = 0; i < 3; ++i)
+      outside |= (static_cast<UInt32>(a[i]) + (1u << 29)) >> 30 | (static_cast<UInt32>(s[i]) + (1u << 22)) >> 23;
+    if (outside == 0) return true;
     for (int i = 0; i < 3; ++i) {
       const int64_t reach = std::abs(int64_t{a[i]}) + int64_t{columns} * std::abs(int64_t{s[i]});
       if (reach >= int64_t{INT32_MAX} - 0x8000) return false;
@@ -782,8 +794,9 @@ struct PlainColumns {
     else Columns<false>(pixels, row_top, row_end, Y, O, sums);
   }
 
+  // Flattened: every mix is inlined at each of its call sites, as an out-of-line mix costs as much again.
   template <bool kVertical, class Sums>
-  void Columns(UInt32* pixels, SInt32 row_top, SInt32 row_end, SInt32 Y, SInt32 O, Sums& sums) const {
+  [[gnu::flatten]] void Columns(UInt32* pixels, SInt32 row_top, SInt32 row_end, SInt32 Y, SInt32 O, Sums& sums) const {
     const SInt32 cap_first = ((X0 & ~0xFFFF) + 0x10000 - X0) >> 8;
     const SInt32 cap_last = (X1 - (((X1 - 1) >> 16) << 16)) >> 8;
     // Pixel index of (column, row): columns step along the major axis, rows across it.
@@ -808,8 +821,35 @@ struct PlainColumns {
     // An end column: opacity, then the joining weight or end cap of each of its rows.
     auto end_column = [&](SInt32 x) __attribute__((always_inline)) {
       if (O <= 0) return;
-      ColumnBand band = column_band(Y, h);
       const bool is_first = x == line_first, is_last = x == line_end - 1;
+      // At a steady opacity below 1 with all rows inside the clip: the middle columns' coverage (each row
+      // below 256, so every joining divisor is 1..256 and every amount fits 16 bits), then the end's weights.
+      if (SO == 0 && O < 0x10000) {
+        const SInt32 lo = Y - h, top_row = lo >> 16;
+        const SInt32 lo_part = static_cast<SInt32>(static_cast<UInt32>(lo) & 0xFFFFu);
+        const SInt32 last = lo_part + 2 * h - 1, more_rows = last >> 16;
+        if (top_row >= row_top && top_row + more_rows < row_end) {
+          const SInt32 f_top = (0x10000 - lo_part) >> 9, f_bottom = ((last & 0xFFFF) + 1) >> 9;
+          auto amount = [&](SInt32 coverage) __attribute__((always_inline)) {
+            SInt32 c = (O * coverage) >> 16;
+            if (is_first) c = forward ? join_weight_below_full(c, cap_first) : (cap_first * c) >> 8;
+            if (is_last) c = forward ? (cap_last * c) >> 8 : join_weight_below_full(c, cap_last);
+            return c * 257;
+          };
+          const BrushColourMixer mixer = is_first ? BrushColourMixer(c0.word) : sums.mixer();
+          UInt32* pixel = pixels + x * column_step + top_row * row_step;
+          if (more_rows == 0) {
+            *pixel = mixer.Mix(*pixel, amount(2 * f_top));
+          } else if (more_rows == 1) {
+            mixer.Mix2(pixel, row_step, amount(2 * f_top), amount(2 * f_bottom));
+          } else {
+            mixer.Mix2(pixel, row_step, amount(f_top), amount(2 * h > 0xFFFF ? 255 : (2 * h) >> 8));
+            pixel[2 * row_step] = mixer.Mix(pixel[2 * row_step], amount(f_bottom));
+          }
+          return;
+        }
+      }
+      ColumnBand band = column_band(Y, h);
       for (int i = 0; i < band.rows; ++i) {
         SInt32& c = band.cov[i];
         if (O <= 0x10000) c = static_cast<SInt32>((static_cast<int64_t>(O) * c) >> 16);

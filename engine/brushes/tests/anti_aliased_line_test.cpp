@@ -296,6 +296,16 @@ TEST_F(LineTest, TheFastPathPaintsAsTheGeneralColumnLoop) {
       {160.0f, 190.0f, 2.0f, 190.0f, 196.0f, 1.4f},  // above 1
       {200.3f, 200.4f, 1.0f, 200.9f, 200.6f, 1.0f},  // inside one column
       {300.0f, 300.0f, 1.0f, 340.0f, 340.0f, 1.0f},  // diagonal
+      // A steady opacity below 1, as bristles paint: the end columns take their own path.
+      {10.3f, 400.6f, 0.55f, 40.7f, 404.1f, 0.55f},   // forward, fractional ends
+      {40.7f, 424.1f, 0.55f, 10.3f, 420.6f, 0.55f},   // backward
+      {30.5f, 440.5f, 0.45f, 60.2f, 440.5f, 0.45f},   // one-row bands
+      {20.4f, 450.0f, 0.65f, 44.6f, 469.0f, 0.65f},   // three-row bands
+      {250.3f, 410.4f, 0.75f, 250.9f, 410.6f, 0.75f},  // inside one column: both ends' weights
+      {250.9f, 430.6f, 0.75f, 250.3f, 430.4f, 0.75f},  // the same backward
+      {370.2f, 310.9f, 0.5f, 377.9f, 349.3f, 0.5f},   // y-major
+      {380.0f, 360.0f, 0.5f, 370.5f, 320.25f, 0.5f},  // y-major backward
+      {150.5f, -0.3f, 0.6f, 180.5f, 0.4f, 0.6f},      // end rows beyond the top edge
   };
   auto noop = [](void*, SInt32, CPixel&, SInt32&, bool) {};
   auto paint = [&](const Case& k, bool general) {
