@@ -888,6 +888,9 @@ struct PlainColumns {
       if (kSteady && (steady_weight <= 0 || steady_weight > 0xFFFF)) __builtin_unreachable();
       // The steps and the half-height in registers: the pixel stores could alias the members.
       const SInt32 step = S, opacity_step = SO, half = h, two_h = 2 * half;
+#if defined(__SSE2__)
+      const __m128i weight16 = _mm_set1_epi16(static_cast<short>(steady_weight));
+#endif
       for (; x < middle_end; ++x, y += step, o += kSteady ? 0 : opacity_step, s.step()) {
         if (!kSteady && o <= 0) continue;
         // The band lo .. hi = lo + 2h from the top row's fraction lo_part: its last 16.16 step lies `last`
@@ -907,6 +910,16 @@ struct PlainColumns {
         if (more_rows == 0) {
           *pixel = mixer.Mix(*pixel, ((w * (2 * f_top)) >> 16) * 257);
         } else if (more_rows == 1) {
+#if defined(__SSE2__)
+          if constexpr (kSteady) {
+            // The two amounts in 16-bit lanes: the weight below 0x10000 times a coverage up to 256, high
+            // half, is at most 255, and times 257 at most 65535.
+            const UInt32 coverages = static_cast<UInt32>(2 * f_top) | static_cast<UInt32>(2 * f_bottom) << 16;
+            const __m128i covered = _mm_mulhi_epu16(_mm_cvtsi32_si128(static_cast<int>(coverages)), weight16);
+            mixer.Mix2(pixel, row_step, _mm_mullo_epi16(covered, _mm_set1_epi16(257)));
+            continue;
+          }
+#endif
           mixer.Mix2(pixel, row_step, ((w * (2 * f_top)) >> 16) * 257, ((w * (2 * f_bottom)) >> 16) * 257);
         } else {
           const SInt32 middle = hi - lo > 0xFFFF ? 255 : (hi - lo) >> 8;
