@@ -727,12 +727,14 @@ struct ScalarSums {
 #if defined(__SSE2__)
 // ScalarSums in SSE2 lanes (blue, green, red, 0: the order of a pixel word's bytes) for segments whose sums
 // stay clear of the 32-bit limits over all their columns: then nothing saturates, the rounding add cannot
-// overflow, and the packs' clamps give 0..255 as the scalar rule does.
+// overflow, and the packs' clamps give 0..255 as the scalar rule does. The lanes hold the sums with the
+// rounding's 0x8000 already added.
 struct LaneSums {
   __m128i acc, slope;
 
   LaneSums(const SInt32* a, const SInt32* s)
-      : acc(_mm_setr_epi32(a[2], a[1], a[0], 0)), slope(_mm_setr_epi32(s[2], s[1], s[0], 0)) {}
+      : acc(_mm_add_epi32(_mm_setr_epi32(a[2], a[1], a[0], 0), _mm_set1_epi32(0x8000))),
+        slope(_mm_setr_epi32(s[2], s[1], s[0], 0)) {}
   // True when |sum| + columns x |slope| stays below 2^31 - 2^15 for every channel. Sums below 2^29 and
   // slopes below 2^22 in size over fewer than 256 columns (colours, and slopes of less than 64 a column)
   // reach less than 2^29 + 2^30: the bound is then taken for granted.
@@ -748,14 +750,14 @@ struct LaneSums {
     return true;
   }
   UInt32 rgb() const {
-    const __m128i v = _mm_srai_epi32(_mm_add_epi32(acc, _mm_set1_epi32(0x8000)), 16);
+    const __m128i v = _mm_srai_epi32(acc, 16);
     const __m128i words = _mm_packs_epi32(v, v);
     return static_cast<UInt32>(_mm_cvtsi128_si32(_mm_packus_epi16(words, words))) & 0x00FFFFFFu;
   }
   void step() { acc = _mm_add_epi32(acc, slope); }
   // The mixer of rgb(), its channels taken to 16-bit lanes without going through a word.
   BrushColourMixer mixer() const {
-    const __m128i v = _mm_srai_epi32(_mm_add_epi32(acc, _mm_set1_epi32(0x8000)), 16);
+    const __m128i v = _mm_srai_epi32(acc, 16);
     const __m128i words = _mm_packs_epi32(v, v);
     const __m128i bytes = _mm_packus_epi16(words, words);
     return BrushColourMixer(_mm_unpacklo_epi8(bytes, _mm_setzero_si128()),
