@@ -1173,8 +1173,10 @@ float WCWaterAdd(float water, SInt32 amount) {
                             static_cast<double>(amount) * (1.0 / 65536.0) * static_cast<double>(engine_bdef().wetness));
 }
 
-void CAntiAliasedLine::PlainLineOnTile(UInt32* pixels, SInt32 tx, SInt32 ty, float x0, float y0, float o0, CPixel c0,
-                                       float x1, float y1, float o1, CPixel c1) {
+// Inline in PictureLineTo, its one caller: the call's dozen arguments cost as much as a tenth of the set-up.
+inline __attribute__((always_inline)) void CAntiAliasedLine::PlainLineOnTile(UInt32* pixels, SInt32 tx, SInt32 ty,
+                                                                             float x0, float y0, float o0, CPixel c0,
+                                                                             float x1, float y1, float o1, CPixel c1) {
   SetLowLevelContext(pixels, false, tile_clip(target_, tx, ty));
   CRect out;
   LineToImpl<true>(x0 - tx, y0 - ty, o0, c0, x1 - tx, y1 - ty, o1, c1, out, false, 0, 0, nullptr, false);
