@@ -735,14 +735,16 @@ struct LaneSums {
   LaneSums(const SInt32* a, const SInt32* s)
       : acc(_mm_add_epi32(_mm_setr_epi32(a[2], a[1], a[0], 0), _mm_set1_epi32(0x8000))),
         slope(_mm_setr_epi32(s[2], s[1], s[0], 0)) {}
-  // True when |sum| + columns x |slope| stays below 2^31 - 2^15 for every channel. Sums below 2^29 and
-  // slopes below 2^22 in size over fewer than 256 columns (colours, and slopes of less than 64 a column)
-  // reach less than 2^29 + 2^30: the bound is then taken for granted.
+  // True when every sum is below 2^29 and every slope below 2^22 in size (colours, and slopes of less than
+  // 64 a column) over fewer than 256 columns: they reach less than 2^29 + 2^30, and Fit holds.
+  bool Small(SInt32 columns) const {
+    const __m128i sums = _mm_srli_epi32(_mm_add_epi32(acc, _mm_set1_epi32((1 << 29) - 0x8000)), 30);
+    const __m128i slopes = _mm_srli_epi32(_mm_add_epi32(slope, _mm_set1_epi32(1 << 22)), 23);
+    const __m128i outside = _mm_or_si128(sums, slopes);
+    return columns < 256 && _mm_movemask_epi8(_mm_cmpeq_epi32(outside, _mm_setzero_si128())) == 0xFFFF;
+  }
+  // True when |sum| + columns x |slope| stays below 2^31 - 2^15 for every channel.
   static bool Fit(const SInt32* a, const SInt32* s, SInt32 columns) {
-    UInt32 outside = static_cast<UInt32>(columns) >> 8;
-    for (int i = 0; i < 3; ++i)
-      outside |= (static_cast<UInt32>(a[i]) + (1u << 29)) >> 30 | (static_cast<UInt32>(s[i]) + (1u << 22)) >> 23;
-    if (outside == 0) return true;
     for (int i = 0; i < 3; ++i) {
       const int64_t reach = std::abs(int64_t{a[i]}) + int64_t{columns} * std::abs(int64_t{s[i]});
       if (reach >= int64_t{INT32_MAX} - 0x8000) return false;
@@ -780,9 +782,9 @@ struct PlainColumns {
 
   void Draw(UInt32* pixels, SInt32 row_top, SInt32 row_end, SInt32 Y, SInt32 O, const SInt32* acc) const {
 #if defined(__SSE2__)
-    if (LaneSums::Fit(acc, slope, end - first)) {
-      LaneSums sums(acc, slope);
-      Columns(pixels, row_top, row_end, Y, O, sums);
+    LaneSums lanes(acc, slope);
+    if (lanes.Small(end - first) || LaneSums::Fit(acc, slope, end - first)) {
+      Columns(pixels, row_top, row_end, Y, O, lanes);
       return;
     }
 #endif
