@@ -447,6 +447,34 @@ bool CAntiAliasedLine::PictureLineTo(float x0, float y0, float o0, CPixel c0, fl
            r.right <= std::min(left + kTile, SInt32{preload_rect_.right}) &&
            r.bottom <= std::min(top + kTile, SInt32{preload_rect_.bottom});
   };
+  // A plain colour line whose rectangle lies inside the preload (on pinned tiles, but not all on the last
+  // one) is painted tile by tile in the walk's order, each tile as the walk's tile procedure would paint it
+  // with the general LineTo: the tile loaded for writing if it is not resident, marked written, the line
+  // clipped to it. A line on one tile makes it the last one; a line across tiles leaves the last one as it
+  // is, as the step's next bristle more often paints there. Out of line: it is the rarer case.
+  auto on_pinned_tiles = [this, &walk](const CRect& r) __attribute__((noinline)) {
+    if (r.left < 0 || r.top < 0 || !target_->image.valid()) return false;
+    IPictureDatabase* db = target_->image;
+    const int columns = db->GetXTiles(), rows = db->GetYTiles();
+    const int first_column = r.left / kTile, first_row = r.top / kTile;
+    const int last_column = std::min((r.right - 1) / kTile, columns - 1);
+    const int last_row = std::min((r.bottom - 1) / kTile, rows - 1);
+    for (int row = first_row; row <= last_row; ++row) {
+      for (int column = first_column; column <= last_column; ++column) {
+        ITileControl* cell = db->GetTileControl(row * columns + column);
+        ITile* tile = cell->GetTile();
+        if (tile == nullptr) tile = RIP_load_tile(db, static_cast<SInt16>(column), static_cast<SInt16>(row), true, false);
+        if (tile == nullptr) continue;
+        cell->DirtyTile(tile);
+        UInt32* pixels = tile->GetData();
+        if (pixels == nullptr) continue;
+        const SInt32 left = column * kTile, top = row * kTile;
+        PlainLineOnTile(pixels, left, top, walk.x0, walk.y0, walk.o0, walk.c0, walk.x1, walk.y1, walk.o1, walk.c1);
+        if (first_column == last_column && first_row == last_row) last_tile_ = CLineTile{column, row, cell, tile};
+      }
+    }
+    return true;
+  };
   for (;;) {
     CRect r;
     if (segment_rect(walk.x0, walk.y0, walk.x1, walk.y1, picture_clip_, r)) {
@@ -458,6 +486,8 @@ bool CAntiAliasedLine::PictureLineTo(float x0, float y0, float o0, CPixel c0, fl
         last_tile_.cell->DirtyTile(last_tile_.tile);
         PlainLineOnTile(last_tile_.tile->GetData(), last_tile_.column * kTile, last_tile_.row * kTile, walk.x0,
                         walk.y0, walk.o0, walk.c0, walk.x1, walk.y1, walk.o1, walk.c1);
+      } else if (plain_preloaded && PinnedForColour(r) && on_pinned_tiles(r)) {
+        // Painted there.
       } else if (!(preloaded && selector == 0 &&
                    line_in_one_tile(target_, r, &walk, PinnedForColour(r) ? &last_tile_ : nullptr))) {
         Rect rr = to_rect(r);

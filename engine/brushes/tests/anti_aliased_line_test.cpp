@@ -413,8 +413,9 @@ TEST_F(LineTest, ASegmentsRectangleIsTheBandRulesAtEverySlope) {
   line.SetContext(c, c, nullptr, CRect(0, 0, c->height, c->width));
 }
 
-// A preloaded step remembers the last tile it painted on: lines moving back and forth between tiles, and
-// lines reaching past the preloaded rectangle, paint as lines without the preload.
+// A preloaded step remembers the last tile it painted on: lines moving back and forth between tiles, lines
+// crossing from tile to tile (over a corner of four, both major axes), and lines reaching past the
+// preloaded rectangle, paint as lines without the preload.
 TEST_F(LineTest, PreloadedLinesOnAlternatingTilesPaintAsUnpreloadedOnes) {
   Resize(480);
   line.SetContext(c, c, nullptr, CRect(0, 0, c->height, c->width));
@@ -422,7 +423,9 @@ TEST_F(LineTest, PreloadedLinesOnAlternatingTilesPaintAsUnpreloadedOnes) {
       {200.2f, 100.3f, 0.8f, 215.7f, 104.1f, 0.6f}, {250.4f, 100.6f, 0.8f, 262.8f, 97.2f, 0.6f},
       {205.5f, 110.2f, 0.8f, 201.1f, 125.9f, 0.6f}, {230.3f, 118.4f, 0.8f, 247.7f, 121.6f, 0.6f},
       {251.9f, 130.1f, 0.8f, 266.2f, 133.3f, 0.6f}, {210.6f, 250.5f, 0.8f, 222.4f, 261.0f, 0.6f},
-      {212.8f, 131.4f, 0.8f, 226.3f, 136.8f, 0.6f}, {300.0f, 300.0f, 0.8f, 318.0f, 304.0f, 0.6f},
+      {212.8f, 131.4f, 0.8f, 226.3f, 136.8f, 0.6f}, {232.4f, 236.1f, 0.9f, 247.9f, 244.7f, 0.5f},
+      {120.3f, 228.2f, 0.4f, 123.6f, 251.8f, 1.0f}, {244.2f, 239.6f, 0.7f, 236.5f, 240.3f, 0.7f},
+      {300.0f, 300.0f, 0.8f, 318.0f, 304.0f, 0.6f},
   };
   auto pattern = [](int x, int y) { return static_cast<UInt32>((x * 5 + y) & 0xFF) << 16 | (x ^ (y * 3)) << 8 | x; };
   // The last segment lies outside the preload.
