@@ -57,14 +57,18 @@ SInt32 ZFixMul(SInt32 a, SInt32 b) {
 }
 SInt32 ch(UInt32 p, int shift) { return static_cast<SInt32>((p >> shift) & 0xFF); }
 
-// LineColourStartOf, inline: the colour sums are saturating_add(c0 x 65536, ZFixMul(e, slope)).
-inline LineColourStart colour_start(UInt32 c0, UInt32 c1, float dop, float k, SInt32 e) {
-  LineColourStart out;
 #if defined(__SSE2__)
-  // The same float and double operations in lanes (blue, green, red, opacity). A lane that is not a number
-  // is set to 0 before the limits; cvttpd2dq gives 0x80000000 for a product beyond the 32-bit range, as the
-  // scalar conversion does; the colour sums can only overflow upward (c0 x 65536 is not negative), where
-  // the wrapped sum falls below the product.
+// A segment's colour start in lanes (blue, green, red, opacity): the slopes and SO; the colour sums, the
+// opacity's lane left as it comes; the steps ZFixMul(e, slope), the opacity's being its opacity_step.
+struct ColourLanes {
+  __m128i slopes, sums, steps;
+};
+
+// The same float and double operations as the scalar rule, in lanes. A lane that is not a number is set
+// to 0 before the limits; cvttpd2dq gives 0x80000000 for a product beyond the 32-bit range, as the scalar
+// conversion does; the colour sums can only overflow upward (c0 x 65536 is not negative), where the
+// wrapped sum falls below the product.
+inline ColourLanes colour_lanes(UInt32 c0, UInt32 c1, float dop, float k, SInt32 e) {
   const __m128i zero = _mm_setzero_si128();
   auto channels = [&](UInt32 c) {
     return _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(c)), zero), zero);
@@ -88,12 +92,21 @@ inline LineColourStart colour_start(UInt32 c0, UInt32 c1, float dop, float k, SI
   const __m128i sum = _mm_add_epi32(base, steps);
   const __m128i over = _mm_cmpgt_epi32(steps, sum);
   const __m128i sums = _mm_or_si128(_mm_andnot_si128(over, sum), _mm_and_si128(over, _mm_set1_epi32(INT32_MAX)));
+  return ColourLanes{slopes, sums, steps};
+}
+#endif
+
+// LineColourStartOf, inline: the colour sums are saturating_add(c0 x 65536, ZFixMul(e, slope)).
+inline LineColourStart colour_start(UInt32 c0, UInt32 c1, float dop, float k, SInt32 e) {
+  LineColourStart out;
+#if defined(__SSE2__)
+  const ColourLanes colour = colour_lanes(c0, c1, dop, k, e);
   alignas(16) SInt32 lanes[4], steps_of[4];
-  _mm_store_si128(reinterpret_cast<__m128i*>(lanes), slopes);
-  _mm_store_si128(reinterpret_cast<__m128i*>(steps_of), sums);
+  _mm_store_si128(reinterpret_cast<__m128i*>(lanes), colour.slopes);
+  _mm_store_si128(reinterpret_cast<__m128i*>(steps_of), colour.sums);
   out.slope[0] = lanes[2], out.slope[1] = lanes[1], out.slope[2] = lanes[0], out.SO = lanes[3];
   out.acc[0] = steps_of[2], out.acc[1] = steps_of[1], out.acc[2] = steps_of[0];
-  out.opacity_step = _mm_cvtsi128_si32(_mm_srli_si128(steps, 12));
+  out.opacity_step = _mm_cvtsi128_si32(_mm_srli_si128(colour.steps, 12));
 #else
   for (int i = 0; i < 3; ++i) {
     out.slope[i] = fix(static_cast<float>(ch(c1, 16 - 8 * i) - ch(c0, 16 - 8 * i)) * k);
@@ -765,6 +778,10 @@ struct LaneSums {
   LaneSums(const SInt32* a, const SInt32* s)
       : acc(_mm_add_epi32(_mm_setr_epi32(a[2], a[1], a[0], 0), _mm_set1_epi32(0x8000))),
         slope(_mm_setr_epi32(s[2], s[1], s[0], 0)) {}
+  // From colour_lanes' sums and slopes, their fourth lane cleared.
+  explicit LaneSums(const ColourLanes& colour)
+      : acc(_mm_add_epi32(_mm_and_si128(colour.sums, _mm_setr_epi32(-1, -1, -1, 0)), _mm_set1_epi32(0x8000))),
+        slope(_mm_and_si128(colour.slopes, _mm_setr_epi32(-1, -1, -1, 0))) {}
   // True when every sum is below 2^29 and every slope below 2^22 in size (colours, and slopes of less than
   // 64 a column) over fewer than 256 columns: they reach less than 2^29 + 2^30, and Fit holds.
   bool Small(SInt32 columns) const {
@@ -808,9 +825,26 @@ struct PlainColumns {
   SInt32 X0, X1, h, S, SO;
   bool forward;
   CPixel c0;
-  const SInt32* slope;
 
-  void Draw(UInt32* pixels, SInt32 row_top, SInt32 row_end, SInt32 Y, SInt32 O, const SInt32* acc) const {
+#if defined(__SSE2__)
+  // Draw with the colour start as colour_lanes gives it: the sums go to lanes without a round trip through
+  // scalars unless they are large.
+  void DrawLanes(UInt32* pixels, SInt32 row_top, SInt32 row_end, SInt32 Y, SInt32 O, const ColourLanes& colour) const {
+    LaneSums lanes(colour);
+    if (lanes.Small(end - first)) {
+      Columns(pixels, row_top, row_end, Y, O, lanes);
+      return;
+    }
+    alignas(16) SInt32 slopes[4], sums[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(slopes), colour.slopes);
+    _mm_store_si128(reinterpret_cast<__m128i*>(sums), colour.sums);
+    const SInt32 slope[3] = {slopes[2], slopes[1], slopes[0]}, acc[3] = {sums[2], sums[1], sums[0]};
+    Draw(pixels, row_top, row_end, Y, O, acc, slope);
+  }
+#endif
+
+  void Draw(UInt32* pixels, SInt32 row_top, SInt32 row_end, SInt32 Y, SInt32 O, const SInt32* acc,
+            const SInt32* slope) const {
 #if defined(__SSE2__)
     LaneSums lanes(acc, slope);
     if (lanes.Small(end - first) || LaneSums::Fit(acc, slope, end - first)) {
@@ -1031,7 +1065,20 @@ inline __attribute__((always_inline)) void CAntiAliasedLine::InnerImpl(bool vert
     SO = fix(so);
     O += ZFixMul(SO, e);
     A = static_cast<SInt32>(c0.word) * 16384 + std::clamp(ZFixMul(e, static_cast<SInt32>(D)), -0x10000, 0x10000);
-  } else {
+  }
+#if defined(__SSE2__)
+  // A plain line keeps its colour start in lanes for its columns.
+  constexpr bool kLanes = kPlain;
+  ColourLanes lanes{};
+  if constexpr (kLanes) {
+    lanes = colour_lanes(c0.word, c1.word, dop, k, e);
+    SO = _mm_cvtsi128_si32(_mm_srli_si128(lanes.slopes, 12));
+    O += _mm_cvtsi128_si32(_mm_srli_si128(lanes.steps, 12));
+  }
+#else
+  constexpr bool kLanes = false;
+#endif
+  if (!depth && !kLanes) {
     const LineColourStart colour = colour_start(c0.word, c1.word, dop, k, e);
     SO = colour.SO;
     O += colour.opacity_step;
@@ -1049,8 +1096,14 @@ inline __attribute__((always_inline)) void CAntiAliasedLine::InnerImpl(bool vert
   const bool selects = selection != nullptr && mask_mode_2_or_3;
   if (kPlain ||
       (plain_colour && proc_ == nullptr && !sample && mask8_ == nullptr && !mask_in_pixels_ && water_ == nullptr)) {
-    PlainColumns plain{vertical, first, end, line_first, line_end, X0, X1, h, S, SO, forward, c0, slope};
-    plain.Draw(pixels_, row_top, row_end, Y, O, acc);
+    PlainColumns plain{vertical, first, end, line_first, line_end, X0, X1, h, S, SO, forward, c0};
+#if defined(__SSE2__)
+    if constexpr (kLanes) {
+      plain.DrawLanes(pixels_, row_top, row_end, Y, O, lanes);
+      return;
+    }
+#endif
+    plain.Draw(pixels_, row_top, row_end, Y, O, acc, slope);
     return;
   }
   // The position along the line that a column procedure is given.

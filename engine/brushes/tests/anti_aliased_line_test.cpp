@@ -441,8 +441,8 @@ TEST_F(LineTest, PreloadedLinesOnAlternatingTilesPaintAsUnpreloadedOnes) {
 
 // Lines one after another on the tile painted last go straight to their columns: on a picture whose last
 // tile column is 160 pixels wide, with ends past the picture's edge (clipped), colour and opacity ramps
-// both ways, opacity beyond 0..1, both major axes and a segment inside one pixel, they paint as lines
-// without the preload.
+// both ways, opacity beyond 0..1, both major axes, a segment inside one pixel and short ones whose colour
+// moves by more than 64 a column, they paint as lines without the preload.
 TEST_F(LineTest, PreloadedLinesOnTheSameTileOneAfterAnotherPaintAsUnpreloadedOnes) {
   Resize(400);
   line.SetContext(c, c, nullptr, CRect(0, 0, c->height, c->width));
@@ -451,7 +451,8 @@ TEST_F(LineTest, PreloadedLinesOnTheSameTileOneAfterAnotherPaintAsUnpreloadedOne
       {305.5f, 60.2f, 1.0f, 301.1f, 95.9f, 0.3f},   {380.3f, 100.4f, 0.9f, 404.7f, 103.6f, 0.9f},
       {398.9f, 130.1f, 1.4f, 390.2f, 160.3f, -0.2f}, {260.6f, 200.5f, 0.0f, 262.4f, 236.0f, 0.0f},
       {320.25f, 150.75f, 0.7f, 320.5f, 150.9f, 0.7f}, {241.0f, 10.5f, 1.0f, 281.0f, 50.5f, 1.0f},
-      {350.8f, 220.1f, 0.5f, 399.6f, 238.4f, 0.8f},
+      {350.8f, 220.1f, 0.5f, 399.6f, 238.4f, 0.8f}, {330.9f, 170.2f, 0.9f, 332.5f, 170.8f, 0.9f},
+      {340.3f, 180.9f, 0.6f, 340.8f, 182.6f, 0.6f},
   };
   auto pattern = [](int x, int y) { return static_cast<UInt32>((x * 3 + y) & 0xFF) << 16 | (x ^ (y * 5)) << 8 | y; };
   auto paint = [&](bool preloaded) {
