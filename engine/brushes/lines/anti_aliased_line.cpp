@@ -488,10 +488,13 @@ bool CAntiAliasedLine::PictureLineTo(float x0, float y0, float o0, CPixel c0, fl
     }
     return true;
   };
+  // The union starts as the first rectangle itself (Add of it to the null rectangle).
+  bool none_yet = true;
   for (;;) {
     CRect r;
     if (segment_rect(walk.x0, walk.y0, walk.x1, walk.y1, picture_clip_, r)) {
-      out.Add(r);
+      if (none_yet) out = r, none_yet = false;
+      else out.Add(r);
       if (paints_nothing && r.top >= preload_rect_.top && r.left >= preload_rect_.left &&
           r.bottom <= preload_rect_.bottom && r.right <= preload_rect_.right) {
         // Nothing to paint and nothing to mark.
