@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -372,6 +373,25 @@ void CAntiAliasedLine::PreloadTiles(const TSpeckleDef& set, bool depth) {
   // reach beyond them: a segment's rectangle lies inside it, and it costs a few comparisons a bristle.
   if (set.bristles == nullptr || set.count <= 0 || target_ == nullptr) return;
   float left = set.bristles[0].x0, right = left, top = set.bristles[0].y0, bottom = top;
+#if defined(__SSE2__)
+  // The starts and the ends in lanes (x0, y0, x1, y1), each lane taking a value that compares below (or
+  // above) the one it holds, as the scalar rule does: the box is the same but for the sign of a zero,
+  // which no use of it tells apart. A first start that is not a number stays in both lanes and keeps the
+  // preload off; any other value that is not a number is never taken.
+  static_assert(offsetof(TBristlePoint, y0) == offsetof(TBristlePoint, x0) + sizeof(float) &&
+                offsetof(TBristlePoint, x1) == offsetof(TBristlePoint, x0) + 2 * sizeof(float) &&
+                offsetof(TBristlePoint, y1) == offsetof(TBristlePoint, x0) + 3 * sizeof(float));
+  __m128 least = _mm_setr_ps(left, top, left, top), most = least;
+  for (SInt32 i = 0; i < set.count; ++i) {
+    const __m128 ends = _mm_loadu_ps(&set.bristles[i].x0);
+    least = _mm_min_ps(ends, least);
+    most = _mm_max_ps(ends, most);
+  }
+  least = _mm_min_ps(_mm_movehl_ps(least, least), least);
+  most = _mm_max_ps(_mm_movehl_ps(most, most), most);
+  left = _mm_cvtss_f32(least), top = _mm_cvtss_f32(_mm_shuffle_ps(least, least, 1));
+  right = _mm_cvtss_f32(most), bottom = _mm_cvtss_f32(_mm_shuffle_ps(most, most, 1));
+#else
   for (SInt32 i = 0; i < set.count; ++i) {
     const TBristlePoint& b = set.bristles[i];
     left = std::min({left, b.x0, b.x1});
@@ -379,6 +399,7 @@ void CAntiAliasedLine::PreloadTiles(const TSpeckleDef& set, bool depth) {
     top = std::min({top, b.y0, b.y1});
     bottom = std::max({bottom, b.y0, b.y1});
   }
+#endif
   // Ends beyond the 16-bit picture grid (or not numbers) keep the preload off; the lines find their tiles.
   constexpr float kFar = 30000.0f;
   if (!(left > -kFar && right < kFar && top > -kFar && bottom < kFar)) return;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <iterator>
@@ -166,6 +167,48 @@ TEST_F(LineTest, OpacityAboveOneDrawsLikeOneAndOpacityZeroDrawsNothing) {
     EXPECT_EQ(Pixel(10, 60), 0xFFFFFFu) << opacity;
     EXPECT_NE(Pixel(29, 60), 0xFFFFFFu) << opacity;
     Fill(0, 55, 64, 66, 0x00FFFFFFu);
+  }
+}
+
+// A preload pins the tiles under the box of the bristles' starts and ends grown by three pixels (four past
+// the far edges): each side of the box from a different bristle and end; an end that is not a number is
+// passed over, while a first start that is not a number keeps the preload off.
+TEST_F(LineTest, APreloadPinsTheTilesUnderTheBoxOfTheBristlesStartsAndEnds) {
+  Resize(480);
+  line.SetContext(c, c, nullptr, CRect(0, 0, c->height, c->width));
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    const char* name;
+    std::vector<std::array<float, 4>> bristles;  // x0, y0, x1, y1
+    std::array<bool, 4> pinned;                 // tiles (0,0), (1,0), (0,1), (1,1) as (column, row)
+  } cases[] = {
+      {"inside one tile", {{100, 100, 110, 120}, {150, 90, 140, 95}}, {true, false, false, false}},
+      {"a later end reaches right", {{100, 100, 110, 120}, {150, 90, 250, 95}}, {true, true, false, false}},
+      {"a later start reaches down", {{100, 100, 110, 120}, {150, 250, 140, 95}}, {true, false, true, false}},
+      {"an end reaches right within the margin", {{100, 100, 237.2f, 120}}, {true, true, false, false}},
+      {"a start reaches up and left from below", {{300, 300, 310, 320}, {242.6f, 242.6f, 260, 260}},
+       {true, true, true, true}},
+      {"a later end that is not a number", {{100, 100, 110, 120}, {150, 90, nan, 300}}, {true, false, true, false}},
+      {"a first start that is not a number", {{nan, 100, 110, 120}, {150, 90, 140, 95}}, {false, false, false, false}},
+  };
+  IPictureDatabase* db = c->image;
+  auto locked = [&](int column, int row) {
+    ITile* tile = db->GetTileControl(row * db->GetXTiles() + column)->GetTile();
+    return tile != nullptr && tile->GetFlag(kTileLocked);
+  };
+  for (const Case& k : cases) {
+    std::vector<TBristlePoint> points(k.bristles.size());
+    for (size_t i = 0; i < points.size(); ++i) {
+      points[i].x0 = k.bristles[i][0], points[i].y0 = k.bristles[i][1];
+      points[i].x1 = k.bristles[i][2], points[i].y1 = k.bristles[i][3];
+    }
+    TSpeckleDef set{};
+    set.bristles = points.data();
+    set.count = static_cast<SInt32>(points.size());
+    line.PreloadTiles(set, false);
+    for (int t = 0; t < 4; ++t) EXPECT_EQ(locked(t % 2, t / 2), k.pinned[static_cast<size_t>(t)]) << k.name << " tile " << t;
+    line.UnlockTiles();
+    for (int t = 0; t < 4; ++t) EXPECT_FALSE(locked(t % 2, t / 2)) << k.name << " tile " << t;
   }
 }
 
