@@ -2,7 +2,8 @@
 // object as a bristle step calls it (tiles preloaded for the step), without the brush around them. Each
 // step moves 240 bristle tips, scattered over a disc of radius 12, by 14 pixels along a zigzag over a
 // 1024 x 768 white canvas; every fourth bristle carries no paint. Arg 0: strokes along x (x-major
-// segments), 1: along y (y-major). Reports segments and columns per wall-clock second.
+// segments), 1: along y (y-major), each with an opacity that changes along the segment; 2 and 3: the same
+// at a steady opacity below 1, as the bristle brushes paint. Reports segments per wall-clock second.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -22,7 +23,7 @@ void BM_BristleLines(benchmark::State& state) {
     return;
   }
   bench::DrawInto(canvas.c);
-  const bool along_y = state.range(0) != 0;
+  const bool along_y = (state.range(0) & 1) != 0, steady = state.range(0) >= 2;
   // The tips' offsets from the brush centre: a sunflower spiral fills the disc evenly.
   constexpr int kBristles = 240;
   std::vector<TBristlePoint> tips(kBristles);
@@ -57,7 +58,8 @@ void BM_BristleLines(benchmark::State& state) {
         c0.Put(0x00203070u + static_cast<UInt32>(i) * 0x010203u);
         c1.Put(0x00305080u + static_cast<UInt32>(i) * 0x020101u);
         CRect out;
-        line.PictureLineTo(b.x0, b.y0, b.amount * 0.9f, c0, b.x1, b.y1, b.amount, c1, out, false, false, true);
+        line.PictureLineTo(b.x0, b.y0, b.amount * 0.9f, c0, b.x1, b.y1, steady ? b.amount * 0.9f : b.amount, c1, out,
+                           false, false, true);
       }
       line.UnlockTiles();
       segments += kBristles;
@@ -66,6 +68,6 @@ void BM_BristleLines(benchmark::State& state) {
   state.counters["segments/s"] = benchmark::Counter(static_cast<double>(segments), benchmark::Counter::kIsRate);
   bench::ReleaseBrushEngine();
 }
-BENCHMARK(BM_BristleLines)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BristleLines)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

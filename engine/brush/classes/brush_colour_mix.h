@@ -59,29 +59,36 @@ class BrushColourMixer {
   void Mix2(UInt32* pixels, std::ptrdiff_t step, SInt32 amount0, SInt32 amount1) const {
 #if defined(__SSE2__)
     if ((static_cast<UInt32>(amount0) | static_cast<UInt32>(amount1)) <= 0xFFFFu) {
-      const __m128i d = step == 1 ? _mm_loadl_epi64(reinterpret_cast<const __m128i*>(pixels))
-                                  : _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(pixels[0])),
-                                                       _mm_cvtsi32_si128(static_cast<int>(pixels[step])));
-      const __m128i zero = _mm_setzero_si128();
-      const __m128i d16 = _mm_unpacklo_epi8(d, zero);
-      // Each pixel's amount in its three colour lanes, 0 in the mask lanes.
       const UInt32 packed = static_cast<UInt32>(amount0) | static_cast<UInt32>(amount1) << 16;
-      const __m128i both = _mm_cvtsi32_si128(static_cast<int>(packed));
-      const __m128i pair = _mm_unpacklo_epi64(both, both);  // amount0, amount1, 0, 0 in each half
-      const __m128i amounts = _mm_shufflehi_epi16(_mm_shufflelo_epi16(pair, 0x80), 0x95);
-      const __m128i out = _mm_packus_epi16(Mixed(_mm_unpacklo_epi64(source16_, source16_), d16, amounts), zero);
-      if (step == 1) {
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(pixels), out);
-      } else {
-        pixels[0] = static_cast<UInt32>(_mm_cvtsi128_si32(out));
-        pixels[step] = static_cast<UInt32>(_mm_cvtsi128_si32(_mm_srli_si128(out, 4)));
-      }
+      Mix2(pixels, step, _mm_cvtsi32_si128(static_cast<int>(packed)));
       return;
     }
 #endif
     pixels[0] = Mix(pixels[0], amount0);
     pixels[step] = Mix(pixels[step], amount1);
   }
+
+#if defined(__SSE2__)
+  // Mix2 with the amounts (0..65535) in the low two 16-bit lanes of `both`, the first pixel's first, and 0
+  // in the next two.
+  void Mix2(UInt32* pixels, std::ptrdiff_t step, __m128i both) const {
+    const __m128i d = step == 1 ? _mm_loadl_epi64(reinterpret_cast<const __m128i*>(pixels))
+                                : _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(pixels[0])),
+                                                     _mm_cvtsi32_si128(static_cast<int>(pixels[step])));
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i d16 = _mm_unpacklo_epi8(d, zero);
+    // Each pixel's amount in its three colour lanes, 0 in the mask lanes.
+    const __m128i pair = _mm_unpacklo_epi64(both, both);  // amount0, amount1, ... in each half
+    const __m128i amounts = _mm_shufflehi_epi16(_mm_shufflelo_epi16(pair, 0x80), 0x95);
+    const __m128i out = _mm_packus_epi16(Mixed(_mm_unpacklo_epi64(source16_, source16_), d16, amounts), zero);
+    if (step == 1) {
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(pixels), out);
+    } else {
+      pixels[0] = static_cast<UInt32>(_mm_cvtsi128_si32(out));
+      pixels[step] = static_cast<UInt32>(_mm_cvtsi128_si32(_mm_srli_si128(out, 4)));
+    }
+  }
+#endif
 
  private:
 #if defined(__SSE2__)

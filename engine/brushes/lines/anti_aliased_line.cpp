@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -57,14 +58,18 @@ SInt32 ZFixMul(SInt32 a, SInt32 b) {
 }
 SInt32 ch(UInt32 p, int shift) { return static_cast<SInt32>((p >> shift) & 0xFF); }
 
-// LineColourStartOf, inline: the colour sums are saturating_add(c0 x 65536, ZFixMul(e, slope)).
-inline LineColourStart colour_start(UInt32 c0, UInt32 c1, float dop, float k, SInt32 e) {
-  LineColourStart out;
 #if defined(__SSE2__)
-  // The same float and double operations in lanes (blue, green, red, opacity). A lane that is not a number
-  // is set to 0 before the limits; cvttpd2dq gives 0x80000000 for a product beyond the 32-bit range, as the
-  // scalar conversion does; the colour sums can only overflow upward (c0 x 65536 is not negative), where
-  // the wrapped sum falls below the product.
+// A segment's colour start in lanes (blue, green, red, opacity): the slopes and SO; the colour sums, the
+// opacity's lane left as it comes; the steps ZFixMul(e, slope), the opacity's being its opacity_step.
+struct ColourLanes {
+  __m128i slopes, sums, steps;
+};
+
+// The same float and double operations as the scalar rule, in lanes. A lane that is not a number is set
+// to 0 before the limits; cvttpd2dq gives 0x80000000 for a product beyond the 32-bit range, as the scalar
+// conversion does; the colour sums can only overflow upward (c0 x 65536 is not negative), where the
+// wrapped sum falls below the product.
+inline ColourLanes colour_lanes(UInt32 c0, UInt32 c1, float dop, float k, SInt32 e) {
   const __m128i zero = _mm_setzero_si128();
   auto channels = [&](UInt32 c) {
     return _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(c)), zero), zero);
@@ -88,12 +93,21 @@ inline LineColourStart colour_start(UInt32 c0, UInt32 c1, float dop, float k, SI
   const __m128i sum = _mm_add_epi32(base, steps);
   const __m128i over = _mm_cmpgt_epi32(steps, sum);
   const __m128i sums = _mm_or_si128(_mm_andnot_si128(over, sum), _mm_and_si128(over, _mm_set1_epi32(INT32_MAX)));
+  return ColourLanes{slopes, sums, steps};
+}
+#endif
+
+// LineColourStartOf, inline: the colour sums are saturating_add(c0 x 65536, ZFixMul(e, slope)).
+inline LineColourStart colour_start(UInt32 c0, UInt32 c1, float dop, float k, SInt32 e) {
+  LineColourStart out;
+#if defined(__SSE2__)
+  const ColourLanes colour = colour_lanes(c0, c1, dop, k, e);
   alignas(16) SInt32 lanes[4], steps_of[4];
-  _mm_store_si128(reinterpret_cast<__m128i*>(lanes), slopes);
-  _mm_store_si128(reinterpret_cast<__m128i*>(steps_of), sums);
+  _mm_store_si128(reinterpret_cast<__m128i*>(lanes), colour.slopes);
+  _mm_store_si128(reinterpret_cast<__m128i*>(steps_of), colour.sums);
   out.slope[0] = lanes[2], out.slope[1] = lanes[1], out.slope[2] = lanes[0], out.SO = lanes[3];
   out.acc[0] = steps_of[2], out.acc[1] = steps_of[1], out.acc[2] = steps_of[0];
-  out.opacity_step = _mm_cvtsi128_si32(_mm_srli_si128(steps, 12));
+  out.opacity_step = _mm_cvtsi128_si32(_mm_srli_si128(colour.steps, 12));
 #else
   for (int i = 0; i < 3; ++i) {
     out.slope[i] = fix(static_cast<float>(ch(c1, 16 - 8 * i) - ch(c0, 16 - 8 * i)) * k);
@@ -359,6 +373,25 @@ void CAntiAliasedLine::PreloadTiles(const TSpeckleDef& set, bool depth) {
   // reach beyond them: a segment's rectangle lies inside it, and it costs a few comparisons a bristle.
   if (set.bristles == nullptr || set.count <= 0 || target_ == nullptr) return;
   float left = set.bristles[0].x0, right = left, top = set.bristles[0].y0, bottom = top;
+#if defined(__SSE2__)
+  // The starts and the ends in lanes (x0, y0, x1, y1), each lane taking a value that compares below (or
+  // above) the one it holds, as the scalar rule does: the box is the same but for the sign of a zero,
+  // which no use of it tells apart. A first start that is not a number stays in both lanes and keeps the
+  // preload off; any other value that is not a number is never taken.
+  static_assert(offsetof(TBristlePoint, y0) == offsetof(TBristlePoint, x0) + sizeof(float) &&
+                offsetof(TBristlePoint, x1) == offsetof(TBristlePoint, x0) + 2 * sizeof(float) &&
+                offsetof(TBristlePoint, y1) == offsetof(TBristlePoint, x0) + 3 * sizeof(float));
+  __m128 least = _mm_setr_ps(left, top, left, top), most = least;
+  for (SInt32 i = 0; i < set.count; ++i) {
+    const __m128 ends = _mm_loadu_ps(&set.bristles[i].x0);
+    least = _mm_min_ps(ends, least);
+    most = _mm_max_ps(ends, most);
+  }
+  least = _mm_min_ps(_mm_movehl_ps(least, least), least);
+  most = _mm_max_ps(_mm_movehl_ps(most, most), most);
+  left = _mm_cvtss_f32(least), top = _mm_cvtss_f32(_mm_shuffle_ps(least, least, 1));
+  right = _mm_cvtss_f32(most), bottom = _mm_cvtss_f32(_mm_shuffle_ps(most, most, 1));
+#else
   for (SInt32 i = 0; i < set.count; ++i) {
     const TBristlePoint& b = set.bristles[i];
     left = std::min({left, b.x0, b.x1});
@@ -366,6 +399,7 @@ void CAntiAliasedLine::PreloadTiles(const TSpeckleDef& set, bool depth) {
     top = std::min({top, b.y0, b.y1});
     bottom = std::max({bottom, b.y0, b.y1});
   }
+#endif
   // Ends beyond the 16-bit picture grid (or not numbers) keep the preload off; the lines find their tiles.
   constexpr float kFar = 30000.0f;
   if (!(left > -kFar && right < kFar && top > -kFar && bottom < kFar)) return;
@@ -447,10 +481,41 @@ bool CAntiAliasedLine::PictureLineTo(float x0, float y0, float o0, CPixel c0, fl
            r.right <= std::min(left + kTile, SInt32{preload_rect_.right}) &&
            r.bottom <= std::min(top + kTile, SInt32{preload_rect_.bottom});
   };
+  // A plain colour line whose rectangle lies inside the preload (on pinned tiles, but not all on the last
+  // one) is painted tile by tile in the walk's order, each tile as the walk's tile procedure would paint it
+  // with the general LineTo: the tile loaded for writing if it is not resident, marked written, the line
+  // clipped to it. A line on one tile makes it the last one; a line across tiles leaves the last one as it
+  // is, as the step's next bristle more often paints there. Out of line: it is the rarer case.
+  auto on_pinned_tiles = [this, &walk](const CRect& r) __attribute__((noinline)) {
+    if (r.left < 0 || r.top < 0 || !target_->image.valid()) return false;
+    IPictureDatabase* db = target_->image;
+    const int columns = db->GetXTiles(), rows = db->GetYTiles();
+    const int first_column = r.left / kTile, first_row = r.top / kTile;
+    const int last_column = std::min((r.right - 1) / kTile, columns - 1);
+    const int last_row = std::min((r.bottom - 1) / kTile, rows - 1);
+    for (int row = first_row; row <= last_row; ++row) {
+      for (int column = first_column; column <= last_column; ++column) {
+        ITileControl* cell = db->GetTileControl(row * columns + column);
+        ITile* tile = cell->GetTile();
+        if (tile == nullptr) tile = RIP_load_tile(db, static_cast<SInt16>(column), static_cast<SInt16>(row), true, false);
+        if (tile == nullptr) continue;
+        cell->DirtyTile(tile);
+        UInt32* pixels = tile->GetData();
+        if (pixels == nullptr) continue;
+        const SInt32 left = column * kTile, top = row * kTile;
+        PlainLineOnTile(pixels, left, top, walk.x0, walk.y0, walk.o0, walk.c0, walk.x1, walk.y1, walk.o1, walk.c1);
+        if (first_column == last_column && first_row == last_row) last_tile_ = CLineTile{column, row, cell, tile};
+      }
+    }
+    return true;
+  };
+  // The union starts as the first rectangle itself (Add of it to the null rectangle).
+  bool none_yet = true;
   for (;;) {
     CRect r;
     if (segment_rect(walk.x0, walk.y0, walk.x1, walk.y1, picture_clip_, r)) {
-      out.Add(r);
+      if (none_yet) out = r, none_yet = false;
+      else out.Add(r);
       if (paints_nothing && r.top >= preload_rect_.top && r.left >= preload_rect_.left &&
           r.bottom <= preload_rect_.bottom && r.right <= preload_rect_.right) {
         // Nothing to paint and nothing to mark.
@@ -458,6 +523,8 @@ bool CAntiAliasedLine::PictureLineTo(float x0, float y0, float o0, CPixel c0, fl
         last_tile_.cell->DirtyTile(last_tile_.tile);
         PlainLineOnTile(last_tile_.tile->GetData(), last_tile_.column * kTile, last_tile_.row * kTile, walk.x0,
                         walk.y0, walk.o0, walk.c0, walk.x1, walk.y1, walk.o1, walk.c1);
+      } else if (plain_preloaded && PinnedForColour(r) && on_pinned_tiles(r)) {
+        // Painted there.
       } else if (!(preloaded && selector == 0 &&
                    line_in_one_tile(target_, r, &walk, PinnedForColour(r) ? &last_tile_ : nullptr))) {
         Rect rr = to_rect(r);
@@ -598,6 +665,12 @@ inline SInt32 join_weight(SInt32 c, SInt32 a) {
   return (m * c) >> 8;
 }
 
+// join_weight for a coverage 0..255 and a width 0..256, whose divisor n is then 1..256.
+inline SInt32 join_weight_below_full(SInt32 c, SInt32 a) {
+  const SInt32 n = 256 - ((c * (256 - a)) >> 8);
+  return (((a * kJoinQuotients[static_cast<size_t>(n)]) >> 8) * c) >> 8;
+}
+
 }  // namespace
 
 SInt32 JoinWeight(SInt32 c, SInt32 a) { return join_weight(c, a); }
@@ -721,12 +794,26 @@ struct ScalarSums {
 #if defined(__SSE2__)
 // ScalarSums in SSE2 lanes (blue, green, red, 0: the order of a pixel word's bytes) for segments whose sums
 // stay clear of the 32-bit limits over all their columns: then nothing saturates, the rounding add cannot
-// overflow, and the packs' clamps give 0..255 as the scalar rule does.
+// overflow, and the packs' clamps give 0..255 as the scalar rule does. The lanes hold the sums with the
+// rounding's 0x8000 already added.
 struct LaneSums {
   __m128i acc, slope;
 
   LaneSums(const SInt32* a, const SInt32* s)
-      : acc(_mm_setr_epi32(a[2], a[1], a[0], 0)), slope(_mm_setr_epi32(s[2], s[1], s[0], 0)) {}
+      : acc(_mm_add_epi32(_mm_setr_epi32(a[2], a[1], a[0], 0), _mm_set1_epi32(0x8000))),
+        slope(_mm_setr_epi32(s[2], s[1], s[0], 0)) {}
+  // From colour_lanes' sums and slopes, their fourth lane cleared.
+  explicit LaneSums(const ColourLanes& colour)
+      : acc(_mm_add_epi32(_mm_and_si128(colour.sums, _mm_setr_epi32(-1, -1, -1, 0)), _mm_set1_epi32(0x8000))),
+        slope(_mm_and_si128(colour.slopes, _mm_setr_epi32(-1, -1, -1, 0))) {}
+  // True when every sum is below 2^29 and every slope below 2^22 in size (colours, and slopes of less than
+  // 64 a column) over fewer than 256 columns: they reach less than 2^29 + 2^30, and Fit holds.
+  bool Small(SInt32 columns) const {
+    const __m128i sums = _mm_srli_epi32(_mm_add_epi32(acc, _mm_set1_epi32((1 << 29) - 0x8000)), 30);
+    const __m128i slopes = _mm_srli_epi32(_mm_add_epi32(slope, _mm_set1_epi32(1 << 22)), 23);
+    const __m128i outside = _mm_or_si128(sums, slopes);
+    return columns < 256 && _mm_movemask_epi8(_mm_cmpeq_epi32(outside, _mm_setzero_si128())) == 0xFFFF;
+  }
   // True when |sum| + columns x |slope| stays below 2^31 - 2^15 for every channel.
   static bool Fit(const SInt32* a, const SInt32* s, SInt32 columns) {
     for (int i = 0; i < 3; ++i) {
@@ -736,14 +823,14 @@ struct LaneSums {
     return true;
   }
   UInt32 rgb() const {
-    const __m128i v = _mm_srai_epi32(_mm_add_epi32(acc, _mm_set1_epi32(0x8000)), 16);
+    const __m128i v = _mm_srai_epi32(acc, 16);
     const __m128i words = _mm_packs_epi32(v, v);
     return static_cast<UInt32>(_mm_cvtsi128_si32(_mm_packus_epi16(words, words))) & 0x00FFFFFFu;
   }
   void step() { acc = _mm_add_epi32(acc, slope); }
   // The mixer of rgb(), its channels taken to 16-bit lanes without going through a word.
   BrushColourMixer mixer() const {
-    const __m128i v = _mm_srai_epi32(_mm_add_epi32(acc, _mm_set1_epi32(0x8000)), 16);
+    const __m128i v = _mm_srai_epi32(acc, 16);
     const __m128i words = _mm_packs_epi32(v, v);
     const __m128i bytes = _mm_packus_epi16(words, words);
     return BrushColourMixer(_mm_unpacklo_epi8(bytes, _mm_setzero_si128()),
@@ -762,13 +849,30 @@ struct PlainColumns {
   SInt32 X0, X1, h, S, SO;
   bool forward;
   CPixel c0;
-  const SInt32* slope;
 
-  void Draw(UInt32* pixels, SInt32 row_top, SInt32 row_end, SInt32 Y, SInt32 O, const SInt32* acc) const {
 #if defined(__SSE2__)
-    if (LaneSums::Fit(acc, slope, end - first)) {
-      LaneSums sums(acc, slope);
-      Columns(pixels, row_top, row_end, Y, O, sums);
+  // Draw with the colour start as colour_lanes gives it: the sums go to lanes without a round trip through
+  // scalars unless they are large.
+  void DrawLanes(UInt32* pixels, SInt32 row_top, SInt32 row_end, SInt32 Y, SInt32 O, const ColourLanes& colour) const {
+    LaneSums lanes(colour);
+    if (lanes.Small(end - first)) {
+      Columns(pixels, row_top, row_end, Y, O, lanes);
+      return;
+    }
+    alignas(16) SInt32 slopes[4], sums[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(slopes), colour.slopes);
+    _mm_store_si128(reinterpret_cast<__m128i*>(sums), colour.sums);
+    const SInt32 slope[3] = {slopes[2], slopes[1], slopes[0]}, acc[3] = {sums[2], sums[1], sums[0]};
+    Draw(pixels, row_top, row_end, Y, O, acc, slope);
+  }
+#endif
+
+  void Draw(UInt32* pixels, SInt32 row_top, SInt32 row_end, SInt32 Y, SInt32 O, const SInt32* acc,
+            const SInt32* slope) const {
+#if defined(__SSE2__)
+    LaneSums lanes(acc, slope);
+    if (lanes.Small(end - first) || LaneSums::Fit(acc, slope, end - first)) {
+      Columns(pixels, row_top, row_end, Y, O, lanes);
       return;
     }
 #endif
@@ -782,8 +886,9 @@ struct PlainColumns {
     else Columns<false>(pixels, row_top, row_end, Y, O, sums);
   }
 
+  // Flattened: every mix is inlined at each of its call sites, as an out-of-line mix costs as much again.
   template <bool kVertical, class Sums>
-  void Columns(UInt32* pixels, SInt32 row_top, SInt32 row_end, SInt32 Y, SInt32 O, Sums& sums) const {
+  [[gnu::flatten]] void Columns(UInt32* pixels, SInt32 row_top, SInt32 row_end, SInt32 Y, SInt32 O, Sums& sums) const {
     const SInt32 cap_first = ((X0 & ~0xFFFF) + 0x10000 - X0) >> 8;
     const SInt32 cap_last = (X1 - (((X1 - 1) >> 16) << 16)) >> 8;
     // Pixel index of (column, row): columns step along the major axis, rows across it.
@@ -808,8 +913,35 @@ struct PlainColumns {
     // An end column: opacity, then the joining weight or end cap of each of its rows.
     auto end_column = [&](SInt32 x) __attribute__((always_inline)) {
       if (O <= 0) return;
-      ColumnBand band = column_band(Y, h);
       const bool is_first = x == line_first, is_last = x == line_end - 1;
+      // At a steady opacity below 1 with all rows inside the clip: the middle columns' coverage (each row
+      // below 256, so every joining divisor is 1..256 and every amount fits 16 bits), then the end's weights.
+      if (SO == 0 && O < 0x10000) {
+        const SInt32 lo = Y - h, top_row = lo >> 16;
+        const SInt32 lo_part = static_cast<SInt32>(static_cast<UInt32>(lo) & 0xFFFFu);
+        const SInt32 last = lo_part + 2 * h - 1, more_rows = last >> 16;
+        if (top_row >= row_top && top_row + more_rows < row_end) {
+          const SInt32 f_top = (0x10000 - lo_part) >> 9, f_bottom = ((last & 0xFFFF) + 1) >> 9;
+          auto amount = [&](SInt32 coverage) __attribute__((always_inline)) {
+            SInt32 c = (O * coverage) >> 16;
+            if (is_first) c = forward ? join_weight_below_full(c, cap_first) : (cap_first * c) >> 8;
+            if (is_last) c = forward ? (cap_last * c) >> 8 : join_weight_below_full(c, cap_last);
+            return c * 257;
+          };
+          const BrushColourMixer mixer = is_first ? BrushColourMixer(c0.word) : sums.mixer();
+          UInt32* pixel = pixels + x * column_step + top_row * row_step;
+          if (more_rows == 0) {
+            *pixel = mixer.Mix(*pixel, amount(2 * f_top));
+          } else if (more_rows == 1) {
+            mixer.Mix2(pixel, row_step, amount(2 * f_top), amount(2 * f_bottom));
+          } else {
+            mixer.Mix2(pixel, row_step, amount(f_top), amount(2 * h > 0xFFFF ? 255 : (2 * h) >> 8));
+            pixel[2 * row_step] = mixer.Mix(pixel[2 * row_step], amount(f_bottom));
+          }
+          return;
+        }
+      }
+      ColumnBand band = column_band(Y, h);
       for (int i = 0; i < band.rows; ++i) {
         SInt32& c = band.cov[i];
         if (O <= 0x10000) c = static_cast<SInt32>((static_cast<int64_t>(O) * c) >> 16);
@@ -848,6 +980,9 @@ struct PlainColumns {
       if (kSteady && (steady_weight <= 0 || steady_weight > 0xFFFF)) __builtin_unreachable();
       // The steps and the half-height in registers: the pixel stores could alias the members.
       const SInt32 step = S, opacity_step = SO, half = h, two_h = 2 * half;
+#if defined(__SSE2__)
+      const __m128i weight16 = _mm_set1_epi16(static_cast<short>(steady_weight));
+#endif
       for (; x < middle_end; ++x, y += step, o += kSteady ? 0 : opacity_step, s.step()) {
         if (!kSteady && o <= 0) continue;
         // The band lo .. hi = lo + 2h from the top row's fraction lo_part: its last 16.16 step lies `last`
@@ -867,6 +1002,16 @@ struct PlainColumns {
         if (more_rows == 0) {
           *pixel = mixer.Mix(*pixel, ((w * (2 * f_top)) >> 16) * 257);
         } else if (more_rows == 1) {
+#if defined(__SSE2__)
+          if constexpr (kSteady) {
+            // The two amounts in 16-bit lanes: the weight below 0x10000 times a coverage up to 256, high
+            // half, is at most 255, and times 257 at most 65535.
+            const UInt32 coverages = static_cast<UInt32>(2 * f_top) | static_cast<UInt32>(2 * f_bottom) << 16;
+            const __m128i covered = _mm_mulhi_epu16(_mm_cvtsi32_si128(static_cast<int>(coverages)), weight16);
+            mixer.Mix2(pixel, row_step, _mm_mullo_epi16(covered, _mm_set1_epi16(257)));
+            continue;
+          }
+#endif
           mixer.Mix2(pixel, row_step, ((w * (2 * f_top)) >> 16) * 257, ((w * (2 * f_bottom)) >> 16) * 257);
         } else {
           const SInt32 middle = hi - lo > 0xFFFF ? 255 : (hi - lo) >> 8;
@@ -944,7 +1089,20 @@ inline __attribute__((always_inline)) void CAntiAliasedLine::InnerImpl(bool vert
     SO = fix(so);
     O += ZFixMul(SO, e);
     A = static_cast<SInt32>(c0.word) * 16384 + std::clamp(ZFixMul(e, static_cast<SInt32>(D)), -0x10000, 0x10000);
-  } else {
+  }
+#if defined(__SSE2__)
+  // A plain line keeps its colour start in lanes for its columns.
+  constexpr bool kLanes = kPlain;
+  ColourLanes lanes{};
+  if constexpr (kLanes) {
+    lanes = colour_lanes(c0.word, c1.word, dop, k, e);
+    SO = _mm_cvtsi128_si32(_mm_srli_si128(lanes.slopes, 12));
+    O += _mm_cvtsi128_si32(_mm_srli_si128(lanes.steps, 12));
+  }
+#else
+  constexpr bool kLanes = false;
+#endif
+  if (!depth && !kLanes) {
     const LineColourStart colour = colour_start(c0.word, c1.word, dop, k, e);
     SO = colour.SO;
     O += colour.opacity_step;
@@ -962,8 +1120,14 @@ inline __attribute__((always_inline)) void CAntiAliasedLine::InnerImpl(bool vert
   const bool selects = selection != nullptr && mask_mode_2_or_3;
   if (kPlain ||
       (plain_colour && proc_ == nullptr && !sample && mask8_ == nullptr && !mask_in_pixels_ && water_ == nullptr)) {
-    PlainColumns plain{vertical, first, end, line_first, line_end, X0, X1, h, S, SO, forward, c0, slope};
-    plain.Draw(pixels_, row_top, row_end, Y, O, acc);
+    PlainColumns plain{vertical, first, end, line_first, line_end, X0, X1, h, S, SO, forward, c0};
+#if defined(__SSE2__)
+    if constexpr (kLanes) {
+      plain.DrawLanes(pixels_, row_top, row_end, Y, O, lanes);
+      return;
+    }
+#endif
+    plain.Draw(pixels_, row_top, row_end, Y, O, acc, slope);
     return;
   }
   // The position along the line that a column procedure is given.
@@ -1118,8 +1282,10 @@ float WCWaterAdd(float water, SInt32 amount) {
                             static_cast<double>(amount) * (1.0 / 65536.0) * static_cast<double>(engine_bdef().wetness));
 }
 
-void CAntiAliasedLine::PlainLineOnTile(UInt32* pixels, SInt32 tx, SInt32 ty, float x0, float y0, float o0, CPixel c0,
-                                       float x1, float y1, float o1, CPixel c1) {
+// Inline in PictureLineTo, its one caller: the call's dozen arguments cost as much as a tenth of the set-up.
+inline __attribute__((always_inline)) void CAntiAliasedLine::PlainLineOnTile(UInt32* pixels, SInt32 tx, SInt32 ty,
+                                                                             float x0, float y0, float o0, CPixel c0,
+                                                                             float x1, float y1, float o1, CPixel c1) {
   SetLowLevelContext(pixels, false, tile_clip(target_, tx, ty));
   CRect out;
   LineToImpl<true>(x0 - tx, y0 - ty, o0, c0, x1 - tx, y1 - ty, o1, c1, out, false, 0, 0, nullptr, false);

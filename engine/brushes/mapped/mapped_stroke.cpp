@@ -272,6 +272,7 @@ void CMappedStroke::RenderCircularSection(CPoint2D centre, CPoint2D source_centr
   const CVector2D source_step = (last_source - first_source) / static_cast<float>(n);
   CPoint2D s1 = first_source;
   const PlannedSpans planned(*this, depth);
+  renderer_->BeginTriangleRun();
   for (long i = 0; i < n; ++i) {
     const CPoint2D q1 = centre + CVector2D(std::cos(a), std::sin(a)) * radius;
     const CPoint2D q2 = centre + CVector2D(std::cos(a + step), std::sin(a + step)) * radius;
@@ -285,4 +286,5 @@ void CMappedStroke::RenderCircularSection(CPoint2D centre, CPoint2D source_centr
     a += step;
     s1 = s2;
   }
+  renderer_->EndTriangleRun();
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <iterator>
@@ -169,6 +170,48 @@ TEST_F(LineTest, OpacityAboveOneDrawsLikeOneAndOpacityZeroDrawsNothing) {
   }
 }
 
+// A preload pins the tiles under the box of the bristles' starts and ends grown by three pixels (four past
+// the far edges): each side of the box from a different bristle and end; an end that is not a number is
+// passed over, while a first start that is not a number keeps the preload off.
+TEST_F(LineTest, APreloadPinsTheTilesUnderTheBoxOfTheBristlesStartsAndEnds) {
+  Resize(480);
+  line.SetContext(c, c, nullptr, CRect(0, 0, c->height, c->width));
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    const char* name;
+    std::vector<std::array<float, 4>> bristles;  // x0, y0, x1, y1
+    std::array<bool, 4> pinned;                 // tiles (0,0), (1,0), (0,1), (1,1) as (column, row)
+  } cases[] = {
+      {"inside one tile", {{100, 100, 110, 120}, {150, 90, 140, 95}}, {true, false, false, false}},
+      {"a later end reaches right", {{100, 100, 110, 120}, {150, 90, 250, 95}}, {true, true, false, false}},
+      {"a later start reaches down", {{100, 100, 110, 120}, {150, 250, 140, 95}}, {true, false, true, false}},
+      {"an end reaches right within the margin", {{100, 100, 237.2f, 120}}, {true, true, false, false}},
+      {"a start reaches up and left from below", {{300, 300, 310, 320}, {242.6f, 242.6f, 260, 260}},
+       {true, true, true, true}},
+      {"a later end that is not a number", {{100, 100, 110, 120}, {150, 90, nan, 300}}, {true, false, true, false}},
+      {"a first start that is not a number", {{nan, 100, 110, 120}, {150, 90, 140, 95}}, {false, false, false, false}},
+  };
+  IPictureDatabase* db = c->image;
+  auto locked = [&](int column, int row) {
+    ITile* tile = db->GetTileControl(row * db->GetXTiles() + column)->GetTile();
+    return tile != nullptr && tile->GetFlag(kTileLocked);
+  };
+  for (const Case& k : cases) {
+    std::vector<TBristlePoint> points(k.bristles.size());
+    for (size_t i = 0; i < points.size(); ++i) {
+      points[i].x0 = k.bristles[i][0], points[i].y0 = k.bristles[i][1];
+      points[i].x1 = k.bristles[i][2], points[i].y1 = k.bristles[i][3];
+    }
+    TSpeckleDef set{};
+    set.bristles = points.data();
+    set.count = static_cast<SInt32>(points.size());
+    line.PreloadTiles(set, false);
+    for (int t = 0; t < 4; ++t) EXPECT_EQ(locked(t % 2, t / 2), k.pinned[static_cast<size_t>(t)]) << k.name << " tile " << t;
+    line.UnlockTiles();
+    for (int t = 0; t < 4; ++t) EXPECT_FALSE(locked(t % 2, t / 2)) << k.name << " tile " << t;
+  }
+}
+
 // Tiles are 240 pixels: the segment is drawn in both, each clipped 2 pixels beyond its tile; the clipped
 // ends fall outside the tile, so the seam carries the same weight as the rest.
 TEST_F(LineTest, ASegmentAcrossATileBoundaryIsDrawnInBothTilesWithoutASeam) {
@@ -296,6 +339,16 @@ TEST_F(LineTest, TheFastPathPaintsAsTheGeneralColumnLoop) {
       {160.0f, 190.0f, 2.0f, 190.0f, 196.0f, 1.4f},  // above 1
       {200.3f, 200.4f, 1.0f, 200.9f, 200.6f, 1.0f},  // inside one column
       {300.0f, 300.0f, 1.0f, 340.0f, 340.0f, 1.0f},  // diagonal
+      // A steady opacity below 1, as bristles paint: the end columns take their own path.
+      {10.3f, 400.6f, 0.55f, 40.7f, 404.1f, 0.55f},   // forward, fractional ends
+      {40.7f, 424.1f, 0.55f, 10.3f, 420.6f, 0.55f},   // backward
+      {30.5f, 440.5f, 0.45f, 60.2f, 440.5f, 0.45f},   // one-row bands
+      {20.4f, 450.0f, 0.65f, 44.6f, 469.0f, 0.65f},   // three-row bands
+      {250.3f, 410.4f, 0.75f, 250.9f, 410.6f, 0.75f},  // inside one column: both ends' weights
+      {250.9f, 430.6f, 0.75f, 250.3f, 430.4f, 0.75f},  // the same backward
+      {370.2f, 310.9f, 0.5f, 377.9f, 349.3f, 0.5f},   // y-major
+      {380.0f, 360.0f, 0.5f, 370.5f, 320.25f, 0.5f},  // y-major backward
+      {150.5f, -0.3f, 0.6f, 180.5f, 0.4f, 0.6f},      // end rows beyond the top edge
   };
   auto noop = [](void*, SInt32, CPixel&, SInt32&, bool) {};
   auto paint = [&](const Case& k, bool general) {
@@ -403,8 +456,9 @@ TEST_F(LineTest, ASegmentsRectangleIsTheBandRulesAtEverySlope) {
   line.SetContext(c, c, nullptr, CRect(0, 0, c->height, c->width));
 }
 
-// A preloaded step remembers the last tile it painted on: lines moving back and forth between tiles, and
-// lines reaching past the preloaded rectangle, paint as lines without the preload.
+// A preloaded step remembers the last tile it painted on: lines moving back and forth between tiles, lines
+// crossing from tile to tile (over a corner of four, both major axes), and lines reaching past the
+// preloaded rectangle, paint as lines without the preload.
 TEST_F(LineTest, PreloadedLinesOnAlternatingTilesPaintAsUnpreloadedOnes) {
   Resize(480);
   line.SetContext(c, c, nullptr, CRect(0, 0, c->height, c->width));
@@ -412,7 +466,9 @@ TEST_F(LineTest, PreloadedLinesOnAlternatingTilesPaintAsUnpreloadedOnes) {
       {200.2f, 100.3f, 0.8f, 215.7f, 104.1f, 0.6f}, {250.4f, 100.6f, 0.8f, 262.8f, 97.2f, 0.6f},
       {205.5f, 110.2f, 0.8f, 201.1f, 125.9f, 0.6f}, {230.3f, 118.4f, 0.8f, 247.7f, 121.6f, 0.6f},
       {251.9f, 130.1f, 0.8f, 266.2f, 133.3f, 0.6f}, {210.6f, 250.5f, 0.8f, 222.4f, 261.0f, 0.6f},
-      {212.8f, 131.4f, 0.8f, 226.3f, 136.8f, 0.6f}, {300.0f, 300.0f, 0.8f, 318.0f, 304.0f, 0.6f},
+      {212.8f, 131.4f, 0.8f, 226.3f, 136.8f, 0.6f}, {232.4f, 236.1f, 0.9f, 247.9f, 244.7f, 0.5f},
+      {120.3f, 228.2f, 0.4f, 123.6f, 251.8f, 1.0f}, {244.2f, 239.6f, 0.7f, 236.5f, 240.3f, 0.7f},
+      {300.0f, 300.0f, 0.8f, 318.0f, 304.0f, 0.6f},
   };
   auto pattern = [](int x, int y) { return static_cast<UInt32>((x * 5 + y) & 0xFF) << 16 | (x ^ (y * 3)) << 8 | x; };
   // The last segment lies outside the preload.
@@ -428,8 +484,8 @@ TEST_F(LineTest, PreloadedLinesOnAlternatingTilesPaintAsUnpreloadedOnes) {
 
 // Lines one after another on the tile painted last go straight to their columns: on a picture whose last
 // tile column is 160 pixels wide, with ends past the picture's edge (clipped), colour and opacity ramps
-// both ways, opacity beyond 0..1, both major axes and a segment inside one pixel, they paint as lines
-// without the preload.
+// both ways, opacity beyond 0..1, both major axes, a segment inside one pixel and short ones whose colour
+// moves by more than 64 a column, they paint as lines without the preload.
 TEST_F(LineTest, PreloadedLinesOnTheSameTileOneAfterAnotherPaintAsUnpreloadedOnes) {
   Resize(400);
   line.SetContext(c, c, nullptr, CRect(0, 0, c->height, c->width));
@@ -438,7 +494,8 @@ TEST_F(LineTest, PreloadedLinesOnTheSameTileOneAfterAnotherPaintAsUnpreloadedOne
       {305.5f, 60.2f, 1.0f, 301.1f, 95.9f, 0.3f},   {380.3f, 100.4f, 0.9f, 404.7f, 103.6f, 0.9f},
       {398.9f, 130.1f, 1.4f, 390.2f, 160.3f, -0.2f}, {260.6f, 200.5f, 0.0f, 262.4f, 236.0f, 0.0f},
       {320.25f, 150.75f, 0.7f, 320.5f, 150.9f, 0.7f}, {241.0f, 10.5f, 1.0f, 281.0f, 50.5f, 1.0f},
-      {350.8f, 220.1f, 0.5f, 399.6f, 238.4f, 0.8f},
+      {350.8f, 220.1f, 0.5f, 399.6f, 238.4f, 0.8f}, {330.9f, 170.2f, 0.9f, 332.5f, 170.8f, 0.9f},
+      {340.3f, 180.9f, 0.6f, 340.8f, 182.6f, 0.6f},
   };
   auto pattern = [](int x, int y) { return static_cast<UInt32>((x * 3 + y) & 0xFF) << 16 | (x ^ (y * 5)) << 8 | y; };
   auto paint = [&](bool preloaded) {

@@ -109,6 +109,52 @@ TEST_F(WarpTest, ARenderAcrossTilesLeavesNoTileLocked) {
   EXPECT_GE(seen, 3);  // the trapezoid crosses both seams: tiles (0, 0), (1, 0) and (0, 1)
 }
 
+// In a run of triangles the tile drawn in last stays bound from one triangle to the next: a fan around a
+// tile corner, drawn as a run, writes the very pixels and (u, v) and gives the very rectangles of its
+// triangles drawn one by one, and once the run is over no tile is left locked.
+TEST_F(WarpTest, ARunOfTrianglesDrawsAsEachOnItsOwnAndLeavesNoTileLocked) {
+  const CPoint2D centre{240.5f, 239.75f};
+  const int n = 12;
+  auto corner = [&](int i) {
+    const float a = 6.2831853f * static_cast<float>(i) / n;
+    return CPoint2D{centre.x + 30.0f * std::cos(a), centre.y + 25.0f * std::sin(a)};
+  };
+  auto draw = [&](CBilinearWarpRenderer& r, bool run) {
+    std::vector<CRect> outs;
+    if (run) r.BeginTriangleRun();
+    for (int i = 0; i < n; ++i) {
+      CRect out;
+      r.RenderTriangle(corner(i), corner(i + 1), centre, {static_cast<float>(i), 0}, {static_cast<float>(i + 1), 0},
+                       {0.5f, 1}, out, false);
+      outs.push_back(out);
+    }
+    if (run) r.EndTriangleRun();
+    return outs;
+  };
+  const std::vector<CRect> run_outs = draw(renderer, true);
+  Recorder each;
+  CBilinearWarpRenderer one_by_one;
+  one_by_one.SetContext(c, c, nullptr, 0.1f);
+  one_by_one.SetPixelProc(&each, Recorder::Proc32, Recorder::Proc8);
+  EXPECT_EQ(run_outs, draw(one_by_one, false));
+  ASSERT_EQ(rec.writes.size(), each.writes.size());
+  EXPECT_GT(each.writes.size(), 1000u);
+  for (const auto& [at, w] : each.writes) {
+    const auto it = rec.writes.find(at);
+    ASSERT_NE(it, rec.writes.end()) << at.first << "," << at.second;
+    EXPECT_EQ(it->second.count, w.count);
+    EXPECT_EQ(it->second.u, w.u);
+    EXPECT_EQ(it->second.v, w.v);
+  }
+  IPictureDatabase* db = c->image;
+  for (int i = 0; i < db->GetXTiles() * db->GetYTiles(); ++i) {
+    if (ITile* t = db->GetTileControl(i)->GetTile()) {
+      EXPECT_EQ(t->lock_count, 0u) << "tile " << i;
+      EXPECT_FALSE(t->GetFlag(kTileLocked)) << "tile " << i;
+    }
+  }
+}
+
 // The (u, v) a triangulated patch gives at destination pixel (x, y) of the square [0, 256]^2 when the
 // patch is cut into n x n sub-quads, each drawn as the triangles (P00, P10, P01) and (P01, P10, P11); the
 // source patch is Q(s, t) = (s + c s t, t).
@@ -315,8 +361,30 @@ TEST_F(WarpTest, ARenderEqualsDrawingEveryTriangleOfItsSplitOnItsOwn) {
        {CPoint2D{10.5f, -0.4f}, {200.5f, -0.3f}, {200.5f, 0.6f}, {10.5f, 0.5f}}},
       {"a sliver over the right edge", {CPoint2D{479.2f, 20.5f}, {480.6f, 20.5f}, {480.7f, 90.5f}, {479.3f, 90.5f}}},
       {"a small curved quad", {CPoint2D{100.0f, 100.0f}, {104.3f, 101.1f}, {103.6f, 104.2f}, {100.2f, 103.1f}}},
+      {"a small curved quad on the picture's last column",
+       {CPoint2D{476.1f, 50.2f}, {479.97f, 50.6f}, {479.9f, 53.8f}, {476.05f, 53.3f}}},
+      {"a small curved quad on the picture's last row",
+       {CPoint2D{50.2f, 476.1f}, {53.6f, 476.05f}, {53.8f, 479.96f}, {50.6f, 479.9f}}},
       {"a wide quad across the seams",
        {CPoint2D{200.25f, 200.5f}, {290.5f, 210.75f}, {280.125f, 290.5f}, {190.5f, 270.25f}}},
+      // Leaves whose two triangles both hold the one row 50 only, the row crossing their edges at all
+      // sorts of x.
+      {"a thin slanted quad across one row",
+       {CPoint2D{100.3f, 49.55f}, {140.7f, 49.9f}, {141.9f, 50.45f}, {101.1f, 50.2f}}},
+      {"a thin quad slanted the other way across one row",
+       {CPoint2D{160.6f, 49.7f}, {200.2f, 49.45f}, {199.1f, 50.35f}, {159.4f, 50.6f}}},
+      {"a curved quad over the left edge, parts ending on x = 0",
+       {CPoint2D{-16.0f, 40.2f}, {16.0f, 41.3f}, {15.5f, 60.7f}, {-16.0f, 58.1f}}},
+      {"a curved quad over the top edge, parts ending on y = 0",
+       {CPoint2D{40.2f, -16.0f}, {60.6f, -16.0f}, {61.3f, 16.0f}, {39.9f, 15.4f}}},
+      {"a curved quad over the right edge, parts starting on x = 480",
+       {CPoint2D{464.0f, 300.3f}, {496.0f, 301.2f}, {496.0f, 320.6f}, {463.7f, 318.9f}}},
+      {"a curved quad over the bottom corner",
+       {CPoint2D{470.3f, 464.0f}, {490.1f, 466.2f}, {489.7f, 496.0f}, {469.8f, 495.1f}}},
+      {"a quad wholly below the picture",
+       {CPoint2D{100.5f, 480.0f}, {140.2f, 481.3f}, {139.6f, 520.1f}, {99.8f, 519.4f}}},
+      {"a quad from far off the picture into it",
+       {CPoint2D{-20000.0f, 100.5f}, {20.5f, 100.2f}, {20.3f, 120.7f}, {-20000.0f, 121.1f}}},
       {"a point", {CPoint2D{100.5f, 100.5f}, {100.5f, 100.5f}, {100.5f, 100.5f}, {100.5f, 100.5f}}},
       {"a corner that is not a number", {CPoint2D{60.2f, 60.2f}, {nan, 60.4f}, {60.8f, 60.8f}, {60.3f, 60.7f}}},
   };

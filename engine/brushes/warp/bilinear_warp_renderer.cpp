@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -70,6 +71,79 @@ template <bool kInRange>
 inline SInt32 ceiling(float x) {
   if constexpr (kInRange) return ceiling_inside(x);
   else return trueceiling(x);
+}
+
+// The x and the y of four points, each in the lanes 0 to 3, taken apart from their pairs.
+struct Corners4 {
+  Floats4 x, y;
+};
+inline Corners4 corners_of(const CPoint2D* p) {
+  static_assert(sizeof(CPoint2D) == 2 * sizeof(float));
+  Floats4 first, second;
+  std::memcpy(&first, &p[0], sizeof first);
+  std::memcpy(&second, &p[2], sizeof second);
+  return {__builtin_shufflevector(first, second, 0, 2, 4, 6), __builtin_shufflevector(first, second, 1, 3, 5, 7)};
+}
+
+// Whether the triangle p[k0], p[k1], p[k2] (of the four points p, numbers, tile coordinates) whose y
+// range holds the one whole row `row` may draw a pixel on it: false only when no whole x lies between the
+// points where its edges cross the row, widened by the column test's margin. An edge crosses where the
+// row lies between its ends' y (its t from 0 to 1, both exact at the ends; a level edge gives none and
+// needs none, its ends being those of the other edges); the rasteriser's row ends lie between those
+// crossings but for rounding far below the margin, and a pixel x lies in [left x, right x).
+template <int k0, int k1, int k2>
+[[gnu::always_inline]] inline bool OneRowMayDraw(const CPoint2D* p, SInt32 row) {
+  const Corners4 c = corners_of(p);
+  const Floats4 ax = __builtin_shufflevector(c.x, c.x, k0, k1, k2, k0);
+  const Floats4 ay = __builtin_shufflevector(c.y, c.y, k0, k1, k2, k0);
+  const Floats4 bx = __builtin_shufflevector(c.x, c.x, k1, k2, k0, k1);
+  const Floats4 by = __builtin_shufflevector(c.y, c.y, k1, k2, k0, k1);
+  const float r = static_cast<float>(row);
+  const Floats4 t = (Floats4{r, r, r, r} - ay) / (by - ay);
+  const auto crosses = (t >= 0.0f) & (t <= 1.0f);
+  const Floats4 x = ax + t * (bx - ax);
+  constexpr float kFar = 1e6f;
+  const Floats4 lo = crosses ? x : Floats4{kFar, kFar, kFar, kFar},
+                hi = crosses ? x : Floats4{-kFar, -kFar, -kFar, -kFar};
+  const float left = std::min(std::min(lo[0], lo[1]), lo[2]), right = std::max(std::max(hi[0], hi[1]), hi[2]);
+  if (!(left <= right)) return true;  // no crossing found: left to the rasteriser
+  return ceiling_inside(left - CBilinearWarpRenderer::kColumnMargin) <
+         ceiling_inside(right + CBilinearWarpRenderer::kColumnMargin);
+}
+
+// OneRowMayDraw of a leaf's triangles (0, 1, 3) and (3, 1, 2) when the y range of each holds the same
+// one whole row: their five edges cross the row once each, the four outer ones side by side and the
+// diagonal they share apart (taken from corner 1 for both; either way its crossing is off by rounding far
+// below the margin, like the other crossings).
+struct PairMayDraw {
+  bool first, second;
+};
+[[gnu::always_inline]] inline PairMayDraw OneRowPairMayDraw(const CPoint2D* p, SInt32 row) {
+  // Lanes: the edges 0-1, 1-2, 2-3 and 3-0.
+  const Corners4 c = corners_of(p);
+  const Floats4 ax = c.x, ay = c.y;
+  const Floats4 bx = __builtin_shufflevector(ax, ax, 1, 2, 3, 0), by = __builtin_shufflevector(ay, ay, 1, 2, 3, 0);
+  const float r = static_cast<float>(row);
+  const Floats4 t = (Floats4{r, r, r, r} - ay) / (by - ay);
+  const auto crosses = (t >= 0.0f) & (t <= 1.0f);
+  const Floats4 x = ax + t * (bx - ax);
+  constexpr float kFar = 1e6f;
+  const Floats4 lo = crosses ? x : Floats4{kFar, kFar, kFar, kFar},
+                hi = crosses ? x : Floats4{-kFar, -kFar, -kFar, -kFar};
+  const float diagonal_t = (r - p[1].y) / (p[3].y - p[1].y);
+  const bool diagonal_crosses = diagonal_t >= 0.0f && diagonal_t <= 1.0f;
+  const float diagonal_x = p[1].x + diagonal_t * (p[3].x - p[1].x);
+  const float diagonal_lo = diagonal_crosses ? diagonal_x : kFar, diagonal_hi = diagonal_crosses ? diagonal_x : -kFar;
+  // (0, 1, 3): the edges 0-1, 3-0 and the diagonal; (3, 1, 2): the edges 1-2, 2-3 and the diagonal.
+  const float left0 = std::min(std::min(lo[0], lo[3]), diagonal_lo);
+  const float right0 = std::max(std::max(hi[0], hi[3]), diagonal_hi);
+  const float left1 = std::min(std::min(lo[1], lo[2]), diagonal_lo);
+  const float right1 = std::max(std::max(hi[1], hi[2]), diagonal_hi);
+  constexpr float kMargin = CBilinearWarpRenderer::kColumnMargin;
+  const Ints4 columns =
+      ceilings_inside(Floats4{left0, right0, left1, right1} + Floats4{-kMargin, kMargin, -kMargin, kMargin});
+  // No crossing found: left to the rasteriser.
+  return {!(left0 <= right0) || columns[0] < columns[1], !(left1 <= right1) || columns[2] < columns[3]};
 }
 
 // Whether no coordinate summed is a number: a sum is one unless a term is not one (or terms of both signs
@@ -165,10 +239,26 @@ inline CBilinearWarpRenderer::PatchBounds CBilinearWarpRenderer::BoundsOf(const 
 #endif
   // Every corner strictly inside a picture that does not wrap (none fits the negative extent of a wrapping
   // one); with the corners numbers, the bounds are their true minima and maxima.
+  patch.numbers = numbers;
   patch.inside =
       numbers & (b.min_x > 0.0f) & (b.max_x < inside_width_) & (b.min_y > 0.0f) & (b.max_y < inside_height_);
   return patch;
 }
+
+namespace {
+
+// ConvertToRect of the bounds of a patch inside the picture (numbers strictly between 0 and the picture's
+// 16-bit extent, where the unchecked rounding is the same), its bottom already taken.
+inline CRect InsideRect(const CBounds2D& bounds, SInt32 bottom) {
+  CRect r;
+  r.left = floor_inside(bounds.min_x);
+  r.top = floor_inside(bounds.min_y);
+  r.right = ceiling_inside(bounds.max_x);
+  r.bottom = bottom;
+  return r;
+}
+
+}  // namespace
 
 inline bool CBilinearWarpRenderer::DrawsNothing(const PatchBounds& patch, CRect& out) const {
   if (!patch.inside) return false;
@@ -185,25 +275,37 @@ inline bool CBilinearWarpRenderer::DrawsNothing(const PatchBounds& patch, CRect&
     // Each triangle would be drawn in the bound tile, where its x range (tile coordinates) lies within the
     // patch's: the patch's failing HoldsAColumn's test fails every triangle's (RangeHoldsAColumn).
     if (RangeHoldsAColumn(y_and_x[2], y_and_x[3], up[2], up[3])) return false;
-    CRect r;
-    bounds.ConvertToRect(r);
+    const CRect r = InsideRect(bounds, up[1]);
     if (!AreaWellInBoundTile(r)) return false;
     out = r;
     return true;
   }
-  bounds.ConvertToRect(out);
+  out = InsideRect(bounds, up[1]);
   return true;
 }
 
+inline bool CBilinearWarpRenderer::OffThePicture(const PatchBounds& patch) const {
+  const CBounds2D& b = patch.bounds;
+  // A triangle copy's rectangle is off the picture when its bottom or right rounds up to 0 or less, or its
+  // top or left rounds down to the height or width or more: so it is for every triangle within these
+  // bounds. (A picture that wraps has a negative extent here.)
+  if (!patch.numbers || inside_width_ < 0.0f) return false;
+  if (!(b.min_x > -kFastLimit && b.max_x < kFastLimit && b.min_y > -kFastLimit && b.max_y < kFastLimit)) return false;
+  return b.max_x <= 0.0f || b.max_y <= 0.0f || b.min_x >= inside_width_ || b.min_y >= inside_height_;
+}
+
 inline bool CBilinearWarpRenderer::SkippedAsDrawingNothing(const PatchBounds& patch, CRect& out) const {
+  if (!patch.inside) return OffThePicture(patch);
   CRect skipped;
   if (!DrawsNothing(patch, skipped)) return false;
   out.Add(skipped);
   return true;
 }
 
-inline bool CBilinearWarpRenderer::DrawLeafInBoundTile(const PatchBounds& patch, const CPoint2D* d, const CPoint2D* s,
-                                                       CRect& out, bool depth) {
+// Inline in the children's loop, though it has grown past what the compiler inlines by itself.
+[[gnu::always_inline]] inline bool CBilinearWarpRenderer::DrawLeafInBoundTile(const PatchBounds& patch,
+                                                                              const CPoint2D* d, const CPoint2D* s,
+                                                                              CRect& out, bool depth) {
   const CBounds2D& b = patch.bounds;
   if (!patch.inside || !(b.max_x < kFastLimit && b.max_y < kFastLimit) || !bound_in_range_) return false;
   CRect r;
@@ -211,7 +313,9 @@ inline bool CBilinearWarpRenderer::DrawLeafInBoundTile(const PatchBounds& patch,
   r.top = floor_inside(b.min_y);
   r.right = ceiling_inside(b.max_x);
   r.bottom = ceiling_inside(b.max_y);
-  if (!AreaWellInBoundTile(r)) return false;
+  // A patch on the picture's last column (its right above width - 1) goes the way of any other triangle
+  // (see below).
+  if (!AreaWellInBoundTile(r) || !(b.max_x <= inside_width_ - 1.0f)) return false;
   // Each triangle lies inside the picture (it adds its rectangle) and within the patch's rectangle, so
   // the walk would cut it into the bound tile alone: what DrawTriangleCopy does, less its tests.
   out.Add(r);
@@ -232,14 +336,25 @@ inline bool CBilinearWarpRenderer::DrawLeafInBoundTile(const PatchBounds& patch,
   const auto holds = [&](int i) {
     return RangeHoldsAColumn(x_ranges[i], x_ranges[i + 1], columns[i], columns[i + 1]);
   };
-  if (rows[0] != rows[1] && holds(0)) {
-    const CPoint2D dst[3] = {l[0], l[1], l[3]}, src[3] = {s[0], s[1], s[3]};
-    ScanTriangle<true>(dst, src, bound_target_, depth);
+  // The triangles are scanned without the tile's clip. Their rows, the ceilings of their corners' y, lie
+  // inside the picture and the walk's cut of the tile. An edge's x of a row lies between its ends' x but
+  // for rounding far below a pixel, and the corners keep a pixel away from the clip's right end (the
+  // tile's last column, or the picture's, tested above) and from its left end but in the picture's first
+  // column, where the ceiling of an x above -1 is still 0.
+  // Most triangles of a leaf hold one row, and most of those no pixel on it.
+  const SInt32 top = bound_.top;
+  bool first = rows[0] != rows[1] && holds(0), second = rows[2] != rows[3] && holds(2);
+  const bool first_one_row = rows[1] - rows[0] == 1, second_one_row = rows[3] - rows[2] == 1;
+  if (first && second && first_one_row && second_one_row && rows[0] == rows[2]) {
+    const PairMayDraw may = OneRowPairMayDraw(l, rows[0] - top);
+    first = may.first;
+    second = may.second;
+  } else {
+    if (first && first_one_row) first = OneRowMayDraw<0, 1, 3>(l, rows[0] - top);
+    if (second && second_one_row) second = OneRowMayDraw<3, 1, 2>(l, rows[2] - top);
   }
-  if (rows[2] != rows[3] && holds(2)) {
-    const CPoint2D dst[3] = {l[3], l[1], l[2]}, src[3] = {s[3], s[1], s[2]};
-    ScanTriangle<true>(dst, src, bound_target_, depth);
-  }
+  if (first) ScanTriangle<true, 0, 1, 3, true>(l, s, bound_target_, depth);
+  if (second) ScanTriangle<true, 3, 1, 2, true>(l, s, bound_target_, depth);
   return true;
 }
 
@@ -275,14 +390,22 @@ void CBilinearWarpRenderer::SplitOrDraw(const TBilinearPatch& dst, const TBiline
     const bool leaves = level + 1 > kMaxDepth ||
                         (dst_split.child[0].error < tolerance_ && src_split.child[0].error < tolerance_);
     if (leaves) {
-      for (int i = 0; i < 4; ++i) {
+      // One copy of the leaf's code per child, its corners at fixed places.
+      const auto leaf = [&]<int i>() __attribute__((always_inline)) {
         const PatchBounds child = BoundsOf(dst_split.child[i]);
-        if (SkippedAsDrawingNothing(child, out)) continue;
+        if (SkippedAsDrawingNothing(child, out)) return;
         DrawLeaf(child, dst_split.child[i].corner, src_split.child[i].corner, out, depth);
-      }
+      };
+      leaf.template operator()<0>();
+      leaf.template operator()<1>();
+      leaf.template operator()<2>();
+      leaf.template operator()<3>();
     } else {
-      for (int i = 0; i < 4; ++i)
-        SplitOrDraw(dst_split.child[i], src_split.child[i], static_cast<SInt16>(level + 1), out, depth);
+      const SInt16 next = static_cast<SInt16>(level + 1);
+      SplitOrDraw(dst_split.child[0], src_split.child[0], next, out, depth);
+      SplitOrDraw(dst_split.child[1], src_split.child[1], next, out, depth);
+      SplitOrDraw(dst_split.child[2], src_split.child[2], next, out, depth);
+      SplitOrDraw(dst_split.child[3], src_split.child[3], next, out, depth);
     }
   } else {
     DrawLeaf(patch, dst.corner, src.corner, out, depth);
@@ -555,30 +678,33 @@ struct EdgePair {
   Doubles2 ax, ay, dx, dy;
   EdgePair(const EdgeLine& left, const EdgeLine& right)
       : ax{left.a.x, right.a.x}, ay{left.a.y, right.a.y}, dx{left.dx, right.dx}, dy{left.dy, right.dy} {}
+  // kClip: the ends held to the clip's columns (else they lie within them already).
+  template <bool kClip>
   RowEnds Ends(SInt32 row, const CRect& clip) const {
     const double r = row;
     const Doubles2 rows = {r, r};
     const Floats2 x = __builtin_convertvector(ax + ((rows - ay) * dx) / dy, Floats2);
     const Ints2 t = __builtin_convertvector(x, Ints2);
     const Ints2 ceiling = t - (__builtin_convertvector(t, Floats2) < x);  // a true comparison is -1
+    if constexpr (!kClip) return {x[0], x[1], ceiling[0], ceiling[1]};
     return {x[0], x[1], std::max<SInt32>(ceiling[0], clip.left), std::min<SInt32>(ceiling[1], clip.right)};
   }
 };
 
 }  // namespace
 
-template <bool kInRange>
+template <bool kInRange, int k0, int k1, int k2, bool kWithinClip>
 void CBilinearWarpRenderer::ScanTriangle(const CPoint2D* d, const CPoint2D* s, const RowTarget& target, bool depth) {
   // Vertices sorted by y: top, middle, bottom.
   int it, im, ib;
-  if (d[0].y < d[1].y) {
-    if (d[1].y < d[2].y) it = 0, im = 1, ib = 2;
-    else if (d[0].y < d[2].y) it = 0, im = 2, ib = 1;
-    else it = 2, im = 0, ib = 1;
+  if (d[k0].y < d[k1].y) {
+    if (d[k1].y < d[k2].y) it = k0, im = k1, ib = k2;
+    else if (d[k0].y < d[k2].y) it = k0, im = k2, ib = k1;
+    else it = k2, im = k0, ib = k1;
   } else {
-    if (d[2].y < d[1].y) it = 2, im = 1, ib = 0;
-    else if (d[2].y < d[0].y) it = 1, im = 2, ib = 0;
-    else it = 1, im = 0, ib = 2;
+    if (d[k2].y < d[k1].y) it = k2, im = k1, ib = k0;
+    else if (d[k2].y < d[k0].y) it = k1, im = k2, ib = k0;
+    else it = k1, im = k0, ib = k2;
   }
   const CPoint2D top = d[it], mid = d[im], bot = d[ib];
   const CPoint2D top_s = s[it], mid_s = s[im], bot_s = s[ib];
@@ -591,7 +717,8 @@ void CBilinearWarpRenderer::ScanTriangle(const CPoint2D* d, const CPoint2D* s, c
   } else {
     ytop = trueceiling(top.y), ymid = trueceiling(mid.y), ybot = trueceiling(bot.y);
   }
-  if (ytop >= clip.bottom || ybot == ytop) return;
+  constexpr bool kClip = !kWithinClip;
+  if (ybot == ytop || (kClip && ytop >= clip.bottom)) return;
   const float cross = (bot - top).Cross(mid - top);
   if (cross == 0.0f || cross != cross) return;
 
@@ -599,12 +726,38 @@ void CBilinearWarpRenderer::ScanTriangle(const CPoint2D* d, const CPoint2D* s, c
   // the lower part between the long edge and the lower edge. The (u, v) of an edge's row steps by the
   // edge's per-row increments from its part's first row; rows that hold no pixel need only the edges' x.
   const bool long_is_left = cross < 0.0f;
-  SInt32 row = std::max<SInt32>(ytop, clip.top);
-  const SInt32 upper_end = std::min<SInt32>(ymid, clip.bottom);
-  const SInt32 lower_end = std::min<SInt32>(ybot, clip.bottom);
+  SInt32 row = kClip ? std::max<SInt32>(ytop, clip.top) : ytop;
+  const SInt32 upper_end = kClip ? std::min<SInt32>(ymid, clip.bottom) : ymid;
+  const SInt32 lower_end = kClip ? std::min<SInt32>(ybot, clip.bottom) : ybot;
   if (row >= upper_end && row >= lower_end) return;  // no row inside the clip
   const EdgeLine long_line = edge_line(top, bot);
   const float t = static_cast<float>(row) - top.y;
+
+  // A single row (most of a warp's small triangles): it lies in one part, whose first row it is, so its
+  // (u, v) are the part's first values, with no steps to add. One copy of its code per part.
+  const auto one_row = [&]<bool upper>() __attribute__((always_inline)) {
+    const EdgeLine short_line = upper ? edge_line(top, mid) : edge_line(mid, bot);
+    RowEnds e;
+    if constexpr (kInRange) {
+      const EdgePair pair = long_is_left ? EdgePair(long_line, short_line) : EdgePair(short_line, long_line);
+      e = pair.template Ends<kClip>(row, clip);
+    } else {
+      e = row_ends<kInRange>(long_line, short_line, long_is_left, clip, row);
+    }
+    if (e.x0 >= e.x1) return;
+    const CPoint2D as = upper ? top_s : mid_s, bs = upper ? mid_s : bot_s;
+    const float short_t = upper ? t : static_cast<float>(row) - mid.y;
+    const Floats4 steps = Floats4{bot_s.x - top_s.x, bot_s.y - top_s.y, bs.x - as.x, bs.y - as.y} /
+                          Floats4{long_line.dy, long_line.dy, short_line.dy, short_line.dy};
+    const Floats4 at = Floats4{top_s.x, top_s.y, as.x, as.y} + Floats4{t, t, short_t, short_t} * steps;
+    if (long_is_left) DrawSpan(target, row, e.x0, e.x1, e.left_x, at[0], at[1], e.right_x, at[2], at[3], depth);
+    else DrawSpan(target, row, e.x0, e.x1, e.left_x, at[2], at[3], e.right_x, at[0], at[1], depth);
+  };
+  if (row + 1 == lower_end) {
+    if (row < upper_end) one_row.template operator()<true>();
+    else one_row.template operator()<false>();
+    return;
+  }
 
   // (u, v) along an edge steps by the edge's per-row increments (the source's change over its dy) from the
   // value at its part's first row (the upper end's source plus t times the increment), in float, row
@@ -617,16 +770,17 @@ void CBilinearWarpRenderer::ScanTriangle(const CPoint2D* d, const CPoint2D* s, c
   SInt32 long_at = first_row;  // the row the long lanes belong to
   Floats4 at = {0.0f, 0.0f, 0.0f, 0.0f}, steps = at;
   // The upper half (0) lies between the long edge and the upper edge, the lower half (1) between the long
-  // edge and the lower edge.
-  for (int part = 0; part < 2; ++part) {
+  // edge and the lower edge. Each half is its own copy of the code, with its own edges and source ends
+  // fixed: fewer values live across the halves' loops.
+  const auto scan_part = [&]<int part>() __attribute__((always_inline)) {
     const SInt32 end = part == 0 ? upper_end : lower_end;
-    if (row >= end) continue;
+    if (row >= end) return;
     const EdgeLine short_line = part == 0 ? edge_line(top, mid) : edge_line(mid, bot);
     const float short_t = part == 0 ? t : static_cast<float>(row) - mid.y;
     const SInt32 short_first = row;
     const EdgePair pair = long_is_left ? EdgePair(long_line, short_line) : EdgePair(short_line, long_line);
     const auto ends = [&](SInt32 r) {
-      if constexpr (kInRange) return pair.Ends(r, clip);
+      if constexpr (kInRange) return pair.template Ends<kClip>(r, clip);
       else return row_ends<kInRange>(long_line, short_line, long_is_left, clip, r);
     };
     RowEnds e = ends(row);
@@ -634,7 +788,7 @@ void CBilinearWarpRenderer::ScanTriangle(const CPoint2D* d, const CPoint2D* s, c
       if (++row >= end) break;
       e = ends(row);
     }
-    if (row >= end) continue;
+    if (row >= end) return;
     // Both edges' increments in one division and their first values; the long lanes are kept from the
     // upper part where it drew.
     const CPoint2D as = part == 0 ? top_s : mid_s, bs = part == 0 ? mid_s : bot_s;
@@ -663,7 +817,9 @@ void CBilinearWarpRenderer::ScanTriangle(const CPoint2D* d, const CPoint2D* s, c
       e = ends(row);
     }
     long_at = row;
-  }
+  };
+  scan_part.template operator()<0>();
+  scan_part.template operator()<1>();
 }
 
 void CBilinearWarpRenderer::StripeBilinear(const TBilinearTriangle*, const TBilinearStripeState* stripe, bool depth) {

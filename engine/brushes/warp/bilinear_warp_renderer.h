@@ -134,13 +134,21 @@ class CBilinearWarpRenderer {
   void Render(const CPoint2D dst[4], const CPoint2D src[4], CRect& out, bool depth);
   // The recursive step: split, or draw the patch as two triangles (its bilinear term dropped).
   void OutputWarp(const TBilinearWarp* warp, CRect& out, bool depth);
+  // A run of RenderTriangle calls with no other use of the picture's pixels in between (a fan of a
+  // circular section): between them the tile the last triangle was drawn in stays bound, as between the
+  // triangles of a Render, until the run ends. Not for use around a Render.
+  void BeginTriangleRun() { keep_bound_ = true; }
+  void EndTriangleRun() {
+    ReleaseBoundTile();
+    keep_bound_ = false;
+  }
   // One mapped triangle (the circular sections of a ribbon).
   void RenderTriangle(CPoint2D d0, CPoint2D d1, CPoint2D d2, CPoint2D s0, CPoint2D s1, CPoint2D s2, CRect& out,
                       bool depth);
   // One triangle over every wrap-around copy through the tile walk; `out` is reset first. While a Render
-  // lasts, a triangle copy that lies wholly inside the tile the previous one was drawn in is drawn there
-  // straight away, without walking the tiles again (the pixels are the same: that tile is all the walk
-  // would visit).
+  // or a run of triangles lasts, a triangle copy that lies wholly inside the tile the previous one was
+  // drawn in is drawn there straight away, without walking the tiles again (the pixels are the same: that
+  // tile is all the walk would visit).
   void PictureRasterizeTriangle(const TBilinearTriangle* triangle, CRect& out, bool depth);
   // The tile procedure of the walk.
   static void RasterizeTriangleTileProc(contextinfo* context, tileinfo* tile);
@@ -216,8 +224,8 @@ class CBilinearWarpRenderer {
   SInt16 depth_ = 0;
 
   // The tile the last triangle was drawn in, with the views and offsets its tile procedure set up. While
-  // `keep_bound_` is set (during a Render) the tile stays bound, and locked, until the next tile replaces
-  // it or the render ends.
+  // `keep_bound_` is set (during a Render or a run of triangles) the tile stays bound, and locked, until
+  // the next tile replaces it or the render or run ends.
   struct BoundTile {
     ITile* tile = nullptr;  // null: nothing bound
     bool locked = false;    // the renderer holds a lock on it
@@ -262,6 +270,7 @@ class CBilinearWarpRenderer {
   struct PatchBounds {
     CBounds2D bounds;
     bool inside;
+    bool numbers;  // every corner a number
   };
   PatchBounds BoundsOf(const TBilinearPatch& dst) const;
   // The extent BoundsOf holds a patch's corners to, set when a warp is output: the picture's width and
@@ -274,7 +283,11 @@ class CBilinearWarpRenderer {
   // the corners (a midpoint lies between its ends) and the corners are points of its triangles: `out`
   // becomes the rectangle of the corners' bounds, the union the triangles would have added.
   bool DrawsNothing(const PatchBounds& patch, CRect& out) const;
-  // DrawsNothing, adding the patch's rectangle to `out` when it draws nothing.
+  // True when the patch lies wholly beyond an edge of a picture that does not wrap, its corners numbers
+  // below kFastLimit in size: each triangle it could be split into lies within its bounds, so the
+  // rectangle of each is off the picture, and each draws nothing and adds nothing to `out`.
+  bool OffThePicture(const PatchBounds& patch) const;
+  // DrawsNothing, adding the patch's rectangle to `out` when it draws nothing; or OffThePicture.
   bool SkippedAsDrawingNothing(const PatchBounds& patch, CRect& out) const;
   // A leaf patch inside the picture and well within the bound tile: its two triangles are drawn there
   // straight away, and the rectangle of its corners, the union of theirs, is added to `out`.
@@ -285,9 +298,11 @@ class CBilinearWarpRenderer {
   void DrawLeaf(const PatchBounds& patch, const CPoint2D* d, const CPoint2D* s, CRect& out, bool depth);
   // One triangle over every wrap-around copy, its rectangles added to `out`.
   void DrawTriangle(const TBilinearTriangle& triangle, CRect& out, bool depth);
-  // Scan conversion of the triangle dst (buffer coordinates) mapped onto src. With kInRange every
-  // coordinate is a number within 3 kFastLimit of the buffer's origin, and the rounding skips its checks.
-  template <bool kInRange>
+  // Scan conversion of the triangle dst[k0], dst[k1], dst[k2] (buffer coordinates) mapped onto the same
+  // points of src (a leaf's triangles are taken from its corners in place). With kInRange every coordinate
+  // is a number within 3 kFastLimit of the buffer's origin, and the rounding skips its checks; with
+  // kWithinClip every pixel the triangle's rows hold lies inside the target's clip, which is not applied.
+  template <bool kInRange, int k0 = 0, int k1 = 1, int k2 = 2, bool kWithinClip = false>
   void ScanTriangle(const CPoint2D* dst, const CPoint2D* src, const RowTarget& target, bool depth);
   // The pixels x0 to x1 (x0 < x1, inside the clip) of a buffer row whose ends are at left_x and right_x.
   void DrawSpan(const RowTarget& target, SInt32 row, SInt32 x0, SInt32 x1, float left_x, float left_u,
