@@ -311,12 +311,6 @@ void CBristleBrush::PaintNextPoint_Parallel(BrushTrackingState* prev, BrushTrack
   WellResaturation resaturate(d.resat, cur);
   for (SInt32 i = 0; i < set_.count; ++i) {
     TBristlePoint& b = set_.bristles[i];
-    if (!liquid && i + 1 < set_.count) {
-      // The next bristle's canvas pixels and clone source reads are fetched while this one paints.
-      const TBristlePoint& next = set_.bristles[i + 1];
-      prefetch_segment(pic, next.x0, next.y0, next.x1, next.y1);
-      if (clones) pickup_reader.Prefetch(next.x1, next.y1, hair_spacing_);
-    }
     lag_and_jitter(b, step, random);
     const float o = d.opacity * b.amount;
     float o0 = o * step.opacity_prev, o1 = o * step.opacity_cur;

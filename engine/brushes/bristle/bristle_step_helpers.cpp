@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <cmath>
 
 #include "engine/brush/classes/brush_base.h"
 #include "engine/brush/clone/clone_mapping.h"
@@ -15,7 +14,6 @@
 #include "engine/foundation/toolbox/random.h"
 #include "engine/picture/model/picture_model.h"
 #include "engine/picture/pixels/pixel_readers.h"
-#include "engine/picture/tiles/tile.h"
 
 namespace bristle_step {
 
@@ -154,54 +152,6 @@ UInt32 ClonePickup::operator()(float x, float y, float spread) const {
   UInt32 reads[5];
   read(points, 5, reads);
   return vary_(mean_of_five(reads));
-}
-
-namespace {
-
-// Prefetches rows first_row..last_row of column x of the database's pixels where their tile is resident,
-// looking each tile up once.
-void prefetch_column(IPictureDatabase* db, int x, int first_row, int last_row) {
-  if (db == nullptr || x < 0 || x >= db->GetXTiles() * kTileSize) return;
-  const int column = x / kTileSize;
-  const int end = std::min(last_row + 1, db->GetYTiles() * kTileSize);
-  for (int y = std::max(first_row, 0); y < end;) {
-    const int tile_row = y / kTileSize;
-    const int stop = std::min(end, (tile_row + 1) * kTileSize);
-    const ITile* tile = db->GetTileControl(tile_row * db->GetXTiles() + column)->GetTile();
-    if (tile != nullptr && tile->GetData() != nullptr) {
-      const UInt32* top = tile->GetData() + (y - tile_row * kTileSize) * kTileSize + x % kTileSize;
-      for (int r = y; r < stop; ++r, top += kTileSize) __builtin_prefetch(top);
-    }
-    y = stop;
-  }
-}
-
-int pixel_floor(float v) { return static_cast<int>(std::floor(v)); }
-
-}  // namespace
-
-void ClonePickup::Prefetch(float x, float y, float spread) const {
-  if (source_ == nullptr) return;
-  IPictureDatabase* db = source_->image;
-  // A bilinear read at p takes the pixels at floor(p - 0.5) and the next ones right and down. The tip is
-  // mapped once; the four reads about it are taken at the spread in source pixels.
-  SInt32 mapped[2];
-  map(x, y, mapped);
-  const int ix = (mapped[0] - 0x8000) >> 16, iy = (mapped[1] - 0x8000) >> 16;
-  prefetch_column(db, ix, iy, iy + 1);
-  if (!(spread >= 1.0f)) return;
-  const int s = static_cast<int>(spread);
-  prefetch_column(db, ix - s, iy, iy + 1);
-  prefetch_column(db, ix + s + 1, iy, iy + 1);
-  prefetch_column(db, ix, iy - s, iy - s + 1);
-  prefetch_column(db, ix, iy + s, iy + s + 2);
-}
-
-void prefetch_segment(picture* p, float x0, float y0, float x1, float y1) {
-  if (p == nullptr) return;
-  IPictureDatabase* db = p->image;
-  prefetch_column(db, pixel_floor(x0), pixel_floor(y0) - 1, pixel_floor(y0) + 1);
-  prefetch_column(db, pixel_floor(x1), pixel_floor(y1) - 1, pixel_floor(y1) + 1);
 }
 
 UInt32 clone_pickup(float x, float y, float spread) { return ClonePickup()(x, y, spread); }

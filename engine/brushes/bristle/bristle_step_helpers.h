@@ -80,9 +80,6 @@ class ClonePickup {
   ClonePickup();
   // clone_pickup(x, y, spread) with the reader settled at construction.
   UInt32 operator()(float x, float y, float spread) const;
-  // Asks the processor to start fetching the source pixels that a pickup at (x, y) will read, so that a
-  // step can fetch the next bristle's while it paints this one. Reads nothing, loads no tile.
-  void Prefetch(float x, float y, float spread) const;
 
  private:
   // The source position (16.16) of the tip (x, y).
@@ -102,10 +99,6 @@ class ClonePickup {
   RandomColour vary_;
 };
 
-// Asks the processor to start fetching the pixels of picture p's image plane about a bristle segment from
-// (x0, y0) to (x1, y1) (picture pixels): the rows a line there reaches at either end, when their tiles are
-// in memory. Reads nothing, loads no tile.
-void prefetch_segment(picture* p, float x0, float y0, float x1, float y1);
 // The external start colour of a bristle at its footprint position (nx, ny): true with the host's colour
 // word (opacity in the top byte) when the host says a colour source is active; false otherwise.
 bool external_start_colour(float nx, float ny, UInt32& colour);
