@@ -251,6 +251,7 @@ void CBristleBrush::PaintFirstPoint(BrushTrackingState*, BrushTrackingState* cur
   const bool liquid = IsLiquidInkBristleBrush();
   const float R = liquid ? d.radius * size_factor(cur) : 0.0f;
   const RandomColour vary;
+  const CloneStartColour clone_start(*this);
   for (SInt32 i = 0; i < set_.count; ++i) {
     TBristlePoint& b = set_.bristles[i];
     BrushSavePnt local = *cur->point;
@@ -265,7 +266,8 @@ void CBristleBrush::PaintFirstPoint(BrushTrackingState*, BrushTrackingState* cur
                                             static_cast<float>(local.wheel / 65536.0),
                                             b.width * R * d.advance};
     } else {
-      const CPixel w = pixel_of(WellStrokeInitialize(&local, b.base_color.Get(), d.clone_sample != 0, false));
+      const CPixel w =
+          pixel_of(d.clone_sample ? clone_start(local) : WellStrokeInitialize(&local, b.base_color.Get(), false, false));
       if (d.clone_sample) {
         b.well_color = pixel_of(vary(w.Get()));
         b.base_color = b.well_color;
