@@ -44,17 +44,6 @@ StepFactors step_factors(BrushTrackingState* prev, BrushTrackingState* cur) {
   return f;
 }
 
-void lag_and_jitter(TBristlePoint& b, const StepFactors& f, CRandom* random) {
-  if (f.lags) {
-    b.x1 += (b.x0 - b.x1) * f.lag;
-    b.y1 += (b.y0 - b.y1) * f.lag;
-  }
-  if (f.jitters && random != nullptr) {
-    b.x1 += (random->URandom() - 0.5f) * f.jitter;
-    b.y1 += (random->URandom() - 0.5f) * f.jitter;
-  }
-}
-
 void draw_bristle_segment(CAntiAliasedLine* L, TBristlePoint& b, float o0, float o1, CPixel c0, UInt32 depth_sample,
                           CRect& R, bool flag, BrushTrackingState* cur) {
   if (!cbrush_do_color && !cbrush_do_depth) return;

@@ -9,11 +9,11 @@
 #include "engine/brushes/bristle/bristle_set.h"
 #include "engine/foundation/colour/pixel.h"
 #include "engine/foundation/toolbox/engine_rect.h"
+#include "engine/foundation/toolbox/random.h"
 #include "engine/foundation/types.h"
 #include "engine/picture/pixels/pixel_readers.h"
 
 struct BrushTrackingState;
-class CRandom;
 class canvas;
 class picture;
 
@@ -41,7 +41,17 @@ struct StepFactors {
 StepFactors step_factors(BrushTrackingState* prev, BrushTrackingState* cur);
 // Moves a bristle's new tip back toward its old one by the lag, then jitters it by (draw - 0.5) x reach,
 // x first (two draws of `random`, when it jitters and there is a generator).
-void lag_and_jitter(TBristlePoint& b, const StepFactors& f, CRandom* random);
+// Inline: a step calls it for every hair.
+inline void lag_and_jitter(TBristlePoint& b, const StepFactors& f, CRandom* random) {
+  if (f.lags) {
+    b.x1 += (b.x0 - b.x1) * f.lag;
+    b.y1 += (b.y0 - b.y1) * f.lag;
+  }
+  if (f.jitters && random != nullptr) {
+    b.x1 += (random->URandom() - 0.5f) * f.jitter;
+    b.y1 += (random->URandom() - 0.5f) * f.jitter;
+  }
+}
 // Draws a bristle's segment from (x0, y0) to (x1, y1) with opacities o0 to o1 on line L, joined to its
 // previous segment: the colour from c0 to its `color` when colour is painted, the depth from its last
 // `depth` to `depth_sample` when depth is painted (the depth amount set for `cur` first), each with the
