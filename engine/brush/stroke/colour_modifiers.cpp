@@ -72,6 +72,15 @@ namespace {
           static_cast<SInt32>(fraction_byte(v, 255))};
 }
 
+// HsvJitter::operator() of an active jitter from the pixel's channels, inline in both users.
+[[gnu::always_inline]] inline UInt32 jitter_to_pixel(const bool (&draws)[3], const Fixed (&amounts)[3],
+                                                     HslChannels c) {
+  // RIP_hsv2rgb(Word(RIP_rgb2hsv(pixel))) without packing the channels in between; the mask byte becomes 0.
+  c = jitter_channels(draws, amounts, c);
+  const RgbChannels out = hsl_to_rgb_channels(c.hue, c.sat, c.light);
+  return static_cast<UInt32>(out.r) << 16 | static_cast<UInt32>(out.g) << 8 | static_cast<UInt32>(out.b);
+}
+
 }  // namespace
 
 UInt32 HsvJitter::Word(UInt32 hsv) const {
@@ -81,12 +90,11 @@ UInt32 HsvJitter::Word(UInt32 hsv) const {
 
 UInt32 HsvJitter::operator()(UInt32 pixel) const {
   if (!active()) return pixel;
-  // RIP_hsv2rgb(Word(RIP_rgb2hsv(pixel))) without packing the channels in between; the mask byte becomes 0.
-  const HslChannels c = jitter_channels(
-      draws_, amounts_, rgb_to_hsl_channels(byte_of(pixel, 16), byte_of(pixel, 8), byte_of(pixel, 0)));
-  const RgbChannels out = hsl_to_rgb_channels(c.hue, c.sat, c.light);
-  return static_cast<UInt32>(out.r) << 16 | static_cast<UInt32>(out.g) << 8 | static_cast<UInt32>(out.b);
+  return jitter_to_pixel(draws_, amounts_,
+                         rgb_to_hsl_channels(byte_of(pixel, 16), byte_of(pixel, 8), byte_of(pixel, 0)));
 }
+
+UInt32 HsvJitter::OfChannels(HslChannels c) const { return jitter_to_pixel(draws_, amounts_, c); }
 
 bool jitter_hsvcolor(SInt16 message, BrushTrackingState*, UInt32* colour) {
   if (message == kColorModifyWorksInHsv) return true;
@@ -111,6 +119,16 @@ RandomColour::RandomColour() {
 }
 
 UInt32 RandomColour::operator()(UInt32 colour) const { return hsv_ ? jitter_(colour) : GetRandomColor(colour).Get(); }
+
+RandomColour::Repeated::Repeated(const RandomColour& vary, UInt32 colour)
+    : vary_(vary),
+      colour_(colour),
+      channels_(rgb_to_hsl_channels(byte_of(colour, 16), byte_of(colour, 8), byte_of(colour, 0))) {}
+
+UInt32 RandomColour::Repeated::operator()() const {
+  if (!vary_.hsv_) return GetRandomColor(colour_).Get();
+  return vary_.jitter_.active() ? vary_.jitter_.OfChannels(channels_) : colour_;
+}
 
 bool jitter_rgbcolor(SInt16 message, BrushTrackingState*, UInt32* colour) {
   if (message == kColorModifyWorksInHsv) return false;

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "engine/foundation/types.h"
+#include "engine/picture/raster/raster_colour.h"
 
 struct BrushTrackingState;
 
@@ -33,6 +34,8 @@ class HsvJitter {
   UInt32 Word(UInt32 hsv) const;
   // jitter_pixel_hsv(pixel).
   UInt32 operator()(UInt32 pixel) const;
+  // operator()(pixel) of an active jitter for the pixel whose channels rgb_to_hsl_channels gives as `c`.
+  UInt32 OfChannels(HslChannels c) const;
 
  private:
   bool draws_[3];
@@ -46,6 +49,19 @@ class RandomColour {
   RandomColour();
   // GetRandomColor(colour).Get().
   UInt32 operator()(UInt32 colour) const;
+
+  // operator()(colour) of one colour varied again and again (every hair of a layout): the colour's HSV
+  // channels are found once.
+  class Repeated {
+   public:
+    Repeated(const RandomColour& vary, UInt32 colour);
+    UInt32 operator()() const;
+
+   private:
+    const RandomColour& vary_;
+    UInt32 colour_;
+    HslChannels channels_;
+  };
 
  private:
   bool hsv_ = false;

@@ -144,8 +144,8 @@ void CBristleBrush::DoSetUp() {
     set_.vectors = reinterpret_cast<TVectorizationState*>(
         SMmalloc(static_cast<SInt32>(sizeof(TVectorizationState) * set_.count)));
     const bool spray = IsBristleSpray() && !use_deformable_brush();
-    const UInt32 fore = foreground();
     const RandomColour vary;
+    const RandomColour::Repeated vary_fore(vary, foreground());
     auto place = [&](TBristlePoint& b, double u, double v, double s, double f) {
       b = TBristlePoint{};
       b.dx = static_cast<float>(u * T);
@@ -158,7 +158,7 @@ void CBristleBrush::DoSetUp() {
       const float draw = random != nullptr ? random->URandom() : 0.5f;
       b.amount = std::max(0.0f, static_cast<float>(f - 0.5 * draw));
       b.distance = static_cast<float>(s);
-      b.color = pixel_of(vary(fore));
+      b.color = pixel_of(vary_fore());
       b.base_color = b.color;
       b.volume = static_cast<float>((1.0 - d.bristle_random_volume) + d.bristle_random_volume * urand());
       double w = (1.0 - d.bristle_random_size) + d.bristle_random_size * urand();
