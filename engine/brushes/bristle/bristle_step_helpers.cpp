@@ -44,19 +44,6 @@ StepFactors step_factors(BrushTrackingState* prev, BrushTrackingState* cur) {
   return f;
 }
 
-void draw_bristle_segment(CAntiAliasedLine* L, TBristlePoint& b, float o0, float o1, CPixel c0, UInt32 depth_sample,
-                          CRect& R, bool flag, BrushTrackingState* cur) {
-  if (!cbrush_do_color && !cbrush_do_depth) return;
-  L->SetLineState(b.line_valid ? &b.line : nullptr);
-  if (cbrush_do_color) L->PictureLineTo(b.x0, b.y0, o0, c0, b.x1, b.y1, o1, b.color, R, flag, false, true);
-  if (cbrush_do_depth) {
-    set_depth_amount(cur);
-    L->PictureLineTo(b.x0, b.y0, o0, b.depth, b.x1, b.y1, o1, pixel_of(depth_sample), R, flag, true, true);
-  }
-  b.line_valid = 1;
-  b.line = CLineState{b.x0, b.y0, b.x1, b.y1};
-}
-
 UInt32 foreground() {
   return glbTinvolo.fore_rgb_color != nullptr ? *glbTinvolo.fore_rgb_color : engine_bdef().foreground_color;
 }

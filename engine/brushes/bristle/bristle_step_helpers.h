@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "engine/brush/stroke/colour_modifiers.h"
+#include "engine/brush/stroke/stroke_driver.h"
 #include "engine/brushes/bristle/bristle_set.h"
 #include "engine/foundation/colour/pixel.h"
 #include "engine/foundation/toolbox/engine_rect.h"
@@ -52,12 +53,6 @@ inline void lag_and_jitter(TBristlePoint& b, const StepFactors& f, CRandom* rand
     b.y1 += (random->URandom() - 0.5f) * f.jitter;
   }
 }
-// Draws a bristle's segment from (x0, y0) to (x1, y1) with opacities o0 to o1 on line L, joined to its
-// previous segment: the colour from c0 to its `color` when colour is painted, the depth from its last
-// `depth` to `depth_sample` when depth is painted (the depth amount set for `cur` first), each with the
-// sample flag `flag`; then the segment becomes the bristle's previous one. R is the touched rectangle.
-void draw_bristle_segment(CAntiAliasedLine* L, TBristlePoint& b, float o0, float o1, CPixel c0, UInt32 depth_sample,
-                          CRect& R, bool flag, BrushTrackingState* cur);
 // A float pixel position in 16.16: (int)(v x 65536.0 + 0.5).
 inline SInt32 to_fixed(float v) { return static_cast<SInt32>(static_cast<double>(v) * 65536.0 + 0.5); }
 inline CPixel pixel_of(UInt32 word) {
@@ -74,6 +69,23 @@ inline void add_rect(CRect& dirty, const CRect& r) {
 // Sets the brush-state depth amount (16.16) and its copy >> 8 for a depth line of the state: the depth
 // fraction (raw 16.16) x "depth" in 16.16 x 2^-16, truncated.
 void set_depth_amount(BrushTrackingState* state);
+// Draws a bristle's segment from (x0, y0) to (x1, y1) with opacities o0 to o1 on line L, joined to its
+// previous segment: the colour from c0 to its `color` when colour is painted, the depth from its last
+// `depth` to `depth_sample` when depth is painted (the depth amount set for `cur` first), each with the
+// sample flag `flag`; then the segment becomes the bristle's previous one. R is the touched rectangle.
+// Inline: a step draws one for every hair.
+inline void draw_bristle_segment(CAntiAliasedLine* L, TBristlePoint& b, float o0, float o1, CPixel c0,
+                                 UInt32 depth_sample, CRect& R, bool flag, BrushTrackingState* cur) {
+  if (!cbrush_do_color && !cbrush_do_depth) return;
+  L->SetLineState(b.line_valid ? &b.line : nullptr);
+  if (cbrush_do_color) L->PictureLineTo(b.x0, b.y0, o0, c0, b.x1, b.y1, o1, b.color, R, flag, false, true);
+  if (cbrush_do_depth) {
+    set_depth_amount(cur);
+    L->PictureLineTo(b.x0, b.y0, o0, b.depth, b.x1, b.y1, o1, pixel_of(depth_sample), R, flag, true, true);
+  }
+  b.line_valid = 1;
+  b.line = CLineState{b.x0, b.y0, b.x1, b.y1};
+}
 // The clone source under the tip (x, y) (canvas pixels of the drawing picture): the tip in 16.16, moved
 // by the drawing picture's origin when the drawing buffer is not the drawing picture, mapped by the
 // clone mapping, read composited from a canvas source and plainly from another, then varied by the
