@@ -118,7 +118,7 @@ RandomColour::RandomColour() {
   hsv_ = proc != nullptr && *proc == &jitter_hsvcolor;
 }
 
-UInt32 RandomColour::operator()(UInt32 colour) const { return hsv_ ? jitter_(colour) : GetRandomColor(colour).Get(); }
+UInt32 RandomColour::General(UInt32 colour) { return GetRandomColor(colour).Get(); }
 
 RandomColour::Repeated::Repeated(const RandomColour& vary, UInt32 colour)
     : vary_(vary),

@@ -47,8 +47,8 @@ class HsvJitter {
 class RandomColour {
  public:
   RandomColour();
-  // GetRandomColor(colour).Get().
-  UInt32 operator()(UInt32 colour) const;
+  // GetRandomColor(colour).Get(). Inline: a step varies every hair's pickup.
+  UInt32 operator()(UInt32 colour) const { return hsv_ ? jitter_(colour) : General(colour); }
 
   // operator()(colour) of one colour varied again and again (every hair of a layout): the colour's HSV
   // channels are found once.
@@ -64,6 +64,9 @@ class RandomColour {
   };
 
  private:
+  // GetRandomColor(colour).Get() through the installed procedure.
+  static UInt32 General(UInt32 colour);
+
   bool hsv_ = false;
   HsvJitter jitter_;
 };
