@@ -311,6 +311,9 @@ void CBristleBrush::PaintNextPoint_Parallel(BrushTrackingState* prev, BrushTrack
   const bool clones = d.clone_sample && source;
   const ClonePickup pickup_reader;
   WellResaturation resaturate(d.resat, cur);
+  // The hairs' rectangles are gathered here, in registers, and added to `dirty` once.
+  CRect touched;
+  touched.Nullify();
   for (SInt32 i = 0; i < set_.count; ++i) {
     TBristlePoint& b = set_.bristles[i];
     lag_and_jitter(b, step, random);
@@ -374,10 +377,11 @@ void CBristleBrush::PaintNextPoint_Parallel(BrushTrackingState* prev, BrushTrack
           samples_canvas ? pixel_of(WellPostprocess(b.color.Get(), over_paper ? b.color.Get() : P.Get(), cur)) : b.color;
       if (cbrush_do_depth) b.depth.Put(D);
     }
-    add_rect(dirty, R);
+    add_rect(touched, R);
     b.x0 = b.x1;
     b.y0 = b.y1;
   }
+  dirty.Add(touched);
 }
 
 void CBristleBrush::EndStroke(CRect& dirty) {
