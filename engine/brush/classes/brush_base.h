@@ -159,6 +159,9 @@ class CloneStartColour {
   explicit CloneStartColour(const CBrush& brush);
   // brush.WellStrokeInitialize(&first, colour, true, false), whatever the colour.
   UInt32 operator()(const BrushSavePnt& first) const;
+  // Asks the processor to start fetching what a read for a first point at (x, y) (16.16) takes from memory,
+  // where the engine's own reader reads it straight. Reads nothing, loads and touches no tile.
+  void Prefetch(Fixed x, Fixed y) const;
 
  private:
   SInt16 dx_ = 0, dy_ = 0;  // the picture's origin on the canvas, when it is not the drawing buffer

@@ -252,6 +252,10 @@ void CBristleBrush::PaintFirstPoint(BrushTrackingState*, BrushTrackingState* cur
   const float R = liquid ? d.radius * size_factor(cur) : 0.0f;
   const RandomColour vary;
   const CloneStartColour clone_start(*this);
+  if (!liquid && d.clone_sample) {
+    // Every hair's clone pixel is asked for before any is read, so that the reads wait for memory together.
+    for (SInt32 i = 0; i < set_.count; ++i) clone_start.Prefetch(to_fixed(set_.bristles[i].x1), to_fixed(set_.bristles[i].y1));
+  }
   for (SInt32 i = 0; i < set_.count; ++i) {
     TBristlePoint& b = set_.bristles[i];
     BrushSavePnt local = *cur->point;

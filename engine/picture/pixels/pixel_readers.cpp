@@ -143,6 +143,15 @@ UInt32 CompositedPixelReader::operator()(SInt16 x, SInt16 y) const {
   return db_->GetPixel(std::clamp<SInt16>(y, 0, last_y_), std::clamp<SInt16>(x, 0, last_x_));
 }
 
+void CompositedPixelReader::Prefetch(SInt16 x, SInt16 y) const {
+  if (db_ == nullptr) return;
+  const int column = std::clamp<SInt16>(x, 0, last_x_), row = std::clamp<SInt16>(y, 0, last_y_);
+  if (column >= db_->GetXTiles() * kTileSize || row >= db_->GetYTiles() * kTileSize) return;
+  const ITile* tile = db_->GetTileControl((row / kTileSize) * db_->GetXTiles() + column / kTileSize)->GetTile();
+  if (tile != nullptr && tile->GetData() != nullptr)
+    __builtin_prefetch(tile->GetData() + (row % kTileSize) * kTileSize + column % kTileSize);
+}
+
 namespace {
 
 // The pixel `read` gives at (x, y), or the average of five points about it (the centre and half the

@@ -55,6 +55,9 @@ class CompositedPixelReader {
   explicit CompositedPixelReader(canvas* c);
   // load_pixel_composited(c, x, y).
   UInt32 operator()(SInt16 x, SInt16 y) const;
+  // Asks the processor to start fetching the pixel a read at (x, y) takes straight from a tile in memory, so
+  // that many reads wait for memory together. Reads nothing, loads and touches no tile.
+  void Prefetch(SInt16 x, SInt16 y) const;
 
  private:
   canvas* canvas_;

@@ -370,6 +370,11 @@ TEST_F(PixelReaders, CompositedPixelReaderReadsWhatTheCompositedReaderReads) {
   const auto expect_same = [&](canvas* c, const char* what) {
     SCOPED_TRACE(what);
     const CompositedPixelReader read(c);
+    // Asking for the pixels ahead reads nothing: no tile is touched.
+    const UInt64 touches = ITile::LRU;
+    for (SInt16 y : ys)
+      for (SInt16 x : xs) read.Prefetch(x, y);
+    EXPECT_EQ(ITile::LRU, touches);
     for (SInt16 y : ys)
       for (SInt16 x : xs) EXPECT_EQ(read(x, y), load_pixel_composited(c, x, y)) << x << ", " << y;
   };
