@@ -16,6 +16,9 @@ inline SInt32 MinimalStandardStep(SInt32 s) {
     const UInt64 p = static_cast<UInt64>(s) * 16807u;
     UInt32 r = static_cast<UInt32>(p & 0x7FFFFFFFu) + static_cast<UInt32>(p >> 31);
     if (r >= 0x7FFFFFFFu) r -= 0x7FFFFFFFu;
+    // 16807 s is no multiple of the prime 2^31 - 1, so the new state is inside 1 .. 2^31 - 2 again: said
+    // here so that the next step drawn in the same run needs no range test.
+    if (r == 0 || r >= 0x7FFFFFFFu) __builtin_unreachable();
     return static_cast<SInt32>(r);
   }
   const SInt32 hi = s / 127773;
