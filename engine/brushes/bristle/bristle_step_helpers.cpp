@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <bit>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "engine/brush/classes/brush_base.h"
 #include "engine/brush/clone/clone_mapping.h"
@@ -109,6 +112,25 @@ UInt32 ClonePickup::operator()(float x, float y, float spread) const {
     read(tip, 1, &read_colour);
     return vary_(read_colour);
   }
+#if defined(__SSE2__)
+  if (sampler_ && clone_map_separable()) {
+    // The cross's middle, first and last column and row as three (column, row) pairs, each lane converted as
+    // to_fixed converts (the same float sum, widening, product and sum), then moved by the origin and the
+    // map together: a separable map adds the same offset to every point, so it maps the origin's move.
+    SInt32 offset[2] = {moved_ ? dx_ : 0, moved_ ? dy_ : 0};
+    map_clone_fixed(offset, offset);
+    const __m128i shift = _mm_setr_epi32(offset[0], offset[1], 0, 0);
+    const __m128 tip = _mm_setr_ps(x, y, 0.0f, 0.0f), reach = _mm_set1_ps(spread);
+    const auto fixed = [&shift](__m128 v) {
+      const __m128d d = _mm_add_pd(_mm_mul_pd(_mm_cvtps_pd(v), _mm_set1_pd(65536.0)), _mm_set1_pd(0.5));
+      return _mm_add_epi32(_mm_cvttpd_epi32(d), shift);
+    };
+    const __m128i middle = fixed(tip), first = fixed(_mm_sub_ps(tip, reach)), last = fixed(_mm_add_ps(tip, reach));
+    const auto column = [](__m128i pair) { return _mm_cvtsi128_si32(pair); };
+    const auto row = [](__m128i pair) { return _mm_cvtsi128_si32(_mm_srli_si128(pair, 4)); };
+    return vary_(sampler_->CrossMean(column(middle), row(middle), column(first), column(last), row(first), row(last)));
+  }
+#endif
   // The four reads about the tip share its column or its row: six conversions and moves serve all five.
   SInt32 tx = to_fixed(x), left = to_fixed(x - spread), right = to_fixed(x + spread);
   SInt32 ty = to_fixed(y), up = to_fixed(y - spread), down = to_fixed(y + spread);
@@ -120,8 +142,8 @@ UInt32 ClonePickup::operator()(float x, float y, float spread) const {
     // The map keeps the cross a cross: its three columns and rows are mapped as three points.
     SInt32 corners[3][2] = {{tx, ty}, {left, up}, {right, down}};
     map_clone_fixed_points(corners, 3);
-    return vary_(sampler_->CrossMean(corners[0][0], corners[0][1], corners[1][0], corners[2][0], corners[1][1],
-                                     corners[2][1]));
+    return vary_(
+        sampler_->CrossMean(corners[0][0], corners[0][1], corners[1][0], corners[2][0], corners[1][1], corners[2][1]));
   }
   SInt32 points[5][2] = {{tx, ty}, {left, ty}, {right, ty}, {tx, up}, {tx, down}};
   map_clone_fixed_points(points, 5);
