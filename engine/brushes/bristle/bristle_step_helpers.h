@@ -72,14 +72,16 @@ void set_depth_amount(BrushTrackingState* state);
 // Draws a bristle's segment from (x0, y0) to (x1, y1) with opacities o0 to o1 on line L, joined to its
 // previous segment: the colour from c0 to its `color` when colour is painted, the depth from its last
 // `depth` to `depth_sample` when depth is painted (the depth amount set for `cur` first), each with the
-// sample flag `flag`; then the segment becomes the bristle's previous one. R is the touched rectangle.
+// sample flag `flag` (`colour` and `depth`: whether each is painted, as the stroke says unless the caller
+// knows); then the segment becomes the bristle's previous one. R is the touched rectangle.
 // Inline: a step draws one for every hair.
 inline void draw_bristle_segment(CAntiAliasedLine* L, TBristlePoint& b, float o0, float o1, CPixel c0,
-                                 UInt32 depth_sample, CRect& R, bool flag, BrushTrackingState* cur) {
-  if (!cbrush_do_color && !cbrush_do_depth) return;
+                                 UInt32 depth_sample, CRect& R, bool flag, BrushTrackingState* cur,
+                                 bool colour = cbrush_do_color, bool depth = cbrush_do_depth) {
+  if (!colour && !depth) return;
   L->SetLineState(b.line_valid ? &b.line : nullptr);
-  if (cbrush_do_color) L->PictureLineTo(b.x0, b.y0, o0, c0, b.x1, b.y1, o1, b.color, R, flag, false, true);
-  if (cbrush_do_depth) {
+  if (colour) L->PictureLineTo(b.x0, b.y0, o0, c0, b.x1, b.y1, o1, b.color, R, flag, false, true);
+  if (depth) {
     set_depth_amount(cur);
     L->PictureLineTo(b.x0, b.y0, o0, b.depth, b.x1, b.y1, o1, pixel_of(depth_sample), R, flag, true, true);
   }
