@@ -78,6 +78,14 @@ ClonePickup::ClonePickup() {
     plain_ = glbFunc.pb_get_tmap;
     if (composited_ == &pb_get_tmap_composited) sampler_.emplace(canvas_);
   }
+  // A map that keeps a cross a cross adds one offset to every point: it maps the origin's move, and the
+  // two are added together to a cross's columns and rows.
+  separable_ = clone_map_separable();
+  if (separable_) {
+    offset_[0] = moved_ ? dx_ : 0;
+    offset_[1] = moved_ ? dy_ : 0;
+    map_clone_fixed(offset_, offset_);
+  }
 }
 
 void ClonePickup::map(float x, float y, SInt32* mapped) const {
@@ -113,13 +121,11 @@ UInt32 ClonePickup::operator()(float x, float y, float spread) const {
     return vary_(read_colour);
   }
 #if defined(__SSE2__)
-  if (sampler_ && clone_map_separable()) {
+  if (sampler_ && separable_) {
     // The cross's middle, first and last column and row as three (column, row) pairs, each lane converted as
     // to_fixed converts (the same float sum, widening, product and sum), then moved by the origin and the
-    // map together: a separable map adds the same offset to every point, so it maps the origin's move.
-    SInt32 offset[2] = {moved_ ? dx_ : 0, moved_ ? dy_ : 0};
-    map_clone_fixed(offset, offset);
-    const __m128i shift = _mm_setr_epi32(offset[0], offset[1], 0, 0);
+    // map together.
+    const __m128i shift = _mm_setr_epi32(offset_[0], offset_[1], 0, 0);
     const __m128 tip = _mm_setr_ps(x, y, 0.0f, 0.0f), reach = _mm_set1_ps(spread);
     const auto fixed = [&shift](__m128 v) {
       const __m128d d = _mm_add_pd(_mm_mul_pd(_mm_cvtps_pd(v), _mm_set1_pd(65536.0)), _mm_set1_pd(0.5));

@@ -97,8 +97,9 @@ inline void draw_bristle_segment(CAntiAliasedLine* L, TBristlePoint& b, float o0
 // does not come back at full strength.
 UInt32 clone_pickup(float x, float y, float spread = 0.0f);
 
-// The clone source reads of many pickups: the drawing picture's origin and the source's reader are settled
-// once (they do not change while a step paints its bristles), then each pickup reads as clone_pickup does.
+// The clone source reads of many pickups: the drawing picture's origin, the clone map's form and the source's
+// reader are settled once (they do not change while a step paints its bristles), then each pickup reads as
+// clone_pickup does.
 class ClonePickup {
  public:
   ClonePickup();
@@ -113,6 +114,10 @@ class ClonePickup {
 
   bool moved_ = false;
   SInt32 dx_ = 0, dy_ = 0;
+  // Whether the clone map moves x and y each on its own, and then the origin's move and the map's offset
+  // together (16.16).
+  bool separable_ = false;
+  SInt32 offset_[2] = {0, 0};
   picture* source_ = nullptr;
   canvas* canvas_ = nullptr;
   UInt32 (*composited_)(canvas*, SInt32, SInt32) = nullptr;
