@@ -33,7 +33,6 @@ using hsv_jitter_detail::byte_fraction;
 using hsv_jitter_detail::byte_of;
 using hsv_jitter_detail::fraction_byte;
 using hsv_jitter_detail::jitter_channels;
-using hsv_jitter_detail::jitter_to_pixel;
 
 HsvJitter::HsvJitter() {
   const BrushDefinition& d = engine_bdef();
@@ -49,7 +48,6 @@ UInt32 HsvJitter::Word(UInt32 hsv) const {
   return static_cast<UInt32>(c.hue) << 24 | static_cast<UInt32>(c.sat) << 16 | static_cast<UInt32>(c.light) << 8;
 }
 
-UInt32 HsvJitter::OfChannels(HslChannels c) const { return jitter_to_pixel(draws_, amounts_, c); }
 
 bool jitter_hsvcolor(SInt16 message, BrushTrackingState*, UInt32* colour) {
   if (message == kColorModifyWorksInHsv) return true;
@@ -80,10 +78,6 @@ RandomColour::Repeated::Repeated(const RandomColour& vary, UInt32 colour)
       colour_(colour),
       channels_(rgb_to_hsl_channels(byte_of(colour, 16), byte_of(colour, 8), byte_of(colour, 0))) {}
 
-UInt32 RandomColour::Repeated::operator()() const {
-  if (!vary_.hsv_) return GetRandomColor(colour_).Get();
-  return vary_.jitter_.active() ? vary_.jitter_.OfChannels(channels_) : colour_;
-}
 
 bool jitter_rgbcolor(SInt16 message, BrushTrackingState*, UInt32* colour) {
   if (message == kColorModifyWorksInHsv) return false;

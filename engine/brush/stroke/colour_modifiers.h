@@ -91,7 +91,8 @@ class HsvJitter {
                            rgb_to_hsl_channels(byte_of(pixel, 16), byte_of(pixel, 8), byte_of(pixel, 0)));
   }
   // operator()(pixel) of an active jitter for the pixel whose channels rgb_to_hsl_channels gives as `c`.
-  UInt32 OfChannels(HslChannels c) const;
+  // Inline: a brush layout varies every hair's colour.
+  UInt32 OfChannels(HslChannels c) const { return hsv_jitter_detail::jitter_to_pixel(draws_, amounts_, c); }
 
  private:
   bool draws_[3];
@@ -111,7 +112,11 @@ class RandomColour {
   class Repeated {
    public:
     Repeated(const RandomColour& vary, UInt32 colour);
-    UInt32 operator()() const;
+    // Inline: a brush layout varies every hair's colour.
+    UInt32 operator()() const {
+      if (!vary_.hsv_) return General(colour_);
+      return vary_.jitter_.active() ? vary_.jitter_.OfChannels(channels_) : colour_;
+    }
 
    private:
     const RandomColour& vary_;
