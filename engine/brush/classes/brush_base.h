@@ -6,10 +6,13 @@
 // picks the current object from fBrushes by brush type and calls SetUp when the brush or colour changes.
 #pragma once
 
+#include <optional>
+
 #include "engine/brush/classes/brush_types.h"
 #include "engine/foundation/colour/pixel.h"
 #include "engine/foundation/toolbox/engine_rect.h"
 #include "engine/foundation/types.h"
+#include "engine/picture/pixels/pixel_readers.h"
 #include "engine/picture/raster/raster_colour.h"
 
 class picture;
@@ -147,6 +150,28 @@ CPixel PatternLookup(float u, float v, float w);
 // The colour varied by the installed colour-modify procedure (through HSV when it works in HSV); the
 // colour unchanged when none is installed or it is not active.
 CPixel GetRandomColor(UInt32 colour);
+
+// CBrush::WellStrokeInitialize's clone colour (clone_colour set, map_clone not) for the first points of a
+// stroke's many hairs: the picture's origin, the source and its reader settled once, as none of them changes
+// while the hairs start.
+class CloneStartColour {
+ public:
+  explicit CloneStartColour(const CBrush& brush);
+  // brush.WellStrokeInitialize(&first, colour, true, false), whatever the colour.
+  UInt32 operator()(const BrushSavePnt& first) const;
+  // Asks the processor to start fetching what a read for a first point at (x, y) (16.16) takes from memory,
+  // where the engine's own reader reads it straight. Reads nothing, loads and touches no tile.
+  void Prefetch(Fixed x, Fixed y) const;
+
+ private:
+  SInt16 dx_ = 0, dy_ = 0;  // the picture's origin on the canvas, when it is not the drawing buffer
+  picture* source_ = nullptr;
+  canvas* canvas_ = nullptr;  // the source, when it is a canvas (read composited)
+  UInt32 (*composited_)(canvas*, SInt16, SInt16) = nullptr;
+  UInt32 (*plain_)(picture*, SInt16, SInt16) = nullptr;
+  // The engine's own composited reader, settled for the source canvas, when it is the host's.
+  std::optional<CompositedPixelReader> reader_;
+};
 
 // CBrush::WellPreprocess for the dabs of one state (a step's hairs) with `resat` and the state fixed: the
 // mixing weight is worked out at the first call and kept when the resaturation animator answers the same

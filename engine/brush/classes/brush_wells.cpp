@@ -101,6 +101,38 @@ UInt32 CBrush::WellStrokeInitialize(BrushSavePnt* first, UInt32 colour, bool clo
   return resat == 0.0f ? pick : mix_colors_float(pick, colour, resat);
 }
 
+CloneStartColour::CloneStartColour(const CBrush& brush) {
+  if (brush.pic != nullptr && brush.pic != static_cast<picture*>(brush.buffer)) {
+    dx_ = origin_x(brush.pic);
+    dy_ = origin_y(brush.pic);
+  }
+  // As clone_pixel reads.
+  source_ = glbTinvolo.clone_source != nullptr ? *glbTinvolo.clone_source : nullptr;
+  if (source_ == nullptr) return;
+  canvas_ = source_->is_canvas ? dynamic_cast<canvas*>(source_) : nullptr;
+  if (canvas_ == nullptr) {
+    plain_ = glbFunc.load_pixel;
+    return;
+  }
+  composited_ = glbFunc.load_pixel_composited;
+  if (composited_ == &load_pixel_composited) reader_.emplace(canvas_);
+}
+
+UInt32 CloneStartColour::operator()(const BrushSavePnt& first) const {
+  if (source_ == nullptr) return 1;
+  const SInt16 h = static_cast<SInt16>(static_cast<SInt16>(first.x >> 16) + dx_);
+  const SInt16 v = static_cast<SInt16>(static_cast<SInt16>(first.y >> 16) + dy_);
+  if (reader_) return (*reader_)(h, v);
+  if (canvas_ != nullptr) return composited_ != nullptr ? composited_(canvas_, h, v) : 1;
+  return plain_ != nullptr ? plain_(source_, h, v) : 1;
+}
+
+void CloneStartColour::Prefetch(Fixed x, Fixed y) const {
+  if (reader_)
+    reader_->Prefetch(static_cast<SInt16>(static_cast<SInt16>(x >> 16) + dx_),
+                      static_cast<SInt16>(static_cast<SInt16>(y >> 16) + dy_));
+}
+
 namespace {
 
 // The weight the carried colour is mixed toward the brush colour by: the resaturation fraction x resat,

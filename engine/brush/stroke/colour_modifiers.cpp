@@ -27,18 +27,12 @@ Fixed jittered(Fixed channel, float j) {
   return channel + fixed_product(brush_fixed(j), 2 * r - kFixedOne);
 }
 
-SInt32 byte_of(UInt32 word, int shift) { return static_cast<SInt32>((word >> shift) & 0xFF); }
-
-// A byte as a 16.16 fraction of 255: FixRatio(byte, 255), the quotient truncated.
-Fixed byte_fraction(SInt32 byte) { return static_cast<Fixed>(static_cast<UInt32>(byte) * 65536u / 255u); }
-Fixed byte_fraction(UInt32 word, int shift) { return byte_fraction(byte_of(word, shift)); }
-
-// A 16.16 fraction back to a byte: (f * scale + 32768) >> 16.
-UInt32 fraction_byte(Fixed f, SInt32 scale) {
-  return static_cast<UInt32>((static_cast<SInt64>(f) * scale + 32768) >> 16);
-}
-
 }  // namespace
+
+using hsv_jitter_detail::byte_fraction;
+using hsv_jitter_detail::byte_of;
+using hsv_jitter_detail::fraction_byte;
+using hsv_jitter_detail::jitter_channels;
 
 HsvJitter::HsvJitter() {
   const BrushDefinition& d = engine_bdef();
@@ -49,44 +43,11 @@ HsvJitter::HsvJitter() {
   }
 }
 
-namespace {
-
-// HsvJitter::Word on the channels (bytes, in and out) with the definition's draw flags and 16.16 amounts,
-// inline so that a caller converting from and to a pixel keeps the channels in registers. Each channel
-// is moved as jittered moves it; the generator's state stays in a register across the draws.
-[[gnu::always_inline]] inline HslChannels jitter_channels(const bool (&draws)[3], const Fixed (&amounts)[3],
-                                                          HslChannels c) {
-  Fixed h = byte_fraction(c.hue), s = byte_fraction(c.sat), v = byte_fraction(c.light);
-  if (draws[0] || draws[1] || draws[2]) {
-    FixRandRun draw;
-    if (draws[0]) h += fixed_product(amounts[0], 2 * draw() - kFixedOne);
-    if (draws[1]) s += fixed_product(amounts[1], 2 * draw() - kFixedOne);
-    if (draws[2]) v += fixed_product(amounts[2], 2 * draw() - kFixedOne);
-  }
-  if (h < 0) h += kFixedOne;
-  if (h > kFixedOne) h -= kFixedOne;
-  s = std::clamp(s, 0, kFixedOne);
-  v = std::clamp(v, 0, kFixedOne);
-  // A hue of 256 becomes 0.
-  return {static_cast<SInt32>(fraction_byte(h, 256) & 0xFF), static_cast<SInt32>(fraction_byte(s, 255)),
-          static_cast<SInt32>(fraction_byte(v, 255))};
-}
-
-}  // namespace
-
 UInt32 HsvJitter::Word(UInt32 hsv) const {
   const HslChannels c = jitter_channels(draws_, amounts_, {byte_of(hsv, 24), byte_of(hsv, 16), byte_of(hsv, 8)});
   return static_cast<UInt32>(c.hue) << 24 | static_cast<UInt32>(c.sat) << 16 | static_cast<UInt32>(c.light) << 8;
 }
 
-UInt32 HsvJitter::operator()(UInt32 pixel) const {
-  if (!active()) return pixel;
-  // RIP_hsv2rgb(Word(RIP_rgb2hsv(pixel))) without packing the channels in between; the mask byte becomes 0.
-  const HslChannels c = jitter_channels(
-      draws_, amounts_, rgb_to_hsl_channels(byte_of(pixel, 16), byte_of(pixel, 8), byte_of(pixel, 0)));
-  const RgbChannels out = hsl_to_rgb_channels(c.hue, c.sat, c.light);
-  return static_cast<UInt32>(out.r) << 16 | static_cast<UInt32>(out.g) << 8 | static_cast<UInt32>(out.b);
-}
 
 bool jitter_hsvcolor(SInt16 message, BrushTrackingState*, UInt32* colour) {
   if (message == kColorModifyWorksInHsv) return true;
@@ -110,7 +71,13 @@ RandomColour::RandomColour() {
   hsv_ = proc != nullptr && *proc == &jitter_hsvcolor;
 }
 
-UInt32 RandomColour::operator()(UInt32 colour) const { return hsv_ ? jitter_(colour) : GetRandomColor(colour).Get(); }
+UInt32 RandomColour::General(UInt32 colour) { return GetRandomColor(colour).Get(); }
+
+RandomColour::Repeated::Repeated(const RandomColour& vary, UInt32 colour)
+    : vary_(vary),
+      colour_(colour),
+      channels_(rgb_to_hsl_channels(byte_of(colour, 16), byte_of(colour, 8), byte_of(colour, 0))) {}
+
 
 bool jitter_rgbcolor(SInt16 message, BrushTrackingState*, UInt32* colour) {
   if (message == kColorModifyWorksInHsv) return false;

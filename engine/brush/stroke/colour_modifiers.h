@@ -6,7 +6,13 @@
 // random draws come from FixRand, in the order the channels are listed.
 #pragma once
 
+#include <algorithm>
+
+#include "engine/brush/stroke/stroke_fixed.h"
+#include "engine/foundation/toolbox/fixed_math.h"
+#include "engine/foundation/toolbox/random.h"
 #include "engine/foundation/types.h"
+#include "engine/picture/raster/raster_colour.h"
 
 struct BrushTrackingState;
 
@@ -21,6 +27,52 @@ bool jitter_hsvcolor(SInt16 message, BrushTrackingState* state, UInt32* colour);
 // of the procedure's three messages, for the brushes that vary every hair's pickup.
 UInt32 jitter_pixel_hsv(UInt32 pixel);
 
+// The channel arithmetic of the HSV jitter, here so that a caller varying every hair's pickup works it
+// inline.
+namespace hsv_jitter_detail {
+
+inline SInt32 byte_of(UInt32 word, int shift) { return static_cast<SInt32>((word >> shift) & 0xFF); }
+
+// A byte as a 16.16 fraction of 255: FixRatio(byte, 255), the quotient truncated.
+inline Fixed byte_fraction(SInt32 byte) { return static_cast<Fixed>(static_cast<UInt32>(byte) * 65536u / 255u); }
+inline Fixed byte_fraction(UInt32 word, int shift) { return byte_fraction(byte_of(word, shift)); }
+
+// A 16.16 fraction back to a byte: (f * scale + 32768) >> 16.
+inline UInt32 fraction_byte(Fixed f, SInt32 scale) {
+  return static_cast<UInt32>((static_cast<SInt64>(f) * scale + 32768) >> 16);
+}
+
+// HsvJitter::Word on the channels (bytes, in and out) with the definition's draw flags and 16.16 amounts,
+// inline so that a caller converting from and to a pixel keeps the channels in registers. Each channel
+// is moved as jitter_hsvcolor moves it; the generator's state stays in a register across the draws.
+[[gnu::always_inline]] inline HslChannels jitter_channels(const bool (&draws)[3], const Fixed (&amounts)[3],
+                                                          HslChannels c) {
+  Fixed h = byte_fraction(c.hue), s = byte_fraction(c.sat), v = byte_fraction(c.light);
+  if (draws[0] || draws[1] || draws[2]) {
+    FixRandRun draw;
+    if (draws[0]) h += fixed_product(amounts[0], 2 * draw() - kFixedOne);
+    if (draws[1]) s += fixed_product(amounts[1], 2 * draw() - kFixedOne);
+    if (draws[2]) v += fixed_product(amounts[2], 2 * draw() - kFixedOne);
+  }
+  if (h < 0) h += kFixedOne;
+  if (h > kFixedOne) h -= kFixedOne;
+  s = std::clamp(s, 0, kFixedOne);
+  v = std::clamp(v, 0, kFixedOne);
+  // A hue of 256 becomes 0.
+  return {static_cast<SInt32>(fraction_byte(h, 256) & 0xFF), static_cast<SInt32>(fraction_byte(s, 255)),
+          static_cast<SInt32>(fraction_byte(v, 255))};
+}
+
+// HsvJitter::operator() of an active jitter from the pixel's channels.
+[[gnu::always_inline]] inline UInt32 jitter_to_pixel(const bool (&draws)[3], const Fixed (&amounts)[3], HslChannels c) {
+  // RIP_hsv2rgb(Word(RIP_rgb2hsv(pixel))) without packing the channels in between; the mask byte becomes 0.
+  c = jitter_channels(draws, amounts, c);
+  const RgbChannels out = hsl_to_rgb_channels(c.hue, c.sat, c.light);
+  return static_cast<UInt32>(out.r) << 16 | static_cast<UInt32>(out.g) << 8 | static_cast<UInt32>(out.b);
+}
+
+}  // namespace hsv_jitter_detail
+
 // The HSV jitter with the definition's three amounts read and converted to 16.16 once, for a caller that
 // varies many colours while the definition stays put (a step's hair pickups). Draws FixRand as
 // jitter_hsvcolor does: once for each positive amount, hue first.
@@ -31,8 +83,16 @@ class HsvJitter {
   bool active() const { return draws_[0] || draws_[1] || draws_[2]; }
   // The HSV word jittered as jitter_hsvcolor's message 3 jitters it.
   UInt32 Word(UInt32 hsv) const;
-  // jitter_pixel_hsv(pixel).
-  UInt32 operator()(UInt32 pixel) const;
+  // jitter_pixel_hsv(pixel). Inline: a step varies every hair's pickup.
+  [[gnu::always_inline]] UInt32 operator()(UInt32 pixel) const {
+    if (!active()) return pixel;
+    using namespace hsv_jitter_detail;
+    return jitter_to_pixel(draws_, amounts_,
+                           rgb_to_hsl_channels(byte_of(pixel, 16), byte_of(pixel, 8), byte_of(pixel, 0)));
+  }
+  // operator()(pixel) of an active jitter for the pixel whose channels rgb_to_hsl_channels gives as `c`.
+  // Inline: a brush layout varies every hair's colour.
+  UInt32 OfChannels(HslChannels c) const { return hsv_jitter_detail::jitter_to_pixel(draws_, amounts_, c); }
 
  private:
   bool draws_[3];
@@ -44,10 +104,30 @@ class HsvJitter {
 class RandomColour {
  public:
   RandomColour();
-  // GetRandomColor(colour).Get().
-  UInt32 operator()(UInt32 colour) const;
+  // GetRandomColor(colour).Get(). Inline: a step varies every hair's pickup.
+  [[gnu::always_inline]] UInt32 operator()(UInt32 colour) const { return hsv_ ? jitter_(colour) : General(colour); }
+
+  // operator()(colour) of one colour varied again and again (every hair of a layout): the colour's HSV
+  // channels are found once.
+  class Repeated {
+   public:
+    Repeated(const RandomColour& vary, UInt32 colour);
+    // Inline: a brush layout varies every hair's colour.
+    UInt32 operator()() const {
+      if (!vary_.hsv_) return General(colour_);
+      return vary_.jitter_.active() ? vary_.jitter_.OfChannels(channels_) : colour_;
+    }
+
+   private:
+    const RandomColour& vary_;
+    UInt32 colour_;
+    HslChannels channels_;
+  };
 
  private:
+  // GetRandomColor(colour).Get() through the installed procedure.
+  static UInt32 General(UInt32 colour);
+
   bool hsv_ = false;
   HsvJitter jitter_;
 };

@@ -156,6 +156,32 @@ TEST_F(BrushWellTest, CloneColourReadsTheSourceAtTheWholePixelPlusTheOrigin) {
   EXPECT_EQ(reads_.calls, (std::vector<const char*>{"load_pixel", "load_pixel", "load_pixel_composited"}));
 }
 
+// The clone colour settled once for a stroke's hairs reads where the well reads, from the reader it uses:
+// no source, a picture, a canvas, with and without the origin, at points on either side of zero.
+TEST_F(BrushWellTest, SettledCloneStartColourReadsAsTheWell) {
+  picture plain;
+  canvas composited;
+  composited.is_canvas = 1;
+  picture* const sources[] = {nullptr, &plain, &composited};
+  picture* const targets[] = {&pic_, &buffer_};
+  const BrushSavePnt points[] = {first_, {-0x38000, 0x7FFF0000, 0, 0x10000, 0, 0, 0, 0},
+                                 {0x7FFFFFFF, -0x7FFFFFFF - 1, 0, 0x10000, 0, 0, 0, 0}};
+  for (picture* source : sources)
+    for (picture* target : targets) {
+      clone_source = source;
+      brush_.pic = target;
+      const CloneStartColour settled(brush_);
+      for (BrushSavePnt point : points) {
+        reads_.calls.clear();
+        const UInt32 expected = brush_.WellStrokeInitialize(&point, 0x00FF0000u, true, false);
+        const std::vector<const char*> calls = reads_.calls;
+        reads_.calls.clear();
+        EXPECT_EQ(settled(point), expected) << point.x << ", " << point.y;
+        EXPECT_EQ(reads_.calls, calls);
+      }
+    }
+}
+
 TEST_F(BrushWellTest, PickUpFollowsTheMaskTheCanvasAndTheLayer) {
   mask_entry painted;
   painted.type = 2;

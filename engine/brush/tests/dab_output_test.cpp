@@ -281,6 +281,11 @@ TEST_F(StrokeTest, HsvJitterOfAPixelIsTheProcedureThroughHsv) {
           seed = start;
           EXPECT_EQ(vary(pixel), general);
           EXPECT_EQ(seed, general_after);
+          // So does the form for one colour varied again and again, its channels found before the draws.
+          const RandomColour::Repeated vary_pixel(vary, pixel);
+          seed = start;
+          EXPECT_EQ(vary_pixel(), general);
+          EXPECT_EQ(seed, general_after);
         }
         standard_colormodifyproc = saved_proc;
       }

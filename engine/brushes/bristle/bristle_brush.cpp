@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <type_traits>
 
 #include "engine/brush/definition/brush_definition.h"
 #include "engine/brush/host/host_tables.h"
@@ -144,8 +145,8 @@ void CBristleBrush::DoSetUp() {
     set_.vectors = reinterpret_cast<TVectorizationState*>(
         SMmalloc(static_cast<SInt32>(sizeof(TVectorizationState) * set_.count)));
     const bool spray = IsBristleSpray() && !use_deformable_brush();
-    const UInt32 fore = foreground();
     const RandomColour vary;
+    const RandomColour::Repeated vary_fore(vary, foreground());
     auto place = [&](TBristlePoint& b, double u, double v, double s, double f) {
       b = TBristlePoint{};
       b.dx = static_cast<float>(u * T);
@@ -158,7 +159,7 @@ void CBristleBrush::DoSetUp() {
       const float draw = random != nullptr ? random->URandom() : 0.5f;
       b.amount = std::max(0.0f, static_cast<float>(f - 0.5 * draw));
       b.distance = static_cast<float>(s);
-      b.color = pixel_of(vary(fore));
+      b.color = pixel_of(vary_fore());
       b.base_color = b.color;
       b.volume = static_cast<float>((1.0 - d.bristle_random_volume) + d.bristle_random_volume * urand());
       double w = (1.0 - d.bristle_random_size) + d.bristle_random_size * urand();
@@ -251,6 +252,11 @@ void CBristleBrush::PaintFirstPoint(BrushTrackingState*, BrushTrackingState* cur
   const bool liquid = IsLiquidInkBristleBrush();
   const float R = liquid ? d.radius * size_factor(cur) : 0.0f;
   const RandomColour vary;
+  const CloneStartColour clone_start(*this);
+  if (!liquid && d.clone_sample) {
+    // Every hair's clone pixel is asked for before any is read, so that the reads wait for memory together.
+    for (SInt32 i = 0; i < set_.count; ++i) clone_start.Prefetch(to_fixed(set_.bristles[i].x1), to_fixed(set_.bristles[i].y1));
+  }
   for (SInt32 i = 0; i < set_.count; ++i) {
     TBristlePoint& b = set_.bristles[i];
     BrushSavePnt local = *cur->point;
@@ -265,7 +271,8 @@ void CBristleBrush::PaintFirstPoint(BrushTrackingState*, BrushTrackingState* cur
                                             static_cast<float>(local.wheel / 65536.0),
                                             b.width * R * d.advance};
     } else {
-      const CPixel w = pixel_of(WellStrokeInitialize(&local, b.base_color.Get(), d.clone_sample != 0, false));
+      const CPixel w =
+          pixel_of(d.clone_sample ? clone_start(local) : WellStrokeInitialize(&local, b.base_color.Get(), false, false));
       if (d.clone_sample) {
         b.well_color = pixel_of(vary(w.Get()));
         b.base_color = b.well_color;
@@ -309,79 +316,87 @@ void CBristleBrush::PaintNextPoint_Parallel(BrushTrackingState* prev, BrushTrack
   const bool clones = d.clone_sample && source;
   const ClonePickup pickup_reader;
   WellResaturation resaturate(d.resat, cur);
-  for (SInt32 i = 0; i < set_.count; ++i) {
-    TBristlePoint& b = set_.bristles[i];
-    if (!liquid && i + 1 < set_.count) {
-      // The next bristle's canvas pixels and clone source reads are fetched while this one paints.
-      const TBristlePoint& next = set_.bristles[i + 1];
-      prefetch_segment(pic, next.x0, next.y0, next.x1, next.y1);
-      if (clones) pickup_reader.Prefetch(next.x1, next.y1, hair_spacing_);
-    }
-    lag_and_jitter(b, step, random);
-    const float o = d.opacity * b.amount;
-    float o0 = o * step.opacity_prev, o1 = o * step.opacity_cur;
-    if (deformable) o0 *= b.contact, o1 *= b.contact;
-    CRect R;
-    R.Nullify();
-    if (liquid) {
-      if (reserved != 0) {
-        BrushSavePnt tip = *cur->point;
-        tip.x = to_fixed(b.x1);
-        tip.y = to_fixed(b.y1);
-        BrushTrackingState at = *cur;
-        at.point = &tip;
-        const float F = d.feature_size == 0.0f ? 0.1f : d.feature_size;
-        Rect r{};
-        static_cast<liquid_ink_layer*>(pic)->RenderLiquidInkVector(&set_.vectors[i], &at, &b, o0, o1, F,
-                                                                    b.base_color.Get(), &r);
-        R = CRect(r.top, r.left, r.bottom, r.right);
-      }
-    } else {
-      const CPixel c0 = b.color;
-      CPixel P = c0;
-      L->SetLineState(nullptr);
-      L->SetColor(&P.word);
-      if (samples_canvas && !L->PictureLineTo(b.x0, b.y0, o0, pixel_of(kPixelBlack), b.x1, b.y1, o1,
-                                              pixel_of(kPixelBlack), R, true, false, true)) {
-        const SInt32 tx = to_fixed(b.x1), ty = to_fixed(b.y1);
-        P.Put(glbFunc.pb_get_cubic_tmap_alpha != nullptr ? glbFunc.pb_get_cubic_tmap_alpha(pic, tx, ty) : 0);
-        if (state.sample_canvas) {
-          if ((P.Get() >> 24) != 0 && glbFunc.pb_get_tmap_composited_below_floater != nullptr) {
-            UInt32 B = glbFunc.pb_get_tmap_composited_below_floater(buffer, pic, tx + pic->offset_h * 65536,
-                                                                   ty + pic->offset_v * 65536);
-            UInt32 p = P.Get();
-            if (glbFunc.pixel_combine != nullptr) glbFunc.pixel_combine(dynamic_cast<layer*>(pic), &B, &p);
-            P.Put(B);
-          }
-        } else if (state.into_layer) {
-          SInt16 m, r, gr, bl;
-          trans_mask_decode(P.Get(), m, r, gr, bl);
-          P.Put(static_cast<UInt32>(r) << 16 | static_cast<UInt32>(gr) << 8 | static_cast<UInt32>(bl));
+  // The hairs' rectangles are gathered here, in registers, and added to `dirty` once.
+  CRect touched;
+  touched.Nullify();
+  // The usual hair (no liquid ink, no deformable media, no bleed, colour without depth) has a loop of its
+  // own, where what the step settles for every hair is known: the loop tests none of it.
+  const bool usual = !liquid && !deformable && !samples_canvas && cbrush_do_color && !cbrush_do_depth;
+  const auto paint_hairs = [&](auto usual_hair) {
+    constexpr bool kUsual = decltype(usual_hair)::value;
+    const bool liquid_ink = !kUsual && liquid, contact = !kUsual && deformable, bleeds = !kUsual && samples_canvas;
+    const bool colour = kUsual || cbrush_do_color, depth = !kUsual && cbrush_do_depth;
+    for (SInt32 i = 0; i < set_.count; ++i) {
+      TBristlePoint& b = set_.bristles[i];
+      lag_and_jitter(b, step, random);
+      const float o = d.opacity * b.amount;
+      float o0 = o * step.opacity_prev, o1 = o * step.opacity_cur;
+      if (contact) o0 *= b.contact, o1 *= b.contact;
+      CRect R;
+      R.Nullify();
+      if (liquid_ink) {
+        if (reserved != 0) {
+          BrushSavePnt tip = *cur->point;
+          tip.x = to_fixed(b.x1);
+          tip.y = to_fixed(b.y1);
+          BrushTrackingState at = *cur;
+          at.point = &tip;
+          const float F = d.feature_size == 0.0f ? 0.1f : d.feature_size;
+          Rect r{};
+          static_cast<liquid_ink_layer*>(pic)->RenderLiquidInkVector(&set_.vectors[i], &at, &b, o0, o1, F,
+                                                                      b.base_color.Get(), &r);
+          R = CRect(r.top, r.left, r.bottom, r.right);
         }
+      } else {
+        const CPixel c0 = b.color;
+        CPixel P = c0;
+        L->SetLineState(nullptr);
+        L->SetColor(&P.word);
+        if (bleeds && !L->PictureLineTo(b.x0, b.y0, o0, pixel_of(kPixelBlack), b.x1, b.y1, o1,
+                                        pixel_of(kPixelBlack), R, true, false, true)) {
+          const SInt32 tx = to_fixed(b.x1), ty = to_fixed(b.y1);
+          P.Put(glbFunc.pb_get_cubic_tmap_alpha != nullptr ? glbFunc.pb_get_cubic_tmap_alpha(pic, tx, ty) : 0);
+          if (state.sample_canvas) {
+            if ((P.Get() >> 24) != 0 && glbFunc.pb_get_tmap_composited_below_floater != nullptr) {
+              UInt32 B = glbFunc.pb_get_tmap_composited_below_floater(buffer, pic, tx + pic->offset_h * 65536,
+                                                                     ty + pic->offset_v * 65536);
+              UInt32 p = P.Get();
+              if (glbFunc.pixel_combine != nullptr) glbFunc.pixel_combine(dynamic_cast<layer*>(pic), &B, &p);
+              P.Put(B);
+            }
+          } else if (state.into_layer) {
+            SInt16 m, r, gr, bl;
+            trans_mask_decode(P.Get(), m, r, gr, bl);
+            P.Put(static_cast<UInt32>(r) << 16 | static_cast<UInt32>(gr) << 8 | static_cast<UInt32>(bl));
+          }
+        }
+        // Over bare paper the well keeps its own paint (asked only with bleed: without, the well takes the
+        // hair's colour whatever lies below).
+        const bool over_paper = bleeds && bare_paper(pic, P.Get());
+        UInt32 D = 0x8000;
+        if (depth) {
+          // The depth amount is set as for the depth line below.
+          L->SetColor(&D);
+          L->PictureLineTo(b.x0, b.y0, o0, pixel_of(kPixelBlack), b.x1, b.y1, o1, pixel_of(kPixelBlack), R, true,
+                           true, true);
+        }
+        CPixel pickup = b.base_color;
+        if (clones) pickup = pixel_of(pickup_reader(b.x1, b.y1, hair_spacing_));
+        b.color = pixel_of(resaturate(pickup.Get(), b.well_color.Get()));
+        draw_bristle_segment(L, b, o0, o1, c0, D, R, flag, cur, colour, depth);
+        // Without bleed WellPostprocess returns the hair's colour as it is.
+        b.well_color =
+            bleeds ? pixel_of(WellPostprocess(b.color.Get(), over_paper ? b.color.Get() : P.Get(), cur)) : b.color;
+        if (depth) b.depth.Put(D);
       }
-      // Over bare paper the well keeps its own paint (asked only with bleed: without, the well takes the
-      // hair's colour whatever lies below).
-      const bool over_paper = samples_canvas && bare_paper(pic, P.Get());
-      UInt32 D = 0x8000;
-      if (cbrush_do_depth) {
-        // The depth amount is set as for the depth line below.
-        L->SetColor(&D);
-        L->PictureLineTo(b.x0, b.y0, o0, pixel_of(kPixelBlack), b.x1, b.y1, o1, pixel_of(kPixelBlack), R, true, true,
-                         true);
-      }
-      CPixel pickup = b.base_color;
-      if (clones) pickup = pixel_of(pickup_reader(b.x1, b.y1, hair_spacing_));
-      b.color = pixel_of(resaturate(pickup.Get(), b.well_color.Get()));
-      draw_bristle_segment(L, b, o0, o1, c0, D, R, flag, cur);
-      // Without bleed WellPostprocess returns the hair's colour as it is.
-      b.well_color =
-          samples_canvas ? pixel_of(WellPostprocess(b.color.Get(), over_paper ? b.color.Get() : P.Get(), cur)) : b.color;
-      if (cbrush_do_depth) b.depth.Put(D);
+      add_rect(touched, R);
+      b.x0 = b.x1;
+      b.y0 = b.y1;
     }
-    add_rect(dirty, R);
-    b.x0 = b.x1;
-    b.y0 = b.y1;
-  }
+  };
+  if (usual) paint_hairs(std::true_type{});
+  else paint_hairs(std::false_type{});
+  dirty.Add(touched);
 }
 
 void CBristleBrush::EndStroke(CRect& dirty) {

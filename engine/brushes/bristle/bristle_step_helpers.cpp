@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <bit>
-#include <cmath>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "engine/brush/classes/brush_base.h"
 #include "engine/brush/clone/clone_mapping.h"
@@ -15,7 +17,6 @@
 #include "engine/foundation/toolbox/random.h"
 #include "engine/picture/model/picture_model.h"
 #include "engine/picture/pixels/pixel_readers.h"
-#include "engine/picture/tiles/tile.h"
 
 namespace bristle_step {
 
@@ -44,30 +45,6 @@ StepFactors step_factors(BrushTrackingState* prev, BrushTrackingState* cur) {
   f.opacity_prev = fraction(d.opacity_animator, 0x100, d.direction_opacity, prev, 7);
   f.opacity_cur = fraction(d.opacity_animator, 0x100, d.direction_opacity, cur, 7);
   return f;
-}
-
-void lag_and_jitter(TBristlePoint& b, const StepFactors& f, CRandom* random) {
-  if (f.lags) {
-    b.x1 += (b.x0 - b.x1) * f.lag;
-    b.y1 += (b.y0 - b.y1) * f.lag;
-  }
-  if (f.jitters && random != nullptr) {
-    b.x1 += (random->URandom() - 0.5f) * f.jitter;
-    b.y1 += (random->URandom() - 0.5f) * f.jitter;
-  }
-}
-
-void draw_bristle_segment(CAntiAliasedLine* L, TBristlePoint& b, float o0, float o1, CPixel c0, UInt32 depth_sample,
-                          CRect& R, bool flag, BrushTrackingState* cur) {
-  if (!cbrush_do_color && !cbrush_do_depth) return;
-  L->SetLineState(b.line_valid ? &b.line : nullptr);
-  if (cbrush_do_color) L->PictureLineTo(b.x0, b.y0, o0, c0, b.x1, b.y1, o1, b.color, R, flag, false, true);
-  if (cbrush_do_depth) {
-    set_depth_amount(cur);
-    L->PictureLineTo(b.x0, b.y0, o0, b.depth, b.x1, b.y1, o1, pixel_of(depth_sample), R, flag, true, true);
-  }
-  b.line_valid = 1;
-  b.line = CLineState{b.x0, b.y0, b.x1, b.y1};
 }
 
 UInt32 foreground() {
@@ -100,6 +77,14 @@ ClonePickup::ClonePickup() {
     composited_ = canvas_ != nullptr ? glbFunc.pb_get_tmap_composited : nullptr;
     plain_ = glbFunc.pb_get_tmap;
     if (composited_ == &pb_get_tmap_composited) sampler_.emplace(canvas_);
+  }
+  // A map that keeps a cross a cross adds one offset to every point: it maps the origin's move, and the
+  // two are added together to a cross's columns and rows.
+  separable_ = clone_map_separable();
+  if (separable_) {
+    offset_[0] = moved_ ? dx_ : 0;
+    offset_[1] = moved_ ? dy_ : 0;
+    map_clone_fixed(offset_, offset_);
   }
 }
 
@@ -135,6 +120,23 @@ UInt32 ClonePickup::operator()(float x, float y, float spread) const {
     read(tip, 1, &read_colour);
     return vary_(read_colour);
   }
+#if defined(__SSE2__)
+  if (sampler_ && separable_) {
+    // The cross's middle, first and last column and row as three (column, row) pairs, each lane converted as
+    // to_fixed converts (the same float sum, widening, product and sum), then moved by the origin and the
+    // map together.
+    const __m128i shift = _mm_setr_epi32(offset_[0], offset_[1], 0, 0);
+    const __m128 tip = _mm_setr_ps(x, y, 0.0f, 0.0f), reach = _mm_set1_ps(spread);
+    const auto fixed = [&shift](__m128 v) {
+      const __m128d d = _mm_add_pd(_mm_mul_pd(_mm_cvtps_pd(v), _mm_set1_pd(65536.0)), _mm_set1_pd(0.5));
+      return _mm_add_epi32(_mm_cvttpd_epi32(d), shift);
+    };
+    const __m128i middle = fixed(tip), first = fixed(_mm_sub_ps(tip, reach)), last = fixed(_mm_add_ps(tip, reach));
+    const auto column = [](__m128i pair) { return _mm_cvtsi128_si32(pair); };
+    const auto row = [](__m128i pair) { return _mm_cvtsi128_si32(_mm_srli_si128(pair, 4)); };
+    return vary_(sampler_->CrossMean(column(middle), row(middle), column(first), column(last), row(first), row(last)));
+  }
+#endif
   // The four reads about the tip share its column or its row: six conversions and moves serve all five.
   SInt32 tx = to_fixed(x), left = to_fixed(x - spread), right = to_fixed(x + spread);
   SInt32 ty = to_fixed(y), up = to_fixed(y - spread), down = to_fixed(y + spread);
@@ -146,62 +148,14 @@ UInt32 ClonePickup::operator()(float x, float y, float spread) const {
     // The map keeps the cross a cross: its three columns and rows are mapped as three points.
     SInt32 corners[3][2] = {{tx, ty}, {left, up}, {right, down}};
     map_clone_fixed_points(corners, 3);
-    return vary_(sampler_->CrossMean(corners[0][0], corners[0][1], corners[1][0], corners[2][0], corners[1][1],
-                                     corners[2][1]));
+    return vary_(
+        sampler_->CrossMean(corners[0][0], corners[0][1], corners[1][0], corners[2][0], corners[1][1], corners[2][1]));
   }
   SInt32 points[5][2] = {{tx, ty}, {left, ty}, {right, ty}, {tx, up}, {tx, down}};
   map_clone_fixed_points(points, 5);
   UInt32 reads[5];
   read(points, 5, reads);
   return vary_(mean_of_five(reads));
-}
-
-namespace {
-
-// Prefetches rows first_row..last_row of column x of the database's pixels where their tile is resident,
-// looking each tile up once.
-void prefetch_column(IPictureDatabase* db, int x, int first_row, int last_row) {
-  if (db == nullptr || x < 0 || x >= db->GetXTiles() * kTileSize) return;
-  const int column = x / kTileSize;
-  const int end = std::min(last_row + 1, db->GetYTiles() * kTileSize);
-  for (int y = std::max(first_row, 0); y < end;) {
-    const int tile_row = y / kTileSize;
-    const int stop = std::min(end, (tile_row + 1) * kTileSize);
-    const ITile* tile = db->GetTileControl(tile_row * db->GetXTiles() + column)->GetTile();
-    if (tile != nullptr && tile->GetData() != nullptr) {
-      const UInt32* top = tile->GetData() + (y - tile_row * kTileSize) * kTileSize + x % kTileSize;
-      for (int r = y; r < stop; ++r, top += kTileSize) __builtin_prefetch(top);
-    }
-    y = stop;
-  }
-}
-
-int pixel_floor(float v) { return static_cast<int>(std::floor(v)); }
-
-}  // namespace
-
-void ClonePickup::Prefetch(float x, float y, float spread) const {
-  if (source_ == nullptr) return;
-  IPictureDatabase* db = source_->image;
-  // A bilinear read at p takes the pixels at floor(p - 0.5) and the next ones right and down. The tip is
-  // mapped once; the four reads about it are taken at the spread in source pixels.
-  SInt32 mapped[2];
-  map(x, y, mapped);
-  const int ix = (mapped[0] - 0x8000) >> 16, iy = (mapped[1] - 0x8000) >> 16;
-  prefetch_column(db, ix, iy, iy + 1);
-  if (!(spread >= 1.0f)) return;
-  const int s = static_cast<int>(spread);
-  prefetch_column(db, ix - s, iy, iy + 1);
-  prefetch_column(db, ix + s + 1, iy, iy + 1);
-  prefetch_column(db, ix, iy - s, iy - s + 1);
-  prefetch_column(db, ix, iy + s, iy + s + 2);
-}
-
-void prefetch_segment(picture* p, float x0, float y0, float x1, float y1) {
-  if (p == nullptr) return;
-  IPictureDatabase* db = p->image;
-  prefetch_column(db, pixel_floor(x0), pixel_floor(y0) - 1, pixel_floor(y0) + 1);
-  prefetch_column(db, pixel_floor(x1), pixel_floor(y1) - 1, pixel_floor(y1) + 1);
 }
 
 UInt32 clone_pickup(float x, float y, float spread) { return ClonePickup()(x, y, spread); }

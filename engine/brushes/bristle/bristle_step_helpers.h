@@ -6,14 +6,15 @@
 #include <optional>
 
 #include "engine/brush/stroke/colour_modifiers.h"
+#include "engine/brush/stroke/stroke_driver.h"
 #include "engine/brushes/bristle/bristle_set.h"
 #include "engine/foundation/colour/pixel.h"
 #include "engine/foundation/toolbox/engine_rect.h"
+#include "engine/foundation/toolbox/random.h"
 #include "engine/foundation/types.h"
 #include "engine/picture/pixels/pixel_readers.h"
 
 struct BrushTrackingState;
-class CRandom;
 class canvas;
 class picture;
 
@@ -41,13 +42,17 @@ struct StepFactors {
 StepFactors step_factors(BrushTrackingState* prev, BrushTrackingState* cur);
 // Moves a bristle's new tip back toward its old one by the lag, then jitters it by (draw - 0.5) x reach,
 // x first (two draws of `random`, when it jitters and there is a generator).
-void lag_and_jitter(TBristlePoint& b, const StepFactors& f, CRandom* random);
-// Draws a bristle's segment from (x0, y0) to (x1, y1) with opacities o0 to o1 on line L, joined to its
-// previous segment: the colour from c0 to its `color` when colour is painted, the depth from its last
-// `depth` to `depth_sample` when depth is painted (the depth amount set for `cur` first), each with the
-// sample flag `flag`; then the segment becomes the bristle's previous one. R is the touched rectangle.
-void draw_bristle_segment(CAntiAliasedLine* L, TBristlePoint& b, float o0, float o1, CPixel c0, UInt32 depth_sample,
-                          CRect& R, bool flag, BrushTrackingState* cur);
+// Inline: a step calls it for every hair.
+inline void lag_and_jitter(TBristlePoint& b, const StepFactors& f, CRandom* random) {
+  if (f.lags) {
+    b.x1 += (b.x0 - b.x1) * f.lag;
+    b.y1 += (b.y0 - b.y1) * f.lag;
+  }
+  if (f.jitters && random != nullptr) {
+    b.x1 += (random->URandom() - 0.5f) * f.jitter;
+    b.y1 += (random->URandom() - 0.5f) * f.jitter;
+  }
+}
 // A float pixel position in 16.16: (int)(v x 65536.0 + 0.5).
 inline SInt32 to_fixed(float v) { return static_cast<SInt32>(static_cast<double>(v) * 65536.0 + 0.5); }
 inline CPixel pixel_of(UInt32 word) {
@@ -64,6 +69,25 @@ inline void add_rect(CRect& dirty, const CRect& r) {
 // Sets the brush-state depth amount (16.16) and its copy >> 8 for a depth line of the state: the depth
 // fraction (raw 16.16) x "depth" in 16.16 x 2^-16, truncated.
 void set_depth_amount(BrushTrackingState* state);
+// Draws a bristle's segment from (x0, y0) to (x1, y1) with opacities o0 to o1 on line L, joined to its
+// previous segment: the colour from c0 to its `color` when colour is painted, the depth from its last
+// `depth` to `depth_sample` when depth is painted (the depth amount set for `cur` first), each with the
+// sample flag `flag` (`colour` and `depth`: whether each is painted, as the stroke says unless the caller
+// knows); then the segment becomes the bristle's previous one. R is the touched rectangle.
+// Inline: a step draws one for every hair.
+inline void draw_bristle_segment(CAntiAliasedLine* L, TBristlePoint& b, float o0, float o1, CPixel c0,
+                                 UInt32 depth_sample, CRect& R, bool flag, BrushTrackingState* cur,
+                                 bool colour = cbrush_do_color, bool depth = cbrush_do_depth) {
+  if (!colour && !depth) return;
+  L->SetLineState(b.line_valid ? &b.line : nullptr);
+  if (colour) L->PictureLineTo(b.x0, b.y0, o0, c0, b.x1, b.y1, o1, b.color, R, flag, false, true);
+  if (depth) {
+    set_depth_amount(cur);
+    L->PictureLineTo(b.x0, b.y0, o0, b.depth, b.x1, b.y1, o1, pixel_of(depth_sample), R, flag, true, true);
+  }
+  b.line_valid = 1;
+  b.line = CLineState{b.x0, b.y0, b.x1, b.y1};
+}
 // The clone source under the tip (x, y) (canvas pixels of the drawing picture): the tip in 16.16, moved
 // by the drawing picture's origin when the drawing buffer is not the drawing picture, mapped by the
 // clone mapping, read composited from a canvas source and plainly from another, then varied by the
@@ -73,16 +97,14 @@ void set_depth_amount(BrushTrackingState* state);
 // does not come back at full strength.
 UInt32 clone_pickup(float x, float y, float spread = 0.0f);
 
-// The clone source reads of many pickups: the drawing picture's origin and the source's reader are settled
-// once (they do not change while a step paints its bristles), then each pickup reads as clone_pickup does.
+// The clone source reads of many pickups: the drawing picture's origin, the clone map's form and the source's
+// reader are settled once (they do not change while a step paints its bristles), then each pickup reads as
+// clone_pickup does.
 class ClonePickup {
  public:
   ClonePickup();
   // clone_pickup(x, y, spread) with the reader settled at construction.
   UInt32 operator()(float x, float y, float spread) const;
-  // Asks the processor to start fetching the source pixels that a pickup at (x, y) will read, so that a
-  // step can fetch the next bristle's while it paints this one. Reads nothing, loads no tile.
-  void Prefetch(float x, float y, float spread) const;
 
  private:
   // The source position (16.16) of the tip (x, y).
@@ -92,6 +114,10 @@ class ClonePickup {
 
   bool moved_ = false;
   SInt32 dx_ = 0, dy_ = 0;
+  // Whether the clone map moves x and y each on its own, and then the origin's move and the map's offset
+  // together (16.16).
+  bool separable_ = false;
+  SInt32 offset_[2] = {0, 0};
   picture* source_ = nullptr;
   canvas* canvas_ = nullptr;
   UInt32 (*composited_)(canvas*, SInt32, SInt32) = nullptr;
@@ -102,10 +128,6 @@ class ClonePickup {
   RandomColour vary_;
 };
 
-// Asks the processor to start fetching the pixels of picture p's image plane about a bristle segment from
-// (x0, y0) to (x1, y1) (picture pixels): the rows a line there reaches at either end, when their tiles are
-// in memory. Reads nothing, loads no tile.
-void prefetch_segment(picture* p, float x0, float y0, float x1, float y1);
 // The external start colour of a bristle at its footprint position (nx, ny): true with the host's colour
 // word (opacity in the top byte) when the host says a colour source is active; false otherwise.
 bool external_start_colour(float nx, float ny, UInt32& colour);

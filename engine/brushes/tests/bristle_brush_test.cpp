@@ -360,11 +360,12 @@ TEST_F(BristleBrushTest, PickupsReadTheSameColoursAsTheCompositedReaderEverywher
     clone_max = offset;
     clone_delta_h = offset != 0 ? 3 : 0;
     clone_delta_v = offset != 0 ? -2 : 0;
+    const bristle_step::ClonePickup mapped;  // a step's pickups settle the map when they are made
     for (float spread : {1.0f, 2.5f, 7.0f})
       for (float x : xs)
         for (float y : ys) {
           SCOPED_TRACE(testing::Message() << x << ", " << y << " by " << spread << " offset " << offset);
-          EXPECT_EQ(pickup(x, y, spread) & 0x00FFFFFFu, mean_of_reads(x, y, spread, clone_delta_h, clone_delta_v));
+          EXPECT_EQ(mapped(x, y, spread) & 0x00FFFFFFu, mean_of_reads(x, y, spread, clone_delta_h, clone_delta_v));
         }
   }
   clone_max = saved_max;

@@ -7,15 +7,12 @@ namespace {
 constexpr SInt32 kFallbackSeed = 0x1234567;
 constexpr float kTwoMinus31 = 1.0f / 2147483648.0f;  // bit pattern 0x30000000
 
-// Whether the uniform generator has been seeded, and its scale.
-bool eng_random_going = false;
-float randfactor = 0.0f;
-
 }  // namespace
 
 SInt32 seed = 0;
 bool random_going = false;
 SInt32 eng_seed = 0;
+bool eng_random_going = false;
 
 SInt32 start_rnd() {
   if (!random_going) {
@@ -26,25 +23,16 @@ SInt32 start_rnd() {
   return seed;
 }
 
-void eng_rnd() {
-  if (!eng_random_going) {
-    eng_seed = static_cast<SInt32>(TickCount());
-    if (eng_seed < 1) eng_seed = kFallbackSeed;
-    eng_random_going = true;
-    randfactor = kTwoMinus31;
-  }
-  eng_seed = MinimalStandardStep(eng_seed);
+void start_eng_rnd() {
+  if (eng_random_going) return;
+  eng_seed = static_cast<SInt32>(TickCount());
+  if (eng_seed < 1) eng_seed = kFallbackSeed;
+  eng_random_going = true;
 }
 
 void seed_eng_rnd(SInt32 s) {
   eng_random_going = true;
-  randfactor = kTwoMinus31;
   eng_seed = s < 1 ? kFallbackSeed : s;
-}
-
-double urand() {
-  eng_rnd();
-  return static_cast<double>(static_cast<float>(eng_seed) * randfactor);
 }
 
 IRandomInitializer::~IRandomInitializer() = default;

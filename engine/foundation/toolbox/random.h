@@ -16,6 +16,9 @@ inline SInt32 MinimalStandardStep(SInt32 s) {
     const UInt64 p = static_cast<UInt64>(s) * 16807u;
     UInt32 r = static_cast<UInt32>(p & 0x7FFFFFFFu) + static_cast<UInt32>(p >> 31);
     if (r >= 0x7FFFFFFFu) r -= 0x7FFFFFFFu;
+    // 16807 s is no multiple of the prime 2^31 - 1, so the new state is inside 1 .. 2^31 - 2 again: said
+    // here so that the next step drawn in the same run needs no range test.
+    if (r == 0 || r >= 0x7FFFFFFFu) __builtin_unreachable();
     return static_cast<SInt32>(r);
   }
   const SInt32 hi = s / 127773;
@@ -27,8 +30,9 @@ inline SInt32 MinimalStandardStep(SInt32 s) {
 // State of the jitter generator; other code saves, sets and restores these around its own runs.
 extern SInt32 seed;
 extern bool random_going;
-// State of the uniform generator.
+// State of the uniform generator, and whether it has been seeded.
 extern SInt32 eng_seed;
+extern bool eng_random_going;
 
 // Seeds `seed` from the tick counter (0 replaced by 0x1234567) unless already started; returns it.
 SInt32 start_rnd();
@@ -57,11 +61,20 @@ class FixRandRun {
  private:
   SInt32 state_;
 };
-// One step of the uniform generator, seeding it from the tick counter on its first call
-// (values below 1 replaced by 0x1234567), whatever eng_seed held before.
-void eng_rnd();
+// Seeds the uniform generator from the tick counter (values below 1 replaced by 0x1234567), whatever
+// eng_seed held before, unless it has been seeded.
+void start_eng_rnd();
+// One step of the uniform generator, seeding it first on its first call (inline: a brush layout draws for
+// every hair).
+inline void eng_rnd() {
+  if (!eng_random_going) [[unlikely]] start_eng_rnd();
+  eng_seed = MinimalStandardStep(eng_seed);
+}
 // eng_rnd, then eng_seed * 2^-31 in float: a value in (0, 1].
-double urand();
+inline double urand() {
+  eng_rnd();
+  return static_cast<double>(static_cast<float>(eng_seed) * (1.0f / 2147483648.0f));
+}
 
 // A resettable random source.
 class IRandomInitializer {

@@ -128,6 +128,30 @@ UInt32 load_pixel_composited(canvas* c, SInt16 x, SInt16 y) {
   return v;
 }
 
+CompositedPixelReader::CompositedPixelReader(canvas* c) : canvas_(c) {
+  // As load_pixel_layer reads a picture that does not tile (wrap_coord clamps), with nothing composited over.
+  if (c == nullptr || !emptyqueue(&c->children) || !c->image.valid() || (c->digital_wet && c->wet_db.valid()) ||
+      (c->wraps && c->wrap_type >= 1 && c->wrap_type <= 3) || c->width <= 0 || c->height <= 0)
+    return;
+  db_ = c->image;
+  last_x_ = static_cast<SInt16>(c->width - 1);
+  last_y_ = static_cast<SInt16>(c->height - 1);
+}
+
+UInt32 CompositedPixelReader::operator()(SInt16 x, SInt16 y) const {
+  if (db_ == nullptr) return load_pixel_composited(canvas_, x, y);
+  return db_->GetPixel(std::clamp<SInt16>(y, 0, last_y_), std::clamp<SInt16>(x, 0, last_x_));
+}
+
+void CompositedPixelReader::Prefetch(SInt16 x, SInt16 y) const {
+  if (db_ == nullptr) return;
+  const int column = std::clamp<SInt16>(x, 0, last_x_), row = std::clamp<SInt16>(y, 0, last_y_);
+  if (column >= db_->GetXTiles() * kTileSize || row >= db_->GetYTiles() * kTileSize) return;
+  const ITile* tile = db_->GetTileControl((row / kTileSize) * db_->GetXTiles() + column / kTileSize)->GetTile();
+  if (tile != nullptr && tile->GetData() != nullptr)
+    __builtin_prefetch(tile->GetData() + (row % kTileSize) * kTileSize + column % kTileSize);
+}
+
 namespace {
 
 // The pixel `read` gives at (x, y), or the average of five points about it (the centre and half the

@@ -47,6 +47,23 @@ void save_pixel_layer(picture* p, PictureLayerType type, SInt16 x, SInt16 y, UIn
 UInt32 load_pixel_wet_combined(picture* p, SInt16 x, SInt16 y);
 // The canvas pixel with its wet paint; the mask byte is cleared when the canvas has floaters.
 UInt32 load_pixel_composited(canvas* c, SInt16 x, SInt16 y);
+// load_pixel_composited of one canvas at many positions, with what stays the same between reads settled once:
+// a canvas with no layers and no wet paint that does not tile is read straight from its image plane, the
+// position clamped to the canvas. Valid while the canvas keeps its layers, wet paint, tiling and size.
+class CompositedPixelReader {
+ public:
+  explicit CompositedPixelReader(canvas* c);
+  // load_pixel_composited(c, x, y).
+  UInt32 operator()(SInt16 x, SInt16 y) const;
+  // Asks the processor to start fetching the pixel a read at (x, y) takes straight from a tile in memory, so
+  // that many reads wait for memory together. Reads nothing, loads and touches no tile.
+  void Prefetch(SInt16 x, SInt16 y) const;
+
+ private:
+  canvas* canvas_;
+  IPictureDatabase* db_ = nullptr;  // the image plane, when it is read straight
+  SInt16 last_x_ = 0, last_y_ = 0;  // the canvas's last column and row
+};
 // load_pixel_composited averaged over five points about (x, y) when the radius is 1.5 pixels or more.
 UInt32 load_averaged_pixel_composited(canvas* c, SInt16 x, SInt16 y, SInt32 radius);
 // The image pixel of a picture, averaged the same way (no layers composited).

@@ -14,6 +14,10 @@
 #include <bit>
 #include <cstddef>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 // Host settings kept by the raster engine.
 struct HostInfoStorage {
   // Error reporter handed over at start-up; nothing in the raster engine calls it.
@@ -57,10 +61,23 @@ inline UInt32 per_channel(UInt32 a, UInt32 b, F f) {
 // a moved towards b by opacity / 65536 (15-bit weight opacity >> 1); mask byte of the result 0.
 inline UInt32 RIP_mix_colors(UInt32 a, UInt32 b, UInt16 opacity) {
   const SInt32 w = opacity >> 1;
+#if defined(__SSE2__)
+  // The channels in 32-bit lanes: w x (y - x) + 0x3FFF is one multiply-add of the 16-bit pairs (y - x, 1) and
+  // (w, 0x3FFF). Each result lies between its two bytes, so packing cannot clamp.
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i x = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(a)), zero);
+  const __m128i y = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(b)), zero);
+  const __m128i pairs = _mm_unpacklo_epi16(_mm_sub_epi16(y, x), _mm_set1_epi16(1));
+  const __m128i moved = _mm_srai_epi32(_mm_madd_epi16(pairs, _mm_set1_epi32(w | 0x3FFF << 16)), 15);
+  const __m128i mixed = _mm_add_epi32(_mm_unpacklo_epi16(x, zero), moved);
+  const __m128i words = _mm_packs_epi32(mixed, mixed);
+  return static_cast<UInt32>(_mm_cvtsi128_si32(_mm_packus_epi16(words, words))) & 0x00FFFFFFu;
+#else
   return raster_colour_detail::per_channel(a, b, [w](UInt32 x, UInt32 y) -> UInt32 {
     const SInt32 xi = static_cast<SInt32>(x);
     return static_cast<UInt32>(xi + ((w * (static_cast<SInt32>(y) - xi) + 0x3FFF) >> 15));
   });
+#endif
 }
 
 // Subtractive mix with explicit tables: per channel density[absorption[a] + opacity × absorption[b]].

@@ -361,6 +361,37 @@ TEST_F(PixelReaders, CompositedSamplerReadsWhatTheCompositedReaderReads) {
   dispose_picture(c);
 }
 
+// The settled single-pixel reader answers what load_pixel_composited answers: inside tiles, on both sides of
+// tile seams, at the picture's edges and far beyond them, in tiles never written, and on canvases it cannot
+// read straight (tiling, with a layer).
+TEST_F(PixelReaders, CompositedPixelReaderReadsWhatTheCompositedReaderReads) {
+  const SInt16 xs[] = {-32768, -1, 0, 1, 239, 240, 241, 479, 480, 498, 499, 500, 511, 32767};
+  const SInt16 ys[] = {-32768, -2, 0, 7, 239, 240, 298, 299, 300, 32767};
+  const auto expect_same = [&](canvas* c, const char* what) {
+    SCOPED_TRACE(what);
+    const CompositedPixelReader read(c);
+    // Asking for the pixels ahead reads nothing: no tile is touched.
+    const UInt64 touches = ITile::LRU;
+    for (SInt16 y : ys)
+      for (SInt16 x : xs) read.Prefetch(x, y);
+    EXPECT_EQ(ITile::LRU, touches);
+    for (SInt16 y : ys)
+      for (SInt16 x : xs) EXPECT_EQ(read(x, y), load_pixel_composited(c, x, y)) << x << ", " << y;
+  };
+  canvas* part = PatternCanvas(500, 300, 480, 0x00123456);  // the third tile column is never written
+  expect_same(part, "partly written");
+  dispose_picture(part);
+  canvas* c = PatternCanvas(500, 300);
+  expect_same(c, "plain");
+  Tile(c, 2, 30);
+  expect_same(c, "tiled");
+  c->wraps = 0;
+  layer* f = create_floater(c, 10, 10, 50, 50, false, false, 0xFF000000, false, false, false);
+  ASSERT_NE(f, nullptr);
+  expect_same(c, "with a layer");
+  dispose_picture(c);
+}
+
 // The mean of five pixels rounds each channel's sum as (sum + 2) / 5 and drops the mask byte.
 TEST(MeanOfFive, RoundsEachChannelAndDropsTheMask) {
   const struct {

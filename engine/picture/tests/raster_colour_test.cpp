@@ -25,6 +25,26 @@ TEST(RasterColour, MixColorsRoundsWithFifteenBitWeight) {
     EXPECT_EQ(RIP_mix_colors(c.a, c.b, c.opacity), c.expected) << std::hex << c.a << " " << c.b;
 }
 
+// Every pair of channel values at the weights' ends and middle, in each channel at once (the channels
+// differ), against the rule written out: x + ((w x (y - x) + 0x3FFF) >> 15), w = opacity >> 1.
+TEST(RasterColour, MixColorsFollowsTheRuleForEveryChannelPair) {
+  const auto rule = [](int x, int y, int w) { return x + ((w * (y - x) + 0x3FFF) >> 15); };
+  for (const UInt16 opacity : {0, 1, 2, 3, 0x7FFF, 0x8000, 0x8001, 0xC000, 0xFFFE, 0xFFFF}) {
+    const int w = opacity >> 1;
+    for (int x = 0; x < 256; ++x)
+      for (int y = 0; y < 256; ++y) {
+        const UInt32 a = 0xA5000000u | static_cast<UInt32>(x) << 16 | static_cast<UInt32>(255 - y) << 8 |
+                         static_cast<UInt32>(y ^ 0x5A);
+        const UInt32 b = 0x3C000000u | static_cast<UInt32>(y) << 16 | static_cast<UInt32>(x) << 8 |
+                         static_cast<UInt32>(255 - x);
+        const UInt32 expected = static_cast<UInt32>(rule(x, y, w)) << 16 |
+                                static_cast<UInt32>(rule(255 - y, x, w)) << 8 |
+                                static_cast<UInt32>(rule(y ^ 0x5A, 255 - x, w));
+        ASSERT_EQ(RIP_mix_colors(a, b, opacity), expected) << x << " " << y << " " << opacity;
+      }
+  }
+}
+
 TEST(RasterColour, BrightnessConversionGoldenValues) {
   // red at hue 85, green at 171, blue at 0; brightness is the largest channel.
   EXPECT_EQ(RIP_rgb2hsb(0x00FF0000), 0x55FFFF00u);
