@@ -85,6 +85,21 @@ inline Corners4 corners_of(const CPoint2D* p) {
   return {__builtin_shufflevector(first, second, 0, 2, 4, 6), __builtin_shufflevector(first, second, 1, 3, 5, 7)};
 }
 
+// Where four edges (a to b in each lane) cross the row r: each crossing x in both `lo` and `hi`, and far
+// right in `lo` and far left in `hi` for an edge that does not cross it, so that the minimum of `lo` and
+// the maximum of `hi` over a triangle's edges are its row ends.
+struct Crossings4 {
+  Floats4 lo, hi;
+};
+constexpr float kFarColumn = 1e6f;
+[[gnu::always_inline]] inline Crossings4 row_crossings(Floats4 ax, Floats4 ay, Floats4 bx, Floats4 by, float r) {
+  const Floats4 t = (Floats4{r, r, r, r} - ay) / (by - ay);
+  const auto crosses = (t >= 0.0f) & (t <= 1.0f);
+  const Floats4 x = ax + t * (bx - ax);
+  return {crosses ? x : Floats4{kFarColumn, kFarColumn, kFarColumn, kFarColumn},
+          crosses ? x : Floats4{-kFarColumn, -kFarColumn, -kFarColumn, -kFarColumn}};
+}
+
 // Whether the triangle p[k0], p[k1], p[k2] (of the four points p, numbers, tile coordinates) whose y
 // range holds the one whole row `row` may draw a pixel on it: false only when no whole x lies between the
 // points where its edges cross the row, widened by the column test's margin. An edge crosses where the
@@ -99,12 +114,7 @@ template <int k0, int k1, int k2>
   const Floats4 bx = __builtin_shufflevector(c.x, c.x, k1, k2, k0, k1);
   const Floats4 by = __builtin_shufflevector(c.y, c.y, k1, k2, k0, k1);
   const float r = static_cast<float>(row);
-  const Floats4 t = (Floats4{r, r, r, r} - ay) / (by - ay);
-  const auto crosses = (t >= 0.0f) & (t <= 1.0f);
-  const Floats4 x = ax + t * (bx - ax);
-  constexpr float kFar = 1e6f;
-  const Floats4 lo = crosses ? x : Floats4{kFar, kFar, kFar, kFar},
-                hi = crosses ? x : Floats4{-kFar, -kFar, -kFar, -kFar};
+  const auto [lo, hi] = row_crossings(ax, ay, bx, by, r);
   const float left = std::min(std::min(lo[0], lo[1]), lo[2]), right = std::max(std::max(hi[0], hi[1]), hi[2]);
   if (!(left <= right)) return true;  // no crossing found: left to the rasteriser
   return ceiling_inside(left - CBilinearWarpRenderer::kColumnMargin) <
@@ -124,16 +134,12 @@ struct PairMayDraw {
   const Floats4 ax = c.x, ay = c.y;
   const Floats4 bx = __builtin_shufflevector(ax, ax, 1, 2, 3, 0), by = __builtin_shufflevector(ay, ay, 1, 2, 3, 0);
   const float r = static_cast<float>(row);
-  const Floats4 t = (Floats4{r, r, r, r} - ay) / (by - ay);
-  const auto crosses = (t >= 0.0f) & (t <= 1.0f);
-  const Floats4 x = ax + t * (bx - ax);
-  constexpr float kFar = 1e6f;
-  const Floats4 lo = crosses ? x : Floats4{kFar, kFar, kFar, kFar},
-                hi = crosses ? x : Floats4{-kFar, -kFar, -kFar, -kFar};
+  const auto [lo, hi] = row_crossings(ax, ay, bx, by, r);
   const float diagonal_t = (r - p[1].y) / (p[3].y - p[1].y);
   const bool diagonal_crosses = diagonal_t >= 0.0f && diagonal_t <= 1.0f;
   const float diagonal_x = p[1].x + diagonal_t * (p[3].x - p[1].x);
-  const float diagonal_lo = diagonal_crosses ? diagonal_x : kFar, diagonal_hi = diagonal_crosses ? diagonal_x : -kFar;
+  const float diagonal_lo = diagonal_crosses ? diagonal_x : kFarColumn,
+              diagonal_hi = diagonal_crosses ? diagonal_x : -kFarColumn;
   // (0, 1, 3): the edges 0-1, 3-0 and the diagonal; (3, 1, 2): the edges 1-2, 2-3 and the diagonal.
   const float left0 = std::min(std::min(lo[0], lo[3]), diagonal_lo);
   const float right0 = std::max(std::max(hi[0], hi[3]), diagonal_hi);

@@ -153,6 +153,14 @@ void RasterizeTile(SInt16 mode, const COffsetAffine2D& window_to_picture, const 
   const SInt32 xmax = local.right * 65536;
   const SInt32 ymax = local.bottom * 65536;
 
+  // One window row's run: the checkerboard, or the tile's pixels from (run_x, run_y) on.
+  const auto draw_run = [&](UInt32* row, UInt32* run_first, SInt16 run_count, int r, SInt32 run_x, SInt32 run_y,
+                            SInt16 run_kind) {
+    if (mode == kRasterizeTileCheckerboard)
+      checker_run(run_first, run_count, r, window.left + static_cast<int>(run_first - row));
+    else
+      copy_run(run_first, run_count, pixels, row_length, run_x, run_y, a, b, run_kind);
+  };
   SInt32 x = WrapSub(start[0], tile.left * 65536);
   SInt32 y = WrapSub(start[1], tile.top * 65536);
   if (b == 0 && c == 0) {
@@ -171,11 +179,7 @@ void RasterizeTile(SInt16 mode, const COffsetAffine2D& window_to_picture, const 
     for (int r = draw.top; r < draw.bottom; ++r, y = WrapAdd(y, d)) {
       if (y < ymin || y >= ymax) continue;
       UInt32* row = buffer + (r - window.top) * width;
-      if (mode == kRasterizeTileCheckerboard)
-        checker_run(row + (draw.left - window.left) + skip, run_count, r,
-                    window.left + static_cast<int>(draw.left - window.left + skip));
-      else
-        copy_run(row + (draw.left - window.left) + skip, run_count, pixels, row_length, run_x, y, a, b, run_kind);
+      draw_run(row, row + (draw.left - window.left) + skip, run_count, r, run_x, y, run_kind);
     }
     return;
   }
@@ -189,9 +193,6 @@ void RasterizeTile(SInt16 mode, const COffsetAffine2D& window_to_picture, const 
     DetermineRotatedPixelExtents(first, end, x, y, a, b, ymin, xmin, ymax, xmax, run_first, run_count, run_x,
                                  run_y, run_kind);
     if (run_count <= 0) continue;
-    if (mode == kRasterizeTileCheckerboard)
-      checker_run(run_first, run_count, r, window.left + static_cast<int>(run_first - row));
-    else
-      copy_run(run_first, run_count, pixels, row_length, run_x, run_y, a, b, run_kind);
+    draw_run(row, run_first, run_count, r, run_x, run_y, run_kind);
   }
 }
