@@ -97,26 +97,34 @@ inline ColourLanes colour_lanes(UInt32 c0, UInt32 c1, float dop, float k, SInt32
 }
 #endif
 
-// LineColourStartOf, inline: the colour sums are saturating_add(c0 x 65536, ZFixMul(e, slope)).
-inline LineColourStart colour_start(UInt32 c0, UInt32 c1, float dop, float k, SInt32 e) {
-  LineColourStart out;
 #if defined(__SSE2__)
-  const ColourLanes colour = colour_lanes(c0, c1, dop, k, e);
+// The colour start of colour_lanes' lanes as scalars (red, green, blue).
+inline LineColourStart colour_start_of(const ColourLanes& colour) {
+  LineColourStart out;
   alignas(16) SInt32 lanes[4], steps_of[4];
   _mm_store_si128(reinterpret_cast<__m128i*>(lanes), colour.slopes);
   _mm_store_si128(reinterpret_cast<__m128i*>(steps_of), colour.sums);
   out.slope[0] = lanes[2], out.slope[1] = lanes[1], out.slope[2] = lanes[0], out.SO = lanes[3];
   out.acc[0] = steps_of[2], out.acc[1] = steps_of[1], out.acc[2] = steps_of[0];
   out.opacity_step = _mm_cvtsi128_si32(_mm_srli_si128(colour.steps, 12));
+  return out;
+}
+#endif
+
+// LineColourStartOf, inline: the colour sums are saturating_add(c0 x 65536, ZFixMul(e, slope)).
+inline LineColourStart colour_start(UInt32 c0, UInt32 c1, float dop, float k, SInt32 e) {
+#if defined(__SSE2__)
+  return colour_start_of(colour_lanes(c0, c1, dop, k, e));
 #else
+  LineColourStart out;
   for (int i = 0; i < 3; ++i) {
     out.slope[i] = fix(static_cast<float>(ch(c1, 16 - 8 * i) - ch(c0, 16 - 8 * i)) * k);
     out.acc[i] = saturating_add(ch(c0, 16 - 8 * i) * 65536, ZFixMul(e, out.slope[i]));
   }
   out.SO = fix(dop * k);
   out.opacity_step = ZFixMul(out.SO, e);
-#endif
   return out;
+#endif
 }
 
 // The record a walk hands its tile procedure.
@@ -859,11 +867,8 @@ struct PlainColumns {
       Columns(pixels, row_top, row_end, Y, O, lanes);
       return;
     }
-    alignas(16) SInt32 slopes[4], sums[4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(slopes), colour.slopes);
-    _mm_store_si128(reinterpret_cast<__m128i*>(sums), colour.sums);
-    const SInt32 slope[3] = {slopes[2], slopes[1], slopes[0]}, acc[3] = {sums[2], sums[1], sums[0]};
-    Draw(pixels, row_top, row_end, Y, O, acc, slope);
+    const LineColourStart start = colour_start_of(colour);
+    Draw(pixels, row_top, row_end, Y, O, start.acc, start.slope);
   }
 #endif
 

@@ -739,25 +739,40 @@ void CBilinearWarpRenderer::ScanTriangle(const CPoint2D* d, const CPoint2D* s, c
   const EdgeLine long_line = edge_line(top, bot);
   const float t = static_cast<float>(row) - top.y;
 
+  // The row ends of row r between the long edge and a part's short edge, whose pair of edges (left, right)
+  // is `pair`.
+  const auto pair_of = [&](const EdgeLine& short_line) __attribute__((always_inline)) {
+    return long_is_left ? EdgePair(long_line, short_line) : EdgePair(short_line, long_line);
+  };
+  const auto ends_on = [&](const EdgePair& pair, const EdgeLine& short_line, SInt32 r) __attribute__((always_inline)) {
+    if constexpr (kInRange) return pair.template Ends<kClip>(r, clip);
+    else return row_ends<kInRange>(long_line, short_line, long_is_left, clip, r);
+  };
+  // A part's per-row increments of (u, v) along both edges (long in lanes 0 and 1, short in 2 and 3), in
+  // one division, and their values at the part's first row `first` (the long edge's at the triangle's).
+  struct PartStart {
+    Floats4 steps, at;
+  };
+  const auto part_start = [&]<bool upper>(const EdgeLine& short_line, SInt32 first) __attribute__((always_inline)) {
+    const CPoint2D as = upper ? top_s : mid_s, bs = upper ? mid_s : bot_s;
+    const float short_t = upper ? t : static_cast<float>(first) - mid.y;
+    const Floats4 steps = Floats4{bot_s.x - top_s.x, bot_s.y - top_s.y, bs.x - as.x, bs.y - as.y} /
+                          Floats4{long_line.dy, long_line.dy, short_line.dy, short_line.dy};
+    return PartStart{steps, Floats4{top_s.x, top_s.y, as.x, as.y} + Floats4{t, t, short_t, short_t} * steps};
+  };
+  // The span of row r from its ends and the edges' (u, v) in lanes.
+  const auto span = [&](SInt32 r, const RowEnds& e, const Floats4& at) __attribute__((always_inline)) {
+    if (long_is_left) DrawSpan(target, r, e.x0, e.x1, e.left_x, at[0], at[1], e.right_x, at[2], at[3], depth);
+    else DrawSpan(target, r, e.x0, e.x1, e.left_x, at[2], at[3], e.right_x, at[0], at[1], depth);
+  };
+
   // A single row (most of a warp's small triangles): it lies in one part, whose first row it is, so its
   // (u, v) are the part's first values, with no steps to add. One copy of its code per part.
   const auto one_row = [&]<bool upper>() __attribute__((always_inline)) {
     const EdgeLine short_line = upper ? edge_line(top, mid) : edge_line(mid, bot);
-    RowEnds e;
-    if constexpr (kInRange) {
-      const EdgePair pair = long_is_left ? EdgePair(long_line, short_line) : EdgePair(short_line, long_line);
-      e = pair.template Ends<kClip>(row, clip);
-    } else {
-      e = row_ends<kInRange>(long_line, short_line, long_is_left, clip, row);
-    }
+    const RowEnds e = ends_on(pair_of(short_line), short_line, row);
     if (e.x0 >= e.x1) return;
-    const CPoint2D as = upper ? top_s : mid_s, bs = upper ? mid_s : bot_s;
-    const float short_t = upper ? t : static_cast<float>(row) - mid.y;
-    const Floats4 steps = Floats4{bot_s.x - top_s.x, bot_s.y - top_s.y, bs.x - as.x, bs.y - as.y} /
-                          Floats4{long_line.dy, long_line.dy, short_line.dy, short_line.dy};
-    const Floats4 at = Floats4{top_s.x, top_s.y, as.x, as.y} + Floats4{t, t, short_t, short_t} * steps;
-    if (long_is_left) DrawSpan(target, row, e.x0, e.x1, e.left_x, at[0], at[1], e.right_x, at[2], at[3], depth);
-    else DrawSpan(target, row, e.x0, e.x1, e.left_x, at[2], at[3], e.right_x, at[0], at[1], depth);
+    span(row, e, part_start.template operator()<upper>(short_line, row).at);
   };
   if (row + 1 == lower_end) {
     if (row < upper_end) one_row.template operator()<true>();
@@ -782,25 +797,16 @@ void CBilinearWarpRenderer::ScanTriangle(const CPoint2D* d, const CPoint2D* s, c
     const SInt32 end = part == 0 ? upper_end : lower_end;
     if (row >= end) return;
     const EdgeLine short_line = part == 0 ? edge_line(top, mid) : edge_line(mid, bot);
-    const float short_t = part == 0 ? t : static_cast<float>(row) - mid.y;
     const SInt32 short_first = row;
-    const EdgePair pair = long_is_left ? EdgePair(long_line, short_line) : EdgePair(short_line, long_line);
-    const auto ends = [&](SInt32 r) {
-      if constexpr (kInRange) return pair.template Ends<kClip>(r, clip);
-      else return row_ends<kInRange>(long_line, short_line, long_is_left, clip, r);
-    };
-    RowEnds e = ends(row);
+    const EdgePair pair = pair_of(short_line);
+    RowEnds e = ends_on(pair, short_line, row);
     while (e.x0 >= e.x1) {
       if (++row >= end) break;
-      e = ends(row);
+      e = ends_on(pair, short_line, row);
     }
     if (row >= end) return;
-    // Both edges' increments in one division and their first values; the long lanes are kept from the
-    // upper part where it drew.
-    const CPoint2D as = part == 0 ? top_s : mid_s, bs = part == 0 ? mid_s : bot_s;
-    const Floats4 part_steps = Floats4{bot_s.x - top_s.x, bot_s.y - top_s.y, bs.x - as.x, bs.y - as.y} /
-                               Floats4{long_line.dy, long_line.dy, short_line.dy, short_line.dy};
-    const Floats4 part_at = Floats4{top_s.x, top_s.y, as.x, as.y} + Floats4{t, t, short_t, short_t} * part_steps;
+    // The long lanes are kept from the upper part where it drew.
+    const auto [part_steps, part_at] = part_start.template operator()<part == 0>(short_line, short_first);
     if (!long_ready) {
       at = part_at;
       steps = part_steps;
@@ -814,13 +820,10 @@ void CBilinearWarpRenderer::ScanTriangle(const CPoint2D* d, const CPoint2D* s, c
     for (; long_at < row; ++long_at) at += long_steps;
     for (SInt32 r = short_first; r < row; ++r) at += short_steps;
     for (;;) {
-      if (e.x0 < e.x1) {
-        if (long_is_left) DrawSpan(target, row, e.x0, e.x1, e.left_x, at[0], at[1], e.right_x, at[2], at[3], depth);
-        else DrawSpan(target, row, e.x0, e.x1, e.left_x, at[2], at[3], e.right_x, at[0], at[1], depth);
-      }
+      if (e.x0 < e.x1) span(row, e, at);
       at += steps;
       if (++row >= end) break;
-      e = ends(row);
+      e = ends_on(pair, short_line, row);
     }
     long_at = row;
   };

@@ -153,13 +153,24 @@ void RasterizeTile(SInt16 mode, const COffsetAffine2D& window_to_picture, const 
   const SInt32 xmax = local.right * 65536;
   const SInt32 ymax = local.bottom * 65536;
 
-  // One window row's run: the checkerboard, or the tile's pixels from (run_x, run_y) on.
-  const auto draw_run = [&](UInt32* row, UInt32* run_first, SInt16 run_count, int r, SInt32 run_x, SInt32 run_y,
-                            SInt16 run_kind) {
+  // The run of the window row whose visible part starts at `first`, with the picture at (x, y) there.
+  struct Run {
+    UInt32* first;
+    SInt16 count, kind;
+    SInt32 x, y;
+  };
+  const auto run_of = [&](UInt32* first, SInt32 x, SInt32 y) {
+    Run run;
+    DetermineRotatedPixelExtents(first, first + (draw.right - draw.left), x, y, a, b, ymin, xmin, ymax, xmax,
+                                 run.first, run.count, run.x, run.y, run.kind);
+    return run;
+  };
+  // One window row's run: the checkerboard, or the tile's pixels from (run.x, run.y) on.
+  const auto draw_run = [&](UInt32* row, const Run& run, int r) {
     if (mode == kRasterizeTileCheckerboard)
-      checker_run(run_first, run_count, r, window.left + static_cast<int>(run_first - row));
+      checker_run(run.first, run.count, r, window.left + static_cast<int>(run.first - row));
     else
-      copy_run(run_first, run_count, pixels, row_length, run_x, run_y, a, b, run_kind);
+      copy_run(run.first, run.count, pixels, row_length, run.x, run.y, a, b, run.kind);
   };
   SInt32 x = WrapSub(start[0], tile.left * 65536);
   SInt32 y = WrapSub(start[1], tile.top * 65536);
@@ -168,31 +179,22 @@ void RasterizeTile(SInt16 mode, const COffsetAffine2D& window_to_picture, const 
     // or none when its picture row lies outside the extent.
     if (ymin >= ymax) return;
     UInt32* first = buffer + (draw.left - window.left);
-    UInt32* end = first + (draw.right - draw.left);
-    UInt32* run_first;
-    SInt16 run_count, run_kind;
-    SInt32 run_x, run_y;
-    DetermineRotatedPixelExtents(first, end, x, ymin, a, b, ymin, xmin, ymax, xmax, run_first, run_count, run_x,
-                                 run_y, run_kind);
-    if (run_count <= 0) return;
-    const ptrdiff_t skip = run_first - first;
+    Run run = run_of(first, x, ymin);
+    if (run.count <= 0) return;
+    const ptrdiff_t skip = run.first - first;
     for (int r = draw.top; r < draw.bottom; ++r, y = WrapAdd(y, d)) {
       if (y < ymin || y >= ymax) continue;
       UInt32* row = buffer + (r - window.top) * width;
-      draw_run(row, row + (draw.left - window.left) + skip, run_count, r, run_x, y, run_kind);
+      run.first = row + (draw.left - window.left) + skip;
+      run.y = y;
+      draw_run(row, run, r);
     }
     return;
   }
   for (int r = draw.top; r < draw.bottom; ++r, x = WrapAdd(x, c), y = WrapAdd(y, d)) {
     UInt32* row = buffer + (r - window.top) * width;
-    UInt32* first = row + (draw.left - window.left);
-    UInt32* end = first + (draw.right - draw.left);
-    UInt32* run_first;
-    SInt16 run_count, run_kind;
-    SInt32 run_x, run_y;
-    DetermineRotatedPixelExtents(first, end, x, y, a, b, ymin, xmin, ymax, xmax, run_first, run_count, run_x,
-                                 run_y, run_kind);
-    if (run_count <= 0) continue;
-    draw_run(row, run_first, run_count, r, run_x, run_y, run_kind);
+    const Run run = run_of(row + (draw.left - window.left), x, y);
+    if (run.count <= 0) continue;
+    draw_run(row, run, r);
   }
 }
