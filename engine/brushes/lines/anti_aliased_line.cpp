@@ -53,6 +53,15 @@ SInt32 fix(double f) {
 // fix(f) for |f| below kNear, which needs neither the clamp nor the test for not a number.
 constexpr float kNear = 30000.0f;
 inline SInt32 fix_near(double f) { return static_cast<SInt32>(f * 65536.0 + 0.5); }
+// True when x0, y0, x1 and y1 are all below kNear in size (none of them not a number).
+inline bool ends_near(float x0, float y0, float x1, float y1) {
+#if defined(__SSE2__)
+  const __m128 size = _mm_andnot_ps(_mm_set1_ps(-0.0f), _mm_setr_ps(x0, y0, x1, y1));
+  return _mm_movemask_ps(_mm_cmplt_ps(size, _mm_set1_ps(kNear))) == 0xF;
+#else
+  return std::fabs(x0) < kNear && std::fabs(y0) < kNear && std::fabs(x1) < kNear && std::fabs(y1) < kNear;
+#endif
+}
 SInt32 ZFixMul(SInt32 a, SInt32 b) {
   return static_cast<SInt32>(static_cast<double>(a) * static_cast<double>(b) * (1.0 / 65536.0));
 }
@@ -187,6 +196,16 @@ CRect tile_clip(const picture* p, int tx, int ty) {
   return clip;
 }
 
+// The record of the picture's tile at (column, row) as the last one painted in a step preloaded over
+// `preload`.
+CLineTile pinned_tile(const picture* p, const Rect& preload, int column, int row, ITileControl* cell, ITile* tile) {
+  const SInt32 left = column * kTile, top = row * kTile;
+  CLineTile last{column, row, cell, tile, tile_clip(p, left, top)};
+  last.left = std::max(left, SInt32{preload.left}), last.top = std::max(top, SInt32{preload.top});
+  last.right = std::min(left + kTile, SInt32{preload.right}), last.bottom = std::min(top + kTile, SInt32{preload.bottom});
+  return last;
+}
+
 // Paints (or samples) the walk's line on the tile at (tx, ty) of the picture: its pixels, and on a
 // watercolour layer its water, or with `mask_in_pixels` the mask bytes of its pixels.
 void line_on_tile(LineWalk* w, picture* p, UInt32* pixels, UInt32* water, bool mask_in_pixels, int tx, int ty,
@@ -250,7 +269,7 @@ bool image_plane_only() {
 // must run instead (the rectangle spans tiles or lies off the grid, or another raster takes part).
 // With `last`, the tile is pinned for the step: the last tile painted is remembered there, and a line on
 // the same tile again marks it written and paints on it without looking it up.
-bool line_in_one_tile(picture* p, const CRect& r, LineWalk* w, CLineTile* last) {
+bool line_in_one_tile(picture* p, const CRect& r, LineWalk* w, CLineTile* last, const Rect& preload) {
   if (p == nullptr || !image_plane_only()) return false;
   const int column = r.left / kTile, row = r.top / kTile;
   if (r.left < 0 || r.top < 0 || column != (r.right - 1) / kTile || row != (r.bottom - 1) / kTile) return false;
@@ -276,7 +295,7 @@ bool line_in_one_tile(picture* p, const CRect& r, LineWalk* w, CLineTile* last) 
   contextinfo context{p, 0, nullptr, nullptr, w, false};
   line_tile(&context, &info);
   ITile* tile = info.walk_tiles[0];
-  if (last != nullptr && tile != nullptr && tile->GetData() != nullptr) *last = CLineTile{column, row, cell, tile};
+  if (last != nullptr && tile != nullptr && tile->GetData() != nullptr) *last = pinned_tile(p, preload, column, row, cell, tile);
   return true;
 }
 
@@ -321,7 +340,7 @@ inline bool segment_rect(float x0, float y0, float x1, float y1, const CRect& cl
     std::swap(bl, br);
   }
   // Ends near the picture (the slope of the major axis is then at most 1 in size) convert directly.
-  const bool near = std::fabs(x0) < kNear && std::fabs(y0) < kNear && std::fabs(x1) < kNear && std::fabs(y1) < kNear;
+  const bool near = ends_near(x0, y0, x1, y1);
   auto to_fixed = [near](double f) { return near ? fix_near(f) : fix(f); };
   // The sums are taken in 64 bits: ends held at the 16.16 limits would overflow them.
   const SInt32 Al = to_fixed(al);
@@ -335,7 +354,7 @@ inline bool segment_rect(float x0, float y0, float x1, float y1, const CRect& cl
   // finite and the slope a normal float or 0, when the rows of two bounds of h agree they are the rows:
   // first the bounds of every slope, then bounds a few steps about h taken in float. The full rule with its
   // double square root and divisions is left for the rest (rows that change within a few 16.16 steps).
-  const bool regular = std::isfinite(da) && std::isfinite(db) &&
+  const bool regular = (near || (std::isfinite(da) && std::isfinite(db))) &&
                        (db == 0.0f || std::fabs(s) >= std::numeric_limits<float>::min());
   auto rows_agree = [&](SInt32 least, SInt32 most, SInt32& first, SInt32& end) {
     const int64_t f = (low - least) >> 16, e = (high + least + 0xFFFF) >> 16;
@@ -483,11 +502,8 @@ bool CAntiAliasedLine::PictureLineTo(float x0, float y0, float o0, CPixel c0, fl
                                brush_state->mask_mode != 3 && preloaded_ && preload_walk_.selector == 0 &&
                                !preload_walk_.flag && image_plane_only();
   auto on_last_tile = [this](const CRect& r) {
-    const SInt32 left = last_tile_.column * kTile, top = last_tile_.row * kTile;
-    return last_tile_.column >= 0 && last_tile_.row >= 0 && r.left >= std::max(left, SInt32{preload_rect_.left}) &&
-           r.top >= std::max(top, SInt32{preload_rect_.top}) &&
-           r.right <= std::min(left + kTile, SInt32{preload_rect_.right}) &&
-           r.bottom <= std::min(top + kTile, SInt32{preload_rect_.bottom});
+    return r.left >= last_tile_.left && r.top >= last_tile_.top && r.right <= last_tile_.right &&
+           r.bottom <= last_tile_.bottom;
   };
   // A plain colour line whose rectangle lies inside the preload (on pinned tiles, but not all on the last
   // one) is painted tile by tile in the walk's order, each tile as the walk's tile procedure would paint it
@@ -511,8 +527,10 @@ bool CAntiAliasedLine::PictureLineTo(float x0, float y0, float o0, CPixel c0, fl
         UInt32* pixels = tile->GetData();
         if (pixels == nullptr) continue;
         const SInt32 left = column * kTile, top = row * kTile;
-        PlainLineOnTile(pixels, left, top, walk.x0, walk.y0, walk.o0, walk.c0, walk.x1, walk.y1, walk.o1, walk.c1);
-        if (first_column == last_column && first_row == last_row) last_tile_ = CLineTile{column, row, cell, tile};
+        PlainLineOnTile(pixels, left, top, tile_clip(target_, left, top), walk.x0, walk.y0, walk.o0, walk.c0, walk.x1,
+                        walk.y1, walk.o1, walk.c1);
+        if (first_column == last_column && first_row == last_row)
+          last_tile_ = pinned_tile(target_, preload_rect_, column, row, cell, tile);
       }
     }
     return true;
@@ -529,12 +547,12 @@ bool CAntiAliasedLine::PictureLineTo(float x0, float y0, float o0, CPixel c0, fl
         // Nothing to paint and nothing to mark.
       } else if (plain_preloaded && on_last_tile(r)) {
         last_tile_.cell->DirtyTile(last_tile_.tile);
-        PlainLineOnTile(last_tile_.tile->GetData(), last_tile_.column * kTile, last_tile_.row * kTile, walk.x0,
+        PlainLineOnTile(last_tile_.tile->GetData(), last_tile_.column * kTile, last_tile_.row * kTile, last_tile_.clip, walk.x0,
                         walk.y0, walk.o0, walk.c0, walk.x1, walk.y1, walk.o1, walk.c1);
       } else if (plain_preloaded && PinnedForColour(r) && on_pinned_tiles(r)) {
         // Painted there.
       } else if (!(preloaded && selector == 0 &&
-                   line_in_one_tile(target_, r, &walk, PinnedForColour(r) ? &last_tile_ : nullptr))) {
+                   line_in_one_tile(target_, r, &walk, PinnedForColour(r) ? &last_tile_ : nullptr, preload_rect_))) {
         Rect rr = to_rect(r);
         BrushStateRec state{};
         contextinfo context{target_, selector, &rr, &state, &walk, depth};
@@ -579,6 +597,16 @@ struct GrownClip {
     if (y > B) c |= 8;
     else if (y < T) c |= 4;
     return c;
+  }
+  // True when both ends' outcodes are 0.
+  bool Inside(float x0, float y0, float x1, float y1) const {
+#if defined(__SSE2__)
+    const __m128 ends = _mm_setr_ps(x0, y0, x1, y1);
+    const __m128 out = _mm_or_ps(_mm_cmpgt_ps(ends, _mm_setr_ps(R, B, R, B)), _mm_cmplt_ps(ends, _mm_setr_ps(L, T, L, T)));
+    return _mm_movemask_ps(out) == 0;
+#else
+    return (Code(x0, y0) | Code(x1, y1)) == 0;
+#endif
   }
 };
 
@@ -639,7 +667,7 @@ inline __attribute__((always_inline)) void CAntiAliasedLine::LineToImpl(float x0
   // Clip's test of the ends against the grown clip, taken here: a segment inside it (most of them) is
   // left as it is.
   const GrownClip grown(low_clip_);
-  const bool inside = (grown.Code(x0, y0) | grown.Code(x1, y1)) == 0;
+  const bool inside = grown.Inside(x0, y0, x1, y1);
   if (!inside && !Clip(x0, y0, o0, t0, c0, x1, y1, o1, t1, c1, depth)) return;
   const float dx = x0 - x1, dy = y0 - y1;
   const bool xmajor = std::fabs(dx) > std::fabs(dy);
@@ -1067,8 +1095,9 @@ inline __attribute__((always_inline)) void CAntiAliasedLine::InnerImpl(bool vert
     h = DoubleToFixed(std::sqrt(static_cast<double>(dx) * dx + static_cast<double>(dy) * dy) * k * 0.5);
     if (h <= 0x7FFF) h = 0x8000;
   }
-  const bool near = std::fabs(x0) < kNear && std::fabs(y0) < kNear && std::fabs(x1) < kNear && std::fabs(y1) < kNear &&
-                    std::fabs(o0) < kNear && std::fabs(s) < kNear;
+  // A plain line's ends lie inside its tile's clip grown by two pixels (LineToImpl's test or Clip), unless
+  // one is not a number, and then neither is s: only o0 and s need the test.
+  const bool near = (kPlain || ends_near(x0, y0, x1, y1)) && std::fabs(o0) < kNear && std::fabs(s) < kNear;
   auto to_fixed = [near](double f) { return near ? fix_near(f) : fix(f); };
   const SInt32 X0 = to_fixed(x0), Y0 = to_fixed(y0), O0 = to_fixed(o0), X1 = to_fixed(x1), Y1 = to_fixed(y1);
   const SInt32 S = to_fixed(s);
@@ -1289,9 +1318,10 @@ float WCWaterAdd(float water, SInt32 amount) {
 
 // Inline in PictureLineTo, its one caller: the call's dozen arguments cost as much as a tenth of the set-up.
 inline __attribute__((always_inline)) void CAntiAliasedLine::PlainLineOnTile(UInt32* pixels, SInt32 tx, SInt32 ty,
-                                                                             float x0, float y0, float o0, CPixel c0,
-                                                                             float x1, float y1, float o1, CPixel c1) {
-  SetLowLevelContext(pixels, false, tile_clip(target_, tx, ty));
+                                                                             const CRect& clip, float x0, float y0,
+                                                                             float o0, CPixel c0, float x1, float y1,
+                                                                             float o1, CPixel c1) {
+  SetLowLevelContext(pixels, false, clip);
   CRect out;
   LineToImpl<true>(x0 - tx, y0 - ty, o0, c0, x1 - tx, y1 - ty, o1, c1, out, false, 0, 0, nullptr, false);
 }

@@ -31,12 +31,17 @@ struct CLineState {
   float y1 = 0.0f;
 };
 
-// The last tile a line of a preloaded step painted on: its place on the tile grid, cell and tile.
+// The last tile a line of a preloaded step painted on: its place on the tile grid, cell and tile; the
+// part of the picture it holds in its own coordinates (the lines' clip there); and the part of it inside
+// the preload, in canvas pixels, where a line's rectangle must lie to be painted on it directly (none
+// until a tile is set: left above right).
 struct CLineTile {
   SInt32 column = -1;
   SInt32 row = -1;
   ITileControl* cell = nullptr;
   ITile* tile = nullptr;
+  CRect clip{};
+  SInt32 left = 1, top = 1, right = 0, bottom = 0;
 };
 
 // Optional per-column colour source: (context, 16.16 position along the line, colour, 16.16 opacity, depth).
@@ -115,7 +120,7 @@ class CAntiAliasedLine {
                  float t1, CPixel c1, CRect& out, bool sample, SInt16 ox, SInt16 oy, picture* selection, bool depth);
   // A plain colour line (canvas pixels) on the target's tile at (tx, ty), whose `pixels` are present and
   // marked written.
-  void PlainLineOnTile(UInt32* pixels, SInt32 tx, SInt32 ty, float x0, float y0, float o0, CPixel c0, float x1,
+  void PlainLineOnTile(UInt32* pixels, SInt32 tx, SInt32 ty, const CRect& clip, float x0, float y0, float o0, CPixel c0, float x1,
                        float y1, float o1, CPixel c1);
   void SumColor(UInt32 pixel, SInt32 coverage, SInt32 x, SInt32 y, bool depth);
   // True when the preload has pinned the colour tiles under r.
