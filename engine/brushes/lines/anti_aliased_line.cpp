@@ -667,8 +667,13 @@ inline __attribute__((always_inline)) void CAntiAliasedLine::LineToImpl(float x0
   // Clip's test of the ends against the grown clip, taken here: a segment inside it (most of them) is
   // left as it is.
   const GrownClip grown(low_clip_);
-  const bool inside = grown.Inside(x0, y0, x1, y1);
-  if (!inside && !Clip(x0, y0, o0, t0, c0, x1, y1, o1, t1, c1, depth)) return;
+  if (!grown.Inside(x0, y0, x1, y1)) {
+    // Clip moves copies: the ends of a segment inside stay in registers.
+    float e[8] = {x0, y0, o0, t0, x1, y1, o1, t1};
+    CPixel ec0 = c0, ec1 = c1;
+    if (!Clip(e[0], e[1], e[2], e[3], ec0, e[4], e[5], e[6], e[7], ec1, depth)) return;
+    x0 = e[0], y0 = e[1], o0 = e[2], t0 = e[3], c0 = ec0, x1 = e[4], y1 = e[5], o1 = e[6], t1 = e[7], c1 = ec1;
+  }
   const float dx = x0 - x1, dy = y0 - y1;
   const bool xmajor = std::fabs(dx) > std::fabs(dy);
   if (xmajor) {
