@@ -53,6 +53,23 @@ SInt32 fix(double f) {
 // fix(f) for |f| below kNear, which needs neither the clamp nor the test for not a number.
 constexpr float kNear = 30000.0f;
 inline SInt32 fix_near(double f) { return static_cast<SInt32>(f * 65536.0 + 0.5); }
+// Square roots as the instruction gives them, without the library's error path for a negative argument
+// (which gives not a number all the same).
+inline float root(float v) {
+#if defined(__SSE2__)
+  return _mm_cvtss_f32(_mm_sqrt_ss(_mm_set_ss(v)));
+#else
+  return std::sqrt(v);
+#endif
+}
+inline double root(double v) {
+#if defined(__SSE2__)
+  const __m128d d = _mm_set_sd(v);
+  return _mm_cvtsd_f64(_mm_sqrt_sd(d, d));
+#else
+  return std::sqrt(v);
+#endif
+}
 // True when x0, y0, x1 and y1 are all below kNear in size (none of them not a number).
 inline bool ends_near(float x0, float y0, float x1, float y1) {
 #if defined(__SSE2__)
@@ -365,7 +382,7 @@ inline bool segment_rect(float x0, float y0, float x1, float y1, const CRect& cl
   SInt32 lo = 0, hi = 0;
   bool known = regular && rows_agree(0x8000, 0xB507, lo, hi);
   if (regular && !known) {
-    const auto near = static_cast<SInt32>(32768.0f * std::sqrt(1.0f + s * s));
+    const auto near = static_cast<SInt32>(32768.0f * root(1.0f + s * s));
     known = rows_agree(std::max<SInt32>(0x8000, near - 2), near + 3, lo, hi);
   }
   if (!known) {
@@ -1097,7 +1114,7 @@ inline __attribute__((always_inline)) void CAntiAliasedLine::InnerImpl(bool vert
   const float s = dy * k, so = dop * k, st = dt * k;
   SInt32 h = 0x8000;
   if (dy != 0.0f) {
-    h = DoubleToFixed(std::sqrt(static_cast<double>(dx) * dx + static_cast<double>(dy) * dy) * k * 0.5);
+    h = DoubleToFixed(root(static_cast<double>(dx) * dx + static_cast<double>(dy) * dy) * k * 0.5);
     if (h <= 0x7FFF) h = 0x8000;
   }
   // A plain line's ends lie inside its tile's clip grown by two pixels (LineToImpl's test or Clip), unless
