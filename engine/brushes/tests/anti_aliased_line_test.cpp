@@ -420,6 +420,7 @@ CRect BandRect(float x0, float y0, float x1, float y1, const CRect& clip) {
 // is the full rule's for every segment, near the bounds' edges, at slopes too small for a normal float and
 // at 45 degrees too.
 TEST_F(LineTest, ASegmentsRectangleIsTheBandRulesAtEverySlope) {
+  const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
   const CRect clip(0, 0, 30000, 30000);
   line.SetContext(c, c, nullptr, clip);
   struct Case {
@@ -431,6 +432,10 @@ TEST_F(LineTest, ASegmentsRectangleIsTheBandRulesAtEverySlope) {
       {5.25f, 7.2929f, 9.25f, 7.2929f}, {5.0f, 7.7071f, 6.0f, 8.7071f},   {29990.0f, 100.0f, 29999.5f, 101.5f},
       {-20.0f, -3.0f, 4.0f, 2.0f},      {100.0f, 100.0f, 100.0f, 100.0f},  {3.0f, 4.0f, 3.4f, 4.6f},
       {29995.3f, 50.2f, 30010.7f, 53.9f}, {-40000.0f, 20.0f, 12.5f, 21.0f}, {5.0f, 6.0f, 1e30f, 7.0f},
+      {29999.9f, 20.0f, 30000.0f, 21.0f}, {20.0f, 29999.9f, 21.0f, 30000.0f},
+      // Each end not a number or infinite in turn.
+      {nan, 20.0f, 30.0f, 21.0f},       {10.0f, nan, 30.0f, 21.0f},       {10.0f, 20.0f, nan, 21.0f},
+      {10.0f, 20.0f, 30.0f, nan},       {-inf, 20.0f, 30.0f, 21.0f},      {10.0f, 20.0f, 30.0f, inf},
   };
   auto check = [&](float x0, float y0, float x1, float y1) {
     CRect got;
@@ -510,6 +515,44 @@ TEST_F(LineTest, PreloadedLinesOnTheSameTileOneAfterAnotherPaintAsUnpreloadedOne
   }
   EXPECT_EQ(differing, 0);
   EXPECT_GT(painted, 300);
+}
+
+// Lines of a preloaded step whose ends lie on the tiles' clips grown by two pixels, just beyond them, or are
+// not numbers or infinite, and lines whose opacity is not a number or far from 0..1, paint as lines without
+// the preload: the lines on pinned tiles test their ends against the grown clip and their size in lanes.
+TEST_F(LineTest, PreloadedLinesWithEndsOnTheGrownClipOrNotNumbersPaintAsUnpreloadedOnes) {
+  Resize(480);
+  line.SetContext(c, c, nullptr, CRect(0, 0, c->height, c->width));
+  const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+  const Segment segments[] = {
+      {250.2f, 20.3f, 0.8f, 275.7f, 24.1f, 0.6f},    // makes tile (1, 0) the last one
+      {238.0f, 30.5f, 0.7f, 260.0f, 33.5f, 0.7f},    // from the left edge of its grown clip
+      {237.99f, 40.5f, 0.7f, 260.0f, 43.5f, 0.7f},   // from just beyond it
+      {300.5f, 238.0f, 0.6f, 303.5f, 260.0f, 0.6f},  // from the top edge of tile (1, 1)'s grown clip
+      {310.5f, 237.99f, 0.6f, 313.5f, 260.0f, 0.6f},  // from just beyond it
+      {460.0f, 300.5f, 0.9f, 482.0f, 303.5f, 0.9f},  // to the right edge of the picture's grown clip
+      {460.0f, 310.5f, 0.9f, 482.01f, 313.5f, 0.9f},  // past it
+      {470.5f, 460.0f, 0.5f, 473.5f, 482.0f, 0.5f},  // to its bottom edge
+      {260.0f, 60.0f, 4e4f, 280.0f, 62.0f, 4e4f},    // opacity far beyond 1
+      {260.0f, 70.0f, nan, 280.0f, 72.0f, 0.5f},     // opacity not a number
+      // Ends that are not numbers or infinite (not among the preloaded tips: they would keep it off).
+      {nan, 80.0f, 0.8f, 270.0f, 100.0f, 0.8f},      {260.0f, nan, 0.8f, 280.0f, 110.0f, 0.8f},
+      {260.0f, 120.0f, 0.8f, nan, 122.0f, 0.8f},     {260.0f, 130.0f, 0.8f, 262.0f, nan, 0.8f},
+      {260.0f, 140.0f, 0.8f, inf, 142.0f, 0.8f},     {270.0f, 150.0f, 0.8f, 272.0f, -inf, 0.8f},
+  };
+  auto pattern = [](int x, int y) { return static_cast<UInt32>((x * 3 + y * 7) & 0xFF) << 16 | (x ^ y) << 8 | y; };
+  auto paint = [&](bool preloaded) {
+    return PaintSegments(480, segments, 10, preloaded, pattern, 0x2050F0, 0xF0A01F, 0x1D0B37);
+  };
+  const std::vector<UInt32> walked = paint(false), preloaded = paint(true);
+  int differing = 0, painted = 0;
+  for (size_t i = 0; i < walked.size(); ++i) {
+    differing += walked[i] != preloaded[i];
+    const int x = static_cast<int>(i % 480), y = static_cast<int>(i / 480);
+    painted += (walked[i] & 0xFFFFFF) != pattern(x, y);
+  }
+  EXPECT_EQ(differing, 0);
+  EXPECT_GT(painted, 200);
 }
 
 // The colour set-up of a segment by its rule, written out in scalar arithmetic: colours changing every
