@@ -72,21 +72,34 @@ class BrushColourMixer {
   // Mix2 with the amounts (0..65535) in the low two 16-bit lanes of `both`, the first pixel's first, and 0
   // in the next two.
   void Mix2(UInt32* pixels, std::ptrdiff_t step, __m128i both) const {
+    // Each pixel's amount in its three colour lanes, 0 in the mask lanes.
+    const __m128i pair = _mm_unpacklo_epi64(both, both);  // amount0, amount1, ... in each half
+    const __m128i amounts = _mm_shufflehi_epi16(_mm_shufflelo_epi16(pair, 0x80), 0x95);
+    MixPair(pixels, step, _mm_unpacklo_epi64(source16_, source16_), amounts);
+  }
+
+  // Two pixels `step` words apart moved toward the colour in `source` (its four channels 0..255 in 16-bit
+  // lanes 0-3 and again in 4-7) by the amounts in `amounts` (0..65535, the first pixel's in lanes 0-3, the
+  // second's in 4-7; 0 in a mask lane keeps that pixel's mask byte).
+  static void MixPair(UInt32* pixels, std::ptrdiff_t step, __m128i source, __m128i amounts) {
     const __m128i d = step == 1 ? _mm_loadl_epi64(reinterpret_cast<const __m128i*>(pixels))
                                 : _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(pixels[0])),
                                                      _mm_cvtsi32_si128(static_cast<int>(pixels[step])));
     const __m128i zero = _mm_setzero_si128();
-    const __m128i d16 = _mm_unpacklo_epi8(d, zero);
-    // Each pixel's amount in its three colour lanes, 0 in the mask lanes.
-    const __m128i pair = _mm_unpacklo_epi64(both, both);  // amount0, amount1, ... in each half
-    const __m128i amounts = _mm_shufflehi_epi16(_mm_shufflelo_epi16(pair, 0x80), 0x95);
-    const __m128i out = _mm_packus_epi16(Mixed(_mm_unpacklo_epi64(source16_, source16_), d16, amounts), zero);
+    const __m128i out = _mm_packus_epi16(Mixed(source, _mm_unpacklo_epi8(d, zero), amounts), zero);
     if (step == 1) {
       _mm_storel_epi64(reinterpret_cast<__m128i*>(pixels), out);
     } else {
       pixels[0] = static_cast<UInt32>(_mm_cvtsi128_si32(out));
       pixels[step] = static_cast<UInt32>(_mm_cvtsi128_si32(_mm_srli_si128(out, 4)));
     }
+  }
+
+  // MixPair's first pixel alone, by lanes 0-3.
+  static void MixOne(UInt32* pixel, __m128i source, __m128i amounts) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i d16 = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(*pixel)), zero);
+    *pixel = static_cast<UInt32>(_mm_cvtsi128_si32(_mm_packus_epi16(Mixed(source, d16, amounts), zero)));
   }
 #endif
 
