@@ -1043,7 +1043,12 @@ struct PlainColumns {
       if (weight <= 0 || weight > 0xFFFF) __builtin_unreachable();
       const SInt32 step = S, half = h, reach = 2 * half - 1;
       const SInt32 middle = 2 * half > 0xFFFF ? 255 : (2 * half) >> 8;
-      const __m128i zero = _mm_setzero_si128(), times257 = _mm_set1_epi16(257);
+      const __m128i zero = _mm_setzero_si128();
+      // k x 257 of weights k of 0..255 in 16-bit lanes: k in both bytes of each lane.
+      auto times257 = [](__m128i k) {
+        const __m128i bytes = _mm_packus_epi16(k, k);
+        return _mm_unpacklo_epi8(bytes, bytes);
+      };
       const __m128i weight16 = _mm_set1_epi16(static_cast<short>(weight));
       // Lanes (a, a, a, 0, b, b, b, 0) of the low 16 bits of a and b.
       auto lanes = [](UInt32 a, UInt32 b) {
@@ -1067,14 +1072,14 @@ struct PlainColumns {
         if (more_rows == 1) {
           // Twice each fraction, weighted: the weight below 0x10000 times a coverage up to 256, high half,
           // is at most 255, and times 257 at most 65535.
-          const __m128i amounts = _mm_mullo_epi16(_mm_mulhi_epu16(_mm_add_epi16(f, f), weight16), times257);
+          const __m128i amounts = times257(_mm_mulhi_epu16(_mm_add_epi16(f, f), weight16));
           BrushColourMixer::MixPair(pixel, row_step, source, amounts);
         } else if (more_rows == 0) {
-          const __m128i amounts = _mm_mullo_epi16(_mm_mulhi_epu16(_mm_add_epi16(f, f), weight16), times257);
+          const __m128i amounts = times257(_mm_mulhi_epu16(_mm_add_epi16(f, f), weight16));
           BrushColourMixer::MixOne(pixel, source, amounts);
         } else {
           // Three rows: the top and bottom rows by their fractions as they are, the middle one fully.
-          const __m128i amounts = _mm_mullo_epi16(_mm_mulhi_epu16(f, weight16), times257);
+          const __m128i amounts = times257(_mm_mulhi_epu16(f, weight16));
           BrushColourMixer::MixPair(pixel, 2 * row_step, source, amounts);
           BrushColourMixer::MixOne(pixel + row_step, source, mid_amounts);
         }
