@@ -861,6 +861,16 @@ struct LaneSums {
 };
 #endif
 
+#if defined(__SSE2__)
+// The 16-bit lanes (a, a, a, 0, b, b, b, 0) of the low 16 bits of a and b: a pixel pair's amounts or steps
+// in its colour lanes, 0 in its mask lanes.
+inline __m128i lanes(UInt32 a, UInt32 b) {
+  const __m128i both = _mm_cvtsi32_si128(static_cast<int>((a & 0xFFFFu) | b << 16));
+  const __m128i pair = _mm_unpacklo_epi64(both, both);
+  return _mm_shufflehi_epi16(_mm_shufflelo_epi16(pair, 0x80), 0x95);
+}
+#endif
+
 // The columns of a segment painted in colour straight into canvas pixels (the bristle brushes' case): no
 // column procedure, no sampling, no mask or watercolour rasters, no selection. The same arithmetic as the
 // general column loop of CAntiAliasedLine::Inner with the cases it does not need left out; the end caps'
@@ -913,6 +923,11 @@ struct PlainColumns {
     // Pixel index of (column, row): columns step along the major axis, rows across it.
     constexpr SInt32 column_step = kVertical ? kTile : 1, row_step = kVertical ? 1 : kTile;
     const UInt32 mask = c0.word & 0xFF000000u;
+#if defined(__SSE2__)
+    // The first column's colour c0 as the mixer's lanes take it.
+    const __m128i first_channels = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(c0.word)), _mm_setzero_si128());
+    const __m128i first_pair = _mm_unpacklo_epi64(first_channels, first_channels);
+#endif
     // Mixes the column's rows inside the clip: the first two in one set of lanes when both are inside.
     auto mix_rows = [&](UInt32* column, const ColumnBand& band, UInt32 colour) {
       const BrushColourMixer mixer(colour);
@@ -949,8 +964,24 @@ struct PlainColumns {
             if (is_last) c = forward ? (cap_last * c) >> 8 : join_weight_below_full(c, cap_last);
             return c * 257;
           };
-          const BrushColourMixer mixer = is_first ? BrushColourMixer(c0.word) : sums.mixer();
           UInt32* pixel = pixels + x * column_step + top_row * row_step;
+#if defined(__SSE2__)
+          // Every amount is at most 255 x 257 (a joining weight of a coverage up to 255 is at most 255).
+          auto amounts = [&](SInt32 a, SInt32 b) __attribute__((always_inline)) {
+            return lanes(static_cast<UInt32>(a), static_cast<UInt32>(b));
+          };
+          const __m128i source = is_first ? first_pair : sums.pair();
+          if (more_rows == 0) {
+            BrushColourMixer::MixOne(pixel, source, amounts(amount(2 * f_top), 0));
+          } else if (more_rows == 1) {
+            BrushColourMixer::MixPair(pixel, row_step, source, amounts(amount(2 * f_top), amount(2 * f_bottom)));
+          } else {
+            BrushColourMixer::MixPair(pixel, row_step, source,
+                                      amounts(amount(f_top), amount(2 * h > 0xFFFF ? 255 : (2 * h) >> 8)));
+            BrushColourMixer::MixOne(pixel + 2 * row_step, source, amounts(amount(f_bottom), 0));
+          }
+#else
+          const BrushColourMixer mixer = is_first ? BrushColourMixer(c0.word) : sums.mixer();
           if (more_rows == 0) {
             *pixel = mixer.Mix(*pixel, amount(2 * f_top));
           } else if (more_rows == 1) {
@@ -959,6 +990,7 @@ struct PlainColumns {
             mixer.Mix2(pixel, row_step, amount(f_top), amount(2 * h > 0xFFFF ? 255 : (2 * h) >> 8));
             pixel[2 * row_step] = mixer.Mix(pixel[2 * row_step], amount(f_bottom));
           }
+#endif
           return;
         }
       }
@@ -1050,12 +1082,6 @@ struct PlainColumns {
         return _mm_unpacklo_epi8(bytes, bytes);
       };
       const __m128i weight16 = _mm_set1_epi16(static_cast<short>(weight));
-      // Lanes (a, a, a, 0, b, b, b, 0) of the low 16 bits of a and b.
-      auto lanes = [](UInt32 a, UInt32 b) {
-        const __m128i both = _mm_cvtsi32_si128(static_cast<int>((a & 0xFFFFu) | b << 16));
-        const __m128i pair = _mm_unpacklo_epi64(both, both);
-        return _mm_shufflehi_epi16(_mm_shufflelo_epi16(pair, 0x80), 0x95);
-      };
       SInt32 lo = y - half;
       const UInt32 lo_part = static_cast<UInt32>(lo) & 0xFFFFu;
       __m128i fractions = lanes(0xFFFFu - lo_part, lo_part + static_cast<UInt32>(reach));
