@@ -106,17 +106,16 @@ class BrushColourMixer {
  private:
 #if defined(__SSE2__)
   // d + ((s - d) x amount + 32768) >> 16 in each 16-bit lane, from the source and destination channels
-  // (0..255) and the amounts (0..65535). |s - d| x amount = high x 65536 + low: the offset is high plus one
-  // when low >= 32768 for s >= d, and minus (high plus one when low >= 32769) for s < d, the carry out of
-  // low + 32768 - [s < d], taken from the unsigned average's top bit. The sum lies between d and s.
+  // (0..255) and the amounts (0..65535). The product P = (s - d) x amount, at most 255 x 65535 in size, is
+  // high x 65536 + low with low 0..65535: the sum is d + high + (low >= 32768). The signed high product
+  // takes an amount of 32768 or more as amount - 65536, which leaves it s - d short; the low 16 bits are the
+  // same either way. The sum lies between d and s.
   static __m128i Mixed(__m128i s16, __m128i d16, __m128i amounts) {
     const __m128i diff = _mm_sub_epi16(s16, d16);
-    const __m128i negative = _mm_cmpgt_epi16(_mm_setzero_si128(), diff);
-    const __m128i size = _mm_sub_epi16(_mm_xor_si128(diff, negative), negative);
-    const __m128i high = _mm_mulhi_epu16(size, amounts), low = _mm_mullo_epi16(size, amounts);
-    const __m128i carry = _mm_srli_epi16(_mm_avg_epu16(low, _mm_add_epi16(_mm_set1_epi16(32767), negative)), 15);
-    const __m128i magnitude = _mm_add_epi16(high, carry);
-    return _mm_add_epi16(d16, _mm_sub_epi16(_mm_xor_si128(magnitude, negative), negative));
+    const __m128i shortfall = _mm_and_si128(diff, _mm_srai_epi16(amounts, 15));
+    const __m128i high = _mm_add_epi16(_mm_mulhi_epi16(diff, amounts), shortfall);
+    const __m128i half_up = _mm_srli_epi16(_mm_mullo_epi16(diff, amounts), 15);
+    return _mm_add_epi16(d16, _mm_add_epi16(high, half_up));
   }
 #endif
 

@@ -1088,13 +1088,14 @@ struct PlainColumns {
       const __m128i fraction_step = lanes(0u - static_cast<UInt32>(step), static_cast<UInt32>(step));
       const __m128i mid_amounts = lanes(static_cast<UInt32>(((weight * middle) >> 16) * 257), 0);
       UInt32* column = pixels + x * column_step;
-      for (; x < middle_end; ++x, column += column_step, lo += step, fractions = _mm_add_epi16(fractions, fraction_step),
-                             s.step()) {
+      for (; x < middle_end; ++x, column += column_step, lo += step, s.step()) {
         UInt32* pixel = column + (lo >> 16) * row_step;
         __builtin_prefetch(pixel + 4 * column_step);
         const __m128i source = s.pair();
         const __m128i f = _mm_srli_epi16(_mm_avg_epu16(fractions, zero), 8);
-        const SInt32 more_rows = static_cast<SInt32>((static_cast<UInt32>(lo) & 0xFFFFu) + static_cast<UInt32>(reach)) >> 16;
+        fractions = _mm_add_epi16(fractions, fraction_step);
+        const UInt32 last = (static_cast<UInt32>(lo) & 0xFFFFu) + static_cast<UInt32>(reach);
+        const SInt32 more_rows = static_cast<SInt32>(last >> 16);
         if (more_rows == 1) {
           // Twice each fraction, weighted: the weight below 0x10000 times a coverage up to 256, high half,
           // is at most 255, and times 257 at most 65535.
@@ -1104,7 +1105,7 @@ struct PlainColumns {
           const __m128i amounts = times257(_mm_mulhi_epu16(_mm_add_epi16(f, f), weight16));
           BrushColourMixer::MixOne(pixel, source, amounts);
         } else {
-          // Three rows: the top and bottom rows by their fractions as they are, the middle one fully.
+          // Three rows: the top and bottom rows by their fractions as they are, the middle one by the band.
           const __m128i amounts = times257(_mm_mulhi_epu16(f, weight16));
           BrushColourMixer::MixPair(pixel, 2 * row_step, source, amounts);
           BrushColourMixer::MixOne(pixel + row_step, source, mid_amounts);
