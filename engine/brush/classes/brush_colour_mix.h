@@ -72,15 +72,21 @@ class BrushColourMixer {
   // Mix2 with the amounts (0..65535) in the low two 16-bit lanes of `both`, the first pixel's first, and 0
   // in the next two.
   void Mix2(UInt32* pixels, std::ptrdiff_t step, __m128i both) const {
+    // Each pixel's amount in its three colour lanes, 0 in the mask lanes.
+    const __m128i pair = _mm_unpacklo_epi64(both, both);  // amount0, amount1, ... in each half
+    const __m128i amounts = _mm_shufflehi_epi16(_mm_shufflelo_epi16(pair, 0x80), 0x95);
+    MixPair(pixels, step, _mm_unpacklo_epi64(source16_, source16_), amounts);
+  }
+
+  // Two pixels `step` words apart moved toward the colour in `source` (its four channels 0..255 in 16-bit
+  // lanes 0-3 and again in 4-7) by the amounts in `amounts` (0..65535, the first pixel's in lanes 0-3, the
+  // second's in 4-7; 0 in a mask lane keeps that pixel's mask byte).
+  static void MixPair(UInt32* pixels, std::ptrdiff_t step, __m128i source, __m128i amounts) {
     const __m128i d = step == 1 ? _mm_loadl_epi64(reinterpret_cast<const __m128i*>(pixels))
                                 : _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(pixels[0])),
                                                      _mm_cvtsi32_si128(static_cast<int>(pixels[step])));
     const __m128i zero = _mm_setzero_si128();
-    const __m128i d16 = _mm_unpacklo_epi8(d, zero);
-    // Each pixel's amount in its three colour lanes, 0 in the mask lanes.
-    const __m128i pair = _mm_unpacklo_epi64(both, both);  // amount0, amount1, ... in each half
-    const __m128i amounts = _mm_shufflehi_epi16(_mm_shufflelo_epi16(pair, 0x80), 0x95);
-    const __m128i out = _mm_packus_epi16(Mixed(_mm_unpacklo_epi64(source16_, source16_), d16, amounts), zero);
+    const __m128i out = _mm_packus_epi16(Mixed(source, _mm_unpacklo_epi8(d, zero), amounts), zero);
     if (step == 1) {
       _mm_storel_epi64(reinterpret_cast<__m128i*>(pixels), out);
     } else {
@@ -88,22 +94,28 @@ class BrushColourMixer {
       pixels[step] = static_cast<UInt32>(_mm_cvtsi128_si32(_mm_srli_si128(out, 4)));
     }
   }
+
+  // MixPair's first pixel alone, by lanes 0-3.
+  static void MixOne(UInt32* pixel, __m128i source, __m128i amounts) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i d16 = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(*pixel)), zero);
+    *pixel = static_cast<UInt32>(_mm_cvtsi128_si32(_mm_packus_epi16(Mixed(source, d16, amounts), zero)));
+  }
 #endif
 
  private:
 #if defined(__SSE2__)
   // d + ((s - d) x amount + 32768) >> 16 in each 16-bit lane, from the source and destination channels
-  // (0..255) and the amounts (0..65535). |s - d| x amount = high x 65536 + low: the offset is high plus one
-  // when low >= 32768 for s >= d, and minus (high plus one when low >= 32769) for s < d, the carry out of
-  // low + 32768 - [s < d], taken from the unsigned average's top bit. The sum lies between d and s.
+  // (0..255) and the amounts (0..65535). The product P = (s - d) x amount, at most 255 x 65535 in size, is
+  // high x 65536 + low with low 0..65535: the sum is d + high + (low >= 32768). The signed high product
+  // takes an amount of 32768 or more as amount - 65536, which leaves it s - d short; the low 16 bits are the
+  // same either way. The sum lies between d and s.
   static __m128i Mixed(__m128i s16, __m128i d16, __m128i amounts) {
     const __m128i diff = _mm_sub_epi16(s16, d16);
-    const __m128i negative = _mm_cmpgt_epi16(_mm_setzero_si128(), diff);
-    const __m128i size = _mm_sub_epi16(_mm_xor_si128(diff, negative), negative);
-    const __m128i high = _mm_mulhi_epu16(size, amounts), low = _mm_mullo_epi16(size, amounts);
-    const __m128i carry = _mm_srli_epi16(_mm_avg_epu16(low, _mm_add_epi16(_mm_set1_epi16(32767), negative)), 15);
-    const __m128i magnitude = _mm_add_epi16(high, carry);
-    return _mm_add_epi16(d16, _mm_sub_epi16(_mm_xor_si128(magnitude, negative), negative));
+    const __m128i shortfall = _mm_and_si128(diff, _mm_srai_epi16(amounts, 15));
+    const __m128i high = _mm_add_epi16(_mm_mulhi_epi16(diff, amounts), shortfall);
+    const __m128i half_up = _mm_srli_epi16(_mm_mullo_epi16(diff, amounts), 15);
+    return _mm_add_epi16(d16, _mm_add_epi16(high, half_up));
   }
 #endif
 

@@ -128,9 +128,10 @@ TEST(BrushColourMixerTest, MixesTwoPixelsAsTwoSingleMixesAndTouchesNothingBetwee
 }
 
 TEST(BrushColourMixerTest, MixesTwoPixelsAsThePlainColourRuleForEveryAmountInTheFastLanes) {
-  // The two-pixel lanes round the product of the size of a channel's difference and the amount by its
-  // low half, differently for negative differences: every amount 0..65535 (the second pixel's amount runs
-  // the other way) against every difference -255..255, six a call, neighbours and words far apart.
+  // The two-pixel lanes take the product of a channel's difference and the amount as a signed high half,
+  // corrected for amounts of 32768 and more, and round by its low half: every amount 0..65535 (the second
+  // pixel's amount runs the other way) against every difference -255..255, six a call, neighbours and
+  // words far apart.
   auto channel = [](int64_t s, int64_t d, int64_t amount) {
     return static_cast<UInt32>(d + (((s - d) * amount + 32768) >> 16));
   };

@@ -847,6 +847,13 @@ struct ScalarSums {
     for (int i = 0; i < 3; ++i) acc[i] = saturating_add(acc[i], slope[i]);
   }
   BrushColourMixer mixer() const { return BrushColourMixer(rgb()); }
+#if defined(__SSE2__)
+  // The colour's channels in 16-bit lanes 0-3 and again in 4-7, the mask lanes 0.
+  __m128i pair() const {
+    const __m128i channels = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(rgb())), _mm_setzero_si128());
+    return _mm_unpacklo_epi64(channels, channels);
+  }
+#endif
 };
 
 #if defined(__SSE2__)
@@ -894,7 +901,24 @@ struct LaneSums {
     return BrushColourMixer(_mm_unpacklo_epi8(bytes, _mm_setzero_si128()),
                             static_cast<UInt32>(_mm_cvtsi128_si32(bytes)) & 0x00FFFFFFu);
   }
+  // The channels of rgb() in 16-bit lanes 0-3 and again in 4-7, the mask lanes 0: the sums' whole parts
+  // fit 16 bits, so the words need only the clamp to 0..255.
+  __m128i pair() const {
+    const __m128i v = _mm_srai_epi32(acc, 16);
+    const __m128i words = _mm_packs_epi32(v, v);
+    return _mm_min_epi16(_mm_max_epi16(words, _mm_setzero_si128()), _mm_set1_epi16(255));
+  }
 };
+#endif
+
+#if defined(__SSE2__)
+// The 16-bit lanes (a, a, a, 0, b, b, b, 0) of the low 16 bits of a and b: a pixel pair's amounts or steps
+// in its colour lanes, 0 in its mask lanes.
+inline __m128i lanes(UInt32 a, UInt32 b) {
+  const __m128i both = _mm_cvtsi32_si128(static_cast<int>((a & 0xFFFFu) | b << 16));
+  const __m128i pair = _mm_unpacklo_epi64(both, both);
+  return _mm_shufflehi_epi16(_mm_shufflelo_epi16(pair, 0x80), 0x95);
+}
 #endif
 
 // The columns of a segment painted in colour straight into canvas pixels (the bristle brushes' case): no
@@ -949,6 +973,11 @@ struct PlainColumns {
     // Pixel index of (column, row): columns step along the major axis, rows across it.
     constexpr SInt32 column_step = kVertical ? kTile : 1, row_step = kVertical ? 1 : kTile;
     const UInt32 mask = c0.word & 0xFF000000u;
+#if defined(__SSE2__)
+    // The first column's colour c0 as the mixer's lanes take it.
+    const __m128i first_channels = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(c0.word)), _mm_setzero_si128());
+    const __m128i first_pair = _mm_unpacklo_epi64(first_channels, first_channels);
+#endif
     // Mixes the column's rows inside the clip: the first two in one set of lanes when both are inside.
     auto mix_rows = [&](UInt32* column, const ColumnBand& band, UInt32 colour) {
       const BrushColourMixer mixer(colour);
@@ -966,9 +995,11 @@ struct PlainColumns {
       if (band.rows > 2) mix(band.row_of[2], band.cov[2]);
     };
     // An end column: opacity, then the joining weight or end cap of each of its rows.
-    auto end_column = [&](SInt32 x) __attribute__((always_inline)) {
+    // Each end column is compiled for its ends: the first loop below paints only the line's first column,
+    // the last loop only its last one.
+    auto end_column = [&](SInt32 x, auto first_tag, auto last_tag) __attribute__((always_inline)) {
+      constexpr bool is_first = decltype(first_tag)::value, is_last = decltype(last_tag)::value;
       if (O <= 0) return;
-      const bool is_first = x == line_first, is_last = x == line_end - 1;
       // At a steady opacity below 1 with all rows inside the clip: the middle columns' coverage (each row
       // below 256, so every joining divisor is 1..256 and every amount fits 16 bits), then the end's weights.
       if (SO == 0 && O < 0x10000) {
@@ -983,8 +1014,24 @@ struct PlainColumns {
             if (is_last) c = forward ? (cap_last * c) >> 8 : join_weight_below_full(c, cap_last);
             return c * 257;
           };
-          const BrushColourMixer mixer = is_first ? BrushColourMixer(c0.word) : sums.mixer();
           UInt32* pixel = pixels + x * column_step + top_row * row_step;
+#if defined(__SSE2__)
+          // Every amount is at most 255 x 257 (a joining weight of a coverage up to 255 is at most 255).
+          auto amounts = [&](SInt32 a, SInt32 b) __attribute__((always_inline)) {
+            return lanes(static_cast<UInt32>(a), static_cast<UInt32>(b));
+          };
+          const __m128i source = is_first ? first_pair : sums.pair();
+          if (more_rows == 0) {
+            BrushColourMixer::MixOne(pixel, source, amounts(amount(2 * f_top), 0));
+          } else if (more_rows == 1) {
+            BrushColourMixer::MixPair(pixel, row_step, source, amounts(amount(2 * f_top), amount(2 * f_bottom)));
+          } else {
+            BrushColourMixer::MixPair(pixel, row_step, source,
+                                      amounts(amount(f_top), amount(2 * h > 0xFFFF ? 255 : (2 * h) >> 8)));
+            BrushColourMixer::MixOne(pixel + 2 * row_step, source, amounts(amount(f_bottom), 0));
+          }
+#else
+          const BrushColourMixer mixer = is_first ? BrushColourMixer(c0.word) : sums.mixer();
           if (more_rows == 0) {
             *pixel = mixer.Mix(*pixel, amount(2 * f_top));
           } else if (more_rows == 1) {
@@ -993,6 +1040,7 @@ struct PlainColumns {
             mixer.Mix2(pixel, row_step, amount(f_top), amount(2 * h > 0xFFFF ? 255 : (2 * h) >> 8));
             pixel[2 * row_step] = mixer.Mix(pixel[2 * row_step], amount(f_bottom));
           }
+#endif
           return;
         }
       }
@@ -1012,7 +1060,12 @@ struct PlainColumns {
     // The line's first column, the middle ones, its last column (each of them possibly clipped away).
     const SInt32 middle_first = std::max(first, line_first + 1), middle_end = std::min(end, line_end - 1);
     SInt32 x = first;
-    for (; x < end && x < middle_first; ++x, next()) end_column(x);
+    // The first loop runs once at most, on x == line_first (first is never below it); the last one too, on
+    // x == line_end - 1 when end is line_end (otherwise middle_end is end), past the line's first column.
+    for (; x < end && x < middle_first; ++x, next()) {
+      if (x == line_end - 1) end_column(x, std::true_type{}, std::true_type{});
+      else end_column(x, std::true_type{}, std::false_type{});
+    }
     // Y steps by S from column to column, so the middle columns' bands reach farthest at the first and
     // last of them: when both lie inside the clip's rows, every row of every middle column does, and the
     // rows are mixed without testing them.
@@ -1035,9 +1088,6 @@ struct PlainColumns {
       if (kSteady && (steady_weight <= 0 || steady_weight > 0xFFFF)) __builtin_unreachable();
       // The steps and the half-height in registers: the pixel stores could alias the members.
       const SInt32 step = S, opacity_step = SO, half = h, two_h = 2 * half;
-#if defined(__SSE2__)
-      const __m128i weight16 = _mm_set1_epi16(static_cast<short>(steady_weight));
-#endif
       for (; x < middle_end; ++x, y += step, o += kSteady ? 0 : opacity_step, s.step()) {
         if (!kSteady && o <= 0) continue;
         // The band lo .. hi = lo + 2h from the top row's fraction lo_part: its last 16.16 step lies `last`
@@ -1057,16 +1107,6 @@ struct PlainColumns {
         if (more_rows == 0) {
           *pixel = mixer.Mix(*pixel, ((w * (2 * f_top)) >> 16) * 257);
         } else if (more_rows == 1) {
-#if defined(__SSE2__)
-          if constexpr (kSteady) {
-            // The two amounts in 16-bit lanes: the weight below 0x10000 times a coverage up to 256, high
-            // half, is at most 255, and times 257 at most 65535.
-            const UInt32 coverages = static_cast<UInt32>(2 * f_top) | static_cast<UInt32>(2 * f_bottom) << 16;
-            const __m128i covered = _mm_mulhi_epu16(_mm_cvtsi32_si128(static_cast<int>(coverages)), weight16);
-            mixer.Mix2(pixel, row_step, _mm_mullo_epi16(covered, _mm_set1_epi16(257)));
-            continue;
-          }
-#endif
           mixer.Mix2(pixel, row_step, ((w * (2 * f_top)) >> 16) * 257, ((w * (2 * f_bottom)) >> 16) * 257);
         } else {
           const SInt32 middle = hi - lo > 0xFFFF ? 255 : (hi - lo) >> 8;
@@ -1075,9 +1115,65 @@ struct PlainColumns {
         }
       }
     };
+#if defined(__SSE2__)
+    // The steady case of `inside` with the band's fractions stepped in 16-bit lanes: lanes 0-2 hold the
+    // top row's 0xFFFF - lo_part and lanes 4-6 the bottom row's last & 0xFFFF, each moving by S modulo
+    // 2^16 a column (lanes 3 and 7 stay 0); their unsigned average with 0, shifted by 8, is f_top and
+    // f_bottom. The weights and the colour stay in lanes, laid out as the mixer takes them.
+    auto steady_inside = [&]() __attribute__((always_inline)) {
+      const SInt32 weight = o;
+      if (weight <= 0 || weight > 0xFFFF) __builtin_unreachable();
+      const SInt32 step = S, half = h, reach = 2 * half - 1;
+      const SInt32 middle = 2 * half > 0xFFFF ? 255 : (2 * half) >> 8;
+      const __m128i zero = _mm_setzero_si128();
+      // k x 257 of weights k of 0..255 in 16-bit lanes: k in both bytes of each lane.
+      auto times257 = [](__m128i k) {
+        const __m128i bytes = _mm_packus_epi16(k, k);
+        return _mm_unpacklo_epi8(bytes, bytes);
+      };
+      const __m128i weight16 = _mm_set1_epi16(static_cast<short>(weight));
+      SInt32 lo = y - half;
+      const UInt32 lo_part = static_cast<UInt32>(lo) & 0xFFFFu;
+      __m128i fractions = lanes(0xFFFFu - lo_part, lo_part + static_cast<UInt32>(reach));
+      const __m128i fraction_step = lanes(0u - static_cast<UInt32>(step), static_cast<UInt32>(step));
+      const __m128i mid_amounts = lanes(static_cast<UInt32>(((weight * middle) >> 16) * 257), 0);
+      UInt32* column = pixels + x * column_step;
+      for (; x < middle_end; ++x, column += column_step, lo += step, s.step()) {
+        UInt32* pixel = column + (lo >> 16) * row_step;
+        __builtin_prefetch(pixel + 4 * column_step);
+        const __m128i source = s.pair();
+        const __m128i f = _mm_srli_epi16(_mm_avg_epu16(fractions, zero), 8);
+        fractions = _mm_add_epi16(fractions, fraction_step);
+        const UInt32 last = (static_cast<UInt32>(lo) & 0xFFFFu) + static_cast<UInt32>(reach);
+        const SInt32 more_rows = static_cast<SInt32>(last >> 16);
+        if (more_rows == 1) {
+          // Twice each fraction, weighted: the weight below 0x10000 times a coverage up to 256, high half,
+          // is at most 255, and times 257 at most 65535.
+          const __m128i amounts = times257(_mm_mulhi_epu16(_mm_add_epi16(f, f), weight16));
+          BrushColourMixer::MixPair(pixel, row_step, source, amounts);
+        } else if (more_rows == 0) {
+          const __m128i amounts = times257(_mm_mulhi_epu16(_mm_add_epi16(f, f), weight16));
+          BrushColourMixer::MixOne(pixel, source, amounts);
+        } else {
+          // Three rows: the top and bottom rows by their fractions as they are, the middle one by the band.
+          const __m128i amounts = times257(_mm_mulhi_epu16(f, weight16));
+          BrushColourMixer::MixPair(pixel, 2 * row_step, source, amounts);
+          BrushColourMixer::MixOne(pixel + row_step, source, mid_amounts);
+        }
+      }
+      y = lo + half;
+    };
+#endif
     if (rows_inside) {
-      if (SO == 0 && o > 0 && o < 0x10000) inside(std::true_type{});
-      else inside(std::false_type{});
+      if (SO == 0 && o > 0 && o < 0x10000) {
+#if defined(__SSE2__)
+        steady_inside();
+#else
+        inside(std::true_type{});
+#endif
+      } else {
+        inside(std::false_type{});
+      }
     }
     for (; x < middle_end; ++x, y += S, o += SO, s.step()) {
       if (o <= 0) continue;
@@ -1090,7 +1186,7 @@ struct PlainColumns {
       mix_rows(column, band, mask | s.rgb());
     }
     Y = y, O = o, sums = s;
-    for (; x < end; ++x, next()) end_column(x);
+    for (; x < end; ++x, next()) end_column(x, std::false_type{}, std::true_type{});
   }
 };
 

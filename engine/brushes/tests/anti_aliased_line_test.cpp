@@ -349,6 +349,10 @@ TEST_F(LineTest, TheFastPathPaintsAsTheGeneralColumnLoop) {
       {370.2f, 310.9f, 0.5f, 377.9f, 349.3f, 0.5f},   // y-major
       {380.0f, 360.0f, 0.5f, 370.5f, 320.25f, 0.5f},  // y-major backward
       {150.5f, -0.3f, 0.6f, 180.5f, 0.4f, 0.6f},      // end rows beyond the top edge
+      {30.5f, 444.0f, 0.45f, 60.2f, 444.0f, 0.45f},   // on a row: one-row bands
+      {420.0f, 300.0f, 0.4f, 420.0f, 340.0f, 0.4f},   // y-major on a column: one-row bands
+      {400.3f, 300.2f, 0.6f, 419.1f, 324.7f, 0.6f},   // y-major, three-row bands
+      {60.7f, 470.1f, 0.35f, 20.2f, 451.6f, 0.35f},   // backward, three-row bands
   };
   auto noop = [](void*, SInt32, CPixel&, SInt32&, bool) {};
   auto paint = [&](const Case& k, bool general) {
