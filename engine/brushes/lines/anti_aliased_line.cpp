@@ -481,6 +481,18 @@ bool CAntiAliasedLine::PictureLineTo(float x0, float y0, float o0, CPixel c0, fl
   if (line_state_ != nullptr && line_state_->x1 == x0 && line_state_->y1 == y0) {
     const float pdx = line_state_->x1 - line_state_->x0, pdy = line_state_->y1 - line_state_->y0;
     const float dx = x1 - x0, dy = y1 - y0;
+#if defined(__SSE2__)
+    // The four cases in lanes (pdx, pdy, dx, dy): the two segments' signs are (+, -, +, -) or (-, +, -, +)
+    // and their major axes differ. The comparisons are the scalar ones, false for a lane not a number.
+    const __m128 d = _mm_setr_ps(pdx, pdy, dx, dy), zero = _mm_setzero_ps();
+    const __m128 size = _mm_andnot_ps(_mm_set1_ps(-0.0f), d);
+    const int major = _mm_movemask_ps(_mm_cmpgt_ps(size, _mm_shuffle_ps(size, size, _MM_SHUFFLE(2, 3, 0, 1))));
+    const int signs = _mm_movemask_ps(_mm_cmpgt_ps(d, zero)) | _mm_movemask_ps(_mm_cmplt_ps(d, zero)) << 4;
+    if ((signs == 0xA5 || signs == 0x5A) && ((major ^ major >> 2) & 1) != 0) {
+      if (major & 1) y0 += 1.0f, x0 += dx / dy;
+      else x0 += 1.0f, y0 += dy / dx;
+    }
+#else
     const bool prev_x = std::fabs(pdx) > std::fabs(pdy), new_x = std::fabs(dx) > std::fabs(dy);
     if (prev_x != new_x) {
       if (prev_x && pdx > 0 && pdy < 0 && dx > 0 && dy < 0) {
@@ -493,6 +505,7 @@ bool CAntiAliasedLine::PictureLineTo(float x0, float y0, float o0, CPixel c0, fl
         x0 += 1.0f, y0 += dy / dx;
       }
     }
+#endif
   }
   const bool mask_sample = !depth && editing_mask();
   if (sample) {
