@@ -486,6 +486,17 @@ TEST_F(LineTest, ASegmentsRectangleIsTheBandRulesAtEverySlope) {
     check(x0, y0, x1, y1);
     check(std::round(x0 * 4.0f) / 4.0f, std::round(y0 * 4.0f) / 4.0f, x1, y1);
   }
+  // A small clip that cuts the rectangles on each side, touches them or misses them.
+  const CRect small(140, 130, 160, 170);
+  line.SetContext(c, c, nullptr, small);
+  for (int i = 0; i < 20000; ++i) {
+    const float x0 = 120.0f + 70.0f * next(), y0 = 130.0f + 40.0f * next();
+    const float x1 = x0 + 30.0f * next() - 15.0f, y1 = y0 + 30.0f * next() - 15.0f;
+    CRect got;
+    line.LineToRect(x0, y0, x1, y1, got);
+    const CRect want = BandRect(x0, y0, x1, y1, small);
+    EXPECT_TRUE((got.Null() && want.Null()) || got == want) << x0 << "," << y0 << " -> " << x1 << "," << y1;
+  }
   line.SetContext(c, c, nullptr, CRect(0, 0, c->height, c->width));
 }
 
