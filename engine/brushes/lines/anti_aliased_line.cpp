@@ -396,9 +396,22 @@ inline bool segment_rect(float x0, float y0, float x1, float y1, const CRect& cl
   const SInt32 end = static_cast<SInt32>(Ar >> 16);
   const CRect r = xmajor ? CRect(lo, Al >> 16, hi, end) : CRect(Al >> 16, lo, end, hi);
   // Outside the clip, or else the two's overlap (CRect's Outside and Intersect).
+#if defined(__SSE2__)
+  // In lanes (left, top, right, bottom): the overlap takes the greater of the starts and the lesser of the ends.
+  static_assert(sizeof(CRect) == 4 * sizeof(SInt32) && offsetof(CRect, top) == sizeof(SInt32) &&
+                offsetof(CRect, right) == 2 * sizeof(SInt32) && offsetof(CRect, bottom) == 3 * sizeof(SInt32));
+  const __m128i rv = _mm_setr_epi32(r.left, r.top, r.right, r.bottom);
+  const __m128i cv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&clip));
+  const __m128i overlap = _mm_cmpgt_epi32(_mm_unpackhi_epi64(rv, cv), _mm_unpacklo_epi64(cv, rv));
+  if (_mm_movemask_epi8(overlap) != 0xFFFF) return false;
+  const __m128i take_r = _mm_xor_si128(_mm_cmpgt_epi32(rv, cv), _mm_setr_epi32(0, 0, -1, -1));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(&out),
+                   _mm_or_si128(_mm_and_si128(take_r, rv), _mm_andnot_si128(take_r, cv)));
+#else
   if (!(clip.left < r.right && clip.top < r.bottom && r.left < clip.right && r.top < clip.bottom)) return false;
   out = CRect(std::max(r.top, clip.top), std::max(r.left, clip.left), std::min(r.bottom, clip.bottom),
               std::min(r.right, clip.right));
+#endif
   return true;
 }
 
@@ -481,6 +494,18 @@ bool CAntiAliasedLine::PictureLineTo(float x0, float y0, float o0, CPixel c0, fl
   if (line_state_ != nullptr && line_state_->x1 == x0 && line_state_->y1 == y0) {
     const float pdx = line_state_->x1 - line_state_->x0, pdy = line_state_->y1 - line_state_->y0;
     const float dx = x1 - x0, dy = y1 - y0;
+#if defined(__SSE2__)
+    // The four cases in lanes (pdx, pdy, dx, dy): the two segments' signs are (+, -, +, -) or (-, +, -, +)
+    // and their major axes differ. The comparisons are the scalar ones, false for a lane not a number.
+    const __m128 d = _mm_setr_ps(pdx, pdy, dx, dy), zero = _mm_setzero_ps();
+    const __m128 size = _mm_andnot_ps(_mm_set1_ps(-0.0f), d);
+    const int major = _mm_movemask_ps(_mm_cmpgt_ps(size, _mm_shuffle_ps(size, size, _MM_SHUFFLE(2, 3, 0, 1))));
+    const int signs = _mm_movemask_ps(_mm_cmpgt_ps(d, zero)) | _mm_movemask_ps(_mm_cmplt_ps(d, zero)) << 4;
+    if ((signs == 0xA5 || signs == 0x5A) && ((major ^ major >> 2) & 1) != 0) {
+      if (major & 1) y0 += 1.0f, x0 += dx / dy;
+      else x0 += 1.0f, y0 += dy / dx;
+    }
+#else
     const bool prev_x = std::fabs(pdx) > std::fabs(pdy), new_x = std::fabs(dx) > std::fabs(dy);
     if (prev_x != new_x) {
       if (prev_x && pdx > 0 && pdy < 0 && dx > 0 && dy < 0) {
@@ -493,6 +518,7 @@ bool CAntiAliasedLine::PictureLineTo(float x0, float y0, float o0, CPixel c0, fl
         x0 += 1.0f, y0 += dy / dx;
       }
     }
+#endif
   }
   const bool mask_sample = !depth && editing_mask();
   if (sample) {
@@ -519,8 +545,22 @@ bool CAntiAliasedLine::PictureLineTo(float x0, float y0, float o0, CPixel c0, fl
                                brush_state->mask_mode != 3 && preloaded_ && preload_walk_.selector == 0 &&
                                !preload_walk_.flag && image_plane_only();
   auto on_last_tile = [this](const CRect& r) {
+#if defined(__SSE2__)
+    // In lanes: none of the tile's left and top above the rectangle's, nor its right and bottom above the tile's.
+    static_assert(offsetof(CLineTile, top) == offsetof(CLineTile, left) + sizeof(SInt32) &&
+                  offsetof(CLineTile, right) == offsetof(CLineTile, left) + 2 * sizeof(SInt32) &&
+                  offsetof(CLineTile, bottom) == offsetof(CLineTile, left) + 3 * sizeof(SInt32));
+    const __m128i rv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&r));
+    const __m128i tv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&last_tile_.left));
+    // (tile left, tile top, right, bottom) against (left, top, tile right, tile bottom).
+    auto halves = [](__m128i low_of, __m128i high_of) {
+      return _mm_castpd_si128(_mm_move_sd(_mm_castsi128_pd(high_of), _mm_castsi128_pd(low_of)));
+    };
+    return _mm_movemask_epi8(_mm_cmpgt_epi32(halves(tv, rv), halves(rv, tv))) == 0;
+#else
     return r.left >= last_tile_.left && r.top >= last_tile_.top && r.right <= last_tile_.right &&
            r.bottom <= last_tile_.bottom;
+#endif
   };
   // A plain colour line whose rectangle lies inside the preload (on pinned tiles, but not all on the last
   // one) is painted tile by tile in the walk's order, each tile as the walk's tile procedure would paint it

@@ -282,6 +282,34 @@ TEST_F(LineTest, AJointWhereTheMajorAxisChangesMovesTheStartOnePixel) {
   EXPECT_EQ(both_x, straight);
 }
 
+// Every pair of directions at a joint, in the four quadrants, along the axes, on the diagonals and not
+// numbers: the start moves as the rule reads case by case, and the rectangle is that of the moved start.
+TEST_F(LineTest, AJointMovesItsStartOnlyInTheFourCasesOfTheRule) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float directions[][2] = {{10, -5}, {5, -10}, {-10, 5}, {-5, 10}, {10, 5},  {-5, -10}, {0, -5},
+                                 {5, 0},   {10, -10}, {-6, 6}, {-0.0f, 7}, {nan, -5}, {5, nan}};
+  for (const auto& p : directions) {
+    for (const auto& n : directions) {
+      const float pdx = p[0], pdy = p[1], dx = n[0], dy = n[1];
+      float x0 = 100.0f, y0 = 60.0f;
+      const bool prev_x = std::fabs(pdx) > std::fabs(pdy), new_x = std::fabs(dx) > std::fabs(dy);
+      const bool down_right = pdx > 0 && pdy < 0 && dx > 0 && dy < 0, up_left = pdx < 0 && pdy > 0 && dx < 0 && dy > 0;
+      if (prev_x != new_x && (down_right || up_left)) {
+        if (prev_x) y0 += 1.0f, x0 += dx / dy;
+        else x0 += 1.0f, y0 += dy / dx;
+      }
+      CLineState previous{100.0f - pdx, 60.0f - pdy, 100.0f, 60.0f};
+      line.SetLineState(&previous);
+      CRect joined, expected;
+      line.PictureLineTo(100.0f, 60.0f, 1.0f, Colour(0), 100.0f + dx, 60.0f + dy, 1.0f, Colour(0), joined, false,
+                         false, false);
+      line.SetLineState(nullptr);
+      line.LineToRect(x0, y0, 100.0f + dx, 60.0f + dy, expected);
+      EXPECT_EQ(joined, expected) << pdx << "," << pdy << " then " << dx << "," << dy;
+    }
+  }
+}
+
 TEST_F(LineTest, SamplingGivesTheMeanUnderTheSegmentOrFalseWhenNothingIsCovered) {
   Fill(100, 100, 140, 110, 0x00336699);
   UInt32 target = 0xDEADBEEF;
@@ -461,6 +489,17 @@ TEST_F(LineTest, ASegmentsRectangleIsTheBandRulesAtEverySlope) {
     const float x1 = x0 + length * std::cos(angle), y1 = i % 8 == 1 ? y0 : y0 + length * std::sin(angle);
     check(x0, y0, x1, y1);
     check(std::round(x0 * 4.0f) / 4.0f, std::round(y0 * 4.0f) / 4.0f, x1, y1);
+  }
+  // A small clip that cuts the rectangles on each side, touches them or misses them.
+  const CRect small(140, 130, 160, 170);
+  line.SetContext(c, c, nullptr, small);
+  for (int i = 0; i < 20000; ++i) {
+    const float x0 = 120.0f + 70.0f * next(), y0 = 130.0f + 40.0f * next();
+    const float x1 = x0 + 30.0f * next() - 15.0f, y1 = y0 + 30.0f * next() - 15.0f;
+    CRect got;
+    line.LineToRect(x0, y0, x1, y1, got);
+    const CRect want = BandRect(x0, y0, x1, y1, small);
+    EXPECT_TRUE((got.Null() && want.Null()) || got == want) << x0 << "," << y0 << " -> " << x1 << "," << y1;
   }
   line.SetContext(c, c, nullptr, CRect(0, 0, c->height, c->width));
 }
