@@ -72,6 +72,11 @@ class BrushColourMixer {
   // Mix2 with the amounts (0..65535) in the low two 16-bit lanes of `both`, the first pixel's first, and 0
   // in the next two.
   void Mix2(UInt32* pixels, std::ptrdiff_t step, __m128i both) const {
+    Mix2(pixels, step, _mm_unpacklo_epi64(source16_, source16_), both);
+  }
+  // Mix2 with a source of each pixel's own: the first pixel's four channels in the low four 16-bit lanes
+  // of `sources`, the second's in the next four.
+  static void Mix2(UInt32* pixels, std::ptrdiff_t step, __m128i sources, __m128i both) {
     const __m128i d = step == 1 ? _mm_loadl_epi64(reinterpret_cast<const __m128i*>(pixels))
                                 : _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(pixels[0])),
                                                      _mm_cvtsi32_si128(static_cast<int>(pixels[step])));
@@ -80,7 +85,7 @@ class BrushColourMixer {
     // Each pixel's amount in its three colour lanes, 0 in the mask lanes.
     const __m128i pair = _mm_unpacklo_epi64(both, both);  // amount0, amount1, ... in each half
     const __m128i amounts = _mm_shufflehi_epi16(_mm_shufflelo_epi16(pair, 0x80), 0x95);
-    const __m128i out = _mm_packus_epi16(Mixed(_mm_unpacklo_epi64(source16_, source16_), d16, amounts), zero);
+    const __m128i out = _mm_packus_epi16(Mixed(sources, d16, amounts), zero);
     if (step == 1) {
       _mm_storel_epi64(reinterpret_cast<__m128i*>(pixels), out);
     } else {

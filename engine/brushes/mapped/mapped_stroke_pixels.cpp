@@ -323,21 +323,42 @@ void colour_span(const void* context, const TWarpSpan* spans, SInt32 count) {
   const SegmentColour segment(plan);
 #if defined(__SSE2__)
   SpanPixels b;
+  const auto mix_one = [&](SInt32 k) {
+    UInt32* const pixel = b.pixel[k];
+    const SInt32 amount = b.amount[k];
+    if constexpr (kOneColour) {
+      *pixel = one.Mix(*pixel, amount);
+    } else {
+      const __m128i colour = segment.Channels(b.factor[k]);
+      if (static_cast<UInt32>(amount) <= 0xFFFFu)
+        *pixel = BrushColourMixer(_mm_packs_epi32(colour, colour), 0).Mix(*pixel, amount);
+      else
+        *pixel = NewBrushMixColour(SegmentColour::Packed(colour), *pixel, amount);
+    }
+  };
   const auto paint = [&](SInt32 n) {
     span_amounts<kProfile, kOneColour>(plan, b, n);
-    for (SInt32 k = 0; k < n; ++k) {
+    SInt32 k = 0;
+    // Two neighbours of a colour change (next in drawing order, so distinct pixels) mixed as one 64-bit
+    // word; with one colour the test would cost more than it saves.
+    for (; !kOneColour && k + 1 < n; ++k) {
       UInt32* const pixel = b.pixel[k];
-      const SInt32 amount = b.amount[k];
-      if constexpr (kOneColour) {
-        *pixel = one.Mix(*pixel, amount);
-      } else {
-        const __m128i colour = segment.Channels(b.factor[k]);
-        if (static_cast<UInt32>(amount) <= 0xFFFFu)
-          *pixel = BrushColourMixer(_mm_packs_epi32(colour, colour), 0).Mix(*pixel, amount);
-        else
-          *pixel = NewBrushMixColour(SegmentColour::Packed(colour), *pixel, amount);
+      if (b.pixel[k + 1] != pixel + 1) {
+        mix_one(k);
+        continue;
       }
+      const SInt32 first = b.amount[k], second = b.amount[k + 1];
+      if ((static_cast<UInt32>(first) | static_cast<UInt32>(second)) <= 0xFFFFu) {
+        const __m128i sources = _mm_packs_epi32(segment.Channels(b.factor[k]), segment.Channels(b.factor[k + 1]));
+        const UInt32 both = static_cast<UInt32>(first) | static_cast<UInt32>(second) << 16;
+        BrushColourMixer::Mix2(pixel, 1, sources, _mm_cvtsi32_si128(static_cast<int>(both)));
+      } else {
+        mix_one(k);
+        mix_one(k + 1);
+      }
+      ++k;
     }
+    for (; k < n; ++k) mix_one(k);
   };
   SInt32 n = 0;
   // The next `take` pixels of a span from `pixel` on, (u, v) stepping on.
