@@ -72,15 +72,20 @@ class BrushColourMixer {
   // Mix2 with the amounts (0..65535) in the low two 16-bit lanes of `both`, the first pixel's first, and 0
   // in the next two.
   void Mix2(UInt32* pixels, std::ptrdiff_t step, __m128i both) const {
+    Mix2(pixels, step, _mm_unpacklo_epi64(source16_, source16_), both);
+  }
+  // Mix2 with a source of each pixel's own: the first pixel's four channels in the low four 16-bit lanes
+  // of `sources`, the second's in the next four.
+  static void Mix2(UInt32* pixels, std::ptrdiff_t step, __m128i sources, __m128i both) {
     // Each pixel's amount in its three colour lanes, 0 in the mask lanes.
     const __m128i pair = _mm_unpacklo_epi64(both, both);  // amount0, amount1, ... in each half
     const __m128i amounts = _mm_shufflehi_epi16(_mm_shufflelo_epi16(pair, 0x80), 0x95);
-    MixPair(pixels, step, _mm_unpacklo_epi64(source16_, source16_), amounts);
+    MixPair(pixels, step, sources, amounts);
   }
 
-  // Two pixels `step` words apart moved toward the colour in `source` (its four channels 0..255 in 16-bit
-  // lanes 0-3 and again in 4-7) by the amounts in `amounts` (0..65535, the first pixel's in lanes 0-3, the
-  // second's in 4-7; 0 in a mask lane keeps that pixel's mask byte).
+  // Two pixels `step` words apart moved toward the colours in `source` (the first pixel's four channels
+  // 0..255 in 16-bit lanes 0-3, the second's in 4-7) by the amounts in `amounts` (0..65535, the first
+  // pixel's in lanes 0-3, the second's in 4-7; 0 in a mask lane keeps that pixel's mask byte).
   static void MixPair(UInt32* pixels, std::ptrdiff_t step, __m128i source, __m128i amounts) {
     const __m128i d = step == 1 ? _mm_loadl_epi64(reinterpret_cast<const __m128i*>(pixels))
                                 : _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(pixels[0])),

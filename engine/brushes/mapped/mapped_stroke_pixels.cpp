@@ -2,6 +2,7 @@
 // write into the pixel, the mask byte or the impasto height.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -33,8 +34,16 @@ struct StrokeSample {
   UInt32 pattern;
 };
 
-// mapped_profile_weight, inline for the span loop.
-inline float profile_weight(SInt32 profile, float p, float w) {
+// A float, or the same float in every lane of a vector of floats.
+template <typename T>
+inline T splat(float f) {
+  if constexpr (sizeof(T) == sizeof(float)) return f;
+  else return T{} + f;
+}
+
+// mapped_profile_weight, inline for the span loop; on a vector of floats lane by lane the same operations.
+template <typename T>
+inline T profile_weight(SInt32 profile, T p, T w) {
   switch (profile) {
     case kProfileCusp:
       return p * p;
@@ -45,7 +54,7 @@ inline float profile_weight(SInt32 profile, float p, float w) {
     case kProfileWaterColor:  // a one-pixel ramp at the edges, hollow inside
       return 1.0f / w > p ? p * w : (1.0f - p) * (1.0f - p);
     case kProfileTrapezoid:  // a one-pixel ramp at the edges, flat inside
-      return 1.0f / w > p ? p * w : 1.0f;
+      return 1.0f / w > p ? p * w : splat<T>(1.0f);
     default:  // Linear and the rest
       return p;
   }
@@ -203,14 +212,24 @@ class SegmentColour {
     if (amount >= 0x10000) return c1_;
     if (amount <= 0) return c0_;
 #if defined(__SSE2__)
-    const __m128i factors = _mm_set1_epi32(static_cast<int>((0x4000u << 16) | static_cast<UInt32>(amount >> 1)));
-    const __m128i v = _mm_add_epi32(_mm_srai_epi32(_mm_madd_epi16(pairs_, factors), 15), first_);
-    const __m128i v16 = _mm_packs_epi32(v, v);
-    return static_cast<UInt32>(_mm_cvtsi128_si32(_mm_packus_epi16(v16, v16)));
+    return Packed(Channels(static_cast<SInt32>((0x4000u << 16) | static_cast<UInt32>(amount >> 1))));
 #else
     return mix(CPixel{c0_}, CPixel{c1_}, amount).Get();
 #endif
   }
+
+#if defined(__SSE2__)
+  // The mixed channels in 32-bit lanes for an amount of 1 to 65535 given as its factor
+  // (amount >> 1 | 0x4000 << 16); 0 and 32767 for amount >> 1 give the end colours' channels.
+  __m128i Channels(SInt32 factor) const {
+    return _mm_add_epi32(_mm_srai_epi32(_mm_madd_epi16(pairs_, _mm_set1_epi32(factor)), 15), first_);
+  }
+  // Channels in 32-bit lanes as a pixel.
+  static UInt32 Packed(__m128i channels) {
+    const __m128i v16 = _mm_packs_epi32(channels, channels);
+    return static_cast<UInt32>(_mm_cvtsi128_si32(_mm_packus_epi16(v16, v16)));
+  }
+#endif
 
  private:
   UInt32 c0_, c1_;
@@ -219,30 +238,169 @@ class SegmentColour {
 #endif
 };
 
+using Floats4 = float __attribute__((vector_size(16)));
+using Ints4 = SInt32 __attribute__((vector_size(16)));
+
+// v held to 0..1, not a number to 0. In lanes: the maximum takes its second operand where the first is
+// not a number, and gives +0 for -0, from which the profile's p is the same.
+inline float clamped(float v) {
+  if (!(v >= 0.0f)) v = 0.0f;
+  return v > 1.0f ? 1.0f : v;
+}
+inline Floats4 clamped(Floats4 v) {
+#if defined(__SSE2__)
+  return _mm_min_ps(_mm_max_ps(v, _mm_setzero_ps()), _mm_set1_ps(1.0f));
+#else
+  v = v >= 0.0f ? v : Floats4{};
+  return v > 1.0f ? Floats4{} + 1.0f : v;
+#endif
+}
+
+// |x|, lane by lane for a vector (std::fabs takes none).
+inline float magnitude(float x) { return std::fabs(x); }
+inline Floats4 magnitude(Floats4 x) { return reinterpret_cast<Floats4>(reinterpret_cast<Ints4>(x) & 0x7FFFFFFF); }
+
+// The opacity of a stroke pixel from its (u, v): sample()'s profile weight times the segment's opacity,
+// in float, before its conversion to 16.16.
+template <SInt32 kProfile, typename T>
+inline T span_opacity(const CMappedStroke::SpanPlan& plan, T u, T v) {
+  const T p = 1.0f - magnitude(2.0f * clamped(v) - 1.0f);
+  return profile_weight<T>(kProfile, p, plan.w0 + plan.w_step * u) * (plan.o0 + plan.o_step * u);
+}
+
+#if defined(__SSE2__)
+
+// The pixels of a run of spans, in drawing order, a batch at a time: first every pixel's (u, v) with the
+// spans' float steps, then their opacities and colour mix factors four lanes at a time (they depend on
+// (u, v) alone), then the pixels mixed one by one in the order they were drawn (spans may overlap).
+struct SpanPixels {
+  static constexpr SInt32 kSize = 64;
+  alignas(16) float u[kSize];
+  alignas(16) float v[kSize];
+  alignas(16) SInt32 amount[kSize];  // the opacity in 16.16
+  alignas(16) SInt32 factor[kSize];  // the segment colour's mix factor (see SegmentColour::At)
+  UInt32* pixel[kSize];
+};
+
+// The opacities (and, with a colour change, the mix factors) of the first n pixels of the batch. An
+// opacity below 32768 in size, its 16.16 value inside 32 bits, converts in the lanes by rounding to
+// nearest even, as DoubleToFixed does; the rest (also not a number) take DoubleToFixed itself.
+// The factor holds to_fixed(u) >> 1 held to 0..32767, which is all the mix takes: to_fixed's sum in
+// double and u x 65536 + 0.5 in float truncate to the same number from 1 to 65536 (the float sum is
+// exact, or rounded where it enters the next binade, half a unit or more above the last whole number),
+// below 1 both give 1 or less (factor 0, the start colour) and above 65534 both give 65534 or more
+// (factor 32767, the end colour); out of the 32-bit range both conversions give the lowest integer.
+template <SInt32 kProfile, bool kOneColour>
+void span_amounts(const CMappedStroke::SpanPlan& plan, SpanPixels& b, SInt32 n) {
+  for (SInt32 k = n; k % 4 != 0; ++k) b.u[k] = b.v[k] = 0.0f;  // whole lanes
+  for (SInt32 k = 0; k < n; k += 4) {
+    Floats4 u, v;
+    std::memcpy(&u, b.u + k, sizeof u);
+    std::memcpy(&v, b.v + k, sizeof v);
+    const Floats4 opacity = span_opacity<kProfile>(plan, u, v);
+    Ints4 amount = reinterpret_cast<Ints4>(_mm_cvtps_epi32(opacity * 65536.0f));
+    if (_mm_movemask_ps(reinterpret_cast<__m128>(magnitude(opacity) < 32768.0f)) != 0xF)
+      for (int i = 0; i < 4; ++i) amount[i] = DoubleToFixed(opacity[i]);
+    std::memcpy(b.amount + k, &amount, sizeof amount);
+    if constexpr (!kOneColour) {
+      const __m128i rounded = _mm_cvttps_epi32(u * 65536.0f + 0.5f);
+      const __m128i halves = _mm_srai_epi32(rounded, 1);
+      const __m128i weights = _mm_max_epi16(_mm_packs_epi32(halves, halves), _mm_setzero_si128());
+      _mm_store_si128(reinterpret_cast<__m128i*>(b.factor + k), _mm_unpacklo_epi16(weights, _mm_set1_epi16(0x4000)));
+    }
+  }
+}
+
+#endif
+
 // sample() and the plain colour rule of write_stroke_pixel over spans, from the segment's values in the
 // plan. A segment of one colour mixes that colour in whatever u is (mix of a colour with itself is the
 // colour): BrushColourMixer then does NewBrushMixColour's arithmetic.
 template <SInt32 kProfile, bool kOneColour>
 void colour_span(const void* context, const TWarpSpan* spans, SInt32 count) {
   const CMappedStroke::SpanPlan& plan = *static_cast<const CMappedStroke::SpanPlan*>(context);
-  const float w0 = plan.w0, w_step = plan.w_step, o0 = plan.o0, o_step = plan.o_step;
   const BrushColourMixer one(plan.c0);
   const SegmentColour segment(plan);
+#if defined(__SSE2__)
+  SpanPixels b;
+  const auto mix_one = [&](SInt32 k) {
+    UInt32* const pixel = b.pixel[k];
+    const SInt32 amount = b.amount[k];
+    if constexpr (kOneColour) {
+      *pixel = one.Mix(*pixel, amount);
+    } else {
+      const __m128i colour = segment.Channels(b.factor[k]);
+      if (static_cast<UInt32>(amount) <= 0xFFFFu)
+        *pixel = BrushColourMixer(_mm_packs_epi32(colour, colour), 0).Mix(*pixel, amount);
+      else
+        *pixel = NewBrushMixColour(SegmentColour::Packed(colour), *pixel, amount);
+    }
+  };
+  const auto paint = [&](SInt32 n) {
+    span_amounts<kProfile, kOneColour>(plan, b, n);
+    SInt32 k = 0;
+    // Two neighbours of a colour change (next in drawing order, so distinct pixels) mixed as one 64-bit
+    // word; with one colour the test would cost more than it saves.
+    for (; !kOneColour && k + 1 < n; ++k) {
+      UInt32* const pixel = b.pixel[k];
+      if (b.pixel[k + 1] != pixel + 1) {
+        mix_one(k);
+        continue;
+      }
+      const SInt32 first = b.amount[k], second = b.amount[k + 1];
+      if ((static_cast<UInt32>(first) | static_cast<UInt32>(second)) <= 0xFFFFu) {
+        const __m128i sources = _mm_packs_epi32(segment.Channels(b.factor[k]), segment.Channels(b.factor[k + 1]));
+        const UInt32 both = static_cast<UInt32>(first) | static_cast<UInt32>(second) << 16;
+        BrushColourMixer::Mix2(pixel, 1, sources, _mm_cvtsi32_si128(static_cast<int>(both)));
+      } else {
+        mix_one(k);
+        mix_one(k + 1);
+      }
+      ++k;
+    }
+    for (; k < n; ++k) mix_one(k);
+  };
+  SInt32 n = 0;
+  // The next `take` pixels of a span from `pixel` on, (u, v) stepping on.
+  const auto add = [&](UInt32* pixel, SInt32 take, float& u, float& v, float du, float dv) {
+    for (SInt32 i = 0; i < take; ++i, u += du, v += dv) {
+      b.u[n + i] = u;
+      b.v[n + i] = v;
+      b.pixel[n + i] = pixel + i;
+    }
+    n += take;
+  };
+  for (const TWarpSpan* span = spans; span != spans + count; ++span) {
+    UInt32* pixel = span->pixel;
+    SInt32 left = span->count;
+    float u = span->u, v = span->v;
+    const float du = span->du, dv = span->dv;
+    // A span longer than the batch's room fills it and goes on in the next.
+    while (left > SpanPixels::kSize - n) {
+      const SInt32 take = SpanPixels::kSize - n;
+      add(pixel, take, u, v, du, dv);
+      pixel += take;
+      left -= take;
+      paint(n);
+      n = 0;
+    }
+    add(pixel, left, u, v, du, dv);
+  }
+  if (n > 0) paint(n);
+#else
   for (const TWarpSpan* span = spans; span != spans + count; ++span) {
     UInt32* pixel = span->pixel;
     float u = span->u, v = span->v;
     const float du = span->du, dv = span->dv;
     for (SInt32 i = 0; i < span->count; ++i, u += du, v += dv) {
-      float c = v;
-      if (!(c >= 0.0f)) c = 0.0f;
-      if (c > 1.0f) c = 1.0f;
-      const float p = 1.0f - std::fabs(2.0f * c - 1.0f);
-      const float weight = profile_weight(kProfile, p, w0 + w_step * u);
-      const SInt32 opacity = DoubleToFixed(weight * (o0 + o_step * u));
-      if constexpr (kOneColour) pixel[i] = one.Mix(pixel[i], opacity);
-      else pixel[i] = BrushColourMixer(segment.At(to_fixed(u))).Mix(pixel[i], opacity);
+      const SInt32 opacity = DoubleToFixed(span_opacity<kProfile>(plan, u, v));
+      if constexpr (kOneColour)
+        pixel[i] = one.Mix(pixel[i], opacity);
+      else
+        pixel[i] = BrushColourMixer(segment.At(to_fixed(u))).Mix(pixel[i], opacity);
     }
   }
+#endif
 }
 
 // The colour span loop for a profile, with or without a colour change along the segment.

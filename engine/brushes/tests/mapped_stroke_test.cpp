@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <optional>
 #include <vector>
@@ -380,6 +381,50 @@ TEST_F(MappedStrokeTest, TheSpanProcedurePaintsARowAsThePixelProcedureDoes) {
       for (size_t i = 0; i < by_pixel.size(); ++i, u += du, v += dv)
         CMappedStroke::WritePixel(stroke, &by_pixel[i], u, v, static_cast<SInt16>(5 + i), 7, 0, 0, nullptr, false);
       EXPECT_EQ(by_span, by_pixel) << "profile " << profile << " to colour " << end_colour;
+    }
+  }
+  *pBSR = saved_state;
+}
+
+// The span procedure against the pixel procedure where its lanes leave the common case: opacities above
+// whole (16.16 beyond 0xFFFF) or below zero, too large for 32 bits, u running past both segment ends
+// (the end colours) and far beyond, v not a number or past the edges, spans of one pixel and spans
+// longer than a batch.
+TEST_F(MappedStrokeTest, TheSpanProcedurePaintsAsThePixelProcedureAtTheLimits) {
+  const BrushStateRec saved_state = *pBSR;
+  pBSR->mask_mode = 1;
+  pBSR->into_layer = 0;
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    float o0, o1;  // opacities at the segment's ends
+    float u, du, v, dv;
+    SInt32 count;
+  } cases[] = {
+      {0.2f, 1.6f, -0.3f, 0.01f, 0.5f, 0.0f, 170},    // above whole past u 0.57; u from before the start
+      {-0.5f, 0.8f, 0.0f, 0.013f, 0.3f, 0.001f, 90},  // below zero up to u 0.38, u past the end
+      {9e4f, 9e4f, 0.4f, 0.001f, 0.5f, 0.0f, 7},      // 16.16 beyond 32 bits
+      {0.3f, 1.0f, 0.5f, 0.0f, nan, 0.0f, 5},         // v not a number
+      {0.3f, 1.0f, 1e6f, 1e5f, 0.2f, 0.1f, 13},       // u far beyond the end
+      {0.3f, 1.0f, -4e9f, 1e9f, 0.2f, 0.1f, 9},       // u far before the start, to the end
+      {0.3f, 1.0f, nan, 0.0f, 0.6f, 0.0f, 3},         // u not a number
+      {0.3f, 1.0f, 0.0f, 1.0f / 65536, 0.4f, 0.0f, 1},
+      {0.3f, 1.0f, 0.5f / 65536, 0.25f / 65536, 0.4f, 0.0f, 70},       // the colour's first steps
+      {0.3f, 1.0f, 1.0f - 3.0f / 65536, 0.5f / 65536, 0.4f, 0.0f, 9},  // and its last
+  };
+  for (SInt32 profile : {kProfileLinear, kProfileRounded, kProfileTrapezoid}) {
+    bdef.profile = profile;
+    for (const Case& k : cases) {
+      CRect changed;
+      stroke->RenderLineEnd(changed, false);
+      stroke->RenderLine({10, 10}, {60, 30}, 2, 9, k.o0, k.o1, Colour(0x1050F0), Colour(0xF0A020), changed, false);
+      std::vector<UInt32> by_span(static_cast<size_t>(k.count)), by_pixel(by_span.size());
+      for (size_t i = 0; i < by_span.size(); ++i)
+        by_span[i] = by_pixel[i] = 0x40FFFFFF - static_cast<UInt32>(i * 0x010305);
+      CMappedStroke::WriteSpan(stroke, by_span.data(), k.count, k.u, k.v, k.du, k.dv, 5, 7, 0, 0, nullptr, false);
+      float u = k.u, v = k.v;
+      for (size_t i = 0; i < by_pixel.size(); ++i, u += k.du, v += k.dv)
+        CMappedStroke::WritePixel(stroke, &by_pixel[i], u, v, static_cast<SInt16>(5 + i), 7, 0, 0, nullptr, false);
+      EXPECT_EQ(by_span, by_pixel) << "profile " << profile << " opacity " << k.o0 << " to " << k.o1 << " u " << k.u;
     }
   }
   *pBSR = saved_state;
