@@ -7,6 +7,7 @@
 #pragma once
 
 #include <algorithm>
+#include <type_traits>
 
 #include "engine/brush/stroke/stroke_fixed.h"
 #include "engine/foundation/toolbox/fixed_math.h"
@@ -50,9 +51,17 @@ inline UInt32 fraction_byte(Fixed f, SInt32 scale) {
   Fixed h = byte_fraction(c.hue), s = byte_fraction(c.sat), v = byte_fraction(c.light);
   if (draws[0] || draws[1] || draws[2]) {
     FixRandRun draw;
-    if (draws[0]) h += fixed_product(amounts[0], 2 * draw() - kFixedOne);
-    if (draws[1]) s += fixed_product(amounts[1], 2 * draw() - kFixedOne);
-    if (draws[2]) v += fixed_product(amounts[2], 2 * draw() - kFixedOne);
+    // The run's state is tested once: from a steady state no step needs its range test.
+    const auto jitter = [&](auto steady) {
+      constexpr bool kSteady = decltype(steady)::value;
+      if (draws[0]) h += fixed_product(amounts[0], 2 * draw.Draw<kSteady>() - kFixedOne);
+      if (draws[1]) s += fixed_product(amounts[1], 2 * draw.Draw<kSteady>() - kFixedOne);
+      if (draws[2]) v += fixed_product(amounts[2], 2 * draw.Draw<kSteady>() - kFixedOne);
+    };
+    if (draw.steady()) [[likely]]
+      jitter(std::true_type{});
+    else
+      jitter(std::false_type{});
   }
   if (h < 0) h += kFixedOne;
   if (h > kFixedOne) h -= kFixedOne;

@@ -2,9 +2,6 @@
 
 #include <algorithm>
 #include <bit>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "engine/brush/classes/brush_base.h"
 #include "engine/brush/clone/clone_mapping.h"
@@ -112,7 +109,7 @@ void ClonePickup::read(const SInt32 (*points)[2], int count, UInt32* out) const 
   }
 }
 
-UInt32 ClonePickup::operator()(float x, float y, float spread) const {
+UInt32 ClonePickup::Read(float x, float y, float spread) const {
   if (!(spread >= 1.0f)) {
     SInt32 tip[1][2];
     map(x, y, tip[0]);
@@ -120,23 +117,6 @@ UInt32 ClonePickup::operator()(float x, float y, float spread) const {
     read(tip, 1, &read_colour);
     return vary_(read_colour);
   }
-#if defined(__SSE2__)
-  if (sampler_ && separable_) {
-    // The cross's middle, first and last column and row as three (column, row) pairs, each lane converted as
-    // to_fixed converts (the same float sum, widening, product and sum), then moved by the origin and the
-    // map together.
-    const __m128i shift = _mm_setr_epi32(offset_[0], offset_[1], 0, 0);
-    const __m128 tip = _mm_setr_ps(x, y, 0.0f, 0.0f), reach = _mm_set1_ps(spread);
-    const auto fixed = [&shift](__m128 v) {
-      const __m128d d = _mm_add_pd(_mm_mul_pd(_mm_cvtps_pd(v), _mm_set1_pd(65536.0)), _mm_set1_pd(0.5));
-      return _mm_add_epi32(_mm_cvttpd_epi32(d), shift);
-    };
-    const __m128i middle = fixed(tip), first = fixed(_mm_sub_ps(tip, reach)), last = fixed(_mm_add_ps(tip, reach));
-    const auto column = [](__m128i pair) { return _mm_cvtsi128_si32(pair); };
-    const auto row = [](__m128i pair) { return _mm_cvtsi128_si32(_mm_srli_si128(pair, 4)); };
-    return vary_(sampler_->CrossMean(column(middle), row(middle), column(first), column(last), row(first), row(last)));
-  }
-#endif
   // The four reads about the tip share its column or its row: six conversions and moves serve all five.
   SInt32 tx = to_fixed(x), left = to_fixed(x - spread), right = to_fixed(x + spread);
   SInt32 ty = to_fixed(y), up = to_fixed(y - spread), down = to_fixed(y + spread);

@@ -4,6 +4,9 @@
 #pragma once
 
 #include <optional>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "engine/brush/stroke/colour_modifiers.h"
 #include "engine/brush/stroke/stroke_driver.h"
@@ -103,10 +106,34 @@ UInt32 clone_pickup(float x, float y, float spread = 0.0f);
 class ClonePickup {
  public:
   ClonePickup();
-  // clone_pickup(x, y, spread) with the reader settled at construction.
-  UInt32 operator()(float x, float y, float spread) const;
+  // clone_pickup(x, y, spread) with the reader settled at construction. Inline: a step picks up for every
+  // hair, and the usual pickup, a spread cross read by the engine's own reader through a map that keeps it a
+  // cross, is worked here.
+  [[gnu::always_inline]] UInt32 operator()(float x, float y, float spread) const {
+#if defined(__SSE2__)
+    if (spread >= 1.0f && sampler_ && separable_) [[likely]] {
+      // The cross's middle, first and last column and row as three (column, row) pairs, each lane converted
+      // as to_fixed converts (the same float sum, widening, product and sum), then moved by the origin and
+      // the map together.
+      const __m128i shift = _mm_setr_epi32(offset_[0], offset_[1], 0, 0);
+      const __m128 tip = _mm_setr_ps(x, y, 0.0f, 0.0f), reach = _mm_set1_ps(spread);
+      const auto fixed = [&shift](__m128 v) {
+        const __m128d d = _mm_add_pd(_mm_mul_pd(_mm_cvtps_pd(v), _mm_set1_pd(65536.0)), _mm_set1_pd(0.5));
+        return _mm_add_epi32(_mm_cvttpd_epi32(d), shift);
+      };
+      const __m128i middle = fixed(tip), first = fixed(_mm_sub_ps(tip, reach)), last = fixed(_mm_add_ps(tip, reach));
+      const auto column = [](__m128i pair) { return _mm_cvtsi128_si32(pair); };
+      const auto row = [](__m128i pair) { return _mm_cvtsi128_si32(_mm_srli_si128(pair, 4)); };
+      return vary_(
+          sampler_->CrossMean(column(middle), row(middle), column(first), column(last), row(first), row(last)));
+    }
+#endif
+    return Read(x, y, spread);
+  }
 
  private:
+  // operator() of every other pickup.
+  UInt32 Read(float x, float y, float spread) const;
   // The source position (16.16) of the tip (x, y).
   void map(float x, float y, SInt32* mapped) const;
   // The clone source at `count` source positions, before the colour variability, read in order.

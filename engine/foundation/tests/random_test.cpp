@@ -130,6 +130,19 @@ TEST_F(RandomTest, FixRandRunDrawsWhatFixRandDraws) {
     }
     EXPECT_EQ(seed, expected_seed);
     EXPECT_TRUE(random_going);
+    // A run from a steady state draws the same without range tests.
+    random_going = c.going;
+    seed = c.start;
+    {
+      FixRandRun draw;
+      if (draw.steady()) {
+        for (UInt16 e : expected) EXPECT_EQ(draw.Draw<true>(), e);
+      } else {
+        EXPECT_TRUE(c.start <= 0 || c.start == 0x7FFFFFFF);
+        for (UInt16 e : expected) EXPECT_EQ(draw.Draw<false>(), e);
+      }
+    }
+    EXPECT_EQ(seed, expected_seed);
   }
 }
 

@@ -7,20 +7,23 @@
 
 #include "engine/foundation/types.h"
 
+// Whether a minimal-standard state is inside 1 .. 2^31 - 2, where every step keeps it.
+inline bool SteadyState(SInt32 s) { return s > 0 && s < 0x7FFFFFFF; }
+// One minimal-standard step of a steady state: 16807 s mod (2^31 - 1), as Schrage's decomposition gives it
+// there, by the 46-bit product folded once at bit 31 (2^31 = 1 modulo 2^31 - 1) and brought below the
+// modulus. 16807 s is no multiple of the prime 2^31 - 1, so the new state is steady again.
+inline SInt32 SteadyStep(SInt32 s) {
+  const UInt64 p = static_cast<UInt64>(s) * 16807u;
+  UInt32 r = static_cast<UInt32>(p & 0x7FFFFFFFu) + static_cast<UInt32>(p >> 31);
+  if (r >= 0x7FFFFFFFu) r -= 0x7FFFFFFFu;
+  // Said so that a step drawn after this one in the same run needs no range test.
+  if (r == 0 || r >= 0x7FFFFFFFu) __builtin_unreachable();
+  return static_cast<SInt32>(r);
+}
 // One minimal-standard step (multiplier 16807 modulo 2^31 - 1, Schrage's decomposition).
 // A state of 0 becomes 0x7FFFFFFF and stays there.
 inline SInt32 MinimalStandardStep(SInt32 s) {
-  if (s > 0 && s < 0x7FFFFFFF) [[likely]] {
-    // Inside 1 .. 2^31 - 2 Schrage's decomposition gives 16807 s mod (2^31 - 1) exactly: the 46-bit
-    // product folded once at bit 31 (2^31 = 1 modulo 2^31 - 1) and brought below the modulus.
-    const UInt64 p = static_cast<UInt64>(s) * 16807u;
-    UInt32 r = static_cast<UInt32>(p & 0x7FFFFFFFu) + static_cast<UInt32>(p >> 31);
-    if (r >= 0x7FFFFFFFu) r -= 0x7FFFFFFFu;
-    // 16807 s is no multiple of the prime 2^31 - 1, so the new state is inside 1 .. 2^31 - 2 again: said
-    // here so that the next step drawn in the same run needs no range test.
-    if (r == 0 || r >= 0x7FFFFFFFu) __builtin_unreachable();
-    return static_cast<SInt32>(r);
-  }
+  if (SteadyState(s)) [[likely]] return SteadyStep(s);
   const SInt32 hi = s / 127773;
   const SInt32 lo = s % 127773;
   const SInt32 t = 16807 * lo - 2836 * hi;
@@ -53,8 +56,13 @@ class FixRandRun {
   ~FixRandRun() { seed = state_; }
   FixRandRun(const FixRandRun&) = delete;
   FixRandRun& operator=(const FixRandRun&) = delete;
-  UInt16 operator()() {
-    state_ = MinimalStandardStep(state_);
+  UInt16 operator()() { return Draw<false>(); }
+  // Whether the state is steady: a run from it may draw with Draw<true>, which tests no range.
+  bool steady() const { return SteadyState(state_); }
+  // operator(), with kSteady when the run started steady.
+  template <bool kSteady>
+  UInt16 Draw() {
+    state_ = kSteady ? SteadyStep(state_) : MinimalStandardStep(state_);
     return static_cast<UInt16>(state_ >> 15);
   }
 

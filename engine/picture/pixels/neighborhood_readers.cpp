@@ -450,6 +450,7 @@ void CompositedSampler::operator()(const SInt32 (*points)[2], int count, UInt32*
 }
 
 // Inline in both users, so that the blocks stay in registers.
+template <bool kAcrossTiles>
 [[gnu::always_inline]] inline bool CompositedSampler::SettleCross(SInt32 x, SInt32 y, SInt32 left, SInt32 right,
                                                                  SInt32 top, SInt32 bottom, CrossBlocks& blocks,
                                                                  UInt32* out) const {
@@ -472,9 +473,14 @@ void CompositedSampler::operator()(const SInt32 (*points)[2], int count, UInt32*
   const UInt32 max_y = static_cast<UInt32>(std::max({ys[0], ys[1], ys[2]})) >> 16;
   const UInt32 column = min_x / kTileSize, row = min_y / kTileSize;
   const UInt32 left_edge = column * kTileSize, top_edge = row * kTileSize;
-  if (max_x + 1 - left_edge >= kTileSize || max_y + 1 - top_edge >= kTileSize ||
-      max_x + 2 > static_cast<UInt32>(grid_width_) || max_y + 2 > static_cast<UInt32>(grid_height_))
-    return all_five([&](const SInt32(*points)[2]) { (*this)(points, 5, out); });
+  const bool inside_grid =
+      max_x + 2 <= static_cast<UInt32>(grid_width_) && max_y + 2 <= static_cast<UInt32>(grid_height_);
+  if (max_x + 1 - left_edge >= kTileSize || max_y + 1 - top_edge >= kTileSize || !inside_grid) {
+    if (!kAcrossTiles || !inside_grid) return all_five([&](const SInt32(*points)[2]) { (*this)(points, 5, out); });
+    // Inside the grid across tiles: the caller reads the blocks tile by tile.
+    blocks.data = nullptr;
+    return true;
+  }
   // All five blocks lie in one tile, as the batch read finds them: one lookup and one touch.
   ITile* tile = db_->GetTileControl(static_cast<int>(row) * tile_columns_ + static_cast<int>(column))->GetTile();
   if (tile == nullptr) return all_five([&](const SInt32(*points)[2]) { read_by_reader(points, 5, out); });
@@ -492,7 +498,7 @@ void CompositedSampler::operator()(const SInt32 (*points)[2], int count, UInt32*
 void CompositedSampler::Cross(SInt32 x, SInt32 y, SInt32 left, SInt32 right, SInt32 top, SInt32 bottom,
                               UInt32* out) const {
   CrossBlocks b;
-  if (!SettleCross(x, y, left, right, top, bottom, b, out)) return;
+  if (!SettleCross<false>(x, y, left, right, top, bottom, b, out)) return;
   for (int i = 0; i < 5; ++i) out[i] = interpolate_in_tile(b.Top(i), b.Fx(i), b.Fy(i)) & ~kPixelMaskByte;
 }
 
@@ -500,7 +506,9 @@ UInt32 CompositedSampler::CrossMean(SInt32 x, SInt32 y, SInt32 left, SInt32 righ
                                     SInt32 bottom) const {
   CrossBlocks b;
   UInt32 reads[5];
-  if (!SettleCross(x, y, left, right, top, bottom, b, reads)) return mean_of_five(reads);
+  if (!SettleCross<true>(x, y, left, right, top, bottom, b, reads)) return mean_of_five(reads);
+  if (b.data == nullptr) [[unlikely]]
+    return TiledCrossMean(x, y, left, right, top, bottom);
 #if defined(__SSE2__)
   // Each blend's bytes are already 0..255 in its 16-bit lanes (what packing them would keep), so the lanes
   // are summed as they are; the mask byte's lane is dropped at the end.
@@ -509,6 +517,61 @@ UInt32 CompositedSampler::CrossMean(SInt32 x, SInt32 y, SInt32 left, SInt32 righ
   return mean_of_sums(sum);
 #else
   for (int i = 0; i < 5; ++i) reads[i] = interpolate_in_tile(b.Top(i), b.Fx(i), b.Fy(i));
+  return mean_of_five(reads);
+#endif
+}
+
+UInt32 CompositedSampler::TiledCrossMean(SInt32 x, SInt32 y, SInt32 left, SInt32 right, SInt32 top,
+                                         SInt32 bottom) const {
+  const SInt32 points[5][2] = {{x, y}, {left, y}, {right, y}, {x, top}, {x, bottom}};
+  // As the batch read: every block's tile (a seam block's two or four, its pixels gathered) is looked up
+  // before any is read, and the tiles of the blocks inside one are touched as they are read.
+  const UInt32* tops[5];
+  ITile* held[5];
+  UInt32 seams[5][4];
+  UInt16 fx[5], fy[5];
+  for (int i = 0; i < 5; ++i) {
+    const SInt32 px = std::clamp(points[i][0] - 0x8000, 0, last_x_), py = std::clamp(points[i][1] - 0x8000, 0, last_y_);
+    const UInt32 ix = static_cast<UInt32>(px) >> 16, iy = static_cast<UInt32>(py) >> 16;
+    fx[i] = static_cast<UInt16>((px & 0xFFFF) / 2);
+    fy[i] = static_cast<UInt16>((py & 0xFFFF) / 2);
+    if (ix % kTileSize == kTileSize - 1 || iy % kTileSize == kTileSize - 1) {
+      held[i] = nullptr;
+      tops[i] = seams[i];
+      if (gather_seam_block(db_, tile_columns_, static_cast<int>(ix), static_cast<int>(iy), seams[i])) continue;
+    } else {
+      held[i] = db_->GetTileControl(static_cast<int>(iy / kTileSize) * tile_columns_ + static_cast<int>(ix / kTileSize))
+                    ->GetTile();
+      if (held[i] != nullptr) {
+        tops[i] = held[i]->GetData() + (iy % kTileSize) * kTileSize + ix % kTileSize;
+        continue;
+      }
+    }
+    UInt32 reads[5];
+    read_by_reader(points, 5, reads);
+    return mean_of_five(reads);
+  }
+#if defined(__SSE2__)
+  __m128i sum = _mm_set1_epi16(2);
+  for (int i = 0; i < 5; ++i) {
+    if (held[i] == nullptr) {
+      sum = _mm_add_epi16(sum, blend_pairs(load_words(tops[i]), load_words(tops[i] + 2), fx[i], fy[i]));
+      continue;
+    }
+    held[i]->UpdateLRUTime();
+    sum = _mm_add_epi16(sum, blend_in_tile(tops[i], fx[i], fy[i]));
+  }
+  return mean_of_sums(sum);
+#else
+  UInt32 reads[5];
+  for (int i = 0; i < 5; ++i) {
+    if (held[i] == nullptr) {
+      reads[i] = interpolate_neighborhood(tops[i], tops[i] + 2, fx[i], fy[i]);
+      continue;
+    }
+    held[i]->UpdateLRUTime();
+    reads[i] = interpolate_in_tile(tops[i], fx[i], fy[i]);
+  }
   return mean_of_five(reads);
 #endif
 }

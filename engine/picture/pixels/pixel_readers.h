@@ -126,10 +126,15 @@ class CompositedSampler {
     UInt16 Fx(int i) const { return fx[kColumnOf[i]]; }
     UInt16 Fy(int i) const { return fy[kRowOf[i]]; }
   };
-  // Settles the blocks of a cross when all five lie in one tile in memory (touching it once); otherwise reads
-  // the five into `out` as Cross answers and returns false.
+  // Settles the blocks of a cross when all five lie in one tile in memory (touching it once); with
+  // kAcrossTiles a cross inside the grid across tiles is settled with no pixels (touching none). Otherwise
+  // reads the five into `out` as Cross answers and returns false.
+  template <bool kAcrossTiles>
   bool SettleCross(SInt32 x, SInt32 y, SInt32 left, SInt32 right, SInt32 top, SInt32 bottom, CrossBlocks& blocks,
                    UInt32* out) const;
+  // CrossMean of a cross inside the grid across tiles: each block read from the tile in memory it lies in,
+  // or gathered from the two or four at a seam, as the batch read reads them.
+  UInt32 TiledCrossMean(SInt32 x, SInt32 y, SInt32 left, SInt32 right, SInt32 top, SInt32 bottom) const;
   // The reads through pb_get_tmap_composited, in order.
   void read_by_reader(const SInt32 (*points)[2], int count, UInt32* out) const;
 

@@ -415,7 +415,11 @@ TEST_F(PixelReaders, CompositedSamplerReadsACrossOfBlocksInOneTile) {
   const struct {
     int x, y, spread;
   } crosses[] = {{20, 30, 3}, {120, 200, 1}, {0, 0, 2}, {236, 100, 2}, {239, 239, 1}, {100, 237, 4}, {470, 150, 3},
-                 {490, 280, 2}, {499, 299, 5}};
+                 {490, 280, 2}, {499, 299, 5},
+                 // Across seams, its blocks in two or four tiles, some on a seam: read tile by tile.
+                 {242, 241, 3}, {238, 120, 6}, {120, 238, 1}, {241, 10, 2}, {240, 240, 2},
+                 // Across into the tile column not in memory.
+                 {478, 150, 3}, {479, 299, 1}};
   for (const auto& t : crosses) {
     SCOPED_TRACE(::testing::Message() << t.x << ", " << t.y << " by " << t.spread);
     const SInt32 x = Centre(t.x) + 0x2400, y = Centre(t.y) + 0x6100, s = t.spread * kOne;
