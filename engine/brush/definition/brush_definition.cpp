@@ -114,14 +114,6 @@ bool BrushDefinition::is_wet_brush() const {
   return (dab_type <= kDabCaptured && wet_pen) || is_water_color_brush();
 }
 
-bool BrushDefinition::is_digital_wet_brush() const {
-  return InRange(pen_type, kPenGrainDigitalWetSubtractive, kPenGrainMarkerOpacity);
-}
-
-bool BrushDefinition::is_marker_brush() const {
-  return pen_type == kPenGrainMarkerSubtractive || pen_type == kPenGrainMarkerOpacity;
-}
-
 bool BrushDefinition::plugin_brush_is_used() const {
   return pen_type >= kPenFirstPlugin || stroke_type >= kStrokeFirstPlugin;
 }

@@ -499,8 +499,11 @@ class BrushDefinition : public BrushDefinitionPacked {
   bool uses_resat() const;
   bool uses_squeeze() const;
   bool is_wet_brush() const;
-  bool is_digital_wet_brush() const;
-  bool is_marker_brush() const;
+  // Inline: the bristle lines ask once a line.
+  bool is_digital_wet_brush() const {
+    return pen_type >= kPenGrainDigitalWetSubtractive && pen_type <= kPenGrainMarkerOpacity;
+  }
+  bool is_marker_brush() const { return pen_type == kPenGrainMarkerSubtractive || pen_type == kPenGrainMarkerOpacity; }
   bool plugin_brush_is_used() const;
   bool uses_grain() const;
 

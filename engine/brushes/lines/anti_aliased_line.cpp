@@ -219,7 +219,8 @@ CLineTile pinned_tile(const picture* p, const Rect& preload, int column, int row
   const SInt32 left = column * kTile, top = row * kTile;
   CLineTile last{column, row, cell, tile, tile_clip(p, left, top)};
   last.left = std::max(left, SInt32{preload.left}), last.top = std::max(top, SInt32{preload.top});
-  last.right = std::min(left + kTile, SInt32{preload.right}), last.bottom = std::min(top + kTile, SInt32{preload.bottom});
+  last.right = std::min(left + kTile, SInt32{preload.right});
+  last.bottom = std::min(top + kTile, SInt32{preload.bottom});
   return last;
 }
 
@@ -312,7 +313,8 @@ bool line_in_one_tile(picture* p, const CRect& r, LineWalk* w, CLineTile* last, 
   contextinfo context{p, 0, nullptr, nullptr, w, false};
   line_tile(&context, &info);
   ITile* tile = info.walk_tiles[0];
-  if (last != nullptr && tile != nullptr && tile->GetData() != nullptr) *last = pinned_tile(p, preload, column, row, cell, tile);
+  if (last != nullptr && tile != nullptr && tile->GetData() != nullptr)
+    *last = pinned_tile(p, preload, column, row, cell, tile);
   return true;
 }
 
@@ -604,8 +606,8 @@ bool CAntiAliasedLine::PictureLineTo(float x0, float y0, float o0, CPixel c0, fl
         // Nothing to paint and nothing to mark.
       } else if (plain_preloaded && on_last_tile(r)) {
         last_tile_.cell->DirtyTile(last_tile_.tile);
-        PlainLineOnTile(last_tile_.tile->GetData(), last_tile_.column * kTile, last_tile_.row * kTile, last_tile_.clip, walk.x0,
-                        walk.y0, walk.o0, walk.c0, walk.x1, walk.y1, walk.o1, walk.c1);
+        PlainLineOnTile(last_tile_.tile->GetData(), last_tile_.column * kTile, last_tile_.row * kTile, last_tile_.clip,
+                        walk.x0, walk.y0, walk.o0, walk.c0, walk.x1, walk.y1, walk.o1, walk.c1);
       } else if (plain_preloaded && PinnedForColour(r) && on_pinned_tiles(r)) {
         // Painted there.
       } else if (!(preloaded && selector == 0 &&
@@ -659,7 +661,8 @@ struct GrownClip {
   bool Inside(float x0, float y0, float x1, float y1) const {
 #if defined(__SSE2__)
     const __m128 ends = _mm_setr_ps(x0, y0, x1, y1);
-    const __m128 out = _mm_or_ps(_mm_cmpgt_ps(ends, _mm_setr_ps(R, B, R, B)), _mm_cmplt_ps(ends, _mm_setr_ps(L, T, L, T)));
+    const __m128 out =
+        _mm_or_ps(_mm_cmpgt_ps(ends, _mm_setr_ps(R, B, R, B)), _mm_cmplt_ps(ends, _mm_setr_ps(L, T, L, T)));
     return _mm_movemask_ps(out) == 0;
 #else
     return (Code(x0, y0) | Code(x1, y1)) == 0;

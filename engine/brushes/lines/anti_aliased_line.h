@@ -120,8 +120,8 @@ class CAntiAliasedLine {
                  float t1, CPixel c1, CRect& out, bool sample, SInt16 ox, SInt16 oy, picture* selection, bool depth);
   // A plain colour line (canvas pixels) on the target's tile at (tx, ty), whose `pixels` are present and
   // marked written.
-  void PlainLineOnTile(UInt32* pixels, SInt32 tx, SInt32 ty, const CRect& clip, float x0, float y0, float o0, CPixel c0, float x1,
-                       float y1, float o1, CPixel c1);
+  void PlainLineOnTile(UInt32* pixels, SInt32 tx, SInt32 ty, const CRect& clip, float x0, float y0, float o0, CPixel c0,
+                       float x1, float y1, float o1, CPixel c1);
   void SumColor(UInt32 pixel, SInt32 coverage, SInt32 x, SInt32 y, bool depth);
   // True when the preload has pinned the colour tiles under r.
   bool PinnedForColour(const CRect& r) const {

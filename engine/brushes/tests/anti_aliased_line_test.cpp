@@ -78,6 +78,23 @@ class LineTest : public BristleCanvasTest {
     }
     return pixels;
   }
+  // How many pixels differ between the paintings without and with the preload, and how many of the first
+  // differ from the pattern it was painted on.
+  struct Comparison {
+    int differing = 0, painted = 0;
+  };
+  template <class Pattern>
+  static Comparison Compare(int size, const std::vector<UInt32>& walked, const std::vector<UInt32>& preloaded,
+                            Pattern pattern) {
+    Comparison result;
+    for (size_t i = 0; i < walked.size(); ++i) {
+      result.differing += walked[i] != preloaded[i];
+      const int x = static_cast<int>(i % static_cast<size_t>(size));
+      const int y = static_cast<int>(i / static_cast<size_t>(size));
+      result.painted += (walked[i] & 0xFFFFFF) != pattern(x, y);
+    }
+    return result;
+  }
   CAntiAliasedLine line;
 };
 
@@ -549,15 +566,9 @@ TEST_F(LineTest, PreloadedLinesOnTheSameTileOneAfterAnotherPaintAsUnpreloadedOne
   auto paint = [&](bool preloaded) {
     return PaintSegments(400, segments, std::size(segments), preloaded, pattern, 0x2050F0, 0xF0A01F, 0x1D0B37);
   };
-  const std::vector<UInt32> walked = paint(false), preloaded = paint(true);
-  int differing = 0, painted = 0;
-  for (size_t i = 0; i < walked.size(); ++i) {
-    differing += walked[i] != preloaded[i];
-    const int x = static_cast<int>(i % 400), y = static_cast<int>(i / 400);
-    painted += (walked[i] & 0xFFFFFF) != pattern(x, y);
-  }
-  EXPECT_EQ(differing, 0);
-  EXPECT_GT(painted, 300);
+  const Comparison result = Compare(400, paint(false), paint(true), pattern);
+  EXPECT_EQ(result.differing, 0);
+  EXPECT_GT(result.painted, 300);
 }
 
 // Lines of a preloaded step whose ends lie on the tiles' clips grown by two pixels, just beyond them, or are
@@ -587,15 +598,9 @@ TEST_F(LineTest, PreloadedLinesWithEndsOnTheGrownClipOrNotNumbersPaintAsUnpreloa
   auto paint = [&](bool preloaded) {
     return PaintSegments(480, segments, 10, preloaded, pattern, 0x2050F0, 0xF0A01F, 0x1D0B37);
   };
-  const std::vector<UInt32> walked = paint(false), preloaded = paint(true);
-  int differing = 0, painted = 0;
-  for (size_t i = 0; i < walked.size(); ++i) {
-    differing += walked[i] != preloaded[i];
-    const int x = static_cast<int>(i % 480), y = static_cast<int>(i / 480);
-    painted += (walked[i] & 0xFFFFFF) != pattern(x, y);
-  }
-  EXPECT_EQ(differing, 0);
-  EXPECT_GT(painted, 200);
+  const Comparison result = Compare(480, paint(false), paint(true), pattern);
+  EXPECT_EQ(result.differing, 0);
+  EXPECT_GT(result.painted, 200);
 }
 
 // The colour set-up of a segment by its rule, written out in scalar arithmetic: colours changing every
