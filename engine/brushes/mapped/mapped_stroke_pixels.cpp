@@ -243,11 +243,11 @@ using Ints4 = SInt32 __attribute__((vector_size(16)));
 
 // v held to 0..1, not a number to 0. In lanes: the maximum takes its second operand where the first is
 // not a number, and gives +0 for -0, from which the profile's p is the same.
-inline float clamped(float v) {
+[[maybe_unused]] inline float clamped(float v) {
   if (!(v >= 0.0f)) v = 0.0f;
   return v > 1.0f ? 1.0f : v;
 }
-inline Floats4 clamped(Floats4 v) {
+[[maybe_unused]] inline Floats4 clamped(Floats4 v) {
 #if defined(__SSE2__)
   return _mm_min_ps(_mm_max_ps(v, _mm_setzero_ps()), _mm_set1_ps(1.0f));
 #else
@@ -256,9 +256,11 @@ inline Floats4 clamped(Floats4 v) {
 #endif
 }
 
-// |x|, lane by lane for a vector (std::fabs takes none).
-inline float magnitude(float x) { return std::fabs(x); }
-inline Floats4 magnitude(Floats4 x) { return reinterpret_cast<Floats4>(reinterpret_cast<Ints4>(x) & 0x7FFFFFFF); }
+// |x|, lane by lane for a vector (std::fabs takes none). Builds without SSE2 use the scalar forms alone.
+[[maybe_unused]] inline float magnitude(float x) { return std::fabs(x); }
+[[maybe_unused]] inline Floats4 magnitude(Floats4 x) {
+  return reinterpret_cast<Floats4>(reinterpret_cast<Ints4>(x) & 0x7FFFFFFF);
+}
 
 // The opacity of a stroke pixel from its (u, v): sample()'s profile weight times the segment's opacity,
 // in float, before its conversion to 16.16.
