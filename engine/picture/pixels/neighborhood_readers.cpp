@@ -353,6 +353,27 @@ bool gather_seam_block(IPictureDatabase* db, int tile_columns, int ix, int iy, U
   return true;
 }
 
+// Each block's pixels (top-left at xs, ys in 16.16) for reads across tiles: in its tile in memory (held),
+// or gathered from the two or four at a seam into `seams` (held null). Every tile is looked up before any
+// is read. False when a block lies outside the grid or in a tile not in memory: the reader takes the reads.
+bool find_blocks(IPictureDatabase* db, int tile_columns, int grid_width, int grid_height, const SInt32* xs,
+                 const SInt32* ys, int count, const UInt32** tops, ITile** held, UInt32 (*seams)[4]) {
+  for (int i = 0; i < count; ++i) {
+    const int ix = xs[i] >> 16, iy = ys[i] >> 16;
+    if (ix + 2 > grid_width || iy + 2 > grid_height) return false;
+    if (ix % kTileSize == kTileSize - 1 || iy % kTileSize == kTileSize - 1) {
+      if (!gather_seam_block(db, tile_columns, ix, iy, seams[i])) return false;
+      held[i] = nullptr;
+      tops[i] = seams[i];
+      continue;
+    }
+    held[i] = db->GetTileControl((iy / kTileSize) * tile_columns + ix / kTileSize)->GetTile();
+    if (held[i] == nullptr) return false;
+    tops[i] = held[i]->GetData() + (iy % kTileSize) * kTileSize + ix % kTileSize;
+  }
+  return true;
+}
+
 }  // namespace
 
 CompositedSampler::CompositedSampler(canvas* c) : canvas_(c) {
@@ -417,31 +438,14 @@ void CompositedSampler::operator()(const SInt32 (*points)[2], int count, UInt32*
   const UInt32* tops[kMaxBatch];
   ITile* held[kMaxBatch];
   UInt32 seams[kMaxBatch][4];
-  for (int i = 0; i < count; ++i) {
-    const int ix = xs[i] >> 16, iy = ys[i] >> 16;
-    if (ix + 2 > grid_width_ || iy + 2 > grid_height_) {
-      read_by_reader(points, count, out);
-      return;
-    }
-    if (ix % kTileSize == kTileSize - 1 || iy % kTileSize == kTileSize - 1) {
-      if (!gather_seam_block(db_, tile_columns_, ix, iy, seams[i])) {
-        read_by_reader(points, count, out);
-        return;
-      }
-      held[i] = nullptr;
-      continue;
-    }
-    held[i] = db_->GetTileControl((iy / kTileSize) * tile_columns_ + ix / kTileSize)->GetTile();
-    if (held[i] == nullptr) {
-      read_by_reader(points, count, out);
-      return;
-    }
-    tops[i] = held[i]->GetData() + (iy % kTileSize) * kTileSize + ix % kTileSize;
+  if (!find_blocks(db_, tile_columns_, grid_width_, grid_height_, xs, ys, count, tops, held, seams)) {
+    read_by_reader(points, count, out);
+    return;
   }
   for (int i = 0; i < count; ++i) {
     const UInt16 fx = static_cast<UInt16>((xs[i] & 0xFFFF) / 2), fy = static_cast<UInt16>((ys[i] & 0xFFFF) / 2);
     if (held[i] == nullptr) {
-      out[i] = interpolate_neighborhood(seams[i], seams[i] + 2, fx, fy) & ~kPixelMaskByte;
+      out[i] = interpolate_neighborhood(tops[i], tops[i] + 2, fx, fy) & ~kPixelMaskByte;
       continue;
     }
     held[i]->UpdateLRUTime();  // as the reader's tile lookup marks it
@@ -526,27 +530,18 @@ UInt32 CompositedSampler::TiledCrossMean(SInt32 x, SInt32 y, SInt32 left, SInt32
   const SInt32 points[5][2] = {{x, y}, {left, y}, {right, y}, {x, top}, {x, bottom}};
   // As the batch read: every block's tile (a seam block's two or four, its pixels gathered) is looked up
   // before any is read, and the tiles of the blocks inside one are touched as they are read.
+  SInt32 xs[5], ys[5];
+  UInt16 fx[5], fy[5];
+  for (int i = 0; i < 5; ++i) {
+    xs[i] = std::clamp(points[i][0] - 0x8000, 0, last_x_);
+    ys[i] = std::clamp(points[i][1] - 0x8000, 0, last_y_);
+    fx[i] = static_cast<UInt16>((xs[i] & 0xFFFF) / 2);
+    fy[i] = static_cast<UInt16>((ys[i] & 0xFFFF) / 2);
+  }
   const UInt32* tops[5];
   ITile* held[5];
   UInt32 seams[5][4];
-  UInt16 fx[5], fy[5];
-  for (int i = 0; i < 5; ++i) {
-    const SInt32 px = std::clamp(points[i][0] - 0x8000, 0, last_x_), py = std::clamp(points[i][1] - 0x8000, 0, last_y_);
-    const UInt32 ix = static_cast<UInt32>(px) >> 16, iy = static_cast<UInt32>(py) >> 16;
-    fx[i] = static_cast<UInt16>((px & 0xFFFF) / 2);
-    fy[i] = static_cast<UInt16>((py & 0xFFFF) / 2);
-    if (ix % kTileSize == kTileSize - 1 || iy % kTileSize == kTileSize - 1) {
-      held[i] = nullptr;
-      tops[i] = seams[i];
-      if (gather_seam_block(db_, tile_columns_, static_cast<int>(ix), static_cast<int>(iy), seams[i])) continue;
-    } else {
-      held[i] = db_->GetTileControl(static_cast<int>(iy / kTileSize) * tile_columns_ + static_cast<int>(ix / kTileSize))
-                    ->GetTile();
-      if (held[i] != nullptr) {
-        tops[i] = held[i]->GetData() + (iy % kTileSize) * kTileSize + ix % kTileSize;
-        continue;
-      }
-    }
+  if (!find_blocks(db_, tile_columns_, grid_width_, grid_height_, xs, ys, 5, tops, held, seams)) {
     UInt32 reads[5];
     read_by_reader(points, 5, reads);
     return mean_of_five(reads);
