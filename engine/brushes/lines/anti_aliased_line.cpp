@@ -94,7 +94,12 @@ struct ColourLanes {
 // The same float and double operations as the scalar rule, in lanes. A lane that is not a number is set
 // to 0 before the limits; cvttpd2dq gives 0x80000000 for a product beyond the 32-bit range, as the scalar
 // conversion does; the colour sums can only overflow upward (c0 x 65536 is not negative), where the
-// wrapped sum falls below the product.
+// wrapped sum falls below the product. Scaling by a power of two commutes with rounding, so k carries
+// fix's factor 65536 (a product that overflows with it is held at the limits all the same, and 0 times an
+// infinite k, not a number, gives 0 as the product 0 does) and e carries ZFixMul's 1/65536.
+alignas(16) constexpr double kLaneHalf[2] = {0.5, 0.5};
+alignas(16) constexpr double kLaneLeast[2] = {static_cast<double>(INT32_MIN), static_cast<double>(INT32_MIN)};
+alignas(16) constexpr double kLaneMost[2] = {static_cast<double>(INT32_MAX), static_cast<double>(INT32_MAX)};
 [[gnu::always_inline]] inline ColourLanes colour_lanes(UInt32 c0, UInt32 c1, float dop, float k, SInt32 e) {
   const __m128i zero = _mm_setzero_si128();
   auto channels = [&](UInt32 c) {
@@ -103,17 +108,18 @@ struct ColourLanes {
   const __m128i start = channels(c0);
   const __m128 colour = _mm_cvtepi32_ps(_mm_sub_epi32(channels(c1), start));
   const __m128 red_opacity = _mm_unpacklo_ps(_mm_movehl_ps(colour, colour), _mm_set_ss(dop));
-  const __m128 f = _mm_mul_ps(_mm_shuffle_ps(colour, red_opacity, _MM_SHUFFLE(1, 0, 1, 0)), _mm_set1_ps(k));
+  const __m128 f =
+      _mm_mul_ps(_mm_shuffle_ps(colour, red_opacity, _MM_SHUFFLE(1, 0, 1, 0)), _mm_set1_ps(k * 65536.0f));
   auto fix2 = [](__m128d v) {
-    v = _mm_add_pd(_mm_mul_pd(v, _mm_set1_pd(65536.0)), _mm_set1_pd(0.5));
+    v = _mm_add_pd(v, _mm_load_pd(kLaneHalf));
     v = _mm_and_pd(v, _mm_cmpord_pd(v, v));
-    v = _mm_max_pd(v, _mm_set1_pd(static_cast<double>(INT32_MIN)));
-    v = _mm_min_pd(v, _mm_set1_pd(static_cast<double>(INT32_MAX)));
+    v = _mm_max_pd(v, _mm_load_pd(kLaneLeast));
+    v = _mm_min_pd(v, _mm_load_pd(kLaneMost));
     return _mm_cvttpd_epi32(v);
   };
   const __m128i slopes = _mm_unpacklo_epi64(fix2(_mm_cvtps_pd(f)), fix2(_mm_cvtps_pd(_mm_movehl_ps(f, f))));
-  const __m128d ed = _mm_set1_pd(static_cast<double>(e)), scale = _mm_set1_pd(1.0 / 65536.0);
-  auto zfixmul2 = [&](__m128i v) { return _mm_cvttpd_epi32(_mm_mul_pd(_mm_mul_pd(ed, _mm_cvtepi32_pd(v)), scale)); };
+  const __m128d ed = _mm_set1_pd(static_cast<double>(e) * (1.0 / 65536.0));
+  auto zfixmul2 = [&](__m128i v) { return _mm_cvttpd_epi32(_mm_mul_pd(ed, _mm_cvtepi32_pd(v))); };
   const __m128i steps = _mm_unpacklo_epi64(zfixmul2(slopes), zfixmul2(_mm_srli_si128(slopes, 8)));
   const __m128i base = _mm_slli_epi32(start, 16);
   const __m128i sum = _mm_add_epi32(base, steps);
