@@ -547,6 +547,8 @@ inline bool on_last_tile(const CLineTile& last, const CRect& r) {
   return true;
 }
 
+// With the image plane the only raster no mask is being edited, so a colour line's walk selector is 0
+// unless the target is a watercolour layer of its own.
 [[gnu::always_inline]] inline bool CAntiAliasedLine::PlainPreloaded() const {
   const BrushStateRec* brush_state = pBSR;
   return preloaded_ && preload_walk_.selector == 0 && !preload_walk_.flag && target_ != nullptr &&
@@ -568,6 +570,7 @@ inline bool on_last_tile(const CLineTile& last, const CRect& r) {
   for_all_preloaded_tiles_touching_rect(&context, LineToPreloadedTileProc);
 }
 
+// Hot: the straight path's calls are then not taken for unlikely ones, and its columns' set-up stays inline.
 [[gnu::hot]] bool CAntiAliasedLine::PictureLineTo(float x0, float y0, float o0, CPixel c0, float x1, float y1, float o1,
                                                   CPixel c1, CRect& out, bool sample, bool depth, bool preloaded) {
   // Joint correction where the major axis changes between this bristle's segments.

@@ -125,8 +125,9 @@ class CAntiAliasedLine {
   // PictureLineTo after the joint correction: every case, on every wrap-around copy.
   bool LineOnAllCopies(float x0, float y0, float o0, CPixel c0, float x1, float y1, float o1, CPixel c1, CRect& out,
                        bool sample, bool depth, bool preloaded);
-  // True when a colour line of a preloaded step is plain: painted straight into the pinned tiles of a
-  // picture that does not tile, whose image plane is the only raster, in mask mode 1 or 0 and not into a layer.
+  // True when the step is preloaded for colour and a painting colour line without a column procedure goes
+  // straight into its pinned tiles: the picture does not tile, its image plane is the only raster, and
+  // strokes paint outside mask modes 2 and 3 and not into a layer.
   bool PlainPreloaded() const;
   // A plain preloaded line whose rectangle r (the picture clip's) is not on the last tile: on the pinned
   // tiles, on one tile, or through the preloaded walk. (On the last tile it paints the same.)
