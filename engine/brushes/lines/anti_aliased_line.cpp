@@ -94,8 +94,13 @@ struct ColourLanes {
 // The same float and double operations as the scalar rule, in lanes. A lane that is not a number is set
 // to 0 before the limits; cvttpd2dq gives 0x80000000 for a product beyond the 32-bit range, as the scalar
 // conversion does; the colour sums can only overflow upward (c0 x 65536 is not negative), where the
-// wrapped sum falls below the product.
-inline ColourLanes colour_lanes(UInt32 c0, UInt32 c1, float dop, float k, SInt32 e) {
+// wrapped sum falls below the product. Scaling by a power of two commutes with rounding, so k carries
+// fix's factor 65536 (a product that overflows with it is held at the limits all the same, and 0 times an
+// infinite k, not a number, gives 0 as the product 0 does) and e carries ZFixMul's 1/65536.
+alignas(16) constexpr double kLaneHalf[2] = {0.5, 0.5};
+alignas(16) constexpr double kLaneLeast[2] = {static_cast<double>(INT32_MIN), static_cast<double>(INT32_MIN)};
+alignas(16) constexpr double kLaneMost[2] = {static_cast<double>(INT32_MAX), static_cast<double>(INT32_MAX)};
+[[gnu::always_inline]] inline ColourLanes colour_lanes(UInt32 c0, UInt32 c1, float dop, float k, SInt32 e) {
   const __m128i zero = _mm_setzero_si128();
   auto channels = [&](UInt32 c) {
     return _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(c)), zero), zero);
@@ -103,17 +108,18 @@ inline ColourLanes colour_lanes(UInt32 c0, UInt32 c1, float dop, float k, SInt32
   const __m128i start = channels(c0);
   const __m128 colour = _mm_cvtepi32_ps(_mm_sub_epi32(channels(c1), start));
   const __m128 red_opacity = _mm_unpacklo_ps(_mm_movehl_ps(colour, colour), _mm_set_ss(dop));
-  const __m128 f = _mm_mul_ps(_mm_shuffle_ps(colour, red_opacity, _MM_SHUFFLE(1, 0, 1, 0)), _mm_set1_ps(k));
+  const __m128 f =
+      _mm_mul_ps(_mm_shuffle_ps(colour, red_opacity, _MM_SHUFFLE(1, 0, 1, 0)), _mm_set1_ps(k * 65536.0f));
   auto fix2 = [](__m128d v) {
-    v = _mm_add_pd(_mm_mul_pd(v, _mm_set1_pd(65536.0)), _mm_set1_pd(0.5));
+    v = _mm_add_pd(v, _mm_load_pd(kLaneHalf));
     v = _mm_and_pd(v, _mm_cmpord_pd(v, v));
-    v = _mm_max_pd(v, _mm_set1_pd(static_cast<double>(INT32_MIN)));
-    v = _mm_min_pd(v, _mm_set1_pd(static_cast<double>(INT32_MAX)));
+    v = _mm_max_pd(v, _mm_load_pd(kLaneLeast));
+    v = _mm_min_pd(v, _mm_load_pd(kLaneMost));
     return _mm_cvttpd_epi32(v);
   };
   const __m128i slopes = _mm_unpacklo_epi64(fix2(_mm_cvtps_pd(f)), fix2(_mm_cvtps_pd(_mm_movehl_ps(f, f))));
-  const __m128d ed = _mm_set1_pd(static_cast<double>(e)), scale = _mm_set1_pd(1.0 / 65536.0);
-  auto zfixmul2 = [&](__m128i v) { return _mm_cvttpd_epi32(_mm_mul_pd(_mm_mul_pd(ed, _mm_cvtepi32_pd(v)), scale)); };
+  const __m128d ed = _mm_set1_pd(static_cast<double>(e) * (1.0 / 65536.0));
+  auto zfixmul2 = [&](__m128i v) { return _mm_cvttpd_epi32(_mm_mul_pd(ed, _mm_cvtepi32_pd(v))); };
   const __m128i steps = _mm_unpacklo_epi64(zfixmul2(slopes), zfixmul2(_mm_srli_si128(slopes, 8)));
   const __m128i base = _mm_slli_epi32(start, 16);
   const __m128i sum = _mm_add_epi32(base, steps);
@@ -345,7 +351,7 @@ void CAntiAliasedLine::SetLowLevelContext(UInt8* mask, SInt32 row_bytes, const C
 namespace {
 
 // LineToRect's rectangle in `out`, or false (out untouched) when it is null.
-inline bool segment_rect(float x0, float y0, float x1, float y1, const CRect& clip, CRect& out) {
+[[gnu::always_inline]] inline bool segment_rect(float x0, float y0, float x1, float y1, const CRect& clip, CRect& out) {
   const float dx = x1 - x0, dy = y1 - y0;
   const bool xmajor = std::fabs(dx) > std::fabs(dy);
   // Work in (major, minor) coordinates.
@@ -490,8 +496,83 @@ void CAntiAliasedLine::UnlockTiles() {
 void CAntiAliasedLine::LineToTileProc(contextinfo* context, tileinfo* tile) { line_tile(context, tile); }
 void CAntiAliasedLine::LineToPreloadedTileProc(contextinfo* context, tileinfo* tile) { line_tile(context, tile); }
 
-bool CAntiAliasedLine::PictureLineTo(float x0, float y0, float o0, CPixel c0, float x1, float y1, float o1, CPixel c1,
-                                     CRect& out, bool sample, bool depth, bool preloaded) {
+namespace {
+
+// True when the rectangle r (never empty) lies on the last tile's part of the preload.
+inline bool on_last_tile(const CLineTile& last, const CRect& r) {
+#if defined(__SSE2__)
+  // In lanes: none of the tile's left and top above the rectangle's, nor its right and bottom above the tile's.
+  static_assert(offsetof(CLineTile, top) == offsetof(CLineTile, left) + sizeof(SInt32) &&
+                offsetof(CLineTile, right) == offsetof(CLineTile, left) + 2 * sizeof(SInt32) &&
+                offsetof(CLineTile, bottom) == offsetof(CLineTile, left) + 3 * sizeof(SInt32));
+  const __m128i rv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&r));
+  const __m128i tv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&last.left));
+  // (tile left, tile top, right, bottom) against (left, top, tile right, tile bottom).
+  auto halves = [](__m128i low_of, __m128i high_of) {
+    return _mm_castpd_si128(_mm_move_sd(_mm_castsi128_pd(high_of), _mm_castsi128_pd(low_of)));
+  };
+  return _mm_movemask_epi8(_mm_cmpgt_epi32(halves(tv, rv), halves(rv, tv))) == 0;
+#else
+  return r.left >= last.left && r.top >= last.top && r.right <= last.right && r.bottom <= last.bottom;
+#endif
+}
+
+}  // namespace
+
+// Out of line: it is the rarer case. A line on one tile makes it the last one; a line across tiles leaves the
+// last one as it is, as the step's next bristle more often paints there.
+[[gnu::noinline]] bool CAntiAliasedLine::PlainLineOnPinnedTiles(const CRect& r, float x0, float y0, float o0, CPixel c0,
+                                                                float x1, float y1, float o1, CPixel c1) {
+  if (r.left < 0 || r.top < 0 || !target_->image.valid()) return false;
+  IPictureDatabase* db = target_->image;
+  const int columns = db->GetXTiles(), rows = db->GetYTiles();
+  const int first_column = r.left / kTile, first_row = r.top / kTile;
+  const int last_column = std::min((r.right - 1) / kTile, columns - 1);
+  const int last_row = std::min((r.bottom - 1) / kTile, rows - 1);
+  for (int row = first_row; row <= last_row; ++row) {
+    for (int column = first_column; column <= last_column; ++column) {
+      ITileControl* cell = db->GetTileControl(row * columns + column);
+      ITile* tile = cell->GetTile();
+      if (tile == nullptr) tile = RIP_load_tile(db, static_cast<SInt16>(column), static_cast<SInt16>(row), true, false);
+      if (tile == nullptr) continue;
+      cell->DirtyTile(tile);
+      UInt32* pixels = tile->GetData();
+      if (pixels == nullptr) continue;
+      const SInt32 left = column * kTile, top = row * kTile;
+      PlainLineOnTile(pixels, left, top, tile_clip(target_, left, top), x0, y0, o0, c0, x1, y1, o1, c1);
+      if (first_column == last_column && first_row == last_row)
+        last_tile_ = pinned_tile(target_, preload_rect_, column, row, cell, tile);
+    }
+  }
+  return true;
+}
+
+// With the image plane the only raster no mask is being edited, so a colour line's walk selector is 0
+// unless the target is a watercolour layer of its own.
+[[gnu::always_inline]] inline bool CAntiAliasedLine::PlainPreloaded() const {
+  const BrushStateRec* brush_state = pBSR;
+  return preloaded_ && preload_walk_.selector == 0 && !preload_walk_.flag && target_ != nullptr &&
+         target_->wraps == 0 && brush_state != nullptr && !brush_state->into_layer && brush_state->mask_mode != 2 &&
+         brush_state->mask_mode != 3 && image_plane_only() &&
+         !(target_ != static_cast<picture*>(canvas_) && target_->kind == kKindWaterColour);
+}
+
+// Out of line: most lines of a step lie on the tile painted last. A line there painted this way is painted
+// the same.
+[[gnu::noinline]] void CAntiAliasedLine::PlainLineOffLastTile(const CRect& r, float x0, float y0, float o0, CPixel c0,
+                                                              float x1, float y1, float o1, CPixel c1) {
+  if (PinnedForColour(r) && PlainLineOnPinnedTiles(r, x0, y0, o0, c0, x1, y1, o1, c1)) return;
+  LineWalk walk{this, x0, y0, o0, c0, x1, y1, o1, c1, false};
+  if (line_in_one_tile(target_, r, &walk, PinnedForColour(r) ? &last_tile_ : nullptr, preload_rect_)) return;
+  Rect rr = to_rect(r);
+  BrushStateRec state{};
+  contextinfo context{target_, 0, &rr, &state, &walk, false};
+  for_all_preloaded_tiles_touching_rect(&context, LineToPreloadedTileProc);
+}
+
+// Hot: the straight path's calls are then not taken for unlikely ones, and its columns' set-up stays inline.
+[[gnu::hot]] bool CAntiAliasedLine::PictureLineTo(float x0, float y0, float o0, CPixel c0, float x1, float y1, float o1,
+                                                  CPixel c1, CRect& out, bool sample, bool depth, bool preloaded) {
   // Joint correction where the major axis changes between this bristle's segments.
   if (line_state_ != nullptr && line_state_->x1 == x0 && line_state_->y1 == y0) {
     const float pdx = line_state_->x1 - line_state_->x0, pdy = line_state_->y1 - line_state_->y0;
@@ -522,6 +603,35 @@ bool CAntiAliasedLine::PictureLineTo(float x0, float y0, float o0, CPixel c0, fl
     }
 #endif
   }
+  // The bristle brushes' usual line, a plain colour line of a preloaded step on a picture that does not
+  // tile, without the general rule's flags and loop: painted as LineOnAllCopies paints it.
+  if (!sample && !depth && preloaded && proc_ == nullptr && PlainPreloaded()) [[likely]] {
+    CRect r;
+    if (!segment_rect(x0, y0, x1, y1, picture_clip_, r)) {
+      out.Nullify();
+      return true;
+    }
+    // A line of opacity 0 (or less) from end to end inside the preload changes nothing.
+    const bool paints_nothing = o0 == o1 && !(o0 > 0.0f) && r.top >= preload_rect_.top &&
+                                r.left >= preload_rect_.left && r.bottom <= preload_rect_.bottom &&
+                                r.right <= preload_rect_.right;
+    if (paints_nothing) {
+      // Nothing to paint and nothing to mark.
+    } else if (on_last_tile(last_tile_, r)) [[likely]] {
+      last_tile_.cell->DirtyTile(last_tile_.tile);
+      PlainLineOnTile(last_tile_.tile->GetData(), last_tile_.column * kTile, last_tile_.row * kTile, last_tile_.clip,
+                      x0, y0, o0, c0, x1, y1, o1, c1);
+    } else {
+      PlainLineOffLastTile(r, x0, y0, o0, c0, x1, y1, o1, c1);
+    }
+    out = r;
+    return true;
+  }
+  return LineOnAllCopies(x0, y0, o0, c0, x1, y1, o1, c1, out, sample, depth, preloaded);
+}
+
+bool CAntiAliasedLine::LineOnAllCopies(float x0, float y0, float o0, CPixel c0, float x1, float y1, float o1,
+                                       CPixel c1, CRect& out, bool sample, bool depth, bool preloaded) {
   const bool mask_sample = !depth && editing_mask();
   if (sample) {
     sum_weight = 0.0f;
@@ -546,54 +656,6 @@ bool CAntiAliasedLine::PictureLineTo(float x0, float y0, float o0, CPixel c0, fl
                                brush_state != nullptr && !brush_state->into_layer && brush_state->mask_mode != 2 &&
                                brush_state->mask_mode != 3 && preloaded_ && preload_walk_.selector == 0 &&
                                !preload_walk_.flag && image_plane_only();
-  auto on_last_tile = [this](const CRect& r) {
-#if defined(__SSE2__)
-    // In lanes: none of the tile's left and top above the rectangle's, nor its right and bottom above the tile's.
-    static_assert(offsetof(CLineTile, top) == offsetof(CLineTile, left) + sizeof(SInt32) &&
-                  offsetof(CLineTile, right) == offsetof(CLineTile, left) + 2 * sizeof(SInt32) &&
-                  offsetof(CLineTile, bottom) == offsetof(CLineTile, left) + 3 * sizeof(SInt32));
-    const __m128i rv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&r));
-    const __m128i tv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&last_tile_.left));
-    // (tile left, tile top, right, bottom) against (left, top, tile right, tile bottom).
-    auto halves = [](__m128i low_of, __m128i high_of) {
-      return _mm_castpd_si128(_mm_move_sd(_mm_castsi128_pd(high_of), _mm_castsi128_pd(low_of)));
-    };
-    return _mm_movemask_epi8(_mm_cmpgt_epi32(halves(tv, rv), halves(rv, tv))) == 0;
-#else
-    return r.left >= last_tile_.left && r.top >= last_tile_.top && r.right <= last_tile_.right &&
-           r.bottom <= last_tile_.bottom;
-#endif
-  };
-  // A plain colour line whose rectangle lies inside the preload (on pinned tiles, but not all on the last
-  // one) is painted tile by tile in the walk's order, each tile as the walk's tile procedure would paint it
-  // with the general LineTo: the tile loaded for writing if it is not resident, marked written, the line
-  // clipped to it. A line on one tile makes it the last one; a line across tiles leaves the last one as it
-  // is, as the step's next bristle more often paints there. Out of line: it is the rarer case.
-  auto on_pinned_tiles = [this, &walk](const CRect& r) __attribute__((noinline)) {
-    if (r.left < 0 || r.top < 0 || !target_->image.valid()) return false;
-    IPictureDatabase* db = target_->image;
-    const int columns = db->GetXTiles(), rows = db->GetYTiles();
-    const int first_column = r.left / kTile, first_row = r.top / kTile;
-    const int last_column = std::min((r.right - 1) / kTile, columns - 1);
-    const int last_row = std::min((r.bottom - 1) / kTile, rows - 1);
-    for (int row = first_row; row <= last_row; ++row) {
-      for (int column = first_column; column <= last_column; ++column) {
-        ITileControl* cell = db->GetTileControl(row * columns + column);
-        ITile* tile = cell->GetTile();
-        if (tile == nullptr) tile = RIP_load_tile(db, static_cast<SInt16>(column), static_cast<SInt16>(row), true, false);
-        if (tile == nullptr) continue;
-        cell->DirtyTile(tile);
-        UInt32* pixels = tile->GetData();
-        if (pixels == nullptr) continue;
-        const SInt32 left = column * kTile, top = row * kTile;
-        PlainLineOnTile(pixels, left, top, tile_clip(target_, left, top), walk.x0, walk.y0, walk.o0, walk.c0, walk.x1,
-                        walk.y1, walk.o1, walk.c1);
-        if (first_column == last_column && first_row == last_row)
-          last_tile_ = pinned_tile(target_, preload_rect_, column, row, cell, tile);
-      }
-    }
-    return true;
-  };
   // The union starts as the first rectangle itself (Add of it to the null rectangle).
   bool none_yet = true;
   for (;;) {
@@ -604,12 +666,8 @@ bool CAntiAliasedLine::PictureLineTo(float x0, float y0, float o0, CPixel c0, fl
       if (paints_nothing && r.top >= preload_rect_.top && r.left >= preload_rect_.left &&
           r.bottom <= preload_rect_.bottom && r.right <= preload_rect_.right) {
         // Nothing to paint and nothing to mark.
-      } else if (plain_preloaded && on_last_tile(r)) {
-        last_tile_.cell->DirtyTile(last_tile_.tile);
-        PlainLineOnTile(last_tile_.tile->GetData(), last_tile_.column * kTile, last_tile_.row * kTile, last_tile_.clip,
-                        walk.x0, walk.y0, walk.o0, walk.c0, walk.x1, walk.y1, walk.o1, walk.c1);
-      } else if (plain_preloaded && PinnedForColour(r) && on_pinned_tiles(r)) {
-        // Painted there.
+      } else if (plain_preloaded) {
+        PlainLineOffLastTile(r, walk.x0, walk.y0, walk.o0, walk.c0, walk.x1, walk.y1, walk.o1, walk.c1);
       } else if (!(preloaded && selector == 0 &&
                    line_in_one_tile(target_, r, &walk, PinnedForColour(r) ? &last_tile_ : nullptr, preload_rect_))) {
         Rect rr = to_rect(r);
@@ -727,7 +785,7 @@ inline __attribute__((always_inline)) void CAntiAliasedLine::LineToImpl(float x0
   // Clip's test of the ends against the grown clip, taken here: a segment inside it (most of them) is
   // left as it is.
   const GrownClip grown(low_clip_);
-  if (!grown.Inside(x0, y0, x1, y1)) {
+  if (!grown.Inside(x0, y0, x1, y1)) [[unlikely]] {
     // Clip moves copies: the ends of a segment inside stay in registers.
     float e[8] = {x0, y0, o0, t0, x1, y1, o1, t1};
     CPixel ec0 = c0, ec1 = c1;
@@ -738,12 +796,12 @@ inline __attribute__((always_inline)) void CAntiAliasedLine::LineToImpl(float x0
   const bool xmajor = std::fabs(dx) > std::fabs(dy);
   if (xmajor) {
     y0 += 0.5f, y1 += 0.5f;
-    if (dx == 0.0f) return;
+    if (dx == 0.0f) [[unlikely]] return;
     if (x0 > x1) std::swap(x0, x1), std::swap(y0, y1), std::swap(o0, o1), std::swap(t0, t1), std::swap(c0, c1);
     InnerImpl<kPlain>(false, x0, y0, o0, t0, c0, x1, y1, o1, t1, c1, out, sample, ox, oy, selection, depth);
   } else {
     x0 += 0.5f, x1 += 0.5f;
-    if (dy == 0.0f) return;
+    if (dy == 0.0f) [[unlikely]] return;
     if (y0 > y1) std::swap(x0, x1), std::swap(y0, y1), std::swap(o0, o1), std::swap(t0, t1), std::swap(c0, c1);
     // The rasteriser runs along y: major = y, minor = x.
     InnerImpl<kPlain>(true, y0, x0, o0, t0, c0, y1, x1, o1, t1, c1, out, sample, ox, oy, selection, depth);
@@ -1274,7 +1332,7 @@ inline __attribute__((always_inline)) void CAntiAliasedLine::InnerImpl(bool vert
   const SInt32 row_end = vertical ? low_clip_.right : low_clip_.bottom;
   const SInt32 line_first = X0 >> 16, line_end = (X1 + 0xFFFF) >> 16;
   const SInt32 first = std::max(line_first, clip_first), end = std::min(line_end, clip_end);
-  if (first >= end) return;
+  if (first >= end) [[unlikely]] return;
   const SInt32 e = first * 65536 - X0;
   SInt32 Y = Y0 + ZFixMul(S, e), O = O0, SO = 0;
   SInt32 A = 0;
@@ -1305,7 +1363,7 @@ inline __attribute__((always_inline)) void CAntiAliasedLine::InnerImpl(bool vert
   }
   const SInt32 top = (std::min(Y, Y1) - h) >> 16, bottom = (std::max(Y, Y1) + h + 0xFFFF) >> 16;
   out = vertical ? CRect(first, top, end, bottom) : CRect(top, first, bottom, end);
-  if (top >= row_end || bottom <= row_top) return;
+  if (top >= row_end || bottom <= row_top) [[unlikely]] return;
   const bool forward = dt > 0.0f;
   // What the per-pixel rules of NewBrushMix and selection_multiply depend on, taken once: the plain
   // colour rule when strokes paint the canvas in mask mode 1, the selection's mask only in modes 2 and 3.

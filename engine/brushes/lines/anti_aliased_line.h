@@ -122,6 +122,21 @@ class CAntiAliasedLine {
   // marked written.
   void PlainLineOnTile(UInt32* pixels, SInt32 tx, SInt32 ty, const CRect& clip, float x0, float y0, float o0, CPixel c0,
                        float x1, float y1, float o1, CPixel c1);
+  // PictureLineTo after the joint correction: every case, on every wrap-around copy.
+  bool LineOnAllCopies(float x0, float y0, float o0, CPixel c0, float x1, float y1, float o1, CPixel c1, CRect& out,
+                       bool sample, bool depth, bool preloaded);
+  // True when the step is preloaded for colour and a painting colour line without a column procedure goes
+  // straight into its pinned tiles: the picture does not tile, its image plane is the only raster, and
+  // strokes paint outside mask modes 2 and 3 and not into a layer.
+  bool PlainPreloaded() const;
+  // A plain preloaded line whose rectangle r (the picture clip's) is not on the last tile: on the pinned
+  // tiles, on one tile, or through the preloaded walk. (On the last tile it paints the same.)
+  void PlainLineOffLastTile(const CRect& r, float x0, float y0, float o0, CPixel c0, float x1, float y1, float o1,
+                            CPixel c1);
+  // A plain line whose rectangle r lies inside the preload, painted tile by tile in the walk's order; false
+  // when r is off the tile grid.
+  bool PlainLineOnPinnedTiles(const CRect& r, float x0, float y0, float o0, CPixel c0, float x1, float y1, float o1,
+                              CPixel c1);
   void SumColor(UInt32 pixel, SInt32 coverage, SInt32 x, SInt32 y, bool depth);
   // True when the preload has pinned the colour tiles under r.
   bool PinnedForColour(const CRect& r) const {

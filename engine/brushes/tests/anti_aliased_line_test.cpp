@@ -603,6 +603,81 @@ TEST_F(LineTest, PreloadedLinesWithEndsOnTheGrownClipOrNotNumbersPaintAsUnpreloa
   EXPECT_GT(result.painted, 200);
 }
 
+// A bristle's joined segments in a preloaded step paint and report their rectangles as without the
+// preload: chains whose joints move the start in each of the four cases of the rule and not at all, on one
+// tile and across a seam, chains of opacity 0 throughout, and a chain on a picture that tiles (whose
+// wrap-around copies the general rule paints).
+TEST_F(LineTest, PreloadedJoinedSegmentsPaintAsUnpreloadedOnes) {
+  Resize(480);
+  struct Case {
+    const char* name;
+    bool wraps;
+    float opacity;
+    std::vector<std::array<float, 2>> points;  // the chain's ends, one segment after another
+  };
+  const Case cases[] = {
+      {"up and right", false, 0.8f, {{100, 100}, {110, 95}, {112, 85}, {125, 80}, {127.5f, 70.25f}}},
+      {"down and left", false, 0.6f, {{125, 80}, {115, 84}, {112, 94}, {100, 97}, {97.75f, 107.5f}}},
+      {"no move", false, 0.9f, {{50, 50}, {60, 55}, {62, 65}, {52, 63}, {54, 52}, {54, 52}}},
+      {"across a seam", false, 0.7f, {{230, 120}, {238, 116}, {241, 106}, {252, 103}, {255, 92}, {238.5f, 95}}},
+      {"opacity 0", false, 0.0f, {{300, 300}, {310, 295}, {312, 285}, {325, 280}}},
+      {"tiling", true, 0.8f, {{465, 50}, {475, 45}, {478, 35}, {490, 30}, {493, 20}}},
+  };
+  auto pattern = [](int x, int y) { return static_cast<UInt32>((x * 7 + y) & 0xFF) << 16 | (x ^ y) << 8 | (y * 3 & 0xFF); };
+  for (const Case& k : cases) {
+    std::vector<UInt32> pixels[2];
+    std::vector<CRect> rects[2];
+    for (const bool preloaded : {false, true}) {
+      for (int y = 0; y < 480; ++y) {
+        std::vector<UInt32> row(480);
+        for (int x = 0; x < 480; ++x) row[static_cast<size_t>(x)] = pattern(x, y);
+        RIP_pb_put(c->image, static_cast<SInt16>(y), 0, 480, row.data());
+      }
+      c->wraps = k.wraps ? 1 : 0;
+      c->wrap_type = k.wraps ? 1 : 0;
+      line.SetContext(c, c, nullptr, CRect(0, 0, c->height, c->width));
+      std::vector<TBristlePoint> tips(k.points.size() - 1);
+      for (size_t i = 0; i + 1 < k.points.size(); ++i) {
+        tips[i].x0 = k.points[i][0], tips[i].y0 = k.points[i][1];
+        tips[i].x1 = k.points[i + 1][0], tips[i].y1 = k.points[i + 1][1];
+      }
+      TSpeckleDef set{};
+      set.bristles = tips.data();
+      set.count = static_cast<SInt32>(tips.size());
+      if (preloaded) line.PreloadTiles(set, false);
+      CLineState state{};
+      UInt32 colour = 0x2050F0;
+      for (size_t i = 0; i < tips.size(); ++i) {
+        const TBristlePoint& b = tips[i];
+        line.SetLineState(i > 0 ? &state : nullptr);
+        CRect out;
+        line.PictureLineTo(b.x0, b.y0, k.opacity, Colour(colour), b.x1, b.y1, k.opacity, Colour(colour ^ 0x7F3F1F), out,
+                           false, false, preloaded);
+        rects[preloaded].push_back(out);
+        state = CLineState{b.x0, b.y0, b.x1, b.y1};
+        colour += 0x0B1725;
+      }
+      line.SetLineState(nullptr);
+      if (preloaded) line.UnlockTiles();
+      for (int y = 0; y < 480; ++y) {
+        const std::vector<UInt32> row = Row(c->image, y);
+        pixels[preloaded].insert(pixels[preloaded].end(), row.begin(), row.end());
+      }
+    }
+    EXPECT_EQ(rects[0], rects[1]) << k.name;
+    int differing = 0, painted = 0;
+    for (size_t i = 0; i < pixels[0].size(); ++i) {
+      differing += pixels[0][i] != pixels[1][i];
+      painted += (pixels[0][i] & 0xFFFFFF) != pattern(static_cast<int>(i % 480), static_cast<int>(i / 480));
+    }
+    EXPECT_EQ(differing, 0) << k.name;
+    if (k.opacity > 0.0f) EXPECT_GT(painted, 20) << k.name;
+    else EXPECT_EQ(painted, 0) << k.name;
+  }
+  c->wraps = 0;
+  c->wrap_type = 0;
+}
+
 // The colour set-up of a segment by its rule, written out in scalar arithmetic: colours changing every
 // way, slopes from gentle to held at the limits, an opacity change that is not a number, first columns
 // before and after the start, and sums that overflow.
