@@ -1020,6 +1020,44 @@ struct PlainColumns {
     // The first column's colour c0 as the mixer's lanes take it.
     const __m128i first_channels = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(c0.word)), _mm_setzero_si128());
     const __m128i first_pair = _mm_unpacklo_epi64(first_channels, first_channels);
+    const __m128i zero = _mm_setzero_si128();
+    // k x 257 of weights k of 0..255 in 16-bit lanes: k in both bytes of each lane.
+    auto times257 = [](__m128i k) {
+      const __m128i bytes = _mm_packus_epi16(k, k);
+      return _mm_unpacklo_epi8(bytes, bytes);
+    };
+    struct SteadyBand {
+      __m128i fractions, fraction_step, weight16;
+      SInt32 reach, middle;
+    };
+    // The lanes of the band from lo = y - h at a steady weight (0 < weight < 0x10000).
+    auto steady_band = [&](SInt32 lo, SInt32 weight) __attribute__((always_inline)) {
+      const SInt32 reach = 2 * h - 1;
+      const UInt32 lo_part = static_cast<UInt32>(lo) & 0xFFFFu;
+      return SteadyBand{lanes(0xFFFFu - lo_part, lo_part + static_cast<UInt32>(reach)),
+                        lanes(0u - static_cast<UInt32>(S), static_cast<UInt32>(S)),
+                        _mm_set1_epi16(static_cast<short>(weight)), reach, 2 * h > 0xFFFF ? 255 : (2 * h) >> 8};
+    };
+    // The rows of a middle column whose band starts at lo, its f_top and f_bottom in f.
+    auto steady_middle = [&](UInt32* pixel, SInt32 lo, const SteadyBand& band, __m128i source, __m128i f,
+                             __m128i mid_amounts) __attribute__((always_inline)) {
+      const UInt32 last = (static_cast<UInt32>(lo) & 0xFFFFu) + static_cast<UInt32>(band.reach);
+      const SInt32 more_rows = static_cast<SInt32>(last >> 16);
+      if (more_rows == 1) {
+        // Twice each fraction, weighted: the weight below 0x10000 times a coverage up to 256, high half,
+        // is at most 255, and times 257 at most 65535.
+        const __m128i amounts = times257(_mm_mulhi_epu16(_mm_add_epi16(f, f), band.weight16));
+        BrushColourMixer::MixPair(pixel, row_step, source, amounts);
+      } else if (more_rows == 0) {
+        const __m128i amounts = times257(_mm_mulhi_epu16(_mm_add_epi16(f, f), band.weight16));
+        BrushColourMixer::MixOne(pixel, source, amounts);
+      } else {
+        // Three rows: the top and bottom rows by their fractions as they are, the middle one by the band.
+        const __m128i amounts = times257(_mm_mulhi_epu16(f, band.weight16));
+        BrushColourMixer::MixPair(pixel, 2 * row_step, source, amounts);
+        BrushColourMixer::MixOne(pixel + row_step, source, mid_amounts);
+      }
+    };
 #endif
     // Mixes the column's rows inside the clip: the first two in one set of lanes when both are inside.
     auto mix_rows = [&](UInt32* column, const ColumnBand& band, UInt32 colour) {
@@ -1100,6 +1138,83 @@ struct PlainColumns {
       Y += S, O += SO;
       sums.step();
     };
+#if defined(__SSE2__)
+    // At a steady opacity below 1 (as bristles paint) with every column's rows inside the clip, all the
+    // columns go through the lanes of the steady middle loop, the end columns with their weights taken in
+    // lanes too: the same values as end_column's and steady_inside's, without their tests per column.
+    if (SO == 0 && O > 0 && O < 0x10000) {
+      const int64_t y_last = Y + int64_t{end - first - 1} * S;
+      if (((std::min<int64_t>(Y, y_last) - h) >> 16) >= row_top &&
+          ((std::max<int64_t>(Y, y_last) + h + 0xFFFF) >> 16) <= row_end) {
+        const SInt32 weight = O;
+        if (weight <= 0 || weight > 0xFFFF) __builtin_unreachable();
+        SInt32 lo = Y - h;
+        const SteadyBand band = steady_band(lo, weight);
+        __m128i fractions = band.fractions;
+        const SInt32 mid_weight = (weight * band.middle) >> 16;
+        Sums s = sums;
+        SInt32 x = first;
+        UInt32* column = pixels + x * column_step;
+        auto advance = [&] {
+          ++x, column += column_step, lo += S, s.step();
+          fractions = _mm_add_epi16(fractions, band.fraction_step);
+        };
+        // A weight c (0..255) after the end caps: the joining weight at the line's first column going
+        // forward and at its last going backward, the plain cap at the others.
+        auto capped = [&](SInt32 c, bool is_first, bool is_last) __attribute__((always_inline)) {
+          if (is_first) c = forward ? join_weight_below_full(c, cap_first) : (cap_first * c) >> 8;
+          if (is_last) c = forward ? (cap_last * c) >> 8 : join_weight_below_full(c, cap_last);
+          return c;
+        };
+        // The same for the weights in lanes 0-2 and 4-6 (both 0..255, lanes 3 and 7 left 0).
+        auto capped_lanes = [&](__m128i c, bool is_first, bool is_last) __attribute__((always_inline)) {
+          auto join = [&](__m128i k, SInt32 a) __attribute__((always_inline)) {
+            return lanes(static_cast<UInt32>(join_weight_below_full(_mm_extract_epi16(k, 0), a)),
+                         static_cast<UInt32>(join_weight_below_full(_mm_extract_epi16(k, 4), a)));
+          };
+          auto cap = [](__m128i k, SInt32 a) __attribute__((always_inline)) {
+            return _mm_srli_epi16(_mm_mullo_epi16(k, _mm_set1_epi16(static_cast<short>(a))), 8);
+          };
+          if (is_first) c = forward ? join(c, cap_first) : cap(c, cap_first);
+          if (is_last) c = forward ? cap(c, cap_last) : join(c, cap_last);
+          return c;
+        };
+        auto end_column = [&](bool is_first, bool is_last, __m128i source) __attribute__((always_inline)) {
+          UInt32* pixel = column + (lo >> 16) * row_step;
+          const __m128i f = _mm_srli_epi16(_mm_avg_epu16(fractions, zero), 8);
+          const SInt32 more_rows =
+              static_cast<SInt32>(((static_cast<UInt32>(lo) & 0xFFFFu) + static_cast<UInt32>(band.reach)) >> 16);
+          if (more_rows <= 1) {
+            const __m128i c = capped_lanes(_mm_mulhi_epu16(_mm_add_epi16(f, f), band.weight16), is_first, is_last);
+            if (more_rows == 1) BrushColourMixer::MixPair(pixel, row_step, source, times257(c));
+            else BrushColourMixer::MixOne(pixel, source, times257(c));
+          } else {
+            const __m128i c = capped_lanes(_mm_mulhi_epu16(f, band.weight16), is_first, is_last);
+            BrushColourMixer::MixPair(pixel, 2 * row_step, source, times257(c));
+            BrushColourMixer::MixOne(pixel + row_step, source,
+                                     lanes(static_cast<UInt32>(capped(mid_weight, is_first, is_last) * 257), 0));
+          }
+        };
+        if (first == line_first) {
+          end_column(true, end == line_end && end - first == 1, first_pair);
+          advance();
+        }
+        const SInt32 middle_end = std::min(end, line_end - 1);
+        if (x < middle_end) {
+          const __m128i mid_amounts = lanes(static_cast<UInt32>(mid_weight * 257), 0);
+          do {
+            UInt32* pixel = column + (lo >> 16) * row_step;
+            __builtin_prefetch(pixel + 4 * column_step);
+            const __m128i f = _mm_srli_epi16(_mm_avg_epu16(fractions, zero), 8);
+            steady_middle(pixel, lo, band, s.pair(), f, mid_amounts);
+            advance();
+          } while (x < middle_end);
+        }
+        if (x < end) end_column(false, true, s.pair());
+        return;
+      }
+    }
+#endif
     // The line's first column, the middle ones, its last column (each of them possibly clipped away).
     const SInt32 middle_first = std::max(first, line_first + 1), middle_end = std::min(end, line_end - 1);
     SInt32 x = first;
@@ -1164,45 +1279,19 @@ struct PlainColumns {
     // 2^16 a column (lanes 3 and 7 stay 0); their unsigned average with 0, shifted by 8, is f_top and
     // f_bottom. The weights and the colour stay in lanes, laid out as the mixer takes them.
     auto steady_inside = [&]() __attribute__((always_inline)) {
-      const SInt32 weight = o;
-      if (weight <= 0 || weight > 0xFFFF) __builtin_unreachable();
-      const SInt32 step = S, half = h, reach = 2 * half - 1;
-      const SInt32 middle = 2 * half > 0xFFFF ? 255 : (2 * half) >> 8;
-      const __m128i zero = _mm_setzero_si128();
-      // k x 257 of weights k of 0..255 in 16-bit lanes: k in both bytes of each lane.
-      auto times257 = [](__m128i k) {
-        const __m128i bytes = _mm_packus_epi16(k, k);
-        return _mm_unpacklo_epi8(bytes, bytes);
-      };
-      const __m128i weight16 = _mm_set1_epi16(static_cast<short>(weight));
+      if (o <= 0 || o > 0xFFFF) __builtin_unreachable();
+      const SInt32 step = S, half = h;
       SInt32 lo = y - half;
-      const UInt32 lo_part = static_cast<UInt32>(lo) & 0xFFFFu;
-      __m128i fractions = lanes(0xFFFFu - lo_part, lo_part + static_cast<UInt32>(reach));
-      const __m128i fraction_step = lanes(0u - static_cast<UInt32>(step), static_cast<UInt32>(step));
-      const __m128i mid_amounts = lanes(static_cast<UInt32>(((weight * middle) >> 16) * 257), 0);
+      const SteadyBand band = steady_band(lo, o);
+      __m128i fractions = band.fractions;
+      const __m128i mid_amounts = lanes(static_cast<UInt32>(((o * band.middle) >> 16) * 257), 0);
       UInt32* column = pixels + x * column_step;
       for (; x < middle_end; ++x, column += column_step, lo += step, s.step()) {
         UInt32* pixel = column + (lo >> 16) * row_step;
         __builtin_prefetch(pixel + 4 * column_step);
-        const __m128i source = s.pair();
         const __m128i f = _mm_srli_epi16(_mm_avg_epu16(fractions, zero), 8);
-        fractions = _mm_add_epi16(fractions, fraction_step);
-        const UInt32 last = (static_cast<UInt32>(lo) & 0xFFFFu) + static_cast<UInt32>(reach);
-        const SInt32 more_rows = static_cast<SInt32>(last >> 16);
-        if (more_rows == 1) {
-          // Twice each fraction, weighted: the weight below 0x10000 times a coverage up to 256, high half,
-          // is at most 255, and times 257 at most 65535.
-          const __m128i amounts = times257(_mm_mulhi_epu16(_mm_add_epi16(f, f), weight16));
-          BrushColourMixer::MixPair(pixel, row_step, source, amounts);
-        } else if (more_rows == 0) {
-          const __m128i amounts = times257(_mm_mulhi_epu16(_mm_add_epi16(f, f), weight16));
-          BrushColourMixer::MixOne(pixel, source, amounts);
-        } else {
-          // Three rows: the top and bottom rows by their fractions as they are, the middle one by the band.
-          const __m128i amounts = times257(_mm_mulhi_epu16(f, weight16));
-          BrushColourMixer::MixPair(pixel, 2 * row_step, source, amounts);
-          BrushColourMixer::MixOne(pixel + row_step, source, mid_amounts);
-        }
+        fractions = _mm_add_epi16(fractions, band.fraction_step);
+        steady_middle(pixel, lo, band, s.pair(), f, mid_amounts);
       }
       y = lo + half;
     };
