@@ -1028,7 +1028,7 @@ struct PlainColumns {
     };
     struct SteadyBand {
       __m128i fractions, fraction_step, weight16;
-      SInt32 reach, middle;
+      SInt32 reach;
     };
     // The lanes of the band from lo = y - h at a steady weight (0 < weight < 0x10000).
     auto steady_band = [&](SInt32 lo, SInt32 weight) __attribute__((always_inline)) {
@@ -1036,11 +1036,19 @@ struct PlainColumns {
       const UInt32 lo_part = static_cast<UInt32>(lo) & 0xFFFFu;
       return SteadyBand{lanes(0xFFFFu - lo_part, lo_part + static_cast<UInt32>(reach)),
                         lanes(0u - static_cast<UInt32>(S), static_cast<UInt32>(S)),
-                        _mm_set1_epi16(static_cast<short>(weight)), reach, 2 * h > 0xFFFF ? 255 : (2 * h) >> 8};
+                        _mm_set1_epi16(static_cast<short>(weight)), reach};
+    };
+    // The half-height is at least 0x8000 (InnerImpl holds it there): the middle row of a three-row band,
+    // covered to 2h > 0xFFFF, takes the full coverage 255.
+    if (h < 0x8000) __builtin_unreachable();
+    constexpr SInt32 kMiddle = 255;
+    // The middle row's amounts (lanes 0-3) at the steady weight.
+    auto mid_amounts = [&](const SteadyBand& band) __attribute__((always_inline)) {
+      return times257(_mm_mulhi_epu16(_mm_setr_epi16(kMiddle, kMiddle, kMiddle, 0, 0, 0, 0, 0), band.weight16));
     };
     // The rows of a middle column whose band starts at lo, its f_top and f_bottom in f.
-    auto steady_middle = [&](UInt32* pixel, SInt32 lo, const SteadyBand& band, __m128i source, __m128i f,
-                             __m128i mid_amounts) __attribute__((always_inline)) {
+    auto steady_middle = [&](UInt32* pixel, SInt32 lo, const SteadyBand& band, __m128i source,
+                             __m128i f) __attribute__((always_inline)) {
       const UInt32 last = (static_cast<UInt32>(lo) & 0xFFFFu) + static_cast<UInt32>(band.reach);
       const SInt32 more_rows = static_cast<SInt32>(last >> 16);
       if (more_rows == 1) {
@@ -1055,7 +1063,7 @@ struct PlainColumns {
         // Three rows: the top and bottom rows by their fractions as they are, the middle one by the band.
         const __m128i amounts = times257(_mm_mulhi_epu16(f, band.weight16));
         BrushColourMixer::MixPair(pixel, 2 * row_step, source, amounts);
-        BrushColourMixer::MixOne(pixel + row_step, source, mid_amounts);
+        BrushColourMixer::MixOne(pixel + row_step, source, mid_amounts(band));
       }
     };
 #endif
@@ -1151,7 +1159,7 @@ struct PlainColumns {
         SInt32 lo = Y - h;
         const SteadyBand band = steady_band(lo, weight);
         __m128i fractions = band.fractions;
-        const SInt32 mid_weight = (weight * band.middle) >> 16;
+        const SInt32 mid_weight = (weight * kMiddle) >> 16;
         Sums s = sums;
         SInt32 x = first;
         UInt32* column = pixels + x * column_step;
@@ -1200,15 +1208,10 @@ struct PlainColumns {
           advance();
         }
         const SInt32 middle_end = std::min(end, line_end - 1);
-        if (x < middle_end) {
-          const __m128i mid_amounts = lanes(static_cast<UInt32>(mid_weight * 257), 0);
-          do {
-            UInt32* pixel = column + (lo >> 16) * row_step;
-            __builtin_prefetch(pixel + 4 * column_step);
-            const __m128i f = _mm_srli_epi16(_mm_avg_epu16(fractions, zero), 8);
-            steady_middle(pixel, lo, band, s.pair(), f, mid_amounts);
-            advance();
-          } while (x < middle_end);
+        for (; x < middle_end; advance()) {
+          UInt32* pixel = column + (lo >> 16) * row_step;
+          __builtin_prefetch(pixel + 4 * column_step);
+          steady_middle(pixel, lo, band, s.pair(), _mm_srli_epi16(_mm_avg_epu16(fractions, zero), 8));
         }
         if (x < end) end_column(false, true, s.pair());
         return;
@@ -1284,14 +1287,13 @@ struct PlainColumns {
       SInt32 lo = y - half;
       const SteadyBand band = steady_band(lo, o);
       __m128i fractions = band.fractions;
-      const __m128i mid_amounts = lanes(static_cast<UInt32>(((o * band.middle) >> 16) * 257), 0);
       UInt32* column = pixels + x * column_step;
       for (; x < middle_end; ++x, column += column_step, lo += step, s.step()) {
         UInt32* pixel = column + (lo >> 16) * row_step;
         __builtin_prefetch(pixel + 4 * column_step);
         const __m128i f = _mm_srli_epi16(_mm_avg_epu16(fractions, zero), 8);
         fractions = _mm_add_epi16(fractions, band.fraction_step);
-        steady_middle(pixel, lo, band, s.pair(), f, mid_amounts);
+        steady_middle(pixel, lo, band, s.pair(), f);
       }
       y = lo + half;
     };
