@@ -1147,13 +1147,13 @@ struct PlainColumns {
       sums.step();
     };
 #if defined(__SSE2__)
-    // At a steady opacity below 1 (as bristles paint) with every column's rows inside the clip, all the
-    // columns go through the lanes of the steady middle loop, the end columns with their weights taken in
-    // lanes too: the same values as end_column's and steady_inside's, without their tests per column.
+    // At a steady opacity below 1 (as bristles paint) all the columns go through the lanes of the steady
+    // middle loop, the end columns with their weights taken in lanes too: the same values as end_column's
+    // and steady_inside's, without their tests per column. When some column's rows reach past the clip's,
+    // every row is mixed on its own and only inside them.
     if (SO == 0 && O > 0 && O < 0x10000) {
-      const int64_t y_last = Y + int64_t{end - first - 1} * S;
-      if (((std::min<int64_t>(Y, y_last) - h) >> 16) >= row_top &&
-          ((std::max<int64_t>(Y, y_last) + h + 0xFFFF) >> 16) <= row_end) {
+      auto steady_columns = [&](auto clipped_tag) __attribute__((always_inline)) {
+        constexpr bool kClipped = decltype(clipped_tag)::value;
         const SInt32 weight = O;
         if (weight <= 0 || weight > 0xFFFF) __builtin_unreachable();
         SInt32 lo = Y - h;
@@ -1166,6 +1166,18 @@ struct PlainColumns {
         auto advance = [&] {
           ++x, column += column_step, lo += S, s.step();
           fractions = _mm_add_epi16(fractions, band.fraction_step);
+        };
+        // The column's rows one by one, each only inside the clip's rows: the top one by the amounts in
+        // lanes 0-3, the bottom one by lanes 4-7 and a three-row band's middle one by `middle`.
+        auto mix_clipped = [&](SInt32 more_rows, __m128i source, __m128i amounts, __m128i middle)
+                               __attribute__((always_inline)) {
+          const SInt32 top_row = lo >> 16;
+          auto mix = [&](SInt32 row, __m128i row_amounts) __attribute__((always_inline)) {
+            if (row >= row_top && row < row_end) BrushColourMixer::MixOne(column + row * row_step, source, row_amounts);
+          };
+          mix(top_row, amounts);
+          if (more_rows == 2) mix(top_row + 1, middle);
+          if (more_rows != 0) mix(top_row + more_rows, _mm_srli_si128(amounts, 8));
         };
         // A weight c (0..255) after the end caps: the joining weight at the line's first column going
         // forward and at its last going backward, the plain cap at the others.
@@ -1188,19 +1200,30 @@ struct PlainColumns {
           return c;
         };
         auto end_column = [&](bool is_first, bool is_last, __m128i source) __attribute__((always_inline)) {
-          UInt32* pixel = column + (lo >> 16) * row_step;
           const __m128i f = _mm_srli_epi16(_mm_avg_epu16(fractions, zero), 8);
           const SInt32 more_rows =
               static_cast<SInt32>(((static_cast<UInt32>(lo) & 0xFFFFu) + static_cast<UInt32>(band.reach)) >> 16);
+          auto middle = [&] {
+            return lanes(static_cast<UInt32>(capped(mid_weight, is_first, is_last) * 257), 0);
+          };
           if (more_rows <= 1) {
             const __m128i c = capped_lanes(_mm_mulhi_epu16(_mm_add_epi16(f, f), band.weight16), is_first, is_last);
+            if (kClipped) {
+              mix_clipped(more_rows, source, times257(c), zero);
+              return;
+            }
+            UInt32* pixel = column + (lo >> 16) * row_step;
             if (more_rows == 1) BrushColourMixer::MixPair(pixel, row_step, source, times257(c));
             else BrushColourMixer::MixOne(pixel, source, times257(c));
           } else {
             const __m128i c = capped_lanes(_mm_mulhi_epu16(f, band.weight16), is_first, is_last);
+            if (kClipped) {
+              mix_clipped(more_rows, source, times257(c), middle());
+              return;
+            }
+            UInt32* pixel = column + (lo >> 16) * row_step;
             BrushColourMixer::MixPair(pixel, 2 * row_step, source, times257(c));
-            BrushColourMixer::MixOne(pixel + row_step, source,
-                                     lanes(static_cast<UInt32>(capped(mid_weight, is_first, is_last) * 257), 0));
+            BrushColourMixer::MixOne(pixel + row_step, source, middle());
           }
         };
         if (first == line_first) {
@@ -1209,13 +1232,29 @@ struct PlainColumns {
         }
         const SInt32 middle_end = std::min(end, line_end - 1);
         for (; x < middle_end; advance()) {
-          UInt32* pixel = column + (lo >> 16) * row_step;
-          __builtin_prefetch(pixel + 4 * column_step);
-          steady_middle(pixel, lo, band, s.pair(), _mm_srli_epi16(_mm_avg_epu16(fractions, zero), 8));
+          const __m128i f = _mm_srli_epi16(_mm_avg_epu16(fractions, zero), 8);
+          if (kClipped) {
+            const SInt32 more_rows =
+                static_cast<SInt32>(((static_cast<UInt32>(lo) & 0xFFFFu) + static_cast<UInt32>(band.reach)) >> 16);
+            if (more_rows <= 1)
+              mix_clipped(more_rows, s.pair(), times257(_mm_mulhi_epu16(_mm_add_epi16(f, f), band.weight16)), zero);
+            else
+              mix_clipped(more_rows, s.pair(), times257(_mm_mulhi_epu16(f, band.weight16)), mid_amounts(band));
+          } else {
+            UInt32* pixel = column + (lo >> 16) * row_step;
+            __builtin_prefetch(pixel + 4 * column_step);
+            steady_middle(pixel, lo, band, s.pair(), f);
+          }
         }
         if (x < end) end_column(false, true, s.pair());
-        return;
-      }
+      };
+      const int64_t y_last = Y + int64_t{end - first - 1} * S;
+      if (((std::min<int64_t>(Y, y_last) - h) >> 16) >= row_top &&
+          ((std::max<int64_t>(Y, y_last) + h + 0xFFFF) >> 16) <= row_end)
+        steady_columns(std::false_type{});
+      else
+        steady_columns(std::true_type{});
+      return;
     }
 #endif
     // The line's first column, the middle ones, its last column (each of them possibly clipped away).

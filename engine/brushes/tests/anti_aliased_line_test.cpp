@@ -408,6 +408,9 @@ TEST_F(LineTest, TheFastPathPaintsAsTheGeneralColumnLoop) {
       {131.0f, 395.0f, 0.7f, 130.2f, 393.1f, 0.7f},   // the same backward
       {200.5f, 478.6f, 0.5f, 203.5f, 479.2f, 0.5f},   // end rows beyond the bottom edge
       {478.3f, 200.5f, 0.5f, 479.6f, 203.5f, 0.5f},   // y-major, rows beyond the right edge
+      {100.2f, 238.9f, 0.6f, 130.7f, 241.3f, 0.6f},   // rows across the tile seam at y 240
+      {130.7f, 236.3f, 0.6f, 100.2f, 238.9f, 0.6f},   // the same backward, three-row bands
+      {238.7f, 100.2f, 0.6f, 241.4f, 130.9f, 0.6f},   // y-major, rows across the seam at x 240
   };
   auto noop = [](void*, SInt32, CPixel&, SInt32&, bool) {};
   auto paint = [&](const Case& k, bool general) {
