@@ -958,9 +958,7 @@ struct LaneSums {
 // The 16-bit lanes (a, a, a, 0, b, b, b, 0) of the low 16 bits of a and b: a pixel pair's amounts or steps
 // in its colour lanes, 0 in its mask lanes.
 inline __m128i lanes(UInt32 a, UInt32 b) {
-  const __m128i both = _mm_cvtsi32_si128(static_cast<int>((a & 0xFFFFu) | b << 16));
-  const __m128i pair = _mm_unpacklo_epi64(both, both);
-  return _mm_shufflehi_epi16(_mm_shufflelo_epi16(pair, 0x80), 0x95);
+  return BrushColourMixer::PairAmounts(_mm_cvtsi32_si128(static_cast<int>((a & 0xFFFFu) | b << 16)));
 }
 #endif
 
