@@ -1192,8 +1192,8 @@ struct PlainColumns {
   // Any opacity, every column tested against the clip's rows (and without SSE2 the steady opacities too):
   // out of line, so that the steady lanes' path keeps its registers.
   template <bool kVertical, class Sums>
-  [[gnu::flatten, gnu::noinline]] void GeneralColumns(UInt32* pixels, SInt32 row_top, SInt32 row_end, SInt32 Y, SInt32 O,
-                                                      Sums& sums) const {
+  [[gnu::flatten, gnu::noinline]] void GeneralColumns(UInt32* pixels, SInt32 row_top, SInt32 row_end, SInt32 Y,
+                                                      SInt32 O, Sums& sums) const {
     const SInt32 cap_first = ((X0 & ~0xFFFF) + 0x10000 - X0) >> 8;
     const SInt32 cap_last = (X1 - (((X1 - 1) >> 16) << 16)) >> 8;
     // Pixel index of (column, row): columns step along the major axis, rows across it.
@@ -1222,8 +1222,9 @@ struct PlainColumns {
       constexpr bool is_first = decltype(first_tag)::value, is_last = decltype(last_tag)::value;
       if (O <= 0) return;
 #if !defined(__SSE2__)
-      // At a steady opacity below 1 with all rows inside the clip (with SSE2 Columns paints it in lanes): the middle columns' coverage (each row
-      // below 256, so every joining divisor is 1..256 and every amount fits 16 bits), then the end's weights.
+      // At a steady opacity below 1 with all rows inside the clip (with SSE2, SteadyColumns paints it): the
+      // middle columns' coverage (each row below 256, so every joining divisor is 1..256 and every amount
+      // fits 16 bits), then the end's weights.
       if (SO == 0 && O < 0x10000) {
         const SInt32 lo = Y - h, top_row = lo >> 16;
         const SInt32 lo_part = static_cast<SInt32>(static_cast<UInt32>(lo) & 0xFFFFu);
