@@ -77,10 +77,14 @@ class BrushColourMixer {
   // Mix2 with a source of each pixel's own: the first pixel's four channels in the low four 16-bit lanes
   // of `sources`, the second's in the next four.
   static void Mix2(UInt32* pixels, std::ptrdiff_t step, __m128i sources, __m128i both) {
-    // Each pixel's amount in its three colour lanes, 0 in the mask lanes.
+    MixPair(pixels, step, sources, PairAmounts(both));
+  }
+
+  // The two 16-bit values in the low lanes of `both` (0 in the next two), each spread to its pixel's three
+  // colour lanes with 0 in the mask lanes: the first in lanes 0-2, the second in lanes 4-6.
+  static __m128i PairAmounts(__m128i both) {
     const __m128i pair = _mm_unpacklo_epi64(both, both);  // amount0, amount1, ... in each half
-    const __m128i amounts = _mm_shufflehi_epi16(_mm_shufflelo_epi16(pair, 0x80), 0x95);
-    MixPair(pixels, step, sources, amounts);
+    return _mm_shufflehi_epi16(_mm_shufflelo_epi16(pair, 0x80), 0x95);
   }
 
   // Two pixels `step` words apart moved toward the colours in `source` (the first pixel's four channels

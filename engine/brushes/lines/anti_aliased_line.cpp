@@ -1016,9 +1016,7 @@ struct LaneSums {
 // The 16-bit lanes (a, a, a, 0, b, b, b, 0) of the low 16 bits of a and b: a pixel pair's amounts or steps
 // in its colour lanes, 0 in its mask lanes.
 inline __m128i lanes(UInt32 a, UInt32 b) {
-  const __m128i both = _mm_cvtsi32_si128(static_cast<int>((a & 0xFFFFu) | b << 16));
-  const __m128i pair = _mm_unpacklo_epi64(both, both);
-  return _mm_shufflehi_epi16(_mm_shufflelo_epi16(pair, 0x80), 0x95);
+  return BrushColourMixer::PairAmounts(_mm_cvtsi32_si128(static_cast<int>((a & 0xFFFFu) | b << 16)));
 }
 #endif
 
@@ -1069,16 +1067,196 @@ struct PlainColumns {
   // Flattened: every mix is inlined at each of its call sites, as an out-of-line mix costs as much again.
   template <bool kVertical, class Sums>
   [[gnu::flatten]] void Columns(UInt32* pixels, SInt32 row_top, SInt32 row_end, SInt32 Y, SInt32 O, Sums& sums) const {
+#if defined(__SSE2__)
+    // A steady opacity below 1 (as bristles paint) goes through SteadyColumns' lanes.
+    if (SO == 0 && O > 0 && O < 0x10000) {
+      SteadyColumns<kVertical>(pixels, row_top, row_end, Y, O, sums);
+      return;
+    }
+#endif
+    GeneralColumns<kVertical>(pixels, row_top, row_end, Y, O, sums);
+  }
+
+#if defined(__SSE2__)
+  // The columns at a steady opacity O, 0 < O < 0x10000, in SSE2 lanes: the same values as GeneralColumns'
+  // without its tests per column, the end columns' weights taken in lanes too. The band's fractions step in
+  // 16-bit lanes: lanes 0-2 hold the top row's 0xFFFF - lo_part and lanes 4-6 the bottom row's
+  // last & 0xFFFF, each moving by S modulo 2^16 a column (lanes 3 and 7 stay 0); their unsigned average
+  // with 0, shifted by 8, is f_top and f_bottom. The weights and the colour stay in lanes, laid out as the
+  // mixer takes them. When some column's rows reach past the clip's, every row is mixed on its own and
+  // only inside them.
+  template <bool kVertical, class Sums>
+  [[gnu::always_inline]] inline void SteadyColumns(UInt32* pixels, SInt32 row_top, SInt32 row_end, SInt32 Y, SInt32 O,
+                                                   Sums& sums) const {
+    const SInt32 cap_first = ((X0 & ~0xFFFF) + 0x10000 - X0) >> 8;
+    const SInt32 cap_last = (X1 - (((X1 - 1) >> 16) << 16)) >> 8;
+    // Pixel index of (column, row): columns step along the major axis, rows across it.
+    constexpr SInt32 column_step = kVertical ? kTile : 1, row_step = kVertical ? 1 : kTile;
+    // The first column's colour c0 as the mixer's lanes take it.
+    const __m128i first_channels = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(c0.word)), _mm_setzero_si128());
+    const __m128i first_pair = _mm_unpacklo_epi64(first_channels, first_channels);
+    const __m128i zero = _mm_setzero_si128();
+    // k x 257 of weights k of 0..255 in 16-bit lanes: k in both bytes of each lane.
+    auto times257 = [](__m128i k) {
+      const __m128i bytes = _mm_packus_epi16(k, k);
+      return _mm_unpacklo_epi8(bytes, bytes);
+    };
+    struct SteadyBand {
+      __m128i fractions, fraction_step, weight16;
+      SInt32 reach;
+    };
+    // The lanes of the band from lo = y - h at a steady weight (0 < weight < 0x10000).
+    auto steady_band = [&](SInt32 lo, SInt32 weight) __attribute__((always_inline)) {
+      const SInt32 reach = 2 * h - 1;
+      const UInt32 lo_part = static_cast<UInt32>(lo) & 0xFFFFu;
+      return SteadyBand{lanes(0xFFFFu - lo_part, lo_part + static_cast<UInt32>(reach)),
+                        lanes(0u - static_cast<UInt32>(S), static_cast<UInt32>(S)),
+                        _mm_set1_epi16(static_cast<short>(weight)), reach};
+    };
+    // The half-height is at least 0x8000 (InnerImpl holds it there): the middle row of a three-row band,
+    // covered to 2h > 0xFFFF, takes the full coverage 255.
+    if (h < 0x8000) __builtin_unreachable();
+    constexpr SInt32 kMiddle = 255;
+    // The middle row's amounts (lanes 0-3) at the steady weight.
+    auto mid_amounts = [&](const SteadyBand& band) __attribute__((always_inline)) {
+      return times257(_mm_mulhi_epu16(_mm_setr_epi16(kMiddle, kMiddle, kMiddle, 0, 0, 0, 0, 0), band.weight16));
+    };
+    // The rows of a middle column whose band starts at lo, its f_top and f_bottom in f.
+    auto steady_middle = [&](UInt32* pixel, SInt32 lo, const SteadyBand& band, __m128i source,
+                             __m128i f) __attribute__((always_inline)) {
+      const UInt32 last = (static_cast<UInt32>(lo) & 0xFFFFu) + static_cast<UInt32>(band.reach);
+      const SInt32 more_rows = static_cast<SInt32>(last >> 16);
+      if (more_rows == 1) {
+        // Twice each fraction, weighted: the weight below 0x10000 times a coverage up to 256, high half,
+        // is at most 255, and times 257 at most 65535.
+        const __m128i amounts = times257(_mm_mulhi_epu16(_mm_add_epi16(f, f), band.weight16));
+        BrushColourMixer::MixPair(pixel, row_step, source, amounts);
+      } else if (more_rows == 0) {
+        const __m128i amounts = times257(_mm_mulhi_epu16(_mm_add_epi16(f, f), band.weight16));
+        BrushColourMixer::MixOne(pixel, source, amounts);
+      } else {
+        // Three rows: the top and bottom rows by their fractions as they are, the middle one by the band.
+        const __m128i amounts = times257(_mm_mulhi_epu16(f, band.weight16));
+        BrushColourMixer::MixPair(pixel, 2 * row_step, source, amounts);
+        BrushColourMixer::MixOne(pixel + row_step, source, mid_amounts(band));
+      }
+    };
+    auto steady_columns = [&](auto clipped_tag) __attribute__((always_inline)) {
+      constexpr bool kClipped = decltype(clipped_tag)::value;
+      const SInt32 weight = O;
+      if (weight <= 0 || weight > 0xFFFF) __builtin_unreachable();
+      SInt32 lo = Y - h;
+      const SteadyBand band = steady_band(lo, weight);
+      __m128i fractions = band.fractions;
+      const SInt32 mid_weight = (weight * kMiddle) >> 16;
+      Sums s = sums;
+      SInt32 x = first;
+      UInt32* column = pixels + x * column_step;
+      // To the next column (x counted apart).
+      auto advance = [&] {
+        column += column_step, lo += S, s.step();
+        fractions = _mm_add_epi16(fractions, band.fraction_step);
+      };
+      // The column's rows one by one, each only inside the clip's rows: the top one by the amounts in
+      // lanes 0-3, the bottom one by lanes 4-7 and a three-row band's middle one by `middle`.
+      auto mix_clipped = [&](SInt32 more_rows, __m128i source, __m128i amounts, __m128i middle)
+                             __attribute__((always_inline)) {
+        const SInt32 top_row = lo >> 16;
+        auto mix = [&](SInt32 row, __m128i row_amounts) __attribute__((always_inline)) {
+          if (row >= row_top && row < row_end) BrushColourMixer::MixOne(column + row * row_step, source, row_amounts);
+        };
+        mix(top_row, amounts);
+        if (more_rows == 2) mix(top_row + 1, middle);
+        if (more_rows != 0) mix(top_row + more_rows, _mm_srli_si128(amounts, 8));
+      };
+      // A weight c (0..255) after the end caps: the joining weight at the line's first column going
+      // forward and at its last going backward, the plain cap at the others.
+      auto capped = [&](SInt32 c, bool is_first, bool is_last) __attribute__((always_inline)) {
+        if (is_first) c = forward ? join_weight_below_full(c, cap_first) : (cap_first * c) >> 8;
+        if (is_last) c = forward ? (cap_last * c) >> 8 : join_weight_below_full(c, cap_last);
+        return c;
+      };
+      // The same for the weights in lanes 0-2 and 4-6 (both 0..255, lanes 3 and 7 left 0).
+      auto capped_lanes = [&](__m128i c, bool is_first, bool is_last) __attribute__((always_inline)) {
+        auto join = [&](__m128i k, SInt32 a) __attribute__((always_inline)) {
+          return lanes(static_cast<UInt32>(join_weight_below_full(_mm_extract_epi16(k, 0), a)),
+                       static_cast<UInt32>(join_weight_below_full(_mm_extract_epi16(k, 4), a)));
+        };
+        auto cap = [](__m128i k, SInt32 a) __attribute__((always_inline)) {
+          return _mm_srli_epi16(_mm_mullo_epi16(k, _mm_set1_epi16(static_cast<short>(a))), 8);
+        };
+        if (is_first) c = forward ? join(c, cap_first) : cap(c, cap_first);
+        if (is_last) c = forward ? cap(c, cap_last) : join(c, cap_last);
+        return c;
+      };
+      auto end_column = [&](bool is_first, bool is_last, __m128i source) __attribute__((always_inline)) {
+        const __m128i f = _mm_srli_epi16(_mm_avg_epu16(fractions, zero), 8);
+        const SInt32 more_rows =
+            static_cast<SInt32>(((static_cast<UInt32>(lo) & 0xFFFFu) + static_cast<UInt32>(band.reach)) >> 16);
+        auto middle = [&] {
+          return lanes(static_cast<UInt32>(capped(mid_weight, is_first, is_last) * 257), 0);
+        };
+        if (more_rows <= 1) {
+          const __m128i c = capped_lanes(_mm_mulhi_epu16(_mm_add_epi16(f, f), band.weight16), is_first, is_last);
+          if (kClipped) {
+            mix_clipped(more_rows, source, times257(c), zero);
+            return;
+          }
+          UInt32* pixel = column + (lo >> 16) * row_step;
+          if (more_rows == 1) BrushColourMixer::MixPair(pixel, row_step, source, times257(c));
+          else BrushColourMixer::MixOne(pixel, source, times257(c));
+        } else {
+          const __m128i c = capped_lanes(_mm_mulhi_epu16(f, band.weight16), is_first, is_last);
+          if (kClipped) {
+            mix_clipped(more_rows, source, times257(c), middle());
+            return;
+          }
+          UInt32* pixel = column + (lo >> 16) * row_step;
+          BrushColourMixer::MixPair(pixel, 2 * row_step, source, times257(c));
+          BrushColourMixer::MixOne(pixel + row_step, source, middle());
+        }
+      };
+      if (first == line_first) {
+        end_column(true, end == line_end && end - first == 1, first_pair);
+        ++x, advance();
+      }
+      const SInt32 middle_end = std::min(end, line_end - 1);
+      for (; x < middle_end; ++x, advance()) {
+        const __m128i f = _mm_srli_epi16(_mm_avg_epu16(fractions, zero), 8);
+        if (kClipped) {
+          const SInt32 more_rows =
+              static_cast<SInt32>(((static_cast<UInt32>(lo) & 0xFFFFu) + static_cast<UInt32>(band.reach)) >> 16);
+          if (more_rows <= 1)
+            mix_clipped(more_rows, s.pair(), times257(_mm_mulhi_epu16(_mm_add_epi16(f, f), band.weight16)), zero);
+          else
+            mix_clipped(more_rows, s.pair(), times257(_mm_mulhi_epu16(f, band.weight16)), mid_amounts(band));
+        } else {
+          UInt32* pixel = column + (lo >> 16) * row_step;
+          __builtin_prefetch(pixel + 4 * column_step);
+          steady_middle(pixel, lo, band, s.pair(), f);
+        }
+      }
+      if (x < end) end_column(false, true, s.pair());
+    };
+    const int64_t y_last = Y + int64_t{end - first - 1} * S;
+    if (((std::min<int64_t>(Y, y_last) - h) >> 16) >= row_top &&
+        ((std::max<int64_t>(Y, y_last) + h + 0xFFFF) >> 16) <= row_end)
+      steady_columns(std::false_type{});
+    else
+      steady_columns(std::true_type{});
+  }
+#endif
+
+  // Any opacity, every column tested against the clip's rows (and without SSE2 the steady opacities too):
+  // out of line, so that the steady lanes' path keeps its registers.
+  template <bool kVertical, class Sums>
+  [[gnu::flatten, gnu::noinline]] void GeneralColumns(UInt32* pixels, SInt32 row_top, SInt32 row_end, SInt32 Y,
+                                                      SInt32 O, Sums& sums) const {
     const SInt32 cap_first = ((X0 & ~0xFFFF) + 0x10000 - X0) >> 8;
     const SInt32 cap_last = (X1 - (((X1 - 1) >> 16) << 16)) >> 8;
     // Pixel index of (column, row): columns step along the major axis, rows across it.
     constexpr SInt32 column_step = kVertical ? kTile : 1, row_step = kVertical ? 1 : kTile;
     const UInt32 mask = c0.word & 0xFF000000u;
-#if defined(__SSE2__)
-    // The first column's colour c0 as the mixer's lanes take it.
-    const __m128i first_channels = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(c0.word)), _mm_setzero_si128());
-    const __m128i first_pair = _mm_unpacklo_epi64(first_channels, first_channels);
-#endif
     // Mixes the column's rows inside the clip: the first two in one set of lanes when both are inside.
     auto mix_rows = [&](UInt32* column, const ColumnBand& band, UInt32 colour) {
       const BrushColourMixer mixer(colour);
@@ -1101,8 +1279,10 @@ struct PlainColumns {
     auto end_column = [&](SInt32 x, auto first_tag, auto last_tag) __attribute__((always_inline)) {
       constexpr bool is_first = decltype(first_tag)::value, is_last = decltype(last_tag)::value;
       if (O <= 0) return;
-      // At a steady opacity below 1 with all rows inside the clip: the middle columns' coverage (each row
-      // below 256, so every joining divisor is 1..256 and every amount fits 16 bits), then the end's weights.
+#if !defined(__SSE2__)
+      // At a steady opacity below 1 with all rows inside the clip (with SSE2, SteadyColumns paints it): the
+      // middle columns' coverage (each row below 256, so every joining divisor is 1..256 and every amount
+      // fits 16 bits), then the end's weights.
       if (SO == 0 && O < 0x10000) {
         const SInt32 lo = Y - h, top_row = lo >> 16;
         const SInt32 lo_part = static_cast<SInt32>(static_cast<UInt32>(lo) & 0xFFFFu);
@@ -1116,22 +1296,6 @@ struct PlainColumns {
             return c * 257;
           };
           UInt32* pixel = pixels + x * column_step + top_row * row_step;
-#if defined(__SSE2__)
-          // Every amount is at most 255 x 257 (a joining weight of a coverage up to 255 is at most 255).
-          auto amounts = [&](SInt32 a, SInt32 b) __attribute__((always_inline)) {
-            return lanes(static_cast<UInt32>(a), static_cast<UInt32>(b));
-          };
-          const __m128i source = is_first ? first_pair : sums.pair();
-          if (more_rows == 0) {
-            BrushColourMixer::MixOne(pixel, source, amounts(amount(2 * f_top), 0));
-          } else if (more_rows == 1) {
-            BrushColourMixer::MixPair(pixel, row_step, source, amounts(amount(2 * f_top), amount(2 * f_bottom)));
-          } else {
-            BrushColourMixer::MixPair(pixel, row_step, source,
-                                      amounts(amount(f_top), amount(2 * h > 0xFFFF ? 255 : (2 * h) >> 8)));
-            BrushColourMixer::MixOne(pixel + 2 * row_step, source, amounts(amount(f_bottom), 0));
-          }
-#else
           const BrushColourMixer mixer = is_first ? BrushColourMixer(c0.word) : sums.mixer();
           if (more_rows == 0) {
             *pixel = mixer.Mix(*pixel, amount(2 * f_top));
@@ -1141,10 +1305,10 @@ struct PlainColumns {
             mixer.Mix2(pixel, row_step, amount(f_top), amount(2 * h > 0xFFFF ? 255 : (2 * h) >> 8));
             pixel[2 * row_step] = mixer.Mix(pixel[2 * row_step], amount(f_bottom));
           }
-#endif
           return;
         }
       }
+#endif
       ColumnBand band = column_band(Y, h);
       for (int i = 0; i < band.rows; ++i) {
         SInt32& c = band.cov[i];
@@ -1217,65 +1381,13 @@ struct PlainColumns {
       }
     };
 #if defined(__SSE2__)
-    // The steady case of `inside` with the band's fractions stepped in 16-bit lanes: lanes 0-2 hold the
-    // top row's 0xFFFF - lo_part and lanes 4-6 the bottom row's last & 0xFFFF, each moving by S modulo
-    // 2^16 a column (lanes 3 and 7 stay 0); their unsigned average with 0, shifted by 8, is f_top and
-    // f_bottom. The weights and the colour stay in lanes, laid out as the mixer takes them.
-    auto steady_inside = [&]() __attribute__((always_inline)) {
-      const SInt32 weight = o;
-      if (weight <= 0 || weight > 0xFFFF) __builtin_unreachable();
-      const SInt32 step = S, half = h, reach = 2 * half - 1;
-      const SInt32 middle = 2 * half > 0xFFFF ? 255 : (2 * half) >> 8;
-      const __m128i zero = _mm_setzero_si128();
-      // k x 257 of weights k of 0..255 in 16-bit lanes: k in both bytes of each lane.
-      auto times257 = [](__m128i k) {
-        const __m128i bytes = _mm_packus_epi16(k, k);
-        return _mm_unpacklo_epi8(bytes, bytes);
-      };
-      const __m128i weight16 = _mm_set1_epi16(static_cast<short>(weight));
-      SInt32 lo = y - half;
-      const UInt32 lo_part = static_cast<UInt32>(lo) & 0xFFFFu;
-      __m128i fractions = lanes(0xFFFFu - lo_part, lo_part + static_cast<UInt32>(reach));
-      const __m128i fraction_step = lanes(0u - static_cast<UInt32>(step), static_cast<UInt32>(step));
-      const __m128i mid_amounts = lanes(static_cast<UInt32>(((weight * middle) >> 16) * 257), 0);
-      UInt32* column = pixels + x * column_step;
-      for (; x < middle_end; ++x, column += column_step, lo += step, s.step()) {
-        UInt32* pixel = column + (lo >> 16) * row_step;
-        __builtin_prefetch(pixel + 4 * column_step);
-        const __m128i source = s.pair();
-        const __m128i f = _mm_srli_epi16(_mm_avg_epu16(fractions, zero), 8);
-        fractions = _mm_add_epi16(fractions, fraction_step);
-        const UInt32 last = (static_cast<UInt32>(lo) & 0xFFFFu) + static_cast<UInt32>(reach);
-        const SInt32 more_rows = static_cast<SInt32>(last >> 16);
-        if (more_rows == 1) {
-          // Twice each fraction, weighted: the weight below 0x10000 times a coverage up to 256, high half,
-          // is at most 255, and times 257 at most 65535.
-          const __m128i amounts = times257(_mm_mulhi_epu16(_mm_add_epi16(f, f), weight16));
-          BrushColourMixer::MixPair(pixel, row_step, source, amounts);
-        } else if (more_rows == 0) {
-          const __m128i amounts = times257(_mm_mulhi_epu16(_mm_add_epi16(f, f), weight16));
-          BrushColourMixer::MixOne(pixel, source, amounts);
-        } else {
-          // Three rows: the top and bottom rows by their fractions as they are, the middle one by the band.
-          const __m128i amounts = times257(_mm_mulhi_epu16(f, weight16));
-          BrushColourMixer::MixPair(pixel, 2 * row_step, source, amounts);
-          BrushColourMixer::MixOne(pixel + row_step, source, mid_amounts);
-        }
-      }
-      y = lo + half;
-    };
-#endif
-    if (rows_inside) {
-      if (SO == 0 && o > 0 && o < 0x10000) {
-#if defined(__SSE2__)
-        steady_inside();
+    if (rows_inside) inside(std::false_type{});
 #else
-        inside(std::true_type{});
-#endif
-      } else {
-        inside(std::false_type{});
-      }
+    if (rows_inside) {
+      if (SO == 0 && o > 0 && o < 0x10000) inside(std::true_type{});
+      else inside(std::false_type{});
     }
+#endif
     for (; x < middle_end; ++x, y += S, o += SO, s.step()) {
       if (o <= 0) continue;
       // Opacity only, no end caps.

@@ -398,6 +398,19 @@ TEST_F(LineTest, TheFastPathPaintsAsTheGeneralColumnLoop) {
       {420.0f, 300.0f, 0.4f, 420.0f, 340.0f, 0.4f},   // y-major on a column: one-row bands
       {400.3f, 300.2f, 0.6f, 419.1f, 324.7f, 0.6f},   // y-major, three-row bands
       {60.7f, 470.1f, 0.35f, 20.2f, 451.6f, 0.35f},   // backward, three-row bands
+      // Bristle steps of one to three columns at a steady opacity: every column an end or next to one.
+      {100.3f, 410.2f, 0.6f, 101.8f, 410.9f, 0.6f},   // two columns forward
+      {101.8f, 415.9f, 0.6f, 100.3f, 415.2f, 0.6f},   // two columns backward
+      {110.0f, 420.0f, 0.6f, 112.5f, 421.5f, 0.6f},   // three columns from a whole pixel
+      {140.3f, 430.2f, 0.65f, 142.4f, 432.1f, 0.65f},  // three-row bands
+      {142.4f, 437.1f, 0.65f, 140.3f, 435.2f, 0.65f},  // the same backward
+      {130.2f, 405.1f, 0.7f, 131.0f, 407.0f, 0.7f},   // y-major, two rows
+      {131.0f, 395.0f, 0.7f, 130.2f, 393.1f, 0.7f},   // the same backward
+      {200.5f, 478.6f, 0.5f, 203.5f, 479.2f, 0.5f},   // end rows beyond the bottom edge
+      {478.3f, 200.5f, 0.5f, 479.6f, 203.5f, 0.5f},   // y-major, rows beyond the right edge
+      {100.2f, 238.9f, 0.6f, 130.7f, 241.3f, 0.6f},   // rows across the tile seam at y 240
+      {130.7f, 236.3f, 0.6f, 100.2f, 238.9f, 0.6f},   // the same backward, three-row bands
+      {238.7f, 100.2f, 0.6f, 241.4f, 130.9f, 0.6f},   // y-major, rows across the seam at x 240
   };
   auto noop = [](void*, SInt32, CPixel&, SInt32&, bool) {};
   auto paint = [&](const Case& k, bool general) {
