@@ -701,7 +701,8 @@ struct EdgePair {
 
 template <bool kInRange, int k0, int k1, int k2, bool kWithinClip>
 void CBilinearWarpRenderer::ScanTriangle(const CPoint2D* d, const CPoint2D* s, const RowTarget& target, bool depth) {
-  // Vertices sorted by y: top, middle, bottom.
+  // Vertices sorted by y: top, middle, bottom. A triangle of a single row inside the clip (most of a
+  // warp's small ones) is drawn here; the rest go to ScanRows, whose set-up a single row would not use.
   int it, im, ib;
   if (d[k0].y < d[k1].y) {
     if (d[k1].y < d[k2].y) it = k0, im = k1, ib = k2;
@@ -713,7 +714,6 @@ void CBilinearWarpRenderer::ScanTriangle(const CPoint2D* d, const CPoint2D* s, c
     else it = k1, im = k0, ib = k2;
   }
   const CPoint2D top = d[it], mid = d[im], bot = d[ib];
-  const CPoint2D top_s = s[it], mid_s = s[im], bot_s = s[ib];
   const CRect& clip = target.clip;
 
   SInt32 ytop, ymid, ybot;
@@ -725,6 +725,55 @@ void CBilinearWarpRenderer::ScanTriangle(const CPoint2D* d, const CPoint2D* s, c
   }
   constexpr bool kClip = !kWithinClip;
   if (ybot == ytop || (kClip && ytop >= clip.bottom)) return;
+  // The first row inside the clip and the end of the rows; a single row lies in the upper part when it
+  // is above the middle vertex's row (the clip's bottom lies below it).
+  const SInt32 row = kClip ? std::max<SInt32>(ytop, clip.top) : ytop;
+  const SInt32 lower_end = kClip ? std::min<SInt32>(ybot, clip.bottom) : ybot;
+  if (row + 1 == lower_end) {
+    if (row < ymid) ScanOneRow<kInRange, kClip, true>(top, mid, bot, s[it], s[im], s[ib], row, target, depth);
+    else ScanOneRow<kInRange, kClip, false>(top, mid, bot, s[it], s[im], s[ib], row, target, depth);
+    return;
+  }
+  ScanRows<kInRange, kWithinClip>(top, mid, bot, s[it], s[im], s[ib], ytop, ymid, ybot, target, depth);
+}
+
+template <bool kInRange, bool kClip, bool kUpper>
+[[gnu::always_inline]] inline void CBilinearWarpRenderer::ScanOneRow(CPoint2D top, CPoint2D mid, CPoint2D bot,
+                                                                     CPoint2D top_s, CPoint2D mid_s, CPoint2D bot_s,
+                                                                     SInt32 row, const RowTarget& target, bool depth) {
+  // ScanRows' steps for a part's first row: the same edges, ends and (u, v) at the part's start.
+  const float cross = (bot - top).Cross(mid - top);
+  if (cross == 0.0f || cross != cross) return;
+  const bool long_is_left = cross < 0.0f;
+  const EdgeLine long_line = edge_line(top, bot);
+  const EdgeLine short_line = kUpper ? edge_line(top, mid) : edge_line(mid, bot);
+  RowEnds e;
+  if constexpr (kInRange) {
+    const EdgePair pair = long_is_left ? EdgePair(long_line, short_line) : EdgePair(short_line, long_line);
+    e = pair.template Ends<kClip>(row, target.clip);
+  } else {
+    e = row_ends<kInRange>(long_line, short_line, long_is_left, target.clip, row);
+  }
+  if (e.x0 >= e.x1) return;
+  const CPoint2D as = kUpper ? top_s : mid_s, bs = kUpper ? mid_s : bot_s;
+  const float t = static_cast<float>(row) - top.y;
+  const float short_t = kUpper ? t : static_cast<float>(row) - mid.y;
+  const Floats4 steps = Floats4{bot_s.x - top_s.x, bot_s.y - top_s.y, bs.x - as.x, bs.y - as.y} /
+                        Floats4{long_line.dy, long_line.dy, short_line.dy, short_line.dy};
+  const Floats4 at = Floats4{top_s.x, top_s.y, as.x, as.y} + Floats4{t, t, short_t, short_t} * steps;
+  if (long_is_left)
+    DrawSpan(target, row, e.x0, e.x1, e.left_x, at[0], at[1], e.right_x, at[2], at[3], depth);
+  else
+    DrawSpan(target, row, e.x0, e.x1, e.left_x, at[2], at[3], e.right_x, at[0], at[1], depth);
+}
+
+template <bool kInRange, bool kWithinClip>
+[[gnu::always_inline]] inline void CBilinearWarpRenderer::ScanRows(CPoint2D top, CPoint2D mid, CPoint2D bot,
+                                                                   CPoint2D top_s, CPoint2D mid_s, CPoint2D bot_s,
+                                                                   SInt32 ytop, SInt32 ymid, SInt32 ybot,
+                                                                   const RowTarget& target, bool depth) {
+  const CRect& clip = target.clip;
+  constexpr bool kClip = !kWithinClip;
   const float cross = (bot - top).Cross(mid - top);
   if (cross == 0.0f || cross != cross) return;
 
@@ -765,20 +814,6 @@ void CBilinearWarpRenderer::ScanTriangle(const CPoint2D* d, const CPoint2D* s, c
     if (long_is_left) DrawSpan(target, r, e.x0, e.x1, e.left_x, at[0], at[1], e.right_x, at[2], at[3], depth);
     else DrawSpan(target, r, e.x0, e.x1, e.left_x, at[2], at[3], e.right_x, at[0], at[1], depth);
   };
-
-  // A single row (most of a warp's small triangles): it lies in one part, whose first row it is, so its
-  // (u, v) are the part's first values, with no steps to add. One copy of its code per part.
-  const auto one_row = [&]<bool upper>() __attribute__((always_inline)) {
-    const EdgeLine short_line = upper ? edge_line(top, mid) : edge_line(mid, bot);
-    const RowEnds e = ends_on(pair_of(short_line), short_line, row);
-    if (e.x0 >= e.x1) return;
-    span(row, e, part_start.template operator()<upper>(short_line, row).at);
-  };
-  if (row + 1 == lower_end) {
-    if (row < upper_end) one_row.template operator()<true>();
-    else one_row.template operator()<false>();
-    return;
-  }
 
   // (u, v) along an edge steps by the edge's per-row increments (the source's change over its dy) from the
   // value at its part's first row (the upper end's source plus t times the increment), in float, row

@@ -304,6 +304,15 @@ class CBilinearWarpRenderer {
   // kWithinClip every pixel the triangle's rows hold lies inside the target's clip, which is not applied.
   template <bool kInRange, int k0 = 0, int k1 = 1, int k2 = 2, bool kWithinClip = false>
   void ScanTriangle(const CPoint2D* dst, const CPoint2D* src, const RowTarget& target, bool depth);
+  // ScanTriangle's triangle (dst and src vertices sorted by y, top first) when it has a single row inside
+  // the clip, `row`, in its upper part (kUpper) or its lower part; kClip: the clip is applied.
+  template <bool kInRange, bool kClip, bool kUpper>
+  void ScanOneRow(CPoint2D top, CPoint2D mid, CPoint2D bot, CPoint2D top_s, CPoint2D mid_s, CPoint2D bot_s, SInt32 row,
+                  const RowTarget& target, bool depth);
+  // ScanTriangle's triangle of more rows, the ceilings of its vertices' y given.
+  template <bool kInRange, bool kWithinClip>
+  void ScanRows(CPoint2D top, CPoint2D mid, CPoint2D bot, CPoint2D top_s, CPoint2D mid_s, CPoint2D bot_s, SInt32 ytop,
+                SInt32 ymid, SInt32 ybot, const RowTarget& target, bool depth);
   // The pixels x0 to x1 (x0 < x1, inside the clip) of a buffer row whose ends are at left_x and right_x.
   void DrawSpan(const RowTarget& target, SInt32 row, SInt32 x0, SInt32 x1, float left_x, float left_u,
                 float left_v, float right_x, float right_u, float right_v, bool depth);
