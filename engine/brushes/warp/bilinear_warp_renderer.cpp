@@ -314,14 +314,27 @@ inline bool CBilinearWarpRenderer::SkippedAsDrawingNothing(const PatchBounds& pa
                                                                               CRect& out, bool depth) {
   const CBounds2D& b = patch.bounds;
   if (!patch.inside || !(b.max_x < kFastLimit && b.max_y < kFastLimit) || !bound_in_range_) return false;
-  CRect r;
-  r.left = floor_inside(b.min_x);
-  r.top = floor_inside(b.min_y);
-  r.right = ceiling_inside(b.max_x);
-  r.bottom = ceiling_inside(b.max_y);
+  if (bound_.tile == nullptr) return false;
+  // The rectangle's floors as minus the ceilings of minus the minima (the same whole numbers), and
+  // AreaWellInBoundTile's test on it, in lanes.
+  const Ints4 up = ceilings_inside(Floats4{-b.min_x, -b.min_y, b.max_x, b.max_y});
+  Ints4 limits;
+  std::memcpy(&limits, bound_.well_limits, sizeof limits);
+#if defined(__SSE2__)
+  const bool within = _mm_movemask_ps(_mm_castsi128_ps(
+                          _mm_cmplt_epi32(reinterpret_cast<__m128i>(up), reinterpret_cast<__m128i>(limits)))) == 0xF;
+#else
+  const Ints4 lanes = up < limits;
+  const bool within = (lanes[0] & lanes[1] & lanes[2] & lanes[3]) != 0;
+#endif
   // A patch on the picture's last column (its right above width - 1) goes the way of any other triangle
   // (see below).
-  if (!AreaWellInBoundTile(r) || !(b.max_x <= inside_width_ - 1.0f)) return false;
+  if (!within || !(b.max_x <= inside_width_ - 1.0f)) return false;
+  CRect r;
+  r.left = -up[0];
+  r.top = -up[1];
+  r.right = up[2];
+  r.bottom = up[3];
   // Each triangle lies inside the picture (it adds its rectangle) and within the patch's rectangle, so
   // the walk would cut it into the bound tile alone: what DrawTriangleCopy does, less its tests.
   out.Add(r);
@@ -554,6 +567,10 @@ bool CBilinearWarpRenderer::BindTile(tileinfo* tile, SInt16 selector, bool depth
   b.x_hi = column * width + width;
   b.y_lo = row == 0 ? 1 - kTile : row * kTile;
   b.y_hi = row * kTile + kTile;
+  b.well_limits[0] = -b.x_lo;
+  b.well_limits[1] = -b.y_lo;
+  b.well_limits[2] = b.x_hi;
+  b.well_limits[3] = b.y_hi;
   RowTarget& target = bound_target_;
   if (b.byte_mask) {
     target.row0 = b.bytes.RowPointer(0);

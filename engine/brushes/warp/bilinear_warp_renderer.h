@@ -230,6 +230,9 @@ class CBilinearWarpRenderer {
     ITile* tile = nullptr;  // null: nothing bound
     bool locked = false;    // the renderer holds a lock on it
     SInt32 x_lo = 0, x_hi = 0, y_lo = 0, y_hi = 0;  // the walk's positions of its column and row
+    // -x_lo, -y_lo, x_hi and y_hi: a rectangle is well within the cut when minus its left and top and its
+    // right and bottom lie below them, lane by lane.
+    alignas(16) SInt32 well_limits[4] = {0, 0, 0, 0};
     bool byte_mask = false;
     bool mask_byte_only = false;
     CPicture pixels;
