@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -253,6 +254,29 @@ inline CBilinearWarpRenderer::PatchBounds CBilinearWarpRenderer::BoundsOf(const 
 
 namespace {
 
+// out.Add of the rectangle (-c[0], -c[1], c[2], c[3]) (left, top, right, bottom). In lanes: with the
+// left and top inverted bitwise (~x reverses the order of the integers and never overflows) the union is
+// the lane-wise maximum, and ~(-c) is c - 1.
+inline void AddNegatedCorner(CRect& out, Ints4 c) {
+#if defined(__SSE2__)
+  static_assert(sizeof(CRect) == 4 * sizeof(SInt32) && offsetof(CRect, left) == 0 && offsetof(CRect, top) == 4 &&
+                offsetof(CRect, right) == 8 && offsetof(CRect, bottom) == 12);
+  const __m128i invert = _mm_setr_epi32(-1, -1, 0, 0);
+  const __m128i mine = _mm_add_epi32(reinterpret_cast<__m128i>(c), invert);
+  const __m128i theirs = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&out)), invert);
+  const __m128i greater = _mm_cmpgt_epi32(mine, theirs);
+  const __m128i most = _mm_or_si128(_mm_and_si128(greater, mine), _mm_andnot_si128(greater, theirs));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(&out), _mm_xor_si128(most, invert));
+#else
+  CRect r;
+  r.left = -c[0];
+  r.top = -c[1];
+  r.right = c[2];
+  r.bottom = c[3];
+  out.Add(r);
+#endif
+}
+
 // ConvertToRect of the bounds of a patch inside the picture (numbers strictly between 0 and the picture's
 // 16-bit extent, where the unchecked rounding is the same), its bottom already taken.
 inline CRect InsideRect(const CBounds2D& bounds, SInt32 bottom) {
@@ -330,14 +354,9 @@ inline bool CBilinearWarpRenderer::SkippedAsDrawingNothing(const PatchBounds& pa
   // A patch on the picture's last column (its right above width - 1) goes the way of any other triangle
   // (see below).
   if (!within || !(b.max_x <= inside_width_ - 1.0f)) return false;
-  CRect r;
-  r.left = -up[0];
-  r.top = -up[1];
-  r.right = up[2];
-  r.bottom = up[3];
   // Each triangle lies inside the picture (it adds its rectangle) and within the patch's rectangle, so
   // the walk would cut it into the bound tile alone: what DrawTriangleCopy does, less its tests.
-  out.Add(r);
+  AddNegatedCorner(out, up);
   // A triangle whose y range holds no whole row draws nothing: both triangles' tests at once.
   const float diagonal_min = std::min(d[1].y, d[3].y), diagonal_max = std::max(d[1].y, d[3].y);
   const Ints4 rows = ceilings_inside(Floats4{std::min(d[0].y, diagonal_min), std::max(d[0].y, diagonal_max),
