@@ -212,11 +212,6 @@ void CBilinearWarpRenderer::SetLowLevelContext(CMask8* buffer) {
 
 void CBilinearWarpRenderer::ClipLowLevelContext(const CRect& clip) { clip_.Intersect(clip); }
 
-inline bool CBilinearWarpRenderer::AreaWellInBoundTile(const CRect& r) const {
-  const BoundTile& b = bound_;
-  return b.tile != nullptr && r.left > b.x_lo && r.right < b.x_hi && r.top > b.y_lo && r.bottom < b.y_hi;
-}
-
 inline CBilinearWarpRenderer::PatchBounds CBilinearWarpRenderer::BoundsOf(const TBilinearPatch& dst) const {
   const CPoint2D* q = dst.corner;
   PatchBounds patch;
@@ -277,15 +272,25 @@ inline void AddNegatedCorner(CRect& out, Ints4 c) {
 #endif
 }
 
-// ConvertToRect of the bounds of a patch inside the picture (numbers strictly between 0 and the picture's
-// 16-bit extent, where the unchecked rounding is the same), its bottom already taken.
-inline CRect InsideRect(const CBounds2D& bounds, SInt32 bottom) {
-  CRect r;
-  r.left = floor_inside(bounds.min_x);
-  r.top = floor_inside(bounds.min_y);
-  r.right = ceiling_inside(bounds.max_x);
-  r.bottom = bottom;
-  return r;
+// The rectangle's floors as minus the ceilings of minus the minima (the same whole numbers): the ceilings
+// of minus the left and top and of the right and bottom of a patch's bounds.
+inline Ints4 NegatedCorner(const CBounds2D& b) {
+  return ceilings_inside(Floats4{-b.min_x, -b.min_y, b.max_x, b.max_y});
+}
+
+// Whether the rectangle (-c[0], -c[1], c[2], c[3]) keeps a column and a row away from the ends of the bound
+// tile's cut, so that every rectangle within it, even one without width or height, is cut into the bound
+// tile alone: each lane below the tile's well_limits.
+inline bool NegatedCornerWellWithin(Ints4 c, const SInt32* limits) {
+  Ints4 l;
+  std::memcpy(&l, limits, sizeof l);
+#if defined(__SSE2__)
+  return _mm_movemask_ps(
+             _mm_castsi128_ps(_mm_cmplt_epi32(reinterpret_cast<__m128i>(c), reinterpret_cast<__m128i>(l)))) == 0xF;
+#else
+  const Ints4 lanes = c < l;
+  return (lanes[0] & lanes[1] & lanes[2] & lanes[3]) != 0;
+#endif
 }
 
 }  // namespace
@@ -305,12 +310,12 @@ inline bool CBilinearWarpRenderer::DrawsNothing(const PatchBounds& patch, CRect&
     // Each triangle would be drawn in the bound tile, where its x range (tile coordinates) lies within the
     // patch's: the patch's failing HoldsAColumn's test fails every triangle's (RangeHoldsAColumn).
     if (RangeHoldsAColumn(y_and_x[2], y_and_x[3], up[2], up[3])) return false;
-    const CRect r = InsideRect(bounds, up[1]);
-    if (!AreaWellInBoundTile(r)) return false;
-    out = r;
+    const Ints4 corner = NegatedCorner(bounds);
+    if (!NegatedCornerWellWithin(corner, bound_.well_limits)) return false;
+    AddNegatedCorner(out, corner);
     return true;
   }
-  out = InsideRect(bounds, up[1]);
+  AddNegatedCorner(out, NegatedCorner(bounds));
   return true;
 }
 
@@ -326,10 +331,7 @@ inline bool CBilinearWarpRenderer::OffThePicture(const PatchBounds& patch) const
 
 inline bool CBilinearWarpRenderer::SkippedAsDrawingNothing(const PatchBounds& patch, CRect& out) const {
   if (!patch.inside) return OffThePicture(patch);
-  CRect skipped;
-  if (!DrawsNothing(patch, skipped)) return false;
-  out.Add(skipped);
-  return true;
+  return DrawsNothing(patch, out);
 }
 
 // Inline in the children's loop, though it has grown past what the compiler inlines by itself.
@@ -339,21 +341,10 @@ inline bool CBilinearWarpRenderer::SkippedAsDrawingNothing(const PatchBounds& pa
   const CBounds2D& b = patch.bounds;
   if (!patch.inside || !(b.max_x < kFastLimit && b.max_y < kFastLimit) || !bound_in_range_) return false;
   if (bound_.tile == nullptr) return false;
-  // The rectangle's floors as minus the ceilings of minus the minima (the same whole numbers), and
-  // AreaWellInBoundTile's test on it, in lanes.
-  const Ints4 up = ceilings_inside(Floats4{-b.min_x, -b.min_y, b.max_x, b.max_y});
-  Ints4 limits;
-  std::memcpy(&limits, bound_.well_limits, sizeof limits);
-#if defined(__SSE2__)
-  const bool within = _mm_movemask_ps(_mm_castsi128_ps(
-                          _mm_cmplt_epi32(reinterpret_cast<__m128i>(up), reinterpret_cast<__m128i>(limits)))) == 0xF;
-#else
-  const Ints4 lanes = up < limits;
-  const bool within = (lanes[0] & lanes[1] & lanes[2] & lanes[3]) != 0;
-#endif
+  const Ints4 up = NegatedCorner(b);
   // A patch on the picture's last column (its right above width - 1) goes the way of any other triangle
   // (see below).
-  if (!within || !(b.max_x <= inside_width_ - 1.0f)) return false;
+  if (!NegatedCornerWellWithin(up, bound_.well_limits) || !(b.max_x <= inside_width_ - 1.0f)) return false;
   // Each triangle lies inside the picture (it adds its rectangle) and within the patch's rectangle, so
   // the walk would cut it into the bound tile alone: what DrawTriangleCopy does, less its tests.
   AddNegatedCorner(out, up);

@@ -283,8 +283,8 @@ class CBilinearWarpRenderer {
   // pixel, so it need not be split or drawn: its corners lie strictly inside a picture that does not wrap, and either
   // its y range holds no whole row, or it lies within the bound tile (a column and a row inside the walk's
   // cut of it) and its x range fails RangeHoldsAColumn. Every point of a split lies within the bounds of
-  // the corners (a midpoint lies between its ends) and the corners are points of its triangles: `out`
-  // becomes the rectangle of the corners' bounds, the union the triangles would have added.
+  // the corners (a midpoint lies between its ends) and the corners are points of its triangles: the
+  // rectangle of the corners' bounds, the union the triangles would have added, is added to `out`.
   bool DrawsNothing(const PatchBounds& patch, CRect& out) const;
   // True when the patch lies wholly beyond an edge of a picture that does not wrap, its corners numbers
   // below kFastLimit in size: each triangle it could be split into lies within its bounds, so the
@@ -332,9 +332,6 @@ class CBilinearWarpRenderer {
   void ReleaseBoundTile();
   // Whether the walk would cut the area into the bound tile alone.
   bool AreaInBoundTile(const Rect& area) const;
-  // Whether the rectangle keeps a column and a row away from the ends of the bound tile's cut, so that
-  // every rectangle within it, even one without width or height, is cut into the bound tile alone.
-  bool AreaWellInBoundTile(const CRect& r) const;
   WarpPixelProc32 proc32_ = nullptr;
   WarpPixelProc8 proc8_ = nullptr;
   WarpSpanProc32 span32_ = nullptr;
