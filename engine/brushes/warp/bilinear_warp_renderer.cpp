@@ -382,8 +382,16 @@ inline bool CBilinearWarpRenderer::SkippedAsDrawingNothing(const PatchBounds& pa
     if (first && first_one_row) first = OneRowMayDraw<0, 1, 3>(l, rows[0] - top);
     if (second && second_one_row) second = OneRowMayDraw<3, 1, 2>(l, rows[2] - top);
   }
-  if (first) ScanTriangle<true, 0, 1, 3, true>(l, s, bound_target_, depth);
-  if (second) ScanTriangle<true, 3, 1, 2, true>(l, s, bound_target_, depth);
+  // A triangle whose y range holds one row most likely holds one row in the tile too (the corners move by
+  // whole numbers): it takes the single row's copy of the scan.
+  if (first) {
+    if (first_one_row) ScanTriangle<true, 0, 1, 3, true, true>(l, s, bound_target_, depth);
+    else ScanTriangle<true, 0, 1, 3, true>(l, s, bound_target_, depth);
+  }
+  if (second) {
+    if (second_one_row) ScanTriangle<true, 3, 1, 2, true, true>(l, s, bound_target_, depth);
+    else ScanTriangle<true, 3, 1, 2, true>(l, s, bound_target_, depth);
+  }
   return true;
 }
 
@@ -726,7 +734,7 @@ struct EdgePair {
 
 }  // namespace
 
-template <bool kInRange, int k0, int k1, int k2, bool kWithinClip>
+template <bool kInRange, int k0, int k1, int k2, bool kWithinClip, bool kOneRow>
 void CBilinearWarpRenderer::ScanTriangle(const CPoint2D* d, const CPoint2D* s, const RowTarget& target, bool depth) {
   // Vertices sorted by y: top, middle, bottom. A triangle of a single row inside the clip (most of a
   // warp's small ones) is drawn here; the rest go to ScanRows, whose set-up a single row would not use.
@@ -761,7 +769,10 @@ void CBilinearWarpRenderer::ScanTriangle(const CPoint2D* d, const CPoint2D* s, c
     else ScanOneRow<kInRange, kClip, false>(top, mid, bot, s[it], s[im], s[ib], row, target, depth);
     return;
   }
-  ScanRows<kInRange, kWithinClip>(top, mid, bot, s[it], s[im], s[ib], ytop, ymid, ybot, target, depth);
+  // The single row's copy leaves any other triangle to the general one, out of line, so that the set-up
+  // of the row loops stays out of the single row's way.
+  if constexpr (kOneRow) ScanTriangle<kInRange, k0, k1, k2, kWithinClip>(d, s, target, depth);
+  else ScanRows<kInRange, kWithinClip>(top, mid, bot, s[it], s[im], s[ib], ytop, ymid, ybot, target, depth);
 }
 
 template <bool kInRange, bool kClip, bool kUpper>

@@ -305,8 +305,10 @@ class CBilinearWarpRenderer {
   // points of src (a leaf's triangles are taken from its corners in place). With kInRange every coordinate
   // is a number within 3 kFastLimit of the buffer's origin, and the rounding skips its checks; with
   // kWithinClip every pixel the triangle's rows hold lies inside the target's clip, which is not applied.
-  template <bool kInRange, int k0 = 0, int k1 = 1, int k2 = 2, bool kWithinClip = false>
-  void ScanTriangle(const CPoint2D* dst, const CPoint2D* src, const RowTarget& target, bool depth);
+  // kOneRow: a copy for a triangle expected to hold a single row inside the clip, any other passed on to
+  // the general copy.
+  template <bool kInRange, int k0 = 0, int k1 = 1, int k2 = 2, bool kWithinClip = false, bool kOneRow = false>
+  [[gnu::noinline]] void ScanTriangle(const CPoint2D* dst, const CPoint2D* src, const RowTarget& target, bool depth);
   // ScanTriangle's triangle (dst and src vertices sorted by y, top first) when it has a single row inside
   // the clip, `row`, in its upper part (kUpper) or its lower part; kClip: the clip is applied.
   template <bool kInRange, bool kClip, bool kUpper>
