@@ -65,8 +65,6 @@ inline Ints4 ceilings_inside(Floats4 x) {
   const Ints4 truncated = __builtin_convertvector(x, Ints4);
   return truncated - (__builtin_convertvector(truncated, Floats4) < x);  // a true comparison is -1
 }
-// truefloor likewise.
-inline SInt32 floor_inside(float x) { return CBilinearWarpRenderer::FloorInRange(x); }
 // The ceiling the rasteriser takes: without range checks where its coordinates are known to be small.
 template <bool kInRange>
 inline SInt32 ceiling(float x) {
@@ -512,16 +510,19 @@ template <bool kInRange>
 inline void CBilinearWarpRenderer::DrawTriangleCopyIn(const TBilinearTriangle& copy, const CBounds2D& bounds,
                                                       CRect& out, bool depth) {
   CRect r;
-  if constexpr (kInRange) {  // ConvertToRect without the range checks
-    r.left = floor_inside(bounds.min_x);
-    r.top = floor_inside(bounds.min_y);
-    r.right = ceiling_inside(bounds.max_x);
-    r.bottom = ceiling_inside(bounds.max_y);
+  Ints4 corner{};
+  if constexpr (kInRange) {  // ConvertToRect without the range checks, in lanes
+    corner = NegatedCorner(bounds);
+    r.left = -corner[0];
+    r.top = -corner[1];
+    r.right = corner[2];
+    r.bottom = corner[3];
   } else {
     bounds.ConvertToRect(r);
   }
   if (r.bottom < 1 || r.right < 1 || r.top >= target_->height || r.left >= target_->width) return;
-  out.Add(r);
+  if constexpr (kInRange) AddNegatedCorner(out, corner);
+  else out.Add(r);
   // A triangle whose top and bottom round up to one row holds no row to draw (the rasteriser's own
   // test, taken here before a tile is bound).
   if (ceiling<kInRange>(bounds.min_y) == r.bottom) return;
