@@ -490,13 +490,32 @@ void CBilinearWarpRenderer::DrawTriangle(const TBilinearTriangle& triangle, CRec
 inline void CBilinearWarpRenderer::DrawTriangleCopy(const TBilinearTriangle& copy, CRect& out, bool depth) {
   const CPoint2D* p = copy.dst;
   CBounds2D bounds;
+#if defined(__SSE2__)
+  // Vertices 0 and 1 against vertex 2, then the two halves, as BoundsOf does: with the vertices numbers
+  // any order gives the same bounds (up to the sign of a zero, which rounds alike), and with one not a
+  // number they go unused.
+  static_assert(sizeof(CPoint2D) == 2 * sizeof(float));
+  const __m128 first = _mm_loadu_ps(&p[0].x);  // x, y, x, y
+  Floats4 last{};
+  std::memcpy(&last, &p[2], sizeof p[2]);
+  const __m128 third = _mm_movelh_ps(reinterpret_cast<__m128>(last), reinterpret_cast<__m128>(last));
+  __m128 lo = _mm_min_ps(first, third), hi = _mm_max_ps(first, third);
+  lo = _mm_min_ps(lo, _mm_movehl_ps(lo, lo));
+  hi = _mm_max_ps(hi, _mm_movehl_ps(hi, hi));
+  bounds.min_x = _mm_cvtss_f32(lo);
+  bounds.min_y = _mm_cvtss_f32(_mm_shuffle_ps(lo, lo, 1));
+  bounds.max_x = _mm_cvtss_f32(hi);
+  bounds.max_y = _mm_cvtss_f32(_mm_shuffle_ps(hi, hi, 1));
+  const bool numbers = _mm_movemask_ps(_mm_cmpunord_ps(first, third)) == 0;
+#else
   bounds.min_x = std::min(std::min(p[0].x, p[1].x), p[2].x);
   bounds.min_y = std::min(std::min(p[0].y, p[1].y), p[2].y);
   bounds.max_x = std::max(std::max(p[0].x, p[1].x), p[2].x);
   bounds.max_y = std::max(std::max(p[0].y, p[1].y), p[2].y);
-  const float sum = (p[0].x + p[1].x + p[2].x) + (p[0].y + p[1].y + p[2].y);
+  const bool numbers = is_number((p[0].x + p[1].x + p[2].x) + (p[0].y + p[1].y + p[2].y));
+#endif
   // Numbers below kFastLimit in size: AddPoint's bounds are the plain minima and maxima.
-  if (is_number(sum) & (bounds.min_x > -kFastLimit) & (bounds.max_x < kFastLimit) & (bounds.min_y > -kFastLimit) &
+  if (numbers & (bounds.min_x > -kFastLimit) & (bounds.max_x < kFastLimit) & (bounds.min_y > -kFastLimit) &
       (bounds.max_y < kFastLimit)) {
     DrawTriangleCopyIn<true>(copy, bounds, out, depth);
   } else {
