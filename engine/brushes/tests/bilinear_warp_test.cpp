@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <random>
 #include <utility>
@@ -517,6 +518,51 @@ TEST_F(WarpTest, EveryTrianglesPixelsAndSourcePositionsEqualTheRowRuleWrittenOut
       ASSERT_EQ(it->second.u, w.u) << "triangle " << n << " pixel " << at.first << "," << at.second;
       ASSERT_EQ(it->second.v, w.v) << "triangle " << n << " pixel " << at.first << "," << at.second;
     }
+  }
+}
+
+// Triangles whose bounds leave the unchecked rounding's range (a vertex far beyond the picture), touch
+// signed zeros or hold a coordinate that is not a number: the pixels and (u, v) those that are numbers
+// draw are the written-out rule's, their rectangle the floors and ceilings of their vertices' bounds, and
+// one not a number draws nothing.
+TEST_F(WarpTest, FarSignedZeroAndNotANumberVerticesTakeTheCheckedRounding) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const struct Case {
+    const char* name;
+    CPoint2D d0, d1, d2;
+    bool drawn;
+  } cases[] = {
+      {"far right", {100.3f, 60.2f}, {107.6f, 61.1f}, {9000.5f, 65.7f}, true},
+      {"far left", {-9000.5f, 40.2f}, {30.6f, 38.1f}, {25.2f, 47.7f}, true},
+      {"far below", {50.2f, 20.3f}, {55.7f, 21.1f}, {52.2f, 8500.5f}, true},
+      {"zeros", {-0.0f, 10.2f}, {12.4f, -0.0f}, {6.5f, 14.8f}, true},
+      {"zeros on a tile seam", {240.0f, -0.0f}, {-0.0f, 3.5f}, {245.5f, 7.25f}, true},
+      {"not a number", {50.2f, 20.3f}, {nan, 21.1f}, {52.2f, 30.5f}, false},
+  };
+  for (const Case& k : cases) {
+    const TBilinearTriangle t{{k.d0, k.d1, k.d2}, {{0.0f, 0.0f}, {4.0f, 0.5f}, {1.5f, 3.0f}}};
+    rec.writes.clear();
+    CRect out;
+    renderer.RenderTriangle(t.dst[0], t.dst[1], t.dst[2], t.src[0], t.src[1], t.src[2], out, false);
+    if (!k.drawn) {
+      EXPECT_TRUE(rec.writes.empty()) << k.name;
+      continue;
+    }
+    std::map<std::pair<int, int>, warp_test::Write> expected;
+    ReferenceScan(t, c->width, c->height, expected);
+    EXPECT_FALSE(expected.empty()) << k.name;
+    ASSERT_EQ(rec.writes.size(), expected.size()) << k.name;
+    for (const auto& [at, w] : expected) {
+      const auto it = rec.writes.find(at);
+      ASSERT_NE(it, rec.writes.end()) << k.name << " pixel " << at.first << "," << at.second;
+      EXPECT_EQ(it->second.u, w.u) << k.name;
+      EXPECT_EQ(it->second.v, w.v) << k.name;
+    }
+    const float min_x = std::min({k.d0.x, k.d1.x, k.d2.x}), max_x = std::max({k.d0.x, k.d1.x, k.d2.x});
+    const float min_y = std::min({k.d0.y, k.d1.y, k.d2.y}), max_y = std::max({k.d0.y, k.d1.y, k.d2.y});
+    EXPECT_EQ(out, CRect(static_cast<SInt32>(std::floor(min_y)), static_cast<SInt32>(std::floor(min_x)),
+                         static_cast<SInt32>(std::ceil(max_y)), static_cast<SInt32>(std::ceil(max_x))))
+        << k.name;
   }
 }
 

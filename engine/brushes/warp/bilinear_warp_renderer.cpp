@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -64,8 +65,6 @@ inline Ints4 ceilings_inside(Floats4 x) {
   const Ints4 truncated = __builtin_convertvector(x, Ints4);
   return truncated - (__builtin_convertvector(truncated, Floats4) < x);  // a true comparison is -1
 }
-// truefloor likewise.
-inline SInt32 floor_inside(float x) { return CBilinearWarpRenderer::FloorInRange(x); }
 // The ceiling the rasteriser takes: without range checks where its coordinates are known to be small.
 template <bool kInRange>
 inline SInt32 ceiling(float x) {
@@ -211,11 +210,6 @@ void CBilinearWarpRenderer::SetLowLevelContext(CMask8* buffer) {
 
 void CBilinearWarpRenderer::ClipLowLevelContext(const CRect& clip) { clip_.Intersect(clip); }
 
-inline bool CBilinearWarpRenderer::AreaWellInBoundTile(const CRect& r) const {
-  const BoundTile& b = bound_;
-  return b.tile != nullptr && r.left > b.x_lo && r.right < b.x_hi && r.top > b.y_lo && r.bottom < b.y_hi;
-}
-
 inline CBilinearWarpRenderer::PatchBounds CBilinearWarpRenderer::BoundsOf(const TBilinearPatch& dst) const {
   const CPoint2D* q = dst.corner;
   PatchBounds patch;
@@ -253,15 +247,48 @@ inline CBilinearWarpRenderer::PatchBounds CBilinearWarpRenderer::BoundsOf(const 
 
 namespace {
 
-// ConvertToRect of the bounds of a patch inside the picture (numbers strictly between 0 and the picture's
-// 16-bit extent, where the unchecked rounding is the same), its bottom already taken.
-inline CRect InsideRect(const CBounds2D& bounds, SInt32 bottom) {
+// out.Add of the rectangle (-c[0], -c[1], c[2], c[3]) (left, top, right, bottom). In lanes: with the
+// left and top inverted bitwise (~x reverses the order of the integers and never overflows) the union is
+// the lane-wise maximum, and ~(-c) is c - 1.
+inline void AddNegatedCorner(CRect& out, Ints4 c) {
+#if defined(__SSE2__)
+  static_assert(sizeof(CRect) == 4 * sizeof(SInt32) && offsetof(CRect, left) == 0 && offsetof(CRect, top) == 4 &&
+                offsetof(CRect, right) == 8 && offsetof(CRect, bottom) == 12);
+  const __m128i invert = _mm_setr_epi32(-1, -1, 0, 0);
+  const __m128i mine = _mm_add_epi32(reinterpret_cast<__m128i>(c), invert);
+  const __m128i theirs = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&out)), invert);
+  const __m128i greater = _mm_cmpgt_epi32(mine, theirs);
+  const __m128i most = _mm_or_si128(_mm_and_si128(greater, mine), _mm_andnot_si128(greater, theirs));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(&out), _mm_xor_si128(most, invert));
+#else
   CRect r;
-  r.left = floor_inside(bounds.min_x);
-  r.top = floor_inside(bounds.min_y);
-  r.right = ceiling_inside(bounds.max_x);
-  r.bottom = bottom;
-  return r;
+  r.left = -c[0];
+  r.top = -c[1];
+  r.right = c[2];
+  r.bottom = c[3];
+  out.Add(r);
+#endif
+}
+
+// The rectangle's floors as minus the ceilings of minus the minima (the same whole numbers): the ceilings
+// of minus the left and top and of the right and bottom of a patch's bounds.
+inline Ints4 NegatedCorner(const CBounds2D& b) {
+  return ceilings_inside(Floats4{-b.min_x, -b.min_y, b.max_x, b.max_y});
+}
+
+// Whether the rectangle (-c[0], -c[1], c[2], c[3]) keeps a column and a row away from the ends of the bound
+// tile's cut, so that every rectangle within it, even one without width or height, is cut into the bound
+// tile alone: each lane below the tile's well_limits.
+inline bool NegatedCornerWellWithin(Ints4 c, const SInt32* limits) {
+  Ints4 l;
+  std::memcpy(&l, limits, sizeof l);
+#if defined(__SSE2__)
+  return _mm_movemask_ps(
+             _mm_castsi128_ps(_mm_cmplt_epi32(reinterpret_cast<__m128i>(c), reinterpret_cast<__m128i>(l)))) == 0xF;
+#else
+  const Ints4 lanes = c < l;
+  return (lanes[0] & lanes[1] & lanes[2] & lanes[3]) != 0;
+#endif
 }
 
 }  // namespace
@@ -281,12 +308,12 @@ inline bool CBilinearWarpRenderer::DrawsNothing(const PatchBounds& patch, CRect&
     // Each triangle would be drawn in the bound tile, where its x range (tile coordinates) lies within the
     // patch's: the patch's failing HoldsAColumn's test fails every triangle's (RangeHoldsAColumn).
     if (RangeHoldsAColumn(y_and_x[2], y_and_x[3], up[2], up[3])) return false;
-    const CRect r = InsideRect(bounds, up[1]);
-    if (!AreaWellInBoundTile(r)) return false;
-    out = r;
+    const Ints4 corner = NegatedCorner(bounds);
+    if (!NegatedCornerWellWithin(corner, bound_.well_limits)) return false;
+    AddNegatedCorner(out, corner);
     return true;
   }
-  out = InsideRect(bounds, up[1]);
+  AddNegatedCorner(out, NegatedCorner(bounds));
   return true;
 }
 
@@ -302,10 +329,7 @@ inline bool CBilinearWarpRenderer::OffThePicture(const PatchBounds& patch) const
 
 inline bool CBilinearWarpRenderer::SkippedAsDrawingNothing(const PatchBounds& patch, CRect& out) const {
   if (!patch.inside) return OffThePicture(patch);
-  CRect skipped;
-  if (!DrawsNothing(patch, skipped)) return false;
-  out.Add(skipped);
-  return true;
+  return DrawsNothing(patch, out);
 }
 
 // Inline in the children's loop, though it has grown past what the compiler inlines by itself.
@@ -314,17 +338,14 @@ inline bool CBilinearWarpRenderer::SkippedAsDrawingNothing(const PatchBounds& pa
                                                                               CRect& out, bool depth) {
   const CBounds2D& b = patch.bounds;
   if (!patch.inside || !(b.max_x < kFastLimit && b.max_y < kFastLimit) || !bound_in_range_) return false;
-  CRect r;
-  r.left = floor_inside(b.min_x);
-  r.top = floor_inside(b.min_y);
-  r.right = ceiling_inside(b.max_x);
-  r.bottom = ceiling_inside(b.max_y);
+  if (bound_.tile == nullptr) return false;
+  const Ints4 up = NegatedCorner(b);
   // A patch on the picture's last column (its right above width - 1) goes the way of any other triangle
   // (see below).
-  if (!AreaWellInBoundTile(r) || !(b.max_x <= inside_width_ - 1.0f)) return false;
+  if (!NegatedCornerWellWithin(up, bound_.well_limits) || !(b.max_x <= inside_width_ - 1.0f)) return false;
   // Each triangle lies inside the picture (it adds its rectangle) and within the patch's rectangle, so
   // the walk would cut it into the bound tile alone: what DrawTriangleCopy does, less its tests.
-  out.Add(r);
+  AddNegatedCorner(out, up);
   // A triangle whose y range holds no whole row draws nothing: both triangles' tests at once.
   const float diagonal_min = std::min(d[1].y, d[3].y), diagonal_max = std::max(d[1].y, d[3].y);
   const Ints4 rows = ceilings_inside(Floats4{std::min(d[0].y, diagonal_min), std::max(d[0].y, diagonal_max),
@@ -359,8 +380,16 @@ inline bool CBilinearWarpRenderer::SkippedAsDrawingNothing(const PatchBounds& pa
     if (first && first_one_row) first = OneRowMayDraw<0, 1, 3>(l, rows[0] - top);
     if (second && second_one_row) second = OneRowMayDraw<3, 1, 2>(l, rows[2] - top);
   }
-  if (first) ScanTriangle<true, 0, 1, 3, true>(l, s, bound_target_, depth);
-  if (second) ScanTriangle<true, 3, 1, 2, true>(l, s, bound_target_, depth);
+  // A triangle whose y range holds one row most likely holds one row in the tile too (the corners move by
+  // whole numbers): it takes the single row's copy of the scan.
+  if (first) {
+    if (first_one_row) ScanTriangle<true, 0, 1, 3, true, true>(l, s, bound_target_, depth);
+    else ScanTriangle<true, 0, 1, 3, true>(l, s, bound_target_, depth);
+  }
+  if (second) {
+    if (second_one_row) ScanTriangle<true, 3, 1, 2, true, true>(l, s, bound_target_, depth);
+    else ScanTriangle<true, 3, 1, 2, true>(l, s, bound_target_, depth);
+  }
   return true;
 }
 
@@ -461,13 +490,32 @@ void CBilinearWarpRenderer::DrawTriangle(const TBilinearTriangle& triangle, CRec
 inline void CBilinearWarpRenderer::DrawTriangleCopy(const TBilinearTriangle& copy, CRect& out, bool depth) {
   const CPoint2D* p = copy.dst;
   CBounds2D bounds;
+#if defined(__SSE2__)
+  // Vertices 0 and 1 against vertex 2, then the two halves, as BoundsOf does: with the vertices numbers
+  // any order gives the same bounds (up to the sign of a zero, which rounds alike), and with one not a
+  // number they go unused.
+  static_assert(sizeof(CPoint2D) == 2 * sizeof(float));
+  const __m128 first = _mm_loadu_ps(&p[0].x);  // x, y, x, y
+  Floats4 last{};
+  std::memcpy(&last, &p[2], sizeof p[2]);
+  const __m128 third = _mm_movelh_ps(reinterpret_cast<__m128>(last), reinterpret_cast<__m128>(last));
+  __m128 lo = _mm_min_ps(first, third), hi = _mm_max_ps(first, third);
+  lo = _mm_min_ps(lo, _mm_movehl_ps(lo, lo));
+  hi = _mm_max_ps(hi, _mm_movehl_ps(hi, hi));
+  bounds.min_x = _mm_cvtss_f32(lo);
+  bounds.min_y = _mm_cvtss_f32(_mm_shuffle_ps(lo, lo, 1));
+  bounds.max_x = _mm_cvtss_f32(hi);
+  bounds.max_y = _mm_cvtss_f32(_mm_shuffle_ps(hi, hi, 1));
+  const bool numbers = _mm_movemask_ps(_mm_cmpunord_ps(first, third)) == 0;
+#else
   bounds.min_x = std::min(std::min(p[0].x, p[1].x), p[2].x);
   bounds.min_y = std::min(std::min(p[0].y, p[1].y), p[2].y);
   bounds.max_x = std::max(std::max(p[0].x, p[1].x), p[2].x);
   bounds.max_y = std::max(std::max(p[0].y, p[1].y), p[2].y);
-  const float sum = (p[0].x + p[1].x + p[2].x) + (p[0].y + p[1].y + p[2].y);
+  const bool numbers = is_number((p[0].x + p[1].x + p[2].x) + (p[0].y + p[1].y + p[2].y));
+#endif
   // Numbers below kFastLimit in size: AddPoint's bounds are the plain minima and maxima.
-  if (is_number(sum) & (bounds.min_x > -kFastLimit) & (bounds.max_x < kFastLimit) & (bounds.min_y > -kFastLimit) &
+  if (numbers & (bounds.min_x > -kFastLimit) & (bounds.max_x < kFastLimit) & (bounds.min_y > -kFastLimit) &
       (bounds.max_y < kFastLimit)) {
     DrawTriangleCopyIn<true>(copy, bounds, out, depth);
   } else {
@@ -481,16 +529,19 @@ template <bool kInRange>
 inline void CBilinearWarpRenderer::DrawTriangleCopyIn(const TBilinearTriangle& copy, const CBounds2D& bounds,
                                                       CRect& out, bool depth) {
   CRect r;
-  if constexpr (kInRange) {  // ConvertToRect without the range checks
-    r.left = floor_inside(bounds.min_x);
-    r.top = floor_inside(bounds.min_y);
-    r.right = ceiling_inside(bounds.max_x);
-    r.bottom = ceiling_inside(bounds.max_y);
+  Ints4 corner{};
+  if constexpr (kInRange) {  // ConvertToRect without the range checks, in lanes
+    corner = NegatedCorner(bounds);
+    r.left = -corner[0];
+    r.top = -corner[1];
+    r.right = corner[2];
+    r.bottom = corner[3];
   } else {
     bounds.ConvertToRect(r);
   }
   if (r.bottom < 1 || r.right < 1 || r.top >= target_->height || r.left >= target_->width) return;
-  out.Add(r);
+  if constexpr (kInRange) AddNegatedCorner(out, corner);
+  else out.Add(r);
   // A triangle whose top and bottom round up to one row holds no row to draw (the rasteriser's own
   // test, taken here before a tile is bound).
   if (ceiling<kInRange>(bounds.min_y) == r.bottom) return;
@@ -554,6 +605,10 @@ bool CBilinearWarpRenderer::BindTile(tileinfo* tile, SInt16 selector, bool depth
   b.x_hi = column * width + width;
   b.y_lo = row == 0 ? 1 - kTile : row * kTile;
   b.y_hi = row * kTile + kTile;
+  b.well_limits[0] = -b.x_lo;
+  b.well_limits[1] = -b.y_lo;
+  b.well_limits[2] = b.x_hi;
+  b.well_limits[3] = b.y_hi;
   RowTarget& target = bound_target_;
   if (b.byte_mask) {
     target.row0 = b.bytes.RowPointer(0);
@@ -699,9 +754,10 @@ struct EdgePair {
 
 }  // namespace
 
-template <bool kInRange, int k0, int k1, int k2, bool kWithinClip>
+template <bool kInRange, int k0, int k1, int k2, bool kWithinClip, bool kOneRow>
 void CBilinearWarpRenderer::ScanTriangle(const CPoint2D* d, const CPoint2D* s, const RowTarget& target, bool depth) {
-  // Vertices sorted by y: top, middle, bottom.
+  // Vertices sorted by y: top, middle, bottom. A triangle of a single row inside the clip (most of a
+  // warp's small ones) is drawn here; the rest go to ScanRows, whose set-up a single row would not use.
   int it, im, ib;
   if (d[k0].y < d[k1].y) {
     if (d[k1].y < d[k2].y) it = k0, im = k1, ib = k2;
@@ -713,7 +769,6 @@ void CBilinearWarpRenderer::ScanTriangle(const CPoint2D* d, const CPoint2D* s, c
     else it = k1, im = k0, ib = k2;
   }
   const CPoint2D top = d[it], mid = d[im], bot = d[ib];
-  const CPoint2D top_s = s[it], mid_s = s[im], bot_s = s[ib];
   const CRect& clip = target.clip;
 
   SInt32 ytop, ymid, ybot;
@@ -725,6 +780,58 @@ void CBilinearWarpRenderer::ScanTriangle(const CPoint2D* d, const CPoint2D* s, c
   }
   constexpr bool kClip = !kWithinClip;
   if (ybot == ytop || (kClip && ytop >= clip.bottom)) return;
+  // The first row inside the clip and the end of the rows; a single row lies in the upper part when it
+  // is above the middle vertex's row (the clip's bottom lies below it).
+  const SInt32 row = kClip ? std::max<SInt32>(ytop, clip.top) : ytop;
+  const SInt32 lower_end = kClip ? std::min<SInt32>(ybot, clip.bottom) : ybot;
+  if (row + 1 == lower_end) {
+    if (row < ymid) ScanOneRow<kInRange, kClip, true>(top, mid, bot, s[it], s[im], s[ib], row, target, depth);
+    else ScanOneRow<kInRange, kClip, false>(top, mid, bot, s[it], s[im], s[ib], row, target, depth);
+    return;
+  }
+  // The single row's copy leaves any other triangle to the general one, out of line, so that the set-up
+  // of the row loops stays out of the single row's way.
+  if constexpr (kOneRow) ScanTriangle<kInRange, k0, k1, k2, kWithinClip>(d, s, target, depth);
+  else ScanRows<kInRange, kWithinClip>(top, mid, bot, s[it], s[im], s[ib], ytop, ymid, ybot, target, depth);
+}
+
+template <bool kInRange, bool kClip, bool kUpper>
+[[gnu::always_inline]] inline void CBilinearWarpRenderer::ScanOneRow(CPoint2D top, CPoint2D mid, CPoint2D bot,
+                                                                     CPoint2D top_s, CPoint2D mid_s, CPoint2D bot_s,
+                                                                     SInt32 row, const RowTarget& target, bool depth) {
+  // ScanRows' steps for a part's first row: the same edges, ends and (u, v) at the part's start.
+  const float cross = (bot - top).Cross(mid - top);
+  if (cross == 0.0f || cross != cross) return;
+  const bool long_is_left = cross < 0.0f;
+  const EdgeLine long_line = edge_line(top, bot);
+  const EdgeLine short_line = kUpper ? edge_line(top, mid) : edge_line(mid, bot);
+  RowEnds e;
+  if constexpr (kInRange) {
+    const EdgePair pair = long_is_left ? EdgePair(long_line, short_line) : EdgePair(short_line, long_line);
+    e = pair.template Ends<kClip>(row, target.clip);
+  } else {
+    e = row_ends<kInRange>(long_line, short_line, long_is_left, target.clip, row);
+  }
+  if (e.x0 >= e.x1) return;
+  const CPoint2D as = kUpper ? top_s : mid_s, bs = kUpper ? mid_s : bot_s;
+  const float t = static_cast<float>(row) - top.y;
+  const float short_t = kUpper ? t : static_cast<float>(row) - mid.y;
+  const Floats4 steps = Floats4{bot_s.x - top_s.x, bot_s.y - top_s.y, bs.x - as.x, bs.y - as.y} /
+                        Floats4{long_line.dy, long_line.dy, short_line.dy, short_line.dy};
+  const Floats4 at = Floats4{top_s.x, top_s.y, as.x, as.y} + Floats4{t, t, short_t, short_t} * steps;
+  if (long_is_left)
+    DrawSpan(target, row, e.x0, e.x1, e.left_x, at[0], at[1], e.right_x, at[2], at[3], depth);
+  else
+    DrawSpan(target, row, e.x0, e.x1, e.left_x, at[2], at[3], e.right_x, at[0], at[1], depth);
+}
+
+template <bool kInRange, bool kWithinClip>
+[[gnu::always_inline]] inline void CBilinearWarpRenderer::ScanRows(CPoint2D top, CPoint2D mid, CPoint2D bot,
+                                                                   CPoint2D top_s, CPoint2D mid_s, CPoint2D bot_s,
+                                                                   SInt32 ytop, SInt32 ymid, SInt32 ybot,
+                                                                   const RowTarget& target, bool depth) {
+  const CRect& clip = target.clip;
+  constexpr bool kClip = !kWithinClip;
   const float cross = (bot - top).Cross(mid - top);
   if (cross == 0.0f || cross != cross) return;
 
@@ -765,20 +872,6 @@ void CBilinearWarpRenderer::ScanTriangle(const CPoint2D* d, const CPoint2D* s, c
     if (long_is_left) DrawSpan(target, r, e.x0, e.x1, e.left_x, at[0], at[1], e.right_x, at[2], at[3], depth);
     else DrawSpan(target, r, e.x0, e.x1, e.left_x, at[2], at[3], e.right_x, at[0], at[1], depth);
   };
-
-  // A single row (most of a warp's small triangles): it lies in one part, whose first row it is, so its
-  // (u, v) are the part's first values, with no steps to add. One copy of its code per part.
-  const auto one_row = [&]<bool upper>() __attribute__((always_inline)) {
-    const EdgeLine short_line = upper ? edge_line(top, mid) : edge_line(mid, bot);
-    const RowEnds e = ends_on(pair_of(short_line), short_line, row);
-    if (e.x0 >= e.x1) return;
-    span(row, e, part_start.template operator()<upper>(short_line, row).at);
-  };
-  if (row + 1 == lower_end) {
-    if (row < upper_end) one_row.template operator()<true>();
-    else one_row.template operator()<false>();
-    return;
-  }
 
   // (u, v) along an edge steps by the edge's per-row increments (the source's change over its dy) from the
   // value at its part's first row (the upper end's source plus t times the increment), in float, row

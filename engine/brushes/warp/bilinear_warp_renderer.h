@@ -230,6 +230,9 @@ class CBilinearWarpRenderer {
     ITile* tile = nullptr;  // null: nothing bound
     bool locked = false;    // the renderer holds a lock on it
     SInt32 x_lo = 0, x_hi = 0, y_lo = 0, y_hi = 0;  // the walk's positions of its column and row
+    // -x_lo, -y_lo, x_hi and y_hi: a rectangle is well within the cut when minus its left and top and its
+    // right and bottom lie below them, lane by lane.
+    alignas(16) SInt32 well_limits[4] = {0, 0, 0, 0};
     bool byte_mask = false;
     bool mask_byte_only = false;
     CPicture pixels;
@@ -280,8 +283,8 @@ class CBilinearWarpRenderer {
   // pixel, so it need not be split or drawn: its corners lie strictly inside a picture that does not wrap, and either
   // its y range holds no whole row, or it lies within the bound tile (a column and a row inside the walk's
   // cut of it) and its x range fails RangeHoldsAColumn. Every point of a split lies within the bounds of
-  // the corners (a midpoint lies between its ends) and the corners are points of its triangles: `out`
-  // becomes the rectangle of the corners' bounds, the union the triangles would have added.
+  // the corners (a midpoint lies between its ends) and the corners are points of its triangles: the
+  // rectangle of the corners' bounds, the union the triangles would have added, is added to `out`.
   bool DrawsNothing(const PatchBounds& patch, CRect& out) const;
   // True when the patch lies wholly beyond an edge of a picture that does not wrap, its corners numbers
   // below kFastLimit in size: each triangle it could be split into lies within its bounds, so the
@@ -302,8 +305,19 @@ class CBilinearWarpRenderer {
   // points of src (a leaf's triangles are taken from its corners in place). With kInRange every coordinate
   // is a number within 3 kFastLimit of the buffer's origin, and the rounding skips its checks; with
   // kWithinClip every pixel the triangle's rows hold lies inside the target's clip, which is not applied.
-  template <bool kInRange, int k0 = 0, int k1 = 1, int k2 = 2, bool kWithinClip = false>
-  void ScanTriangle(const CPoint2D* dst, const CPoint2D* src, const RowTarget& target, bool depth);
+  // kOneRow: a copy for a triangle expected to hold a single row inside the clip, any other passed on to
+  // the general copy.
+  template <bool kInRange, int k0 = 0, int k1 = 1, int k2 = 2, bool kWithinClip = false, bool kOneRow = false>
+  [[gnu::noinline]] void ScanTriangle(const CPoint2D* dst, const CPoint2D* src, const RowTarget& target, bool depth);
+  // ScanTriangle's triangle (dst and src vertices sorted by y, top first) when it has a single row inside
+  // the clip, `row`, in its upper part (kUpper) or its lower part; kClip: the clip is applied.
+  template <bool kInRange, bool kClip, bool kUpper>
+  void ScanOneRow(CPoint2D top, CPoint2D mid, CPoint2D bot, CPoint2D top_s, CPoint2D mid_s, CPoint2D bot_s, SInt32 row,
+                  const RowTarget& target, bool depth);
+  // ScanTriangle's triangle of more rows, the ceilings of its vertices' y given.
+  template <bool kInRange, bool kWithinClip>
+  void ScanRows(CPoint2D top, CPoint2D mid, CPoint2D bot, CPoint2D top_s, CPoint2D mid_s, CPoint2D bot_s, SInt32 ytop,
+                SInt32 ymid, SInt32 ybot, const RowTarget& target, bool depth);
   // The pixels x0 to x1 (x0 < x1, inside the clip) of a buffer row whose ends are at left_x and right_x.
   void DrawSpan(const RowTarget& target, SInt32 row, SInt32 x0, SInt32 x1, float left_x, float left_u,
                 float left_v, float right_x, float right_u, float right_v, bool depth);
@@ -320,9 +334,6 @@ class CBilinearWarpRenderer {
   void ReleaseBoundTile();
   // Whether the walk would cut the area into the bound tile alone.
   bool AreaInBoundTile(const Rect& area) const;
-  // Whether the rectangle keeps a column and a row away from the ends of the bound tile's cut, so that
-  // every rectangle within it, even one without width or height, is cut into the bound tile alone.
-  bool AreaWellInBoundTile(const CRect& r) const;
   WarpPixelProc32 proc32_ = nullptr;
   WarpPixelProc8 proc8_ = nullptr;
   WarpSpanProc32 span32_ = nullptr;
