@@ -121,11 +121,7 @@ class ClonePickup {
         const __m128d d = _mm_add_pd(_mm_mul_pd(_mm_cvtps_pd(v), _mm_set1_pd(65536.0)), _mm_set1_pd(0.5));
         return _mm_add_epi32(_mm_cvttpd_epi32(d), shift);
       };
-      const __m128i middle = fixed(tip), first = fixed(_mm_sub_ps(tip, reach)), last = fixed(_mm_add_ps(tip, reach));
-      const auto column = [](__m128i pair) { return _mm_cvtsi128_si32(pair); };
-      const auto row = [](__m128i pair) { return _mm_cvtsi128_si32(_mm_srli_si128(pair, 4)); };
-      return vary_(
-          sampler_->CrossMean(column(middle), row(middle), column(first), column(last), row(first), row(last)));
+      return vary_(sampler_->CrossMean(fixed(tip), fixed(_mm_sub_ps(tip, reach)), fixed(_mm_add_ps(tip, reach))));
     }
 #endif
     return Read(x, y, spread);

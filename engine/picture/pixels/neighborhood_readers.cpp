@@ -385,6 +385,8 @@ CompositedSampler::CompositedSampler(canvas* c) : canvas_(c) {
   tile_columns_ = db_->GetXTiles();
   grid_width_ = tile_columns_ * kTileSize;
   grid_height_ = db_->GetYTiles() * kTileSize;
+  // The inline cross mean takes every block of the canvas to lie inside the grid.
+  if ((last_x_ >> 16) + 2 <= grid_width_ && (last_y_ >> 16) + 2 <= grid_height_) cells_ = db_->GetTileControl(0);
 }
 
 UInt32 CompositedSampler::operator()(SInt32 x, SInt32 y) const {
