@@ -114,14 +114,14 @@ class ClonePickup {
     if (spread >= 1.0f && sampler_ && separable_) [[likely]] {
       // The cross's middle, first and last column and row as three (column, row) pairs, each lane converted
       // as to_fixed converts (the same float sum, widening, product and sum), then moved by the origin and
-      // the map together.
-      const __m128i shift = _mm_setr_epi32(offset_[0], offset_[1], 0, 0);
+      // the map together and by half a pixel up and left to its block's corner.
       const __m128 tip = _mm_setr_ps(x, y, 0.0f, 0.0f), reach = _mm_set1_ps(spread);
-      const auto fixed = [&shift](__m128 v) {
+      const auto corner = [this](__m128 v) {
         const __m128d d = _mm_add_pd(_mm_mul_pd(_mm_cvtps_pd(v), _mm_set1_pd(65536.0)), _mm_set1_pd(0.5));
-        return _mm_add_epi32(_mm_cvttpd_epi32(d), shift);
+        return _mm_add_epi32(_mm_cvttpd_epi32(d), corner_shift_);
       };
-      return vary_(sampler_->CrossMean(fixed(tip), fixed(_mm_sub_ps(tip, reach)), fixed(_mm_add_ps(tip, reach))));
+      return vary_(sampler_->CrossMeanOfCorners(corner(tip), corner(_mm_sub_ps(tip, reach)),
+                                                corner(_mm_add_ps(tip, reach))));
     }
 #endif
     return Read(x, y, spread);
@@ -141,6 +141,10 @@ class ClonePickup {
   // together (16.16).
   bool separable_ = false;
   SInt32 offset_[2] = {0, 0};
+#if defined(__SSE2__)
+  // The offset less half a pixel (wrapping), in lanes 0 and 1.
+  __m128i corner_shift_ = _mm_setzero_si128();
+#endif
   picture* source_ = nullptr;
   canvas* canvas_ = nullptr;
   UInt32 (*composited_)(canvas*, SInt32, SInt32) = nullptr;

@@ -382,6 +382,9 @@ CompositedSampler::CompositedSampler(canvas* c) : canvas_(c) {
   // As wrap_or_clamp clamps a block's top-left position, its extent 0x10001 past it.
   last_x_ = std::max(0, (SInt32{c->width} << 16) - 0x10001);
   last_y_ = std::max(0, (SInt32{c->height} << 16) - 0x10001);
+#if defined(__SSE2__)
+  last_ = _mm_setr_epi32(last_x_, last_y_, 0, 0);
+#endif
   tile_columns_ = db_->GetXTiles();
   grid_width_ = tile_columns_ * kTileSize;
   grid_height_ = db_->GetYTiles() * kTileSize;

@@ -119,10 +119,11 @@ class CompositedSampler {
   UInt32 CrossMean(SInt32 x, SInt32 y, SInt32 left, SInt32 right, SInt32 top, SInt32 bottom) const;
 #if defined(__SSE2__)
   // CrossMean(x, y, left, right, top, bottom) of the cross whose middle (x, y), first (left, top) and last
-  // (right, bottom) positions are in lanes 0 and 1 of the three vectors. Inline: a brush step picks up for
-  // every hair, and the usual cross, ordered, inside the canvas and in one tile in memory, is worked here
-  // with the six positions kept in lanes; any other goes to CrossMean.
-  [[gnu::always_inline]] UInt32 CrossMean(__m128i middle, __m128i first, __m128i last) const;
+  // (right, bottom) positions, each less half a pixel (0x8000, wrapping), are in lanes 0 and 1 of the three
+  // vectors: the top-left positions of the blocks. Inline: a brush step picks up for every hair, and the
+  // usual cross, ordered, inside the canvas and in one tile in memory, is worked here with the six positions
+  // kept in lanes; any other goes to CrossMean.
+  [[gnu::always_inline]] UInt32 CrossMeanOfCorners(__m128i middle, __m128i first, __m128i last) const;
 #endif
 
  private:
@@ -155,17 +156,17 @@ class CompositedSampler {
   const ITileControl* cells_ = nullptr;  // its cells, row by row
   SInt32 last_x_ = 0, last_y_ = 0;  // the last top-left positions (16.16) that keep a block inside the canvas
   int grid_width_ = 0, grid_height_ = 0, tile_columns_ = 0;
+#if defined(__SSE2__)
+  __m128i last_ = _mm_setzero_si128();  // last_x_ and last_y_ in lanes 0 and 1
+#endif
 };
 
 #if defined(__SSE2__)
-inline UInt32 CompositedSampler::CrossMean(__m128i middle, __m128i first, __m128i last) const {
-  // The blocks' top-left positions, a half pixel up and left of the points. The cross is usual when its
-  // first positions are not negative, its last ones not past the canvas's last and the middle lies between:
-  // then no position is clamped, and the first and last are the smallest and largest.
-  const __m128i half = _mm_set1_epi32(0x8000);
-  const __m128i m = _mm_sub_epi32(middle, half), f = _mm_sub_epi32(first, half), l = _mm_sub_epi32(last, half);
-  const __m128i limits = _mm_setr_epi32(last_x_, last_y_, 0, 0);
-  const __m128i unusual = _mm_or_si128(_mm_or_si128(_mm_cmplt_epi32(f, _mm_setzero_si128()), _mm_cmpgt_epi32(l, limits)),
+inline UInt32 CompositedSampler::CrossMeanOfCorners(__m128i m, __m128i f, __m128i l) const {
+  // The cross is usual when its first positions are not negative, its last ones not past the canvas's last
+  // and the middle lies between: then no position is clamped, and the first and last are the smallest and
+  // largest.
+  const __m128i unusual = _mm_or_si128(_mm_or_si128(_mm_cmplt_epi32(f, _mm_setzero_si128()), _mm_cmpgt_epi32(l, last_)),
                                        _mm_or_si128(_mm_cmpgt_epi32(f, m), _mm_cmpgt_epi32(m, l)));
   if (cells_ != nullptr && (_mm_movemask_epi8(unusual) & 0xFF) == 0) [[likely]] {
     const auto column = [](__m128i v) { return static_cast<UInt32>(_mm_cvtsi128_si32(v)) >> 16; };
@@ -219,10 +220,12 @@ inline UInt32 CompositedSampler::CrossMean(__m128i middle, __m128i first, __m128
       return static_cast<UInt32>(_mm_cvtsi128_si32(_mm_packus_epi16(mean, mean))) & 0x00FFFFFFu;
     }
   }
-  const auto lane = [](__m128i v, int i) {
+  const __m128i half = _mm_set1_epi32(0x8000);
+  const auto lane = [&half](__m128i v, int i) {
+    v = _mm_add_epi32(v, half);
     return _mm_cvtsi128_si32(i == 0 ? v : _mm_srli_si128(v, 4));
   };
-  return CrossMean(lane(middle, 0), lane(middle, 1), lane(first, 0), lane(last, 0), lane(first, 1), lane(last, 1));
+  return CrossMean(lane(m, 0), lane(m, 1), lane(f, 0), lane(l, 0), lane(f, 1), lane(l, 1));
 }
 #endif
 // The image pixel at (x, y) read bilinearly from the 2-by-2 block about it, each byte (the mask byte too)

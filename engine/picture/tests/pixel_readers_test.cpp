@@ -445,7 +445,7 @@ TEST_F(PixelReaders, CompositedSamplerReadsACrossOfBlocksInOneTile) {
 }
 
 #if defined(__SSE2__)
-// The cross mean of positions in lanes works the usual cross inline and hands any other to the six-position
+// The cross mean of corners in lanes works the usual cross inline and hands any other to the six-position
 // form: both answer alike and touch tiles alike, for crosses in one tile, over seams, into the tile not in
 // memory, clamped at the canvas's edges, far outside it, out of order (first past the middle or last before
 // it), on a tiling canvas, on one with a layer and on canvases of one pixel's width or height.
@@ -478,8 +478,10 @@ TEST_F(PixelReaders, CompositedSamplerCrossMeanInLanesAnswersAsTheSixPositions) 
           const UInt64 before = ITile::LRU;
           const UInt32 expected = sample.CrossMean(x, y, left, right, top, bottom);
           const UInt64 touches = ITile::LRU - before;
-          const UInt32 got = sample.CrossMean(_mm_setr_epi32(x, y, 0, 0), _mm_setr_epi32(left, top, -1, -1),
-                                              _mm_setr_epi32(right, bottom, 0x7FFFFFFF, 0));
+          const __m128i half = _mm_set1_epi32(0x8000);
+          const UInt32 got = sample.CrossMeanOfCorners(_mm_sub_epi32(_mm_setr_epi32(x, y, 0, 0), half),
+                                                       _mm_sub_epi32(_mm_setr_epi32(left, top, -1, -1), half),
+                                                       _mm_sub_epi32(_mm_setr_epi32(right, bottom, 0x7FFFFFFF, 0), half));
           EXPECT_EQ(got, expected) << x << ", " << y << " from " << left << ", " << top << " to " << right << ", "
                                    << bottom;
           EXPECT_EQ(ITile::LRU - before - touches, touches) << x << ", " << y;
