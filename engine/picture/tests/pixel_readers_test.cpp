@@ -468,13 +468,17 @@ TEST_F(PixelReaders, CompositedSamplerCrossMeanInLanesAnswersAsTheSixPositions) 
     for (SInt32 x : middles)
       for (SInt32 y : middles)
         for (const auto& r : reaches) {
-          // Positions past the 32-bit range are not asked for.
+          // Positions whose corner (half a pixel less) falls outside the 32-bit range are not asked for.
           const SInt64 spans[4] = {SInt64{x} - r.before_x, SInt64{x} + r.after_x, SInt64{y} - r.before_y,
                                    SInt64{y} + r.after_y};
-          if (std::any_of(std::begin(spans), std::end(spans), [](SInt64 v) { return v != static_cast<SInt32>(v); }))
+          if (std::any_of(std::begin(spans), std::end(spans),
+                          [](SInt64 v) { return v - 0x8000 < INT32_MIN || v > INT32_MAX; }))
             continue;
           const SInt32 left = static_cast<SInt32>(spans[0]), right = static_cast<SInt32>(spans[1]),
                        top = static_cast<SInt32>(spans[2]), bottom = static_cast<SInt32>(spans[3]);
+          // A read may bring a tile into memory, which changes how the next read goes: both forms are timed
+          // after a first read.
+          sample.CrossMean(x, y, left, right, top, bottom);
           const UInt64 before = ITile::LRU;
           const UInt32 expected = sample.CrossMean(x, y, left, right, top, bottom);
           const UInt64 touches = ITile::LRU - before;
