@@ -122,7 +122,8 @@ class CompositedSampler {
   // (right, bottom) positions, each less half a pixel (0x8000, wrapping), are in lanes 0 and 1 of the three
   // vectors: the top-left positions of the blocks. Inline: a brush step picks up for every hair, and the
   // usual cross, ordered, inside the canvas and in one tile in memory, is worked here with the six positions
-  // kept in lanes; any other goes to CrossMean.
+  // kept in lanes; the usual cross across tiles is read tile by tile straight away, any other goes to
+  // CrossMean.
   [[gnu::always_inline]] UInt32 CrossMeanOfCorners(__m128i middle, __m128i first, __m128i last) const;
 #endif
 
@@ -174,10 +175,16 @@ inline UInt32 CompositedSampler::CrossMeanOfCorners(__m128i m, __m128i f, __m128
     const UInt32 first_column = column(f), first_row = row(f), last_column = column(l), last_row = row(l);
     const UInt32 tile_column = first_column / kTileSize, tile_row = first_row / kTileSize;
     const UInt32 left_edge = tile_column * kTileSize, top_edge = tile_row * kTileSize;
-    // A canvas position is inside the grid: only the tile's far edges are asked about.
-    ITile* tile = last_column + 1 - left_edge < kTileSize && last_row + 1 - top_edge < kTileSize
-                      ? cells_[static_cast<int>(tile_row) * tile_columns_ + static_cast<int>(tile_column)].GetTile()
-                      : nullptr;
+    // A canvas position is inside the grid: only the tile's far edges are asked about. A cross across
+    // tiles is read tile by tile, as CrossMean finds it.
+    if (last_column + 1 - left_edge >= kTileSize || last_row + 1 - top_edge >= kTileSize) [[unlikely]] {
+      const __m128i half = _mm_set1_epi32(0x8000);
+      const __m128i middle = _mm_add_epi32(m, half), first = _mm_add_epi32(f, half), last = _mm_add_epi32(l, half);
+      const auto second = [](__m128i v) { return _mm_cvtsi128_si32(_mm_srli_si128(v, 4)); };
+      return TiledCrossMean(_mm_cvtsi128_si32(middle), second(middle), _mm_cvtsi128_si32(first),
+                            _mm_cvtsi128_si32(last), second(first), second(last));
+    }
+    ITile* tile = cells_[static_cast<int>(tile_row) * tile_columns_ + static_cast<int>(tile_column)].GetTile();
     if (tile != nullptr) [[likely]] {
       tile->UpdateLRUTime();
       const UInt32* data = tile->GetData();
