@@ -102,6 +102,15 @@ class HsvJitter {
   // operator()(pixel) of an active jitter for the pixel whose channels rgb_to_hsl_channels gives as `c`.
   // Inline: a brush layout varies every hair's colour.
   UInt32 OfChannels(HslChannels c) const { return hsv_jitter_detail::jitter_to_pixel(draws_, amounts_, c); }
+  // Whether every amount is positive: each channel draws.
+  bool draws_all() const { return draws_[0] && draws_[1] && draws_[2]; }
+  // operator()(pixel) of a jitter whose every channel draws, with no draw asked about again. Inline: a step
+  // varies every hair's pickup.
+  [[gnu::always_inline]] UInt32 AllChannels(UInt32 pixel) const {
+    using namespace hsv_jitter_detail;
+    static constexpr bool kAll[3] = {true, true, true};
+    return jitter_to_pixel(kAll, amounts_, rgb_to_hsl_channels(byte_of(pixel, 16), byte_of(pixel, 8), byte_of(pixel, 0)));
+  }
 
  private:
   bool draws_[3];
@@ -115,6 +124,10 @@ class RandomColour {
   RandomColour();
   // GetRandomColor(colour).Get(). Inline: a step varies every hair's pickup.
   [[gnu::always_inline]] UInt32 operator()(UInt32 colour) const { return hsv_ ? jitter_(colour) : General(colour); }
+  // Whether the colour is varied by the HSV jitter with every channel drawing: then AllHsv varies it.
+  bool all_hsv() const { return hsv_ && jitter_.draws_all(); }
+  // operator()(colour) when all_hsv(). Inline: a step varies every hair's pickup.
+  [[gnu::always_inline]] UInt32 AllHsv(UInt32 colour) const { return jitter_.AllChannels(colour); }
 
   // operator()(colour) of one colour varied again and again (every hair of a layout): the colour's HSV
   // channels are found once.

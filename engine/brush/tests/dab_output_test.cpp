@@ -236,7 +236,7 @@ TEST_F(StrokeTest, HsvJitterMovesOnlyTheJitteredChannels) {
 // A hair's pickup is varied by one call where the procedure takes three messages: both draw the same
 // numbers in the same order and give the same pixel, for each channel's amount alone and all together, and
 // the pixel (its mask byte too) stays as it is when no amount is set; the amounts converted once give what
-// converting them at each call gives.
+// converting them at each call gives, and so does the form for all three channels drawing.
 TEST_F(StrokeTest, HsvJitterOfAPixelIsTheProcedureThroughHsv) {
   const SInt32 saved_seed = seed;
   const bool saved_going = random_going;
@@ -286,6 +286,13 @@ TEST_F(StrokeTest, HsvJitterOfAPixelIsTheProcedureThroughHsv) {
           seed = start;
           EXPECT_EQ(vary_pixel(), general);
           EXPECT_EQ(seed, general_after);
+          // The form that asks about no channel is offered exactly when the HSV jitter draws all three.
+          EXPECT_EQ(vary.all_hsv(), proc == jitter_hsvcolor && a.h > 0.0f && a.s > 0.0f && a.v > 0.0f);
+          if (vary.all_hsv()) {
+            seed = start;
+            EXPECT_EQ(vary.AllHsv(pixel), general);
+            EXPECT_EQ(seed, general_after);
+          }
         }
         standard_colormodifyproc = saved_proc;
       }

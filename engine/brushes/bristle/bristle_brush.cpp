@@ -322,13 +322,18 @@ void CBristleBrush::PaintNextPoint_Parallel(BrushTrackingState* prev, BrushTrack
   // The usual hair (no liquid ink, no deformable media, no bleed, colour without depth) has a loop of its
   // own, where what the step settles for every hair is known: the loop tests none of it.
   const bool usual = !liquid && !deformable && !samples_canvas && cbrush_do_color && !cbrush_do_depth;
-  const auto paint_hairs = [&](auto usual_hair) {
-    constexpr bool kUsual = decltype(usual_hair)::value;
+  // A usual hair with a loop of its own again when its tip lags and jitters and it picks the clone source up
+  // by the usual cross with every HSV channel varied.
+  const float spacing = hair_spacing_;
+  const bool usual_pickup =
+      usual && clones && step.lags && step.jitters && random != nullptr && pickup_reader.usual(spacing);
+  const auto paint_hairs = [&](auto usual_hair, auto usual_pickup_hair) {
+    constexpr bool kUsual = decltype(usual_hair)::value, kPickup = decltype(usual_pickup_hair)::value;
     const bool liquid_ink = !kUsual && liquid, contact = !kUsual && deformable, bleeds = !kUsual && samples_canvas;
     const bool colour = kUsual || cbrush_do_color, depth = !kUsual && cbrush_do_depth;
     for (SInt32 i = 0; i < set_.count; ++i) {
       TBristlePoint& b = set_.bristles[i];
-      lag_and_jitter(b, step, random);
+      lag_and_jitter<kPickup>(b, step, random);
       const float o = d.opacity * b.amount;
       float o0 = o * step.opacity_prev, o1 = o * step.opacity_cur;
       if (contact) o0 *= b.contact, o1 *= b.contact;
@@ -381,7 +386,8 @@ void CBristleBrush::PaintNextPoint_Parallel(BrushTrackingState* prev, BrushTrack
                            true, true);
         }
         CPixel pickup = b.base_color;
-        if (clones) pickup = pixel_of(pickup_reader(b.x1, b.y1, hair_spacing_));
+        if (kPickup) pickup = pixel_of(pickup_reader.Usual(b.x1, b.y1, spacing));
+        else if (clones) pickup = pixel_of(pickup_reader(b.x1, b.y1, spacing));
         b.color = pixel_of(resaturate(pickup.Get(), b.well_color.Get()));
         draw_bristle_segment(L, b, o0, o1, c0, D, R, flag, cur, colour, depth);
         // Without bleed WellPostprocess returns the hair's colour as it is.
@@ -394,8 +400,9 @@ void CBristleBrush::PaintNextPoint_Parallel(BrushTrackingState* prev, BrushTrack
       b.y0 = b.y1;
     }
   };
-  if (usual) paint_hairs(std::true_type{});
-  else paint_hairs(std::false_type{});
+  if (usual_pickup) paint_hairs(std::true_type{}, std::true_type{});
+  else if (usual) paint_hairs(std::true_type{}, std::false_type{});
+  else paint_hairs(std::false_type{}, std::false_type{});
   dirty.Add(touched);
 }
 

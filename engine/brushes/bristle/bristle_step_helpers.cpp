@@ -83,6 +83,9 @@ ClonePickup::ClonePickup() {
     offset_[1] = moved_ ? dy_ : 0;
     map_clone_fixed(offset_, offset_);
   }
+#if defined(__SSE2__)
+  corner_shift_ = _mm_sub_epi32(_mm_setr_epi32(offset_[0], offset_[1], 0, 0), _mm_setr_epi32(0x8000, 0x8000, 0, 0));
+#endif
 }
 
 void ClonePickup::map(float x, float y, SInt32* mapped) const {

@@ -45,13 +45,15 @@ struct StepFactors {
 StepFactors step_factors(BrushTrackingState* prev, BrushTrackingState* cur);
 // Moves a bristle's new tip back toward its old one by the lag, then jitters it by (draw - 0.5) x reach,
 // x first (two draws of `random`, when it jitters and there is a generator).
-// Inline: a step calls it for every hair.
+// Inline: a step calls it for every hair. With kBoth the caller knows that the tips lag and jitter and
+// that there is a generator.
+template <bool kBoth = false>
 inline void lag_and_jitter(TBristlePoint& b, const StepFactors& f, CRandom* random) {
-  if (f.lags) {
+  if (kBoth || f.lags) {
     b.x1 += (b.x0 - b.x1) * f.lag;
     b.y1 += (b.y0 - b.y1) * f.lag;
   }
-  if (f.jitters && random != nullptr) {
+  if (kBoth || (f.jitters && random != nullptr)) {
     b.x1 += (random->URandom() - 0.5f) * f.jitter;
     b.y1 += (random->URandom() - 0.5f) * f.jitter;
   }
@@ -111,27 +113,44 @@ class ClonePickup {
   // cross, is worked here.
   [[gnu::always_inline]] UInt32 operator()(float x, float y, float spread) const {
 #if defined(__SSE2__)
-    if (spread >= 1.0f && sampler_ && separable_) [[likely]] {
-      // The cross's middle, first and last column and row as three (column, row) pairs, each lane converted
-      // as to_fixed converts (the same float sum, widening, product and sum), then moved by the origin and
-      // the map together.
-      const __m128i shift = _mm_setr_epi32(offset_[0], offset_[1], 0, 0);
-      const __m128 tip = _mm_setr_ps(x, y, 0.0f, 0.0f), reach = _mm_set1_ps(spread);
-      const auto fixed = [&shift](__m128 v) {
-        const __m128d d = _mm_add_pd(_mm_mul_pd(_mm_cvtps_pd(v), _mm_set1_pd(65536.0)), _mm_set1_pd(0.5));
-        return _mm_add_epi32(_mm_cvttpd_epi32(d), shift);
-      };
-      const __m128i middle = fixed(tip), first = fixed(_mm_sub_ps(tip, reach)), last = fixed(_mm_add_ps(tip, reach));
-      const auto column = [](__m128i pair) { return _mm_cvtsi128_si32(pair); };
-      const auto row = [](__m128i pair) { return _mm_cvtsi128_si32(_mm_srli_si128(pair, 4)); };
-      return vary_(
-          sampler_->CrossMean(column(middle), row(middle), column(first), column(last), row(first), row(last)));
-    }
+    if (spread >= 1.0f && sampler_ && separable_) [[likely]] return vary_(cross_mean(x, y, spread));
 #endif
     return Read(x, y, spread);
   }
+  // Whether operator() of `spread` reads a cross by the engine's reader and varies it by the HSV jitter with
+  // every channel drawing: then Usual answers it without asking again.
+  bool usual(float spread) const {
+#if defined(__SSE2__)
+    return spread >= 1.0f && sampler_ && separable_ && vary_.all_hsv();
+#else
+    static_cast<void>(spread);
+    return false;
+#endif
+  }
+  // operator()(x, y, spread) when usual(spread). Inline: a step picks up for every hair.
+  [[gnu::always_inline]] UInt32 Usual(float x, float y, float spread) const {
+#if defined(__SSE2__)
+    return vary_.AllHsv(cross_mean(x, y, spread));
+#else
+    return Read(x, y, spread);
+#endif
+  }
 
  private:
+#if defined(__SSE2__)
+  // The cross mean about (x, y) before the colour variability, read by the sampler through a separable map.
+  [[gnu::always_inline]] UInt32 cross_mean(float x, float y, float spread) const {
+    // The cross's middle, first and last column and row as three (column, row) pairs, each lane converted as
+    // to_fixed converts (the same float sum, widening, product and sum), then moved by the origin and the
+    // map together and by half a pixel up and left to its block's corner.
+    const __m128 tip = _mm_setr_ps(x, y, 0.0f, 0.0f), reach = _mm_set1_ps(spread);
+    const auto corner = [this](__m128 v) {
+      const __m128d d = _mm_add_pd(_mm_mul_pd(_mm_cvtps_pd(v), _mm_set1_pd(65536.0)), _mm_set1_pd(0.5));
+      return _mm_add_epi32(_mm_cvttpd_epi32(d), corner_shift_);
+    };
+    return sampler_->CrossMeanOfCorners(corner(tip), corner(_mm_sub_ps(tip, reach)), corner(_mm_add_ps(tip, reach)));
+  }
+#endif
   // operator() of every other pickup.
   UInt32 Read(float x, float y, float spread) const;
   // The source position (16.16) of the tip (x, y).
@@ -145,6 +164,10 @@ class ClonePickup {
   // together (16.16).
   bool separable_ = false;
   SInt32 offset_[2] = {0, 0};
+#if defined(__SSE2__)
+  // The offset less half a pixel (wrapping), in lanes 0 and 1.
+  __m128i corner_shift_ = _mm_setzero_si128();
+#endif
   picture* source_ = nullptr;
   canvas* canvas_ = nullptr;
   UInt32 (*composited_)(canvas*, SInt32, SInt32) = nullptr;

@@ -382,9 +382,14 @@ CompositedSampler::CompositedSampler(canvas* c) : canvas_(c) {
   // As wrap_or_clamp clamps a block's top-left position, its extent 0x10001 past it.
   last_x_ = std::max(0, (SInt32{c->width} << 16) - 0x10001);
   last_y_ = std::max(0, (SInt32{c->height} << 16) - 0x10001);
+#if defined(__SSE2__)
+  last_ = _mm_setr_epi32(last_x_, last_y_, 0, 0);
+#endif
   tile_columns_ = db_->GetXTiles();
   grid_width_ = tile_columns_ * kTileSize;
   grid_height_ = db_->GetYTiles() * kTileSize;
+  // The inline cross mean takes every block of the canvas to lie inside the grid.
+  if ((last_x_ >> 16) + 2 <= grid_width_ && (last_y_ >> 16) + 2 <= grid_height_) cells_ = db_->GetTileControl(0);
 }
 
 UInt32 CompositedSampler::operator()(SInt32 x, SInt32 y) const {
@@ -528,6 +533,79 @@ UInt32 CompositedSampler::CrossMean(SInt32 x, SInt32 y, SInt32 left, SInt32 righ
 UInt32 CompositedSampler::TiledCrossMean(SInt32 x, SInt32 y, SInt32 left, SInt32 right, SInt32 top,
                                          SInt32 bottom) const {
   const SInt32 points[5][2] = {{x, y}, {left, y}, {right, y}, {x, top}, {x, bottom}};
+#if defined(__SSE2__)
+  // As the batch read: every block's tile (a seam block's two or four, its pixels gathered) is looked up
+  // before any is read, and the tiles of the blocks inside one are touched as they are read. The three
+  // columns and three rows are worked out once each: the block's top-left pixel, its tile and place in it,
+  // whether a block there lies on a seam or past the grid, and the fraction spread over eight words.
+  struct Axis {
+    int pixel, tile, place;
+    bool seam, outside;
+    __m128i fraction;
+  };
+  const auto axis = [](SInt32 position, SInt32 last, int grid) {
+    const SInt32 clamped = std::clamp(position - 0x8000, 0, last);
+    const UInt32 pixel = static_cast<UInt32>(clamped) >> 16;
+    const UInt32 place = pixel % kTileSize;
+    return Axis{static_cast<int>(pixel), static_cast<int>(pixel / kTileSize), static_cast<int>(place),
+                place == kTileSize - 1, static_cast<int>(pixel) + 2 > grid,
+                _mm_set1_epi16(static_cast<short>((clamped & 0xFFFF) / 2))};
+  };
+  const Axis columns[3] = {axis(x, last_x_, grid_width_), axis(left, last_x_, grid_width_),
+                           axis(right, last_x_, grid_width_)};
+  const Axis rows[3] = {axis(y, last_y_, grid_height_), axis(top, last_y_, grid_height_),
+                        axis(bottom, last_y_, grid_height_)};
+  const UInt32* tops[5];
+  ITile* held[5];
+  UInt32 seams[5][4];
+  // Unrolled, so that each block's column and row stay in registers.
+#pragma GCC unroll 5
+  for (int i = 0; i < 5; ++i) {
+    const Axis& c = columns[CrossBlocks::kColumnOf[i]];
+    const Axis& r = rows[CrossBlocks::kRowOf[i]];
+    ITile* tile = nullptr;
+    if (!c.outside && !r.outside) {
+      if (c.seam || r.seam) {
+        if (gather_seam_block(db_, tile_columns_, c.pixel, r.pixel, seams[i])) {
+          held[i] = nullptr;
+          tops[i] = seams[i];
+          continue;
+        }
+      } else {
+        tile = db_->GetTileControl(r.tile * tile_columns_ + c.tile)->GetTile();
+      }
+    }
+    if (tile == nullptr) {
+      UInt32 reads[5];
+      read_by_reader(points, 5, reads);
+      return mean_of_five(reads);
+    }
+    held[i] = tile;
+    tops[i] = tile->GetData() + r.place * kTileSize + c.place;
+  }
+  // blend_pairs with the fractions spread already.
+  const auto blend = [](__m128i u, __m128i l, __m128i fx, __m128i fy) {
+    const __m128i zero = _mm_setzero_si128();
+    u = _mm_unpacklo_epi8(u, zero);
+    l = _mm_unpacklo_epi8(l, zero);
+    const __m128i column = _mm_add_epi16(u, _mm_mulhi_epi16(_mm_slli_epi16(_mm_sub_epi16(l, u), 1), fy));
+    const __m128i right = _mm_unpackhi_epi64(column, column);
+    return _mm_add_epi16(column, _mm_mulhi_epi16(_mm_slli_epi16(_mm_sub_epi16(right, column), 1), fx));
+  };
+  __m128i sum = _mm_set1_epi16(2);
+#pragma GCC unroll 5
+  for (int i = 0; i < 5; ++i) {
+    const __m128i fx = columns[CrossBlocks::kColumnOf[i]].fraction, fy = rows[CrossBlocks::kRowOf[i]].fraction;
+    if (held[i] == nullptr) {
+      sum = _mm_add_epi16(sum, blend(load_words(tops[i]), load_words(tops[i] + 2), fx, fy));
+      continue;
+    }
+    held[i]->UpdateLRUTime();
+    sum = _mm_add_epi16(sum, blend(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(tops[i])),
+                                   _mm_loadl_epi64(reinterpret_cast<const __m128i*>(tops[i] + kTileSize)), fx, fy));
+  }
+  return mean_of_sums(sum);
+#else
   // As the batch read: every block's tile (a seam block's two or four, its pixels gathered) is looked up
   // before any is read, and the tiles of the blocks inside one are touched as they are read.
   SInt32 xs[5], ys[5];
@@ -546,18 +624,6 @@ UInt32 CompositedSampler::TiledCrossMean(SInt32 x, SInt32 y, SInt32 left, SInt32
     read_by_reader(points, 5, reads);
     return mean_of_five(reads);
   }
-#if defined(__SSE2__)
-  __m128i sum = _mm_set1_epi16(2);
-  for (int i = 0; i < 5; ++i) {
-    if (held[i] == nullptr) {
-      sum = _mm_add_epi16(sum, blend_pairs(load_words(tops[i]), load_words(tops[i] + 2), fx[i], fy[i]));
-      continue;
-    }
-    held[i]->UpdateLRUTime();
-    sum = _mm_add_epi16(sum, blend_in_tile(tops[i], fx[i], fy[i]));
-  }
-  return mean_of_sums(sum);
-#else
   UInt32 reads[5];
   for (int i = 0; i < 5; ++i) {
     if (held[i] == nullptr) {

@@ -7,8 +7,13 @@
 // a long. The readers allocate nothing: the brush engine calls them for every dab.
 #pragma once
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "engine/foundation/toolbox/toolbox_rect.h"
 #include "engine/foundation/types.h"
+#include "engine/picture/tiles/tile.h"
 
 class picture;
 class canvas;
@@ -112,6 +117,15 @@ class CompositedSampler {
   // mean_of_five of the five reads of Cross; when they lie in one tile the blends are summed as they come,
   // without packing each read.
   UInt32 CrossMean(SInt32 x, SInt32 y, SInt32 left, SInt32 right, SInt32 top, SInt32 bottom) const;
+#if defined(__SSE2__)
+  // CrossMean(x, y, left, right, top, bottom) of the cross whose middle (x, y), first (left, top) and last
+  // (right, bottom) positions, each less half a pixel (0x8000, wrapping), are in lanes 0 and 1 of the three
+  // vectors: the top-left positions of the blocks. Inline: a brush step picks up for every hair, and the
+  // usual cross, ordered, inside the canvas and in one tile in memory, is worked here with the six positions
+  // kept in lanes; the usual cross across tiles is read tile by tile straight away, any other goes to
+  // CrossMean.
+  [[gnu::always_inline]] UInt32 CrossMeanOfCorners(__m128i middle, __m128i first, __m128i last) const;
+#endif
 
  private:
   // The five blocks of a cross inside one tile: the tile's pixels, the offsets of the three columns and
@@ -140,9 +154,87 @@ class CompositedSampler {
 
   canvas* canvas_;
   IPictureDatabase* db_ = nullptr;  // the image plane, when it is read straight from its tiles
+  const ITileControl* cells_ = nullptr;  // its cells, row by row
   SInt32 last_x_ = 0, last_y_ = 0;  // the last top-left positions (16.16) that keep a block inside the canvas
   int grid_width_ = 0, grid_height_ = 0, tile_columns_ = 0;
+#if defined(__SSE2__)
+  __m128i last_ = _mm_setzero_si128();  // last_x_ and last_y_ in lanes 0 and 1
+#endif
 };
+
+#if defined(__SSE2__)
+inline UInt32 CompositedSampler::CrossMeanOfCorners(__m128i m, __m128i f, __m128i l) const {
+  // The cross is usual when its first positions are not negative, its last ones not past the canvas's last
+  // and the middle lies between: then no position is clamped, and the first and last are the smallest and
+  // largest.
+  const __m128i unusual = _mm_or_si128(_mm_or_si128(_mm_cmplt_epi32(f, _mm_setzero_si128()), _mm_cmpgt_epi32(l, last_)),
+                                       _mm_or_si128(_mm_cmpgt_epi32(f, m), _mm_cmpgt_epi32(m, l)));
+  if (cells_ != nullptr && (_mm_movemask_epi8(unusual) & 0xFF) == 0) [[likely]] {
+    const auto column = [](__m128i v) { return static_cast<UInt32>(_mm_cvtsi128_si32(v)) >> 16; };
+    const auto row = [](__m128i v) { return static_cast<UInt32>(_mm_cvtsi128_si32(_mm_srli_si128(v, 4))) >> 16; };
+    const UInt32 first_column = column(f), first_row = row(f), last_column = column(l), last_row = row(l);
+    const UInt32 tile_column = first_column / kTileSize, tile_row = first_row / kTileSize;
+    const UInt32 left_edge = tile_column * kTileSize, top_edge = tile_row * kTileSize;
+    // A canvas position is inside the grid: only the tile's far edges are asked about. A cross across
+    // tiles is read tile by tile, as CrossMean finds it.
+    if (last_column + 1 - left_edge >= kTileSize || last_row + 1 - top_edge >= kTileSize) [[unlikely]] {
+      const __m128i half = _mm_set1_epi32(0x8000);
+      const __m128i middle = _mm_add_epi32(m, half), first = _mm_add_epi32(f, half), last = _mm_add_epi32(l, half);
+      const auto second = [](__m128i v) { return _mm_cvtsi128_si32(_mm_srli_si128(v, 4)); };
+      return TiledCrossMean(_mm_cvtsi128_si32(middle), second(middle), _mm_cvtsi128_si32(first),
+                            _mm_cvtsi128_si32(last), second(first), second(last));
+    }
+    ITile* tile = cells_[static_cast<int>(tile_row) * tile_columns_ + static_cast<int>(tile_column)].GetTile();
+    if (tile != nullptr) [[likely]] {
+      tile->UpdateLRUTime();
+      const UInt32* data = tile->GetData();
+      // Columns and rows from the tile's first pixel, in words.
+      const UInt32 x = column(m) - left_edge, left = first_column - left_edge, right = last_column - left_edge;
+      const UInt32 y = (row(m) - top_edge) * kTileSize, top = (first_row - top_edge) * kTileSize,
+                   bottom = (last_row - top_edge) * kTileSize;
+      // The 15-bit fractions in the low word of each lane: the middle's and the first's in one vector, the
+      // last's in another, each spread over the eight words a blend step multiplies.
+      const auto fractions = [](__m128i v) { return _mm_srli_epi32(_mm_slli_epi32(v, 16), 17); };
+      const __m128i near = fractions(_mm_unpacklo_epi64(m, f)), far = fractions(l);
+      const auto low = [](__m128i v) { return _mm_unpacklo_epi64(v, v); };
+      const auto high = [](__m128i v) { return _mm_unpackhi_epi64(v, v); };
+      const __m128i fx_middle = low(_mm_shufflelo_epi16(near, 0x00)), fy_middle = low(_mm_shufflelo_epi16(near, 0xAA));
+      const __m128i fy_first = high(_mm_shufflehi_epi16(near, 0xAA)), fy_last = low(_mm_shufflelo_epi16(far, 0xAA));
+      // The last's column fraction in the low half, the first's in the high half.
+      const __m128i fx_sides = _mm_castpd_si128(_mm_move_sd(_mm_castsi128_pd(_mm_shufflehi_epi16(near, 0x00)),
+                                                            _mm_castsi128_pd(_mm_shufflelo_epi16(far, 0x00))));
+      // Each block blended down its two columns (left column in the low half, right in the high half),
+      // then the left and right of two blocks blended across together.
+      const __m128i zero = _mm_setzero_si128();
+      const auto down = [&data, &zero](UInt32 offset, __m128i fy) {
+        const __m128i u = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(data + offset)), zero);
+        const __m128i d =
+            _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(data + offset + kTileSize)), zero);
+        return _mm_add_epi16(u, _mm_mulhi_epi16(_mm_slli_epi16(_mm_sub_epi16(d, u), 1), fy));
+      };
+      const auto across = [](__m128i a, __m128i b, __m128i fx) {
+        const __m128i lefts = _mm_unpacklo_epi64(a, b), rights = _mm_unpackhi_epi64(a, b);
+        return _mm_add_epi16(lefts, _mm_mulhi_epi16(_mm_slli_epi16(_mm_sub_epi16(rights, lefts), 1), fx));
+      };
+      const __m128i centre = down(y + x, fy_middle), upper = down(top + x, fy_first), lower = down(bottom + x, fy_last);
+      const __m128i sides = across(down(y + right, fy_middle), down(y + left, fy_middle), fx_sides);
+      const __m128i pairs = _mm_add_epi16(across(centre, upper, fx_middle), sides);
+      // The lower block alone: its high half is left over, and only the low half is kept.
+      const __m128i sum = _mm_add_epi16(_mm_add_epi16(pairs, _mm_unpackhi_epi64(pairs, pairs)),
+                                        _mm_add_epi16(across(lower, lower, fx_middle), _mm_set1_epi16(2)));
+      // n / 5 as (n x 13108) >> 16, exact for every n below 16384 (the sums stay below 1278).
+      const __m128i mean = _mm_mulhi_epu16(sum, _mm_set1_epi16(13108));
+      return static_cast<UInt32>(_mm_cvtsi128_si32(_mm_packus_epi16(mean, mean))) & 0x00FFFFFFu;
+    }
+  }
+  const __m128i half = _mm_set1_epi32(0x8000);
+  const auto lane = [&half](__m128i v, int i) {
+    v = _mm_add_epi32(v, half);
+    return _mm_cvtsi128_si32(i == 0 ? v : _mm_srli_si128(v, 4));
+  };
+  return CrossMean(lane(m, 0), lane(m, 1), lane(f, 0), lane(l, 0), lane(f, 1), lane(l, 1));
+}
+#endif
 // The image pixel at (x, y) read bilinearly from the 2-by-2 block about it, each byte (the mask byte too)
 // interpolated: the picture's own pixels, no layers, no wet paint.
 UInt32 pb_get_tmap(picture* p, SInt32 x, SInt32 y);

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <iterator>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "engine/brush/store/brush_state.h"
@@ -441,6 +443,71 @@ TEST_F(PixelReaders, CompositedSamplerReadsACrossOfBlocksInOneTile) {
   }
   dispose_picture(c);
 }
+
+#if defined(__SSE2__)
+// The cross mean of corners in lanes works the usual cross inline and hands any other to the six-position
+// form: both answer alike and touch tiles alike, for crosses in one tile, over seams, into the tile not in
+// memory, clamped at the canvas's edges, far outside it, out of order (first past the middle or last before
+// it), on a tiling canvas, on one with a layer and on canvases of one pixel's width or height.
+TEST_F(PixelReaders, CompositedSamplerCrossMeanInLanesAnswersAsTheSixPositions) {
+  const SInt32 middles[] = {-0x7FFF0000, -3 * kOne, 0, 0x8000, Centre(5) + 0x7FFF, Centre(20) + 0x3000,
+                            Centre(238) + 0x6000, Centre(239), Centre(240) - 1, Centre(241) + 0x9999,
+                            Centre(298) + 0x4000, Centre(299), Centre(478) + 0xC000, Centre(499) + 0x100,
+                            503 * kOne, 0x7FFF0000};
+  // (first, last) offsets from the middle, the same across and down or not.
+  const struct {
+    SInt32 before_x, after_x, before_y, after_y;
+  } reaches[] = {{kOne, kOne, kOne, kOne},          {3 * kOne + 0x1234, 3 * kOne + 0x1234, 2 * kOne, 5 * kOne},
+                 {0, 0, 0, 0},                      {-kOne, kOne, kOne, kOne},
+                 {kOne, -2 * kOne, kOne, kOne},     {kOne, kOne, -kOne, kOne},
+                 {kOne, kOne, kOne, -0x100},        {0x7FFF, 0x8001, 0x8000, 0x7FFF},
+                 {200 * kOne, 200 * kOne, 5 * kOne, 5 * kOne}};
+  const auto expect_same = [&](canvas* c, const char* what) {
+    SCOPED_TRACE(what);
+    const CompositedSampler sample(c);
+    for (SInt32 x : middles)
+      for (SInt32 y : middles)
+        for (const auto& r : reaches) {
+          // Positions whose corner (half a pixel less) falls outside the 32-bit range are not asked for.
+          const SInt64 spans[4] = {SInt64{x} - r.before_x, SInt64{x} + r.after_x, SInt64{y} - r.before_y,
+                                   SInt64{y} + r.after_y};
+          if (std::any_of(std::begin(spans), std::end(spans),
+                          [](SInt64 v) { return v - 0x8000 < INT32_MIN || v > INT32_MAX; }))
+            continue;
+          const SInt32 left = static_cast<SInt32>(spans[0]), right = static_cast<SInt32>(spans[1]),
+                       top = static_cast<SInt32>(spans[2]), bottom = static_cast<SInt32>(spans[3]);
+          // A read may bring a tile into memory, which changes how the next read goes: both forms are timed
+          // after a first read.
+          sample.CrossMean(x, y, left, right, top, bottom);
+          const UInt64 before = ITile::LRU;
+          const UInt32 expected = sample.CrossMean(x, y, left, right, top, bottom);
+          const UInt64 touches = ITile::LRU - before;
+          const __m128i half = _mm_set1_epi32(0x8000);
+          const UInt32 got = sample.CrossMeanOfCorners(_mm_sub_epi32(_mm_setr_epi32(x, y, 0, 0), half),
+                                                       _mm_sub_epi32(_mm_setr_epi32(left, top, -1, -1), half),
+                                                       _mm_sub_epi32(_mm_setr_epi32(right, bottom, 0x7FFFFFFF, 0), half));
+          EXPECT_EQ(got, expected) << x << ", " << y << " from " << left << ", " << top << " to " << right << ", "
+                                   << bottom;
+          EXPECT_EQ(ITile::LRU - before - touches, touches) << x << ", " << y;
+        }
+  };
+  canvas* c = PatternCanvas(500, 300, 480, 0x00123456);  // the third tile column is never written
+  expect_same(c, "plain");
+  Tile(c, 2, 30);
+  expect_same(c, "tiled");
+  c->wraps = 0;
+  layer* f = create_floater(c, 10, 10, 50, 50, false, false, 0xFF000000, false, false, false);
+  ASSERT_NE(f, nullptr);
+  save_pixel_layer(f, kPlaneImage, 5, 5, 0x00FF0000);
+  expect_same(c, "with a layer");
+  dispose_picture(c);
+  for (const auto& [width, height] : {std::pair<SInt16, SInt16>{1, 300}, {500, 1}, {1, 1}, {241, 2}}) {
+    c = PatternCanvas(width, height);
+    expect_same(c, "narrow");
+    dispose_picture(c);
+  }
+}
+#endif
 
 TEST_F(PixelReaders, DyeAverageWithTestTables) {
   canvas* c = MakeCanvas(40, 40, 0x00000000);
