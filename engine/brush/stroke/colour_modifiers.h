@@ -109,7 +109,8 @@ class HsvJitter {
   [[gnu::always_inline]] UInt32 AllChannels(UInt32 pixel) const {
     using namespace hsv_jitter_detail;
     static constexpr bool kAll[3] = {true, true, true};
-    return jitter_to_pixel(kAll, amounts_, rgb_to_hsl_channels(byte_of(pixel, 16), byte_of(pixel, 8), byte_of(pixel, 0)));
+    return jitter_to_pixel(kAll, amounts_,
+                           rgb_to_hsl_channels(byte_of(pixel, 16), byte_of(pixel, 8), byte_of(pixel, 0)));
   }
 
  private:

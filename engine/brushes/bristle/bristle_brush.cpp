@@ -386,8 +386,10 @@ void CBristleBrush::PaintNextPoint_Parallel(BrushTrackingState* prev, BrushTrack
                            true, true);
         }
         CPixel pickup = b.base_color;
-        if (kPickup) pickup = pixel_of(pickup_reader.Usual(b.x1, b.y1, spacing));
-        else if (clones) pickup = pixel_of(pickup_reader(b.x1, b.y1, spacing));
+        if (kPickup)
+          pickup = pixel_of(pickup_reader.Usual(b.x1, b.y1, spacing));
+        else if (clones)
+          pickup = pixel_of(pickup_reader(b.x1, b.y1, spacing));
         b.color = pixel_of(resaturate(pickup.Get(), b.well_color.Get()));
         draw_bristle_segment(L, b, o0, o1, c0, D, R, flag, cur, colour, depth);
         // Without bleed WellPostprocess returns the hair's colour as it is.
@@ -400,9 +402,12 @@ void CBristleBrush::PaintNextPoint_Parallel(BrushTrackingState* prev, BrushTrack
       b.y0 = b.y1;
     }
   };
-  if (usual_pickup) paint_hairs(std::true_type{}, std::true_type{});
-  else if (usual) paint_hairs(std::true_type{}, std::false_type{});
-  else paint_hairs(std::false_type{}, std::false_type{});
+  if (usual_pickup)
+    paint_hairs(std::true_type{}, std::true_type{});
+  else if (usual)
+    paint_hairs(std::true_type{}, std::false_type{});
+  else
+    paint_hairs(std::false_type{}, std::false_type{});
   dirty.Add(touched);
 }
 

@@ -113,7 +113,8 @@ class ClonePickup {
   // cross, is worked here.
   [[gnu::always_inline]] UInt32 operator()(float x, float y, float spread) const {
 #if defined(__SSE2__)
-    if (spread >= 1.0f && sampler_ && separable_) [[likely]] return vary_(cross_mean(x, y, spread));
+    if (spread >= 1.0f && sampler_ && separable_) [[likely]]
+      return vary_(cross_mean(x, y, spread));
 #endif
     return Read(x, y, spread);
   }

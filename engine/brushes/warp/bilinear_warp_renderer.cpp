@@ -383,12 +383,16 @@ inline bool CBilinearWarpRenderer::SkippedAsDrawingNothing(const PatchBounds& pa
   // A triangle whose y range holds one row most likely holds one row in the tile too (the corners move by
   // whole numbers): it takes the single row's copy of the scan.
   if (first) {
-    if (first_one_row) ScanTriangle<true, 0, 1, 3, true, true>(l, s, bound_target_, depth);
-    else ScanTriangle<true, 0, 1, 3, true>(l, s, bound_target_, depth);
+    if (first_one_row)
+      ScanTriangle<true, 0, 1, 3, true, true>(l, s, bound_target_, depth);
+    else
+      ScanTriangle<true, 0, 1, 3, true>(l, s, bound_target_, depth);
   }
   if (second) {
-    if (second_one_row) ScanTriangle<true, 3, 1, 2, true, true>(l, s, bound_target_, depth);
-    else ScanTriangle<true, 3, 1, 2, true>(l, s, bound_target_, depth);
+    if (second_one_row)
+      ScanTriangle<true, 3, 1, 2, true, true>(l, s, bound_target_, depth);
+    else
+      ScanTriangle<true, 3, 1, 2, true>(l, s, bound_target_, depth);
   }
   return true;
 }
@@ -540,8 +544,10 @@ inline void CBilinearWarpRenderer::DrawTriangleCopyIn(const TBilinearTriangle& c
     bounds.ConvertToRect(r);
   }
   if (r.bottom < 1 || r.right < 1 || r.top >= target_->height || r.left >= target_->width) return;
-  if constexpr (kInRange) AddNegatedCorner(out, corner);
-  else out.Add(r);
+  if constexpr (kInRange)
+    AddNegatedCorner(out, corner);
+  else
+    out.Add(r);
   // A triangle whose top and bottom round up to one row holds no row to draw (the rasteriser's own
   // test, taken here before a tile is bound).
   if (ceiling<kInRange>(bounds.min_y) == r.bottom) return;
@@ -785,14 +791,18 @@ void CBilinearWarpRenderer::ScanTriangle(const CPoint2D* d, const CPoint2D* s, c
   const SInt32 row = kClip ? std::max<SInt32>(ytop, clip.top) : ytop;
   const SInt32 lower_end = kClip ? std::min<SInt32>(ybot, clip.bottom) : ybot;
   if (row + 1 == lower_end) {
-    if (row < ymid) ScanOneRow<kInRange, kClip, true>(top, mid, bot, s[it], s[im], s[ib], row, target, depth);
-    else ScanOneRow<kInRange, kClip, false>(top, mid, bot, s[it], s[im], s[ib], row, target, depth);
+    if (row < ymid)
+      ScanOneRow<kInRange, kClip, true>(top, mid, bot, s[it], s[im], s[ib], row, target, depth);
+    else
+      ScanOneRow<kInRange, kClip, false>(top, mid, bot, s[it], s[im], s[ib], row, target, depth);
     return;
   }
   // The single row's copy leaves any other triangle to the general one, out of line, so that the set-up
   // of the row loops stays out of the single row's way.
-  if constexpr (kOneRow) ScanTriangle<kInRange, k0, k1, k2, kWithinClip>(d, s, target, depth);
-  else ScanRows<kInRange, kWithinClip>(top, mid, bot, s[it], s[im], s[ib], ytop, ymid, ybot, target, depth);
+  if constexpr (kOneRow)
+    ScanTriangle<kInRange, k0, k1, k2, kWithinClip>(d, s, target, depth);
+  else
+    ScanRows<kInRange, kWithinClip>(top, mid, bot, s[it], s[im], s[ib], ytop, ymid, ybot, target, depth);
 }
 
 template <bool kInRange, bool kClip, bool kUpper>

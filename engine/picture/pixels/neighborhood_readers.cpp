@@ -547,8 +547,11 @@ UInt32 CompositedSampler::TiledCrossMean(SInt32 x, SInt32 y, SInt32 left, SInt32
     const SInt32 clamped = std::clamp(position - 0x8000, 0, last);
     const UInt32 pixel = static_cast<UInt32>(clamped) >> 16;
     const UInt32 place = pixel % kTileSize;
-    return Axis{static_cast<int>(pixel), static_cast<int>(pixel / kTileSize), static_cast<int>(place),
-                place == kTileSize - 1, static_cast<int>(pixel) + 2 > grid,
+    return Axis{static_cast<int>(pixel),
+                static_cast<int>(pixel / kTileSize),
+                static_cast<int>(place),
+                place == kTileSize - 1,
+                static_cast<int>(pixel) + 2 > grid,
                 _mm_set1_epi16(static_cast<short>((clamped & 0xFFFF) / 2))};
   };
   const Axis columns[3] = {axis(x, last_x_, grid_width_), axis(left, last_x_, grid_width_),

@@ -450,17 +450,33 @@ TEST_F(PixelReaders, CompositedSamplerReadsACrossOfBlocksInOneTile) {
 // memory, clamped at the canvas's edges, far outside it, out of order (first past the middle or last before
 // it), on a tiling canvas, on one with a layer and on canvases of one pixel's width or height.
 TEST_F(PixelReaders, CompositedSamplerCrossMeanInLanesAnswersAsTheSixPositions) {
-  const SInt32 middles[] = {-0x7FFF0000, -3 * kOne, 0, 0x8000, Centre(5) + 0x7FFF, Centre(20) + 0x3000,
-                            Centre(238) + 0x6000, Centre(239), Centre(240) - 1, Centre(241) + 0x9999,
-                            Centre(298) + 0x4000, Centre(299), Centre(478) + 0xC000, Centre(499) + 0x100,
-                            503 * kOne, 0x7FFF0000};
+  const SInt32 middles[] = {-0x7FFF0000,
+                            -3 * kOne,
+                            0,
+                            0x8000,
+                            Centre(5) + 0x7FFF,
+                            Centre(20) + 0x3000,
+                            Centre(238) + 0x6000,
+                            Centre(239),
+                            Centre(240) - 1,
+                            Centre(241) + 0x9999,
+                            Centre(298) + 0x4000,
+                            Centre(299),
+                            Centre(478) + 0xC000,
+                            Centre(499) + 0x100,
+                            503 * kOne,
+                            0x7FFF0000};
   // (first, last) offsets from the middle, the same across and down or not.
   const struct {
     SInt32 before_x, after_x, before_y, after_y;
-  } reaches[] = {{kOne, kOne, kOne, kOne},          {3 * kOne + 0x1234, 3 * kOne + 0x1234, 2 * kOne, 5 * kOne},
-                 {0, 0, 0, 0},                      {-kOne, kOne, kOne, kOne},
-                 {kOne, -2 * kOne, kOne, kOne},     {kOne, kOne, -kOne, kOne},
-                 {kOne, kOne, kOne, -0x100},        {0x7FFF, 0x8001, 0x8000, 0x7FFF},
+  } reaches[] = {{kOne, kOne, kOne, kOne},
+                 {3 * kOne + 0x1234, 3 * kOne + 0x1234, 2 * kOne, 5 * kOne},
+                 {0, 0, 0, 0},
+                 {-kOne, kOne, kOne, kOne},
+                 {kOne, -2 * kOne, kOne, kOne},
+                 {kOne, kOne, -kOne, kOne},
+                 {kOne, kOne, kOne, -0x100},
+                 {0x7FFF, 0x8001, 0x8000, 0x7FFF},
                  {200 * kOne, 200 * kOne, 5 * kOne, 5 * kOne}};
   const auto expect_same = [&](canvas* c, const char* what) {
     SCOPED_TRACE(what);
@@ -476,16 +492,16 @@ TEST_F(PixelReaders, CompositedSamplerCrossMeanInLanesAnswersAsTheSixPositions) 
             continue;
           const SInt32 left = static_cast<SInt32>(spans[0]), right = static_cast<SInt32>(spans[1]),
                        top = static_cast<SInt32>(spans[2]), bottom = static_cast<SInt32>(spans[3]);
-          // A read may bring a tile into memory, which changes how the next read goes: both forms are timed
-          // after a first read.
+          // A read may bring a tile into memory, which changes how the next read goes: both forms are
+          // compared after a first read.
           sample.CrossMean(x, y, left, right, top, bottom);
           const UInt64 before = ITile::LRU;
           const UInt32 expected = sample.CrossMean(x, y, left, right, top, bottom);
           const UInt64 touches = ITile::LRU - before;
           const __m128i half = _mm_set1_epi32(0x8000);
-          const UInt32 got = sample.CrossMeanOfCorners(_mm_sub_epi32(_mm_setr_epi32(x, y, 0, 0), half),
-                                                       _mm_sub_epi32(_mm_setr_epi32(left, top, -1, -1), half),
-                                                       _mm_sub_epi32(_mm_setr_epi32(right, bottom, 0x7FFFFFFF, 0), half));
+          const UInt32 got = sample.CrossMeanOfCorners(
+              _mm_sub_epi32(_mm_setr_epi32(x, y, 0, 0), half), _mm_sub_epi32(_mm_setr_epi32(left, top, -1, -1), half),
+              _mm_sub_epi32(_mm_setr_epi32(right, bottom, 0x7FFFFFFF, 0), half));
           EXPECT_EQ(got, expected) << x << ", " << y << " from " << left << ", " << top << " to " << right << ", "
                                    << bottom;
           EXPECT_EQ(ITile::LRU - before - touches, touches) << x << ", " << y;
