@@ -151,9 +151,9 @@ struct PairMayDraw {
   return {!(left0 <= right0) || columns[0] < columns[1], !(left1 <= right1) || columns[2] < columns[3]};
 }
 
-// Whether no coordinate summed is a number: a sum is one unless a term is not one (or terms of both signs
-// beyond the float range meet, which no in-range test passes anyway).
-inline bool is_number(float sum) { return sum == sum; }
+// Whether every coordinate summed is a number: a sum is one unless a term is not one (or terms of both signs
+// beyond the float range meet, which no in-range test passes anyway). Builds with SSE2 test the lanes instead.
+[[maybe_unused]] inline bool is_number(float sum) { return sum == sum; }
 
 SInt16 selector_for(bool depth) {
   if (depth) return 4;
