@@ -155,6 +155,23 @@ struct PairMayDraw {
 // beyond the float range meet, which no in-range test passes anyway). Builds with SSE2 test the lanes instead.
 [[maybe_unused]] inline bool is_number(float sum) { return sum == sum; }
 
+#if defined(__SSE2__)
+// The bounds of the points in two (x, y, x, y) vectors, and whether every coordinate is a number: the two
+// vectors against each other, then the two halves. With every coordinate a number any order of the minima
+// and maxima gives the same bounds (up to the sign of a zero, which rounds alike); with one not a number
+// the caller leaves the bounds unused.
+inline bool lane_bounds(__m128 first, __m128 second, CBounds2D& out) {
+  __m128 lo = _mm_min_ps(first, second), hi = _mm_max_ps(first, second);
+  lo = _mm_min_ps(lo, _mm_movehl_ps(lo, lo));
+  hi = _mm_max_ps(hi, _mm_movehl_ps(hi, hi));
+  out.min_x = _mm_cvtss_f32(lo);
+  out.min_y = _mm_cvtss_f32(_mm_shuffle_ps(lo, lo, 1));
+  out.max_x = _mm_cvtss_f32(hi);
+  out.max_y = _mm_cvtss_f32(_mm_shuffle_ps(hi, hi, 1));
+  return _mm_movemask_ps(_mm_cmpunord_ps(first, second)) == 0;
+}
+#endif
+
 SInt16 selector_for(bool depth) {
   if (depth) return 4;
   mask_entry* m = main_drawing_mask;
@@ -215,20 +232,10 @@ inline CBilinearWarpRenderer::PatchBounds CBilinearWarpRenderer::BoundsOf(const 
   PatchBounds patch;
   CBounds2D& b = patch.bounds;
 #if defined(__SSE2__)
-  // Corners 0 and 1 against corners 2 and 3, then the two halves: with the corners numbers any order of
-  // the minima and maxima gives the same bounds, and with one not a number the patch is not inside and
-  // its bounds go unused.
+  // Corners 0 and 1 against corners 2 and 3. With a corner not a number the patch is not inside (the
+  // bounds of a patch with an infinite corner fail the picture's range).
   static_assert(sizeof(CPoint2D) == 2 * sizeof(float));
-  const __m128 first = _mm_loadu_ps(&q[0].x), second = _mm_loadu_ps(&q[2].x);  // x, y, x, y
-  __m128 lo = _mm_min_ps(first, second), hi = _mm_max_ps(first, second);
-  lo = _mm_min_ps(lo, _mm_movehl_ps(lo, lo));
-  hi = _mm_max_ps(hi, _mm_movehl_ps(hi, hi));
-  b.min_x = _mm_cvtss_f32(lo);
-  b.min_y = _mm_cvtss_f32(_mm_shuffle_ps(lo, lo, 1));
-  b.max_x = _mm_cvtss_f32(hi);
-  b.max_y = _mm_cvtss_f32(_mm_shuffle_ps(hi, hi, 1));
-  // Every corner a number (the bounds of a patch with an infinite corner fail the picture's range).
-  const bool numbers = _mm_movemask_ps(_mm_cmpunord_ps(first, second)) == 0;
+  const bool numbers = lane_bounds(_mm_loadu_ps(&q[0].x), _mm_loadu_ps(&q[2].x), b);
 #else
   b.min_x = std::min(std::min(q[0].x, q[1].x), std::min(q[2].x, q[3].x));
   b.max_x = std::max(std::max(q[0].x, q[1].x), std::max(q[2].x, q[3].x));
@@ -495,22 +502,12 @@ inline void CBilinearWarpRenderer::DrawTriangleCopy(const TBilinearTriangle& cop
   const CPoint2D* p = copy.dst;
   CBounds2D bounds;
 #if defined(__SSE2__)
-  // Vertices 0 and 1 against vertex 2, then the two halves, as BoundsOf does: with the vertices numbers
-  // any order gives the same bounds (up to the sign of a zero, which rounds alike), and with one not a
-  // number they go unused.
+  // Vertices 0 and 1 against vertex 2 twice, as BoundsOf does.
   static_assert(sizeof(CPoint2D) == 2 * sizeof(float));
-  const __m128 first = _mm_loadu_ps(&p[0].x);  // x, y, x, y
   Floats4 last{};
   std::memcpy(&last, &p[2], sizeof p[2]);
   const __m128 third = _mm_movelh_ps(reinterpret_cast<__m128>(last), reinterpret_cast<__m128>(last));
-  __m128 lo = _mm_min_ps(first, third), hi = _mm_max_ps(first, third);
-  lo = _mm_min_ps(lo, _mm_movehl_ps(lo, lo));
-  hi = _mm_max_ps(hi, _mm_movehl_ps(hi, hi));
-  bounds.min_x = _mm_cvtss_f32(lo);
-  bounds.min_y = _mm_cvtss_f32(_mm_shuffle_ps(lo, lo, 1));
-  bounds.max_x = _mm_cvtss_f32(hi);
-  bounds.max_y = _mm_cvtss_f32(_mm_shuffle_ps(hi, hi, 1));
-  const bool numbers = _mm_movemask_ps(_mm_cmpunord_ps(first, third)) == 0;
+  const bool numbers = lane_bounds(_mm_loadu_ps(&p[0].x), third, bounds);
 #else
   bounds.min_x = std::min(std::min(p[0].x, p[1].x), p[2].x);
   bounds.min_y = std::min(std::min(p[0].y, p[1].y), p[2].y);

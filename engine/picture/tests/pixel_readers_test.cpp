@@ -47,6 +47,20 @@ class PixelReaders : public ModelTest {
     p->wrap_type = mode;
     p->wrap_offset = shift;
   }
+
+  // Checks c as it is, tiling, and not tiling with a layer that holds one red pixel; disposes of c.
+  template <class Check>
+  static void CheckPlainTiledAndLayered(canvas* c, const Check& check) {
+    check(c, "plain");
+    Tile(c, 2, 30);
+    check(c, "tiled");
+    c->wraps = 0;
+    layer* f = create_floater(c, 10, 10, 50, 50, false, false, 0xFF000000, false, false, false);
+    ASSERT_NE(f, nullptr);
+    save_pixel_layer(f, kPlaneImage, 5, 5, 0x00FF0000);
+    check(c, "with a layer");
+    dispose_picture(c);
+  }
 };
 
 struct Block {
@@ -383,15 +397,7 @@ TEST_F(PixelReaders, CompositedPixelReaderReadsWhatTheCompositedReaderReads) {
   canvas* part = PatternCanvas(500, 300, 480, 0x00123456);  // the third tile column is never written
   expect_same(part, "partly written");
   dispose_picture(part);
-  canvas* c = PatternCanvas(500, 300);
-  expect_same(c, "plain");
-  Tile(c, 2, 30);
-  expect_same(c, "tiled");
-  c->wraps = 0;
-  layer* f = create_floater(c, 10, 10, 50, 50, false, false, 0xFF000000, false, false, false);
-  ASSERT_NE(f, nullptr);
-  expect_same(c, "with a layer");
-  dispose_picture(c);
+  CheckPlainTiledAndLayered(PatternCanvas(500, 300), expect_same);
 }
 
 // The mean of five pixels rounds each channel's sum as (sum + 2) / 5 and drops the mask byte.
@@ -507,18 +513,10 @@ TEST_F(PixelReaders, CompositedSamplerCrossMeanInLanesAnswersAsTheSixPositions) 
           EXPECT_EQ(ITile::LRU - before - touches, touches) << x << ", " << y;
         }
   };
-  canvas* c = PatternCanvas(500, 300, 480, 0x00123456);  // the third tile column is never written
-  expect_same(c, "plain");
-  Tile(c, 2, 30);
-  expect_same(c, "tiled");
-  c->wraps = 0;
-  layer* f = create_floater(c, 10, 10, 50, 50, false, false, 0xFF000000, false, false, false);
-  ASSERT_NE(f, nullptr);
-  save_pixel_layer(f, kPlaneImage, 5, 5, 0x00FF0000);
-  expect_same(c, "with a layer");
-  dispose_picture(c);
+  // The third tile column is never written.
+  CheckPlainTiledAndLayered(PatternCanvas(500, 300, 480, 0x00123456), expect_same);
   for (const auto& [width, height] : {std::pair<SInt16, SInt16>{1, 300}, {500, 1}, {1, 1}, {241, 2}}) {
-    c = PatternCanvas(width, height);
+    canvas* c = PatternCanvas(width, height);
     expect_same(c, "narrow");
     dispose_picture(c);
   }
