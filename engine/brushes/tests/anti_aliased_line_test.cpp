@@ -636,7 +636,9 @@ TEST_F(LineTest, PreloadedJoinedSegmentsPaintAsUnpreloadedOnes) {
       {"opacity 0", false, 0.0f, {{300, 300}, {310, 295}, {312, 285}, {325, 280}}},
       {"tiling", true, 0.8f, {{465, 50}, {475, 45}, {478, 35}, {490, 30}, {493, 20}}},
   };
-  auto pattern = [](int x, int y) { return static_cast<UInt32>((x * 7 + y) & 0xFF) << 16 | (x ^ y) << 8 | (y * 3 & 0xFF); };
+  auto pattern = [](int x, int y) {
+    return static_cast<UInt32>((x * 7 + y) & 0xFF) << 16 | (x ^ y) << 8 | (y * 3 & 0xFF);
+  };
   for (const Case& k : cases) {
     std::vector<UInt32> pixels[2];
     std::vector<CRect> rects[2];
