@@ -78,15 +78,22 @@ if [ -n "$log" ]; then tail -n +1 -f --pid="$program_pid" "$work/out" >"$log" & 
 
 running() { kill -0 "$program_pid" 2>/dev/null; }
 
-# The program's first visible window.
+# The program's first visible window. A window that is gone when an action asks for it (the toolkit may
+# replace a window it has shown) is looked up again once before the action fails.
 window=
-for _ in $(seq 1 $((timeout * 10))); do
-  window=$(xdotool search --onlyvisible --pid "$program_pid" 2>/dev/null | head -n1 || true)
-  [ -n "$window" ] && break
-  running || fail "the program ended before showing a window"
-  sleep 0.1
-done
-[ -n "$window" ] || fail "no window within ${timeout}s"
+find_window() {
+  window=
+  for _ in $(seq 1 $((timeout * 10))); do
+    window=$(xdotool search --onlyvisible --pid "$program_pid" 2>/dev/null | head -n1 || true)
+    [ -n "$window" ] && break
+    running || fail "the program ended before showing a window"
+    sleep 0.1
+  done
+  [ -n "$window" ] || fail "no window within ${timeout}s"
+}
+find_window
+grab() { xwd -silent -id "$window" >"$work/grab.xwd" 2>/dev/null; }
+click() { xdotool mousemove --window "$window" "$1" "$2" mousedown 1 sleep 0.05 mouseup 1; }
 
 status=
 finish() {
@@ -111,7 +118,7 @@ while [ $# -gt 0 ]; do
       [ -n "$found" ] || grep -qF -- "$arg" "$work/out" || fail "no line with \"$arg\""
       ;;
     --grab)
-      xwd -silent -id "$window" >"$work/grab.xwd" || fail "cannot grab window $window"
+      grab || { find_window && grab; } || fail "cannot grab window $window"
       convert "xwd:$work/grab.xwd" -alpha off "png24:$arg" || fail "cannot convert the grab to $arg"
       ;;
     --pause)
@@ -119,13 +126,13 @@ while [ $# -gt 0 ]; do
       ;;
     --click)
       read -r x y <<<"$arg"
-      xdotool mousemove --window "$window" "$x" "$y" mousedown 1 sleep 0.05 mouseup 1 || fail "cannot click at $x $y"
+      click "$x" "$y" || { find_window && click "$x" "$y"; } || fail "cannot click at $x $y"
       ;;
     --click-said)
       said=$(grep -E -- "^$arg [0-9]+ [0-9]+$" "$work/out" | tail -n1 || true)
       [ -n "$said" ] || fail "no line \"$arg X Y\" to click at"
       read -r x y <<<"${said#"$arg "}"
-      xdotool mousemove --window "$window" "$x" "$y" mousedown 1 sleep 0.05 mouseup 1 || fail "cannot click at $x $y"
+      click "$x" "$y" || { find_window && click "$x" "$y"; } || fail "cannot click at $x $y"
       ;;
     --stop)
       running || fail "the program ended before --stop"
