@@ -547,13 +547,17 @@ inline bool on_last_tile(const CLineTile& last, const CRect& r) {
   return true;
 }
 
+[[gnu::always_inline]] inline bool CAntiAliasedLine::PlainColourStep() const {
+  const BrushStateRec* brush_state = pBSR;
+  return preloaded_ && preload_walk_.selector == 0 && !preload_walk_.flag && target_ != nullptr &&
+         brush_state != nullptr && !brush_state->into_layer && brush_state->mask_mode != 2 &&
+         brush_state->mask_mode != 3 && image_plane_only();
+}
+
 // With the image plane the only raster no mask is being edited, so a colour line's walk selector is 0
 // unless the target is a watercolour layer of its own.
 [[gnu::always_inline]] inline bool CAntiAliasedLine::PlainPreloaded() const {
-  const BrushStateRec* brush_state = pBSR;
-  return preloaded_ && preload_walk_.selector == 0 && !preload_walk_.flag && target_ != nullptr &&
-         target_->wraps == 0 && brush_state != nullptr && !brush_state->into_layer && brush_state->mask_mode != 2 &&
-         brush_state->mask_mode != 3 && image_plane_only() &&
+  return PlainColourStep() && target_->wraps == 0 &&
          !(target_ != static_cast<picture*>(canvas_) && target_->kind == kKindWaterColour);
 }
 
@@ -612,9 +616,7 @@ inline bool on_last_tile(const CLineTile& last, const CRect& r) {
       return true;
     }
     // A line of opacity 0 (or less) from end to end inside the preload changes nothing.
-    const bool paints_nothing = o0 == o1 && !(o0 > 0.0f) && r.top >= preload_rect_.top &&
-                                r.left >= preload_rect_.left && r.bottom <= preload_rect_.bottom &&
-                                r.right <= preload_rect_.right;
+    const bool paints_nothing = o0 == o1 && !(o0 > 0.0f) && InsidePreload(r);
     if (paints_nothing) {
       // Nothing to paint and nothing to mark.
     } else if (on_last_tile(last_tile_, r)) [[likely]] {
@@ -648,14 +650,9 @@ bool CAntiAliasedLine::LineOnAllCopies(float x0, float y0, float o0, CPixel c0, 
   // present and marked as written, its walk would change nothing: it is skipped.
   const bool paints_nothing = !sample && proc_ == nullptr && o0 == o1 && !(o0 > 0.0f) && preloaded && preloaded_ &&
                               preload_walk_.selector == selector && preload_walk_.flag == depth;
-  // A plain colour line whose rectangle lies on the pinned tile painted last goes straight to its columns,
-  // as line_in_one_tile and the general LineTo would paint it there. A rectangle (never empty) is on that
-  // tile when the tile's bounds and the preload's rectangle (PinnedForColour) both hold it.
-  const BrushStateRec* brush_state = pBSR;
-  const bool plain_preloaded = preloaded && selector == 0 && !sample && proc_ == nullptr && target_ != nullptr &&
-                               brush_state != nullptr && !brush_state->into_layer && brush_state->mask_mode != 2 &&
-                               brush_state->mask_mode != 3 && preloaded_ && preload_walk_.selector == 0 &&
-                               !preload_walk_.flag && image_plane_only();
+  // A plain colour line of a preloaded step goes to the pinned tiles (the last one painted among them), as
+  // line_in_one_tile and the general LineTo would paint it there.
+  const bool plain_preloaded = preloaded && selector == 0 && !sample && proc_ == nullptr && PlainColourStep();
   // The union starts as the first rectangle itself (Add of it to the null rectangle).
   bool none_yet = true;
   for (;;) {
@@ -663,8 +660,7 @@ bool CAntiAliasedLine::LineOnAllCopies(float x0, float y0, float o0, CPixel c0, 
     if (segment_rect(walk.x0, walk.y0, walk.x1, walk.y1, picture_clip_, r)) {
       if (none_yet) out = r, none_yet = false;
       else out.Add(r);
-      if (paints_nothing && r.top >= preload_rect_.top && r.left >= preload_rect_.left &&
-          r.bottom <= preload_rect_.bottom && r.right <= preload_rect_.right) {
+      if (paints_nothing && InsidePreload(r)) {
         // Nothing to paint and nothing to mark.
       } else if (plain_preloaded) {
         PlainLineOffLastTile(r, walk.x0, walk.y0, walk.o0, walk.c0, walk.x1, walk.y1, walk.o1, walk.c1);
@@ -1121,24 +1117,27 @@ struct PlainColumns {
     auto mid_amounts = [&](const SteadyBand& band) __attribute__((always_inline)) {
       return times257(_mm_mulhi_epu16(_mm_setr_epi16(kMiddle, kMiddle, kMiddle, 0, 0, 0, 0, 0), band.weight16));
     };
-    // The rows of a middle column whose band starts at lo, its f_top and f_bottom in f.
-    auto steady_middle = [&](UInt32* pixel, SInt32 lo, const SteadyBand& band, __m128i source,
-                             __m128i f) __attribute__((always_inline)) {
-      const UInt32 last = (static_cast<UInt32>(lo) & 0xFFFFu) + static_cast<UInt32>(band.reach);
-      const SInt32 more_rows = static_cast<SInt32>(last >> 16);
+    // The rows below the top one (0, 1 or 2) of the column whose band starts at lo.
+    auto more_rows_of = [](SInt32 lo, const SteadyBand& band) __attribute__((always_inline)) {
+      return static_cast<SInt32>(((static_cast<UInt32>(lo) & 0xFFFFu) + static_cast<UInt32>(band.reach)) >> 16);
+    };
+    // The top and bottom rows' weights (lanes 0-2 and 4-6) from their f_top and f_bottom in f: with one
+    // or two rows twice each fraction, with three the fractions as they are (the middle row is the band's).
+    // The weight below 0x10000 times a coverage up to 256, high half, is at most 255.
+    auto weights = [](__m128i f, bool three_rows, const SteadyBand& band) __attribute__((always_inline)) {
+      return _mm_mulhi_epu16(three_rows ? f : _mm_add_epi16(f, f), band.weight16);
+    };
+    // Mixes the column's rows from `pixel` (its top row) by amounts(three_rows) of the top and bottom rows
+    // and, in a three-row band, middle() of the middle row.
+    auto mix_rows = [&](UInt32* pixel, SInt32 more_rows, __m128i source, auto amounts, auto middle)
+                        __attribute__((always_inline)) {
       if (more_rows == 1) {
-        // Twice each fraction, weighted: the weight below 0x10000 times a coverage up to 256, high half,
-        // is at most 255, and times 257 at most 65535.
-        const __m128i amounts = times257(_mm_mulhi_epu16(_mm_add_epi16(f, f), band.weight16));
-        BrushColourMixer::MixPair(pixel, row_step, source, amounts);
+        BrushColourMixer::MixPair(pixel, row_step, source, amounts(false));
       } else if (more_rows == 0) {
-        const __m128i amounts = times257(_mm_mulhi_epu16(_mm_add_epi16(f, f), band.weight16));
-        BrushColourMixer::MixOne(pixel, source, amounts);
+        BrushColourMixer::MixOne(pixel, source, amounts(false));
       } else {
-        // Three rows: the top and bottom rows by their fractions as they are, the middle one by the band.
-        const __m128i amounts = times257(_mm_mulhi_epu16(f, band.weight16));
-        BrushColourMixer::MixPair(pixel, 2 * row_step, source, amounts);
-        BrushColourMixer::MixOne(pixel + row_step, source, mid_amounts(band));
+        BrushColourMixer::MixPair(pixel, 2 * row_step, source, amounts(true));
+        BrushColourMixer::MixOne(pixel + row_step, source, middle());
       }
     };
     auto steady_columns = [&](auto clipped_tag) __attribute__((always_inline)) {
@@ -1191,30 +1190,15 @@ struct PlainColumns {
       };
       auto end_column = [&](bool is_first, bool is_last, __m128i source) __attribute__((always_inline)) {
         const __m128i f = _mm_srli_epi16(_mm_avg_epu16(fractions, zero), 8);
-        const SInt32 more_rows =
-            static_cast<SInt32>(((static_cast<UInt32>(lo) & 0xFFFFu) + static_cast<UInt32>(band.reach)) >> 16);
+        const SInt32 more_rows = more_rows_of(lo, band);
         auto middle = [&] {
           return lanes(static_cast<UInt32>(capped(mid_weight, is_first, is_last) * 257), 0);
         };
-        if (more_rows <= 1) {
-          const __m128i c = capped_lanes(_mm_mulhi_epu16(_mm_add_epi16(f, f), band.weight16), is_first, is_last);
-          if (kClipped) {
-            mix_clipped(more_rows, source, times257(c), zero);
-            return;
-          }
-          UInt32* pixel = column + (lo >> 16) * row_step;
-          if (more_rows == 1) BrushColourMixer::MixPair(pixel, row_step, source, times257(c));
-          else BrushColourMixer::MixOne(pixel, source, times257(c));
-        } else {
-          const __m128i c = capped_lanes(_mm_mulhi_epu16(f, band.weight16), is_first, is_last);
-          if (kClipped) {
-            mix_clipped(more_rows, source, times257(c), middle());
-            return;
-          }
-          UInt32* pixel = column + (lo >> 16) * row_step;
-          BrushColourMixer::MixPair(pixel, 2 * row_step, source, times257(c));
-          BrushColourMixer::MixOne(pixel + row_step, source, middle());
-        }
+        auto amounts = [&](bool three_rows) __attribute__((always_inline)) {
+          return times257(capped_lanes(weights(f, three_rows, band), is_first, is_last));
+        };
+        if (kClipped) mix_clipped(more_rows, source, amounts(more_rows > 1), more_rows <= 1 ? zero : middle());
+        else mix_rows(column + (lo >> 16) * row_step, more_rows, source, amounts, middle);
       };
       if (first == line_first) {
         end_column(true, end == line_end && end - first == 1, first_pair);
@@ -1223,17 +1207,16 @@ struct PlainColumns {
       const SInt32 middle_end = std::min(end, line_end - 1);
       for (; x < middle_end; ++x, advance()) {
         const __m128i f = _mm_srli_epi16(_mm_avg_epu16(fractions, zero), 8);
+        const SInt32 more_rows = more_rows_of(lo, band);
         if (kClipped) {
-          const SInt32 more_rows =
-              static_cast<SInt32>(((static_cast<UInt32>(lo) & 0xFFFFu) + static_cast<UInt32>(band.reach)) >> 16);
-          if (more_rows <= 1)
-            mix_clipped(more_rows, s.pair(), times257(_mm_mulhi_epu16(_mm_add_epi16(f, f), band.weight16)), zero);
-          else
-            mix_clipped(more_rows, s.pair(), times257(_mm_mulhi_epu16(f, band.weight16)), mid_amounts(band));
+          mix_clipped(more_rows, s.pair(), times257(weights(f, more_rows > 1, band)),
+                      more_rows <= 1 ? zero : mid_amounts(band));
         } else {
           UInt32* pixel = column + (lo >> 16) * row_step;
           __builtin_prefetch(pixel + 4 * column_step);
-          steady_middle(pixel, lo, band, s.pair(), f);
+          mix_rows(
+              pixel, more_rows, s.pair(), [&](bool three_rows) { return times257(weights(f, three_rows, band)); },
+              [&] { return mid_amounts(band); });
         }
       }
       if (x < end) end_column(false, true, s.pair());
@@ -1647,7 +1630,8 @@ float WCWaterAdd(float water, SInt32 amount) {
                             static_cast<double>(amount) * (1.0 / 65536.0) * static_cast<double>(engine_bdef().wetness));
 }
 
-// Inline in PictureLineTo, its one caller: the call's dozen arguments cost as much as a tenth of the set-up.
+// Inline in its callers (PictureLineTo's usual line, the pinned tiles): the call's dozen arguments cost as
+// much as a tenth of the set-up.
 inline __attribute__((always_inline)) void CAntiAliasedLine::PlainLineOnTile(UInt32* pixels, SInt32 tx, SInt32 ty,
                                                                              const CRect& clip, float x0, float y0,
                                                                              float o0, CPixel c0, float x1, float y1,

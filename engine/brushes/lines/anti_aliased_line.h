@@ -125,9 +125,12 @@ class CAntiAliasedLine {
   // PictureLineTo after the joint correction: every case, on every wrap-around copy.
   bool LineOnAllCopies(float x0, float y0, float o0, CPixel c0, float x1, float y1, float o1, CPixel c1, CRect& out,
                        bool sample, bool depth, bool preloaded);
-  // True when the step is preloaded for colour and a painting colour line without a column procedure goes
-  // straight into its pinned tiles: the picture does not tile, its image plane is the only raster, and
-  // strokes paint outside mask modes 2 and 3 and not into a layer.
+  // True when the step is preloaded for colour, the image plane is the only raster, and strokes paint
+  // outside mask modes 2 and 3 and not into a layer: a painting colour line without a column procedure
+  // then goes straight into the pinned tiles.
+  bool PlainColourStep() const;
+  // PlainColourStep, and the picture does not tile and is not a watercolour layer: the line has one copy,
+  // painted with selector 0.
   bool PlainPreloaded() const;
   // A plain preloaded line whose rectangle r (the picture clip's) is not on the last tile: on the pinned
   // tiles, on one tile, or through the preloaded walk. (On the last tile it paints the same.)
@@ -138,10 +141,14 @@ class CAntiAliasedLine {
   bool PlainLineOnPinnedTiles(const CRect& r, float x0, float y0, float o0, CPixel c0, float x1, float y1, float o1,
                               CPixel c1);
   void SumColor(UInt32 pixel, SInt32 coverage, SInt32 x, SInt32 y, bool depth);
+  // True when r lies inside the preloaded rectangle.
+  bool InsidePreload(const CRect& r) const {
+    return r.top >= preload_rect_.top && r.left >= preload_rect_.left && r.bottom <= preload_rect_.bottom &&
+           r.right <= preload_rect_.right;
+  }
   // True when the preload has pinned the colour tiles under r.
   bool PinnedForColour(const CRect& r) const {
-    return preloaded_ && preload_walk_.selector == 0 && !preload_walk_.flag && r.top >= preload_rect_.top &&
-           r.left >= preload_rect_.left && r.bottom <= preload_rect_.bottom && r.right <= preload_rect_.right;
+    return preloaded_ && preload_walk_.selector == 0 && !preload_walk_.flag && InsidePreload(r);
   }
 
   UInt32* colour_target_ = nullptr;
