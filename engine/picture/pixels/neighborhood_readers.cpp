@@ -260,19 +260,21 @@ UInt32 interpolate_bytes(const UInt32* upper, const UInt32* lower, UInt16 fx, UI
 #if defined(__SSE2__)
 // The bilinear blend of a block whose upper pair of pixels is in the low 64 bits of `u` and lower pair in
 // those of `l` (left pixel first), by 15-bit fractions (below 0x8000), as interpolate_bytes blends it.
-// The blend in 16-bit lanes, before packing: lanes 0-3 hold the result's bytes, each 0..255.
-inline __m128i blend_pairs(__m128i u, __m128i l, UInt16 fx, UInt16 fy) {
+// The blend in 16-bit lanes, before packing: lanes 0-3 hold the result's bytes, each 0..255. Here the
+// fractions are spread over the eight 16-bit lanes already; blend_pairs takes them as numbers.
+inline __m128i blend_spread(__m128i u, __m128i l, __m128i fx, __m128i fy) {
   // The eight bytes of a row pair in 16-bit lanes: (d x f x 2) >> 16 is the high half of the signed product
   // of 2d (|2d| <= 510) and f (< 32768). Each step stays between its two bytes, so packing cannot clamp.
   const __m128i zero = _mm_setzero_si128();
   u = _mm_unpacklo_epi8(u, zero);
   l = _mm_unpacklo_epi8(l, zero);
-  const __m128i down = _mm_mulhi_epi16(_mm_slli_epi16(_mm_sub_epi16(l, u), 1), _mm_set1_epi16(static_cast<short>(fy)));
-  const __m128i column = _mm_add_epi16(u, down);  // left in lanes 0-3, right in lanes 4-7
-  const __m128i right = _mm_unpackhi_epi64(column, column);
-  const __m128i across =
-      _mm_mulhi_epi16(_mm_slli_epi16(_mm_sub_epi16(right, column), 1), _mm_set1_epi16(static_cast<short>(fx)));
-  return _mm_add_epi16(column, across);
+  const __m128i column = _mm_add_epi16(u, _mm_mulhi_epi16(_mm_slli_epi16(_mm_sub_epi16(l, u), 1), fy));
+  const __m128i right = _mm_unpackhi_epi64(column, column);  // column: left in lanes 0-3, right in 4-7
+  return _mm_add_epi16(column, _mm_mulhi_epi16(_mm_slli_epi16(_mm_sub_epi16(right, column), 1), fx));
+}
+
+inline __m128i blend_pairs(__m128i u, __m128i l, UInt16 fx, UInt16 fy) {
+  return blend_spread(u, l, _mm_set1_epi16(static_cast<short>(fx)), _mm_set1_epi16(static_cast<short>(fy)));
 }
 
 inline UInt32 interpolate_pairs(__m128i u, __m128i l, UInt16 fx, UInt16 fy) {
@@ -586,26 +588,18 @@ UInt32 CompositedSampler::TiledCrossMean(SInt32 x, SInt32 y, SInt32 left, SInt32
     held[i] = tile;
     tops[i] = tile->GetData() + r.place * kTileSize + c.place;
   }
-  // blend_pairs with the fractions spread already.
-  const auto blend = [](__m128i u, __m128i l, __m128i fx, __m128i fy) {
-    const __m128i zero = _mm_setzero_si128();
-    u = _mm_unpacklo_epi8(u, zero);
-    l = _mm_unpacklo_epi8(l, zero);
-    const __m128i column = _mm_add_epi16(u, _mm_mulhi_epi16(_mm_slli_epi16(_mm_sub_epi16(l, u), 1), fy));
-    const __m128i right = _mm_unpackhi_epi64(column, column);
-    return _mm_add_epi16(column, _mm_mulhi_epi16(_mm_slli_epi16(_mm_sub_epi16(right, column), 1), fx));
-  };
   __m128i sum = _mm_set1_epi16(2);
 #pragma GCC unroll 5
   for (int i = 0; i < 5; ++i) {
     const __m128i fx = columns[CrossBlocks::kColumnOf[i]].fraction, fy = rows[CrossBlocks::kRowOf[i]].fraction;
     if (held[i] == nullptr) {
-      sum = _mm_add_epi16(sum, blend(load_words(tops[i]), load_words(tops[i] + 2), fx, fy));
+      sum = _mm_add_epi16(sum, blend_spread(load_words(tops[i]), load_words(tops[i] + 2), fx, fy));
       continue;
     }
     held[i]->UpdateLRUTime();
-    sum = _mm_add_epi16(sum, blend(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(tops[i])),
-                                   _mm_loadl_epi64(reinterpret_cast<const __m128i*>(tops[i] + kTileSize)), fx, fy));
+    sum = _mm_add_epi16(sum, blend_spread(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(tops[i])),
+                                          _mm_loadl_epi64(reinterpret_cast<const __m128i*>(tops[i] + kTileSize)), fx,
+                                          fy));
   }
   return mean_of_sums(sum);
 #else
