@@ -402,7 +402,32 @@ void CBristleBrush::PaintNextPoint_Parallel(BrushTrackingState* prev, BrushTrack
       b.y0 = b.y1;
     }
   };
-  if (usual_pickup)
+  // Steps every hair, then draws every hair's segment: valid when what the lines paint is never read back
+  // within the step (the pickups read a source apart from the picture, and the lines draw no random
+  // numbers and change nothing a hair's step reads), so each hair steps as it would between the lines.
+  // The colour a hair picks up waits in its well colour until its segment is drawn.
+  const auto step_then_draw = [&] {
+    for (SInt32 i = 0; i < set_.count; ++i) {
+      TBristlePoint& b = set_.bristles[i];
+      lag_and_jitter<true>(b, step, random);
+      b.well_color = pixel_of(resaturate(pickup_reader.Usual(b.x1, b.y1, spacing), b.well_color.Get()));
+    }
+    for (SInt32 i = 0; i < set_.count; ++i) {
+      TBristlePoint& b = set_.bristles[i];
+      const float o = d.opacity * b.amount;
+      const CPixel c0 = b.color;
+      b.color = b.well_color;
+      CRect R;
+      R.Nullify();
+      draw_bristle_segment(L, b, o * step.opacity_prev, o * step.opacity_cur, c0, 0x8000, R, flag, cur, true, false);
+      add_rect(touched, R);
+      b.x0 = b.x1;
+      b.y0 = b.y1;
+    }
+  };
+  if (usual_pickup && split_steps_ && pickup_reader.reads_apart_from(pic))
+    step_then_draw();
+  else if (usual_pickup)
     paint_hairs(std::true_type{}, std::true_type{});
   else if (usual)
     paint_hairs(std::true_type{}, std::false_type{});

@@ -44,6 +44,9 @@ class CBristleBrush : public CBrush, public CDeformableBristleBrush {
   CAntiAliasedLine* GetLine();
 
   const TSpeckleDef& bristle_set() const { return set_; }
+  // Whether a step that may step every hair before it draws any does so (the default); off, every step
+  // draws hair by hair. For tests comparing the two.
+  void SetStepThenDraw(bool on) { split_steps_ = on; }
 
  protected:
   // A new T whose Init has run; null (the object deleted) when Init fails.
@@ -83,4 +86,5 @@ class CBristleBrush : public CBrush, public CDeformableBristleBrush {
   // Pixels between neighbouring hairs of the layout (DoSetUp): each hair picks the photograph's colour up
   // over half of it to either side.
   float hair_spacing_ = 0.0f;
+  bool split_steps_ = true;
 };

@@ -128,6 +128,11 @@ class ClonePickup {
     return false;
 #endif
   }
+  // Whether the reads see nothing of `target`: the source is not it, and is read from its own image plane
+  // alone. Painting `target` then leaves every later read as it was.
+  bool reads_apart_from(const picture* target) const {
+    return sampler_ && sampler_->reads_own_plane() && source_ != target;
+  }
   // operator()(x, y, spread) when usual(spread). Inline: a step picks up for every hair.
   [[gnu::always_inline]] UInt32 Usual(float x, float y, float spread) const {
 #if defined(__SSE2__)

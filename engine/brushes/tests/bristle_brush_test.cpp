@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <numbers>
+#include <vector>
 
 #include "engine/brush/classes/brush_base.h"
 #include "engine/brush/clone/clone_control_points.h"
@@ -426,6 +429,87 @@ TEST_F(BristleBrushTest, LiquidInkOffItsLayerPaintsNothingAndEveryStrokeEndsWith
   EXPECT_NE(Pixel(150, 320), 0xFFFFFFu);
   EXPECT_EQ(plain->GetLine(), nullptr);  // the stroke's lines are deleted at its end
   EXPECT_GT(plain->bristle_set().count, 1);
+}
+
+}  // namespace
+
+namespace {
+
+// A step whose pickups read a source apart from the picture steps every hair before drawing any; it must
+// paint the same pixels and leave every hair, and the generators, as the step drawn hair by hair. The
+// source holds greys, black, white and every hue, and the stroke runs off its edges; the hair count is
+// not a multiple of four.
+TEST_F(BristleBrushTest, SteppingEveryHairBeforeDrawingPaintsAsDrawingHairByHair) {
+  ASSERT_EQ(glbFunc.pb_get_tmap_composited, &pb_get_tmap_composited);
+  canvas* source = MakeCanvas(200, 260, 0x00000000);
+  ASSERT_NE(source, nullptr);
+  std::vector<UInt32> row(260);
+  for (int y = 0; y < 200; ++y) {
+    for (int x = 0; x < 260; ++x) {
+      const UInt32 v = static_cast<UInt32>(x + y) & 0xFF, hash = static_cast<UInt32>(x * 7919 + y * 104729) * 2654435761u;
+      row[x] = y < 40 ? v << 16 | v << 8 | v : y < 60 ? (x < 130 ? 0u : 0x00FFFFFFu) : hash >> 8;
+    }
+    RIP_pb_put(source->image, static_cast<SInt16>(y), 0, 260, row.data());
+  }
+  struct Case {
+    float resat;
+    SInt8 resat_animator;
+    float h, s, v;  // the HSV jitter amounts
+  } cases[] = {
+      {1.0f, kAnimatorNone, 0.1f, 0.2f, 0.3f},      // the pickup as it is
+      {0.4f, kAnimatorNone, 0.05f, 0.5f, 0.25f},    // one resaturation weight for the step
+      {0.4f, kAnimatorRandom, 0.2f, 0.1f, 0.1f},    // a weight drawn for every hair
+      {0.7f, kAnimatorPressure, 3.0f, 2.0f, 1.5f},  // amounts past a whole turn
+  };
+  const std::vector<BrushSavePnt> path = {At(-4, 30), At(40, 45), At(90, 70), At(150, 120), At(230, 190), At(262, 205)};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << k.resat << " " << int{k.resat_animator} << " " << k.h);
+    std::vector<UInt32> pixels[2];
+    std::vector<TBristlePoint> hairs[2];
+    SInt32 seeds[2][2];
+    for (int split = 0; split < 2; ++split) {
+      Resize(256);
+      BrushDefinition d = CamelHair(14.0f, 2.5f);
+      d.clone_sample = 1;
+      d.jitter = 0.15f;
+      d.damping = 0.3f;
+      d.resat = k.resat;
+      d.resat_animator = k.resat_animator;
+      d.color_variability_type = kColorVariabilityHSV;
+      d.h_jitter = k.h, d.s_jitter = k.s, d.v_jitter = k.v;
+      CBristleBrush* b = Brush(d);
+      ASSERT_NE(b, nullptr);
+      SeedGenerators();
+      b->SetUp();
+      ASSERT_NE(b->bristle_set().count % 4, 0);
+      b->SetStepThenDraw(split != 0);
+      clone_source = source;
+      std::vector<BrushSavePnt> points = path;
+      StrokeParams params = Params();
+      StructuredCloneParams clone{};
+      BrushEngine_brush_first_point(&points[0], params, clone, false);
+      for (size_t i = 1; i < points.size(); ++i) BrushEngine_brush_next_point(&points[i], params, clone, false);
+      const TSpeckleDef& set = b->bristle_set();
+      hairs[split].assign(set.bristles, set.bristles + set.count);
+      seeds[split][0] = seed;
+      seeds[split][1] = (*glbTinvolo.fBrushGlobals)->random->GetSeed();
+      BrushEngine_brush_draw_end();
+      clone_source = nullptr;
+      b->SetStepThenDraw(true);
+      for (int y = 0; y < 256; ++y) {
+        const std::vector<UInt32> r = Row(c->image, y);
+        pixels[split].insert(pixels[split].end(), r.begin(), r.end());
+      }
+    }
+    EXPECT_EQ(pixels[0], pixels[1]);
+    EXPECT_NE(std::count(pixels[1].begin(), pixels[1].end(), 0x00FFFFFFu), static_cast<std::ptrdiff_t>(pixels[1].size()));
+    ASSERT_EQ(hairs[0].size(), hairs[1].size());
+    for (size_t i = 0; i < hairs[0].size(); ++i)
+      ASSERT_EQ(std::memcmp(&hairs[0][i], &hairs[1][i], sizeof(TBristlePoint)), 0) << "hair " << i;
+    EXPECT_EQ(seeds[0][0], seeds[1][0]);
+    EXPECT_EQ(seeds[0][1], seeds[1][1]);
+  }
+  dispose_picture(source);
 }
 
 }  // namespace

@@ -104,6 +104,8 @@ class CompositedSampler {
   static constexpr int kMaxBatch = 8;
 
   explicit CompositedSampler(canvas* c);
+  // Whether every read takes the canvas's own image plane alone (it has no layers and does not tile).
+  bool reads_own_plane() const { return db_ != nullptr; }
   // pb_get_tmap_composited(c, x, y).
   UInt32 operator()(SInt32 x, SInt32 y) const;
   // The reads at `count` positions (x, y) into out, in order, kMaxBatch at a time: the tiles of a batch's
