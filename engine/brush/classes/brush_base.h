@@ -187,6 +187,14 @@ class WellResaturation {
     if (kept_) return RIP_mix_colors(carried, brush_colour, opacity_);
     return Mix(brush_colour, carried);
   }
+  // Readies the mix for a caller that mixes apart from the step's draws: true when every call mixes by one
+  // weight, or returns the brush colour as it is (the weight is worked out now, as the first call would),
+  // false when the animator asks afresh for every call.
+  bool Keep();
+#if defined(__SSE2__)
+  // operator() of four pairs of pixels in 32-bit lanes, once Keep has answered true.
+  __m128i KeptLanes(__m128i brush_colours, __m128i carried) const;
+#endif
 
  private:
   // The mix with the weight worked out for this call, kept when the animator allows.

@@ -8,6 +8,9 @@
 
 #include <algorithm>
 #include <type_traits>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "engine/brush/stroke/stroke_fixed.h"
 #include "engine/foundation/toolbox/fixed_math.h"
@@ -80,6 +83,29 @@ inline UInt32 fraction_byte(Fixed f, SInt32 scale) {
   return static_cast<UInt32>(out.r) << 16 | static_cast<UInt32>(out.g) << 8 | static_cast<UInt32>(out.b);
 }
 
+#if defined(__SSE2__)
+// The lanes' arithmetic of jitter_to_pixel: 32-bit lanes, each holding what the scalar code holds.
+inline __m128i select_lanes(__m128i mask, __m128i yes, __m128i no) {
+  return _mm_or_si128(_mm_and_si128(mask, yes), _mm_andnot_si128(mask, no));
+}
+inline __m128i min_lanes(__m128i a, __m128i b) { return select_lanes(_mm_cmpgt_epi32(a, b), b, a); }
+// a x b of lanes holding 0 .. 32767 each.
+inline __m128i product_lanes(__m128i a, __m128i b) { return _mm_madd_epi16(a, b); }
+// a / b truncated toward zero: single division is exact while |a| is below 2^24 and b is positive.
+inline __m128i quotient_lanes(__m128i a, __m128 b) {
+  return _mm_cvttps_epi32(_mm_div_ps(_mm_cvtepi32_ps(a), b));
+}
+// byte_fraction of lanes holding a byte: 257 x + (x == 255).
+inline __m128i byte_fraction_lanes(__m128i x) {
+  return _mm_sub_epi32(_mm_add_epi32(_mm_slli_epi32(x, 8), x), _mm_cmpeq_epi32(x, _mm_set1_epi32(255)));
+}
+inline __m128i clamp_fraction_lanes(__m128i f) {
+  const __m128i zero = _mm_setzero_si128();
+  f = _mm_andnot_si128(_mm_cmpgt_epi32(zero, f), f);
+  return min_lanes(f, _mm_set1_epi32(kFixedOne));
+}
+#endif
+
 }  // namespace hsv_jitter_detail
 
 // The HSV jitter with the definition's three amounts read and converted to 16.16 once, for a caller that
@@ -104,6 +130,22 @@ class HsvJitter {
   UInt32 OfChannels(HslChannels c) const { return hsv_jitter_detail::jitter_to_pixel(draws_, amounts_, c); }
   // Whether every amount is positive: each channel draws.
   bool draws_all() const { return draws_[0] && draws_[1] && draws_[2]; }
+  // The moves (16.16) AllChannels adds to hue, saturation and value, drawn from the run in its order: a
+  // caller may draw them before it knows the colour.
+  template <bool kSteady>
+  [[gnu::always_inline]] void DrawAll(FixRandRun& draw, Fixed& h, Fixed& s, Fixed& v) const {
+    h = fixed_product(amounts_[0], 2 * draw.Draw<kSteady>() - kFixedOne);
+    s = fixed_product(amounts_[1], 2 * draw.Draw<kSteady>() - kFixedOne);
+    v = fixed_product(amounts_[2], 2 * draw.Draw<kSteady>() - kFixedOne);
+  }
+#if defined(__SSE2__)
+  // Whether AllLanes answers as AllChannels: every amount is below 64, so no lane leaves 32 bits.
+  bool lanes_exact() const {
+    return amounts_[0] < (1 << 22) && amounts_[1] < (1 << 22) && amounts_[2] < (1 << 22);
+  }
+  // AllChannels of four pixels, in 32-bit lanes, with the moves DrawAll drew for each.
+  static __m128i AllLanes(__m128i pixels, __m128i h_move, __m128i s_move, __m128i v_move);
+#endif
   // operator()(pixel) of a jitter whose every channel draws, with no draw asked about again. Inline: a step
   // varies every hair's pickup.
   [[gnu::always_inline]] UInt32 AllChannels(UInt32 pixel) const {
@@ -129,6 +171,8 @@ class RandomColour {
   bool all_hsv() const { return hsv_ && jitter_.draws_all(); }
   // operator()(colour) when all_hsv(). Inline: a step varies every hair's pickup.
   [[gnu::always_inline]] UInt32 AllHsv(UInt32 colour) const { return jitter_.AllChannels(colour); }
+  // The HSV jitter, for a caller that draws AllHsv's moves apart from its arithmetic.
+  const HsvJitter& hsv_jitter() const { return jitter_; }
 
   // operator()(colour) of one colour varied again and again (every hair of a layout): the colour's HSV
   // channels are found once.

@@ -407,10 +407,52 @@ void CBristleBrush::PaintNextPoint_Parallel(BrushTrackingState* prev, BrushTrack
   // numbers and change nothing a hair's step reads), so each hair steps as it would between the lines.
   // The colour a hair picks up waits in its well colour until its segment is drawn.
   const auto step_then_draw = [&] {
-    for (SInt32 i = 0; i < set_.count; ++i) {
-      TBristlePoint& b = set_.bristles[i];
-      lag_and_jitter<true>(b, step, random);
-      b.well_color = pixel_of(resaturate(pickup_reader.Usual(b.x1, b.y1, spacing), b.well_color.Get()));
+#if defined(__SSE2__)
+    const HsvJitter& jitter = pickup_reader.vary().hsv_jitter();
+    if (jitter.lanes_exact() && resaturate.Keep()) {
+      // Nothing but the pickups' HSV moves draws from the jitter generator while the hairs step: its state
+      // stays in a register. Each hair's cross mean and moves are kept, and the colours are then worked
+      // out four hairs at a time.
+      const SInt32 count = set_.count, padded = (count + 3) & ~3;
+      step_lanes_.resize(4 * static_cast<size_t>(padded));
+      SInt32* means = step_lanes_.data();
+      SInt32 *h_moves = means + padded, *s_moves = h_moves + padded, *v_moves = s_moves + padded;
+      for (SInt32 i = count; i < padded; ++i) means[i] = h_moves[i] = s_moves[i] = v_moves[i] = 0;
+      {
+        FixRandRun draw;
+        const auto step_hairs = [&](auto steady) {
+          for (SInt32 i = 0; i < count; ++i) {
+            TBristlePoint& b = set_.bristles[i];
+            lag_and_jitter<true>(b, step, random);
+            means[i] = static_cast<SInt32>(pickup_reader.UsualMean(b.x1, b.y1, spacing));
+            jitter.DrawAll<decltype(steady)::value>(draw, h_moves[i], s_moves[i], v_moves[i]);
+          }
+        };
+        if (draw.steady()) [[likely]]
+          step_hairs(std::true_type{});
+        else
+          step_hairs(std::false_type{});
+      }
+      const auto load = [](const SInt32* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+      for (SInt32 i = 0; i < padded; i += 4) {
+        const SInt32 n = std::min<SInt32>(4, count - i);
+        TBristlePoint* b = set_.bristles + i;
+        const auto carried = [&](SInt32 k) { return k < n ? static_cast<int>(b[k].well_color.Get()) : 0; };
+        const __m128i colours = resaturate.KeptLanes(
+            HsvJitter::AllLanes(load(means + i), load(h_moves + i), load(s_moves + i), load(v_moves + i)),
+            _mm_setr_epi32(carried(0), carried(1), carried(2), carried(3)));
+        alignas(16) UInt32 out[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(out), colours);
+        for (SInt32 k = 0; k < n; ++k) b[k].well_color = pixel_of(out[k]);
+      }
+    } else
+#endif
+    {
+      for (SInt32 i = 0; i < set_.count; ++i) {
+        TBristlePoint& b = set_.bristles[i];
+        lag_and_jitter<true>(b, step, random);
+        b.well_color = pixel_of(resaturate(pickup_reader.Usual(b.x1, b.y1, spacing), b.well_color.Get()));
+      }
     }
     for (SInt32 i = 0; i < set_.count; ++i) {
       TBristlePoint& b = set_.bristles[i];

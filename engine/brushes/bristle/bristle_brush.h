@@ -87,4 +87,6 @@ class CBristleBrush : public CBrush, public CDeformableBristleBrush {
   // over half of it to either side.
   float hair_spacing_ = 0.0f;
   bool split_steps_ = true;
+  // A step's cross means and HSV moves, hair by hair, while it works their colours out in lanes.
+  std::vector<SInt32> step_lanes_;
 };

@@ -133,6 +133,12 @@ class ClonePickup {
   bool reads_apart_from(const picture* target) const {
     return sampler_ && sampler_->reads_own_plane() && source_ != target;
   }
+#if defined(__SSE2__)
+  // Usual(x, y, spread) before the colour variability, and the variability, for a caller that varies the
+  // colours of many pickups together. Inline: a step picks up for every hair.
+  [[gnu::always_inline]] UInt32 UsualMean(float x, float y, float spread) const { return cross_mean(x, y, spread); }
+  const RandomColour& vary() const { return vary_; }
+#endif
   // operator()(x, y, spread) when usual(spread). Inline: a step picks up for every hair.
   [[gnu::always_inline]] UInt32 Usual(float x, float y, float spread) const {
 #if defined(__SSE2__)
