@@ -340,4 +340,46 @@ TEST_F(BrushWellTest, ResaturationOfAStepAnswersAsEachCallWould) {
   last_velocity = saved_velocity;
 }
 
+#if defined(__SSE2__)
+// A step that mixes its hairs' colours four at a time readies the resaturation first: it can when the
+// animator's answer is kept (None, Pressure) or there is nothing to mix (resaturation 1), and then the
+// lanes give what each call gives, whatever the bytes (the mask bytes ignored).
+TEST_F(BrushWellTest, KeptResaturationInLanesAnswersAsEachCall) {
+  BrushSavePnt point{0, 0, 0, 0x6000, 0, 0, 0, 0};
+  BrushTrackingState state{&point, 0x8000, 0, 0};
+  const SInt32 saved_seed = seed;
+  const bool saved_going = random_going;
+  random_going = true;
+  std::vector<UInt32> brushes, carried;
+  for (UInt32 i = 0; i < 4096; ++i) {
+    brushes.push_back((i * 2654435761u) ^ (i << 7));
+    carried.push_back((i * 40503u + 0x00FF00FFu) * 2246822519u);
+  }
+  for (UInt32 edge : {0x00000000u, 0x00FFFFFFu, 0xFF00FF00u, 0x0000FFFFu}) {
+    brushes.push_back(edge);
+    carried.push_back(~edge);
+  }
+  for (SInt8 source : {kAnimatorNone, kAnimatorPressure, kAnimatorRandom, kAnimatorVelocity}) {
+    for (BrushDefinition* d : {&bdef, &built_bdef}) d->resat_animator = source;
+    for (float resat : {1.0f, 0.4f, 0.999f, 0.0f}) {
+      SCOPED_TRACE(::testing::Message() << int{source} << " " << resat);
+      seed = 4242;
+      WellResaturation each(resat, &state), lanes(resat, &state);
+      const bool keeps = resat == 1.0f || source == kAnimatorNone || source == kAnimatorPressure;
+      ASSERT_EQ(lanes.Keep(), keeps);
+      if (!keeps) continue;
+      EXPECT_EQ(seed, 4242);
+      const auto load = [](const UInt32* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+      for (size_t i = 0; i < brushes.size(); i += 4) {
+        alignas(16) UInt32 out[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(out), lanes.KeptLanes(load(&brushes[i]), load(&carried[i])));
+        for (size_t k = 0; k < 4; ++k) ASSERT_EQ(out[k], each(brushes[i + k], carried[i + k])) << i + k;
+      }
+    }
+  }
+  seed = saved_seed;
+  random_going = saved_going;
+}
+#endif
+
 }  // namespace

@@ -302,6 +302,70 @@ TEST_F(StrokeTest, HsvJitterOfAPixelIsTheProcedureThroughHsv) {
   random_going = saved_going;
 }
 
+#if defined(__SSE2__)
+// A step may draw its pickups' HSV moves first and vary the colours four at a time in lanes: that must give
+// AllHsv's pixel for every colour (greys, each hue sector and its edges, light and dark, the mask byte
+// ignored) and move the generator alike. Amounts of 64 or more are left to the scalar form.
+TEST_F(StrokeTest, HsvJitterInLanesAnswersAsEachPixel) {
+  const SInt32 saved_seed = seed;
+  const bool saved_going = random_going;
+  const ColorModifyProc saved_proc = standard_colormodifyproc;
+  random_going = true;
+  standard_colormodifyproc = jitter_hsvcolor;
+  std::vector<UInt32> pixels;
+  for (UInt32 r = 0; r < 256; r += 17)
+    for (UInt32 g = 0; g < 256; g += 5)
+      for (UInt32 b = 0; b < 256; b += 3) pixels.push_back((r * 0x9E3779B9u & 0xFF000000u) | r << 16 | g << 8 | b);
+  for (UInt32 v = 0; v < 256; ++v) pixels.push_back(v * 0x010101u);
+  for (UInt32 p : {0x00FF0000u, 0x00FFFF00u, 0x0000FF00u, 0x0000FFFFu, 0x000000FFu, 0x00FF00FFu, 0x00FE0001u, 0x0001FE00u})
+    pixels.push_back(p);
+  while (pixels.size() % 4 != 0) pixels.push_back(0x00808081u);
+  const struct {
+    float h, s, v;
+    bool exact;
+  } amounts[] = {{0.1f, 0.2f, 0.05f, true}, {1.0f, 1.0f, 1.0f, true}, {0.002f, 3.0f, 0.5f, true},
+                 {63.9f, 63.9f, 63.9f, true}, {64.0f, 0.5f, 0.5f, false}, {0.5f, 0.5f, 1000.0f, false}};
+  for (const auto& a : amounts) {
+    SCOPED_TRACE(::testing::Message() << a.h << " " << a.s << " " << a.v);
+    BrushDefinition d = StrokeBrush(4.0f);
+    d.h_jitter = a.h;
+    d.s_jitter = a.s;
+    d.v_jitter = a.v;
+    bdef = d;
+    const HsvJitter jitter;
+    EXPECT_EQ(jitter.lanes_exact(), a.exact);
+    if (!a.exact) continue;
+    const RandomColour vary;
+    ASSERT_TRUE(vary.all_hsv());
+    seed = 0x5EED;
+    std::vector<UInt32> expected;
+    for (UInt32 p : pixels) expected.push_back(vary.AllHsv(p));
+    const SInt32 seed_after = seed;
+    seed = 0x5EED;
+    std::vector<Fixed> moves[3];
+    {
+      FixRandRun draw;
+      for (size_t i = 0; i < pixels.size(); ++i) {
+        Fixed m[3];
+        jitter.DrawAll<false>(draw, m[0], m[1], m[2]);
+        for (int k = 0; k < 3; ++k) moves[k].push_back(m[k]);
+      }
+    }
+    EXPECT_EQ(seed, seed_after);
+    const auto load = [](const auto* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+    for (size_t i = 0; i < pixels.size(); i += 4) {
+      alignas(16) UInt32 out[4];
+      _mm_store_si128(reinterpret_cast<__m128i*>(out),
+                      HsvJitter::AllLanes(load(&pixels[i]), load(&moves[0][i]), load(&moves[1][i]), load(&moves[2][i])));
+      for (size_t k = 0; k < 4; ++k) ASSERT_EQ(out[k], expected[i + k]) << std::hex << pixels[i + k];
+    }
+  }
+  standard_colormodifyproc = saved_proc;
+  seed = saved_seed;
+  random_going = saved_going;
+}
+#endif
+
 TEST_F(StrokeTest, RgbJitterMovesEachChannelByItsOwnAmount) {
   // "h-jitter" jitters red, "s-jitter" green and "v-jitter" blue; each alone leaves the other two channels and
   // the mask byte as they were.
