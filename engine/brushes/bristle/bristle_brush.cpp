@@ -419,16 +419,26 @@ void CBristleBrush::PaintNextPoint_Parallel(BrushTrackingState* prev, BrushTrack
       SInt32 *h_moves = means + padded, *s_moves = h_moves + padded, *v_moves = s_moves + padded;
       for (SInt32 i = count; i < padded; ++i) means[i] = h_moves[i] = s_moves[i] = v_moves[i] = 0;
       {
+        // Nor does anything but the tips' jitter draw from the brush's generator: from steady states both
+        // stay in registers and step without their range tests.
         FixRandRun draw;
+        TBristlePoint* const hairs = set_.bristles;
         const auto step_hairs = [&](auto steady) {
+          constexpr bool kSteady = decltype(steady)::value;
+          SInt32 tip_state = random->fSeed;
+          const float tip_scale = random->fScale;
           for (SInt32 i = 0; i < count; ++i) {
-            TBristlePoint& b = set_.bristles[i];
-            lag_and_jitter<true>(b, step, random);
+            TBristlePoint& b = hairs[i];
+            if constexpr (kSteady)
+              lag_and_jitter_steady(b, step, tip_state, tip_scale);
+            else
+              lag_and_jitter<true>(b, step, random);
             means[i] = static_cast<SInt32>(pickup_reader.UsualMean(b.x1, b.y1, spacing));
-            jitter.DrawAll<decltype(steady)::value>(draw, h_moves[i], s_moves[i], v_moves[i]);
+            jitter.DrawAll<kSteady>(draw, h_moves[i], s_moves[i], v_moves[i]);
           }
+          if constexpr (kSteady) random->fSeed = tip_state;
         };
-        if (draw.steady()) [[likely]]
+        if (draw.steady() && SteadyState(random->fSeed)) [[likely]]
           step_hairs(std::true_type{});
         else
           step_hairs(std::false_type{});
@@ -454,18 +464,25 @@ void CBristleBrush::PaintNextPoint_Parallel(BrushTrackingState* prev, BrushTrack
         b.well_color = pixel_of(resaturate(pickup_reader.Usual(b.x1, b.y1, spacing), b.well_color.Get()));
       }
     }
-    for (SInt32 i = 0; i < set_.count; ++i) {
-      TBristlePoint& b = set_.bristles[i];
-      const float o = d.opacity * b.amount;
+    // What the lines read of the step is copied here, where the calls cannot change it.
+    TBristlePoint* const hairs = set_.bristles;
+    const SInt32 count = set_.count;
+    const float opacity = d.opacity, opacity_prev = step.opacity_prev, opacity_cur = step.opacity_cur;
+    CRect area;
+    area.Nullify();
+    for (SInt32 i = 0; i < count; ++i) {
+      TBristlePoint& b = hairs[i];
+      const float o = opacity * b.amount;
       const CPixel c0 = b.color;
       b.color = b.well_color;
       CRect R;
       R.Nullify();
-      draw_bristle_segment(L, b, o * step.opacity_prev, o * step.opacity_cur, c0, 0x8000, R, flag, cur, true, false);
-      add_rect(touched, R);
+      draw_bristle_segment(L, b, o * opacity_prev, o * opacity_cur, c0, 0x8000, R, flag, cur, true, false);
+      add_rect(area, R);
       b.x0 = b.x1;
       b.y0 = b.y1;
     }
+    touched.Add(area);
   };
   if (usual_pickup && split_steps_ && pickup_reader.reads_apart_from(pic))
     step_then_draw();

@@ -58,6 +58,17 @@ inline void lag_and_jitter(TBristlePoint& b, const StepFactors& f, CRandom* rand
     b.y1 += (random->URandom() - 0.5f) * f.jitter;
   }
 }
+// lag_and_jitter<true> drawing from a generator whose state, steady, the caller keeps in `state` (with its
+// scale): a loop that draws from it alone steps it in a register without range tests and writes it back
+// when done. Inline: a step calls it for every hair.
+inline void lag_and_jitter_steady(TBristlePoint& b, const StepFactors& f, SInt32& state, float scale) {
+  b.x1 += (b.x0 - b.x1) * f.lag;
+  b.y1 += (b.y0 - b.y1) * f.lag;
+  state = SteadyStep(state);
+  b.x1 += (static_cast<float>(state) * scale - 0.5f) * f.jitter;
+  state = SteadyStep(state);
+  b.y1 += (static_cast<float>(state) * scale - 0.5f) * f.jitter;
+}
 // A float pixel position in 16.16: (int)(v x 65536.0 + 0.5).
 inline SInt32 to_fixed(float v) { return static_cast<SInt32>(static_cast<double>(v) * 65536.0 + 0.5); }
 inline CPixel pixel_of(UInt32 word) {
