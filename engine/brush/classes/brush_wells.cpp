@@ -170,23 +170,6 @@ bool WellResaturation::Keep() {
   return true;
 }
 
-#if defined(__SSE2__)
-__m128i WellResaturation::KeptLanes(__m128i brush_colours, __m128i carried) const {
-  if (resat_ == 1.0f) return brush_colours;
-  // RIP_mix_colors channel by channel: x + ((w (y - x) + 0x3FFF) >> 15), the product of the 16-bit
-  // difference and the weight (the lanes' upper halves multiply by 0); each result lies between x and y.
-  const __m128i byte = _mm_set1_epi32(0xFF), weight = _mm_set1_epi32(opacity_ >> 1), round = _mm_set1_epi32(0x3FFF);
-  __m128i out = _mm_setzero_si128();
-  for (int shift : {16, 8, 0}) {
-    const __m128i x = _mm_and_si128(_mm_srli_epi32(carried, shift), byte);
-    const __m128i y = _mm_and_si128(_mm_srli_epi32(brush_colours, shift), byte);
-    const __m128i moved = _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(_mm_sub_epi32(y, x), weight), round), 15);
-    out = _mm_or_si128(out, _mm_slli_epi32(_mm_add_epi32(x, moved), shift));
-  }
-  return out;
-}
-#endif
-
 UInt32 CBrush::WellPostprocess(UInt32 dab_colour, UInt32 canvas_colour, BrushTrackingState* state) {
   const BrushDefinition& d = engine_bdef();
   if (d.bleed == 0.0f) return dab_colour;

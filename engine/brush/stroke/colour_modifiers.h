@@ -143,8 +143,9 @@ class HsvJitter {
   bool lanes_exact() const {
     return amounts_[0] < (1 << 22) && amounts_[1] < (1 << 22) && amounts_[2] < (1 << 22);
   }
-  // AllChannels of four pixels, in 32-bit lanes, with the moves DrawAll drew for each.
-  static __m128i AllLanes(__m128i pixels, __m128i h_move, __m128i s_move, __m128i v_move);
+  // AllChannels of four pixels, in 32-bit lanes, with the moves DrawAll drew for each. Inline: a step
+  // varies its hairs' pickups four at a time.
+  [[gnu::always_inline]] static __m128i AllLanes(__m128i pixels, __m128i h_move, __m128i s_move, __m128i v_move);
 #endif
   // operator()(pixel) of a jitter whose every channel draws, with no draw asked about again. Inline: a step
   // varies every hair's pickup.
@@ -159,6 +160,70 @@ class HsvJitter {
   bool draws_[3];
   Fixed amounts_[3];
 };
+
+#if defined(__SSE2__)
+inline __m128i HsvJitter::AllLanes(__m128i pixels, __m128i h_move, __m128i s_move, __m128i v_move) {
+  // The lanes work rgb_to_hsl_channels, jitter_channels and hsl_to_rgb_channels step by step; a branch of
+  // the scalar code becomes a selection, and every quotient's dividend stays below 2^24.
+  using namespace hsv_jitter_detail;
+  const __m128i byte = _mm_set1_epi32(0xFF), zero = _mm_setzero_si128(), one = _mm_set1_epi32(1);
+  const auto constant = [](SInt32 v) { return _mm_set1_epi32(v); };
+  const __m128i r = _mm_and_si128(_mm_srli_epi32(pixels, 16), byte), g = _mm_and_si128(_mm_srli_epi32(pixels, 8), byte),
+                b = _mm_and_si128(pixels, byte);
+  // Bytes in 32-bit lanes: the 16-bit maximum and minimum are the lanes'.
+  const __m128i mx = _mm_max_epi16(_mm_max_epi16(r, g), b), mn = _mm_min_epi16(_mm_min_epi16(r, g), b);
+  const __m128i sum = _mm_add_epi32(mx, mn);
+  const __m128i light = _mm_srai_epi32(_mm_add_epi32(sum, one), 1);
+  const __m128i divisor = select_lanes(_mm_cmpgt_epi32(light, constant(128)), _mm_sub_epi32(constant(511), sum), sum);
+  const __m128i delta = _mm_sub_epi32(mx, mn);
+  // A grey (delta 0) divides 0 by at least 1, and its hue and saturation come out 0 as the scalar code's.
+  const __m128i sat = min_lanes(
+      quotient_lanes(_mm_slli_epi32(delta, 8), _mm_cvtepi32_ps(_mm_max_epi16(divisor, one))), byte);
+  const __m128i d6 = _mm_max_epi16(_mm_mullo_epi16(delta, constant(6)), one);
+  const __m128i r_max = _mm_cmpeq_epi32(r, mx), g_max = _mm_cmpeq_epi32(g, mx);
+  const __m128i hue_of_r = _mm_add_epi32(_mm_slli_epi32(delta, 9), _mm_slli_epi32(_mm_sub_epi32(g, b), 8));
+  const __m128i hue_of_g = _mm_add_epi32(_mm_slli_epi32(delta, 10), _mm_slli_epi32(_mm_sub_epi32(b, r), 8));
+  const __m128i hue_of_b = _mm_slli_epi32(_mm_sub_epi32(r, g), 8);
+  const __m128i numerator = select_lanes(r_max, hue_of_r, select_lanes(g_max, hue_of_g, hue_of_b));
+  const __m128i hue = _mm_and_si128(quotient_lanes(numerator, _mm_cvtepi32_ps(d6)), byte);
+
+  // The moves, the hue wrapped once each way, saturation and value held to 0 .. 1, back to bytes.
+  const __m128i whole = constant(kFixedOne), half = constant(32768);
+  __m128i h = _mm_add_epi32(byte_fraction_lanes(hue), h_move);
+  h = _mm_add_epi32(h, _mm_and_si128(_mm_cmpgt_epi32(zero, h), whole));
+  h = _mm_sub_epi32(h, _mm_and_si128(_mm_cmpgt_epi32(h, whole), whole));
+  const __m128i s = clamp_fraction_lanes(_mm_add_epi32(byte_fraction_lanes(sat), s_move));
+  const __m128i v = clamp_fraction_lanes(_mm_add_epi32(byte_fraction_lanes(light), v_move));
+  const __m128i H = _mm_and_si128(_mm_srai_epi32(_mm_add_epi32(_mm_slli_epi32(h, 8), half), 16), byte);
+  const __m128i S = _mm_srai_epi32(_mm_add_epi32(_mm_sub_epi32(_mm_slli_epi32(s, 8), s), half), 16);
+  const __m128i L = _mm_srai_epi32(_mm_add_epi32(_mm_sub_epi32(_mm_slli_epi32(v, 8), v), half), 16);
+
+  // hsl_to_rgb_channels: every sector's channel is worked out, then the hue's sector chooses.
+  const __m128i le128 = _mm_cmpgt_epi32(constant(129), L);
+  const __m128i hi_low = _mm_srai_epi32(product_lanes(L, _mm_add_epi32(S, constant(256))), 8);
+  const __m128i hi_high = _mm_sub_epi32(_mm_add_epi32(S, L), _mm_srai_epi32(product_lanes(L, S), 8));
+  const __m128i hi_raw = select_lanes(le128, hi_low, hi_high);
+  const __m128i lo_raw = _mm_sub_epi32(_mm_add_epi32(L, L), hi_raw);
+  const __m128i d = _mm_sub_epi32(hi_raw, lo_raw);
+  const __m128i d2 = _mm_add_epi32(d, d), d4 = _mm_add_epi32(d2, d2), dd6 = _mm_add_epi32(d4, d2);
+  const __m128i hi = min_lanes(hi_raw, byte), lo = min_lanes(lo_raw, byte);
+  const __m128i t = quotient_lanes(product_lanes(dd6, H), _mm_set1_ps(255.0f));
+  const __m128i m0 = min_lanes(_mm_add_epi32(t, lo), byte);
+  const __m128i m1 = min_lanes(_mm_sub_epi32(_mm_add_epi32(lo, d2), t), byte);
+  const __m128i m2 = _mm_add_epi32(_mm_srai_epi32(product_lanes(_mm_sub_epi32(H, constant(85)), dd6), 8), lo);
+  const __m128i m3 = min_lanes(_mm_sub_epi32(_mm_add_epi32(lo, d4), t), byte);
+  const __m128i m4 = min_lanes(_mm_add_epi32(_mm_sub_epi32(lo, d4), t), byte);
+  const __m128i m5 = min_lanes(_mm_sub_epi32(_mm_add_epi32(lo, dd6), t), byte);
+  const __m128i s0 = _mm_cmpgt_epi32(constant(43), H), s01 = _mm_cmpgt_epi32(constant(85), H),
+                s02 = _mm_cmpgt_epi32(constant(128), H), s03 = _mm_cmpgt_epi32(constant(171), H),
+                s04 = _mm_cmpgt_epi32(constant(213), H);
+  const __m128i red = select_lanes(s0, m0, select_lanes(s02, hi, select_lanes(s03, m3, lo)));
+  const __m128i green = select_lanes(s01, lo, select_lanes(s02, m2, select_lanes(s04, hi, m5)));
+  const __m128i blue =
+      select_lanes(s0, hi, select_lanes(s01, m1, select_lanes(s03, lo, select_lanes(s04, m4, hi))));
+  return _mm_or_si128(_mm_or_si128(_mm_slli_epi32(red, 16), _mm_slli_epi32(green, 8)), blue);
+}
+#endif
 
 // GetRandomColor with the installed procedure looked up once, and the HSV jitter's amounts converted once
 // when that procedure is jitter_hsvcolor: for a loop that varies many colours while neither changes.

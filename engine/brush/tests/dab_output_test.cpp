@@ -317,7 +317,8 @@ TEST_F(StrokeTest, HsvJitterInLanesAnswersAsEachPixel) {
     for (UInt32 g = 0; g < 256; g += 5)
       for (UInt32 b = 0; b < 256; b += 3) pixels.push_back((r * 0x9E3779B9u & 0xFF000000u) | r << 16 | g << 8 | b);
   for (UInt32 v = 0; v < 256; ++v) pixels.push_back(v * 0x010101u);
-  for (UInt32 p : {0x00FF0000u, 0x00FFFF00u, 0x0000FF00u, 0x0000FFFFu, 0x000000FFu, 0x00FF00FFu, 0x00FE0001u, 0x0001FE00u})
+  for (UInt32 p : {0x00FF0000u, 0x00FFFF00u, 0x0000FF00u, 0x0000FFFFu, 0x000000FFu, 0x00FF00FFu, 0x00FE0001u,
+                   0x0001FE00u})
     pixels.push_back(p);
   while (pixels.size() % 4 != 0) pixels.push_back(0x00808081u);
   const struct {
@@ -355,8 +356,9 @@ TEST_F(StrokeTest, HsvJitterInLanesAnswersAsEachPixel) {
     const auto load = [](const auto* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
     for (size_t i = 0; i < pixels.size(); i += 4) {
       alignas(16) UInt32 out[4];
-      _mm_store_si128(reinterpret_cast<__m128i*>(out),
-                      HsvJitter::AllLanes(load(&pixels[i]), load(&moves[0][i]), load(&moves[1][i]), load(&moves[2][i])));
+      const __m128i lanes =
+          HsvJitter::AllLanes(load(&pixels[i]), load(&moves[0][i]), load(&moves[1][i]), load(&moves[2][i]));
+      _mm_store_si128(reinterpret_cast<__m128i*>(out), lanes);
       for (size_t k = 0; k < 4; ++k) ASSERT_EQ(out[k], expected[i + k]) << std::hex << pixels[i + k];
     }
   }

@@ -446,7 +446,8 @@ TEST_F(BristleBrushTest, SteppingEveryHairBeforeDrawingPaintsAsDrawingHairByHair
   std::vector<UInt32> row(260);
   for (int y = 0; y < 200; ++y) {
     for (int x = 0; x < 260; ++x) {
-      const UInt32 v = static_cast<UInt32>(x + y) & 0xFF, hash = static_cast<UInt32>(x * 7919 + y * 104729) * 2654435761u;
+      const UInt32 v = static_cast<UInt32>(x + y) & 0xFF;
+      const UInt32 hash = static_cast<UInt32>(x * 7919 + y * 104729) * 2654435761u;
       row[x] = y < 40 ? v << 16 | v << 8 | v : y < 60 ? (x < 130 ? 0u : 0x00FFFFFFu) : hash >> 8;
     }
     RIP_pb_put(source->image, static_cast<SInt16>(y), 0, 260, row.data());
@@ -502,7 +503,8 @@ TEST_F(BristleBrushTest, SteppingEveryHairBeforeDrawingPaintsAsDrawingHairByHair
       }
     }
     EXPECT_EQ(pixels[0], pixels[1]);
-    EXPECT_NE(std::count(pixels[1].begin(), pixels[1].end(), 0x00FFFFFFu), static_cast<std::ptrdiff_t>(pixels[1].size()));
+    EXPECT_NE(std::count(pixels[1].begin(), pixels[1].end(), 0x00FFFFFFu),
+              static_cast<std::ptrdiff_t>(pixels[1].size()));  // the stroke painted
     ASSERT_EQ(hairs[0].size(), hairs[1].size());
     for (size_t i = 0; i < hairs[0].size(); ++i)
       ASSERT_EQ(std::memcmp(&hairs[0][i], &hairs[1][i], sizeof(TBristlePoint)), 0) << "hair " << i;
