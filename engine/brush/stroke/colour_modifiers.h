@@ -89,6 +89,9 @@ inline __m128i select_lanes(__m128i mask, __m128i yes, __m128i no) {
   return _mm_or_si128(_mm_and_si128(mask, yes), _mm_andnot_si128(mask, no));
 }
 inline __m128i min_lanes(__m128i a, __m128i b) { return select_lanes(_mm_cmpgt_epi32(a, b), b, a); }
+// min_lanes(a, 255) of lanes holding -32768 .. 32767: the upper half of such a lane only repeats the sign,
+// so the 16-bit minimum is the lane's.
+inline __m128i cap255_lanes(__m128i a) { return _mm_min_epi16(a, _mm_set1_epi32(255)); }
 // a x b of lanes holding 0 .. 32767 each.
 inline __m128i product_lanes(__m128i a, __m128i b) { return _mm_madd_epi16(a, b); }
 // a / b truncated toward zero: single division is exact while |a| is below 2^24 and b is positive.
@@ -177,8 +180,8 @@ inline __m128i HsvJitter::AllLanes(__m128i pixels, __m128i h_move, __m128i s_mov
   const __m128i divisor = select_lanes(_mm_cmpgt_epi32(light, constant(128)), _mm_sub_epi32(constant(511), sum), sum);
   const __m128i delta = _mm_sub_epi32(mx, mn);
   // A grey (delta 0) divides 0 by at least 1, and its hue and saturation come out 0 as the scalar code's.
-  const __m128i sat = min_lanes(
-      quotient_lanes(_mm_slli_epi32(delta, 8), _mm_cvtepi32_ps(_mm_max_epi16(divisor, one))), byte);
+  const __m128i sat =
+      cap255_lanes(quotient_lanes(_mm_slli_epi32(delta, 8), _mm_cvtepi32_ps(_mm_max_epi16(divisor, one))));
   const __m128i d6 = _mm_max_epi16(_mm_mullo_epi16(delta, constant(6)), one);
   const __m128i r_max = _mm_cmpeq_epi32(r, mx), g_max = _mm_cmpeq_epi32(g, mx);
   const __m128i hue_of_r = _mm_add_epi32(_mm_slli_epi32(delta, 9), _mm_slli_epi32(_mm_sub_epi32(g, b), 8));
@@ -206,14 +209,15 @@ inline __m128i HsvJitter::AllLanes(__m128i pixels, __m128i h_move, __m128i s_mov
   const __m128i lo_raw = _mm_sub_epi32(_mm_add_epi32(L, L), hi_raw);
   const __m128i d = _mm_sub_epi32(hi_raw, lo_raw);
   const __m128i d2 = _mm_add_epi32(d, d), d4 = _mm_add_epi32(d2, d2), dd6 = _mm_add_epi32(d4, d2);
-  const __m128i hi = min_lanes(hi_raw, byte), lo = min_lanes(lo_raw, byte);
+  // Every channel below lies within -1536 .. 1791 (d is 0 .. 256, t 0 .. 6 d).
+  const __m128i hi = cap255_lanes(hi_raw), lo = cap255_lanes(lo_raw);
   const __m128i t = quotient_lanes(product_lanes(dd6, H), _mm_set1_ps(255.0f));
-  const __m128i m0 = min_lanes(_mm_add_epi32(t, lo), byte);
-  const __m128i m1 = min_lanes(_mm_sub_epi32(_mm_add_epi32(lo, d2), t), byte);
+  const __m128i m0 = cap255_lanes(_mm_add_epi32(t, lo));
+  const __m128i m1 = cap255_lanes(_mm_sub_epi32(_mm_add_epi32(lo, d2), t));
   const __m128i m2 = _mm_add_epi32(_mm_srai_epi32(product_lanes(_mm_sub_epi32(H, constant(85)), dd6), 8), lo);
-  const __m128i m3 = min_lanes(_mm_sub_epi32(_mm_add_epi32(lo, d4), t), byte);
-  const __m128i m4 = min_lanes(_mm_add_epi32(_mm_sub_epi32(lo, d4), t), byte);
-  const __m128i m5 = min_lanes(_mm_sub_epi32(_mm_add_epi32(lo, dd6), t), byte);
+  const __m128i m3 = cap255_lanes(_mm_sub_epi32(_mm_add_epi32(lo, d4), t));
+  const __m128i m4 = cap255_lanes(_mm_add_epi32(_mm_sub_epi32(lo, d4), t));
+  const __m128i m5 = cap255_lanes(_mm_sub_epi32(_mm_add_epi32(lo, dd6), t));
   const __m128i s0 = _mm_cmpgt_epi32(constant(43), H), s01 = _mm_cmpgt_epi32(constant(85), H),
                 s02 = _mm_cmpgt_epi32(constant(128), H), s03 = _mm_cmpgt_epi32(constant(171), H),
                 s04 = _mm_cmpgt_epi32(constant(213), H);

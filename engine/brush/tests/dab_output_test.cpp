@@ -368,6 +368,50 @@ TEST_F(StrokeTest, HsvJitterInLanesAnswersAsEachPixel) {
 }
 #endif
 
+#if defined(__SSE2__)
+// The lanes' two conversions over (nearly) every input: each pixel unmoved (every red and blue, every third
+// green, mask bytes ignored) gives what the channel code gives without draws, and moves from black reach every hue, lightness and many saturations, each turned
+// back to a pixel as hsl_to_rgb_channels turns it.
+TEST(HsvJitterLanes, ConvertEveryColourAsTheChannelCode) {
+  using namespace hsv_jitter_detail;
+  const auto lanes_of = [](const UInt32* pixels, const SInt32* h, const SInt32* s, const SInt32* v, UInt32* out) {
+    const auto load = [](const auto* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
+                     HsvJitter::AllLanes(load(pixels), load(h), load(s), load(v)));
+  };
+  static constexpr bool kNone[3] = {false, false, false};
+  static constexpr Fixed kZero[3] = {0, 0, 0};
+  const SInt32 still[4] = {0, 0, 0, 0};
+  for (UInt32 r = 0; r < 256; ++r)
+    for (UInt32 g = 0; g < 256; g += 3)
+      for (UInt32 b = 0; b < 256; b += 4) {
+        UInt32 pixels[4], out[4];
+        for (UInt32 k = 0; k < 4; ++k) pixels[k] = (r * 0x01000193u & 0xFF000000u) | r << 16 | g << 8 | (b + k);
+        lanes_of(pixels, still, still, still, out);
+        for (int k = 0; k < 4; ++k) {
+          const UInt32 expected = jitter_to_pixel(
+              kNone, kZero, rgb_to_hsl_channels(byte_of(pixels[k], 16), byte_of(pixels[k], 8), byte_of(pixels[k], 0)));
+          ASSERT_EQ(out[k], expected) << std::hex << pixels[k];
+        }
+      }
+  const UInt32 black[4] = {0, 0, 0, 0};
+  for (SInt32 sat : {0, 1, 2, 3, 63, 64, 127, 128, 129, 200, 253, 254, 255})
+    for (SInt32 light = 0; light < 256; ++light)
+      for (SInt32 hue = 0; hue < 256; hue += 4) {
+        SInt32 h[4], s[4], v[4];
+        UInt32 out[4];
+        for (int k = 0; k < 4; ++k) h[k] = (hue + k) * 256, s[k] = sat * 257, v[k] = light * 257;
+        lanes_of(black, h, s, v, out);
+        for (int k = 0; k < 4; ++k) {
+          const RgbChannels c = hsl_to_rgb_channels(hue + k, sat, light);
+          const UInt32 expected =
+              static_cast<UInt32>(c.r) << 16 | static_cast<UInt32>(c.g) << 8 | static_cast<UInt32>(c.b);
+          ASSERT_EQ(out[k], expected) << hue + k << " " << sat << " " << light;
+        }
+      }
+}
+#endif
+
 TEST_F(StrokeTest, RgbJitterMovesEachChannelByItsOwnAmount) {
   // "h-jitter" jitters red, "s-jitter" green and "v-jitter" blue; each alone leaves the other two channels and
   // the mask byte as they were.

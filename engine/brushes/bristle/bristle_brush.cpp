@@ -443,18 +443,23 @@ void CBristleBrush::PaintNextPoint_Parallel(BrushTrackingState* prev, BrushTrack
         else
           step_hairs(std::false_type{});
       }
-      const auto load = [](const SInt32* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
-      for (SInt32 i = 0; i < padded; i += 4) {
-        const SInt32 n = std::min<SInt32>(4, count - i);
+      // Four hairs at a time; the last group may hold fewer.
+      const auto colour_group = [&](SInt32 i, auto whole) {
+        constexpr bool kWhole = decltype(whole)::value;
+        const SInt32 n = kWhole ? 4 : count - i;
         TBristlePoint* b = set_.bristles + i;
-        const auto carried = [&](SInt32 k) { return k < n ? static_cast<int>(b[k].well_color.Get()) : 0; };
+        const auto carried = [&](SInt32 k) { return kWhole || k < n ? static_cast<int>(b[k].well_color.Get()) : 0; };
+        const auto load = [](const SInt32* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
         const __m128i colours = resaturate.KeptLanes(
             HsvJitter::AllLanes(load(means + i), load(h_moves + i), load(s_moves + i), load(v_moves + i)),
             _mm_setr_epi32(carried(0), carried(1), carried(2), carried(3)));
         alignas(16) UInt32 out[4];
         _mm_store_si128(reinterpret_cast<__m128i*>(out), colours);
         for (SInt32 k = 0; k < n; ++k) b[k].well_color = pixel_of(out[k]);
-      }
+      };
+      SInt32 i = 0;
+      for (; i + 4 <= count; i += 4) colour_group(i, std::true_type{});
+      if (i < count) colour_group(i, std::false_type{});
     } else
 #endif
     {
@@ -465,6 +470,8 @@ void CBristleBrush::PaintNextPoint_Parallel(BrushTrackingState* prev, BrushTrack
       }
     }
     // What the lines read of the step is copied here, where the calls cannot change it.
+    CAntiAliasedLine* const line = L;
+    const bool sample_flag = flag;
     TBristlePoint* const hairs = set_.bristles;
     const SInt32 count = set_.count;
     const float opacity = d.opacity, opacity_prev = step.opacity_prev, opacity_cur = step.opacity_cur;
@@ -477,7 +484,7 @@ void CBristleBrush::PaintNextPoint_Parallel(BrushTrackingState* prev, BrushTrack
       b.color = b.well_color;
       CRect R;
       R.Nullify();
-      draw_bristle_segment(L, b, o * opacity_prev, o * opacity_cur, c0, 0x8000, R, flag, cur, true, false);
+      draw_bristle_segment(line, b, o * opacity_prev, o * opacity_cur, c0, 0x8000, R, sample_flag, cur, true, false);
       add_rect(area, R);
       b.x0 = b.x1;
       b.y0 = b.y1;
