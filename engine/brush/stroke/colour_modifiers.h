@@ -133,20 +133,31 @@ class HsvJitter {
   UInt32 OfChannels(HslChannels c) const { return hsv_jitter_detail::jitter_to_pixel(draws_, amounts_, c); }
   // Whether every amount is positive: each channel draws.
   bool draws_all() const { return draws_[0] && draws_[1] && draws_[2]; }
-  // The moves (16.16) AllChannels adds to hue, saturation and value, drawn from the run in its order: a
-  // caller may draw them before it knows the colour.
+  // The draws AllChannels makes for hue, saturation and value, from the run in its order: a caller may
+  // draw them before it knows the colour, and turn them into moves with MoveLanes.
   template <bool kSteady>
-  [[gnu::always_inline]] void DrawAll(FixRandRun& draw, Fixed& h, Fixed& s, Fixed& v) const {
-    h = fixed_product(amounts_[0], 2 * draw.Draw<kSteady>() - kFixedOne);
-    s = fixed_product(amounts_[1], 2 * draw.Draw<kSteady>() - kFixedOne);
-    v = fixed_product(amounts_[2], 2 * draw.Draw<kSteady>() - kFixedOne);
+  [[gnu::always_inline]] static void DrawAll(FixRandRun& draw, SInt32& h, SInt32& s, SInt32& v) {
+    h = draw.Draw<kSteady>();
+    s = draw.Draw<kSteady>();
+    v = draw.Draw<kSteady>();
   }
 #if defined(__SSE2__)
   // Whether AllLanes answers as AllChannels: every amount is below 64, so no lane leaves 32 bits.
   bool lanes_exact() const {
     return amounts_[0] < (1 << 22) && amounts_[1] < (1 << 22) && amounts_[2] < (1 << 22);
   }
-  // AllChannels of four pixels, in 32-bit lanes, with the moves DrawAll drew for each. Inline: a step
+  // The moves (16.16) AllChannels adds to channel `channel` (0 hue, 1 saturation, 2 value) for four of its
+  // draws: fixed_product(amount, 2 draw - 1) in double lanes, where the product is exact (below 2^47) and
+  // the quotient truncates as the integer one. Inline: a step moves its hairs' pickups four at a time.
+  [[gnu::always_inline]] __m128i MoveLanes(__m128i draws, int channel) const {
+    const __m128i factors = _mm_sub_epi32(_mm_add_epi32(draws, draws), _mm_set1_epi32(kFixedOne));
+    const __m128d amount = _mm_set1_pd(static_cast<double>(amounts_[channel])), unit = _mm_set1_pd(1.0 / 65536.0);
+    const auto moves = [&](__m128i two) {
+      return _mm_cvttpd_epi32(_mm_mul_pd(_mm_mul_pd(_mm_cvtepi32_pd(two), amount), unit));
+    };
+    return _mm_unpacklo_epi64(moves(factors), moves(_mm_unpackhi_epi64(factors, factors)));
+  }
+  // AllChannels of four pixels, in 32-bit lanes, with the moves MoveLanes gives for each. Inline: a step
   // varies its hairs' pickups four at a time.
   [[gnu::always_inline]] static __m128i AllLanes(__m128i pixels, __m128i h_move, __m128i s_move, __m128i v_move);
 #endif

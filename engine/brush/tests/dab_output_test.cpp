@@ -6,6 +6,7 @@
 
 #include "engine/foundation/toolbox/random.h"
 #include "engine/brush/classes/brush_base.h"
+#include "engine/brush/globals/brush_globals.h"
 #include "engine/brush/host/host_variables.h"
 #include "engine/brush/stroke/animator_fraction.h"
 #include "engine/brush/stroke/colour_modifiers.h"
@@ -335,6 +336,17 @@ TEST_F(StrokeTest, HsvJitterInLanesAnswersAsEachPixel) {
     bdef = d;
     const HsvJitter jitter;
     EXPECT_EQ(jitter.lanes_exact(), a.exact);
+    // Every draw moves each channel as fixed_product moves it.
+    const Fixed fixed_amounts[3] = {brush_fixed(a.h), brush_fixed(a.s), brush_fixed(a.v)};
+    for (SInt32 d0 = 0; d0 < 65536; d0 += 4) {
+      const __m128i four = _mm_setr_epi32(d0, d0 + 1, d0 + 2, d0 + 3);
+      for (int k = 0; k < 3; ++k) {
+        alignas(16) SInt32 moved[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(moved), jitter.MoveLanes(four, k));
+        for (SInt32 j = 0; j < 4; ++j)
+          ASSERT_EQ(moved[j], fixed_product(fixed_amounts[k], 2 * (d0 + j) - kFixedOne)) << k << " " << d0 + j;
+      }
+    }
     if (!a.exact) continue;
     const RandomColour vary;
     ASSERT_TRUE(vary.all_hsv());
@@ -343,21 +355,22 @@ TEST_F(StrokeTest, HsvJitterInLanesAnswersAsEachPixel) {
     for (UInt32 p : pixels) expected.push_back(vary.AllHsv(p));
     const SInt32 seed_after = seed;
     seed = 0x5EED;
-    std::vector<Fixed> moves[3];
+    std::vector<SInt32> draws[3];
     {
       FixRandRun draw;
       for (size_t i = 0; i < pixels.size(); ++i) {
-        Fixed m[3];
-        jitter.DrawAll<false>(draw, m[0], m[1], m[2]);
-        for (int k = 0; k < 3; ++k) moves[k].push_back(m[k]);
+        SInt32 m[3];
+        HsvJitter::DrawAll<false>(draw, m[0], m[1], m[2]);
+        for (int k = 0; k < 3; ++k) draws[k].push_back(m[k]);
       }
     }
     EXPECT_EQ(seed, seed_after);
     const auto load = [](const auto* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
     for (size_t i = 0; i < pixels.size(); i += 4) {
       alignas(16) UInt32 out[4];
-      const __m128i lanes =
-          HsvJitter::AllLanes(load(&pixels[i]), load(&moves[0][i]), load(&moves[1][i]), load(&moves[2][i]));
+      const __m128i lanes = HsvJitter::AllLanes(load(&pixels[i]), jitter.MoveLanes(load(&draws[0][i]), 0),
+                                                jitter.MoveLanes(load(&draws[1][i]), 1),
+                                                jitter.MoveLanes(load(&draws[2][i]), 2));
       _mm_store_si128(reinterpret_cast<__m128i*>(out), lanes);
       for (size_t k = 0; k < 4; ++k) ASSERT_EQ(out[k], expected[i + k]) << std::hex << pixels[i + k];
     }

@@ -410,14 +410,14 @@ void CBristleBrush::PaintNextPoint_Parallel(BrushTrackingState* prev, BrushTrack
 #if defined(__SSE2__)
     const HsvJitter& jitter = pickup_reader.vary().hsv_jitter();
     if (jitter.lanes_exact() && resaturate.Keep()) {
-      // Nothing but the pickups' HSV moves draws from the jitter generator while the hairs step: its state
-      // stays in a register. Each hair's cross mean and moves are kept, and the colours are then worked
-      // out four hairs at a time.
+      // Nothing but the pickups' HSV jitter draws from the jitter generator while the hairs step: its state
+      // stays in a register. Each hair's cross mean and draws are kept, and the colours are then worked out
+      // four hairs at a time.
       const SInt32 count = set_.count, padded = (count + 3) & ~3;
       step_lanes_.resize(4 * static_cast<size_t>(padded));
       SInt32* means = step_lanes_.data();
-      SInt32 *h_moves = means + padded, *s_moves = h_moves + padded, *v_moves = s_moves + padded;
-      for (SInt32 i = count; i < padded; ++i) means[i] = h_moves[i] = s_moves[i] = v_moves[i] = 0;
+      SInt32 *h_draws = means + padded, *s_draws = h_draws + padded, *v_draws = s_draws + padded;
+      for (SInt32 i = count; i < padded; ++i) means[i] = h_draws[i] = s_draws[i] = v_draws[i] = 0;
       {
         // Nor does anything but the tips' jitter draw from the brush's generator: from steady states both
         // stay in registers and step without their range tests.
@@ -434,7 +434,7 @@ void CBristleBrush::PaintNextPoint_Parallel(BrushTrackingState* prev, BrushTrack
             else
               lag_and_jitter<true>(b, step, random);
             means[i] = static_cast<SInt32>(pickup_reader.UsualMean(b.x1, b.y1, spacing));
-            jitter.DrawAll<kSteady>(draw, h_moves[i], s_moves[i], v_moves[i]);
+            HsvJitter::DrawAll<kSteady>(draw, h_draws[i], s_draws[i], v_draws[i]);
           }
           if constexpr (kSteady) random->fSeed = tip_state;
         };
@@ -451,7 +451,8 @@ void CBristleBrush::PaintNextPoint_Parallel(BrushTrackingState* prev, BrushTrack
         const auto carried = [&](SInt32 k) { return kWhole || k < n ? static_cast<int>(b[k].well_color.Get()) : 0; };
         const auto load = [](const SInt32* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
         const __m128i colours = resaturate.KeptLanes(
-            HsvJitter::AllLanes(load(means + i), load(h_moves + i), load(s_moves + i), load(v_moves + i)),
+            HsvJitter::AllLanes(load(means + i), jitter.MoveLanes(load(h_draws + i), 0),
+                                jitter.MoveLanes(load(s_draws + i), 1), jitter.MoveLanes(load(v_draws + i), 2)),
             _mm_setr_epi32(carried(0), carried(1), carried(2), carried(3)));
         alignas(16) UInt32 out[4];
         _mm_store_si128(reinterpret_cast<__m128i*>(out), colours);
