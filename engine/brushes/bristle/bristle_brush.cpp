@@ -325,8 +325,8 @@ void CBristleBrush::PaintNextPoint_Parallel(BrushTrackingState* prev, BrushTrack
   // A usual hair with a loop of its own again when its tip lags and jitters and it picks the clone source up
   // by the usual cross with every HSV channel varied.
   const float spacing = hair_spacing_;
-  const bool usual_pickup =
-      usual && clones && step.lags && step.jitters && random != nullptr && pickup_reader.usual(spacing);
+  const bool tips_lag_and_jitter = step.lags && step.jitters && random != nullptr;
+  const bool usual_pickup = usual && clones && tips_lag_and_jitter && pickup_reader.usual(spacing);
   const auto paint_hairs = [&](auto usual_hair, auto usual_pickup_hair) {
     constexpr bool kUsual = decltype(usual_hair)::value, kPickup = decltype(usual_pickup_hair)::value;
     const bool liquid_ink = !kUsual && liquid, contact = !kUsual && deformable, bleeds = !kUsual && samples_canvas;
@@ -402,10 +402,11 @@ void CBristleBrush::PaintNextPoint_Parallel(BrushTrackingState* prev, BrushTrack
       b.y0 = b.y1;
     }
   };
-  // Steps every hair, then draws every hair's segment: valid when what the lines paint is never read back
-  // within the step (the pickups read a source apart from the picture, and the lines draw no random
-  // numbers and change nothing a hair's step reads), so each hair steps as it would between the lines.
-  // The colour a hair picks up waits in its well colour until its segment is drawn.
+  // For a usual hair that picks the clone source up by the usual cross, its tip jittered or not: steps every
+  // hair, then draws every hair's segment. Valid when what the lines paint is never read back within the
+  // step (the pickups read a source apart from the picture, and the lines draw no random numbers and change
+  // nothing a hair's step reads), so each hair steps as it would between the lines. The colour a hair
+  // picks up waits in its well colour until its segment is drawn.
   const auto step_then_draw = [&] {
 #if defined(__SSE2__)
     const HsvJitter& jitter = pickup_reader.vary().hsv_jitter();
@@ -423,25 +424,27 @@ void CBristleBrush::PaintNextPoint_Parallel(BrushTrackingState* prev, BrushTrack
         // stay in registers and step without their range tests.
         FixRandRun draw;
         TBristlePoint* const hairs = set_.bristles;
-        const auto step_hairs = [&](auto steady) {
-          constexpr bool kSteady = decltype(steady)::value;
-          SInt32 tip_state = random->fSeed;
-          const float tip_scale = random->fScale;
+        const auto step_hairs = [&](auto steady, auto lags_and_jitters) {
+          constexpr bool kSteady = decltype(steady)::value, kBoth = decltype(lags_and_jitters)::value;
+          SInt32 tip_state = kBoth ? random->fSeed : 0;
+          const float tip_scale = kBoth ? random->fScale : 0.0f;
           for (SInt32 i = 0; i < count; ++i) {
             TBristlePoint& b = hairs[i];
-            if constexpr (kSteady)
+            if constexpr (kBoth)
               lag_and_jitter_steady(b, step, tip_state, tip_scale);
             else
-              lag_and_jitter<true>(b, step, random);
+              lag_and_jitter(b, step, random);
             means[i] = static_cast<SInt32>(pickup_reader.UsualMean(b.x1, b.y1, spacing));
             HsvJitter::DrawAll<kSteady>(draw, h_draws[i], s_draws[i], v_draws[i]);
           }
-          if constexpr (kSteady) random->fSeed = tip_state;
+          if constexpr (kBoth) random->fSeed = tip_state;
         };
-        if (draw.steady() && SteadyState(random->fSeed)) [[likely]]
-          step_hairs(std::true_type{});
+        if (!draw.steady()) [[unlikely]]
+          step_hairs(std::false_type{}, std::false_type{});
+        else if (tips_lag_and_jitter && SteadyState(random->fSeed)) [[likely]]
+          step_hairs(std::true_type{}, std::true_type{});
         else
-          step_hairs(std::false_type{});
+          step_hairs(std::true_type{}, std::false_type{});
       }
       // Four hairs at a time; the last group may hold fewer.
       const auto colour_group = [&](SInt32 i, auto whole) {
@@ -466,7 +469,7 @@ void CBristleBrush::PaintNextPoint_Parallel(BrushTrackingState* prev, BrushTrack
     {
       for (SInt32 i = 0; i < set_.count; ++i) {
         TBristlePoint& b = set_.bristles[i];
-        lag_and_jitter<true>(b, step, random);
+        lag_and_jitter(b, step, random);
         b.well_color = pixel_of(resaturate(pickup_reader.Usual(b.x1, b.y1, spacing), b.well_color.Get()));
       }
     }
@@ -492,7 +495,7 @@ void CBristleBrush::PaintNextPoint_Parallel(BrushTrackingState* prev, BrushTrack
     }
     touched.Add(area);
   };
-  if (usual_pickup && split_steps_ && pickup_reader.reads_apart_from(pic))
+  if (usual && clones && pickup_reader.usual(spacing) && split_steps_ && pickup_reader.reads_apart_from(pic))
     step_then_draw();
   else if (usual_pickup)
     paint_hairs(std::true_type{}, std::true_type{});

@@ -456,15 +456,18 @@ TEST_F(BristleBrushTest, SteppingEveryHairBeforeDrawingPaintsAsDrawingHairByHair
     float resat;
     SInt8 resat_animator;
     float h, s, v;  // the HSV jitter amounts
+    float jitter;   // of the tips
   } cases[] = {
-      {1.0f, kAnimatorNone, 0.1f, 0.2f, 0.3f},      // the pickup as it is
-      {0.4f, kAnimatorNone, 0.05f, 0.5f, 0.25f},    // one resaturation weight for the step
-      {0.4f, kAnimatorRandom, 0.2f, 0.1f, 0.1f},    // a weight drawn for every hair
-      {0.7f, kAnimatorPressure, 3.0f, 2.0f, 1.5f},  // amounts past a whole turn
+      {1.0f, kAnimatorNone, 0.1f, 0.2f, 0.3f, 0.15f},      // the pickup as it is
+      {0.4f, kAnimatorNone, 0.05f, 0.5f, 0.25f, 0.15f},    // one resaturation weight for the step
+      {0.4f, kAnimatorRandom, 0.2f, 0.1f, 0.1f, 0.15f},    // a weight drawn for every hair
+      {0.7f, kAnimatorPressure, 3.0f, 2.0f, 1.5f, 0.15f},  // amounts past a whole turn
+      {0.6f, kAnimatorNone, 0.04f, 0.15f, 0.12f, 0.0f},    // tips that lag only
+      {1.0f, kAnimatorNone, 0.0f, 0.15f, 0.12f, 0.0f},     // a hue that does not draw
   };
   const std::vector<BrushSavePnt> path = {At(-4, 30), At(40, 45), At(90, 70), At(150, 120), At(230, 190), At(262, 205)};
   for (const Case& k : cases) {
-    SCOPED_TRACE(testing::Message() << k.resat << " " << int{k.resat_animator} << " " << k.h);
+    SCOPED_TRACE(testing::Message() << k.resat << " " << int{k.resat_animator} << " " << k.h << " " << k.jitter);
     std::vector<UInt32> pixels[2];
     std::vector<TBristlePoint> hairs[2];
     SInt32 seeds[2][2];
@@ -472,7 +475,7 @@ TEST_F(BristleBrushTest, SteppingEveryHairBeforeDrawingPaintsAsDrawingHairByHair
       Resize(256);
       BrushDefinition d = CamelHair(14.0f, 2.5f);
       d.clone_sample = 1;
-      d.jitter = 0.15f;
+      d.jitter = k.jitter;
       d.damping = 0.3f;
       d.resat = k.resat;
       d.resat_animator = k.resat_animator;
