@@ -95,9 +95,7 @@ inline __m128i cap255_lanes(__m128i a) { return _mm_min_epi16(a, _mm_set1_epi32(
 // a x b of lanes holding 0 .. 32767 each.
 inline __m128i product_lanes(__m128i a, __m128i b) { return _mm_madd_epi16(a, b); }
 // a / b truncated toward zero: single division is exact while |a| is below 2^24 and b is positive.
-inline __m128i quotient_lanes(__m128i a, __m128 b) {
-  return _mm_cvttps_epi32(_mm_div_ps(_mm_cvtepi32_ps(a), b));
-}
+inline __m128i quotient_lanes(__m128i a, __m128 b) { return _mm_cvttps_epi32(_mm_div_ps(_mm_cvtepi32_ps(a), b)); }
 // byte_fraction of lanes holding a byte: 257 x + (x == 255).
 inline __m128i byte_fraction_lanes(__m128i x) {
   return _mm_sub_epi32(_mm_add_epi32(_mm_slli_epi32(x, 8), x), _mm_cmpeq_epi32(x, _mm_set1_epi32(255)));
@@ -143,9 +141,7 @@ class HsvJitter {
   }
 #if defined(__SSE2__)
   // Whether AllLanes answers as AllChannels: every amount is below 64, so no lane leaves 32 bits.
-  bool lanes_exact() const {
-    return amounts_[0] < (1 << 22) && amounts_[1] < (1 << 22) && amounts_[2] < (1 << 22);
-  }
+  bool lanes_exact() const { return amounts_[0] < (1 << 22) && amounts_[1] < (1 << 22) && amounts_[2] < (1 << 22); }
   // The moves (16.16) AllChannels adds to channel `channel` (0 hue, 1 saturation, 2 value) for four of its
   // draws: fixed_product(amount, 2 draw - 1) in double lanes, where the product is exact (below 2^47) and
   // the quotient truncates as the integer one. Inline: a step moves its hairs' pickups four at a time.
@@ -234,8 +230,7 @@ inline __m128i HsvJitter::AllLanes(__m128i pixels, __m128i h_move, __m128i s_mov
                 s04 = _mm_cmpgt_epi32(constant(213), H);
   const __m128i red = select_lanes(s0, m0, select_lanes(s02, hi, select_lanes(s03, m3, lo)));
   const __m128i green = select_lanes(s01, lo, select_lanes(s02, m2, select_lanes(s04, hi, m5)));
-  const __m128i blue =
-      select_lanes(s0, hi, select_lanes(s01, m1, select_lanes(s03, lo, select_lanes(s04, m4, hi))));
+  const __m128i blue = select_lanes(s0, hi, select_lanes(s01, m1, select_lanes(s03, lo, select_lanes(s04, m4, hi))));
   return _mm_or_si128(_mm_or_si128(_mm_slli_epi32(red, 16), _mm_slli_epi32(green, 8)), blue);
 }
 #endif

@@ -318,14 +318,14 @@ TEST_F(StrokeTest, HsvJitterInLanesAnswersAsEachPixel) {
     for (UInt32 g = 0; g < 256; g += 5)
       for (UInt32 b = 0; b < 256; b += 3) pixels.push_back((r * 0x9E3779B9u & 0xFF000000u) | r << 16 | g << 8 | b);
   for (UInt32 v = 0; v < 256; ++v) pixels.push_back(v * 0x010101u);
-  for (UInt32 p : {0x00FF0000u, 0x00FFFF00u, 0x0000FF00u, 0x0000FFFFu, 0x000000FFu, 0x00FF00FFu, 0x00FE0001u,
-                   0x0001FE00u})
+  for (UInt32 p :
+       {0x00FF0000u, 0x00FFFF00u, 0x0000FF00u, 0x0000FFFFu, 0x000000FFu, 0x00FF00FFu, 0x00FE0001u, 0x0001FE00u})
     pixels.push_back(p);
   while (pixels.size() % 4 != 0) pixels.push_back(0x00808081u);
   const struct {
     float h, s, v;
     bool exact;
-  } amounts[] = {{0.1f, 0.2f, 0.05f, true}, {1.0f, 1.0f, 1.0f, true}, {0.002f, 3.0f, 0.5f, true},
+  } amounts[] = {{0.1f, 0.2f, 0.05f, true},   {1.0f, 1.0f, 1.0f, true},   {0.002f, 3.0f, 0.5f, true},
                  {63.9f, 63.9f, 63.9f, true}, {64.0f, 0.5f, 0.5f, false}, {0.5f, 0.5f, 1000.0f, false}};
   for (const auto& a : amounts) {
     SCOPED_TRACE(::testing::Message() << a.h << " " << a.s << " " << a.v);
@@ -368,9 +368,9 @@ TEST_F(StrokeTest, HsvJitterInLanesAnswersAsEachPixel) {
     const auto load = [](const auto* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
     for (size_t i = 0; i < pixels.size(); i += 4) {
       alignas(16) UInt32 out[4];
-      const __m128i lanes = HsvJitter::AllLanes(load(&pixels[i]), jitter.MoveLanes(load(&draws[0][i]), 0),
-                                                jitter.MoveLanes(load(&draws[1][i]), 1),
-                                                jitter.MoveLanes(load(&draws[2][i]), 2));
+      const __m128i lanes =
+          HsvJitter::AllLanes(load(&pixels[i]), jitter.MoveLanes(load(&draws[0][i]), 0),
+                              jitter.MoveLanes(load(&draws[1][i]), 1), jitter.MoveLanes(load(&draws[2][i]), 2));
       _mm_store_si128(reinterpret_cast<__m128i*>(out), lanes);
       for (size_t k = 0; k < 4; ++k) ASSERT_EQ(out[k], expected[i + k]) << std::hex << pixels[i + k];
     }
@@ -389,8 +389,7 @@ TEST(HsvJitterLanes, ConvertEveryColourAsTheChannelCode) {
   using namespace hsv_jitter_detail;
   const auto lanes_of = [](const UInt32* pixels, const SInt32* h, const SInt32* s, const SInt32* v, UInt32* out) {
     const auto load = [](const auto* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
-                     HsvJitter::AllLanes(load(pixels), load(h), load(s), load(v)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), HsvJitter::AllLanes(load(pixels), load(h), load(s), load(v)));
   };
   static constexpr bool kNone[3] = {false, false, false};
   static constexpr Fixed kZero[3] = {0, 0, 0};
