@@ -441,8 +441,8 @@ inline __m128 int_lanes(__m128i a) { return _mm_castsi128_ps(a); }
 }  // namespace
 #endif
 
-int CBilinearWarpRenderer::DrawLeavesInLanes(const TBilinearPatch* dst, const TBilinearPatch* src, CRect& out,
-                                             bool depth) {
+int CBilinearWarpRenderer::DrawLeavesInLanes(const PatchBounds& parent, const TBilinearPatch* dst,
+                                             const TBilinearPatch* src, CRect& out, bool depth) {
 #if defined(__SSE2__)
   static_assert(sizeof(CPoint2D) == 2 * sizeof(float));
   const CornerLanes c[4] = {corner_lanes(dst[0]), corner_lanes(dst[1]), corner_lanes(dst[3]), corner_lanes(dst[2])};
@@ -451,69 +451,86 @@ int CBilinearWarpRenderer::DrawLeavesInLanes(const TBilinearPatch* dst, const TB
   const __m128 max_x = _mm_max_ps(_mm_max_ps(c[0].x, c[1].x), _mm_max_ps(c[2].x, c[3].x));
   const __m128 min_y = _mm_min_ps(_mm_min_ps(c[0].y, c[1].y), _mm_min_ps(c[2].y, c[3].y));
   const __m128 max_y = _mm_max_ps(_mm_max_ps(c[0].y, c[1].y), _mm_max_ps(c[2].y, c[3].y));
-  const __m128 not_numbers = lanes_or(lanes_or(_mm_cmpunord_ps(c[0].x, c[1].x), _mm_cmpunord_ps(c[2].x, c[3].x)),
-                                      lanes_or(_mm_cmpunord_ps(c[0].y, c[1].y), _mm_cmpunord_ps(c[2].y, c[3].y)));
-  const __m128 zero = _mm_setzero_ps(), width = _mm_set1_ps(inside_width_), height = _mm_set1_ps(inside_height_);
-  const __m128 inside =
-      _mm_andnot_ps(not_numbers, lanes_and(lanes_and(_mm_cmpgt_ps(min_x, zero), _mm_cmplt_ps(max_x, width)),
-                                           lanes_and(_mm_cmpgt_ps(min_y, zero), _mm_cmplt_ps(max_y, height))));
-  const int inside_bits = _mm_movemask_ps(inside);
-  // OffThePicture of the children not inside.
-  int off_bits = 0;
-  if (inside_bits != 0xF && !(inside_width_ < 0.0f)) {
-    const __m128 fast = _mm_set1_ps(kFastLimit), minus_fast = _mm_set1_ps(-kFastLimit);
-    const __m128 small = lanes_and(lanes_and(_mm_cmpgt_ps(min_x, minus_fast), _mm_cmplt_ps(max_x, fast)),
-                                   lanes_and(_mm_cmpgt_ps(min_y, minus_fast), _mm_cmplt_ps(max_y, fast)));
-    const __m128 beyond = lanes_or(lanes_or(_mm_cmple_ps(max_x, zero), _mm_cmple_ps(max_y, zero)),
-                                   lanes_or(_mm_cmpge_ps(min_x, width), _mm_cmpge_ps(min_y, height)));
-    off_bits = _mm_movemask_ps(_mm_andnot_ps(not_numbers, lanes_and(small, beyond))) & ~inside_bits;
-  }
-  // DrawsNothing of the children inside: no whole row, or within the bound tile and no whole column.
+  const __m128 zero = _mm_setzero_ps();
+  // DrawsNothing's tests of a child inside: no whole row, or (within the bound tile) no whole column.
   const __m128i row_lo = lane_ceilings(min_y), row_hi = lane_ceilings(max_y);
-  __m128 skipped = lanes_and(inside, int_lanes(_mm_cmpeq_epi32(row_lo, row_hi)));
-  __m128 in_tile = zero;
-  if (bound_.tile != nullptr) {
-    const __m128 left = _mm_set1_ps(static_cast<float>(bound_.left)), margin = _mm_set1_ps(kColumnMargin);
+  const __m128 no_row = int_lanes(_mm_cmpeq_epi32(row_lo, row_hi));
+  const auto no_whole_column = [&]() {
+    const __m128 left = _mm_set1_ps(static_cast<float>(bound_.left));
     const __m128 lx = _mm_sub_ps(min_x, left), rx = _mm_sub_ps(max_x, left);
     const __m128i column_lo = lane_ceilings(_mm_add_ps(lx, _mm_set1_ps(-kColumnMargin)));
-    const __m128i column_hi = lane_ceilings(_mm_add_ps(rx, margin));
+    const __m128i column_hi = lane_ceilings(_mm_add_ps(rx, _mm_set1_ps(kColumnMargin)));
     const __m128 in_limit =
         lanes_and(_mm_cmpgt_ps(lx, _mm_set1_ps(-kColumnLimit)), _mm_cmplt_ps(rx, _mm_set1_ps(kColumnLimit)));
-    const __m128 no_column = _mm_andnot_ps(int_lanes(_mm_cmplt_epi32(column_lo, column_hi)), in_limit);
-    const SInt32* limits = bound_.well_limits;
-    const __m128 well = lanes_and(
-        lanes_and(int_lanes(_mm_cmplt_epi32(lane_ceilings(_mm_sub_ps(zero, min_x)), _mm_set1_epi32(limits[0]))),
-                  int_lanes(_mm_cmplt_epi32(lane_ceilings(_mm_sub_ps(zero, min_y)), _mm_set1_epi32(limits[1])))),
-        lanes_and(int_lanes(_mm_cmplt_epi32(lane_ceilings(max_x), _mm_set1_epi32(limits[2]))),
-                  int_lanes(_mm_cmplt_epi32(row_hi, _mm_set1_epi32(limits[3])))));
-    skipped = lanes_or(skipped, lanes_and(inside, lanes_and(no_column, well)));
-    // DrawLeafInBoundTile's tests.
-    if (bound_in_range_) {
-      const __m128 fast = _mm_set1_ps(kFastLimit);
-      in_tile = _mm_andnot_ps(
-          skipped,
-          lanes_and(lanes_and(inside, well), lanes_and(lanes_and(_mm_cmplt_ps(max_x, fast), _mm_cmplt_ps(max_y, fast)),
-                                                       _mm_cmple_ps(max_x, _mm_set1_ps(inside_width_ - 1.0f)))));
+    return _mm_andnot_ps(int_lanes(_mm_cmplt_epi32(column_lo, column_hi)), in_limit);
+  };
+  int first_general = 4;
+  __m128 draw;  // the children drawn here
+  const CBounds2D& whole = parent.bounds;
+  Ints4 whole_corner{};
+  if (parent.inside && bound_.tile != nullptr && bound_in_range_ && whole.max_x < kFastLimit &&
+      whole.max_y < kFastLimit && whole.max_x <= inside_width_ - 1.0f &&
+      NegatedCornerWellWithin(whole_corner = NegatedCorner(whole), bound_.well_limits)) {
+    // Each child lies within the parent's bounds (every point of a split lies within them), so it passes
+    // every test the parent passes here: inside the picture, well within the bound tile and in range.
+    // Each is skipped or drawn in the bound tile, and the union of their rectangles is the parent's.
+    AddNegatedCorner(out, whole_corner);
+    draw = _mm_andnot_ps(lanes_or(no_row, no_whole_column()), int_lanes(_mm_set1_epi32(-1)));
+  } else {
+    const __m128 not_numbers = lanes_or(lanes_or(_mm_cmpunord_ps(c[0].x, c[1].x), _mm_cmpunord_ps(c[2].x, c[3].x)),
+                                        lanes_or(_mm_cmpunord_ps(c[0].y, c[1].y), _mm_cmpunord_ps(c[2].y, c[3].y)));
+    const __m128 width = _mm_set1_ps(inside_width_), height = _mm_set1_ps(inside_height_);
+    const __m128 inside =
+        _mm_andnot_ps(not_numbers, lanes_and(lanes_and(_mm_cmpgt_ps(min_x, zero), _mm_cmplt_ps(max_x, width)),
+                                             lanes_and(_mm_cmpgt_ps(min_y, zero), _mm_cmplt_ps(max_y, height))));
+    const int inside_bits = _mm_movemask_ps(inside);
+    // OffThePicture of the children not inside.
+    int off_bits = 0;
+    if (inside_bits != 0xF && !(inside_width_ < 0.0f)) {
+      const __m128 fast = _mm_set1_ps(kFastLimit), minus_fast = _mm_set1_ps(-kFastLimit);
+      const __m128 small = lanes_and(lanes_and(_mm_cmpgt_ps(min_x, minus_fast), _mm_cmplt_ps(max_x, fast)),
+                                     lanes_and(_mm_cmpgt_ps(min_y, minus_fast), _mm_cmplt_ps(max_y, fast)));
+      const __m128 beyond = lanes_or(lanes_or(_mm_cmple_ps(max_x, zero), _mm_cmple_ps(max_y, zero)),
+                                     lanes_or(_mm_cmpge_ps(min_x, width), _mm_cmpge_ps(min_y, height)));
+      off_bits = _mm_movemask_ps(_mm_andnot_ps(not_numbers, lanes_and(small, beyond))) & ~inside_bits;
     }
-  }
-  // The first child left to the general way; it may bind another tile, so the children from it on are
-  // left to the caller.
-  const int general = 0xF & ~(_mm_movemask_ps(lanes_or(skipped, in_tile)) | off_bits);
-  const int first_general = general == 0 ? 4 : __builtin_ctz(static_cast<unsigned>(general));
-  const __m128 before = int_lanes(_mm_cmplt_epi32(_mm_setr_epi32(0, 1, 2, 3), _mm_set1_epi32(first_general)));
-  // The rectangles of the children skipped or drawn here, added at once: their union is that of the
-  // lanes' maxima of minus the left and top and of the right and bottom (the ceiling keeps the order).
-  const __m128 adds = lanes_and(before, lanes_or(skipped, in_tile));
-  if (_mm_movemask_ps(adds) == 0) return first_general;
-  {
+    __m128 skipped = lanes_and(inside, no_row);
+    __m128 in_tile = zero;
+    if (bound_.tile != nullptr) {
+      const SInt32* limits = bound_.well_limits;
+      const __m128 well = lanes_and(
+          lanes_and(int_lanes(_mm_cmplt_epi32(lane_ceilings(_mm_sub_ps(zero, min_x)), _mm_set1_epi32(limits[0]))),
+                    int_lanes(_mm_cmplt_epi32(lane_ceilings(_mm_sub_ps(zero, min_y)), _mm_set1_epi32(limits[1])))),
+          lanes_and(int_lanes(_mm_cmplt_epi32(lane_ceilings(max_x), _mm_set1_epi32(limits[2]))),
+                    int_lanes(_mm_cmplt_epi32(row_hi, _mm_set1_epi32(limits[3])))));
+      skipped = lanes_or(skipped, lanes_and(inside, lanes_and(no_whole_column(), well)));
+      // DrawLeafInBoundTile's tests.
+      if (bound_in_range_) {
+        const __m128 fast = _mm_set1_ps(kFastLimit);
+        in_tile =
+            _mm_andnot_ps(skipped, lanes_and(lanes_and(inside, well),
+                                             lanes_and(lanes_and(_mm_cmplt_ps(max_x, fast), _mm_cmplt_ps(max_y, fast)),
+                                                       _mm_cmple_ps(max_x, _mm_set1_ps(inside_width_ - 1.0f)))));
+      }
+    }
+    // The first child left to the general way; it may bind another tile, so the children from it on are
+    // left to the caller.
+    const int general = 0xF & ~(_mm_movemask_ps(lanes_or(skipped, in_tile)) | off_bits);
+    first_general = general == 0 ? 4 : __builtin_ctz(static_cast<unsigned>(general));
+    const __m128 before = int_lanes(_mm_cmplt_epi32(_mm_setr_epi32(0, 1, 2, 3), _mm_set1_epi32(first_general)));
+    // The rectangles of the children skipped or drawn here, added at once: their union is that of the
+    // lanes' maxima of minus the left and top and of the right and bottom (the ceiling keeps the order).
+    const __m128 adds = lanes_and(before, lanes_or(skipped, in_tile));
+    if (_mm_movemask_ps(adds) == 0) return first_general;
     const __m128 none = _mm_set1_ps(-kFarColumn);
     const auto masked = [&](__m128 v) { return lanes_or(lanes_and(adds, v), _mm_andnot_ps(adds, none)); };
     __m128 a = masked(_mm_sub_ps(zero, min_x)), b = masked(_mm_sub_ps(zero, min_y)), r = masked(max_x),
            d = masked(max_y);
     _MM_TRANSPOSE4_PS(a, b, r, d);
     AddNegatedCorner(out, reinterpret_cast<Ints4>(lane_ceilings(_mm_max_ps(_mm_max_ps(a, b), _mm_max_ps(r, d)))));
+    draw = lanes_and(before, in_tile);
   }
-  const int draw_bits = _mm_movemask_ps(lanes_and(before, in_tile));
+  const int draw_bits = _mm_movemask_ps(draw);
   if (draw_bits == 0) return first_general;
   // The rows and columns of each child's triangles (0, 1, 3) and (3, 1, 2), as DrawLeafInBoundTile takes
   // them.
@@ -605,7 +622,7 @@ void CBilinearWarpRenderer::SplitOrDraw(const TBilinearPatch& dst, const TBiline
       };
       // The children are tested and drawn in lanes up to the first one that takes the general way; it
       // and those after it, one by one.
-      switch (DrawLeavesInLanes(dst_split.child, src_split.child, out, depth)) {
+      switch (DrawLeavesInLanes(patch, dst_split.child, src_split.child, out, depth)) {
         case 0:
           leaf.template operator()<0>();
           [[fallthrough]];

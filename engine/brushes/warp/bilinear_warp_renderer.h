@@ -304,7 +304,9 @@ class CBilinearWarpRenderer {
   // of SkippedAsDrawingNothing and DrawLeafInBoundTile, lane by lane, for each child up to the first that
   // takes the general way (DrawTriangle, which may bind another tile); those before it are skipped or
   // drawn in the bound tile, in order, their rectangles added. Returns that child (4: none).
-  int DrawLeavesInLanes(const TBilinearPatch* dst, const TBilinearPatch* src, CRect& out, bool depth);
+  // `parent`: the bounds of the patch split.
+  int DrawLeavesInLanes(const PatchBounds& parent, const TBilinearPatch* dst, const TBilinearPatch* src, CRect& out,
+                        bool depth);
   // The split of a patch at `level` (1 at the top), adding each drawn or skipped part's rectangle to `out`.
   void SplitOrDraw(const TBilinearPatch& dst, const TBilinearPatch& src, SInt16 level, CRect& out, bool depth);
   // A patch the split ends at (dst corners d, src corners s, its bounds): drawn as two triangles.
