@@ -423,8 +423,8 @@ inline __m128i lane_ceilings(__m128 x) {
 }
 
 // The x and the y of one corner of the four children of a split, child i in lane i. The children share
-// the split's nine points: the corners 0, 1, 2 and 3 of the children in lanes are the corners 0 and 1 and
-// the reversed corners 2 and 3 of the children 0, 1, 3 and 2 in turn.
+// the split's nine points: corner k of the four children is corners 0, 1, 3 and 2 of one child, the
+// child 0, 1, 3 or 2 for k = 0, 1, 2 or 3.
 struct CornerLanes {
   __m128 x, y;
 };
