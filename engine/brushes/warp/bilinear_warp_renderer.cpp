@@ -552,29 +552,35 @@ int CBilinearWarpRenderer::DrawLeavesInLanes(const PatchBounds& parent, const TB
     const __m128i columns_lo = lane_ceilings(_mm_add_ps(lo, minus_margin));
     const __m128i columns_hi = lane_ceilings(_mm_add_ps(hi, margin));
     const __m128 in_limit = lanes_and(_mm_cmpgt_ps(lo, minus_limit), _mm_cmplt_ps(hi, limit));
-    return _mm_movemask_ps(_mm_andnot_ps(int_lanes(_mm_cmplt_epi32(columns_lo, columns_hi)), in_limit));
+    return _mm_andnot_ps(int_lanes(_mm_cmplt_epi32(columns_lo, columns_hi)), in_limit);
   };
+  // Each child's flags in a lane: 1 and 2, its triangles may draw (a whole row and a whole column in
+  // their ranges); 4 and 8, they hold one row.
   const __m128i one = _mm_set1_epi32(1);
-  const int first_bits =
-      ~(_mm_movemask_ps(int_lanes(_mm_cmpeq_epi32(first_lo, first_hi))) | no_column(first_left, first_right));
-  const int second_bits =
-      ~(_mm_movemask_ps(int_lanes(_mm_cmpeq_epi32(second_lo, second_hi))) | no_column(second_left, second_right));
-  const int first_one_row = _mm_movemask_ps(int_lanes(_mm_cmpeq_epi32(_mm_sub_epi32(first_hi, first_lo), one)));
-  const int second_one_row = _mm_movemask_ps(int_lanes(_mm_cmpeq_epi32(_mm_sub_epi32(second_hi, second_lo), one)));
-  alignas(16) SInt32 first_rows[4], second_rows[4];
+  const __m128i first_not =
+      _mm_castps_si128(lanes_or(int_lanes(_mm_cmpeq_epi32(first_lo, first_hi)), no_column(first_left, first_right)));
+  const __m128i second_not = _mm_castps_si128(
+      lanes_or(int_lanes(_mm_cmpeq_epi32(second_lo, second_hi)), no_column(second_left, second_right)));
+  const __m128i flags = _mm_or_si128(
+      _mm_or_si128(_mm_andnot_si128(first_not, one), _mm_andnot_si128(second_not, _mm_set1_epi32(2))),
+      _mm_or_si128(_mm_and_si128(_mm_cmpeq_epi32(_mm_sub_epi32(first_hi, first_lo), one), _mm_set1_epi32(4)),
+                   _mm_and_si128(_mm_cmpeq_epi32(_mm_sub_epi32(second_hi, second_lo), one), _mm_set1_epi32(8))));
+  const int may_draw = ~_mm_movemask_ps(_mm_castsi128_ps(_mm_and_si128(first_not, second_not)));
+  alignas(16) SInt32 first_rows[4], second_rows[4], child_flags[4];
   _mm_store_si128(reinterpret_cast<__m128i*>(first_rows), first_lo);
   _mm_store_si128(reinterpret_cast<__m128i*>(second_rows), second_lo);
+  _mm_store_si128(reinterpret_cast<__m128i*>(child_flags), flags);
   const __m128 origin = _mm_setr_ps(bound_.origin.x, bound_.origin.y, bound_.origin.x, bound_.origin.y);
-  for (int left = draw_bits & (first_bits | second_bits); left != 0; left &= left - 1) {
+  for (int left = draw_bits & may_draw; left != 0; left &= left - 1) {
     const int i = __builtin_ctz(static_cast<unsigned>(left));
     // The corners in tile coordinates.
     CPoint2D l[4];
     const CPoint2D* d = dst[i].corner;
     _mm_storeu_ps(&l[0].x, _mm_sub_ps(_mm_loadu_ps(&d[0].x), origin));
     _mm_storeu_ps(&l[2].x, _mm_sub_ps(_mm_loadu_ps(&d[2].x), origin));
-    DrawLeafTriangles(l, src[i].corner, first_rows[i], second_rows[i], (first_bits >> i & 1) != 0,
-                      (second_bits >> i & 1) != 0, (first_one_row >> i & 1) != 0, (second_one_row >> i & 1) != 0,
-                      depth);
+    const SInt32 f = child_flags[i];
+    DrawLeafTriangles(l, src[i].corner, first_rows[i], second_rows[i], (f & 1) != 0, (f & 2) != 0, (f & 4) != 0,
+                      (f & 8) != 0, depth);
   }
   return first_general;
 #else
