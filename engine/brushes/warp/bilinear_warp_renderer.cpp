@@ -446,24 +446,6 @@ int CBilinearWarpRenderer::DrawLeavesInLanes(const PatchBounds& parent, const TB
 #if defined(__SSE2__)
   static_assert(sizeof(CPoint2D) == 2 * sizeof(float));
   const CornerLanes c[4] = {corner_lanes(dst[0]), corner_lanes(dst[1]), corner_lanes(dst[3]), corner_lanes(dst[2])};
-  // BoundsOf of each child (any order of the minima and maxima: see lane_bounds).
-  const __m128 min_x = _mm_min_ps(_mm_min_ps(c[0].x, c[1].x), _mm_min_ps(c[2].x, c[3].x));
-  const __m128 max_x = _mm_max_ps(_mm_max_ps(c[0].x, c[1].x), _mm_max_ps(c[2].x, c[3].x));
-  const __m128 min_y = _mm_min_ps(_mm_min_ps(c[0].y, c[1].y), _mm_min_ps(c[2].y, c[3].y));
-  const __m128 max_y = _mm_max_ps(_mm_max_ps(c[0].y, c[1].y), _mm_max_ps(c[2].y, c[3].y));
-  const __m128 zero = _mm_setzero_ps();
-  // DrawsNothing's tests of a child inside: no whole row, or (within the bound tile) no whole column.
-  const __m128i row_lo = lane_ceilings(min_y), row_hi = lane_ceilings(max_y);
-  const __m128 no_row = int_lanes(_mm_cmpeq_epi32(row_lo, row_hi));
-  const auto no_whole_column = [&]() {
-    const __m128 left = _mm_set1_ps(static_cast<float>(bound_.left));
-    const __m128 lx = _mm_sub_ps(min_x, left), rx = _mm_sub_ps(max_x, left);
-    const __m128i column_lo = lane_ceilings(_mm_add_ps(lx, _mm_set1_ps(-kColumnMargin)));
-    const __m128i column_hi = lane_ceilings(_mm_add_ps(rx, _mm_set1_ps(kColumnMargin)));
-    const __m128 in_limit =
-        lanes_and(_mm_cmpgt_ps(lx, _mm_set1_ps(-kColumnLimit)), _mm_cmplt_ps(rx, _mm_set1_ps(kColumnLimit)));
-    return _mm_andnot_ps(int_lanes(_mm_cmplt_epi32(column_lo, column_hi)), in_limit);
-  };
   int first_general = 4;
   __m128 draw;  // the children drawn here
   const CBounds2D& whole = parent.bounds;
@@ -475,8 +457,28 @@ int CBilinearWarpRenderer::DrawLeavesInLanes(const PatchBounds& parent, const TB
     // every test the parent passes here: inside the picture, well within the bound tile and in range.
     // Each is skipped or drawn in the bound tile, and the union of their rectangles is the parent's.
     AddNegatedCorner(out, whole_corner);
-    draw = _mm_andnot_ps(lanes_or(no_row, no_whole_column()), int_lanes(_mm_set1_epi32(-1)));
+    // A child whose y range holds no whole row, or x range no whole column, draws nothing: nor does
+    // either of its triangles, which the tests below find as well.
+    draw = int_lanes(_mm_set1_epi32(-1));
   } else {
+    // BoundsOf of each child (any order of the minima and maxima: see lane_bounds).
+    const __m128 min_x = _mm_min_ps(_mm_min_ps(c[0].x, c[1].x), _mm_min_ps(c[2].x, c[3].x));
+    const __m128 max_x = _mm_max_ps(_mm_max_ps(c[0].x, c[1].x), _mm_max_ps(c[2].x, c[3].x));
+    const __m128 min_y = _mm_min_ps(_mm_min_ps(c[0].y, c[1].y), _mm_min_ps(c[2].y, c[3].y));
+    const __m128 max_y = _mm_max_ps(_mm_max_ps(c[0].y, c[1].y), _mm_max_ps(c[2].y, c[3].y));
+    const __m128 zero = _mm_setzero_ps();
+    // DrawsNothing's tests of a child inside: no whole row, or (within the bound tile) no whole column.
+    const __m128i row_lo = lane_ceilings(min_y), row_hi = lane_ceilings(max_y);
+    const __m128 no_row = int_lanes(_mm_cmpeq_epi32(row_lo, row_hi));
+    const auto no_whole_column = [&]() {
+      const __m128 left = _mm_set1_ps(static_cast<float>(bound_.left));
+      const __m128 lx = _mm_sub_ps(min_x, left), rx = _mm_sub_ps(max_x, left);
+      const __m128i column_lo = lane_ceilings(_mm_add_ps(lx, _mm_set1_ps(-kColumnMargin)));
+      const __m128i column_hi = lane_ceilings(_mm_add_ps(rx, _mm_set1_ps(kColumnMargin)));
+      const __m128 in_limit =
+          lanes_and(_mm_cmpgt_ps(lx, _mm_set1_ps(-kColumnLimit)), _mm_cmplt_ps(rx, _mm_set1_ps(kColumnLimit)));
+      return _mm_andnot_ps(int_lanes(_mm_cmplt_epi32(column_lo, column_hi)), in_limit);
+    };
     const __m128 not_numbers = lanes_or(lanes_or(_mm_cmpunord_ps(c[0].x, c[1].x), _mm_cmpunord_ps(c[2].x, c[3].x)),
                                         lanes_or(_mm_cmpunord_ps(c[0].y, c[1].y), _mm_cmpunord_ps(c[2].y, c[3].y)));
     const __m128 width = _mm_set1_ps(inside_width_), height = _mm_set1_ps(inside_height_);
