@@ -386,6 +386,16 @@ TEST_F(WarpTest, ARenderEqualsDrawingEveryTriangleOfItsSplitOnItsOwn) {
        {CPoint2D{100.5f, 480.0f}, {140.2f, 481.3f}, {139.6f, 520.1f}, {99.8f, 519.4f}}},
       {"a quad from far off the picture into it",
        {CPoint2D{-20000.0f, 100.5f}, {20.5f, 100.2f}, {20.3f, 120.7f}, {-20000.0f, 121.1f}}},
+      // Quads whose leaves of one split differ from each other: some skipped, some drawn in the tile
+      // drawn in last, some through the tile walk (another tile) or beyond the picture, in their order.
+      {"a small quad over the tile corner",
+       {CPoint2D{236.3f, 236.1f}, {244.2f, 236.6f}, {243.9f, 243.8f}, {236.6f, 244.1f}}},
+      {"a small quad over the picture's first row and column",
+       {CPoint2D{-2.3f, -1.7f}, {3.4f, -2.1f}, {3.8f, 2.9f}, {-1.9f, 3.3f}}},
+      {"a small quad over the picture's last row and column",
+       {CPoint2D{476.3f, 477.1f}, {481.2f, 476.6f}, {480.9f, 481.8f}, {476.6f, 480.4f}}},
+      {"a quad folded over itself, its leaves overlapping",
+       {CPoint2D{240.3f, 240.2f}, {440.1f, 240.4f}, {40.6f, 40.3f}, {240.2f, 440.7f}}},
       {"a point", {CPoint2D{100.5f, 100.5f}, {100.5f, 100.5f}, {100.5f, 100.5f}, {100.5f, 100.5f}}},
       {"a corner that is not a number", {CPoint2D{60.2f, 60.2f}, {nan, 60.4f}, {60.8f, 60.8f}, {60.3f, 60.7f}}},
   };

@@ -370,22 +370,31 @@ inline bool CBilinearWarpRenderer::SkippedAsDrawingNothing(const PatchBounds& pa
   const auto holds = [&](int i) {
     return RangeHoldsAColumn(x_ranges[i], x_ranges[i + 1], columns[i], columns[i + 1]);
   };
+  const bool first = rows[0] != rows[1] && holds(0), second = rows[2] != rows[3] && holds(2);
+  const bool first_one_row = rows[1] - rows[0] == 1, second_one_row = rows[3] - rows[2] == 1;
+  DrawLeafTriangles(l, s, rows[0], rows[2], first, second, first_one_row, second_one_row, depth);
+  return true;
+}
+
+[[gnu::always_inline]] inline void CBilinearWarpRenderer::DrawLeafTriangles(const CPoint2D* l, const CPoint2D* s,
+                                                                            SInt32 first_row, SInt32 second_row,
+                                                                            bool first, bool second,
+                                                                            bool first_one_row, bool second_one_row,
+                                                                            bool depth) {
   // The triangles are scanned without the tile's clip. Their rows, the ceilings of their corners' y, lie
   // inside the picture and the walk's cut of the tile. An edge's x of a row lies between its ends' x but
   // for rounding far below a pixel, and the corners keep a pixel away from the clip's right end (the
-  // tile's last column, or the picture's, tested above) and from its left end but in the picture's first
-  // column, where the ceiling of an x above -1 is still 0.
+  // tile's last column, or the picture's) and from its left end but in the picture's first column, where
+  // the ceiling of an x above -1 is still 0.
   // Most triangles of a leaf hold one row, and most of those no pixel on it.
   const SInt32 top = bound_.top;
-  bool first = rows[0] != rows[1] && holds(0), second = rows[2] != rows[3] && holds(2);
-  const bool first_one_row = rows[1] - rows[0] == 1, second_one_row = rows[3] - rows[2] == 1;
-  if (first && second && first_one_row && second_one_row && rows[0] == rows[2]) {
-    const PairMayDraw may = OneRowPairMayDraw(l, rows[0] - top);
+  if (first && second && first_one_row && second_one_row && first_row == second_row) {
+    const PairMayDraw may = OneRowPairMayDraw(l, first_row - top);
     first = may.first;
     second = may.second;
   } else {
-    if (first && first_one_row) first = OneRowMayDraw<0, 1, 3>(l, rows[0] - top);
-    if (second && second_one_row) second = OneRowMayDraw<3, 1, 2>(l, rows[2] - top);
+    if (first && first_one_row) first = OneRowMayDraw<0, 1, 3>(l, first_row - top);
+    if (second && second_one_row) second = OneRowMayDraw<3, 1, 2>(l, second_row - top);
   }
   // A triangle whose y range holds one row most likely holds one row in the tile too (the corners move by
   // whole numbers): it takes the single row's copy of the scan.
@@ -401,7 +410,184 @@ inline bool CBilinearWarpRenderer::SkippedAsDrawingNothing(const PatchBounds& pa
     else
       ScanTriangle<true, 3, 1, 2, true>(l, s, bound_target_, depth);
   }
-  return true;
+}
+
+#if defined(__SSE2__)
+namespace {
+
+// ceiling_inside lane by lane, defined for any input: a lane out of range or not a number gives some
+// whole number, which the caller leaves unused.
+inline __m128i lane_ceilings(__m128 x) {
+  const __m128i truncated = _mm_cvttps_epi32(x);
+  return _mm_sub_epi32(truncated, _mm_castps_si128(_mm_cmplt_ps(_mm_cvtepi32_ps(truncated), x)));
+}
+
+// The x and the y of one corner of the four children of a split, child i in lane i. The children share
+// the split's nine points: corner k of the four children is corners 0, 1, 3 and 2 of one child, the
+// child 0, 1, 3 or 2 for k = 0, 1, 2 or 3.
+struct CornerLanes {
+  __m128 x, y;
+};
+inline CornerLanes corner_lanes(const TBilinearPatch& child) {
+  const __m128 first = _mm_loadu_ps(&child.corner[0].x), second = _mm_loadu_ps(&child.corner[2].x);
+  return {_mm_shuffle_ps(first, second, _MM_SHUFFLE(0, 2, 2, 0)),
+          _mm_shuffle_ps(first, second, _MM_SHUFFLE(1, 3, 3, 1))};
+}
+
+inline __m128 lanes_and(__m128 a, __m128 b) { return _mm_and_ps(a, b); }
+inline __m128 lanes_or(__m128 a, __m128 b) { return _mm_or_ps(a, b); }
+inline __m128 int_lanes(__m128i a) { return _mm_castsi128_ps(a); }
+
+}  // namespace
+#endif
+
+int CBilinearWarpRenderer::DrawLeavesInLanes(const PatchBounds& parent, const TBilinearPatch* dst,
+                                             const TBilinearPatch* src, CRect& out, bool depth) {
+#if defined(__SSE2__)
+  static_assert(sizeof(CPoint2D) == 2 * sizeof(float));
+  const CornerLanes c[4] = {corner_lanes(dst[0]), corner_lanes(dst[1]), corner_lanes(dst[3]), corner_lanes(dst[2])};
+  int first_general = 4;
+  __m128 draw;  // the children drawn here
+  const CBounds2D& whole = parent.bounds;
+  Ints4 whole_corner{};
+  if (parent.inside && bound_.tile != nullptr && bound_in_range_ && whole.max_x < kFastLimit &&
+      whole.max_y < kFastLimit && whole.max_x <= inside_width_ - 1.0f &&
+      NegatedCornerWellWithin(whole_corner = NegatedCorner(whole), bound_.well_limits)) {
+    // Each child lies within the parent's bounds (every point of a split lies within them), so it passes
+    // every test the parent passes here: inside the picture, well within the bound tile and in range.
+    // Each is skipped or drawn in the bound tile, and the union of their rectangles is the parent's.
+    AddNegatedCorner(out, whole_corner);
+    // A child whose y range holds no whole row, or x range no whole column, draws nothing: nor does
+    // either of its triangles, which the tests below find as well.
+    draw = int_lanes(_mm_set1_epi32(-1));
+  } else {
+    // BoundsOf of each child (any order of the minima and maxima: see lane_bounds).
+    const __m128 min_x = _mm_min_ps(_mm_min_ps(c[0].x, c[1].x), _mm_min_ps(c[2].x, c[3].x));
+    const __m128 max_x = _mm_max_ps(_mm_max_ps(c[0].x, c[1].x), _mm_max_ps(c[2].x, c[3].x));
+    const __m128 min_y = _mm_min_ps(_mm_min_ps(c[0].y, c[1].y), _mm_min_ps(c[2].y, c[3].y));
+    const __m128 max_y = _mm_max_ps(_mm_max_ps(c[0].y, c[1].y), _mm_max_ps(c[2].y, c[3].y));
+    const __m128 zero = _mm_setzero_ps();
+    // DrawsNothing's tests of a child inside: no whole row, or (within the bound tile) no whole column.
+    const __m128i row_lo = lane_ceilings(min_y), row_hi = lane_ceilings(max_y);
+    const __m128 no_row = int_lanes(_mm_cmpeq_epi32(row_lo, row_hi));
+    const auto no_whole_column = [&]() {
+      const __m128 left = _mm_set1_ps(static_cast<float>(bound_.left));
+      const __m128 lx = _mm_sub_ps(min_x, left), rx = _mm_sub_ps(max_x, left);
+      const __m128i column_lo = lane_ceilings(_mm_add_ps(lx, _mm_set1_ps(-kColumnMargin)));
+      const __m128i column_hi = lane_ceilings(_mm_add_ps(rx, _mm_set1_ps(kColumnMargin)));
+      const __m128 in_limit =
+          lanes_and(_mm_cmpgt_ps(lx, _mm_set1_ps(-kColumnLimit)), _mm_cmplt_ps(rx, _mm_set1_ps(kColumnLimit)));
+      return _mm_andnot_ps(int_lanes(_mm_cmplt_epi32(column_lo, column_hi)), in_limit);
+    };
+    const __m128 not_numbers = lanes_or(lanes_or(_mm_cmpunord_ps(c[0].x, c[1].x), _mm_cmpunord_ps(c[2].x, c[3].x)),
+                                        lanes_or(_mm_cmpunord_ps(c[0].y, c[1].y), _mm_cmpunord_ps(c[2].y, c[3].y)));
+    const __m128 width = _mm_set1_ps(inside_width_), height = _mm_set1_ps(inside_height_);
+    const __m128 inside =
+        _mm_andnot_ps(not_numbers, lanes_and(lanes_and(_mm_cmpgt_ps(min_x, zero), _mm_cmplt_ps(max_x, width)),
+                                             lanes_and(_mm_cmpgt_ps(min_y, zero), _mm_cmplt_ps(max_y, height))));
+    const int inside_bits = _mm_movemask_ps(inside);
+    // OffThePicture of the children not inside.
+    int off_bits = 0;
+    if (inside_bits != 0xF && !(inside_width_ < 0.0f)) {
+      const __m128 fast = _mm_set1_ps(kFastLimit), minus_fast = _mm_set1_ps(-kFastLimit);
+      const __m128 small = lanes_and(lanes_and(_mm_cmpgt_ps(min_x, minus_fast), _mm_cmplt_ps(max_x, fast)),
+                                     lanes_and(_mm_cmpgt_ps(min_y, minus_fast), _mm_cmplt_ps(max_y, fast)));
+      const __m128 beyond = lanes_or(lanes_or(_mm_cmple_ps(max_x, zero), _mm_cmple_ps(max_y, zero)),
+                                     lanes_or(_mm_cmpge_ps(min_x, width), _mm_cmpge_ps(min_y, height)));
+      off_bits = _mm_movemask_ps(_mm_andnot_ps(not_numbers, lanes_and(small, beyond))) & ~inside_bits;
+    }
+    __m128 skipped = lanes_and(inside, no_row);
+    __m128 in_tile = zero;
+    if (bound_.tile != nullptr) {
+      const SInt32* limits = bound_.well_limits;
+      const __m128 well = lanes_and(
+          lanes_and(int_lanes(_mm_cmplt_epi32(lane_ceilings(_mm_sub_ps(zero, min_x)), _mm_set1_epi32(limits[0]))),
+                    int_lanes(_mm_cmplt_epi32(lane_ceilings(_mm_sub_ps(zero, min_y)), _mm_set1_epi32(limits[1])))),
+          lanes_and(int_lanes(_mm_cmplt_epi32(lane_ceilings(max_x), _mm_set1_epi32(limits[2]))),
+                    int_lanes(_mm_cmplt_epi32(row_hi, _mm_set1_epi32(limits[3])))));
+      skipped = lanes_or(skipped, lanes_and(inside, lanes_and(no_whole_column(), well)));
+      // DrawLeafInBoundTile's tests.
+      if (bound_in_range_) {
+        const __m128 fast = _mm_set1_ps(kFastLimit);
+        in_tile =
+            _mm_andnot_ps(skipped, lanes_and(lanes_and(inside, well),
+                                             lanes_and(lanes_and(_mm_cmplt_ps(max_x, fast), _mm_cmplt_ps(max_y, fast)),
+                                                       _mm_cmple_ps(max_x, _mm_set1_ps(inside_width_ - 1.0f)))));
+      }
+    }
+    // The first child left to the general way; it may bind another tile, so the children from it on are
+    // left to the caller.
+    const int general = 0xF & ~(_mm_movemask_ps(lanes_or(skipped, in_tile)) | off_bits);
+    first_general = general == 0 ? 4 : __builtin_ctz(static_cast<unsigned>(general));
+    const __m128 before = int_lanes(_mm_cmplt_epi32(_mm_setr_epi32(0, 1, 2, 3), _mm_set1_epi32(first_general)));
+    // The rectangles of the children skipped or drawn here, added at once: their union is that of the
+    // lanes' maxima of minus the left and top and of the right and bottom (the ceiling keeps the order).
+    const __m128 adds = lanes_and(before, lanes_or(skipped, in_tile));
+    if (_mm_movemask_ps(adds) == 0) return first_general;
+    const __m128 none = _mm_set1_ps(-kFarColumn);
+    const auto masked = [&](__m128 v) { return lanes_or(lanes_and(adds, v), _mm_andnot_ps(adds, none)); };
+    __m128 a = masked(_mm_sub_ps(zero, min_x)), b = masked(_mm_sub_ps(zero, min_y)), r = masked(max_x),
+           d = masked(max_y);
+    _MM_TRANSPOSE4_PS(a, b, r, d);
+    AddNegatedCorner(out, reinterpret_cast<Ints4>(lane_ceilings(_mm_max_ps(_mm_max_ps(a, b), _mm_max_ps(r, d)))));
+    draw = lanes_and(before, in_tile);
+  }
+  const int draw_bits = _mm_movemask_ps(draw);
+  if (draw_bits == 0) return first_general;
+  // The rows and columns of each child's triangles (0, 1, 3) and (3, 1, 2), as DrawLeafInBoundTile takes
+  // them.
+  const __m128 diagonal_min_y = _mm_min_ps(c[1].y, c[3].y), diagonal_max_y = _mm_max_ps(c[1].y, c[3].y);
+  const __m128i first_lo = lane_ceilings(_mm_min_ps(c[0].y, diagonal_min_y));
+  const __m128i first_hi = lane_ceilings(_mm_max_ps(c[0].y, diagonal_max_y));
+  const __m128i second_lo = lane_ceilings(_mm_min_ps(c[2].y, diagonal_min_y));
+  const __m128i second_hi = lane_ceilings(_mm_max_ps(c[2].y, diagonal_max_y));
+  const __m128 origin_x = _mm_set1_ps(bound_.origin.x);
+  const __m128 l0 = _mm_sub_ps(c[0].x, origin_x), l1 = _mm_sub_ps(c[1].x, origin_x), l2 = _mm_sub_ps(c[2].x, origin_x),
+               l3 = _mm_sub_ps(c[3].x, origin_x);
+  const __m128 diagonal_min_x = _mm_min_ps(l1, l3), diagonal_max_x = _mm_max_ps(l1, l3);
+  const __m128 first_left = _mm_min_ps(l0, diagonal_min_x), first_right = _mm_max_ps(l0, diagonal_max_x);
+  const __m128 second_left = _mm_min_ps(l2, diagonal_min_x), second_right = _mm_max_ps(l2, diagonal_max_x);
+  const __m128 minus_margin = _mm_set1_ps(-kColumnMargin), margin = _mm_set1_ps(kColumnMargin);
+  const __m128 limit = _mm_set1_ps(kColumnLimit), minus_limit = _mm_set1_ps(-kColumnLimit);
+  // The lanes whose triangle's x range fails RangeHoldsAColumn.
+  const auto no_column = [&](__m128 lo, __m128 hi) {
+    const __m128i columns_lo = lane_ceilings(_mm_add_ps(lo, minus_margin));
+    const __m128i columns_hi = lane_ceilings(_mm_add_ps(hi, margin));
+    const __m128 in_limit = lanes_and(_mm_cmpgt_ps(lo, minus_limit), _mm_cmplt_ps(hi, limit));
+    return _mm_andnot_ps(int_lanes(_mm_cmplt_epi32(columns_lo, columns_hi)), in_limit);
+  };
+  // Each child's flags in a lane: 1 and 2, its triangles may draw (a whole row and a whole column in
+  // their ranges); 4 and 8, they hold one row.
+  const __m128i one = _mm_set1_epi32(1);
+  const __m128i first_not =
+      _mm_castps_si128(lanes_or(int_lanes(_mm_cmpeq_epi32(first_lo, first_hi)), no_column(first_left, first_right)));
+  const __m128i second_not = _mm_castps_si128(
+      lanes_or(int_lanes(_mm_cmpeq_epi32(second_lo, second_hi)), no_column(second_left, second_right)));
+  const __m128i flags = _mm_or_si128(
+      _mm_or_si128(_mm_andnot_si128(first_not, one), _mm_andnot_si128(second_not, _mm_set1_epi32(2))),
+      _mm_or_si128(_mm_and_si128(_mm_cmpeq_epi32(_mm_sub_epi32(first_hi, first_lo), one), _mm_set1_epi32(4)),
+                   _mm_and_si128(_mm_cmpeq_epi32(_mm_sub_epi32(second_hi, second_lo), one), _mm_set1_epi32(8))));
+  const int may_draw = ~_mm_movemask_ps(_mm_castsi128_ps(_mm_and_si128(first_not, second_not)));
+  alignas(16) SInt32 first_rows[4], second_rows[4], child_flags[4];
+  _mm_store_si128(reinterpret_cast<__m128i*>(first_rows), first_lo);
+  _mm_store_si128(reinterpret_cast<__m128i*>(second_rows), second_lo);
+  _mm_store_si128(reinterpret_cast<__m128i*>(child_flags), flags);
+  const __m128 origin = _mm_setr_ps(bound_.origin.x, bound_.origin.y, bound_.origin.x, bound_.origin.y);
+  for (int left = draw_bits & may_draw; left != 0; left &= left - 1) {
+    const int i = __builtin_ctz(static_cast<unsigned>(left));
+    // The corners in tile coordinates.
+    CPoint2D l[4];
+    const CPoint2D* d = dst[i].corner;
+    _mm_storeu_ps(&l[0].x, _mm_sub_ps(_mm_loadu_ps(&d[0].x), origin));
+    _mm_storeu_ps(&l[2].x, _mm_sub_ps(_mm_loadu_ps(&d[2].x), origin));
+    const SInt32 f = child_flags[i];
+    DrawLeafTriangles(l, src[i].corner, first_rows[i], second_rows[i], (f & 1) != 0, (f & 2) != 0, (f & 4) != 0,
+                      (f & 8) != 0, depth);
+  }
+  return first_general;
+#else
+  return 0;
+#endif
 }
 
 void CBilinearWarpRenderer::Render(const CPoint2D dst[4], const CPoint2D src[4], CRect& out, bool depth) {
@@ -442,10 +628,24 @@ void CBilinearWarpRenderer::SplitOrDraw(const TBilinearPatch& dst, const TBiline
         if (SkippedAsDrawingNothing(child, out)) return;
         DrawLeaf(child, dst_split.child[i].corner, src_split.child[i].corner, out, depth);
       };
-      leaf.template operator()<0>();
-      leaf.template operator()<1>();
-      leaf.template operator()<2>();
-      leaf.template operator()<3>();
+      // The children are tested and drawn in lanes up to the first one that takes the general way; it
+      // and those after it, one by one.
+      switch (DrawLeavesInLanes(patch, dst_split.child, src_split.child, out, depth)) {
+        case 0:
+          leaf.template operator()<0>();
+          [[fallthrough]];
+        case 1:
+          leaf.template operator()<1>();
+          [[fallthrough]];
+        case 2:
+          leaf.template operator()<2>();
+          [[fallthrough]];
+        case 3:
+          leaf.template operator()<3>();
+          break;
+        default:
+          break;
+      }
     } else {
       const SInt16 next = static_cast<SInt16>(level + 1);
       SplitOrDraw(dst_split.child[0], src_split.child[0], next, out, depth);

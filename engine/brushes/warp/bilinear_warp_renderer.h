@@ -295,6 +295,18 @@ class CBilinearWarpRenderer {
   // A leaf patch inside the picture and well within the bound tile: its two triangles are drawn there
   // straight away, and the rectangle of its corners, the union of theirs, is added to `out`.
   bool DrawLeafInBoundTile(const PatchBounds& patch, const CPoint2D* d, const CPoint2D* s, CRect& out, bool depth);
+  // DrawLeafInBoundTile's triangles (0, 1, 3) and (3, 1, 2) of a leaf with its corners in tile coordinates
+  // `l`, given the first whole row of each, whether each may draw (a whole row and a whole column in its
+  // ranges) and whether each holds one row.
+  void DrawLeafTriangles(const CPoint2D* l, const CPoint2D* s, SInt32 first_row, SInt32 second_row, bool first,
+                         bool second, bool first_one_row, bool second_one_row, bool depth);
+  // The four leaves of a split (dst and src children in the split's order), tested together: the tests
+  // of SkippedAsDrawingNothing and DrawLeafInBoundTile, lane by lane, for each child up to the first that
+  // takes the general way (DrawTriangle, which may bind another tile); those before it are skipped or
+  // drawn in the bound tile, in order, their rectangles added. Returns that child (4: none).
+  // `parent`: the bounds of the patch split.
+  int DrawLeavesInLanes(const PatchBounds& parent, const TBilinearPatch* dst, const TBilinearPatch* src, CRect& out,
+                        bool depth);
   // The split of a patch at `level` (1 at the top), adding each drawn or skipped part's rectangle to `out`.
   void SplitOrDraw(const TBilinearPatch& dst, const TBilinearPatch& src, SInt16 level, CRect& out, bool depth);
   // A patch the split ends at (dst corners d, src corners s, its bounds): drawn as two triangles.
