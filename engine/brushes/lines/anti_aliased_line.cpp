@@ -1213,7 +1213,9 @@ struct PlainColumns {
                       more_rows <= 1 ? zero : mid_amounts(band));
         } else {
           UInt32* pixel = column + (lo >> 16) * row_step;
-          __builtin_prefetch(pixel + 4 * column_step);
+          // Along a column each column is a new row of pixels, asked for a few columns ahead; along a row
+          // the next pixels are on the same or the next cache line.
+          if constexpr (kVertical) __builtin_prefetch(pixel + 4 * column_step);
           mix_rows(
               pixel, more_rows, s.pair(), [&](bool three_rows) { return times257(weights(f, three_rows, band)); },
               [&] { return mid_amounts(band); });
