@@ -1186,9 +1186,19 @@ struct PlainColumns {
       };
       // The same for the weights in lanes 0-2 and 4-6 (both 0..255, lanes 3 and 7 left 0).
       auto capped_lanes = [&](__m128i c, bool is_first, bool is_last) __attribute__((always_inline)) {
+        // join_weight_below_full of lanes 0 and 4 in lanes: the divisors n = 256 - ((k (256 - a)) >> 8) in
+        // 16 bits (the product is at most 255 x 256), their quotients looked up, then (((a q) >> 8) k) >> 8
+        // in the 64-bit lanes (a q is at most 2^24, the second product below 2^32, the weights below 2^16),
+        // whose low 16-bit lanes are spread to lanes 0-2 and 4-6 with their zero neighbours in lanes 3 and 7.
         auto join = [&](__m128i k, SInt32 a) __attribute__((always_inline)) {
-          return lanes(static_cast<UInt32>(join_weight_below_full(_mm_extract_epi16(k, 0), a)),
-                       static_cast<UInt32>(join_weight_below_full(_mm_extract_epi16(k, 4), a)));
+          const __m128i n = _mm_sub_epi16(
+              _mm_set1_epi16(256), _mm_srli_epi16(_mm_mullo_epi16(k, _mm_set1_epi16(static_cast<short>(256 - a))), 8));
+          const __m128i q =
+              _mm_unpacklo_epi64(_mm_cvtsi32_si128(kJoinQuotients[static_cast<size_t>(_mm_extract_epi16(n, 0))]),
+                                 _mm_cvtsi32_si128(kJoinQuotients[static_cast<size_t>(_mm_extract_epi16(n, 4))]));
+          const __m128i m = _mm_srli_epi64(_mm_mul_epu32(q, _mm_set1_epi32(a)), 8);
+          const __m128i weights = _mm_srli_epi64(_mm_mul_epu32(m, _mm_and_si128(k, _mm_set1_epi64x(0xFFFF))), 8);
+          return _mm_shufflehi_epi16(_mm_shufflelo_epi16(weights, 0x40), 0x40);
         };
         auto cap = [](__m128i k, SInt32 a) __attribute__((always_inline)) {
           return _mm_srli_epi16(_mm_mullo_epi16(k, _mm_set1_epi16(static_cast<short>(a))), 8);

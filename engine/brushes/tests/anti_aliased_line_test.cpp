@@ -411,6 +411,15 @@ TEST_F(LineTest, TheFastPathPaintsAsTheGeneralColumnLoop) {
       {100.2f, 238.9f, 0.6f, 130.7f, 241.3f, 0.6f},   // rows across the tile seam at y 240
       {130.7f, 236.3f, 0.6f, 100.2f, 238.9f, 0.6f},   // the same backward, three-row bands
       {238.7f, 100.2f, 0.6f, 241.4f, 130.9f, 0.6f},   // y-major, rows across the seam at x 240
+      // The joining weight at its limits: an end column of width 0 (a sliver past the pixel's edge) or a
+      // whole pixel, weights up to 255 at an opacity just below 1, in two and three rows.
+      {10.999f, 300.4f, 0.999f, 30.2f, 302.1f, 0.999f},  // forward, the first column's width 0
+      {30.002f, 310.4f, 0.999f, 10.5f, 312.0f, 0.999f},  // backward, the last column's width 0
+      {12.0f, 320.3f, 0.98f, 31.0f, 323.2f, 0.98f},      // whole pixels at both ends, forward
+      {31.0f, 333.2f, 0.98f, 12.0f, 330.3f, 0.98f},      // the same backward
+      {40.999f, 340.0f, 0.999f, 52.0f, 351.0f, 0.999f},  // three-row bands, widths 0 and 256
+      {300.4f, 10.999f, 0.999f, 302.1f, 30.2f, 0.999f},  // y-major, the first column's width 0
+      {310.4f, 30.002f, 0.999f, 312.0f, 10.5f, 0.999f},  // y-major backward, the last column's width 0
   };
   auto noop = [](void*, SInt32, CPixel&, SInt32&, bool) {};
   auto paint = [&](const Case& k, bool general) {
