@@ -1149,17 +1149,22 @@ struct PlainColumns {
       constexpr bool kClipped = decltype(clipped_tag)::value;
       const SInt32 weight = O;
       if (weight <= 0 || weight > 0xFFFF) __builtin_unreachable();
-      // Along a column the top row's pixel offset is lo >> 16 itself, taken from 64 bits without widening,
-      // and lo steps by a copy of S in a register (the pixel stores could alias the members). Along a row
-      // both cost more in the set-up than they save.
-      std::conditional_t<kVertical, int64_t, SInt32> lo = Y - h;
-      const decltype(lo) step = S;
-      const SteadyBand band = steady_band(lo, weight);
+      // The top row's pixel offset from lo >> 16 without widening a sign: along a column lo is held in 64
+      // bits and steps by a copy of S in a register (the pixel stores could alias the members). Along a row
+      // with every column's rows inside the clip's, lo counts from the clip's top row instead and never
+      // falls below 0 (the pixels' origin moves to that row); the 64 bits would cost more there in the
+      // set-up and the row offset's multiplication than they save.
+      constexpr bool kFromTop = !kClipped && !kVertical;
+      using Position = std::conditional_t<kVertical, int64_t, std::conditional_t<kFromTop, UInt32, SInt32>>;
+      Position lo = static_cast<Position>(Y - h);
+      if constexpr (kFromTop) lo -= static_cast<UInt32>(row_top) << 16;
+      const Position step = static_cast<Position>(S);
+      const SteadyBand band = steady_band(static_cast<SInt32>(lo), weight);
       __m128i fractions = band.fractions;
       const SInt32 mid_weight = (weight * kMiddle) >> 16;
       Sums s = sums;
       SInt32 x = first;
-      UInt32* column = pixels + x * column_step;
+      UInt32* column = pixels + x * column_step + (kFromTop ? row_top * row_step : 0);
       // To the next column (x counted apart).
       auto advance = [&] {
         column += column_step, lo += kVertical ? step : S, s.step();

@@ -450,6 +450,47 @@ TEST_F(LineTest, TheFastPathPaintsAsTheGeneralColumnLoop) {
   line.SetProc(nullptr, nullptr);
 }
 
+// The same under a tile clip away from the tile's origin (its top row 37, its left column 11), as LineTo
+// paints: the fast path counts a line's rows from the clip's top row when they all lie inside the clip.
+TEST_F(LineTest, TheFastPathPaintsAsTheGeneralColumnLoopUnderAClipAwayFromTheOrigin) {
+  const CRect clip(37, 11, 200, 230);
+  struct Case {
+    float x0, y0, x1, y1;
+  };
+  const Case cases[] = {
+      {20.3f, 60.6f, 90.7f, 71.1f},    // x-major, inside the clip
+      {90.7f, 81.1f, 20.3f, 70.6f},    // backward
+      {40.5f, 39.4f, 75.2f, 37.6f},    // rows next to the clip's top row
+      {30.2f, 36.4f, 80.9f, 38.1f},    // rows across the clip's top
+      {50.4f, 190.3f, 99.6f, 198.7f},  // rows next to and across the clip's bottom
+      {60.4f, 90.3f, 71.8f, 150.6f},   // y-major, inside
+      {12.6f, 120.2f, 14.1f, 180.9f},  // y-major, rows next to the clip's left
+  };
+  auto noop = [](void*, SInt32, CPixel&, SInt32&, bool) {};
+  auto paint = [&](const Case& k, bool general) {
+    std::vector<UInt32> tile(240 * 240);
+    for (size_t i = 0; i < tile.size(); ++i) tile[i] = static_cast<UInt32>(i * 2654435761u) & 0xFFFFFFu;
+    line.SetLowLevelContext(tile.data(), false, clip);
+    line.SetProc(nullptr, general ? +noop : nullptr);
+    CRect out;
+    line.LineTo(k.x0, k.y0, 0.6f, Colour(0x3080C0), k.x1, k.y1, 0.6f, Colour(0x3080C0), out, false, 0, 0, nullptr,
+                false);
+    return tile;
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << k.x0 << "," << k.y0 << " -> " << k.x1 << "," << k.y1);
+    const std::vector<UInt32> fast = paint(k, false), general = paint(k, true);
+    int differing = 0, painted = 0;
+    for (size_t i = 0; i < fast.size(); ++i) {
+      differing += fast[i] != general[i];
+      painted += fast[i] != (static_cast<UInt32>(i * 2654435761u) & 0xFFFFFFu);
+    }
+    EXPECT_EQ(differing, 0);
+    EXPECT_GT(painted, 0);
+  }
+  line.SetProc(nullptr, nullptr);
+}
+
 // The rectangle of a segment by the band rule written out: half-height h from the segment's length over
 // its major extent, computed in full for every segment.
 CRect BandRect(float x0, float y0, float x1, float y1, const CRect& clip) {
