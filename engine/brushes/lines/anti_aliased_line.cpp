@@ -1100,6 +1100,7 @@ struct PlainColumns {
     struct SteadyBand {
       __m128i fractions, fraction_step, weight16;
       SInt32 reach;
+      UInt32 reach_past_row;  // reach - 0x10000 modulo 2^32
     };
     // The lanes of the band from lo = y - h at a steady weight (0 < weight < 0x10000).
     auto steady_band = [&](SInt32 lo, SInt32 weight) __attribute__((always_inline)) {
@@ -1107,7 +1108,7 @@ struct PlainColumns {
       const UInt32 lo_part = static_cast<UInt32>(lo) & 0xFFFFu;
       return SteadyBand{lanes(0xFFFFu - lo_part, lo_part + static_cast<UInt32>(reach)),
                         lanes(0u - static_cast<UInt32>(S), static_cast<UInt32>(S)),
-                        _mm_set1_epi16(static_cast<short>(weight)), reach};
+                        _mm_set1_epi16(static_cast<short>(weight)), reach, static_cast<UInt32>(reach) - 0x10000u};
     };
     // The half-height is at least 0x8000 (InnerImpl holds it there): the middle row of a three-row band,
     // covered to 2h > 0xFFFF, takes the full coverage 255.
@@ -1118,7 +1119,7 @@ struct PlainColumns {
       return times257(_mm_mulhi_epu16(_mm_setr_epi16(kMiddle, kMiddle, kMiddle, 0, 0, 0, 0, 0), band.weight16));
     };
     // The rows below the top one (0, 1 or 2) of the column whose band starts at lo.
-    auto more_rows_of = [](SInt32 lo, const SteadyBand& band) __attribute__((always_inline)) {
+    auto more_rows_of = [](int64_t lo, const SteadyBand& band) __attribute__((always_inline)) {
       return static_cast<SInt32>(((static_cast<UInt32>(lo) & 0xFFFFu) + static_cast<UInt32>(band.reach)) >> 16);
     };
     // The top and bottom rows' weights (lanes 0-2 and 4-6) from their f_top and f_bottom in f: with one
@@ -1127,40 +1128,53 @@ struct PlainColumns {
     auto weights = [](__m128i f, bool three_rows, const SteadyBand& band) __attribute__((always_inline)) {
       return _mm_mulhi_epu16(three_rows ? f : _mm_add_epi16(f, f), band.weight16);
     };
-    // Mixes the column's rows from `pixel` (its top row) by amounts(three_rows) of the top and bottom rows
-    // and, in a three-row band, middle() of the middle row.
-    auto mix_rows = [&](UInt32* pixel, SInt32 more_rows, __m128i source, auto amounts, auto middle)
-                        __attribute__((always_inline)) {
-      if (more_rows == 1) {
-        BrushColourMixer::MixPair(pixel, row_step, source, amounts(false));
-      } else if (more_rows == 0) {
-        BrushColourMixer::MixOne(pixel, source, amounts(false));
-      } else {
-        BrushColourMixer::MixPair(pixel, 2 * row_step, source, amounts(true));
-        BrushColourMixer::MixOne(pixel + row_step, source, middle());
+    // Mixes the rows of the column whose band starts at lo from `pixel` (its top row) by amounts(three_rows)
+    // of the top and bottom rows and, in a three-row band, middle() of the middle row. Two rows (the usual
+    // case) are told by one test: more_rows_of's sum less 0x10000 is below 0x10000. The other cases are
+    // marked unlikely and leave early, so that the two rows' mix falls through to the loop's next column.
+    auto mix_rows = [&](UInt32* pixel, int64_t lo, const SteadyBand& band, __m128i source, auto amounts,
+                        auto middle) __attribute__((always_inline)) {
+      if ((static_cast<UInt32>(lo) & 0xFFFFu) + band.reach_past_row >= 0x10000u) [[unlikely]] {
+        if (more_rows_of(lo, band) == 0) {
+          BrushColourMixer::MixOne(pixel, source, amounts(false));
+        } else {
+          BrushColourMixer::MixPair(pixel, 2 * row_step, source, amounts(true));
+          BrushColourMixer::MixOne(pixel + row_step, source, middle());
+        }
+        return;
       }
+      BrushColourMixer::MixPair(pixel, row_step, source, amounts(false));
     };
     auto steady_columns = [&](auto clipped_tag) __attribute__((always_inline)) {
       constexpr bool kClipped = decltype(clipped_tag)::value;
       const SInt32 weight = O;
       if (weight <= 0 || weight > 0xFFFF) __builtin_unreachable();
-      SInt32 lo = Y - h;
-      const SteadyBand band = steady_band(lo, weight);
+      // The top row's pixel offset from lo >> 16 without widening a sign: along a column lo is held in 64
+      // bits and steps by a copy of S in a register (the pixel stores could alias the members). Along a row
+      // with every column's rows inside the clip's, lo counts from the clip's top row instead and never
+      // falls below 0 (the pixels' origin moves to that row); the 64 bits would cost more there in the
+      // set-up and the row offset's multiplication than they save.
+      constexpr bool kFromTop = !kClipped && !kVertical;
+      using Position = std::conditional_t<kVertical, int64_t, std::conditional_t<kFromTop, UInt32, SInt32>>;
+      Position lo = static_cast<Position>(Y - h);
+      if constexpr (kFromTop) lo -= static_cast<UInt32>(row_top) << 16;
+      const Position step = static_cast<Position>(S);
+      const SteadyBand band = steady_band(static_cast<SInt32>(lo), weight);
       __m128i fractions = band.fractions;
       const SInt32 mid_weight = (weight * kMiddle) >> 16;
       Sums s = sums;
       SInt32 x = first;
-      UInt32* column = pixels + x * column_step;
+      UInt32* column = pixels + x * column_step + (kFromTop ? row_top * row_step : 0);
       // To the next column (x counted apart).
       auto advance = [&] {
-        column += column_step, lo += S, s.step();
+        column += column_step, lo += kVertical ? step : S, s.step();
         fractions = _mm_add_epi16(fractions, band.fraction_step);
       };
       // The column's rows one by one, each only inside the clip's rows: the top one by the amounts in
       // lanes 0-3, the bottom one by lanes 4-7 and a three-row band's middle one by `middle`.
       auto mix_clipped = [&](SInt32 more_rows, __m128i source, __m128i amounts, __m128i middle)
                              __attribute__((always_inline)) {
-        const SInt32 top_row = lo >> 16;
+        const SInt32 top_row = static_cast<SInt32>(lo >> 16);
         auto mix = [&](SInt32 row, __m128i row_amounts) __attribute__((always_inline)) {
           if (row >= row_top && row < row_end) BrushColourMixer::MixOne(column + row * row_step, source, row_amounts);
         };
@@ -1177,9 +1191,19 @@ struct PlainColumns {
       };
       // The same for the weights in lanes 0-2 and 4-6 (both 0..255, lanes 3 and 7 left 0).
       auto capped_lanes = [&](__m128i c, bool is_first, bool is_last) __attribute__((always_inline)) {
+        // join_weight_below_full of lanes 0 and 4 in lanes: the divisors n = 256 - ((k (256 - a)) >> 8) in
+        // 16 bits (the product is at most 255 x 256), their quotients looked up, then (((a q) >> 8) k) >> 8
+        // in the 64-bit lanes (a q is at most 2^24, the second product below 2^32, the weights below 2^16),
+        // whose low 16-bit lanes are spread to lanes 0-2 and 4-6 with their zero neighbours in lanes 3 and 7.
         auto join = [&](__m128i k, SInt32 a) __attribute__((always_inline)) {
-          return lanes(static_cast<UInt32>(join_weight_below_full(_mm_extract_epi16(k, 0), a)),
-                       static_cast<UInt32>(join_weight_below_full(_mm_extract_epi16(k, 4), a)));
+          const __m128i n = _mm_sub_epi16(
+              _mm_set1_epi16(256), _mm_srli_epi16(_mm_mullo_epi16(k, _mm_set1_epi16(static_cast<short>(256 - a))), 8));
+          const __m128i q =
+              _mm_unpacklo_epi64(_mm_cvtsi32_si128(kJoinQuotients[static_cast<size_t>(_mm_extract_epi16(n, 0))]),
+                                 _mm_cvtsi32_si128(kJoinQuotients[static_cast<size_t>(_mm_extract_epi16(n, 4))]));
+          const __m128i m = _mm_srli_epi64(_mm_mul_epu32(q, _mm_set1_epi32(a)), 8);
+          const __m128i weights = _mm_srli_epi64(_mm_mul_epu32(m, _mm_and_si128(k, _mm_set1_epi64x(0xFFFF))), 8);
+          return _mm_shufflehi_epi16(_mm_shufflelo_epi16(weights, 0x40), 0x40);
         };
         auto cap = [](__m128i k, SInt32 a) __attribute__((always_inline)) {
           return _mm_srli_epi16(_mm_mullo_epi16(k, _mm_set1_epi16(static_cast<short>(a))), 8);
@@ -1198,7 +1222,7 @@ struct PlainColumns {
           return times257(capped_lanes(weights(f, three_rows, band), is_first, is_last));
         };
         if (kClipped) mix_clipped(more_rows, source, amounts(more_rows > 1), more_rows <= 1 ? zero : middle());
-        else mix_rows(column + (lo >> 16) * row_step, more_rows, source, amounts, middle);
+        else mix_rows(column + (lo >> 16) * row_step, lo, band, source, amounts, middle);
       };
       if (first == line_first) {
         end_column(true, end == line_end && end - first == 1, first_pair);
@@ -1213,9 +1237,11 @@ struct PlainColumns {
                       more_rows <= 1 ? zero : mid_amounts(band));
         } else {
           UInt32* pixel = column + (lo >> 16) * row_step;
-          __builtin_prefetch(pixel + 4 * column_step);
+          // Along a column each column is a new row of pixels, asked for a few columns ahead; along a row
+          // the next pixels are on the same or the next cache line.
+          if constexpr (kVertical) __builtin_prefetch(pixel + 4 * column_step);
           mix_rows(
-              pixel, more_rows, s.pair(), [&](bool three_rows) { return times257(weights(f, three_rows, band)); },
+              pixel, lo, band, s.pair(), [&](bool three_rows) { return times257(weights(f, three_rows, band)); },
               [&] { return mid_amounts(band); });
         }
       }

@@ -411,6 +411,15 @@ TEST_F(LineTest, TheFastPathPaintsAsTheGeneralColumnLoop) {
       {100.2f, 238.9f, 0.6f, 130.7f, 241.3f, 0.6f},   // rows across the tile seam at y 240
       {130.7f, 236.3f, 0.6f, 100.2f, 238.9f, 0.6f},   // the same backward, three-row bands
       {238.7f, 100.2f, 0.6f, 241.4f, 130.9f, 0.6f},   // y-major, rows across the seam at x 240
+      // The joining weight at its limits: an end column of width 0 (a sliver past the pixel's edge) or a
+      // whole pixel, weights up to 255 at an opacity just below 1, in two and three rows.
+      {10.999f, 300.4f, 0.999f, 30.2f, 302.1f, 0.999f},  // forward, the first column's width 0
+      {30.002f, 310.4f, 0.999f, 10.5f, 312.0f, 0.999f},  // backward, the last column's width 0
+      {12.0f, 320.3f, 0.98f, 31.0f, 323.2f, 0.98f},      // whole pixels at both ends, forward
+      {31.0f, 333.2f, 0.98f, 12.0f, 330.3f, 0.98f},      // the same backward
+      {40.999f, 340.0f, 0.999f, 52.0f, 351.0f, 0.999f},  // three-row bands, widths 0 and 256
+      {300.4f, 10.999f, 0.999f, 302.1f, 30.2f, 0.999f},  // y-major, the first column's width 0
+      {310.4f, 30.002f, 0.999f, 312.0f, 10.5f, 0.999f},  // y-major backward, the last column's width 0
   };
   auto noop = [](void*, SInt32, CPixel&, SInt32&, bool) {};
   auto paint = [&](const Case& k, bool general) {
@@ -437,6 +446,47 @@ TEST_F(LineTest, TheFastPathPaintsAsTheGeneralColumnLoop) {
     int differing = 0;
     for (size_t i = 0; i < fast.size(); ++i) differing += fast[i] != general[i];
     EXPECT_EQ(differing, 0);
+  }
+  line.SetProc(nullptr, nullptr);
+}
+
+// The same under a tile clip away from the tile's origin (its top row 37, its left column 11), as LineTo
+// paints: the fast path counts a line's rows from the clip's top row when they all lie inside the clip.
+TEST_F(LineTest, TheFastPathPaintsAsTheGeneralColumnLoopUnderAClipAwayFromTheOrigin) {
+  const CRect clip(37, 11, 200, 230);
+  struct Case {
+    float x0, y0, x1, y1;
+  };
+  const Case cases[] = {
+      {20.3f, 60.6f, 90.7f, 71.1f},    // x-major, inside the clip
+      {90.7f, 81.1f, 20.3f, 70.6f},    // backward
+      {40.5f, 39.4f, 75.2f, 37.6f},    // rows next to the clip's top row
+      {30.2f, 36.4f, 80.9f, 38.1f},    // rows across the clip's top
+      {50.4f, 190.3f, 99.6f, 198.7f},  // rows next to and across the clip's bottom
+      {60.4f, 90.3f, 71.8f, 150.6f},   // y-major, inside
+      {12.6f, 120.2f, 14.1f, 180.9f},  // y-major, rows next to the clip's left
+  };
+  auto noop = [](void*, SInt32, CPixel&, SInt32&, bool) {};
+  auto paint = [&](const Case& k, bool general) {
+    std::vector<UInt32> tile(240 * 240);
+    for (size_t i = 0; i < tile.size(); ++i) tile[i] = static_cast<UInt32>(i * 2654435761u) & 0xFFFFFFu;
+    line.SetLowLevelContext(tile.data(), false, clip);
+    line.SetProc(nullptr, general ? +noop : nullptr);
+    CRect out;
+    line.LineTo(k.x0, k.y0, 0.6f, Colour(0x3080C0), k.x1, k.y1, 0.6f, Colour(0x3080C0), out, false, 0, 0, nullptr,
+                false);
+    return tile;
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << k.x0 << "," << k.y0 << " -> " << k.x1 << "," << k.y1);
+    const std::vector<UInt32> fast = paint(k, false), general = paint(k, true);
+    int differing = 0, painted = 0;
+    for (size_t i = 0; i < fast.size(); ++i) {
+      differing += fast[i] != general[i];
+      painted += fast[i] != (static_cast<UInt32>(i * 2654435761u) & 0xFFFFFFu);
+    }
+    EXPECT_EQ(differing, 0);
+    EXPECT_GT(painted, 0);
   }
   line.SetProc(nullptr, nullptr);
 }
