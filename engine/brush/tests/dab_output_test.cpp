@@ -383,8 +383,8 @@ TEST_F(StrokeTest, HsvJitterInLanesAnswersAsEachPixel) {
 
 #if defined(__SSE2__)
 // The lanes' two conversions over (nearly) every input: each pixel unmoved (every red and blue, every third
-// green, mask bytes ignored) gives what the channel code gives without draws, and moves from black reach every hue, lightness and many saturations, each turned
-// back to a pixel as hsl_to_rgb_channels turns it.
+// green, mask bytes ignored) gives what the channel code gives without draws, and moves from black reach
+// every hue, lightness and many saturations, each turned back to a pixel as hsl_to_rgb_channels turns it.
 TEST(HsvJitterLanes, ConvertEveryColourAsTheChannelCode) {
   using namespace hsv_jitter_detail;
   const auto lanes_of = [](const UInt32* pixels, const SInt32* h, const SInt32* s, const SInt32* v, UInt32* out) {
