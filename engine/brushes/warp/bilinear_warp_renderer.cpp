@@ -1150,19 +1150,26 @@ inline void CBilinearWarpRenderer::DrawSpan(const RowTarget& target, SInt32 row,
                                             bool depth) {
   float width = right_x - left_x;
   if (width == 0.0f) width = 1.0f;
-  const float du = (right_u - left_u) / width;
-  const float dv = (right_v - left_v) / width;
+  // u and v side by side in lanes, each lane the very float operations of its own.
+  const Floats2 left = {left_u, left_v};
+  const Floats2 steps = (Floats2{right_u, right_v} - left) / width;
   const float start = static_cast<float>(x0) - left_x;
-  float u = left_u + start * du;
-  float v = left_v + start * dv;
+  const Floats2 first = left + start * steps;
 
   UInt8* row_start = target.row0 + static_cast<ptrdiff_t>(row) * target.row_step;
   // The common case first: colour pixels queued for the plain span procedure.
   if (queue_spans_ && target.kind == RowTarget::Kind::kPixels) {
-    queue_[queued_] = {reinterpret_cast<UInt32*>(row_start) + x0, x1 - x0, u, v, du, dv};
+    TWarpSpan& span = queue_[queued_];
+    span.pixel = reinterpret_cast<UInt32*>(row_start) + x0;
+    span.count = x1 - x0;
+    static_assert(offsetof(TWarpSpan, dv) == offsetof(TWarpSpan, u) + 3 * sizeof(float));
+    const Floats4 values = __builtin_shufflevector(first, steps, 0, 1, 2, 3);
+    std::memcpy(&span.u, &values, sizeof values);
     if (++queued_ == kQueuedSpans) FlushSpans();
     return;
   }
+  const float du = steps[0], dv = steps[1];
+  float u = first[0], v = first[1];
   const SInt16 y = static_cast<SInt16>(target.origin_y + row);
   const SInt16 ox = target.offset_x, oy = target.offset_y;
   picture* op = target.offset_picture;
