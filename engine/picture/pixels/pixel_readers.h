@@ -127,6 +127,11 @@ class CompositedSampler {
   // kept in lanes; the usual cross across tiles is read tile by tile straight away, any other goes to
   // CrossMean.
   [[gnu::always_inline]] UInt32 CrossMeanOfCorners(__m128i middle, __m128i first, __m128i last) const;
+  // CrossMeanOfCorners of `count` crosses (one to four), cross k's middle, first and last column in lane k
+  // of columns[0], [1] and [2] and its rows likewise, the means into out in order. The usual crosses in one
+  // tile in memory have their edges, places and fractions worked out in lanes, four at a time; any other
+  // goes to CrossMeanOfCorners.
+  void CrossMeansOfCorners(const __m128i (&columns)[3], const __m128i (&rows)[3], int count, SInt32* out) const;
 #endif
 
  private:
@@ -151,6 +156,15 @@ class CompositedSampler {
   // CrossMean of a cross inside the grid across tiles: each block read from the tile in memory it lies in,
   // or gathered from the two or four at a seam, as the batch read reads them.
   UInt32 TiledCrossMean(SInt32 x, SInt32 y, SInt32 left, SInt32 right, SInt32 top, SInt32 bottom) const;
+#if defined(__SSE2__)
+  // The mean of the usual cross in one tile: its five blocks at their offsets in the tile's pixels (the
+  // middle, top, bottom, right and left ones), blended by the fractions spread over eight words (the right
+  // block's column fraction in the low half of fx_sides, the left's in the high half).
+  [[gnu::always_inline]] static UInt32 MeanInTile(const UInt32* data, UInt32 centre_at, UInt32 upper_at,
+                                                  UInt32 lower_at, UInt32 right_at, UInt32 left_at,
+                                                  __m128i fx_middle, __m128i fy_middle, __m128i fy_first,
+                                                  __m128i fy_last, __m128i fx_sides);
+#endif
   // The reads through pb_get_tmap_composited, in order.
   void read_by_reader(const SInt32 (*points)[2], int count, UInt32* out) const;
 
@@ -165,6 +179,33 @@ class CompositedSampler {
 };
 
 #if defined(__SSE2__)
+inline UInt32 CompositedSampler::MeanInTile(const UInt32* data, UInt32 centre_at, UInt32 upper_at, UInt32 lower_at,
+                                            UInt32 right_at, UInt32 left_at, __m128i fx_middle, __m128i fy_middle,
+                                            __m128i fy_first, __m128i fy_last, __m128i fx_sides) {
+  // Each block blended down its two columns (left column in the low half, right in the high half),
+  // then the left and right of two blocks blended across together.
+  const __m128i zero = _mm_setzero_si128();
+  const auto down = [&data, &zero](UInt32 offset, __m128i fy) {
+    const __m128i u = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(data + offset)), zero);
+    const __m128i d =
+        _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(data + offset + kTileSize)), zero);
+    return _mm_add_epi16(u, _mm_mulhi_epi16(_mm_slli_epi16(_mm_sub_epi16(d, u), 1), fy));
+  };
+  const auto across = [](__m128i a, __m128i b, __m128i fx) {
+    const __m128i lefts = _mm_unpacklo_epi64(a, b), rights = _mm_unpackhi_epi64(a, b);
+    return _mm_add_epi16(lefts, _mm_mulhi_epi16(_mm_slli_epi16(_mm_sub_epi16(rights, lefts), 1), fx));
+  };
+  const __m128i centre = down(centre_at, fy_middle), upper = down(upper_at, fy_first), lower = down(lower_at, fy_last);
+  const __m128i sides = across(down(right_at, fy_middle), down(left_at, fy_middle), fx_sides);
+  const __m128i pairs = _mm_add_epi16(across(centre, upper, fx_middle), sides);
+  // The lower block alone: its high half is left over, and only the low half is kept.
+  const __m128i sum = _mm_add_epi16(_mm_add_epi16(pairs, _mm_unpackhi_epi64(pairs, pairs)),
+                                    _mm_add_epi16(across(lower, lower, fx_middle), _mm_set1_epi16(2)));
+  // n / 5 as (n x 13108) >> 16, exact for every n below 16384 (the sums stay below 1278).
+  const __m128i mean = _mm_mulhi_epu16(sum, _mm_set1_epi16(13108));
+  return static_cast<UInt32>(_mm_cvtsi128_si32(_mm_packus_epi16(mean, mean))) & 0x00FFFFFFu;
+}
+
 inline UInt32 CompositedSampler::CrossMeanOfCorners(__m128i m, __m128i f, __m128i l) const {
   // The cross is usual when its first positions are not negative, its last ones not past the canvas's last
   // and the middle lies between: then no position is clamped, and the first and last are the smallest and
@@ -205,28 +246,8 @@ inline UInt32 CompositedSampler::CrossMeanOfCorners(__m128i m, __m128i f, __m128
       // The last's column fraction in the low half, the first's in the high half.
       const __m128i fx_sides = _mm_castpd_si128(_mm_move_sd(_mm_castsi128_pd(_mm_shufflehi_epi16(near, 0x00)),
                                                             _mm_castsi128_pd(_mm_shufflelo_epi16(far, 0x00))));
-      // Each block blended down its two columns (left column in the low half, right in the high half),
-      // then the left and right of two blocks blended across together.
-      const __m128i zero = _mm_setzero_si128();
-      const auto down = [&data, &zero](UInt32 offset, __m128i fy) {
-        const __m128i u = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(data + offset)), zero);
-        const __m128i d =
-            _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(data + offset + kTileSize)), zero);
-        return _mm_add_epi16(u, _mm_mulhi_epi16(_mm_slli_epi16(_mm_sub_epi16(d, u), 1), fy));
-      };
-      const auto across = [](__m128i a, __m128i b, __m128i fx) {
-        const __m128i lefts = _mm_unpacklo_epi64(a, b), rights = _mm_unpackhi_epi64(a, b);
-        return _mm_add_epi16(lefts, _mm_mulhi_epi16(_mm_slli_epi16(_mm_sub_epi16(rights, lefts), 1), fx));
-      };
-      const __m128i centre = down(y + x, fy_middle), upper = down(top + x, fy_first), lower = down(bottom + x, fy_last);
-      const __m128i sides = across(down(y + right, fy_middle), down(y + left, fy_middle), fx_sides);
-      const __m128i pairs = _mm_add_epi16(across(centre, upper, fx_middle), sides);
-      // The lower block alone: its high half is left over, and only the low half is kept.
-      const __m128i sum = _mm_add_epi16(_mm_add_epi16(pairs, _mm_unpackhi_epi64(pairs, pairs)),
-                                        _mm_add_epi16(across(lower, lower, fx_middle), _mm_set1_epi16(2)));
-      // n / 5 as (n x 13108) >> 16, exact for every n below 16384 (the sums stay below 1278).
-      const __m128i mean = _mm_mulhi_epu16(sum, _mm_set1_epi16(13108));
-      return static_cast<UInt32>(_mm_cvtsi128_si32(_mm_packus_epi16(mean, mean))) & 0x00FFFFFFu;
+      return MeanInTile(data, y + x, top + x, bottom + x, y + right, y + left, fx_middle, fy_middle, fy_first,
+                        fy_last, fx_sides);
     }
   }
   const __m128i half = _mm_set1_epi32(0x8000);
