@@ -561,24 +561,26 @@ void CompositedSampler::CrossMeansOfCorners(const __m128i (&columns)[3], const _
       cells_ != nullptr ? ~_mm_movemask_ps(_mm_castsi128_ps(_mm_or_si128(unusual, across))) & ((1 << count) - 1) : 0;
   // The tile of each cross, and its five blocks' offsets in the tile's pixels: the rows from the tile's top
   // in words (below 240 x 240, kept by the low word's product).
-  alignas(16) SInt32 tiles[4], centres[4], uppers[4], lowers[4], rights[4], lefts[4];
+  enum { kTile, kCentre, kUpper, kLower, kRight, kLeft };
+  alignas(16) SInt32 places[6][4];
   if (in_tile != 0) {
     const auto words_down = [](__m128i rows_down) { return _mm_mullo_epi16(rows_down, _mm_set1_epi32(kTileSize)); };
     const __m128i x = _mm_sub_epi32(middle_column, left_edge), y = words_down(_mm_sub_epi32(middle_row, top_edge));
     const __m128i top = words_down(_mm_sub_epi32(first_row, top_edge)),
                   bottom = words_down(_mm_sub_epi32(last_row, top_edge));
-    const auto store = [](SInt32* to, __m128i v) { _mm_store_si128(reinterpret_cast<__m128i*>(to), v); };
-    store(tiles, _mm_add_epi32(_mm_mullo_epi16(tile_row, _mm_set1_epi32(tile_columns_)), tile_column));
-    store(centres, _mm_add_epi32(y, x));
-    store(uppers, _mm_add_epi32(top, x));
-    store(lowers, _mm_add_epi32(bottom, x));
-    store(rights, _mm_add_epi32(y, _mm_sub_epi32(last_column, left_edge)));
-    store(lefts, _mm_add_epi32(y, _mm_sub_epi32(first_column, left_edge)));
+    const auto store = [&places](int i, __m128i v) { _mm_store_si128(reinterpret_cast<__m128i*>(places[i]), v); };
+    store(kTile, _mm_add_epi32(_mm_mullo_epi16(tile_row, _mm_set1_epi32(tile_columns_)), tile_column));
+    store(kCentre, _mm_add_epi32(y, x));
+    store(kUpper, _mm_add_epi32(top, x));
+    store(kLower, _mm_add_epi32(bottom, x));
+    store(kRight, _mm_add_epi32(y, _mm_sub_epi32(last_column, left_edge)));
+    store(kLeft, _mm_add_epi32(y, _mm_sub_epi32(first_column, left_edge)));
   }
-  // The 15-bit fractions in both words of each lane, so that one shuffle spreads a cross's over eight words.
+  // The 15-bit fractions (each lane's low word halved) in both words of each lane, so that one shuffle
+  // spreads a cross's over eight words.
   const auto fractions = [](__m128i v) {
-    const __m128i f = _mm_srli_epi32(_mm_slli_epi32(v, 16), 17);
-    return _mm_or_si128(f, _mm_slli_epi32(f, 16));
+    const __m128i halved = _mm_srli_epi16(v, 1);
+    return _mm_shufflehi_epi16(_mm_shufflelo_epi16(halved, 0xA0), 0xA0);
   };
   const __m128i fx_middle = fractions(columns[0]), fx_first = fractions(columns[1]), fx_last = fractions(columns[2]);
   const __m128i fy_middle = fractions(rows[0]), fy_first = fractions(rows[1]), fy_last = fractions(rows[2]);
@@ -586,12 +588,13 @@ void CompositedSampler::CrossMeansOfCorners(const __m128i (&columns)[3], const _
     constexpr int kSpread = k * 0x55;
     const auto spread = [](__m128i v) { return _mm_shuffle_epi32(v, kSpread); };
     if ((in_tile >> k) & 1) {
-      ITile* tile = cells_[tiles[k]].GetTile();
+      ITile* tile = cells_[places[kTile][k]].GetTile();
       if (tile != nullptr) [[likely]] {
         tile->UpdateLRUTime();
         out[k] = static_cast<SInt32>(MeanInTile(
-            tile->GetData(), static_cast<UInt32>(centres[k]), static_cast<UInt32>(uppers[k]),
-            static_cast<UInt32>(lowers[k]), static_cast<UInt32>(rights[k]), static_cast<UInt32>(lefts[k]),
+            tile->GetData(), static_cast<UInt32>(places[kCentre][k]), static_cast<UInt32>(places[kUpper][k]),
+            static_cast<UInt32>(places[kLower][k]), static_cast<UInt32>(places[kRight][k]),
+            static_cast<UInt32>(places[kLeft][k]),
             spread(fx_middle), spread(fy_middle), spread(fy_first), spread(fy_last),
             _mm_unpacklo_epi64(spread(fx_last), spread(fx_first))));
         return;
