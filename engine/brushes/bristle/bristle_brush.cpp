@@ -418,7 +418,12 @@ void CBristleBrush::PaintNextPoint_Parallel(BrushTrackingState* prev, BrushTrack
       step_lanes_.resize(4 * static_cast<size_t>(padded));
       SInt32* means = step_lanes_.data();
       SInt32 *h_draws = means + padded, *s_draws = h_draws + padded, *v_draws = s_draws + padded;
-      for (SInt32 i = count; i < padded; ++i) means[i] = h_draws[i] = s_draws[i] = v_draws[i] = 0;
+      tip_lanes_.resize(2 * static_cast<size_t>(padded));
+      float *tip_x = tip_lanes_.data(), *tip_y = tip_x + padded;
+      for (SInt32 i = count; i < padded; ++i) {
+        means[i] = h_draws[i] = s_draws[i] = v_draws[i] = 0;
+        tip_x[i] = tip_y[i] = 0.0f;
+      }
       {
         // Nor does anything but the tips' jitter draw from the brush's generator: from steady states both
         // stay in registers and step without their range tests.
@@ -434,7 +439,8 @@ void CBristleBrush::PaintNextPoint_Parallel(BrushTrackingState* prev, BrushTrack
               lag_and_jitter_steady(b, step, tip_state, tip_scale);
             else
               lag_and_jitter(b, step, random);
-            means[i] = static_cast<SInt32>(pickup_reader.UsualMean(b.x1, b.y1, spacing));
+            tip_x[i] = b.x1;
+            tip_y[i] = b.y1;
             HsvJitter::DrawAll<kSteady>(draw, h_draws[i], s_draws[i], v_draws[i]);
           }
           if constexpr (kBoth) random->fSeed = tip_state;
@@ -446,6 +452,9 @@ void CBristleBrush::PaintNextPoint_Parallel(BrushTrackingState* prev, BrushTrack
         else
           step_hairs(std::true_type{}, std::false_type{});
       }
+      // The cross means read nothing the tips' steps change: with every tip known they are read four at a
+      // time.
+      pickup_reader.UsualMeans(tip_x, tip_y, spacing, count, means);
       // Four hairs at a time; the last group may hold fewer.
       const auto colour_group = [&](SInt32 i, auto whole) {
         constexpr bool kWhole = decltype(whole)::value;

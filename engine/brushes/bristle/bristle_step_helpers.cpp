@@ -112,6 +112,31 @@ void ClonePickup::read(const SInt32 (*points)[2], int count, UInt32* out) const 
   }
 }
 
+#if defined(__SSE2__)
+void ClonePickup::UsualMeans(const float* xs, const float* ys, float spread, SInt32 count, SInt32* means) const {
+  // Each lane converted as cross_mean converts it.
+  const auto corners = [spread](__m128 v, __m128i shift, __m128i (&to)[3]) {
+    const auto corner = [&shift](__m128 w) {
+      const __m128d scale = _mm_set1_pd(65536.0), round = _mm_set1_pd(0.5);
+      const __m128i low = _mm_cvttpd_epi32(_mm_add_pd(_mm_mul_pd(_mm_cvtps_pd(w), scale), round));
+      const __m128i high = _mm_cvttpd_epi32(_mm_add_pd(_mm_mul_pd(_mm_cvtps_pd(_mm_movehl_ps(w, w)), scale), round));
+      return _mm_add_epi32(_mm_unpacklo_epi64(low, high), shift);
+    };
+    const __m128 reach = _mm_set1_ps(spread);
+    to[0] = corner(v);
+    to[1] = corner(_mm_sub_ps(v, reach));
+    to[2] = corner(_mm_add_ps(v, reach));
+  };
+  const __m128i shift_x = _mm_shuffle_epi32(corner_shift_, 0x00), shift_y = _mm_shuffle_epi32(corner_shift_, 0x55);
+  for (SInt32 i = 0; i < count; i += 4) {
+    __m128i columns[3], rows[3];
+    corners(_mm_loadu_ps(xs + i), shift_x, columns);
+    corners(_mm_loadu_ps(ys + i), shift_y, rows);
+    sampler_->CrossMeansOfCorners(columns, rows, static_cast<int>(std::min<SInt32>(count - i, 4)), means + i);
+  }
+}
+#endif
+
 UInt32 ClonePickup::Read(float x, float y, float spread) const {
   if (!(spread >= 1.0f)) {
     SInt32 tip[1][2];

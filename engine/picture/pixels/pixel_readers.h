@@ -127,6 +127,13 @@ class CompositedSampler {
   // kept in lanes; the usual cross across tiles is read tile by tile straight away, any other goes to
   // CrossMean.
   [[gnu::always_inline]] UInt32 CrossMeanOfCorners(__m128i middle, __m128i first, __m128i last) const;
+  // CrossMeanOfCorners of `count` crosses (one to four), cross k's middle, first and last column in lane k
+  // of columns[0], [1] and [2] and its rows likewise, the means into out in order. The usual crosses in one
+  // tile in memory have their edges, places and fractions worked out in lanes, four at a time; any other
+  // goes to CrossMeanOfCorners.
+  // Inline: a brush step reads its hairs' means through one call.
+  [[gnu::always_inline]] void CrossMeansOfCorners(const __m128i (&columns)[3], const __m128i (&rows)[3], int count,
+                                                  SInt32* out) const;
 #endif
 
  private:
@@ -151,6 +158,15 @@ class CompositedSampler {
   // CrossMean of a cross inside the grid across tiles: each block read from the tile in memory it lies in,
   // or gathered from the two or four at a seam, as the batch read reads them.
   UInt32 TiledCrossMean(SInt32 x, SInt32 y, SInt32 left, SInt32 right, SInt32 top, SInt32 bottom) const;
+#if defined(__SSE2__)
+  // The mean of the usual cross in one tile: its five blocks at their offsets in the tile's pixels (the
+  // middle, top, bottom, right and left ones), blended by the fractions spread over eight words (the right
+  // block's column fraction in the low half of fx_sides, the left's in the high half).
+  [[gnu::always_inline]] static UInt32 MeanInTile(const UInt32* data, UInt32 centre_at, UInt32 upper_at,
+                                                  UInt32 lower_at, UInt32 right_at, UInt32 left_at,
+                                                  __m128i fx_middle, __m128i fy_middle, __m128i fy_first,
+                                                  __m128i fy_last, __m128i fx_sides);
+#endif
   // The reads through pb_get_tmap_composited, in order.
   void read_by_reader(const SInt32 (*points)[2], int count, UInt32* out) const;
 
@@ -165,6 +181,33 @@ class CompositedSampler {
 };
 
 #if defined(__SSE2__)
+inline UInt32 CompositedSampler::MeanInTile(const UInt32* data, UInt32 centre_at, UInt32 upper_at, UInt32 lower_at,
+                                            UInt32 right_at, UInt32 left_at, __m128i fx_middle, __m128i fy_middle,
+                                            __m128i fy_first, __m128i fy_last, __m128i fx_sides) {
+  // Each block blended down its two columns (left column in the low half, right in the high half),
+  // then the left and right of two blocks blended across together.
+  const __m128i zero = _mm_setzero_si128();
+  const auto down = [&data, &zero](UInt32 offset, __m128i fy) {
+    const __m128i u = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(data + offset)), zero);
+    const __m128i d =
+        _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(data + offset + kTileSize)), zero);
+    return _mm_add_epi16(u, _mm_mulhi_epi16(_mm_slli_epi16(_mm_sub_epi16(d, u), 1), fy));
+  };
+  const auto across = [](__m128i a, __m128i b, __m128i fx) {
+    const __m128i lefts = _mm_unpacklo_epi64(a, b), rights = _mm_unpackhi_epi64(a, b);
+    return _mm_add_epi16(lefts, _mm_mulhi_epi16(_mm_slli_epi16(_mm_sub_epi16(rights, lefts), 1), fx));
+  };
+  const __m128i centre = down(centre_at, fy_middle), upper = down(upper_at, fy_first), lower = down(lower_at, fy_last);
+  const __m128i sides = across(down(right_at, fy_middle), down(left_at, fy_middle), fx_sides);
+  const __m128i pairs = _mm_add_epi16(across(centre, upper, fx_middle), sides);
+  // The lower block alone: its high half is left over, and only the low half is kept.
+  const __m128i sum = _mm_add_epi16(_mm_add_epi16(pairs, _mm_unpackhi_epi64(pairs, pairs)),
+                                    _mm_add_epi16(across(lower, lower, fx_middle), _mm_set1_epi16(2)));
+  // n / 5 as (n x 13108) >> 16, exact for every n below 16384 (the sums stay below 1278).
+  const __m128i mean = _mm_mulhi_epu16(sum, _mm_set1_epi16(13108));
+  return static_cast<UInt32>(_mm_cvtsi128_si32(_mm_packus_epi16(mean, mean))) & 0x00FFFFFFu;
+}
+
 inline UInt32 CompositedSampler::CrossMeanOfCorners(__m128i m, __m128i f, __m128i l) const {
   // The cross is usual when its first positions are not negative, its last ones not past the canvas's last
   // and the middle lies between: then no position is clamped, and the first and last are the smallest and
@@ -205,28 +248,8 @@ inline UInt32 CompositedSampler::CrossMeanOfCorners(__m128i m, __m128i f, __m128
       // The last's column fraction in the low half, the first's in the high half.
       const __m128i fx_sides = _mm_castpd_si128(_mm_move_sd(_mm_castsi128_pd(_mm_shufflehi_epi16(near, 0x00)),
                                                             _mm_castsi128_pd(_mm_shufflelo_epi16(far, 0x00))));
-      // Each block blended down its two columns (left column in the low half, right in the high half),
-      // then the left and right of two blocks blended across together.
-      const __m128i zero = _mm_setzero_si128();
-      const auto down = [&data, &zero](UInt32 offset, __m128i fy) {
-        const __m128i u = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(data + offset)), zero);
-        const __m128i d =
-            _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(data + offset + kTileSize)), zero);
-        return _mm_add_epi16(u, _mm_mulhi_epi16(_mm_slli_epi16(_mm_sub_epi16(d, u), 1), fy));
-      };
-      const auto across = [](__m128i a, __m128i b, __m128i fx) {
-        const __m128i lefts = _mm_unpacklo_epi64(a, b), rights = _mm_unpackhi_epi64(a, b);
-        return _mm_add_epi16(lefts, _mm_mulhi_epi16(_mm_slli_epi16(_mm_sub_epi16(rights, lefts), 1), fx));
-      };
-      const __m128i centre = down(y + x, fy_middle), upper = down(top + x, fy_first), lower = down(bottom + x, fy_last);
-      const __m128i sides = across(down(y + right, fy_middle), down(y + left, fy_middle), fx_sides);
-      const __m128i pairs = _mm_add_epi16(across(centre, upper, fx_middle), sides);
-      // The lower block alone: its high half is left over, and only the low half is kept.
-      const __m128i sum = _mm_add_epi16(_mm_add_epi16(pairs, _mm_unpackhi_epi64(pairs, pairs)),
-                                        _mm_add_epi16(across(lower, lower, fx_middle), _mm_set1_epi16(2)));
-      // n / 5 as (n x 13108) >> 16, exact for every n below 16384 (the sums stay below 1278).
-      const __m128i mean = _mm_mulhi_epu16(sum, _mm_set1_epi16(13108));
-      return static_cast<UInt32>(_mm_cvtsi128_si32(_mm_packus_epi16(mean, mean))) & 0x00FFFFFFu;
+      return MeanInTile(data, y + x, top + x, bottom + x, y + right, y + left, fx_middle, fy_middle, fy_first,
+                        fy_last, fx_sides);
     }
   }
   const __m128i half = _mm_set1_epi32(0x8000);
@@ -235,6 +258,85 @@ inline UInt32 CompositedSampler::CrossMeanOfCorners(__m128i m, __m128i f, __m128
     return _mm_cvtsi128_si32(i == 0 ? v : _mm_srli_si128(v, 4));
   };
   return CrossMean(lane(m, 0), lane(m, 1), lane(f, 0), lane(l, 0), lane(f, 1), lane(l, 1));
+}
+
+inline void CompositedSampler::CrossMeansOfCorners(const __m128i (&columns)[3], const __m128i (&rows)[3], int count,
+                                                   SInt32* out) const {
+  static_assert(kTileSize == 240, "the tile edges below divide by 240");
+  // Which crosses are usual, as CrossMeanOfCorners asks, lane by lane.
+  const auto unusual_along = [](const __m128i (&v)[3], __m128i last) {
+    return _mm_or_si128(_mm_or_si128(_mm_cmplt_epi32(v[1], _mm_setzero_si128()), _mm_cmpgt_epi32(v[2], last)),
+                        _mm_or_si128(_mm_cmpgt_epi32(v[1], v[0]), _mm_cmpgt_epi32(v[0], v[2])));
+  };
+  const __m128i unusual = _mm_or_si128(unusual_along(columns, _mm_shuffle_epi32(last_, 0x00)),
+                                       unusual_along(rows, _mm_shuffle_epi32(last_, 0x55)));
+  // A usual cross's pixels lie below 32768: its tile is (pixel / 16) / 15, taken as (q x 4370) >> 16 (exact
+  // below 4681), in the low word of each lane, and the tile's first pixel below 32768 too.
+  const auto tile_of = [](__m128i pixel) { return _mm_mulhi_epu16(_mm_srli_epi32(pixel, 4), _mm_set1_epi32(4370)); };
+  const auto edge_of = [](__m128i tile) { return _mm_mullo_epi16(tile, _mm_set1_epi32(kTileSize)); };
+  const __m128i middle_column = _mm_srli_epi32(columns[0], 16), first_column = _mm_srli_epi32(columns[1], 16),
+                last_column = _mm_srli_epi32(columns[2], 16);
+  const __m128i middle_row = _mm_srli_epi32(rows[0], 16), first_row = _mm_srli_epi32(rows[1], 16),
+                last_row = _mm_srli_epi32(rows[2], 16);
+  const __m128i tile_column = tile_of(first_column), tile_row = tile_of(first_row);
+  const __m128i left_edge = edge_of(tile_column), top_edge = edge_of(tile_row);
+  // Across tiles when the last pixel's right or lower neighbour lies past the tile.
+  const __m128i far_edge = _mm_set1_epi32(kTileSize - 2);
+  const __m128i across = _mm_or_si128(_mm_cmpgt_epi32(_mm_sub_epi32(last_column, left_edge), far_edge),
+                                      _mm_cmpgt_epi32(_mm_sub_epi32(last_row, top_edge), far_edge));
+  const int in_tile =
+      cells_ != nullptr ? ~_mm_movemask_ps(_mm_castsi128_ps(_mm_or_si128(unusual, across))) & ((1 << count) - 1) : 0;
+  // The tile of each cross, and its five blocks' offsets in the tile's pixels: the rows from the tile's top
+  // in words (below 240 x 240, kept by the low word's product).
+  enum { kTile, kCentre, kUpper, kLower, kRight, kLeft };
+  alignas(16) SInt32 places[6][4];
+  if (in_tile != 0) {
+    const auto words_down = [](__m128i rows_down) { return _mm_mullo_epi16(rows_down, _mm_set1_epi32(kTileSize)); };
+    const __m128i x = _mm_sub_epi32(middle_column, left_edge), y = words_down(_mm_sub_epi32(middle_row, top_edge));
+    const __m128i top = words_down(_mm_sub_epi32(first_row, top_edge)),
+                  bottom = words_down(_mm_sub_epi32(last_row, top_edge));
+    const auto store = [&places](int i, __m128i v) { _mm_store_si128(reinterpret_cast<__m128i*>(places[i]), v); };
+    store(kTile, _mm_add_epi32(_mm_mullo_epi16(tile_row, _mm_set1_epi32(tile_columns_)), tile_column));
+    store(kCentre, _mm_add_epi32(y, x));
+    store(kUpper, _mm_add_epi32(top, x));
+    store(kLower, _mm_add_epi32(bottom, x));
+    store(kRight, _mm_add_epi32(y, _mm_sub_epi32(last_column, left_edge)));
+    store(kLeft, _mm_add_epi32(y, _mm_sub_epi32(first_column, left_edge)));
+  }
+  // The 15-bit fractions (each lane's low word halved) in both words of each lane, so that one shuffle
+  // spreads a cross's over eight words.
+  const auto fractions = [](__m128i v) {
+    const __m128i halved = _mm_srli_epi16(v, 1);
+    return _mm_shufflehi_epi16(_mm_shufflelo_epi16(halved, 0xA0), 0xA0);
+  };
+  const __m128i fx_middle = fractions(columns[0]), fx_first = fractions(columns[1]), fx_last = fractions(columns[2]);
+  const __m128i fy_middle = fractions(rows[0]), fy_first = fractions(rows[1]), fy_last = fractions(rows[2]);
+  const auto mean = [&]<int k>() __attribute__((always_inline)) {
+    constexpr int kSpread = k * 0x55;
+    const auto spread = [](__m128i v) { return _mm_shuffle_epi32(v, kSpread); };
+    if ((in_tile >> k) & 1) {
+      ITile* tile = cells_[places[kTile][k]].GetTile();
+      if (tile != nullptr) [[likely]] {
+        tile->UpdateLRUTime();
+        out[k] = static_cast<SInt32>(MeanInTile(
+            tile->GetData(), static_cast<UInt32>(places[kCentre][k]), static_cast<UInt32>(places[kUpper][k]),
+            static_cast<UInt32>(places[kLower][k]), static_cast<UInt32>(places[kRight][k]),
+            static_cast<UInt32>(places[kLeft][k]),
+            spread(fx_middle), spread(fy_middle), spread(fy_first), spread(fy_last),
+            _mm_unpacklo_epi64(spread(fx_last), spread(fx_first))));
+        return;
+      }
+    }
+    const auto cross_part = [&spread](const __m128i (&v)[3], int i) { return spread(v[i]); };
+    out[k] = static_cast<SInt32>(
+        CrossMeanOfCorners(_mm_unpacklo_epi32(cross_part(columns, 0), cross_part(rows, 0)),
+                           _mm_unpacklo_epi32(cross_part(columns, 1), cross_part(rows, 1)),
+                           _mm_unpacklo_epi32(cross_part(columns, 2), cross_part(rows, 2))));
+  };
+  mean.template operator()<0>();
+  if (count > 1) mean.template operator()<1>();
+  if (count > 2) mean.template operator()<2>();
+  if (count > 3) mean.template operator()<3>();
 }
 #endif
 // The image pixel at (x, y) read bilinearly from the 2-by-2 block about it, each byte (the mask byte too)

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <iterator>
 #include <random>
 #include <utility>
@@ -516,6 +517,69 @@ TEST_F(PixelReaders, CompositedSamplerCrossMeanInLanesAnswersAsTheSixPositions) 
   // The third tile column is never written.
   CheckPlainTiledAndLayered(PatternCanvas(500, 300, 480, 0x00123456), expect_same);
   for (const auto& [width, height] : {std::pair<SInt16, SInt16>{1, 300}, {500, 1}, {1, 1}, {241, 2}}) {
+    canvas* c = PatternCanvas(width, height);
+    expect_same(c, "narrow");
+    dispose_picture(c);
+  }
+}
+
+// The cross means of up to four crosses in lanes answer lane by lane as the cross mean of corners does, and
+// touch tiles alike: crosses mixed in groups of one to four, usual ones in one tile beside ones over seams,
+// into the tile not in memory, clamped at the canvas's edges, far outside it and out of order.
+TEST_F(PixelReaders, CompositedSamplerCrossMeansInGroupsAnswerAsOneByOne) {
+  const SInt32 middles[] = {-3 * kOne,     0,           Centre(7) + 0x1234, Centre(120) + 0xFFFF, Centre(237) + 0x8000,
+                            Centre(239),   Centre(241), Centre(298) + 0x4000, Centre(299),          Centre(479) + 0x100,
+                            Centre(499),   600 * kOne};
+  // (first, last) offsets from the middle across and down.
+  const struct {
+    SInt32 before_x, after_x, before_y, after_y;
+  } reaches[] = {{kOne, kOne, kOne, kOne},
+                 {2 * kOne + 0x4321, 2 * kOne + 0x4321, 3 * kOne, kOne},
+                 {0, 0, 0, 0},
+                 {-kOne, kOne, kOne, kOne},
+                 {kOne, kOne, kOne, -0x100},
+                 {200 * kOne, 200 * kOne, 5 * kOne, 5 * kOne}};
+  const auto expect_same = [&](canvas* c, const char* what) {
+    SCOPED_TRACE(what);
+    const CompositedSampler sample(c);
+    // Each cross as its middle, first and last corners (less half a pixel), across and down.
+    std::vector<std::array<SInt32, 6>> crosses;
+    for (SInt32 x : middles)
+      for (SInt32 y : middles)
+        for (const auto& r : reaches)
+          crosses.push_back({x - 0x8000, y - 0x8000, x - r.before_x - 0x8000, y - r.before_y - 0x8000,
+                             x + r.after_x - 0x8000, y + r.after_y - 0x8000});
+    const auto one = [&](const std::array<SInt32, 6>& v) {
+      return sample.CrossMeanOfCorners(_mm_setr_epi32(v[0], v[1], 0, 0), _mm_setr_epi32(v[2], v[3], 0, 0),
+                                       _mm_setr_epi32(v[4], v[5], 0, 0));
+    };
+    size_t at = 0;
+    for (int count = 1; at < crosses.size(); count = count % 4 + 1) {
+      count = static_cast<int>(std::min<size_t>(static_cast<size_t>(count), crosses.size() - at));
+      SInt32 lanes[6][4] = {};
+      for (int k = 0; k < count; ++k)
+        for (int j = 0; j < 6; ++j) lanes[j][k] = crosses[at + static_cast<size_t>(k)][static_cast<size_t>(j)];
+      // A read may bring a tile into memory: both forms are compared after a first read.
+      for (int k = 0; k < count; ++k) one(crosses[at + static_cast<size_t>(k)]);
+      UInt64 before = ITile::LRU;
+      SInt32 expected[4] = {};
+      for (int k = 0; k < count; ++k) expected[k] = static_cast<SInt32>(one(crosses[at + static_cast<size_t>(k)]));
+      const UInt64 touches = ITile::LRU - before;
+      const auto load = [&lanes](int j) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(lanes[j])); };
+      const __m128i columns[3] = {load(0), load(2), load(4)}, rows[3] = {load(1), load(3), load(5)};
+      SInt32 got[4] = {-1, -1, -1, -1};
+      before = ITile::LRU;
+      sample.CrossMeansOfCorners(columns, rows, count, got);
+      EXPECT_EQ(ITile::LRU - before, touches) << "group at " << at;
+      for (int k = 0; k < count; ++k) EXPECT_EQ(got[k], expected[k]) << "cross " << at + static_cast<size_t>(k);
+      // Nothing past the group is written.
+      for (int k = count; k < 4; ++k) EXPECT_EQ(got[k], -1);
+      at += static_cast<size_t>(count);
+    }
+  };
+  // The third tile column is never written.
+  CheckPlainTiledAndLayered(PatternCanvas(500, 300, 480, 0x00123456), expect_same);
+  for (const auto& [width, height] : {std::pair<SInt16, SInt16>{1, 300}, {241, 2}}) {
     canvas* c = PatternCanvas(width, height);
     expect_same(c, "narrow");
     dispose_picture(c);
