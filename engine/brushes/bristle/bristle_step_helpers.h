@@ -145,12 +145,10 @@ class ClonePickup {
     return sampler_ && sampler_->reads_own_plane() && source_ != target;
   }
 #if defined(__SSE2__)
-  // Usual(x, y, spread) before the colour variability, and the variability, for a caller that varies the
-  // colours of many pickups together. Inline: a step picks up for every hair.
-  [[gnu::always_inline]] UInt32 UsualMean(float x, float y, float spread) const { return cross_mean(x, y, spread); }
-  // UsualMean of `count` tips (xs[i], ys[i]) into means, four at a time: xs and ys are read in whole fours,
-  // past count to the next multiple of four. Out of line: the sampler's four-lane means are inlined here
-  // once, the lanes kept in registers from group to group.
+  // Usual(x, y, spread) before the colour variability, of `count` tips (xs[i], ys[i]) into means, four at a
+  // time, for a caller that varies the colours of many pickups together (by vary()): xs and ys are read in
+  // whole fours, past count to the next multiple of four. Out of line: the sampler's four-lane means are
+  // inlined here once, the lanes kept in registers from group to group.
   void UsualMeans(const float* xs, const float* ys, float spread, SInt32 count, SInt32* means) const;
   const RandomColour& vary() const { return vary_; }
 #endif
