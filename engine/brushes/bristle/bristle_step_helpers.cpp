@@ -117,10 +117,7 @@ void ClonePickup::UsualMeans(const float* xs, const float* ys, float spread, SIn
   // Each lane converted as cross_mean converts it.
   const auto corners = [spread](__m128 v, __m128i shift, __m128i (&to)[3]) {
     const auto corner = [&shift](__m128 w) {
-      const __m128d scale = _mm_set1_pd(65536.0), round = _mm_set1_pd(0.5);
-      const __m128i low = _mm_cvttpd_epi32(_mm_add_pd(_mm_mul_pd(_mm_cvtps_pd(w), scale), round));
-      const __m128i high = _mm_cvttpd_epi32(_mm_add_pd(_mm_mul_pd(_mm_cvtps_pd(_mm_movehl_ps(w, w)), scale), round));
-      return _mm_add_epi32(_mm_unpacklo_epi64(low, high), shift);
+      return _mm_add_epi32(_mm_unpacklo_epi64(to_fixed_pair(w), to_fixed_pair(_mm_movehl_ps(w, w))), shift);
     };
     const __m128 reach = _mm_set1_ps(spread);
     to[0] = corner(v);

@@ -71,6 +71,13 @@ inline void lag_and_jitter_steady(TBristlePoint& b, const StepFactors& f, SInt32
 }
 // A float pixel position in 16.16: (int)(v x 65536.0 + 0.5).
 inline SInt32 to_fixed(float v) { return static_cast<SInt32>(static_cast<double>(v) * 65536.0 + 0.5); }
+#if defined(__SSE2__)
+// to_fixed of lanes 0 and 1 of v into lanes 0 and 1 (the same widening, product and sum); lanes 2 and 3
+// come out 0.
+inline __m128i to_fixed_pair(__m128 v) {
+  return _mm_cvttpd_epi32(_mm_add_pd(_mm_mul_pd(_mm_cvtps_pd(v), _mm_set1_pd(65536.0)), _mm_set1_pd(0.5)));
+}
+#endif
 inline CPixel pixel_of(UInt32 word) {
   CPixel p;
   p.Put(word);
@@ -169,10 +176,7 @@ class ClonePickup {
     // to_fixed converts (the same float sum, widening, product and sum), then moved by the origin and the
     // map together and by half a pixel up and left to its block's corner.
     const __m128 tip = _mm_setr_ps(x, y, 0.0f, 0.0f), reach = _mm_set1_ps(spread);
-    const auto corner = [this](__m128 v) {
-      const __m128d d = _mm_add_pd(_mm_mul_pd(_mm_cvtps_pd(v), _mm_set1_pd(65536.0)), _mm_set1_pd(0.5));
-      return _mm_add_epi32(_mm_cvttpd_epi32(d), corner_shift_);
-    };
+    const auto corner = [this](__m128 v) { return _mm_add_epi32(to_fixed_pair(v), corner_shift_); };
     return sampler_->CrossMeanOfCorners(corner(tip), corner(_mm_sub_ps(tip, reach)), corner(_mm_add_ps(tip, reach)));
   }
 #endif

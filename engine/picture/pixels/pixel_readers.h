@@ -208,12 +208,17 @@ inline UInt32 CompositedSampler::MeanInTile(const UInt32* data, UInt32 centre_at
   return static_cast<UInt32>(_mm_cvtsi128_si32(_mm_packus_epi16(mean, mean))) & 0x00FFFFFFu;
 }
 
+// The lanes where a cross is not usual along an axis, its middle, first and last positions in m, f and l and
+// the last position that keeps a block inside the canvas in `last`. The cross is usual when its first
+// positions are not negative, its last ones not past the canvas's last and the middle lies between: then no
+// position is clamped, and the first and last are the smallest and largest.
+inline __m128i unusual_cross_lanes(__m128i m, __m128i f, __m128i l, __m128i last) {
+  return _mm_or_si128(_mm_or_si128(_mm_cmplt_epi32(f, _mm_setzero_si128()), _mm_cmpgt_epi32(l, last)),
+                      _mm_or_si128(_mm_cmpgt_epi32(f, m), _mm_cmpgt_epi32(m, l)));
+}
+
 inline UInt32 CompositedSampler::CrossMeanOfCorners(__m128i m, __m128i f, __m128i l) const {
-  // The cross is usual when its first positions are not negative, its last ones not past the canvas's last
-  // and the middle lies between: then no position is clamped, and the first and last are the smallest and
-  // largest.
-  const __m128i unusual = _mm_or_si128(_mm_or_si128(_mm_cmplt_epi32(f, _mm_setzero_si128()), _mm_cmpgt_epi32(l, last_)),
-                                       _mm_or_si128(_mm_cmpgt_epi32(f, m), _mm_cmpgt_epi32(m, l)));
+  const __m128i unusual = unusual_cross_lanes(m, f, l, last_);
   if (cells_ != nullptr && (_mm_movemask_epi8(unusual) & 0xFF) == 0) [[likely]] {
     const auto column = [](__m128i v) { return static_cast<UInt32>(_mm_cvtsi128_si32(v)) >> 16; };
     const auto row = [](__m128i v) { return static_cast<UInt32>(_mm_cvtsi128_si32(_mm_srli_si128(v, 4))) >> 16; };
@@ -264,12 +269,9 @@ inline void CompositedSampler::CrossMeansOfCorners(const __m128i (&columns)[3], 
                                                    SInt32* out) const {
   static_assert(kTileSize == 240, "the tile edges below divide by 240");
   // Which crosses are usual, as CrossMeanOfCorners asks, lane by lane.
-  const auto unusual_along = [](const __m128i (&v)[3], __m128i last) {
-    return _mm_or_si128(_mm_or_si128(_mm_cmplt_epi32(v[1], _mm_setzero_si128()), _mm_cmpgt_epi32(v[2], last)),
-                        _mm_or_si128(_mm_cmpgt_epi32(v[1], v[0]), _mm_cmpgt_epi32(v[0], v[2])));
-  };
-  const __m128i unusual = _mm_or_si128(unusual_along(columns, _mm_shuffle_epi32(last_, 0x00)),
-                                       unusual_along(rows, _mm_shuffle_epi32(last_, 0x55)));
+  const __m128i unusual =
+      _mm_or_si128(unusual_cross_lanes(columns[0], columns[1], columns[2], _mm_shuffle_epi32(last_, 0x00)),
+                   unusual_cross_lanes(rows[0], rows[1], rows[2], _mm_shuffle_epi32(last_, 0x55)));
   // A usual cross's pixels lie below 32768: its tile is (pixel / 16) / 15, taken as (q x 4370) >> 16 (exact
   // below 4681), in the low word of each lane, and the tile's first pixel below 32768 too.
   const auto tile_of = [](__m128i pixel) { return _mm_mulhi_epu16(_mm_srli_epi32(pixel, 4), _mm_set1_epi32(4370)); };
@@ -327,11 +329,9 @@ inline void CompositedSampler::CrossMeansOfCorners(const __m128i (&columns)[3], 
         return;
       }
     }
-    const auto cross_part = [&spread](const __m128i (&v)[3], int i) { return spread(v[i]); };
-    out[k] = static_cast<SInt32>(
-        CrossMeanOfCorners(_mm_unpacklo_epi32(cross_part(columns, 0), cross_part(rows, 0)),
-                           _mm_unpacklo_epi32(cross_part(columns, 1), cross_part(rows, 1)),
-                           _mm_unpacklo_epi32(cross_part(columns, 2), cross_part(rows, 2))));
+    out[k] = static_cast<SInt32>(CrossMeanOfCorners(_mm_unpacklo_epi32(spread(columns[0]), spread(rows[0])),
+                                                    _mm_unpacklo_epi32(spread(columns[1]), spread(rows[1])),
+                                                    _mm_unpacklo_epi32(spread(columns[2]), spread(rows[2]))));
   };
   mean.template operator()<0>();
   if (count > 1) mean.template operator()<1>();
