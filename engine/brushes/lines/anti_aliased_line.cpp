@@ -1055,14 +1055,14 @@ struct PlainColumns {
   }
 
   template <class Sums>
-  void Columns(UInt32* pixels, SInt32 row_top, SInt32 row_end, SInt32 Y, SInt32 O, Sums& sums) const {
+  void Columns(UInt32* pixels, SInt32 row_top, SInt32 row_end, SInt32 Y, SInt32 O, Sums sums) const {
     if (vertical) Columns<true>(pixels, row_top, row_end, Y, O, sums);
     else Columns<false>(pixels, row_top, row_end, Y, O, sums);
   }
 
   // Flattened: every mix is inlined at each of its call sites, as an out-of-line mix costs as much again.
   template <bool kVertical, class Sums>
-  [[gnu::flatten]] void Columns(UInt32* pixels, SInt32 row_top, SInt32 row_end, SInt32 Y, SInt32 O, Sums& sums) const {
+  [[gnu::flatten]] void Columns(UInt32* pixels, SInt32 row_top, SInt32 row_end, SInt32 Y, SInt32 O, Sums sums) const {
 #if defined(__SSE2__)
     // A steady opacity below 1 (as bristles paint) goes through SteadyColumns' lanes.
     if (SO == 0 && O > 0 && O < 0x10000) {
@@ -1083,7 +1083,7 @@ struct PlainColumns {
   // only inside them.
   template <bool kVertical, class Sums>
   [[gnu::always_inline]] inline void SteadyColumns(UInt32* pixels, SInt32 row_top, SInt32 row_end, SInt32 Y, SInt32 O,
-                                                   Sums& sums) const {
+                                                   const Sums& sums) const {
     const SInt32 cap_first = ((X0 & ~0xFFFF) + 0x10000 - X0) >> 8;
     const SInt32 cap_last = (X1 - (((X1 - 1) >> 16) << 16)) >> 8;
     // Pixel index of (column, row): columns step along the major axis, rows across it.
@@ -1260,7 +1260,7 @@ struct PlainColumns {
   // out of line, so that the steady lanes' path keeps its registers.
   template <bool kVertical, class Sums>
   [[gnu::flatten, gnu::noinline]] void GeneralColumns(UInt32* pixels, SInt32 row_top, SInt32 row_end, SInt32 Y,
-                                                      SInt32 O, Sums& sums) const {
+                                                      SInt32 O, Sums sums) const {
     const SInt32 cap_first = ((X0 & ~0xFFFF) + 0x10000 - X0) >> 8;
     const SInt32 cap_last = (X1 - (((X1 - 1) >> 16) << 16)) >> 8;
     // Pixel index of (column, row): columns step along the major axis, rows across it.
