@@ -1225,7 +1225,13 @@ struct PlainColumns {
         else mix_rows(column + (lo >> 16) * row_step, lo, band, source, amounts, middle);
       };
       if (first == line_first) {
-        end_column(true, end == line_end && end - first == 1, first_pair);
+        // A line of one column has it as both its ends: rare, and painted by a copy of its own so that the
+        // usual first column is compiled for its one end.
+        if (end == line_end && end - first == 1) [[unlikely]] {
+          end_column(true, true, first_pair);
+          return;
+        }
+        end_column(true, false, first_pair);
         ++x, advance();
       }
       const SInt32 middle_end = std::min(end, line_end - 1);
