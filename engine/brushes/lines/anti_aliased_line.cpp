@@ -1227,7 +1227,7 @@ struct PlainColumns {
       if (first == line_first) {
         // A line of one column has it as both its ends: rare, and painted by a copy of its own so that the
         // usual first column is compiled for its one end.
-        if (end == line_end && end - first == 1) [[unlikely]] {
+        if (first + 1 == end && end == line_end) [[unlikely]] {
           end_column(true, true, first_pair);
           return;
         }
