@@ -1084,8 +1084,9 @@ struct PlainColumns {
   template <bool kVertical, class Sums>
   [[gnu::always_inline]] inline void SteadyColumns(UInt32* pixels, SInt32 row_top, SInt32 row_end, SInt32 Y, SInt32 O,
                                                    const Sums& sums) const {
-    const SInt32 cap_first = ((X0 & ~0xFFFF) + 0x10000 - X0) >> 8;
-    const SInt32 cap_last = (X1 - (((X1 - 1) >> 16) << 16)) >> 8;
+    // The end columns' widths (0..256), each worked out at its own end column rather than held all along.
+    auto cap_first = [&] { return (0x10000 - (X0 & 0xFFFF)) >> 8; };
+    auto cap_last = [&] { return (((X1 - 1) & 0xFFFF) + 1) >> 8; };
     // Pixel index of (column, row): columns step along the major axis, rows across it.
     constexpr SInt32 column_step = kVertical ? kTile : 1, row_step = kVertical ? 1 : kTile;
     // The first column's colour c0 as the mixer's lanes take it.
@@ -1185,8 +1186,8 @@ struct PlainColumns {
       // A weight c (0..255) after the end caps: the joining weight at the line's first column going
       // forward and at its last going backward, the plain cap at the others.
       auto capped = [&](SInt32 c, bool is_first, bool is_last) __attribute__((always_inline)) {
-        if (is_first) c = forward ? join_weight_below_full(c, cap_first) : (cap_first * c) >> 8;
-        if (is_last) c = forward ? (cap_last * c) >> 8 : join_weight_below_full(c, cap_last);
+        if (is_first) c = forward ? join_weight_below_full(c, cap_first()) : (cap_first() * c) >> 8;
+        if (is_last) c = forward ? (cap_last() * c) >> 8 : join_weight_below_full(c, cap_last());
         return c;
       };
       // The same for the weights in lanes 0-2 and 4-6 (both 0..255, lanes 3 and 7 left 0).
@@ -1208,8 +1209,8 @@ struct PlainColumns {
         auto cap = [](__m128i k, SInt32 a) __attribute__((always_inline)) {
           return _mm_srli_epi16(_mm_mullo_epi16(k, _mm_set1_epi16(static_cast<short>(a))), 8);
         };
-        if (is_first) c = forward ? join(c, cap_first) : cap(c, cap_first);
-        if (is_last) c = forward ? cap(c, cap_last) : join(c, cap_last);
+        if (is_first) c = forward ? join(c, cap_first()) : cap(c, cap_first());
+        if (is_last) c = forward ? cap(c, cap_last()) : join(c, cap_last());
         return c;
       };
       auto end_column = [&](bool is_first, bool is_last, __m128i source) __attribute__((always_inline)) {
