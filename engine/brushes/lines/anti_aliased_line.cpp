@@ -1162,7 +1162,6 @@ struct PlainColumns {
       const Position step = static_cast<Position>(S);
       const SteadyBand band = steady_band(static_cast<SInt32>(lo), weight);
       __m128i fractions = band.fractions;
-      const SInt32 mid_weight = (weight * kMiddle) >> 16;
       Sums s = sums;
       SInt32 x = first;
       UInt32* column = pixels + x * column_step + (kFromTop ? row_top * row_step : 0);
@@ -1216,8 +1215,9 @@ struct PlainColumns {
       auto end_column = [&](bool is_first, bool is_last, __m128i source) __attribute__((always_inline)) {
         const __m128i f = _mm_srli_epi16(_mm_avg_epu16(fractions, zero), 8);
         const SInt32 more_rows = more_rows_of(lo, band);
+        // A three-row end column's middle row (rare): its weight worked out here rather than with the band.
         auto middle = [&] {
-          return lanes(static_cast<UInt32>(capped(mid_weight, is_first, is_last) * 257), 0);
+          return lanes(static_cast<UInt32>(capped((weight * kMiddle) >> 16, is_first, is_last) * 257), 0);
         };
         auto amounts = [&](bool three_rows) __attribute__((always_inline)) {
           return times257(capped_lanes(weights(f, three_rows, band), is_first, is_last));
