@@ -1089,9 +1089,11 @@ struct PlainColumns {
     auto cap_last = [&] { return (((X1 - 1) & 0xFFFF) + 1) >> 8; };
     // Pixel index of (column, row): columns step along the major axis, rows across it.
     constexpr SInt32 column_step = kVertical ? kTile : 1, row_step = kVertical ? 1 : kTile;
-    // The first column's colour c0 as the mixer's lanes take it.
-    const __m128i first_channels = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(c0.word)), _mm_setzero_si128());
-    const __m128i first_pair = _mm_unpacklo_epi64(first_channels, first_channels);
+    // The first column's colour c0 as the mixer's lanes take it, worked out at that column.
+    auto first_pair = [&] {
+      const __m128i channels = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(c0.word)), _mm_setzero_si128());
+      return _mm_unpacklo_epi64(channels, channels);
+    };
     const __m128i zero = _mm_setzero_si128();
     // k x 257 of weights k of 0..255 in 16-bit lanes: k in both bytes of each lane.
     auto times257 = [](__m128i k) {
@@ -1229,10 +1231,10 @@ struct PlainColumns {
         // A line of one column has it as both its ends: rare, and painted by a copy of its own so that the
         // usual first column is compiled for its one end.
         if (first + 1 == end && end == line_end) [[unlikely]] {
-          end_column(true, true, first_pair);
+          end_column(true, true, first_pair());
           return;
         }
-        end_column(true, false, first_pair);
+        end_column(true, false, first_pair());
         ++x, advance();
       }
       const SInt32 middle_end = std::min(end, line_end - 1);
