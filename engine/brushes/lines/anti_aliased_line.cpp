@@ -1238,7 +1238,7 @@ struct PlainColumns {
         ++x, advance();
       }
       const SInt32 middle_end = std::min(end, line_end - 1);
-      for (; x < middle_end; ++x, advance()) {
+      auto middle_column = [&] __attribute__((always_inline)) {
         const __m128i f = _mm_srli_epi16(_mm_avg_epu16(fractions, zero), 8);
         const SInt32 more_rows = more_rows_of(lo, band);
         if (kClipped) {
@@ -1253,6 +1253,15 @@ struct PlainColumns {
               pixel, lo, band, s.pair(), [&](bool three_rows) { return times257(weights(f, three_rows, band)); },
               [&] { return mid_amounts(band); });
         }
+      };
+      if constexpr (kVertical) {
+        // Along a column the middle columns are counted by their pixels alone: the running values then
+        // stay in the registers they step in rather than being worked out again for the last column.
+        const UInt32* const middle_stop = column + std::max(middle_end - x, 0) * column_step;
+        x = std::max(x, middle_end);
+        for (; column != middle_stop; advance()) middle_column();
+      } else {
+        for (; x < middle_end; ++x, advance()) middle_column();
       }
       if (x < end) end_column(false, true, s.pair());
     };
