@@ -1109,8 +1109,10 @@ struct PlainColumns {
     auto steady_band = [&](SInt32 lo, SInt32 weight) __attribute__((always_inline)) {
       const SInt32 reach = 2 * h - 1;
       const UInt32 lo_part = static_cast<UInt32>(lo) & 0xFFFFu;
-      return SteadyBand{lanes(0xFFFFu - lo_part, lo_part + static_cast<UInt32>(reach)),
-                        lanes(0u - static_cast<UInt32>(S), static_cast<UInt32>(S)),
+      // The step's lanes -S and S modulo 2^16 (0 in lanes 3 and 7) from S in every lane by one product.
+      const __m128i step =
+          _mm_mullo_epi16(_mm_set1_epi16(static_cast<short>(S)), _mm_setr_epi16(-1, -1, -1, 0, 1, 1, 1, 0));
+      return SteadyBand{lanes(0xFFFFu - lo_part, lo_part + static_cast<UInt32>(reach)), step,
                         _mm_set1_epi16(static_cast<short>(weight)), reach, static_cast<UInt32>(reach) - 0x10000u};
     };
     // The half-height is at least 0x8000 (InnerImpl holds it there): the middle row of a three-row band,
