@@ -1200,12 +1200,15 @@ struct PlainColumns {
         // in the 64-bit lanes (a q is at most 2^24, the second product below 2^32, the weights below 2^16),
         // whose low 16-bit lanes are spread to lanes 0-2 and 4-6 with their zero neighbours in lanes 3 and 7.
         auto join = [&](__m128i k, SInt32 a) __attribute__((always_inline)) {
+          // a in each 32-bit lane, and 256 - a from it: lanes 0 and 4 of its 16-bit lanes hold 256 - a.
+          const __m128i width = _mm_set1_epi32(a);
           const __m128i n = _mm_sub_epi16(
-              _mm_set1_epi16(256), _mm_srli_epi16(_mm_mullo_epi16(k, _mm_set1_epi16(static_cast<short>(256 - a))), 8));
+              _mm_set1_epi16(256),
+              _mm_srli_epi16(_mm_mullo_epi16(k, _mm_sub_epi32(_mm_set1_epi32(256), width)), 8));
           const __m128i q =
               _mm_unpacklo_epi64(_mm_cvtsi32_si128(kJoinQuotients[static_cast<size_t>(_mm_extract_epi16(n, 0))]),
                                  _mm_cvtsi32_si128(kJoinQuotients[static_cast<size_t>(_mm_extract_epi16(n, 4))]));
-          const __m128i m = _mm_srli_epi64(_mm_mul_epu32(q, _mm_set1_epi32(a)), 8);
+          const __m128i m = _mm_srli_epi64(_mm_mul_epu32(q, width), 8);
           const __m128i weights = _mm_srli_epi64(_mm_mul_epu32(m, _mm_and_si128(k, _mm_set1_epi64x(0xFFFF))), 8);
           return _mm_shufflehi_epi16(_mm_shufflelo_epi16(weights, 0x40), 0x40);
         };
