@@ -1055,14 +1055,14 @@ struct PlainColumns {
   }
 
   template <class Sums>
-  void Columns(UInt32* pixels, SInt32 row_top, SInt32 row_end, SInt32 Y, SInt32 O, Sums& sums) const {
+  void Columns(UInt32* pixels, SInt32 row_top, SInt32 row_end, SInt32 Y, SInt32 O, Sums sums) const {
     if (vertical) Columns<true>(pixels, row_top, row_end, Y, O, sums);
     else Columns<false>(pixels, row_top, row_end, Y, O, sums);
   }
 
   // Flattened: every mix is inlined at each of its call sites, as an out-of-line mix costs as much again.
   template <bool kVertical, class Sums>
-  [[gnu::flatten]] void Columns(UInt32* pixels, SInt32 row_top, SInt32 row_end, SInt32 Y, SInt32 O, Sums& sums) const {
+  [[gnu::flatten]] void Columns(UInt32* pixels, SInt32 row_top, SInt32 row_end, SInt32 Y, SInt32 O, Sums sums) const {
 #if defined(__SSE2__)
     // A steady opacity below 1 (as bristles paint) goes through SteadyColumns' lanes.
     if (SO == 0 && O > 0 && O < 0x10000) {
@@ -1083,14 +1083,17 @@ struct PlainColumns {
   // only inside them.
   template <bool kVertical, class Sums>
   [[gnu::always_inline]] inline void SteadyColumns(UInt32* pixels, SInt32 row_top, SInt32 row_end, SInt32 Y, SInt32 O,
-                                                   Sums& sums) const {
-    const SInt32 cap_first = ((X0 & ~0xFFFF) + 0x10000 - X0) >> 8;
-    const SInt32 cap_last = (X1 - (((X1 - 1) >> 16) << 16)) >> 8;
+                                                   const Sums& sums) const {
+    // The end columns' widths (0..256), each worked out at its own end column rather than held all along.
+    auto cap_first = [&] { return (0x10000 - (X0 & 0xFFFF)) >> 8; };
+    auto cap_last = [&] { return (((X1 - 1) & 0xFFFF) + 1) >> 8; };
     // Pixel index of (column, row): columns step along the major axis, rows across it.
     constexpr SInt32 column_step = kVertical ? kTile : 1, row_step = kVertical ? 1 : kTile;
-    // The first column's colour c0 as the mixer's lanes take it.
-    const __m128i first_channels = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(c0.word)), _mm_setzero_si128());
-    const __m128i first_pair = _mm_unpacklo_epi64(first_channels, first_channels);
+    // The first column's colour c0 as the mixer's lanes take it, worked out at that column.
+    auto first_pair = [&] {
+      const __m128i channels = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(c0.word)), _mm_setzero_si128());
+      return _mm_unpacklo_epi64(channels, channels);
+    };
     const __m128i zero = _mm_setzero_si128();
     // k x 257 of weights k of 0..255 in 16-bit lanes: k in both bytes of each lane.
     auto times257 = [](__m128i k) {
@@ -1106,8 +1109,10 @@ struct PlainColumns {
     auto steady_band = [&](SInt32 lo, SInt32 weight) __attribute__((always_inline)) {
       const SInt32 reach = 2 * h - 1;
       const UInt32 lo_part = static_cast<UInt32>(lo) & 0xFFFFu;
-      return SteadyBand{lanes(0xFFFFu - lo_part, lo_part + static_cast<UInt32>(reach)),
-                        lanes(0u - static_cast<UInt32>(S), static_cast<UInt32>(S)),
+      // The step's lanes -S and S modulo 2^16 (0 in lanes 3 and 7) from S in every lane by one product.
+      const __m128i step =
+          _mm_mullo_epi16(_mm_set1_epi16(static_cast<short>(S)), _mm_setr_epi16(-1, -1, -1, 0, 1, 1, 1, 0));
+      return SteadyBand{lanes(0xFFFFu - lo_part, lo_part + static_cast<UInt32>(reach)), step,
                         _mm_set1_epi16(static_cast<short>(weight)), reach, static_cast<UInt32>(reach) - 0x10000u};
     };
     // The half-height is at least 0x8000 (InnerImpl holds it there): the middle row of a three-row band,
@@ -1161,7 +1166,6 @@ struct PlainColumns {
       const Position step = static_cast<Position>(S);
       const SteadyBand band = steady_band(static_cast<SInt32>(lo), weight);
       __m128i fractions = band.fractions;
-      const SInt32 mid_weight = (weight * kMiddle) >> 16;
       Sums s = sums;
       SInt32 x = first;
       UInt32* column = pixels + x * column_step + (kFromTop ? row_top * row_step : 0);
@@ -1185,8 +1189,8 @@ struct PlainColumns {
       // A weight c (0..255) after the end caps: the joining weight at the line's first column going
       // forward and at its last going backward, the plain cap at the others.
       auto capped = [&](SInt32 c, bool is_first, bool is_last) __attribute__((always_inline)) {
-        if (is_first) c = forward ? join_weight_below_full(c, cap_first) : (cap_first * c) >> 8;
-        if (is_last) c = forward ? (cap_last * c) >> 8 : join_weight_below_full(c, cap_last);
+        if (is_first) c = forward ? join_weight_below_full(c, cap_first()) : (cap_first() * c) >> 8;
+        if (is_last) c = forward ? (cap_last() * c) >> 8 : join_weight_below_full(c, cap_last());
         return c;
       };
       // The same for the weights in lanes 0-2 and 4-6 (both 0..255, lanes 3 and 7 left 0).
@@ -1196,27 +1200,31 @@ struct PlainColumns {
         // in the 64-bit lanes (a q is at most 2^24, the second product below 2^32, the weights below 2^16),
         // whose low 16-bit lanes are spread to lanes 0-2 and 4-6 with their zero neighbours in lanes 3 and 7.
         auto join = [&](__m128i k, SInt32 a) __attribute__((always_inline)) {
+          // a in each 32-bit lane, and 256 - a from it: lanes 0 and 4 of its 16-bit lanes hold 256 - a.
+          const __m128i width = _mm_set1_epi32(a);
           const __m128i n = _mm_sub_epi16(
-              _mm_set1_epi16(256), _mm_srli_epi16(_mm_mullo_epi16(k, _mm_set1_epi16(static_cast<short>(256 - a))), 8));
+              _mm_set1_epi16(256),
+              _mm_srli_epi16(_mm_mullo_epi16(k, _mm_sub_epi32(_mm_set1_epi32(256), width)), 8));
           const __m128i q =
               _mm_unpacklo_epi64(_mm_cvtsi32_si128(kJoinQuotients[static_cast<size_t>(_mm_extract_epi16(n, 0))]),
                                  _mm_cvtsi32_si128(kJoinQuotients[static_cast<size_t>(_mm_extract_epi16(n, 4))]));
-          const __m128i m = _mm_srli_epi64(_mm_mul_epu32(q, _mm_set1_epi32(a)), 8);
+          const __m128i m = _mm_srli_epi64(_mm_mul_epu32(q, width), 8);
           const __m128i weights = _mm_srli_epi64(_mm_mul_epu32(m, _mm_and_si128(k, _mm_set1_epi64x(0xFFFF))), 8);
           return _mm_shufflehi_epi16(_mm_shufflelo_epi16(weights, 0x40), 0x40);
         };
         auto cap = [](__m128i k, SInt32 a) __attribute__((always_inline)) {
           return _mm_srli_epi16(_mm_mullo_epi16(k, _mm_set1_epi16(static_cast<short>(a))), 8);
         };
-        if (is_first) c = forward ? join(c, cap_first) : cap(c, cap_first);
-        if (is_last) c = forward ? cap(c, cap_last) : join(c, cap_last);
+        if (is_first) c = forward ? join(c, cap_first()) : cap(c, cap_first());
+        if (is_last) c = forward ? cap(c, cap_last()) : join(c, cap_last());
         return c;
       };
       auto end_column = [&](bool is_first, bool is_last, __m128i source) __attribute__((always_inline)) {
         const __m128i f = _mm_srli_epi16(_mm_avg_epu16(fractions, zero), 8);
         const SInt32 more_rows = more_rows_of(lo, band);
+        // A three-row end column's middle row (rare): its weight worked out here rather than with the band.
         auto middle = [&] {
-          return lanes(static_cast<UInt32>(capped(mid_weight, is_first, is_last) * 257), 0);
+          return lanes(static_cast<UInt32>(capped((weight * kMiddle) >> 16, is_first, is_last) * 257), 0);
         };
         auto amounts = [&](bool three_rows) __attribute__((always_inline)) {
           return times257(capped_lanes(weights(f, three_rows, band), is_first, is_last));
@@ -1225,11 +1233,17 @@ struct PlainColumns {
         else mix_rows(column + (lo >> 16) * row_step, lo, band, source, amounts, middle);
       };
       if (first == line_first) {
-        end_column(true, end == line_end && end - first == 1, first_pair);
+        // A line of one column has it as both its ends: rare, and painted by a copy of its own so that the
+        // usual first column is compiled for its one end.
+        if (first + 1 == end && end == line_end) [[unlikely]] {
+          end_column(true, true, first_pair());
+          return;
+        }
+        end_column(true, false, first_pair());
         ++x, advance();
       }
       const SInt32 middle_end = std::min(end, line_end - 1);
-      for (; x < middle_end; ++x, advance()) {
+      auto middle_column = [&] __attribute__((always_inline)) {
         const __m128i f = _mm_srli_epi16(_mm_avg_epu16(fractions, zero), 8);
         const SInt32 more_rows = more_rows_of(lo, band);
         if (kClipped) {
@@ -1244,6 +1258,15 @@ struct PlainColumns {
               pixel, lo, band, s.pair(), [&](bool three_rows) { return times257(weights(f, three_rows, band)); },
               [&] { return mid_amounts(band); });
         }
+      };
+      if constexpr (kVertical) {
+        // Along a column the middle columns are counted by their pixels alone: the running values then
+        // stay in the registers they step in rather than being worked out again for the last column.
+        const UInt32* const middle_stop = column + std::max(middle_end - x, 0) * column_step;
+        x = std::max(x, middle_end);
+        for (; column != middle_stop; advance()) middle_column();
+      } else {
+        for (; x < middle_end; ++x, advance()) middle_column();
       }
       if (x < end) end_column(false, true, s.pair());
     };
@@ -1260,7 +1283,7 @@ struct PlainColumns {
   // out of line, so that the steady lanes' path keeps its registers.
   template <bool kVertical, class Sums>
   [[gnu::flatten, gnu::noinline]] void GeneralColumns(UInt32* pixels, SInt32 row_top, SInt32 row_end, SInt32 Y,
-                                                      SInt32 O, Sums& sums) const {
+                                                      SInt32 O, Sums sums) const {
     const SInt32 cap_first = ((X0 & ~0xFFFF) + 0x10000 - X0) >> 8;
     const SInt32 cap_last = (X1 - (((X1 - 1) >> 16) << 16)) >> 8;
     // Pixel index of (column, row): columns step along the major axis, rows across it.

@@ -391,6 +391,8 @@ TEST_F(LineTest, TheFastPathPaintsAsTheGeneralColumnLoop) {
       {20.4f, 450.0f, 0.65f, 44.6f, 469.0f, 0.65f},   // three-row bands
       {250.3f, 410.4f, 0.75f, 250.9f, 410.6f, 0.75f},  // inside one column: both ends' weights
       {250.9f, 430.6f, 0.75f, 250.3f, 430.4f, 0.75f},  // the same backward
+      {410.4f, 250.3f, 0.75f, 410.6f, 250.9f, 0.75f},  // y-major inside one column: both ends' weights
+      {410.6f, 270.9f, 0.75f, 410.4f, 270.3f, 0.75f},  // the same backward
       {370.2f, 310.9f, 0.5f, 377.9f, 349.3f, 0.5f},   // y-major
       {380.0f, 360.0f, 0.5f, 370.5f, 320.25f, 0.5f},  // y-major backward
       {150.5f, -0.3f, 0.6f, 180.5f, 0.4f, 0.6f},      // end rows beyond the top edge
