@@ -597,30 +597,36 @@ int CBilinearWarpRenderer::DrawLeavesInLanes(const PatchBounds& parent, const TB
     const __m128 r1 = _mm_cvtepi32_ps(_mm_sub_epi32(second_lo, top));
     const __m128 pair = int_lanes(_mm_and_si128(_mm_and_si128(first_tested, second_tested),
                                                 _mm_cmpeq_epi32(first_lo, second_lo)));
-    const Crossings4 e01 = lane_crossings(l0, y0, l1, y1, r0), e13 = lane_crossings(l1, y1, l3, y3, r0),
-                     e30 = lane_crossings(l3, y3, l0, y0, r0), e31 = lane_crossings(l3, y3, l1, y1, r1),
-                     e12 = lane_crossings(l1, y1, l2, y2, r1), e23 = lane_crossings(l2, y2, l3, y3, r1);
-    const auto pick = [&](Floats4 paired, Floats4 alone) {
-      return _mm_or_ps(_mm_and_ps(pair, reinterpret_cast<__m128>(paired)),
-                       _mm_andnot_ps(pair, reinterpret_cast<__m128>(alone)));
+    // Whether a whole column lies between the crossings, widened by the margin; none found: left to the
+    // rasteriser.
+    const auto may = [&](__m128 left, __m128 right) {
+      return _mm_or_si128(_mm_castps_si128(_mm_cmpnle_ps(left, right)),
+                          _mm_cmplt_epi32(lane_ceilings(_mm_add_ps(left, minus_margin)),
+                                          lane_ceilings(_mm_add_ps(right, margin))));
     };
-    const __m128 left0 = _mm_min_ps(_mm_min_ps(reinterpret_cast<__m128>(e01.lo), reinterpret_cast<__m128>(e13.lo)),
-                                    reinterpret_cast<__m128>(e30.lo));
-    const __m128 right0 = _mm_max_ps(_mm_max_ps(reinterpret_cast<__m128>(e01.hi), reinterpret_cast<__m128>(e13.hi)),
-                                     reinterpret_cast<__m128>(e30.hi));
-    const __m128 left1 = _mm_min_ps(_mm_min_ps(pick(e13.lo, e31.lo), reinterpret_cast<__m128>(e12.lo)),
-                                    reinterpret_cast<__m128>(e23.lo));
-    const __m128 right1 = _mm_max_ps(_mm_max_ps(pick(e13.hi, e31.hi), reinterpret_cast<__m128>(e12.hi)),
-                                     reinterpret_cast<__m128>(e23.hi));
-    // No crossing found: left to the rasteriser.
-    const __m128i may0 = _mm_or_si128(_mm_castps_si128(_mm_cmpnle_ps(left0, right0)),
-                                      _mm_cmplt_epi32(lane_ceilings(_mm_add_ps(left0, minus_margin)),
-                                                      lane_ceilings(_mm_add_ps(right0, margin))));
-    const __m128i may1 = _mm_or_si128(_mm_castps_si128(_mm_cmpnle_ps(left1, right1)),
-                                      _mm_cmplt_epi32(lane_ceilings(_mm_add_ps(left1, minus_margin)),
-                                                      lane_ceilings(_mm_add_ps(right1, margin))));
-    first_draws = _mm_andnot_si128(_mm_andnot_si128(may0, first_tested), first_draws);
-    second_draws = _mm_andnot_si128(_mm_andnot_si128(may1, second_tested), second_draws);
+    const auto lo = [](const Crossings4& e) { return reinterpret_cast<__m128>(e.lo); };
+    const auto hi = [](const Crossings4& e) { return reinterpret_cast<__m128>(e.hi); };
+    // Only the edges some child drawn here needs: a pair's lanes are among the first triangles' too.
+    Crossings4 e13{};
+    if ((_mm_movemask_ps(int_lanes(first_tested)) & draw_bits) != 0) {
+      const Crossings4 e01 = lane_crossings(l0, y0, l1, y1, r0), e30 = lane_crossings(l3, y3, l0, y0, r0);
+      e13 = lane_crossings(l1, y1, l3, y3, r0);
+      const __m128i may0 = may(_mm_min_ps(_mm_min_ps(lo(e01), lo(e13)), lo(e30)),
+                               _mm_max_ps(_mm_max_ps(hi(e01), hi(e13)), hi(e30)));
+      first_draws = _mm_andnot_si128(_mm_andnot_si128(may0, first_tested), first_draws);
+    }
+    if ((_mm_movemask_ps(int_lanes(second_tested)) & draw_bits) != 0) {
+      const Crossings4 e12 = lane_crossings(l1, y1, l2, y2, r1), e23 = lane_crossings(l2, y2, l3, y3, r1);
+      __m128 diagonal_lo = lo(e13), diagonal_hi = hi(e13);
+      if ((_mm_movemask_ps(_mm_andnot_ps(pair, int_lanes(second_tested))) & draw_bits) != 0) {
+        const Crossings4 e31 = lane_crossings(l3, y3, l1, y1, r1);
+        diagonal_lo = _mm_or_ps(_mm_and_ps(pair, diagonal_lo), _mm_andnot_ps(pair, lo(e31)));
+        diagonal_hi = _mm_or_ps(_mm_and_ps(pair, diagonal_hi), _mm_andnot_ps(pair, hi(e31)));
+      }
+      const __m128i may1 = may(_mm_min_ps(_mm_min_ps(diagonal_lo, lo(e12)), lo(e23)),
+                               _mm_max_ps(_mm_max_ps(diagonal_hi, hi(e12)), hi(e23)));
+      second_draws = _mm_andnot_si128(_mm_andnot_si128(may1, second_tested), second_draws);
+    }
   }
   // Each child's flags in a lane: 1 and 2, its triangles draw; 4 and 8, they hold one row.
   const __m128i flags = _mm_or_si128(
