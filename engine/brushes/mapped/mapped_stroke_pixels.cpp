@@ -281,8 +281,9 @@ inline T span_opacity(const CMappedStroke::SpanPlan& plan, T u, T v) {
 
 // The pixels of a run of spans, in drawing order, a batch at a time: first every pixel's (u, v) with the
 // spans' float steps, then their opacities and colour mix factors four lanes at a time (they depend on
-// (u, v) alone), then the pixels mixed one by one in the order they were drawn (spans may overlap).
-// A span's pixels are added two at a time: the arrays have room for one pixel past the batch.
+// (u, v) alone), then the pixels mixed in the order they were drawn (spans may overlap), four at a time
+// where no two of them are the same pixel. A span's pixels are added two at a time: the arrays have room
+// for one pixel past the batch.
 struct SpanPixels {
   static constexpr SInt32 kSize = 64;
   alignas(16) float uv[2 * kSize + 4];  // u and v of each pixel, side by side
@@ -349,9 +350,9 @@ void colour_span(const void* context, const TWarpSpan* spans, SInt32 count) {
     span_amounts<kProfile, kOneColour>(plan, b, n);
     SInt32 k = 0;
     if constexpr (!kOneColour) {
-      // Four pixels at a time, each but the first distinct from those before it in the four (spans may
-      // overlap; pointers equal in their low 32 bits go one by one), their amounts 0..65535: their
-      // colours channel by channel in lanes, then taken to each pixel's four 16-bit lanes.
+      // Four pixels at a time where no two are the same (pointers equal in their low 32 bits are taken
+      // as the same) and every amount is 0..65535, else one by one: their colours channel by channel in
+      // lanes, then taken to each pixel's four 16-bit lanes.
       const __m128i zero = _mm_setzero_si128();
       for (; k + 4 <= n; k += 4) {
         const __m128i amounts = _mm_load_si128(reinterpret_cast<const __m128i*>(b.amount + k));
