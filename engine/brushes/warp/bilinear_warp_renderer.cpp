@@ -445,9 +445,9 @@ inline CornerLanes corner_lanes(const TBilinearPatch& child) {
 inline Crossings4 lane_crossings(__m128 ax, __m128 ay, __m128 bx, __m128 by, __m128 r) {
   const __m128 t = _mm_div_ps(_mm_sub_ps(r, ay), _mm_sub_ps(by, ay));
   const __m128 crosses = _mm_and_ps(_mm_cmpge_ps(t, _mm_setzero_ps()), _mm_cmple_ps(t, _mm_set1_ps(1.0f)));
-  const __m128 x = _mm_add_ps(ax, _mm_mul_ps(t, _mm_sub_ps(bx, ax)));
-  return {reinterpret_cast<Floats4>(_mm_or_ps(_mm_and_ps(crosses, x), _mm_andnot_ps(crosses, _mm_set1_ps(kFarColumn)))),
-          reinterpret_cast<Floats4>(_mm_or_ps(_mm_and_ps(crosses, x), _mm_andnot_ps(crosses, _mm_set1_ps(-kFarColumn))))};
+  const __m128 x = _mm_and_ps(crosses, _mm_add_ps(ax, _mm_mul_ps(t, _mm_sub_ps(bx, ax))));
+  return {reinterpret_cast<Floats4>(_mm_or_ps(x, _mm_andnot_ps(crosses, _mm_set1_ps(kFarColumn)))),
+          reinterpret_cast<Floats4>(_mm_or_ps(x, _mm_andnot_ps(crosses, _mm_set1_ps(-kFarColumn))))};
 }
 
 inline __m128 lanes_and(__m128 a, __m128 b) { return _mm_and_ps(a, b); }
