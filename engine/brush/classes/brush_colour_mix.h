@@ -104,6 +104,27 @@ class BrushColourMixer {
     }
   }
 
+  // MixPair on four pixels anywhere, no two the same: pixels 0 and 1 by `source01` and `amounts01`, 2 and 3
+  // by `source23` and `amounts23`, each pair's lanes as MixPair takes them.
+  static void MixFour(UInt32* const* pixels, __m128i source01, __m128i amounts01, __m128i source23,
+                      __m128i amounts23) {
+    UInt32* const p0 = pixels[0];
+    UInt32* const p1 = pixels[1];
+    UInt32* const p2 = pixels[2];
+    UInt32* const p3 = pixels[3];
+    const __m128i d = _mm_unpacklo_epi64(_mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(*p0)),
+                                                            _mm_cvtsi32_si128(static_cast<int>(*p1))),
+                                         _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(*p2)),
+                                                            _mm_cvtsi32_si128(static_cast<int>(*p3))));
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i out = _mm_packus_epi16(Mixed(source01, _mm_unpacklo_epi8(d, zero), amounts01),
+                                         Mixed(source23, _mm_unpackhi_epi8(d, zero), amounts23));
+    *p0 = static_cast<UInt32>(_mm_cvtsi128_si32(out));
+    *p1 = static_cast<UInt32>(_mm_cvtsi128_si32(_mm_shuffle_epi32(out, 1)));
+    *p2 = static_cast<UInt32>(_mm_cvtsi128_si32(_mm_shuffle_epi32(out, 2)));
+    *p3 = static_cast<UInt32>(_mm_cvtsi128_si32(_mm_shuffle_epi32(out, 3)));
+  }
+
   // MixPair's first pixel alone, by lanes 0-3.
   static void MixOne(UInt32* pixel, __m128i source, __m128i amounts) {
     const __m128i zero = _mm_setzero_si128();

@@ -2,6 +2,7 @@
 // write into the pixel, the mask byte or the impasto height.
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -224,6 +225,12 @@ class SegmentColour {
   __m128i Channels(SInt32 factor) const {
     return _mm_add_epi32(_mm_srai_epi32(_mm_madd_epi16(pairs_, _mm_set1_epi32(factor)), 15), first_);
   }
+  // Channel k of four pixels in 32-bit lanes, from their factors (as Channels takes them) in lanes.
+  template <int k>
+  __m128i Lanes(__m128i factors) const {
+    const __m128i pair = _mm_shuffle_epi32(pairs_, k * 0x55), first = _mm_shuffle_epi32(first_, k * 0x55);
+    return _mm_add_epi32(_mm_srai_epi32(_mm_madd_epi16(factors, pair), 15), first);
+  }
   // Channels in 32-bit lanes as a pixel.
   static UInt32 Packed(__m128i channels) {
     const __m128i v16 = _mm_packs_epi32(channels, channels);
@@ -274,14 +281,15 @@ inline T span_opacity(const CMappedStroke::SpanPlan& plan, T u, T v) {
 
 // The pixels of a run of spans, in drawing order, a batch at a time: first every pixel's (u, v) with the
 // spans' float steps, then their opacities and colour mix factors four lanes at a time (they depend on
-// (u, v) alone), then the pixels mixed one by one in the order they were drawn (spans may overlap).
+// (u, v) alone), then the pixels mixed in the order they were drawn (spans may overlap), four at a time
+// where no two of them are the same pixel. A span's pixels are added two at a time: the arrays have room
+// for one pixel past the batch.
 struct SpanPixels {
   static constexpr SInt32 kSize = 64;
-  alignas(16) float u[kSize];
-  alignas(16) float v[kSize];
-  alignas(16) SInt32 amount[kSize];  // the opacity in 16.16
-  alignas(16) SInt32 factor[kSize];  // the segment colour's mix factor (see SegmentColour::At)
-  UInt32* pixel[kSize];
+  alignas(16) float uv[2 * kSize + 4];  // u and v of each pixel, side by side
+  alignas(16) SInt32 amount[kSize];     // the opacity in 16.16
+  alignas(16) SInt32 factor[kSize];     // the segment colour's mix factor (see SegmentColour::At)
+  alignas(16) UInt32* pixel[kSize + 2];
 };
 
 // The opacities (and, with a colour change, the mix factors) of the first n pixels of the batch. An
@@ -294,11 +302,11 @@ struct SpanPixels {
 // (factor 32767, the end colour); out of the 32-bit range both conversions give the lowest integer.
 template <SInt32 kProfile, bool kOneColour>
 void span_amounts(const CMappedStroke::SpanPlan& plan, SpanPixels& b, SInt32 n) {
-  for (SInt32 k = n; k % 4 != 0; ++k) b.u[k] = b.v[k] = 0.0f;  // whole lanes
+  for (SInt32 k = n; k % 4 != 0; ++k) b.uv[2 * k] = b.uv[2 * k + 1] = 0.0f;  // whole lanes
   for (SInt32 k = 0; k < n; k += 4) {
-    Floats4 u, v;
-    std::memcpy(&u, b.u + k, sizeof u);
-    std::memcpy(&v, b.v + k, sizeof v);
+    const __m128 first = _mm_load_ps(b.uv + 2 * k), second = _mm_load_ps(b.uv + 2 * k + 4);
+    const Floats4 u = reinterpret_cast<Floats4>(_mm_shuffle_ps(first, second, _MM_SHUFFLE(2, 0, 2, 0)));
+    const Floats4 v = reinterpret_cast<Floats4>(_mm_shuffle_ps(first, second, _MM_SHUFFLE(3, 1, 3, 1)));
     const Floats4 opacity = span_opacity<kProfile>(plan, u, v);
     Ints4 amount = reinterpret_cast<Ints4>(_mm_cvtps_epi32(opacity * 65536.0f));
     if (_mm_movemask_ps(reinterpret_cast<__m128>(magnitude(opacity) < 32768.0f)) != 0xF)
@@ -341,52 +349,83 @@ void colour_span(const void* context, const TWarpSpan* spans, SInt32 count) {
   const auto paint = [&](SInt32 n) {
     span_amounts<kProfile, kOneColour>(plan, b, n);
     SInt32 k = 0;
-    // Two neighbours of a colour change (next in drawing order, so distinct pixels) mixed as one 64-bit
-    // word; with one colour the test would cost more than it saves.
-    for (; !kOneColour && k + 1 < n; ++k) {
-      UInt32* const pixel = b.pixel[k];
-      if (b.pixel[k + 1] != pixel + 1) {
-        mix_one(k);
-        continue;
+    if constexpr (!kOneColour) {
+      // Four pixels at a time where no two are the same (pointers equal in their low 32 bits are taken
+      // as the same) and every amount is 0..65535, else one by one: their colours channel by channel in
+      // lanes, then taken to each pixel's four 16-bit lanes.
+      const __m128i zero = _mm_setzero_si128();
+      for (; k + 4 <= n; k += 4) {
+        const __m128i amounts = _mm_load_si128(reinterpret_cast<const __m128i*>(b.amount + k));
+        const __m128 first = _mm_loadu_ps(reinterpret_cast<const float*>(b.pixel + k));
+        const __m128 second = _mm_loadu_ps(reinterpret_cast<const float*>(b.pixel + k + 2));
+        const __m128i low = _mm_castps_si128(_mm_shuffle_ps(first, second, _MM_SHUFFLE(2, 0, 2, 0)));
+        const __m128i same = _mm_or_si128(_mm_cmpeq_epi32(low, _mm_shuffle_epi32(low, _MM_SHUFFLE(0, 3, 2, 1))),
+                                          _mm_cmpeq_epi32(low, _mm_shuffle_epi32(low, _MM_SHUFFLE(1, 0, 3, 2))));
+        const __m128i fit = _mm_cmpeq_epi32(_mm_srli_epi32(amounts, 16), zero);
+        if (_mm_movemask_epi8(_mm_andnot_si128(same, fit)) != 0xFFFF) {
+          for (SInt32 i = k; i < k + 4; ++i) mix_one(i);
+          continue;
+        }
+        const __m128i factors = _mm_load_si128(reinterpret_cast<const __m128i*>(b.factor + k));
+        const __m128i c0 = segment.Lanes<0>(factors), c1 = segment.Lanes<1>(factors),
+                      c2 = segment.Lanes<2>(factors);
+        const __m128i c01 = _mm_packs_epi32(c0, c1), c2_ = _mm_packs_epi32(c2, zero);
+        const __m128i even = _mm_unpacklo_epi16(c01, c2_), odd = _mm_unpackhi_epi16(c01, c2_);
+        const __m128i pairs01 = _mm_unpacklo_epi32(amounts, amounts), pairs23 = _mm_unpackhi_epi32(amounts, amounts);
+        BrushColourMixer::MixFour(b.pixel + k, _mm_unpacklo_epi16(even, odd),
+                                  _mm_shufflehi_epi16(_mm_shufflelo_epi16(pairs01, 0x40), 0x40),
+                                  _mm_unpackhi_epi16(even, odd),
+                                  _mm_shufflehi_epi16(_mm_shufflelo_epi16(pairs23, 0x40), 0x40));
       }
-      const SInt32 first = b.amount[k], second = b.amount[k + 1];
-      if ((static_cast<UInt32>(first) | static_cast<UInt32>(second)) <= 0xFFFFu) {
-        const __m128i sources = _mm_packs_epi32(segment.Channels(b.factor[k]), segment.Channels(b.factor[k + 1]));
-        const UInt32 both = static_cast<UInt32>(first) | static_cast<UInt32>(second) << 16;
-        BrushColourMixer::Mix2(pixel, 1, sources, _mm_cvtsi32_si128(static_cast<int>(both)));
-      } else {
-        mix_one(k);
-        mix_one(k + 1);
-      }
-      ++k;
     }
     for (; k < n; ++k) mix_one(k);
   };
   SInt32 n = 0;
-  // The next `take` pixels of a span from `pixel` on, (u, v) stepping on.
-  const auto add = [&](UInt32* pixel, SInt32 take, float& u, float& v, float du, float dv) {
-    for (SInt32 i = 0; i < take; ++i, u += du, v += dv) {
-      b.u[n + i] = u;
-      b.v[n + i] = v;
-      b.pixel[n + i] = pixel + i;
-    }
-    n += take;
-  };
   for (const TWarpSpan* span = spans; span != spans + count; ++span) {
     UInt32* pixel = span->pixel;
     SInt32 left = span->count;
+    static_assert(offsetof(TWarpSpan, dv) == offsetof(TWarpSpan, u) + 3 * sizeof(float));
+    const __m128 start = _mm_loadu_ps(&span->u);  // u, v, du, dv
+    if (left <= SpanPixels::kSize - n) {
+      // Two pixels at a time: (u, v, u, v) plus (-0, -0, du, dv), then the second's (u, v) twice plus
+      // (du, dv) twice for the next two; each lane takes the very additions of the one-by-one stepping
+      // (adding -0 leaves every float as it is). The pair past an odd span's end is overwritten or unused.
+      const __m128 steps = _mm_movehl_ps(start, start);
+      const __m128 second_steps = _mm_shuffle_ps(_mm_set1_ps(-0.0f), start, _MM_SHUFFLE(3, 2, 1, 0));
+      __m128 at = _mm_movelh_ps(start, start);
+      __m128i pointers = _mm_add_epi64(_mm_set1_epi64x(reinterpret_cast<long long>(pixel)), _mm_set_epi64x(4, 0));
+      float* uv = b.uv + 2 * n;
+      UInt32** slot = b.pixel + n;
+      n += left;
+      for (;;) {
+        const __m128 pair = _mm_add_ps(at, second_steps);
+        _mm_storeu_ps(uv, pair);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(slot), pointers);
+        if ((left -= 2) <= 0) break;
+        at = _mm_add_ps(_mm_movehl_ps(pair, pair), steps);
+        pointers = _mm_add_epi64(pointers, _mm_set1_epi64x(8));
+        uv += 4;
+        slot += 2;
+      }
+      continue;
+    }
+    // A span longer than the batch's room fills it and goes on in the next, pixel by pixel.
     float u = span->u, v = span->v;
     const float du = span->du, dv = span->dv;
-    // A span longer than the batch's room fills it and goes on in the next.
-    while (left > SpanPixels::kSize - n) {
-      const SInt32 take = SpanPixels::kSize - n;
-      add(pixel, take, u, v, du, dv);
+    for (;;) {
+      const SInt32 take = std::min(left, SpanPixels::kSize - n);
+      for (SInt32 i = 0; i < take; ++i, u += du, v += dv) {
+        b.uv[2 * (n + i)] = u;
+        b.uv[2 * (n + i) + 1] = v;
+        b.pixel[n + i] = pixel + i;
+      }
+      n += take;
       pixel += take;
       left -= take;
+      if (left == 0) break;
       paint(n);
       n = 0;
     }
-    add(pixel, left, u, v, du, dv);
   }
   if (n > 0) paint(n);
 #else

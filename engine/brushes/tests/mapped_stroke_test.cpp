@@ -433,7 +433,8 @@ TEST_F(MappedStrokeTest, TheSpanProcedurePaintsAsThePixelProcedureAtTheLimits) {
 // A whole stroke, with bends both ways (fans on either side), a square end and a second polyline, paints
 // the canvas exactly as it does with the span procedure dropped (every pixel through the pixel
 // procedure): each quad and fan plans its spans from the segment it draws. Over striped paint, for every
-// profile, with the colour changing along the stroke or not.
+// profile, with the colour changing along the stroke or not. Two polylines turn back on themselves, the
+// second with widths beyond its segments' lengths: their quads fold, and spans drawn in one go overlap.
 TEST_F(MappedStrokeTest, AStrokeDrawnBySpansPaintsAsOneDrawnPixelByPixel) {
   const BrushStateRec saved_state = *pBSR;
   pBSR->mask_mode = 1;
@@ -453,6 +454,13 @@ TEST_F(MappedStrokeTest, AStrokeDrawnBySpansPaintsAsOneDrawnPixelByPixel) {
                    Colour(colours[one_colour ? 0 : i]), Colour(colours[one_colour ? 0 : i + 1]), changed, false);
     s.RenderLineEnd(changed, false);
     s.RenderLine({90, 5}, {75, 80}, 5, 1, 1, 0.7f, Colour(0x3070B0), Colour(0xB07030), changed, false);
+    s.RenderLineEnd(changed, false);
+    s.RenderLine({10, 40}, {85, 45}, 9, 9, 0.5f, 0.7f, Colour(0x3070B0), Colour(0xB07030), changed, false);
+    s.RenderLine({85, 45}, {12, 52}, 9, 3, 0.7f, 0.7f, Colour(0xB07030), Colour(0x30B070), changed, false);
+    s.RenderLineEnd(changed, false);
+    s.RenderLine({30, 75}, {36, 78}, 14, 14, 0.5f, 0.9f, Colour(0x3070B0), Colour(0xB07030), changed, false);
+    s.RenderLine({36, 78}, {31, 76}, 14, 12, 0.9f, 0.6f, Colour(0xB07030), Colour(0x30B070), changed, false);
+    s.RenderLine({31, 76}, {37, 73}, 12, 14, 0.6f, 0.8f, Colour(0x30B070), Colour(0x1050F0), changed, false);
     s.RenderLineEnd(changed, false);
     std::vector<UInt32> pixels;
     for (int y = 0; y < 96; ++y)

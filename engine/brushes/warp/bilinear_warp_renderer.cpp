@@ -396,6 +396,13 @@ inline bool CBilinearWarpRenderer::SkippedAsDrawingNothing(const PatchBounds& pa
     if (first && first_one_row) first = OneRowMayDraw<0, 1, 3>(l, first_row - top);
     if (second && second_one_row) second = OneRowMayDraw<3, 1, 2>(l, second_row - top);
   }
+  ScanLeafTriangles(l, s, first, second, first_one_row, second_one_row, depth);
+}
+
+[[gnu::always_inline]] inline void CBilinearWarpRenderer::ScanLeafTriangles(const CPoint2D* l, const CPoint2D* s,
+                                                                            bool first, bool second,
+                                                                            bool first_one_row,
+                                                                            bool second_one_row, bool depth) {
   // A triangle whose y range holds one row most likely holds one row in the tile too (the corners move by
   // whole numbers): it takes the single row's copy of the scan.
   if (first) {
@@ -432,6 +439,15 @@ inline CornerLanes corner_lanes(const TBilinearPatch& child) {
   const __m128 first = _mm_loadu_ps(&child.corner[0].x), second = _mm_loadu_ps(&child.corner[2].x);
   return {_mm_shuffle_ps(first, second, _MM_SHUFFLE(0, 2, 2, 0)),
           _mm_shuffle_ps(first, second, _MM_SHUFFLE(1, 3, 3, 1))};
+}
+
+// row_crossings of one edge (a to b) of each of four triangles, triangle i in lane i, on its row r[i].
+inline Crossings4 lane_crossings(__m128 ax, __m128 ay, __m128 bx, __m128 by, __m128 r) {
+  const __m128 t = _mm_div_ps(_mm_sub_ps(r, ay), _mm_sub_ps(by, ay));
+  const __m128 crosses = _mm_and_ps(_mm_cmpge_ps(t, _mm_setzero_ps()), _mm_cmple_ps(t, _mm_set1_ps(1.0f)));
+  const __m128 x = _mm_and_ps(crosses, _mm_add_ps(ax, _mm_mul_ps(t, _mm_sub_ps(bx, ax))));
+  return {reinterpret_cast<Floats4>(_mm_or_ps(x, _mm_andnot_ps(crosses, _mm_set1_ps(kFarColumn)))),
+          reinterpret_cast<Floats4>(_mm_or_ps(x, _mm_andnot_ps(crosses, _mm_set1_ps(-kFarColumn))))};
 }
 
 inline __m128 lanes_and(__m128 a, __m128 b) { return _mm_and_ps(a, b); }
@@ -556,21 +572,68 @@ int CBilinearWarpRenderer::DrawLeavesInLanes(const PatchBounds& parent, const TB
     const __m128 in_limit = lanes_and(_mm_cmpgt_ps(lo, minus_limit), _mm_cmplt_ps(hi, limit));
     return _mm_andnot_ps(int_lanes(_mm_cmplt_epi32(columns_lo, columns_hi)), in_limit);
   };
-  // Each child's flags in a lane: 1 and 2, its triangles may draw (a whole row and a whole column in
-  // their ranges); 4 and 8, they hold one row.
+  // Whether each child's triangles may draw (a whole row and a whole column in their ranges), and
+  // whether they hold one row.
   const __m128i one = _mm_set1_epi32(1);
   const __m128i first_not =
       _mm_castps_si128(lanes_or(int_lanes(_mm_cmpeq_epi32(first_lo, first_hi)), no_column(first_left, first_right)));
   const __m128i second_not = _mm_castps_si128(
       lanes_or(int_lanes(_mm_cmpeq_epi32(second_lo, second_hi)), no_column(second_left, second_right)));
+  const __m128i first_one_row = _mm_cmpeq_epi32(_mm_sub_epi32(first_hi, first_lo), one);
+  const __m128i second_one_row = _mm_cmpeq_epi32(_mm_sub_epi32(second_hi, second_lo), one);
+  __m128i first_draws = _mm_xor_si128(first_not, _mm_set1_epi32(-1));
+  __m128i second_draws = _mm_xor_si128(second_not, _mm_set1_epi32(-1));
+  // DrawLeafTriangles' one-row tests, child by child in the lanes, each lane the very operations of
+  // OneRowMayDraw of each triangle or OneRowPairMayDraw of both (whose diagonal is taken from corner 1
+  // for the second triangle too).
+  const __m128i first_tested = _mm_and_si128(first_draws, first_one_row);
+  const __m128i second_tested = _mm_and_si128(second_draws, second_one_row);
+  if ((_mm_movemask_ps(int_lanes(_mm_or_si128(first_tested, second_tested))) & draw_bits) != 0) {
+    const __m128 origin_y = _mm_set1_ps(bound_.origin.y);
+    const __m128 y0 = _mm_sub_ps(c[0].y, origin_y), y1 = _mm_sub_ps(c[1].y, origin_y),
+                 y2 = _mm_sub_ps(c[2].y, origin_y), y3 = _mm_sub_ps(c[3].y, origin_y);
+    const __m128i top = _mm_set1_epi32(bound_.top);
+    const __m128 r0 = _mm_cvtepi32_ps(_mm_sub_epi32(first_lo, top));
+    const __m128 r1 = _mm_cvtepi32_ps(_mm_sub_epi32(second_lo, top));
+    const __m128 pair = int_lanes(_mm_and_si128(_mm_and_si128(first_tested, second_tested),
+                                                _mm_cmpeq_epi32(first_lo, second_lo)));
+    // Whether a whole column lies between the crossings, widened by the margin; none found: left to the
+    // rasteriser.
+    const auto may = [&](__m128 left, __m128 right) {
+      return _mm_or_si128(_mm_castps_si128(_mm_cmpnle_ps(left, right)),
+                          _mm_cmplt_epi32(lane_ceilings(_mm_add_ps(left, minus_margin)),
+                                          lane_ceilings(_mm_add_ps(right, margin))));
+    };
+    const auto lo = [](const Crossings4& e) { return reinterpret_cast<__m128>(e.lo); };
+    const auto hi = [](const Crossings4& e) { return reinterpret_cast<__m128>(e.hi); };
+    // Only the edges some child drawn here needs: a pair's lanes are among the first triangles' too.
+    Crossings4 e13{};
+    if ((_mm_movemask_ps(int_lanes(first_tested)) & draw_bits) != 0) {
+      const Crossings4 e01 = lane_crossings(l0, y0, l1, y1, r0), e30 = lane_crossings(l3, y3, l0, y0, r0);
+      e13 = lane_crossings(l1, y1, l3, y3, r0);
+      const __m128i may0 = may(_mm_min_ps(_mm_min_ps(lo(e01), lo(e13)), lo(e30)),
+                               _mm_max_ps(_mm_max_ps(hi(e01), hi(e13)), hi(e30)));
+      first_draws = _mm_andnot_si128(_mm_andnot_si128(may0, first_tested), first_draws);
+    }
+    if ((_mm_movemask_ps(int_lanes(second_tested)) & draw_bits) != 0) {
+      const Crossings4 e12 = lane_crossings(l1, y1, l2, y2, r1), e23 = lane_crossings(l2, y2, l3, y3, r1);
+      __m128 diagonal_lo = lo(e13), diagonal_hi = hi(e13);
+      if ((_mm_movemask_ps(_mm_andnot_ps(pair, int_lanes(second_tested))) & draw_bits) != 0) {
+        const Crossings4 e31 = lane_crossings(l3, y3, l1, y1, r1);
+        diagonal_lo = _mm_or_ps(_mm_and_ps(pair, diagonal_lo), _mm_andnot_ps(pair, lo(e31)));
+        diagonal_hi = _mm_or_ps(_mm_and_ps(pair, diagonal_hi), _mm_andnot_ps(pair, hi(e31)));
+      }
+      const __m128i may1 = may(_mm_min_ps(_mm_min_ps(diagonal_lo, lo(e12)), lo(e23)),
+                               _mm_max_ps(_mm_max_ps(diagonal_hi, hi(e12)), hi(e23)));
+      second_draws = _mm_andnot_si128(_mm_andnot_si128(may1, second_tested), second_draws);
+    }
+  }
+  // Each child's flags in a lane: 1 and 2, its triangles draw; 4 and 8, they hold one row.
   const __m128i flags = _mm_or_si128(
-      _mm_or_si128(_mm_andnot_si128(first_not, one), _mm_andnot_si128(second_not, _mm_set1_epi32(2))),
-      _mm_or_si128(_mm_and_si128(_mm_cmpeq_epi32(_mm_sub_epi32(first_hi, first_lo), one), _mm_set1_epi32(4)),
-                   _mm_and_si128(_mm_cmpeq_epi32(_mm_sub_epi32(second_hi, second_lo), one), _mm_set1_epi32(8))));
-  const int may_draw = ~_mm_movemask_ps(_mm_castsi128_ps(_mm_and_si128(first_not, second_not)));
-  alignas(16) SInt32 first_rows[4], second_rows[4], child_flags[4];
-  _mm_store_si128(reinterpret_cast<__m128i*>(first_rows), first_lo);
-  _mm_store_si128(reinterpret_cast<__m128i*>(second_rows), second_lo);
+      _mm_or_si128(_mm_and_si128(first_draws, one), _mm_and_si128(second_draws, _mm_set1_epi32(2))),
+      _mm_or_si128(_mm_and_si128(first_one_row, _mm_set1_epi32(4)), _mm_and_si128(second_one_row, _mm_set1_epi32(8))));
+  const int may_draw = _mm_movemask_ps(int_lanes(_mm_or_si128(first_draws, second_draws)));
+  alignas(16) SInt32 child_flags[4];
   _mm_store_si128(reinterpret_cast<__m128i*>(child_flags), flags);
   const __m128 origin = _mm_setr_ps(bound_.origin.x, bound_.origin.y, bound_.origin.x, bound_.origin.y);
   for (int left = draw_bits & may_draw; left != 0; left &= left - 1) {
@@ -581,8 +644,7 @@ int CBilinearWarpRenderer::DrawLeavesInLanes(const PatchBounds& parent, const TB
     _mm_storeu_ps(&l[0].x, _mm_sub_ps(_mm_loadu_ps(&d[0].x), origin));
     _mm_storeu_ps(&l[2].x, _mm_sub_ps(_mm_loadu_ps(&d[2].x), origin));
     const SInt32 f = child_flags[i];
-    DrawLeafTriangles(l, src[i].corner, first_rows[i], second_rows[i], (f & 1) != 0, (f & 2) != 0, (f & 4) != 0,
-                      (f & 8) != 0, depth);
+    ScanLeafTriangles(l, src[i].corner, (f & 1) != 0, (f & 2) != 0, (f & 4) != 0, (f & 8) != 0, depth);
   }
   return first_general;
 #else

@@ -300,6 +300,9 @@ class CBilinearWarpRenderer {
   // ranges) and whether each holds one row.
   void DrawLeafTriangles(const CPoint2D* l, const CPoint2D* s, SInt32 first_row, SInt32 second_row, bool first,
                          bool second, bool first_one_row, bool second_one_row, bool depth);
+  // Its scans alone, once the one-row tests have had their say in `first` and `second`.
+  void ScanLeafTriangles(const CPoint2D* l, const CPoint2D* s, bool first, bool second, bool first_one_row,
+                         bool second_one_row, bool depth);
   // The four leaves of a split (dst and src children in the split's order), tested together: the tests
   // of SkippedAsDrawingNothing and DrawLeafInBoundTile, lane by lane, for each child up to the first that
   // takes the general way (DrawTriangle, which may bind another tile); those before it are skipped or
