@@ -1675,6 +1675,15 @@ inline __m128 pick(__m128 mask, __m128 a, __m128 b) { return _mm_or_ps(_mm_and_p
 inline __m128i pick(__m128i mask, __m128i a, __m128i b) {
   return _mm_or_si128(_mm_and_si128(mask, a), _mm_andnot_si128(mask, b));
 }
+// a and b exchanged in the lanes of mask.
+inline void exchange(__m128 mask, __m128& a, __m128& b) {
+  const __m128 t = _mm_and_ps(mask, _mm_xor_ps(a, b));
+  a = _mm_xor_ps(a, t), b = _mm_xor_ps(b, t);
+}
+inline void exchange(__m128i mask, __m128i& a, __m128i& b) {
+  const __m128i t = _mm_and_si128(mask, _mm_xor_si128(a, b));
+  a = _mm_xor_si128(a, t), b = _mm_xor_si128(b, t);
+}
 inline __m128i most_of(__m128i a, __m128i b) { return pick(_mm_cmpgt_epi32(a, b), a, b); }
 inline __m128i least_of(__m128i a, __m128i b) { return pick(_mm_cmplt_epi32(a, b), a, b); }
 inline __m128 size_of(__m128 v) { return _mm_andnot_ps(_mm_set1_ps(-0.0f), v); }
@@ -1763,12 +1772,15 @@ void CAntiAliasedLine::PictureLinesTo(const CPlainLine (&lines)[4], CRect (&out)
   {
     const __m128 dx = _mm_sub_ps(x1, x0), dy = _mm_sub_ps(y1, y0);
     const __m128 xmajor = _mm_cmpgt_ps(size_of(dx), size_of(dy));
-    const __m128 a0 = pick(xmajor, x0, y0), b0 = pick(xmajor, y0, x0), a1 = pick(xmajor, x1, y1),
-                 b1 = pick(xmajor, y1, x1);
+    const __m128 along_y = _mm_xor_ps(xmajor, _mm_castsi128_ps(_mm_set1_epi32(-1)));
+    __m128 a0 = x0, b0 = y0, a1 = x1, b1 = y1;
+    exchange(along_y, a0, b0), exchange(along_y, a1, b1);
     const __m128 da = _mm_sub_ps(a1, a0), db = _mm_sub_ps(b1, b0);
     const __m128 s = _mm_div_ps(db, da);
-    const __m128 back = _mm_cmplt_ps(a1, a0);
-    const __m128 al = pick(back, a1, a0), bl = pick(back, b1, b0), ar = pick(back, a0, a1), br = pick(back, b0, b1);
+    // From the lesser major end: min and max take a1 where a1 < a0, as the exchange does.
+    const __m128 al = _mm_min_ps(a1, a0), ar = _mm_max_ps(a0, a1);
+    __m128 bl = b0, br = b1;
+    exchange(_mm_cmplt_ps(a1, a0), bl, br);
     const __m128 near = _mm_and_ps(_mm_and_ps(_mm_cmplt_ps(size_of(x0), near_limit), _mm_cmplt_ps(size_of(y0), near_limit)),
                                    _mm_and_ps(_mm_cmplt_ps(size_of(x1), near_limit), _mm_cmplt_ps(size_of(y1), near_limit)));
     // Near ends keep every 16.16 sum below 2^31 in size: 32-bit lanes hold segment_rect's 64-bit sums.
@@ -1797,9 +1809,8 @@ void CAntiAliasedLine::PictureLinesTo(const CPlainLine (&lines)[4], CRect (&out)
     const __m128i lo = first_row(least), hi = end_row(least);
     const __m128i known = _mm_and_si128(_mm_castps_si128(regular), _mm_or_si128(wide, close));
     const __m128i major_first = shift_down(Al), major_end = shift_down(Ar);
-    const __m128i xm = _mm_castps_si128(xmajor);
-    __m128i left = pick(xm, major_first, lo), top = pick(xm, lo, major_first), right = pick(xm, major_end, hi),
-            bottom = pick(xm, hi, major_end);
+    __m128i left = major_first, top = lo, right = major_end, bottom = hi;
+    exchange(_mm_castps_si128(along_y), left, top), exchange(_mm_castps_si128(along_y), right, bottom);
     const CRect& clip = picture_clip_;
     const __m128i overlap = _mm_and_si128(
         _mm_and_si128(_mm_cmpgt_epi32(right, _mm_set1_epi32(clip.left)), _mm_cmpgt_epi32(bottom, _mm_set1_epi32(clip.top))),
@@ -1835,25 +1846,31 @@ void CAntiAliasedLine::PictureLinesTo(const CPlainLine (&lines)[4], CRect (&out)
         _mm_or_ps(_mm_or_ps(_mm_cmpgt_ps(lx1, R), _mm_cmplt_ps(lx1, L)), _mm_or_ps(_mm_cmpgt_ps(ly1, B), _mm_cmplt_ps(ly1, T))));
     const __m128 dx = _mm_sub_ps(lx0, lx1), dy = _mm_sub_ps(ly0, ly1);
     const __m128 xmajor = _mm_cmpgt_ps(size_of(dx), size_of(dy));
-    const __m128 half = _mm_set1_ps(0.5f);
-    lx0 = pick(xmajor, lx0, _mm_add_ps(lx0, half)), lx1 = pick(xmajor, lx1, _mm_add_ps(lx1, half));
-    ly0 = pick(xmajor, _mm_add_ps(ly0, half), ly0), ly1 = pick(xmajor, _mm_add_ps(ly1, half), ly1);
+    // Half a pixel onto the minor ends. Adding 0 to the major ends instead changes at most the sign of a
+    // zero, which no conversion, comparison or difference below tells apart (a major extent of 0 draws
+    // nothing).
+    const __m128 half = _mm_set1_ps(0.5f), along_y = _mm_xor_ps(xmajor, _mm_castsi128_ps(_mm_set1_epi32(-1)));
+    const __m128 x_half = _mm_andnot_ps(xmajor, half), y_half = _mm_and_ps(xmajor, half);
+    lx0 = _mm_add_ps(lx0, x_half), lx1 = _mm_add_ps(lx1, x_half), ly0 = _mm_add_ps(ly0, y_half), ly1 = _mm_add_ps(ly1, y_half);
     const __m128 nothing = pick(xmajor, _mm_cmpeq_ps(dx, zero), _mm_cmpeq_ps(dy, zero));
-    // Along the major axis (a) and across it (b), from the lesser major end.
-    const __m128 a0 = pick(xmajor, lx0, ly0), b0 = pick(xmajor, ly0, lx0), a1 = pick(xmajor, lx1, ly1),
-                 b1 = pick(xmajor, ly1, lx1);
+    // Along the major axis (a) and across it (b), from the lesser major end (min and max take a1 where
+    // a0 > a1, as the exchange does).
+    __m128 a0 = lx0, b0 = ly0, a1 = lx1, b1 = ly1;
+    exchange(along_y, a0, b0), exchange(along_y, a1, b1);
     const __m128 swap = _mm_cmpgt_ps(a0, a1);
-    const __m128 A0 = pick(swap, a1, a0), A1 = pick(swap, a0, a1), B0 = pick(swap, b1, b0), B1 = pick(swap, b0, b1);
-    const __m128 o0 = _mm_setr_ps(lines[0].o0, lines[1].o0, lines[2].o0, lines[3].o0);
-    const __m128 o1 = _mm_setr_ps(lines[0].o1, lines[1].o1, lines[2].o1, lines[3].o1);
-    const __m128 start_opacity = pick(swap, o1, o0), end_opacity = pick(swap, o0, o1);
-    const __m128i c0 = _mm_setr_epi32(static_cast<int>(lines[0].c0.word), static_cast<int>(lines[1].c0.word),
-                                      static_cast<int>(lines[2].c0.word), static_cast<int>(lines[3].c0.word));
-    const __m128i c1 = _mm_setr_epi32(static_cast<int>(lines[0].c1.word), static_cast<int>(lines[1].c1.word),
-                                      static_cast<int>(lines[2].c1.word), static_cast<int>(lines[3].c1.word));
-    const __m128i swapped = _mm_castps_si128(swap);
-    store(set.c0, pick(swapped, c1, c0));
-    store(set.c1, pick(swapped, c0, c1));
+    const __m128 A0 = _mm_min_ps(a1, a0), A1 = _mm_max_ps(a0, a1);
+    __m128 B0 = b0, B1 = b1;
+    exchange(swap, B0, B1);
+    // The opacities and colours, line by line, turned to lanes.
+    static_assert(offsetof(CPlainLine, o1) == offsetof(CPlainLine, o0) + sizeof(float) &&
+                  offsetof(CPlainLine, c0) == offsetof(CPlainLine, o0) + 2 * sizeof(float) &&
+                  offsetof(CPlainLine, c1) == offsetof(CPlainLine, o0) + 3 * sizeof(float) && sizeof(CPixel) == 4);
+    __m128 start_opacity = _mm_loadu_ps(&lines[0].o0), end_opacity = _mm_loadu_ps(&lines[1].o0),
+           c0 = _mm_loadu_ps(&lines[2].o0), c1 = _mm_loadu_ps(&lines[3].o0);
+    _MM_TRANSPOSE4_PS(start_opacity, end_opacity, c0, c1);
+    exchange(swap, start_opacity, end_opacity), exchange(swap, c0, c1);
+    _mm_store_ps(reinterpret_cast<float*>(set.c0), c0);
+    _mm_store_ps(reinterpret_cast<float*>(set.c1), c1);
     const __m128 da = _mm_sub_ps(A1, A0), db = _mm_sub_ps(B1, B0);
     const __m128 k = _mm_div_ps(one, da), s = _mm_mul_ps(db, k);
     _mm_store_ps(set.k, k);
@@ -1881,12 +1898,10 @@ void CAntiAliasedLine::PictureLinesTo(const CPlainLine (&lines)[4], CRect (&out)
     const __m128i S = fix_near_lanes(s);
     store(set.X0, X0), store(set.X1, X1), store(set.S, S), store(set.O0, fix_near_lanes(start_opacity));
     // Columns along the major axis and rows across it, in the clip's terms.
-    const __m128i along_x = _mm_castps_si128(xmajor);
     const CRect& c = set.clip;
-    const __m128i clip_first = pick(along_x, _mm_set1_epi32(c.left), _mm_set1_epi32(c.top));
-    const __m128i clip_end = pick(along_x, _mm_set1_epi32(c.right), _mm_set1_epi32(c.bottom));
-    const __m128i row_top = pick(along_x, _mm_set1_epi32(c.top), _mm_set1_epi32(c.left));
-    const __m128i row_end = pick(along_x, _mm_set1_epi32(c.bottom), _mm_set1_epi32(c.right));
+    __m128i clip_first = _mm_set1_epi32(c.left), row_top = _mm_set1_epi32(c.top);
+    __m128i clip_end = _mm_set1_epi32(c.right), row_end = _mm_set1_epi32(c.bottom);
+    exchange(_mm_castps_si128(along_y), clip_first, row_top), exchange(_mm_castps_si128(along_y), clip_end, row_end);
     store(set.row_top, row_top), store(set.row_end, row_end);
     const __m128i line_first = shift_down(X0), line_end = shift_down(_mm_add_epi32(X1, _mm_set1_epi32(0xFFFF)));
     const __m128i first = most_of(line_first, clip_first), end = least_of(line_end, clip_end);
@@ -1907,6 +1922,10 @@ void CAntiAliasedLine::PictureLinesTo(const CPlainLine (&lines)[4], CRect (&out)
   // The lines one after another. What decides the usual path is taken again after a line that went another way.
   auto usual = [&] { return !sample && preloaded && proc_ == nullptr && PlainPreloaded(); };
   bool plain = usual();
+  // Only a line that goes another way can move the last tile: the lines set up on it are then drawn as one.
+  auto on_set_tile = [&] {
+    if (last_tile_.column != set.column || last_tile_.row != set.row || !(last_tile_.clip == set.clip)) set.ready = 0;
+  };
   for (int i = 0; i < 4; ++i) {
     const CPlainLine& line = lines[i];
     line_state_ = line.state;
@@ -1915,6 +1934,7 @@ void CAntiAliasedLine::PictureLinesTo(const CPlainLine (&lines)[4], CRect (&out)
       PictureLineTo(line.x0, line.y0, line.o0, line.c0, line.x1, line.y1, line.o1, line.c1, out[i], sample, false,
                     preloaded);
       plain = usual();
+      on_set_tile();
       continue;
     }
     if ((set.none & bit) != 0) {
@@ -1927,11 +1947,11 @@ void CAntiAliasedLine::PictureLinesTo(const CPlainLine (&lines)[4], CRect (&out)
     if (!on_last_tile(last_tile_, r)) [[unlikely]] {
       PlainLineOffLastTile(r, set.x0[i], set.y0[i], line.o0, line.c0, line.x1, line.y1, line.o1, line.c1);
       plain = usual();
+      on_set_tile();
       continue;
     }
     last_tile_.cell->DirtyTile(last_tile_.tile);
-    if ((set.ready & bit) == 0 || last_tile_.column != set.column || last_tile_.row != set.row ||
-        !(last_tile_.clip == set.clip)) [[unlikely]] {
+    if ((set.ready & bit) == 0) [[unlikely]] {
       PlainLineOnTile(last_tile_.tile->GetData(), last_tile_.column * kTile, last_tile_.row * kTile, last_tile_.clip,
                       set.x0[i], set.y0[i], line.o0, line.c0, line.x1, line.y1, line.o1, line.c1);
       continue;
