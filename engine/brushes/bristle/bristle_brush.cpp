@@ -491,7 +491,6 @@ void CBristleBrush::PaintNextPoint_Parallel(BrushTrackingState* prev, BrushTrack
     CRect area;
     area.Nullify();
     SInt32 i = 0;
-#if defined(__SSE2__)
     // Four hairs at a time: their lines' set-up is worked out together, then they are drawn in order, each
     // joined to its own previous segment, as draw_bristle_segment draws them.
     for (; i + 4 <= count; i += 4) {
@@ -514,7 +513,6 @@ void CBristleBrush::PaintNextPoint_Parallel(BrushTrackingState* prev, BrushTrack
         b.y0 = b.y1;
       }
     }
-#endif
     for (; i < count; ++i) {
       TBristlePoint& b = hairs[i];
       const float o = opacity * b.amount;

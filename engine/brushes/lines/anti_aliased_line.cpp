@@ -1967,4 +1967,13 @@ void CAntiAliasedLine::PictureLinesTo(const CPlainLine (&lines)[4], CRect (&out)
     columns.DrawLanes(pixels_, set.row_top[i], set.row_end[i], set.Y[i], O, colour);
   }
 }
+#else
+void CAntiAliasedLine::PictureLinesTo(const CPlainLine (&lines)[4], CRect (&out)[4], bool sample, bool preloaded) {
+  for (int i = 0; i < 4; ++i) {
+    const CPlainLine& line = lines[i];
+    line_state_ = line.state;
+    PictureLineTo(line.x0, line.y0, line.o0, line.c0, line.x1, line.y1, line.o1, line.c1, out[i], sample, false,
+                  preloaded);
+  }
+}
 #endif

@@ -86,7 +86,7 @@ class CAntiAliasedLine {
 
   // PictureLineTo of four colour lines (no depth), one after another, each with its `state` as the line
   // state (the last one's stays set) and the sample flag `sample`; out[i] is line i's rectangle. The set-up
-  // of the usual lines before their columns is worked out for the four at once.
+  // of the usual lines before their columns is worked out for the four at once (with SSE2).
   void PictureLinesTo(const CPlainLine (&lines)[4], CRect (&out)[4], bool sample, bool preloaded);
 
   // The pixel rectangle a segment touches, clipped to the picture clip; null when none.
