@@ -1699,6 +1699,7 @@ inline __m128i fix_near_half_on(__m128 v) {
   const __m128d half = _mm_set1_pd(0.5);
   return fix_near_lanes(_mm_add_pd(_mm_cvtps_pd(v), half), _mm_add_pd(_mm_cvtps_pd(_mm_movehl_ps(v, v)), half));
 }
+// ZFixMul lane by lane.
 inline __m128i zfixmul_lanes(__m128i a, __m128i b) {
   const __m128d scale = _mm_set1_pd(1.0 / 65536.0);
   auto pair = [&](__m128i x, __m128i y) {
@@ -1709,8 +1710,8 @@ inline __m128i zfixmul_lanes(__m128i a, __m128i b) {
 inline __m128i shift_down(__m128i v) { return _mm_srai_epi32(v, 16); }
 
 // What PictureLinesTo works out for four lines before drawing them: the lines' ends after the joint
-// correction, their rectangles (segment_rect's), and on the tile `tile` (the last one when they were set
-// up) the columns' set-up of LineToImpl and InnerImpl. Bits by line: `whole` for a line that goes through
+// correction, their rectangles (segment_rect's), and on the tile at (column, row) with its clip (the last
+// one when they were set up) the columns' set-up of LineToImpl and InnerImpl. Bits by line: `whole` for a line that goes through
 // PictureLineTo as it is (ends far or not numbers, or a band whose rows need the full rule), `none` for a
 // line without a rectangle; `ready` when the line's set-up on the tile is known (ends inside the grown
 // clip, near) and `draws` when it then paints columns.
@@ -1923,8 +1924,13 @@ void CAntiAliasedLine::PictureLinesTo(const CPlainLine (&lines)[4], CRect (&out)
   auto usual = [&] { return !sample && preloaded && proc_ == nullptr && PlainPreloaded(); };
   bool plain = usual();
   // Only a line that goes another way can move the last tile: the lines set up on it are then drawn as one.
+  // Nor can the columns change the last tile's marks or the low-level context set on it: once a line has
+  // marked it written and set the context, the next ones on it leave both as they are, until a line goes
+  // another way.
+  bool settled = false;
   auto on_set_tile = [&] {
     if (last_tile_.column != set.column || last_tile_.row != set.row || !(last_tile_.clip == set.clip)) set.ready = 0;
+    settled = false;
   };
   for (int i = 0; i < 4; ++i) {
     const CPlainLine& line = lines[i];
@@ -1950,13 +1956,16 @@ void CAntiAliasedLine::PictureLinesTo(const CPlainLine (&lines)[4], CRect (&out)
       on_set_tile();
       continue;
     }
-    last_tile_.cell->DirtyTile(last_tile_.tile);
+    if (!settled) {
+      last_tile_.cell->DirtyTile(last_tile_.tile);
+      SetLowLevelContext(last_tile_.tile->GetData(), false, last_tile_.clip);
+      settled = true;
+    }
     if ((set.ready & bit) == 0) [[unlikely]] {
-      PlainLineOnTile(last_tile_.tile->GetData(), last_tile_.column * kTile, last_tile_.row * kTile, last_tile_.clip,
-                      set.x0[i], set.y0[i], line.o0, line.c0, line.x1, line.y1, line.o1, line.c1);
+      PlainLineOnTile(pixels_, last_tile_.column * kTile, last_tile_.row * kTile, last_tile_.clip, set.x0[i], set.y0[i],
+                      line.o0, line.c0, line.x1, line.y1, line.o1, line.c1);
       continue;
     }
-    SetLowLevelContext(last_tile_.tile->GetData(), false, last_tile_.clip);
     if ((set.draws & bit) == 0) continue;
     const ColourLanes colour = colour_lanes(set.c0[i], set.c1[i], set.dop[i], set.k[i], set.e[i]);
     const SInt32 SO = _mm_cvtsi128_si32(_mm_srli_si128(colour.slopes, 12));
