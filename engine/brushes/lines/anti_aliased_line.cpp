@@ -1757,14 +1757,18 @@ void CAntiAliasedLine::PictureLinesTo(const CPlainLine (&lines)[4], CRect (&out)
     const __m128 joined = _mm_and_ps(present, _mm_and_ps(_mm_cmpeq_ps(px1, x0), _mm_cmpeq_ps(py1, y0)));
     const __m128 pdx = _mm_sub_ps(px1, px0), pdy = _mm_sub_ps(py1, py0), dx = _mm_sub_ps(x1, x0), dy = _mm_sub_ps(y1, y0);
     const __m128 prev_x = _mm_cmpgt_ps(size_of(pdx), size_of(pdy)), new_x = _mm_cmpgt_ps(size_of(dx), size_of(dy));
-    const __m128 down = _mm_and_ps(_mm_and_ps(_mm_cmpgt_ps(pdx, zero), _mm_cmplt_ps(pdy, zero)),
-                                   _mm_and_ps(_mm_cmpgt_ps(dx, zero), _mm_cmplt_ps(dy, zero)));
-    const __m128 up = _mm_and_ps(_mm_and_ps(_mm_cmplt_ps(pdx, zero), _mm_cmpgt_ps(pdy, zero)),
-                                 _mm_and_ps(_mm_cmplt_ps(dx, zero), _mm_cmpgt_ps(dy, zero)));
-    const __m128 moved = _mm_and_ps(_mm_and_ps(joined, _mm_or_ps(down, up)), _mm_xor_ps(prev_x, new_x));
-    if (_mm_movemask_ps(moved) != 0) [[unlikely]] {
-      x0 = pick(moved, _mm_add_ps(x0, pick(prev_x, _mm_div_ps(dx, dy), one)), x0);
-      y0 = pick(moved, _mm_add_ps(y0, pick(prev_x, one, _mm_div_ps(dy, dx))), y0);
+    // Joints where the major axis changes, then those of the two cases of signs.
+    const __m128 turns = _mm_and_ps(joined, _mm_xor_ps(prev_x, new_x));
+    if (_mm_movemask_ps(turns) != 0) {
+      const __m128 down = _mm_and_ps(_mm_and_ps(_mm_cmpgt_ps(pdx, zero), _mm_cmplt_ps(pdy, zero)),
+                                     _mm_and_ps(_mm_cmpgt_ps(dx, zero), _mm_cmplt_ps(dy, zero)));
+      const __m128 up = _mm_and_ps(_mm_and_ps(_mm_cmplt_ps(pdx, zero), _mm_cmpgt_ps(pdy, zero)),
+                                   _mm_and_ps(_mm_cmplt_ps(dx, zero), _mm_cmpgt_ps(dy, zero)));
+      const __m128 moved = _mm_and_ps(turns, _mm_or_ps(down, up));
+      if (_mm_movemask_ps(moved) != 0) {
+        x0 = pick(moved, _mm_add_ps(x0, pick(prev_x, _mm_div_ps(dx, dy), one)), x0);
+        y0 = pick(moved, _mm_add_ps(y0, pick(prev_x, one, _mm_div_ps(dy, dx))), y0);
+      }
     }
   }
   _mm_store_ps(set.x0, x0);
@@ -1842,9 +1846,10 @@ void CAntiAliasedLine::PictureLinesTo(const CPlainLine (&lines)[4], CRect (&out)
     __m128 lx0 = _mm_sub_ps(x0, tx), ly0 = _mm_sub_ps(y0, ty), lx1 = _mm_sub_ps(x1, tx), ly1 = _mm_sub_ps(y1, ty);
     const GrownClip grown(set.clip);
     const __m128 L = _mm_set1_ps(grown.L), R = _mm_set1_ps(grown.R), T = _mm_set1_ps(grown.T), B = _mm_set1_ps(grown.B);
-    const __m128 outside = _mm_or_ps(
-        _mm_or_ps(_mm_or_ps(_mm_cmpgt_ps(lx0, R), _mm_cmplt_ps(lx0, L)), _mm_or_ps(_mm_cmpgt_ps(ly0, B), _mm_cmplt_ps(ly0, T))),
-        _mm_or_ps(_mm_or_ps(_mm_cmpgt_ps(lx1, R), _mm_cmplt_ps(lx1, L)), _mm_or_ps(_mm_cmpgt_ps(ly1, B), _mm_cmplt_ps(ly1, T))));
+    // The ends' least and greatest against the grown clip (ends that are not numbers go the whole way).
+    const __m128 outside =
+        _mm_or_ps(_mm_or_ps(_mm_cmplt_ps(_mm_min_ps(lx0, lx1), L), _mm_cmpgt_ps(_mm_max_ps(lx0, lx1), R)),
+                  _mm_or_ps(_mm_cmplt_ps(_mm_min_ps(ly0, ly1), T), _mm_cmpgt_ps(_mm_max_ps(ly0, ly1), B)));
     const __m128 dx = _mm_sub_ps(lx0, lx1), dy = _mm_sub_ps(ly0, ly1);
     const __m128 xmajor = _mm_cmpgt_ps(size_of(dx), size_of(dy));
     // Half a pixel onto the minor ends. Adding 0 to the major ends instead changes at most the sign of a
