@@ -498,8 +498,8 @@ void CBristleBrush::PaintNextPoint_Parallel(BrushTrackingState* prev, BrushTrack
       for (SInt32 k = 0; k < 4; ++k) {
         TBristlePoint& b = hairs[i + k];
         const float o = opacity * b.amount;
-        group[k] = CPlainLine{b.x0, b.y0, b.x1, b.y1, o * opacity_prev, o * opacity_cur, b.color, b.well_color,
-                              b.line_valid ? &b.line : nullptr};
+        CLineState* const joined = b.line_valid ? &b.line : nullptr;
+        group[k] = CPlainLine{b.x0, b.y0, b.x1, b.y1, o * opacity_prev, o * opacity_cur, b.color, b.well_color, joined};
         b.color = b.well_color;
       }
       CRect R[4];

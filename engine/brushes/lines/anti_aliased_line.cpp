@@ -1711,18 +1711,19 @@ inline __m128i shift_down(__m128i v) { return _mm_srai_epi32(v, 16); }
 
 // What PictureLinesTo works out for four lines before drawing them: the lines' ends after the joint
 // correction, their rectangles (segment_rect's), and on the tile at (column, row) with its clip (the last
-// one when they were set up) the columns' set-up of LineToImpl and InnerImpl. Bits by line: `whole` for a line that goes through
-// PictureLineTo as it is (ends far or not numbers, or a band whose rows need the full rule), `none` for a
-// line without a rectangle; `ready` when the line's set-up on the tile is known (ends inside the grown
-// clip, near) and `draws` when it then paints columns.
+// one when they were set up) the columns' set-up of LineToImpl and InnerImpl. Bits by line: `whole` for a
+// line that goes through PictureLineTo as it is (ends far or not numbers, or a band whose rows need the
+// full rule), `none` for a line without a rectangle, `idle` for one of opacity 0 (or less) throughout;
+// `ready` when the line's set-up on the tile is known (ends inside the grown clip, near) and `draws` when
+// it then paints columns.
 struct FourLines {
   alignas(16) float x0[4], y0[4];
   alignas(16) CRect rect[4];
-  int whole, none, ready, draws, vertical, forward;
+  int whole, none, idle, ready, draws, vertical, forward;
   SInt32 column, row;
   CRect clip;
-  alignas(16) SInt32 first[4], end[4], line_first[4], line_end[4], X0[4], X1[4], h[4], S[4], Y[4], O0[4], e[4],
-      row_top[4], row_end[4];
+  alignas(16) SInt32 first[4], end[4],
+      line_first[4], line_end[4], X0[4], X1[4], h[4], S[4], Y[4], O0[4], e[4], row_top[4], row_end[4];
   alignas(16) float k[4], dop[4];
   alignas(16) UInt32 c0[4], c1[4];
 };
@@ -1755,7 +1756,8 @@ void CAntiAliasedLine::PictureLinesTo(const CPlainLine (&lines)[4], CRect (&out)
     const __m128 present = _mm_castsi128_ps(_mm_setr_epi32(-(lines[0].state != nullptr), -(lines[1].state != nullptr),
                                                            -(lines[2].state != nullptr), -(lines[3].state != nullptr)));
     const __m128 joined = _mm_and_ps(present, _mm_and_ps(_mm_cmpeq_ps(px1, x0), _mm_cmpeq_ps(py1, y0)));
-    const __m128 pdx = _mm_sub_ps(px1, px0), pdy = _mm_sub_ps(py1, py0), dx = _mm_sub_ps(x1, x0), dy = _mm_sub_ps(y1, y0);
+    const __m128 pdx = _mm_sub_ps(px1, px0), pdy = _mm_sub_ps(py1, py0), dx = _mm_sub_ps(x1, x0),
+                 dy = _mm_sub_ps(y1, y0);
     const __m128 prev_x = _mm_cmpgt_ps(size_of(pdx), size_of(pdy)), new_x = _mm_cmpgt_ps(size_of(dx), size_of(dy));
     // Joints where the major axis changes, then those of the two cases of signs.
     const __m128 turns = _mm_and_ps(joined, _mm_xor_ps(prev_x, new_x));
@@ -1786,28 +1788,31 @@ void CAntiAliasedLine::PictureLinesTo(const CPlainLine (&lines)[4], CRect (&out)
     const __m128 al = _mm_min_ps(a1, a0), ar = _mm_max_ps(a0, a1);
     __m128 bl = b0, br = b1;
     exchange(_mm_cmplt_ps(a1, a0), bl, br);
-    const __m128 near = _mm_and_ps(_mm_and_ps(_mm_cmplt_ps(size_of(x0), near_limit), _mm_cmplt_ps(size_of(y0), near_limit)),
-                                   _mm_and_ps(_mm_cmplt_ps(size_of(x1), near_limit), _mm_cmplt_ps(size_of(y1), near_limit)));
+    const __m128 near =
+        _mm_and_ps(_mm_and_ps(_mm_cmplt_ps(size_of(x0), near_limit), _mm_cmplt_ps(size_of(y0), near_limit)),
+                   _mm_and_ps(_mm_cmplt_ps(size_of(x1), near_limit), _mm_cmplt_ps(size_of(y1), near_limit)));
     // Near ends keep every 16.16 sum below 2^31 in size: 32-bit lanes hold segment_rect's 64-bit sums.
     const __m128i Al = fix_near_lanes(al), Ar = _mm_add_epi32(fix_near_lanes(ar), _mm_set1_epi32(0xFFFF));
     const __m128i some = _mm_cmpgt_epi32(shift_down(Ar), shift_down(Al));
-    const __m128i Bl = _mm_add_epi32(fix_near_half_on(bl),
-                                     zfixmul_lanes(fix_near_lanes(s), _mm_sub_epi32(_mm_and_si128(Al, _mm_set1_epi32(~0xFFFF)), Al)));
+    const __m128i Bl =
+        _mm_add_epi32(fix_near_half_on(bl),
+                      zfixmul_lanes(fix_near_lanes(s), _mm_sub_epi32(_mm_and_si128(Al, _mm_set1_epi32(~0xFFFF)), Al)));
     const __m128i Br = fix_near_half_on(br);
     const __m128i low = least_of(Bl, Br), high = most_of(Bl, Br);
-    const __m128 regular = _mm_or_ps(_mm_cmpeq_ps(db, zero),
-                                     _mm_cmpge_ps(size_of(s), _mm_set1_ps(std::numeric_limits<float>::min())));
+    const __m128 regular =
+        _mm_or_ps(_mm_cmpeq_ps(db, zero), _mm_cmpge_ps(size_of(s), _mm_set1_ps(std::numeric_limits<float>::min())));
     // rows_agree's rows for the bounds least and most of h.
     const __m128i round_up = _mm_set1_epi32(0xFFFF);
     auto first_row = [&](__m128i least) { return shift_down(_mm_sub_epi32(low, least)); };
     auto end_row = [&](__m128i least) { return shift_down(_mm_add_epi32(_mm_add_epi32(high, least), round_up)); };
     auto agree = [&](__m128i least, __m128i most) {
-      return _mm_and_si128(_mm_cmpeq_epi32(first_row(least), first_row(most)), _mm_cmpeq_epi32(end_row(least), end_row(most)));
+      return _mm_and_si128(_mm_cmpeq_epi32(first_row(least), first_row(most)),
+                           _mm_cmpeq_epi32(end_row(least), end_row(most)));
     };
     const __m128i wide_least = _mm_set1_epi32(0x8000);
     const __m128i wide = agree(wide_least, _mm_set1_epi32(0xB507));
-    const __m128i about = _mm_cvttps_epi32(
-        _mm_mul_ps(_mm_set1_ps(32768.0f), _mm_sqrt_ps(_mm_add_ps(one, _mm_mul_ps(s, s)))));
+    const __m128i about =
+        _mm_cvttps_epi32(_mm_mul_ps(_mm_set1_ps(32768.0f), _mm_sqrt_ps(_mm_add_ps(one, _mm_mul_ps(s, s)))));
     const __m128i about_least = most_of(wide_least, _mm_sub_epi32(about, _mm_set1_epi32(2)));
     const __m128i close = agree(about_least, _mm_add_epi32(about, _mm_set1_epi32(3)));
     const __m128i least = pick(wide, wide_least, about_least);
@@ -1817,9 +1822,10 @@ void CAntiAliasedLine::PictureLinesTo(const CPlainLine (&lines)[4], CRect (&out)
     __m128i left = major_first, top = lo, right = major_end, bottom = hi;
     exchange(_mm_castps_si128(along_y), left, top), exchange(_mm_castps_si128(along_y), right, bottom);
     const CRect& clip = picture_clip_;
-    const __m128i overlap = _mm_and_si128(
-        _mm_and_si128(_mm_cmpgt_epi32(right, _mm_set1_epi32(clip.left)), _mm_cmpgt_epi32(bottom, _mm_set1_epi32(clip.top))),
-        _mm_and_si128(_mm_cmplt_epi32(left, _mm_set1_epi32(clip.right)), _mm_cmplt_epi32(top, _mm_set1_epi32(clip.bottom))));
+    const __m128i overlap = _mm_and_si128(_mm_and_si128(_mm_cmpgt_epi32(right, _mm_set1_epi32(clip.left)),
+                                                        _mm_cmpgt_epi32(bottom, _mm_set1_epi32(clip.top))),
+                                          _mm_and_si128(_mm_cmplt_epi32(left, _mm_set1_epi32(clip.right)),
+                                                        _mm_cmplt_epi32(top, _mm_set1_epi32(clip.bottom))));
     left = most_of(left, _mm_set1_epi32(clip.left)), top = most_of(top, _mm_set1_epi32(clip.top));
     right = least_of(right, _mm_set1_epi32(clip.right)), bottom = least_of(bottom, _mm_set1_epi32(clip.bottom));
     // da of 0 gives no rectangle before anything else; then ends not near, or rows the bounds leave open,
@@ -1828,7 +1834,8 @@ void CAntiAliasedLine::PictureLinesTo(const CPlainLine (&lines)[4], CRect (&out)
     const int flat = _mm_movemask_ps(_mm_cmpeq_ps(da, zero)), far = _mm_movemask_ps(near) ^ 0xF;
     set.whole = ~flat & (far | (bits(some) & ~bits(known))) & 0xF;
     set.none = (flat | (~set.whole & ~bits(_mm_and_si128(some, overlap)))) & 0xF;
-    __m128 l = _mm_castsi128_ps(left), t = _mm_castsi128_ps(top), r = _mm_castsi128_ps(right), b = _mm_castsi128_ps(bottom);
+    __m128 l = _mm_castsi128_ps(left), t = _mm_castsi128_ps(top), r = _mm_castsi128_ps(right),
+           b = _mm_castsi128_ps(bottom);
     _MM_TRANSPOSE4_PS(l, t, r, b);
     static_assert(sizeof(CRect) == 4 * sizeof(SInt32) && offsetof(CRect, top) == sizeof(SInt32) &&
                   offsetof(CRect, right) == 2 * sizeof(SInt32) && offsetof(CRect, bottom) == 3 * sizeof(SInt32));
@@ -1838,6 +1845,14 @@ void CAntiAliasedLine::PictureLinesTo(const CPlainLine (&lines)[4], CRect (&out)
     _mm_store_ps(reinterpret_cast<float*>(&set.rect[3]), b);
   }
   // The columns' set-up on the last tile, as PlainLineOnTile, LineToImpl and InnerImpl work it out there.
+  // The opacities and colours, line by line, turned to lanes; the lines of opacity 0 (or less) throughout.
+  static_assert(offsetof(CPlainLine, o1) == offsetof(CPlainLine, o0) + sizeof(float) &&
+                offsetof(CPlainLine, c0) == offsetof(CPlainLine, o0) + 2 * sizeof(float) &&
+                offsetof(CPlainLine, c1) == offsetof(CPlainLine, o0) + 3 * sizeof(float) && sizeof(CPixel) == 4);
+  __m128 o0 = _mm_loadu_ps(&lines[0].o0), o1 = _mm_loadu_ps(&lines[1].o0), colour0 = _mm_loadu_ps(&lines[2].o0),
+         colour1 = _mm_loadu_ps(&lines[3].o0);
+  _MM_TRANSPOSE4_PS(o0, o1, colour0, colour1);
+  set.idle = _mm_movemask_ps(_mm_and_ps(_mm_cmpeq_ps(o0, o1), _mm_cmpngt_ps(o0, zero)));
   set.column = last_tile_.column, set.row = last_tile_.row, set.clip = last_tile_.clip;
   set.ready = set.draws = set.vertical = set.forward = 0;
   if (set.column >= 0) {
@@ -1857,7 +1872,8 @@ void CAntiAliasedLine::PictureLinesTo(const CPlainLine (&lines)[4], CRect (&out)
     // nothing).
     const __m128 half = _mm_set1_ps(0.5f), along_y = _mm_xor_ps(xmajor, _mm_castsi128_ps(_mm_set1_epi32(-1)));
     const __m128 x_half = _mm_andnot_ps(xmajor, half), y_half = _mm_and_ps(xmajor, half);
-    lx0 = _mm_add_ps(lx0, x_half), lx1 = _mm_add_ps(lx1, x_half), ly0 = _mm_add_ps(ly0, y_half), ly1 = _mm_add_ps(ly1, y_half);
+    lx0 = _mm_add_ps(lx0, x_half), lx1 = _mm_add_ps(lx1, x_half), ly0 = _mm_add_ps(ly0, y_half),
+    ly1 = _mm_add_ps(ly1, y_half);
     const __m128 nothing = pick(xmajor, _mm_cmpeq_ps(dx, zero), _mm_cmpeq_ps(dy, zero));
     // Along the major axis (a) and across it (b), from the lesser major end (min and max take a1 where
     // a0 > a1, as the exchange does).
@@ -1867,13 +1883,7 @@ void CAntiAliasedLine::PictureLinesTo(const CPlainLine (&lines)[4], CRect (&out)
     const __m128 A0 = _mm_min_ps(a1, a0), A1 = _mm_max_ps(a0, a1);
     __m128 B0 = b0, B1 = b1;
     exchange(swap, B0, B1);
-    // The opacities and colours, line by line, turned to lanes.
-    static_assert(offsetof(CPlainLine, o1) == offsetof(CPlainLine, o0) + sizeof(float) &&
-                  offsetof(CPlainLine, c0) == offsetof(CPlainLine, o0) + 2 * sizeof(float) &&
-                  offsetof(CPlainLine, c1) == offsetof(CPlainLine, o0) + 3 * sizeof(float) && sizeof(CPixel) == 4);
-    __m128 start_opacity = _mm_loadu_ps(&lines[0].o0), end_opacity = _mm_loadu_ps(&lines[1].o0),
-           c0 = _mm_loadu_ps(&lines[2].o0), c1 = _mm_loadu_ps(&lines[3].o0);
-    _MM_TRANSPOSE4_PS(start_opacity, end_opacity, c0, c1);
+    __m128 start_opacity = o0, end_opacity = o1, c0 = colour0, c1 = colour1;
     exchange(swap, start_opacity, end_opacity), exchange(swap, c0, c1);
     _mm_store_ps(reinterpret_cast<float*>(set.c0), c0);
     _mm_store_ps(reinterpret_cast<float*>(set.c1), c1);
@@ -1885,21 +1895,23 @@ void CAntiAliasedLine::PictureLinesTo(const CPlainLine (&lines)[4], CRect (&out)
     // held at 0x8000 and above; 0x8000 with db 0.
     auto half_height = [&](__m128 da2, __m128 db2, __m128 k2) {
       const __m128d a = _mm_cvtps_pd(da2), b = _mm_cvtps_pd(db2);
-      const __m128d v = _mm_mul_pd(_mm_mul_pd(_mm_sqrt_pd(_mm_add_pd(_mm_mul_pd(a, a), _mm_mul_pd(b, b))), _mm_cvtps_pd(k2)),
-                                   _mm_set1_pd(0.5));
+      const __m128d v = _mm_mul_pd(
+          _mm_mul_pd(_mm_sqrt_pd(_mm_add_pd(_mm_mul_pd(a, a), _mm_mul_pd(b, b))), _mm_cvtps_pd(k2)), _mm_set1_pd(0.5));
       const __m128d finite = _mm_cmpord_pd(_mm_sub_pd(v, v), _mm_setzero_pd());
       return _mm_and_pd(finite, _mm_add_pd(v, _mm_set1_pd(103079215104.0)));
     };
-    const __m128 h_words = _mm_shuffle_ps(_mm_castpd_ps(half_height(da, db, k)),
-                                          _mm_castpd_ps(half_height(_mm_movehl_ps(da, da), _mm_movehl_ps(db, db),
-                                                                    _mm_movehl_ps(k, k))),
-                                          _MM_SHUFFLE(2, 0, 2, 0));
+    const __m128 h_words =
+        _mm_shuffle_ps(_mm_castpd_ps(half_height(da, db, k)),
+                       _mm_castpd_ps(half_height(_mm_movehl_ps(da, da), _mm_movehl_ps(db, db), _mm_movehl_ps(k, k))),
+                       _MM_SHUFFLE(2, 0, 2, 0));
     const __m128i h_least = _mm_set1_epi32(0x8000);
     const __m128i h_fixed = _mm_castps_si128(h_words);
-    const __m128i h = pick(_mm_andnot_si128(_mm_castps_si128(_mm_cmpeq_ps(db, zero)), _mm_cmpgt_epi32(h_fixed, _mm_set1_epi32(0x7FFF))),
-                           h_fixed, h_least);
+    const __m128i h = pick(
+        _mm_andnot_si128(_mm_castps_si128(_mm_cmpeq_ps(db, zero)), _mm_cmpgt_epi32(h_fixed, _mm_set1_epi32(0x7FFF))),
+        h_fixed, h_least);
     store(set.h, h);
-    const __m128 near = _mm_and_ps(_mm_cmplt_ps(size_of(start_opacity), near_limit), _mm_cmplt_ps(size_of(s), near_limit));
+    const __m128 near =
+        _mm_and_ps(_mm_cmplt_ps(size_of(start_opacity), near_limit), _mm_cmplt_ps(size_of(s), near_limit));
     const __m128i X0 = fix_near_lanes(A0), X1 = fix_near_lanes(A1), Y0 = fix_near_lanes(B0), Y1 = fix_near_lanes(B1);
     const __m128i S = fix_near_lanes(s);
     store(set.X0, X0), store(set.X1, X1), store(set.S, S), store(set.O0, fix_near_lanes(start_opacity));
@@ -1939,9 +1951,9 @@ void CAntiAliasedLine::PictureLinesTo(const CPlainLine (&lines)[4], CRect (&out)
   };
   for (int i = 0; i < 4; ++i) {
     const CPlainLine& line = lines[i];
-    line_state_ = line.state;
     const int bit = 1 << i;
     if (!plain || (set.whole & bit) != 0) [[unlikely]] {
+      line_state_ = line.state;
       PictureLineTo(line.x0, line.y0, line.o0, line.c0, line.x1, line.y1, line.o1, line.c1, out[i], sample, false,
                     preloaded);
       plain = usual();
@@ -1954,7 +1966,7 @@ void CAntiAliasedLine::PictureLinesTo(const CPlainLine (&lines)[4], CRect (&out)
     }
     const CRect& r = set.rect[i];
     out[i] = r;
-    if (line.o0 == line.o1 && !(line.o0 > 0.0f) && InsidePreload(r)) continue;
+    if ((set.idle & bit) != 0 && InsidePreload(r)) continue;
     if (!on_last_tile(last_tile_, r)) [[unlikely]] {
       PlainLineOffLastTile(r, set.x0[i], set.y0[i], line.o0, line.c0, line.x1, line.y1, line.o1, line.c1);
       plain = usual();
@@ -1975,11 +1987,21 @@ void CAntiAliasedLine::PictureLinesTo(const CPlainLine (&lines)[4], CRect (&out)
     const ColourLanes colour = colour_lanes(set.c0[i], set.c1[i], set.dop[i], set.k[i], set.e[i]);
     const SInt32 SO = _mm_cvtsi128_si32(_mm_srli_si128(colour.slopes, 12));
     const SInt32 O = set.O0[i] + _mm_cvtsi128_si32(_mm_srli_si128(colour.steps, 12));
-    const PlainColumns columns{(set.vertical & bit) != 0, set.first[i], set.end[i], set.line_first[i], set.line_end[i],
-                               set.X0[i], set.X1[i], set.h[i], set.S[i], SO, (set.forward & bit) != 0,
+    const PlainColumns columns{(set.vertical & bit) != 0,
+                               set.first[i],
+                               set.end[i],
+                               set.line_first[i],
+                               set.line_end[i],
+                               set.X0[i],
+                               set.X1[i],
+                               set.h[i],
+                               set.S[i],
+                               SO,
+                               (set.forward & bit) != 0,
                                CPixel{set.c0[i]}};
     columns.DrawLanes(pixels_, set.row_top[i], set.row_end[i], set.Y[i], O, colour);
   }
+  line_state_ = lines[3].state;
 }
 #else
 void CAntiAliasedLine::PictureLinesTo(const CPlainLine (&lines)[4], CRect (&out)[4], bool sample, bool preloaded) {

@@ -836,7 +836,8 @@ TEST_F(LineTest, FourLinesDrawnTogetherPaintAsOneByOne) {
       const float y0 = static_cast<float>(20 + (k * 53) % 440) + 0.29f * static_cast<float>(k % 3);
       const float dx = static_cast<float>(length * std::cos(angle)), dy = static_cast<float>(length * std::sin(angle));
       const float o = 0.3f + 0.2f * static_cast<float>(k % 4);
-      group[static_cast<size_t>(j)] = Line{x0, y0, x0 + dx, y0 + dy, o, k % 2 == 0 ? o : 1.0f - o, x0 + dy, y0 - dx, true, false};
+      group[static_cast<size_t>(j)] =
+          Line{x0, y0, x0 + dx, y0 + dy, o, k % 2 == 0 ? o : 1.0f - o, x0 + dy, y0 - dx, true, false};
     }
     groups.push_back(group);
   }
@@ -874,7 +875,14 @@ TEST_F(LineTest, FourLinesDrawnTogetherPaintAsOneByOne) {
       for (size_t i = 0; i < 4; ++i) {
         const Line& k = group[i];
         states[i] = CLineState{k.px0, k.py0, k.apart ? k.x0 + 1.0f : k.x0, k.y0};
-        lines[i] = CPlainLine{k.x0, k.y0, k.x1, k.y1, k.o0, k.o1, Colour(colour), Colour(colour ^ 0xF0A01F),
+        lines[i] = CPlainLine{k.x0,
+                              k.y0,
+                              k.x1,
+                              k.y1,
+                              k.o0,
+                              k.o1,
+                              Colour(colour),
+                              Colour(colour ^ 0xF0A01F),
                               k.joined ? &states[i] : nullptr};
         colour += 0x1D0B37;
       }
