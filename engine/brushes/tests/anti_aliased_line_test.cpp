@@ -823,17 +823,19 @@ TEST_F(LineTest, FourLinesDrawnTogetherPaintAsOneByOne) {
              {100.0f, 300.0f, 120.0f, 330.0f, 0.8f, 0.8f, 0, 0, false, false},
              {130.0f, 300.0f, 160.0f, 310.0f, 0.8f, 0.8f, 0, 0, false, false}}},
   };
-  // Then lines turning by 3 degrees from one to the next over the whole picture, each joined to a previous
-  // segment at right angles to it, and last ends outside the picture, far away, infinite and not numbers
-  // (not among the preloaded tips, which they would keep from being preloaded).
+  // Then lines turning by 3 degrees from one to the next, over tile (0, 0) and then over tile (1, 1) (most
+  // of them after a line on the same tile), each joined to a previous segment at right angles to it; and last
+  // ends outside the picture, far away, infinite and not numbers (not among the preloaded tips, which they
+  // would keep from being preloaded).
   std::vector<Group> groups(std::begin(table), std::end(table));
   for (int i = 0; i < 360; i += 12) {
     Group group;
     for (int j = 0; j < 4; ++j) {
       const int k = i + 3 * j;
       const double angle = (k + 0.37) * std::numbers::pi / 180.0, length = 6.0 + (k % 7) * 1.3;
-      const float x0 = static_cast<float>(20 + (k * 37) % 440) + 0.13f * static_cast<float>(k % 5);
-      const float y0 = static_cast<float>(20 + (k * 53) % 440) + 0.29f * static_cast<float>(k % 3);
+      const int corner = k < 180 ? 20 : 260;
+      const float x0 = static_cast<float>(corner + (k * 37) % 200) + 0.13f * static_cast<float>(k % 5);
+      const float y0 = static_cast<float>(corner + (k * 53) % 200) + 0.29f * static_cast<float>(k % 3);
       const float dx = static_cast<float>(length * std::cos(angle)), dy = static_cast<float>(length * std::sin(angle));
       const float o = 0.3f + 0.2f * static_cast<float>(k % 4);
       group[static_cast<size_t>(j)] =
