@@ -3,7 +3,8 @@
 // step moves 240 bristle tips, scattered over a disc of radius 12, by 14 pixels along a zigzag over a
 // 1024 x 768 white canvas; every fourth bristle carries no paint. Arg 0: strokes along x (x-major
 // segments), 1: along y (y-major), each with an opacity that changes along the segment; 2 and 3: the same
-// at a steady opacity below 1, as the bristle brushes paint. Reports segments per wall-clock second.
+// at a steady opacity below 1, as the bristle brushes paint; 4 to 7: as 0 to 3, four segments at a time
+// (PictureLinesTo), as the bristle brush draws its hairs. Reports segments per wall-clock second.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -23,7 +24,7 @@ void BM_BristleLines(benchmark::State& state) {
     return;
   }
   bench::DrawInto(canvas.c);
-  const bool along_y = (state.range(0) & 1) != 0, steady = state.range(0) >= 2;
+  const bool along_y = (state.range(0) & 1) != 0, steady = (state.range(0) & 2) != 0, together = state.range(0) >= 4;
   // The tips' offsets from the brush centre: a sunflower spiral fills the disc evenly.
   constexpr int kBristles = 240;
   std::vector<TBristlePoint> tips(kBristles);
@@ -52,14 +53,23 @@ void BM_BristleLines(benchmark::State& state) {
       const auto [cx, cy] = centres[step];
       for (TBristlePoint& b : tips) b.x0 = px + b.dx, b.y0 = py + b.dy, b.x1 = cx + b.dx, b.y1 = cy + b.dy;
       line.PreloadTiles(set, false);
+      CPlainLine group[4];
       for (int i = 0; i < kBristles; ++i) {
         const TBristlePoint& b = tips[static_cast<size_t>(i)];
         CPixel c0, c1;
         c0.Put(0x00203070u + static_cast<UInt32>(i) * 0x010203u);
         c1.Put(0x00305080u + static_cast<UInt32>(i) * 0x020101u);
+        const float o1 = steady ? b.amount * 0.9f : b.amount;
+        if (together) {
+          group[i % 4] = CPlainLine{b.x0, b.y0, b.x1, b.y1, b.amount * 0.9f, o1, c0, c1, nullptr};
+          if (i % 4 == 3) {
+            CRect out[4];
+            line.PictureLinesTo(group, out, false, true);
+          }
+          continue;
+        }
         CRect out;
-        line.PictureLineTo(b.x0, b.y0, b.amount * 0.9f, c0, b.x1, b.y1, steady ? b.amount * 0.9f : b.amount, c1, out,
-                           false, false, true);
+        line.PictureLineTo(b.x0, b.y0, b.amount * 0.9f, c0, b.x1, b.y1, o1, c1, out, false, false, true);
       }
       line.UnlockTiles();
       segments += kBristles;
@@ -68,6 +78,6 @@ void BM_BristleLines(benchmark::State& state) {
   state.counters["segments/s"] = benchmark::Counter(static_cast<double>(segments), benchmark::Counter::kIsRate);
   bench::ReleaseBrushEngine();
 }
-BENCHMARK(BM_BristleLines)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BristleLines)->DenseRange(0, 7)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

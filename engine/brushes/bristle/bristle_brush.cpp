@@ -490,7 +490,30 @@ void CBristleBrush::PaintNextPoint_Parallel(BrushTrackingState* prev, BrushTrack
     const float opacity = d.opacity, opacity_prev = step.opacity_prev, opacity_cur = step.opacity_cur;
     CRect area;
     area.Nullify();
-    for (SInt32 i = 0; i < count; ++i) {
+    SInt32 i = 0;
+    // Four hairs at a time: their lines' set-up is worked out together, then they are drawn in order, each
+    // joined to its own previous segment, as draw_bristle_segment draws them.
+    for (; i + 4 <= count; i += 4) {
+      CPlainLine group[4];
+      for (SInt32 k = 0; k < 4; ++k) {
+        TBristlePoint& b = hairs[i + k];
+        const float o = opacity * b.amount;
+        CLineState* const joined = b.line_valid ? &b.line : nullptr;
+        group[k] = CPlainLine{b.x0, b.y0, b.x1, b.y1, o * opacity_prev, o * opacity_cur, b.color, b.well_color, joined};
+        b.color = b.well_color;
+      }
+      CRect R[4];
+      line->PictureLinesTo(group, R, sample_flag, true);
+      for (SInt32 k = 0; k < 4; ++k) {
+        TBristlePoint& b = hairs[i + k];
+        b.line_valid = 1;
+        b.line = CLineState{b.x0, b.y0, b.x1, b.y1};
+        add_rect(area, R[k]);
+        b.x0 = b.x1;
+        b.y0 = b.y1;
+      }
+    }
+    for (; i < count; ++i) {
       TBristlePoint& b = hairs[i];
       const float o = opacity * b.amount;
       const CPixel c0 = b.color;

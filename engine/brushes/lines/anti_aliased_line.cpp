@@ -1689,3 +1689,350 @@ inline __attribute__((always_inline)) void CAntiAliasedLine::PlainLineOnTile(UIn
   CRect out;
   LineToImpl<true>(x0 - tx, y0 - ty, o0, c0, x1 - tx, y1 - ty, o1, c1, out, false, 0, 0, nullptr, false);
 }
+
+#if defined(__SSE2__)
+namespace {
+
+// Four lines' values side by side, lane i for line i.
+inline __m128 pick(__m128 mask, __m128 a, __m128 b) { return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b)); }
+inline __m128i pick(__m128i mask, __m128i a, __m128i b) {
+  return _mm_or_si128(_mm_and_si128(mask, a), _mm_andnot_si128(mask, b));
+}
+// a and b exchanged in the lanes of mask.
+inline void exchange(__m128 mask, __m128& a, __m128& b) {
+  const __m128 t = _mm_and_ps(mask, _mm_xor_ps(a, b));
+  a = _mm_xor_ps(a, t), b = _mm_xor_ps(b, t);
+}
+inline void exchange(__m128i mask, __m128i& a, __m128i& b) {
+  const __m128i t = _mm_and_si128(mask, _mm_xor_si128(a, b));
+  a = _mm_xor_si128(a, t), b = _mm_xor_si128(b, t);
+}
+inline __m128i most_of(__m128i a, __m128i b) { return pick(_mm_cmpgt_epi32(a, b), a, b); }
+inline __m128i least_of(__m128i a, __m128i b) { return pick(_mm_cmplt_epi32(a, b), a, b); }
+inline __m128 size_of(__m128 v) { return _mm_andnot_ps(_mm_set1_ps(-0.0f), v); }
+// fix_near of the doubles of lanes 0-1 (low) and 2-3 (high).
+inline __m128i fix_near_lanes(__m128d low, __m128d high) {
+  const __m128d scale = _mm_set1_pd(65536.0), half = _mm_set1_pd(0.5);
+  return _mm_unpacklo_epi64(_mm_cvttpd_epi32(_mm_add_pd(_mm_mul_pd(low, scale), half)),
+                            _mm_cvttpd_epi32(_mm_add_pd(_mm_mul_pd(high, scale), half)));
+}
+// fix_near of the floats widened, and of the floats widened plus 0.5.
+inline __m128i fix_near_lanes(__m128 v) { return fix_near_lanes(_mm_cvtps_pd(v), _mm_cvtps_pd(_mm_movehl_ps(v, v))); }
+inline __m128i fix_near_half_on(__m128 v) {
+  const __m128d half = _mm_set1_pd(0.5);
+  return fix_near_lanes(_mm_add_pd(_mm_cvtps_pd(v), half), _mm_add_pd(_mm_cvtps_pd(_mm_movehl_ps(v, v)), half));
+}
+// ZFixMul lane by lane.
+inline __m128i zfixmul_lanes(__m128i a, __m128i b) {
+  const __m128d scale = _mm_set1_pd(1.0 / 65536.0);
+  auto pair = [&](__m128i x, __m128i y) {
+    return _mm_cvttpd_epi32(_mm_mul_pd(_mm_mul_pd(_mm_cvtepi32_pd(x), _mm_cvtepi32_pd(y)), scale));
+  };
+  return _mm_unpacklo_epi64(pair(a, b), pair(_mm_srli_si128(a, 8), _mm_srli_si128(b, 8)));
+}
+inline __m128i shift_down(__m128i v) { return _mm_srai_epi32(v, 16); }
+
+// What PictureLinesTo works out for four lines before drawing them: the lines' ends after the joint
+// correction, their rectangles (segment_rect's), and on the tile at (column, row) with its clip (the last
+// one when they were set up) the columns' set-up of LineToImpl and InnerImpl. Bits by line: `whole` for a
+// line that goes through PictureLineTo as it is (ends far or not numbers, or a band whose rows need the
+// full rule), `none` for a line without a rectangle, `idle` for one of opacity 0 (or less) throughout;
+// `ready` when the line's set-up on the tile is known (ends inside the grown clip, near) and `draws` when
+// it then paints columns.
+struct FourLines {
+  alignas(16) float x0[4], y0[4];
+  alignas(16) CRect rect[4];
+  int whole, none, idle, ready, draws, vertical, forward;
+  SInt32 column, row;
+  CRect clip;
+  alignas(16) SInt32 first[4], end[4],
+      line_first[4], line_end[4], X0[4], X1[4], h[4], S[4], Y[4], O0[4], e[4], row_top[4], row_end[4];
+  alignas(16) float k[4], dop[4];
+  alignas(16) UInt32 c0[4], c1[4];
+};
+
+template <class T>
+inline void store(T* to, __m128i v) {
+  static_assert(sizeof(T) == 4);
+  _mm_store_si128(reinterpret_cast<__m128i*>(to), v);
+}
+
+}  // namespace
+
+void CAntiAliasedLine::PictureLinesTo(const CPlainLine (&lines)[4], CRect (&out)[4], bool sample, bool preloaded) {
+  FourLines set;
+  const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f), near_limit = _mm_set1_ps(kNear);
+  // The ends, line by line, turned to lanes.
+  static_assert(offsetof(CPlainLine, y0) == offsetof(CPlainLine, x0) + sizeof(float) &&
+                offsetof(CPlainLine, x1) == offsetof(CPlainLine, x0) + 2 * sizeof(float) &&
+                offsetof(CPlainLine, y1) == offsetof(CPlainLine, x0) + 3 * sizeof(float));
+  __m128 x0 = _mm_loadu_ps(&lines[0].x0), y0 = _mm_loadu_ps(&lines[1].x0), x1 = _mm_loadu_ps(&lines[2].x0),
+         y1 = _mm_loadu_ps(&lines[3].x0);
+  _MM_TRANSPOSE4_PS(x0, y0, x1, y1);
+  // The joint correction (PictureLineTo's), from each line's previous segment.
+  {
+    static_assert(sizeof(CLineState) == 4 * sizeof(float) && offsetof(CLineState, x1) == 2 * sizeof(float));
+    const CLineState absent{};
+    auto state = [&](int i) { return _mm_loadu_ps(&(lines[i].state != nullptr ? *lines[i].state : absent).x0); };
+    __m128 px0 = state(0), py0 = state(1), px1 = state(2), py1 = state(3);
+    _MM_TRANSPOSE4_PS(px0, py0, px1, py1);
+    const __m128 present = _mm_castsi128_ps(_mm_setr_epi32(-(lines[0].state != nullptr), -(lines[1].state != nullptr),
+                                                           -(lines[2].state != nullptr), -(lines[3].state != nullptr)));
+    const __m128 joined = _mm_and_ps(present, _mm_and_ps(_mm_cmpeq_ps(px1, x0), _mm_cmpeq_ps(py1, y0)));
+    const __m128 pdx = _mm_sub_ps(px1, px0), pdy = _mm_sub_ps(py1, py0), dx = _mm_sub_ps(x1, x0),
+                 dy = _mm_sub_ps(y1, y0);
+    const __m128 prev_x = _mm_cmpgt_ps(size_of(pdx), size_of(pdy)), new_x = _mm_cmpgt_ps(size_of(dx), size_of(dy));
+    // Joints where the major axis changes, then those of the two cases of signs.
+    const __m128 turns = _mm_and_ps(joined, _mm_xor_ps(prev_x, new_x));
+    if (_mm_movemask_ps(turns) != 0) {
+      const __m128 down = _mm_and_ps(_mm_and_ps(_mm_cmpgt_ps(pdx, zero), _mm_cmplt_ps(pdy, zero)),
+                                     _mm_and_ps(_mm_cmpgt_ps(dx, zero), _mm_cmplt_ps(dy, zero)));
+      const __m128 up = _mm_and_ps(_mm_and_ps(_mm_cmplt_ps(pdx, zero), _mm_cmpgt_ps(pdy, zero)),
+                                   _mm_and_ps(_mm_cmplt_ps(dx, zero), _mm_cmpgt_ps(dy, zero)));
+      const __m128 moved = _mm_and_ps(turns, _mm_or_ps(down, up));
+      if (_mm_movemask_ps(moved) != 0) {
+        x0 = pick(moved, _mm_add_ps(x0, pick(prev_x, _mm_div_ps(dx, dy), one)), x0);
+        y0 = pick(moved, _mm_add_ps(y0, pick(prev_x, one, _mm_div_ps(dy, dx))), y0);
+      }
+    }
+  }
+  _mm_store_ps(set.x0, x0);
+  _mm_store_ps(set.y0, y0);
+  // The rectangles, as segment_rect works them out for ends near the picture.
+  {
+    const __m128 dx = _mm_sub_ps(x1, x0), dy = _mm_sub_ps(y1, y0);
+    const __m128 xmajor = _mm_cmpgt_ps(size_of(dx), size_of(dy));
+    const __m128 along_y = _mm_xor_ps(xmajor, _mm_castsi128_ps(_mm_set1_epi32(-1)));
+    __m128 a0 = x0, b0 = y0, a1 = x1, b1 = y1;
+    exchange(along_y, a0, b0), exchange(along_y, a1, b1);
+    const __m128 da = _mm_sub_ps(a1, a0), db = _mm_sub_ps(b1, b0);
+    const __m128 s = _mm_div_ps(db, da);
+    // From the lesser major end: min and max take a1 where a1 < a0, as the exchange does.
+    const __m128 al = _mm_min_ps(a1, a0), ar = _mm_max_ps(a0, a1);
+    __m128 bl = b0, br = b1;
+    exchange(_mm_cmplt_ps(a1, a0), bl, br);
+    const __m128 near =
+        _mm_and_ps(_mm_and_ps(_mm_cmplt_ps(size_of(x0), near_limit), _mm_cmplt_ps(size_of(y0), near_limit)),
+                   _mm_and_ps(_mm_cmplt_ps(size_of(x1), near_limit), _mm_cmplt_ps(size_of(y1), near_limit)));
+    // Near ends keep every 16.16 sum below 2^31 in size: 32-bit lanes hold segment_rect's 64-bit sums.
+    const __m128i Al = fix_near_lanes(al), Ar = _mm_add_epi32(fix_near_lanes(ar), _mm_set1_epi32(0xFFFF));
+    const __m128i some = _mm_cmpgt_epi32(shift_down(Ar), shift_down(Al));
+    const __m128i Bl =
+        _mm_add_epi32(fix_near_half_on(bl),
+                      zfixmul_lanes(fix_near_lanes(s), _mm_sub_epi32(_mm_and_si128(Al, _mm_set1_epi32(~0xFFFF)), Al)));
+    const __m128i Br = fix_near_half_on(br);
+    const __m128i low = least_of(Bl, Br), high = most_of(Bl, Br);
+    const __m128 regular =
+        _mm_or_ps(_mm_cmpeq_ps(db, zero), _mm_cmpge_ps(size_of(s), _mm_set1_ps(std::numeric_limits<float>::min())));
+    // rows_agree's rows for the bounds least and most of h.
+    const __m128i round_up = _mm_set1_epi32(0xFFFF);
+    auto first_row = [&](__m128i least) { return shift_down(_mm_sub_epi32(low, least)); };
+    auto end_row = [&](__m128i least) { return shift_down(_mm_add_epi32(_mm_add_epi32(high, least), round_up)); };
+    auto agree = [&](__m128i least, __m128i most) {
+      return _mm_and_si128(_mm_cmpeq_epi32(first_row(least), first_row(most)),
+                           _mm_cmpeq_epi32(end_row(least), end_row(most)));
+    };
+    const __m128i wide_least = _mm_set1_epi32(0x8000);
+    const __m128i wide = agree(wide_least, _mm_set1_epi32(0xB507));
+    const __m128i about =
+        _mm_cvttps_epi32(_mm_mul_ps(_mm_set1_ps(32768.0f), _mm_sqrt_ps(_mm_add_ps(one, _mm_mul_ps(s, s)))));
+    const __m128i about_least = most_of(wide_least, _mm_sub_epi32(about, _mm_set1_epi32(2)));
+    const __m128i close = agree(about_least, _mm_add_epi32(about, _mm_set1_epi32(3)));
+    const __m128i least = pick(wide, wide_least, about_least);
+    const __m128i lo = first_row(least), hi = end_row(least);
+    const __m128i known = _mm_and_si128(_mm_castps_si128(regular), _mm_or_si128(wide, close));
+    const __m128i major_first = shift_down(Al), major_end = shift_down(Ar);
+    __m128i left = major_first, top = lo, right = major_end, bottom = hi;
+    exchange(_mm_castps_si128(along_y), left, top), exchange(_mm_castps_si128(along_y), right, bottom);
+    const CRect& clip = picture_clip_;
+    const __m128i overlap = _mm_and_si128(_mm_and_si128(_mm_cmpgt_epi32(right, _mm_set1_epi32(clip.left)),
+                                                        _mm_cmpgt_epi32(bottom, _mm_set1_epi32(clip.top))),
+                                          _mm_and_si128(_mm_cmplt_epi32(left, _mm_set1_epi32(clip.right)),
+                                                        _mm_cmplt_epi32(top, _mm_set1_epi32(clip.bottom))));
+    left = most_of(left, _mm_set1_epi32(clip.left)), top = most_of(top, _mm_set1_epi32(clip.top));
+    right = least_of(right, _mm_set1_epi32(clip.right)), bottom = least_of(bottom, _mm_set1_epi32(clip.bottom));
+    // da of 0 gives no rectangle before anything else; then ends not near, or rows the bounds leave open,
+    // take the whole rule; then an empty major extent or a rectangle outside the clip gives none.
+    auto bits = [](__m128i mask) { return _mm_movemask_ps(_mm_castsi128_ps(mask)); };
+    const int flat = _mm_movemask_ps(_mm_cmpeq_ps(da, zero)), far = _mm_movemask_ps(near) ^ 0xF;
+    set.whole = ~flat & (far | (bits(some) & ~bits(known))) & 0xF;
+    set.none = (flat | (~set.whole & ~bits(_mm_and_si128(some, overlap)))) & 0xF;
+    __m128 l = _mm_castsi128_ps(left), t = _mm_castsi128_ps(top), r = _mm_castsi128_ps(right),
+           b = _mm_castsi128_ps(bottom);
+    _MM_TRANSPOSE4_PS(l, t, r, b);
+    static_assert(sizeof(CRect) == 4 * sizeof(SInt32) && offsetof(CRect, top) == sizeof(SInt32) &&
+                  offsetof(CRect, right) == 2 * sizeof(SInt32) && offsetof(CRect, bottom) == 3 * sizeof(SInt32));
+    _mm_store_ps(reinterpret_cast<float*>(&set.rect[0]), l);
+    _mm_store_ps(reinterpret_cast<float*>(&set.rect[1]), t);
+    _mm_store_ps(reinterpret_cast<float*>(&set.rect[2]), r);
+    _mm_store_ps(reinterpret_cast<float*>(&set.rect[3]), b);
+  }
+  // The columns' set-up on the last tile, as PlainLineOnTile, LineToImpl and InnerImpl work it out there.
+  // The opacities and colours, line by line, turned to lanes; the lines of opacity 0 (or less) throughout.
+  static_assert(offsetof(CPlainLine, o1) == offsetof(CPlainLine, o0) + sizeof(float) &&
+                offsetof(CPlainLine, c0) == offsetof(CPlainLine, o0) + 2 * sizeof(float) &&
+                offsetof(CPlainLine, c1) == offsetof(CPlainLine, o0) + 3 * sizeof(float) && sizeof(CPixel) == 4);
+  __m128 o0 = _mm_loadu_ps(&lines[0].o0), o1 = _mm_loadu_ps(&lines[1].o0), colour0 = _mm_loadu_ps(&lines[2].o0),
+         colour1 = _mm_loadu_ps(&lines[3].o0);
+  _MM_TRANSPOSE4_PS(o0, o1, colour0, colour1);
+  set.idle = _mm_movemask_ps(_mm_and_ps(_mm_cmpeq_ps(o0, o1), _mm_cmpngt_ps(o0, zero)));
+  set.column = last_tile_.column, set.row = last_tile_.row, set.clip = last_tile_.clip;
+  set.ready = set.draws = set.vertical = set.forward = 0;
+  if (set.column >= 0) {
+    const __m128 tx = _mm_set1_ps(static_cast<float>(set.column * kTile));
+    const __m128 ty = _mm_set1_ps(static_cast<float>(set.row * kTile));
+    __m128 lx0 = _mm_sub_ps(x0, tx), ly0 = _mm_sub_ps(y0, ty), lx1 = _mm_sub_ps(x1, tx), ly1 = _mm_sub_ps(y1, ty);
+    const GrownClip grown(set.clip);
+    const __m128 L = _mm_set1_ps(grown.L), R = _mm_set1_ps(grown.R), T = _mm_set1_ps(grown.T), B = _mm_set1_ps(grown.B);
+    // The ends' least and greatest against the grown clip (ends that are not numbers go the whole way).
+    const __m128 outside =
+        _mm_or_ps(_mm_or_ps(_mm_cmplt_ps(_mm_min_ps(lx0, lx1), L), _mm_cmpgt_ps(_mm_max_ps(lx0, lx1), R)),
+                  _mm_or_ps(_mm_cmplt_ps(_mm_min_ps(ly0, ly1), T), _mm_cmpgt_ps(_mm_max_ps(ly0, ly1), B)));
+    const __m128 dx = _mm_sub_ps(lx0, lx1), dy = _mm_sub_ps(ly0, ly1);
+    const __m128 xmajor = _mm_cmpgt_ps(size_of(dx), size_of(dy));
+    // Half a pixel onto the minor ends. Adding 0 to the major ends instead changes at most the sign of a
+    // zero, which no conversion, comparison or difference below tells apart (a major extent of 0 draws
+    // nothing).
+    const __m128 half = _mm_set1_ps(0.5f), along_y = _mm_xor_ps(xmajor, _mm_castsi128_ps(_mm_set1_epi32(-1)));
+    const __m128 x_half = _mm_andnot_ps(xmajor, half), y_half = _mm_and_ps(xmajor, half);
+    lx0 = _mm_add_ps(lx0, x_half), lx1 = _mm_add_ps(lx1, x_half), ly0 = _mm_add_ps(ly0, y_half),
+    ly1 = _mm_add_ps(ly1, y_half);
+    const __m128 nothing = pick(xmajor, _mm_cmpeq_ps(dx, zero), _mm_cmpeq_ps(dy, zero));
+    // Along the major axis (a) and across it (b), from the lesser major end (min and max take a1 where
+    // a0 > a1, as the exchange does).
+    __m128 a0 = lx0, b0 = ly0, a1 = lx1, b1 = ly1;
+    exchange(along_y, a0, b0), exchange(along_y, a1, b1);
+    const __m128 swap = _mm_cmpgt_ps(a0, a1);
+    const __m128 A0 = _mm_min_ps(a1, a0), A1 = _mm_max_ps(a0, a1);
+    __m128 B0 = b0, B1 = b1;
+    exchange(swap, B0, B1);
+    __m128 start_opacity = o0, end_opacity = o1, c0 = colour0, c1 = colour1;
+    exchange(swap, start_opacity, end_opacity), exchange(swap, c0, c1);
+    _mm_store_ps(reinterpret_cast<float*>(set.c0), c0);
+    _mm_store_ps(reinterpret_cast<float*>(set.c1), c1);
+    const __m128 da = _mm_sub_ps(A1, A0), db = _mm_sub_ps(B1, B0);
+    const __m128 k = _mm_div_ps(one, da), s = _mm_mul_ps(db, k);
+    _mm_store_ps(set.k, k);
+    _mm_store_ps(set.dop, _mm_sub_ps(end_opacity, start_opacity));
+    // The half-height: DoubleToFixed(root(da^2 + db^2) x k x 0.5) in double lanes, 0 when not finite, then
+    // held at 0x8000 and above; 0x8000 with db 0.
+    auto half_height = [&](__m128 da2, __m128 db2, __m128 k2) {
+      const __m128d a = _mm_cvtps_pd(da2), b = _mm_cvtps_pd(db2);
+      const __m128d v = _mm_mul_pd(
+          _mm_mul_pd(_mm_sqrt_pd(_mm_add_pd(_mm_mul_pd(a, a), _mm_mul_pd(b, b))), _mm_cvtps_pd(k2)), _mm_set1_pd(0.5));
+      const __m128d finite = _mm_cmpord_pd(_mm_sub_pd(v, v), _mm_setzero_pd());
+      return _mm_and_pd(finite, _mm_add_pd(v, _mm_set1_pd(103079215104.0)));
+    };
+    const __m128 h_words =
+        _mm_shuffle_ps(_mm_castpd_ps(half_height(da, db, k)),
+                       _mm_castpd_ps(half_height(_mm_movehl_ps(da, da), _mm_movehl_ps(db, db), _mm_movehl_ps(k, k))),
+                       _MM_SHUFFLE(2, 0, 2, 0));
+    const __m128i h_least = _mm_set1_epi32(0x8000);
+    const __m128i h_fixed = _mm_castps_si128(h_words);
+    const __m128i h = pick(
+        _mm_andnot_si128(_mm_castps_si128(_mm_cmpeq_ps(db, zero)), _mm_cmpgt_epi32(h_fixed, _mm_set1_epi32(0x7FFF))),
+        h_fixed, h_least);
+    store(set.h, h);
+    const __m128 near =
+        _mm_and_ps(_mm_cmplt_ps(size_of(start_opacity), near_limit), _mm_cmplt_ps(size_of(s), near_limit));
+    const __m128i X0 = fix_near_lanes(A0), X1 = fix_near_lanes(A1), Y0 = fix_near_lanes(B0), Y1 = fix_near_lanes(B1);
+    const __m128i S = fix_near_lanes(s);
+    store(set.X0, X0), store(set.X1, X1), store(set.S, S), store(set.O0, fix_near_lanes(start_opacity));
+    // Columns along the major axis and rows across it, in the clip's terms.
+    const CRect& c = set.clip;
+    __m128i clip_first = _mm_set1_epi32(c.left), row_top = _mm_set1_epi32(c.top);
+    __m128i clip_end = _mm_set1_epi32(c.right), row_end = _mm_set1_epi32(c.bottom);
+    exchange(_mm_castps_si128(along_y), clip_first, row_top), exchange(_mm_castps_si128(along_y), clip_end, row_end);
+    store(set.row_top, row_top), store(set.row_end, row_end);
+    const __m128i line_first = shift_down(X0), line_end = shift_down(_mm_add_epi32(X1, _mm_set1_epi32(0xFFFF)));
+    const __m128i first = most_of(line_first, clip_first), end = least_of(line_end, clip_end);
+    store(set.line_first, line_first), store(set.line_end, line_end), store(set.first, first), store(set.end, end);
+    const __m128i e = _mm_sub_epi32(_mm_slli_epi32(first, 16), X0);
+    store(set.e, e);
+    const __m128i Y = _mm_add_epi32(Y0, zfixmul_lanes(S, e));
+    store(set.Y, Y);
+    const __m128i top = shift_down(_mm_sub_epi32(least_of(Y, Y1), h));
+    const __m128i bottom = shift_down(_mm_add_epi32(_mm_add_epi32(most_of(Y, Y1), h), _mm_set1_epi32(0xFFFF)));
+    const __m128i columns = _mm_cmpgt_epi32(end, first);
+    const __m128i rows = _mm_and_si128(_mm_cmplt_epi32(top, row_end), _mm_cmpgt_epi32(bottom, row_top));
+    set.ready = _mm_movemask_ps(_mm_andnot_ps(outside, near));
+    set.draws = _mm_movemask_ps(_mm_andnot_ps(nothing, _mm_castsi128_ps(_mm_and_si128(columns, rows))));
+    set.vertical = _mm_movemask_ps(xmajor) ^ 0xF;
+    set.forward = _mm_movemask_ps(swap) ^ 0xF;
+  }
+  // The lines one after another. What decides the usual path is taken again after a line that went another way.
+  auto usual = [&] { return !sample && preloaded && proc_ == nullptr && PlainPreloaded(); };
+  bool plain = usual();
+  // Only a line that goes another way can move the last tile: the lines set up on it are then drawn as one.
+  // Nor can the columns change the last tile's marks or the low-level context set on it: once a line has
+  // marked it written and set the context, the next ones on it leave both as they are, until a line goes
+  // another way.
+  bool settled = false;
+  auto on_set_tile = [&] {
+    if (last_tile_.column != set.column || last_tile_.row != set.row || !(last_tile_.clip == set.clip)) set.ready = 0;
+    settled = false;
+  };
+  for (int i = 0; i < 4; ++i) {
+    const CPlainLine& line = lines[i];
+    const int bit = 1 << i;
+    if (!plain || (set.whole & bit) != 0) [[unlikely]] {
+      line_state_ = line.state;
+      PictureLineTo(line.x0, line.y0, line.o0, line.c0, line.x1, line.y1, line.o1, line.c1, out[i], sample, false,
+                    preloaded);
+      plain = usual();
+      on_set_tile();
+      continue;
+    }
+    if ((set.none & bit) != 0) {
+      out[i].Nullify();
+      continue;
+    }
+    const CRect& r = set.rect[i];
+    out[i] = r;
+    if ((set.idle & bit) != 0 && InsidePreload(r)) continue;
+    if (!on_last_tile(last_tile_, r)) [[unlikely]] {
+      PlainLineOffLastTile(r, set.x0[i], set.y0[i], line.o0, line.c0, line.x1, line.y1, line.o1, line.c1);
+      plain = usual();
+      on_set_tile();
+      continue;
+    }
+    if (!settled) {
+      last_tile_.cell->DirtyTile(last_tile_.tile);
+      SetLowLevelContext(last_tile_.tile->GetData(), false, last_tile_.clip);
+      settled = true;
+    }
+    if ((set.ready & bit) == 0) [[unlikely]] {
+      PlainLineOnTile(pixels_, last_tile_.column * kTile, last_tile_.row * kTile, last_tile_.clip, set.x0[i], set.y0[i],
+                      line.o0, line.c0, line.x1, line.y1, line.o1, line.c1);
+      continue;
+    }
+    if ((set.draws & bit) == 0) continue;
+    const ColourLanes colour = colour_lanes(set.c0[i], set.c1[i], set.dop[i], set.k[i], set.e[i]);
+    const SInt32 SO = _mm_cvtsi128_si32(_mm_srli_si128(colour.slopes, 12));
+    const SInt32 O = set.O0[i] + _mm_cvtsi128_si32(_mm_srli_si128(colour.steps, 12));
+    const PlainColumns columns{(set.vertical & bit) != 0,
+                               set.first[i],
+                               set.end[i],
+                               set.line_first[i],
+                               set.line_end[i],
+                               set.X0[i],
+                               set.X1[i],
+                               set.h[i],
+                               set.S[i],
+                               SO,
+                               (set.forward & bit) != 0,
+                               CPixel{set.c0[i]}};
+    columns.DrawLanes(pixels_, set.row_top[i], set.row_end[i], set.Y[i], O, colour);
+  }
+  line_state_ = lines[3].state;
+}
+#else
+void CAntiAliasedLine::PictureLinesTo(const CPlainLine (&lines)[4], CRect (&out)[4], bool sample, bool preloaded) {
+  for (int i = 0; i < 4; ++i) {
+    const CPlainLine& line = lines[i];
+    line_state_ = line.state;
+    PictureLineTo(line.x0, line.y0, line.o0, line.c0, line.x1, line.y1, line.o1, line.c1, out[i], sample, false,
+                  preloaded);
+  }
+}
+#endif

@@ -31,6 +31,15 @@ struct CLineState {
   float y1 = 0.0f;
 };
 
+// A colour line of PictureLinesTo: its ends (in this order, one after another), its opacities and colours,
+// and its bristle's previous segment for the joint correction (null when none).
+struct CPlainLine {
+  float x0, y0, x1, y1;
+  float o0, o1;
+  CPixel c0, c1;
+  CLineState* state;
+};
+
 // The last tile a line of a preloaded step painted on: its place on the tile grid, cell and tile; the
 // part of the picture it holds in its own coordinates (the lines' clip there); and the part of it inside
 // the preload, in canvas pixels, where a line's rectangle must lie to be painted on it directly (none
@@ -74,6 +83,11 @@ class CAntiAliasedLine {
   // mean is then written to the colour target), false otherwise. Opacities are 0..1.
   bool PictureLineTo(float x0, float y0, float o0, CPixel c0, float x1, float y1, float o1, CPixel c1, CRect& out,
                      bool sample, bool depth, bool preloaded);
+
+  // PictureLineTo of four colour lines (no depth), one after another, each with its `state` as the line
+  // state (the last one's stays set) and the sample flag `sample`; out[i] is line i's rectangle. The set-up
+  // of the usual lines before their columns is worked out for the four at once (with SSE2).
+  void PictureLinesTo(const CPlainLine (&lines)[4], CRect (&out)[4], bool sample, bool preloaded);
 
   // The pixel rectangle a segment touches, clipped to the picture clip; null when none.
   void LineToRect(float x0, float y0, float x1, float y1, CRect& out) const;
