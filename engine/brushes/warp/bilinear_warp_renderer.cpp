@@ -996,10 +996,124 @@ void CBilinearWarpRenderer::ScanTriangle(const CPoint2D* d, const CPoint2D* s, c
   }
   // The single row's copy leaves any other triangle to the general one, out of line, so that the set-up
   // of the row loops stays out of the single row's way.
-  if constexpr (kOneRow)
+  if constexpr (kOneRow) {
     ScanTriangle<kInRange, k0, k1, k2, kWithinClip>(d, s, target, depth);
-  else
+  } else {
+    // Up to four rows (most of the rest) take a copy of their own: every row's ends first, in lanes, and
+    // the (u, v) only if a row holds a pixel (many hold none).
+    if (kInRange && lower_end - row <= 4) {
+      ScanFewRows<kClip>(top, mid, bot, &s[it], &s[im], &s[ib], row, lower_end, ymid, target, depth);
+      return;
+    }
     ScanRows<kInRange, kWithinClip>(top, mid, bot, s[it], s[im], s[ib], ytop, ymid, ybot, target, depth);
+  }
+}
+
+namespace {
+
+// One bit a lane, lane 0 the lowest: the lanes that are true (-1).
+inline int lane_bits(Ints4 lanes) {
+#if defined(__SSE2__)
+  return _mm_movemask_ps(_mm_castsi128_ps(reinterpret_cast<__m128i>(lanes)));
+#else
+  return (lanes[0] & 1) | (lanes[1] & 2) | (lanes[2] & 4) | (lanes[3] & 8);
+#endif
+}
+
+}  // namespace
+
+template <bool kClip>
+[[gnu::always_inline]] inline void CBilinearWarpRenderer::ScanFewRows(CPoint2D top, CPoint2D mid, CPoint2D bot,
+                                                                      const CPoint2D* top_s, const CPoint2D* mid_s,
+                                                                      const CPoint2D* bot_s, SInt32 row, SInt32 end,
+                                                                      SInt32 ymid, const RowTarget& target,
+                                                                      bool depth) {
+  const float cross = (bot - top).Cross(mid - top);
+  if (cross == 0.0f || cross != cross) return;
+  const bool long_is_left = cross < 0.0f;
+  // ScanRows' values, the rows row to row + 3 one a lane (those from `end` on unused). A row's short edge
+  // is the upper edge (top to mid) above the middle vertex's row, the lower edge (mid to bot) from it on.
+  // The edges' x: each lane the very operations of EdgeLine::X, from the edge's upper end a and lower
+  // end b (no edge a row lies on is level, so none needs edge_line's 1).
+  const Ints4 rows = Ints4{row, row, row, row} + Ints4{0, 1, 2, 3};
+  const Ints4 upper = rows < Ints4{ymid, ymid, ymid, ymid};
+  const auto lanes = [](float v) { return Floats4{v, v, v, v}; };
+  const Floats4 ax = upper ? lanes(top.x) : lanes(mid.x), ay = upper ? lanes(top.y) : lanes(mid.y);
+  const Floats4 bx = upper ? lanes(mid.x) : lanes(bot.x), by = upper ? lanes(mid.y) : lanes(bot.y);
+  const Floats4 dy = by - ay;
+  const auto low = [](auto v) { return __builtin_convertvector(__builtin_shufflevector(v, v, 0, 1), Doubles2); };
+  const auto high = [](auto v) { return __builtin_convertvector(__builtin_shufflevector(v, v, 2, 3), Doubles2); };
+  const double long_ax = top.x, long_ay = top.y, long_dx = static_cast<double>(bot.x) - long_ax;
+  const double long_dy = bot.y - top.y;
+  const auto long_x = [&](Doubles2 r) {
+    return __builtin_convertvector(long_ax + ((r - long_ay) * long_dx) / long_dy, Floats2);
+  };
+  const auto short_x = [&](Doubles2 r, Doubles2 a_x, Doubles2 a_y, Doubles2 b_x, Doubles2 d_y) {
+    return __builtin_convertvector(a_x + ((r - a_y) * (b_x - a_x)) / d_y, Floats2);
+  };
+  const Doubles2 rows_low = low(rows);
+  const Floats2 long_low = long_x(rows_low), short_low = short_x(rows_low, low(ax), low(ay), low(bx), low(dy));
+  // Two rows leave the upper lanes unused.
+  Floats2 long_high = long_low, short_high = short_low;
+  if (end - row > 2) {
+    const Doubles2 rows_high = high(rows);
+    long_high = long_x(rows_high);
+    short_high = short_x(rows_high, high(ax), high(ay), high(bx), high(dy));
+  }
+  const Floats4 long_xs = __builtin_shufflevector(long_low, long_high, 0, 1, 2, 3);
+  const Floats4 short_xs = __builtin_shufflevector(short_low, short_high, 0, 1, 2, 3);
+  const Floats4 left_x = long_is_left ? long_xs : short_xs, right_x = long_is_left ? short_xs : long_xs;
+  Ints4 x0 = ceilings_inside(left_x), x1 = ceilings_inside(right_x);
+  if constexpr (kClip) {
+    const CRect& clip = target.clip;
+    const Ints4 clip_left = {clip.left, clip.left, clip.left, clip.left};
+    const Ints4 clip_right = {clip.right, clip.right, clip.right, clip.right};
+    x0 = x0 < clip_left ? clip_left : x0;
+    x1 = x1 > clip_right ? clip_right : x1;
+  }
+  unsigned drawn = static_cast<unsigned>(lane_bits((x0 < x1) & (rows < Ints4{end, end, end, end})));
+  if (drawn == 0) return;
+
+  // (u, v) of the long edge in lanes 0 and 1, of the short edge in 2 and 3, as ScanRows steps them: from
+  // the values at a part's first row (the long edge's at the first row), one step a row.
+  const CPoint2D ts = *top_s, ms = *mid_s, bs = *bot_s;
+  const float long_dyf = bot.y - top.y;
+  const Floats4 lower_steps =
+      Floats4{bs.x - ts.x, bs.y - ts.y, bs.x - ms.x, bs.y - ms.y} / Floats4{long_dyf, long_dyf, dy[3], dy[3]};
+  const float t = static_cast<float>(row) - top.y;
+  Floats4 steps, at;
+  if (row < ymid) {
+    steps = Floats4{bs.x - ts.x, bs.y - ts.y, ms.x - ts.x, ms.y - ts.y} / Floats4{long_dyf, long_dyf, dy[0], dy[0]};
+    at = Floats4{ts.x, ts.y, ts.x, ts.y} + Floats4{t, t, t, t} * steps;
+  } else {
+    steps = lower_steps;
+    const float short_t = static_cast<float>(row) - mid.y;
+    at = Floats4{ts.x, ts.y, ms.x, ms.y} + Floats4{t, t, short_t, short_t} * steps;
+  }
+  alignas(16) float lefts[4], rights[4];
+  alignas(16) SInt32 firsts[4], lasts[4];
+  std::memcpy(lefts, &left_x, sizeof lefts);
+  std::memcpy(rights, &right_x, sizeof rights);
+  std::memcpy(firsts, &x0, sizeof firsts);
+  std::memcpy(lasts, &x1, sizeof lasts);
+  for (int k = 0;;) {
+    if ((drawn & 1) != 0) {
+      if (long_is_left)
+        DrawSpan(target, row + k, firsts[k], lasts[k], lefts[k], at[0], at[1], rights[k], at[2], at[3], depth);
+      else
+        DrawSpan(target, row + k, firsts[k], lasts[k], lefts[k], at[2], at[3], rights[k], at[0], at[1], depth);
+    }
+    drawn >>= 1;
+    if (drawn == 0) break;
+    ++k;
+    at += steps;
+    if (row + k == ymid) {  // the lower part's first row
+      const float short_t = static_cast<float>(ymid) - mid.y;
+      at = __builtin_shufflevector(
+          at, Floats4{ms.x, ms.y, ms.x, ms.y} + Floats4{short_t, short_t, short_t, short_t} * lower_steps, 0, 1, 6, 7);
+      steps = lower_steps;
+    }
+  }
 }
 
 template <bool kInRange, bool kClip, bool kUpper>
@@ -1145,9 +1259,11 @@ void CBilinearWarpRenderer::DrawStripe(const TBilinearStripeState& stripe, bool 
   FlushSpans();
 }
 
-inline void CBilinearWarpRenderer::DrawSpan(const RowTarget& target, SInt32 row, SInt32 x0, SInt32 x1, float left_x,
-                                            float left_u, float left_v, float right_x, float right_u, float right_v,
-                                            bool depth) {
+// Inline at every row of the scans: most of its calls take the queue's few steps.
+[[gnu::always_inline]] inline void CBilinearWarpRenderer::DrawSpan(const RowTarget& target, SInt32 row, SInt32 x0,
+                                                                   SInt32 x1, float left_x, float left_u, float left_v,
+                                                                   float right_x, float right_u, float right_v,
+                                                                   bool depth) {
   float width = right_x - left_x;
   if (width == 0.0f) width = 1.0f;
   // u and v side by side in lanes, each lane the very float operations of its own.
