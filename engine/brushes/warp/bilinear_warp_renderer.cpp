@@ -1029,81 +1029,103 @@ template <bool kClip>
                                                                       SInt32 ymid, const RowTarget& target,
                                                                       bool depth) {
   const float cross = (bot - top).Cross(mid - top);
-  if (cross == 0.0f || cross != cross) return;
+  if (!(std::fabs(cross) > 0.0f)) return;  // zero, or not a number
   const bool long_is_left = cross < 0.0f;
-  // ScanRows' values, the rows row to row + 3 one a lane (those from `end` on unused). A row's short edge
-  // is the upper edge (top to mid) above the middle vertex's row, the lower edge (mid to bot) from it on.
-  // The edges' x: each lane the very operations of EdgeLine::X, from the edge's upper end a and lower
-  // end b (no edge a row lies on is level, so none needs edge_line's 1).
-  const Ints4 rows = Ints4{row, row, row, row} + Ints4{0, 1, 2, 3};
-  const Ints4 upper = rows < Ints4{ymid, ymid, ymid, ymid};
-  const auto lanes = [](float v) { return Floats4{v, v, v, v}; };
-  const Floats4 ax = upper ? lanes(top.x) : lanes(mid.x), ay = upper ? lanes(top.y) : lanes(mid.y);
-  const Floats4 bx = upper ? lanes(mid.x) : lanes(bot.x), by = upper ? lanes(mid.y) : lanes(bot.y);
-  const Floats4 dy = by - ay;
-  const auto low = [](auto v) { return __builtin_convertvector(__builtin_shufflevector(v, v, 0, 1), Doubles2); };
-  const auto high = [](auto v) { return __builtin_convertvector(__builtin_shufflevector(v, v, 2, 3), Doubles2); };
-  const double long_ax = top.x, long_ay = top.y, long_dx = static_cast<double>(bot.x) - long_ax;
-  const double long_dy = bot.y - top.y;
-  const auto long_x = [&](Doubles2 r) {
-    return __builtin_convertvector(long_ax + ((r - long_ay) * long_dx) / long_dy, Floats2);
+  // ScanRows' ends of each row: the long edge's x in lane 0, the row's short edge's in lane 1 (the upper
+  // edge, top to mid, above the middle vertex's row, the lower edge, mid to bot, from it on). Each lane
+  // takes the very operations of EdgeLine::X from the edge's upper end (no edge a row lies on is level,
+  // so none needs edge_line's 1).
+  struct Lanes {
+    Doubles2 ax, ay, dx, dy;
+    Floats2 X(SInt32 r) const {
+      const double rd = r;
+      return __builtin_convertvector(ax + ((Doubles2{rd, rd} - ay) * dx) / dy, Floats2);
+    }
   };
-  const auto short_x = [&](Doubles2 r, Doubles2 a_x, Doubles2 a_y, Doubles2 b_x, Doubles2 d_y) {
-    return __builtin_convertvector(a_x + ((r - a_y) * (b_x - a_x)) / d_y, Floats2);
+  const auto to_doubles = [](CPoint2D p) { return __builtin_convertvector(Floats2{p.x, p.y}, Doubles2); };
+  const Doubles2 t2 = to_doubles(top), m2 = to_doubles(mid), b2 = to_doubles(bot);
+  Lanes upper;
+  upper.ax = __builtin_shufflevector(t2, t2, 0, 0);
+  upper.ay = __builtin_shufflevector(t2, t2, 1, 1);
+  upper.dx = __builtin_shufflevector(b2, m2, 0, 2) - upper.ax;
+  const Floats2 upper_dy = Floats2{bot.y, mid.y} - Floats2{top.y, top.y};
+  upper.dy = __builtin_convertvector(upper_dy, Doubles2);
+  Lanes lower;
+  lower.ax = __builtin_shufflevector(t2, m2, 0, 2);
+  lower.ay = __builtin_shufflevector(t2, m2, 1, 3);
+  lower.dx = __builtin_shufflevector(b2, b2, 0, 0) - lower.ax;
+  const Floats2 lower_dy = Floats2{bot.y, bot.y} - Floats2{top.y, mid.y};
+  lower.dy = __builtin_convertvector(lower_dy, Doubles2);
+  const auto ends_of = [&](SInt32 r) { return r < ymid ? upper.X(r) : lower.X(r); };
+  // Two rows a vector: the ends of row k in lanes 2k and 2k + 1, their ceilings held to the clip.
+  const auto ceilings_of = [&](Floats4 x) {
+    Ints4 up = ceilings_inside(x);
+    if constexpr (kClip) {
+      const CRect& clip = target.clip;
+      constexpr SInt32 kNone = 1 << 30;
+      const Ints4 low =
+          long_is_left ? Ints4{clip.left, -kNone, clip.left, -kNone} : Ints4{-kNone, clip.left, -kNone, clip.left};
+      const Ints4 high =
+          long_is_left ? Ints4{kNone, clip.right, kNone, clip.right} : Ints4{clip.right, kNone, clip.right, kNone};
+      up = up < low ? low : up;
+      up = up > high ? high : up;
+    }
+    return up;
   };
-  const Doubles2 rows_low = low(rows);
-  const Floats2 long_low = long_x(rows_low), short_low = short_x(rows_low, low(ax), low(ay), low(bx), low(dy));
-  // Two rows leave the upper lanes unused.
-  Floats2 long_high = long_low, short_high = short_low;
-  if (end - row > 2) {
-    const Doubles2 rows_high = high(rows);
-    long_high = long_x(rows_high);
-    short_high = short_x(rows_high, high(ax), high(ay), high(bx), high(dy));
+  // A row holds a pixel when its right end's ceiling lies above its left end's: lane 2k (long edge on the
+  // left) or 2k + 1 (on the right) of the comparison with the lanes swapped.
+  const int left_lane = long_is_left ? 0 : 1;
+  const auto drawn_of = [&](Ints4 up) {
+    return (lane_bits(__builtin_shufflevector(up, up, 1, 0, 3, 2) > up) >> left_lane) & 5;
+  };
+  const Floats2 first_ends = ends_of(row), second_ends = ends_of(row + 1);
+  const Floats4 near_x = __builtin_shufflevector(first_ends, second_ends, 0, 1, 2, 3);
+  const Ints4 near_up = ceilings_of(near_x);
+  unsigned drawn = static_cast<unsigned>(drawn_of(near_up));
+  // Rows 2 and 3 (row 3 beyond three rows a copy of row 2, left unused).
+  Floats4 far_x = near_x;
+  Ints4 far_up = near_up;
+  const SInt32 count = end - row;
+  if (count > 2) {
+    const Floats2 third_ends = ends_of(row + 2), fourth_ends = count > 3 ? ends_of(row + 3) : third_ends;
+    far_x = __builtin_shufflevector(third_ends, fourth_ends, 0, 1, 2, 3);
+    far_up = ceilings_of(far_x);
+    drawn |= static_cast<unsigned>(drawn_of(far_up) & (count > 3 ? 5 : 1)) << 4;
   }
-  const Floats4 long_xs = __builtin_shufflevector(long_low, long_high, 0, 1, 2, 3);
-  const Floats4 short_xs = __builtin_shufflevector(short_low, short_high, 0, 1, 2, 3);
-  const Floats4 left_x = long_is_left ? long_xs : short_xs, right_x = long_is_left ? short_xs : long_xs;
-  Ints4 x0 = ceilings_inside(left_x), x1 = ceilings_inside(right_x);
-  if constexpr (kClip) {
-    const CRect& clip = target.clip;
-    const Ints4 clip_left = {clip.left, clip.left, clip.left, clip.left};
-    const Ints4 clip_right = {clip.right, clip.right, clip.right, clip.right};
-    x0 = x0 < clip_left ? clip_left : x0;
-    x1 = x1 > clip_right ? clip_right : x1;
-  }
-  unsigned drawn = static_cast<unsigned>(lane_bits((x0 < x1) & (rows < Ints4{end, end, end, end})));
   if (drawn == 0) return;
 
   // (u, v) of the long edge in lanes 0 and 1, of the short edge in 2 and 3, as ScanRows steps them: from
   // the values at a part's first row (the long edge's at the first row), one step a row.
   const CPoint2D ts = *top_s, ms = *mid_s, bs = *bot_s;
-  const float long_dyf = bot.y - top.y;
-  const Floats4 lower_steps =
-      Floats4{bs.x - ts.x, bs.y - ts.y, bs.x - ms.x, bs.y - ms.y} / Floats4{long_dyf, long_dyf, dy[3], dy[3]};
+  const float long_dyf = upper_dy[0];
+  const Floats4 lower_steps = Floats4{bs.x - ts.x, bs.y - ts.y, bs.x - ms.x, bs.y - ms.y} /
+                              Floats4{long_dyf, long_dyf, lower_dy[1], lower_dy[1]};
   const float t = static_cast<float>(row) - top.y;
   Floats4 steps, at;
   if (row < ymid) {
-    steps = Floats4{bs.x - ts.x, bs.y - ts.y, ms.x - ts.x, ms.y - ts.y} / Floats4{long_dyf, long_dyf, dy[0], dy[0]};
+    steps = Floats4{bs.x - ts.x, bs.y - ts.y, ms.x - ts.x, ms.y - ts.y} /
+            Floats4{long_dyf, long_dyf, upper_dy[1], upper_dy[1]};
     at = Floats4{ts.x, ts.y, ts.x, ts.y} + Floats4{t, t, t, t} * steps;
   } else {
     steps = lower_steps;
     const float short_t = static_cast<float>(row) - mid.y;
     at = Floats4{ts.x, ts.y, ms.x, ms.y} + Floats4{t, t, short_t, short_t} * steps;
   }
-  alignas(16) float lefts[4], rights[4];
-  alignas(16) SInt32 firsts[4], lasts[4];
-  std::memcpy(lefts, &left_x, sizeof lefts);
-  std::memcpy(rights, &right_x, sizeof rights);
-  std::memcpy(firsts, &x0, sizeof firsts);
-  std::memcpy(lasts, &x1, sizeof lasts);
+  alignas(16) float xs[8];
+  alignas(16) SInt32 ups[8];
+  std::memcpy(xs, &near_x, sizeof near_x);
+  std::memcpy(xs + 4, &far_x, sizeof far_x);
+  std::memcpy(ups, &near_up, sizeof near_up);
+  std::memcpy(ups + 4, &far_up, sizeof far_up);
   for (int k = 0;;) {
     if ((drawn & 1) != 0) {
+      const int l = 2 * k + left_lane, r = 2 * k + 1 - left_lane;
       if (long_is_left)
-        DrawSpan(target, row + k, firsts[k], lasts[k], lefts[k], at[0], at[1], rights[k], at[2], at[3], depth);
+        DrawSpan(target, row + k, ups[l], ups[r], xs[l], at[0], at[1], xs[r], at[2], at[3], depth);
       else
-        DrawSpan(target, row + k, firsts[k], lasts[k], lefts[k], at[2], at[3], rights[k], at[0], at[1], depth);
+        DrawSpan(target, row + k, ups[l], ups[r], xs[l], at[2], at[3], xs[r], at[0], at[1], depth);
     }
-    drawn >>= 1;
+    drawn >>= 2;
     if (drawn == 0) break;
     ++k;
     at += steps;
