@@ -1297,13 +1297,15 @@ void CBilinearWarpRenderer::DrawStripe(const TBilinearStripeState& stripe, bool 
   UInt8* row_start = target.row0 + static_cast<ptrdiff_t>(row) * target.row_step;
   // The common case first: colour pixels queued for the plain span procedure.
   if (queue_spans_ && target.kind == RowTarget::Kind::kPixels) {
-    TWarpSpan& span = queue_[queued_];
+    const SInt32 queued = queued_;
+    TWarpSpan& span = queue_[queued];
     span.pixel = reinterpret_cast<UInt32*>(row_start) + x0;
     span.count = x1 - x0;
     static_assert(offsetof(TWarpSpan, dv) == offsetof(TWarpSpan, u) + 3 * sizeof(float));
     const Floats4 values = __builtin_shufflevector(first, steps, 0, 1, 2, 3);
     std::memcpy(&span.u, &values, sizeof values);
-    if (++queued_ == kQueuedSpans) FlushSpans();
+    queued_ = queued + 1;
+    if (queued + 1 == kQueuedSpans) FlushSpans();
     return;
   }
   const float du = steps[0], dv = steps[1];
