@@ -1286,8 +1286,9 @@ void CBilinearWarpRenderer::DrawStripe(const TBilinearStripeState& stripe, bool 
                                                                    SInt32 x1, float left_x, float left_u, float left_v,
                                                                    float right_x, float right_u, float right_v,
                                                                    bool depth) {
-  float width = right_x - left_x;
-  if (width == 0.0f) width = 1.0f;
+  // x0 < x1 lies between the ends' ceilings, so left_x < right_x: the width is never zero (the general
+  // rule's 1 for a zero width is not needed).
+  const float width = right_x - left_x;
   // u and v side by side in lanes, each lane the very float operations of its own.
   const Floats2 left = {left_u, left_v};
   const Floats2 steps = (Floats2{right_u, right_v} - left) / width;
