@@ -1093,6 +1093,7 @@ template <bool kClip>
     drawn |= static_cast<unsigned>(drawn_of(far_up) & (count > 3 ? 5 : 1)) << 4;
   }
   if (drawn == 0) return;
+  const bool queue = QueuesSpans(target);
 
   // (u, v) of the long edge in lanes 0 and 1, of the short edge in 2 and 3, as ScanRows steps them: from
   // the values at a part's first row (the long edge's at the first row), one step a row.
@@ -1121,9 +1122,9 @@ template <bool kClip>
     if ((drawn & 1) != 0) {
       const int l = 2 * k + left_lane, r = 2 * k + 1 - left_lane;
       if (long_is_left)
-        DrawSpan(target, row + k, ups[l], ups[r], xs[l], at[0], at[1], xs[r], at[2], at[3], depth);
+        DrawSpan(target, row + k, ups[l], ups[r], xs[l], at[0], at[1], xs[r], at[2], at[3], depth, queue);
       else
-        DrawSpan(target, row + k, ups[l], ups[r], xs[l], at[2], at[3], xs[r], at[0], at[1], depth);
+        DrawSpan(target, row + k, ups[l], ups[r], xs[l], at[2], at[3], xs[r], at[0], at[1], depth, queue);
     }
     drawn >>= 2;
     if (drawn == 0) break;
@@ -1156,6 +1157,7 @@ template <bool kInRange, bool kClip, bool kUpper>
     e = row_ends<kInRange>(long_line, short_line, long_is_left, target.clip, row);
   }
   if (e.x0 >= e.x1) return;
+  const bool queue = QueuesSpans(target);
   const CPoint2D as = kUpper ? top_s : mid_s, bs = kUpper ? mid_s : bot_s;
   const float t = static_cast<float>(row) - top.y;
   const float short_t = kUpper ? t : static_cast<float>(row) - mid.y;
@@ -1163,9 +1165,9 @@ template <bool kInRange, bool kClip, bool kUpper>
                         Floats4{long_line.dy, long_line.dy, short_line.dy, short_line.dy};
   const Floats4 at = Floats4{top_s.x, top_s.y, as.x, as.y} + Floats4{t, t, short_t, short_t} * steps;
   if (long_is_left)
-    DrawSpan(target, row, e.x0, e.x1, e.left_x, at[0], at[1], e.right_x, at[2], at[3], depth);
+    DrawSpan(target, row, e.x0, e.x1, e.left_x, at[0], at[1], e.right_x, at[2], at[3], depth, queue);
   else
-    DrawSpan(target, row, e.x0, e.x1, e.left_x, at[2], at[3], e.right_x, at[0], at[1], depth);
+    DrawSpan(target, row, e.x0, e.x1, e.left_x, at[2], at[3], e.right_x, at[0], at[1], depth, queue);
 }
 
 template <bool kInRange, bool kWithinClip>
@@ -1186,6 +1188,7 @@ template <bool kInRange, bool kWithinClip>
   const SInt32 upper_end = kClip ? std::min<SInt32>(ymid, clip.bottom) : ymid;
   const SInt32 lower_end = kClip ? std::min<SInt32>(ybot, clip.bottom) : ybot;
   if (row >= upper_end && row >= lower_end) return;  // no row inside the clip
+  const bool queue = QueuesSpans(target);
   const EdgeLine long_line = edge_line(top, bot);
   const float t = static_cast<float>(row) - top.y;
 
@@ -1195,8 +1198,10 @@ template <bool kInRange, bool kWithinClip>
     return long_is_left ? EdgePair(long_line, short_line) : EdgePair(short_line, long_line);
   };
   const auto ends_on = [&](const EdgePair& pair, const EdgeLine& short_line, SInt32 r) __attribute__((always_inline)) {
-    if constexpr (kInRange) return pair.template Ends<kClip>(r, clip);
-    else return row_ends<kInRange>(long_line, short_line, long_is_left, clip, r);
+    if constexpr (kInRange)
+      return pair.template Ends<kClip>(r, clip);
+    else
+      return row_ends<kInRange>(long_line, short_line, long_is_left, clip, r);
   };
   // A part's per-row increments of (u, v) along both edges (long in lanes 0 and 1, short in 2 and 3), in
   // one division, and their values at the part's first row `first` (the long edge's at the triangle's).
@@ -1212,8 +1217,10 @@ template <bool kInRange, bool kWithinClip>
   };
   // The span of row r from its ends and the edges' (u, v) in lanes.
   const auto span = [&](SInt32 r, const RowEnds& e, const Floats4& at) __attribute__((always_inline)) {
-    if (long_is_left) DrawSpan(target, r, e.x0, e.x1, e.left_x, at[0], at[1], e.right_x, at[2], at[3], depth);
-    else DrawSpan(target, r, e.x0, e.x1, e.left_x, at[2], at[3], e.right_x, at[0], at[1], depth);
+    if (long_is_left)
+      DrawSpan(target, r, e.x0, e.x1, e.left_x, at[0], at[1], e.right_x, at[2], at[3], depth, queue);
+    else
+      DrawSpan(target, r, e.x0, e.x1, e.left_x, at[2], at[3], e.right_x, at[0], at[1], depth, queue);
   };
 
   // (u, v) along an edge steps by the edge's per-row increments (the source's change over its dy) from the
@@ -1277,7 +1284,7 @@ void CBilinearWarpRenderer::DrawStripe(const TBilinearStripeState& stripe, bool 
   const SInt32 x1 = std::min<SInt32>(trueceiling(stripe.right_x), clip_.right);
   if (x0 >= x1) return;
   DrawSpan(target, stripe.row, x0, x1, stripe.left_x, stripe.left_u, stripe.left_v, stripe.right_x, stripe.right_u,
-           stripe.right_v, depth);
+           stripe.right_v, depth, QueuesSpans(target));
   FlushSpans();
 }
 
@@ -1285,7 +1292,7 @@ void CBilinearWarpRenderer::DrawStripe(const TBilinearStripeState& stripe, bool 
 [[gnu::always_inline]] inline void CBilinearWarpRenderer::DrawSpan(const RowTarget& target, SInt32 row, SInt32 x0,
                                                                    SInt32 x1, float left_x, float left_u, float left_v,
                                                                    float right_x, float right_u, float right_v,
-                                                                   bool depth) {
+                                                                   bool depth, bool queue) {
   // x0 < x1 lies between the ends' ceilings, so left_x < right_x: the width is never zero (the general
   // rule's 1 for a zero width is not needed).
   const float width = right_x - left_x;
@@ -1297,7 +1304,7 @@ void CBilinearWarpRenderer::DrawStripe(const TBilinearStripeState& stripe, bool 
 
   UInt8* row_start = target.row0 + static_cast<ptrdiff_t>(row) * target.row_step;
   // The common case first: colour pixels queued for the plain span procedure.
-  if (queue_spans_ && target.kind == RowTarget::Kind::kPixels) {
+  if (queue) {
     const SInt32 queued = queued_;
     TWarpSpan& span = queue_[queued];
     span.pixel = reinterpret_cast<UInt32*>(row_start) + x0;
