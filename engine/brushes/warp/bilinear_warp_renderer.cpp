@@ -902,17 +902,16 @@ namespace {
 struct EdgeLine {
   CPoint2D a;
   double dx;
-  float dy;  // 1 for a level edge
+  float dy;
   float X(SInt32 row) const {
     return static_cast<float>(a.x + ((row - static_cast<double>(a.y)) * dx) / static_cast<double>(dy));
   }
 };
 
-EdgeLine edge_line(CPoint2D a, CPoint2D b) {
-  float dy = b.y - a.y;
-  if (dy == 0.0f) dy = 1.0f;
-  return {a, static_cast<double>(b.x) - a.x, dy};
-}
+// An edge is taken only for rows it lies on, rows from the ceiling of its upper end's y below that of its
+// lower end's: it is never level, and its dy never zero (the general rule's 1 for a level edge is not
+// needed).
+EdgeLine edge_line(CPoint2D a, CPoint2D b) { return {a, static_cast<double>(b.x) - a.x, b.y - a.y}; }
 
 // A row's ends between two edges: their x and the first and the last-but-one pixel inside the clip.
 struct RowEnds {
@@ -1033,8 +1032,7 @@ template <bool kClip>
   const bool long_is_left = cross < 0.0f;
   // ScanRows' ends of each row: the long edge's x in lane 0, the row's short edge's in lane 1 (the upper
   // edge, top to mid, above the middle vertex's row, the lower edge, mid to bot, from it on). Each lane
-  // takes the very operations of EdgeLine::X from the edge's upper end (no edge a row lies on is level,
-  // so none needs edge_line's 1).
+  // takes the very operations of EdgeLine::X from the edge's upper end.
   struct Lanes {
     Doubles2 ax, ay, dx, dy;
     Floats2 X(SInt32 r) const {
@@ -1145,7 +1143,7 @@ template <bool kInRange, bool kClip, bool kUpper>
                                                                      SInt32 row, const RowTarget& target, bool depth) {
   // ScanRows' steps for a part's first row: the same edges, ends and (u, v) at the part's start.
   const float cross = (bot - top).Cross(mid - top);
-  if (cross == 0.0f || cross != cross) return;
+  if (!(std::fabs(cross) > 0.0f)) return;  // zero, or not a number
   const bool long_is_left = cross < 0.0f;
   const EdgeLine long_line = edge_line(top, bot);
   const EdgeLine short_line = kUpper ? edge_line(top, mid) : edge_line(mid, bot);
@@ -1178,7 +1176,7 @@ template <bool kInRange, bool kWithinClip>
   const CRect& clip = target.clip;
   constexpr bool kClip = !kWithinClip;
   const float cross = (bot - top).Cross(mid - top);
-  if (cross == 0.0f || cross != cross) return;
+  if (!(std::fabs(cross) > 0.0f)) return;  // zero, or not a number
 
   // The rows of the upper part lie between the long edge (top to bottom) and the upper edge, those of
   // the lower part between the long edge and the lower edge. The (u, v) of an edge's row steps by the
