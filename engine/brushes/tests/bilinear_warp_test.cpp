@@ -531,15 +531,15 @@ TEST_F(WarpTest, EveryTrianglesPixelsAndSourcePositionsEqualTheRowRuleWrittenOut
   }
 }
 
-// Triangles of two to four rows (most of a warp's), with the middle vertex's row at each place among
+// Triangles of two to nine rows (most of a warp's), with the middle vertex's row at each place among
 // them, on whole and fractional rows, thin (rows without a pixel) and wide, flipped both ways and across
 // the tile seams: every pixel and its (u, v) equal the written-out rule's, bit for bit.
 TEST_F(WarpTest, TrianglesOfAFewRowsEqualTheRowRuleWrittenOut) {
-  const float tops[] = {100.3f, 101.0f, 237.6f, 238.0f};  // 238 to 242: rows across the seam at 240
+  const float tops[] = {100.3f, 101.0f, 237.6f, 238.0f};  // from 238: rows across the seam at 240
   const float widths[] = {0.7f, 5.5f};
   int drawn = 0;
   for (float top : tops) {
-    for (int rows = 2; rows <= 4; ++rows) {
+    for (int rows = 2; rows <= 9; ++rows) {
       const float bottom = std::ceil(top) + static_cast<float>(rows) - 0.25f;
       for (float mid = top; mid <= bottom; mid += 0.5f) {
         for (float width : widths) {

@@ -1000,7 +1000,7 @@ void CBilinearWarpRenderer::ScanTriangle(const CPoint2D* d, const CPoint2D* s, c
   } else {
     // Up to four rows (most of the rest) take a copy of their own: every row's ends first, in lanes, and
     // the (u, v) only if a row holds a pixel (many hold none).
-    if (kInRange && lower_end - row <= 4) {
+    if (kInRange && lower_end - row <= kFewRows) {
       ScanFewRows<kClip>(top, mid, bot, &s[it], &s[im], &s[ib], row, lower_end, ymid, target, depth);
       return;
     }
@@ -1076,19 +1076,23 @@ template <bool kClip>
   const auto drawn_of = [&](Ints4 up) {
     return (lane_bits(__builtin_shufflevector(up, up, 1, 0, 3, 2) > up) >> left_lane) & 5;
   };
+  alignas(16) float xs[2 * kFewRows];
+  alignas(16) SInt32 ups[2 * kFewRows];
   const Floats2 first_ends = ends_of(row), second_ends = ends_of(row + 1);
   const Floats4 near_x = __builtin_shufflevector(first_ends, second_ends, 0, 1, 2, 3);
   const Ints4 near_up = ceilings_of(near_x);
+  std::memcpy(xs, &near_x, sizeof near_x);
+  std::memcpy(ups, &near_up, sizeof near_up);
   unsigned drawn = static_cast<unsigned>(drawn_of(near_up));
-  // Rows 2 and 3 (row 3 beyond three rows a copy of row 2, left unused).
-  Floats4 far_x = near_x;
-  Ints4 far_up = near_up;
+  // The next rows two at a time (the last of an odd count a copy of the one before, left unused).
   const SInt32 count = end - row;
-  if (count > 2) {
-    const Floats2 third_ends = ends_of(row + 2), fourth_ends = count > 3 ? ends_of(row + 3) : third_ends;
-    far_x = __builtin_shufflevector(third_ends, fourth_ends, 0, 1, 2, 3);
-    far_up = ceilings_of(far_x);
-    drawn |= static_cast<unsigned>(drawn_of(far_up) & (count > 3 ? 5 : 1)) << 4;
+  for (SInt32 k = 2; k < count; k += 2) {
+    const Floats2 even_ends = ends_of(row + k), odd_ends = k + 1 < count ? ends_of(row + k + 1) : even_ends;
+    const Floats4 x = __builtin_shufflevector(even_ends, odd_ends, 0, 1, 2, 3);
+    const Ints4 up = ceilings_of(x);
+    std::memcpy(xs + 2 * k, &x, sizeof x);
+    std::memcpy(ups + 2 * k, &up, sizeof up);
+    drawn |= static_cast<unsigned>(drawn_of(up) & (k + 1 < count ? 5 : 1)) << (2 * k);
   }
   if (drawn == 0) return;
   const bool queue = QueuesSpans(target);
@@ -1110,12 +1114,6 @@ template <bool kClip>
     const float short_t = static_cast<float>(row) - mid.y;
     at = Floats4{ts.x, ts.y, ms.x, ms.y} + Floats4{t, t, short_t, short_t} * steps;
   }
-  alignas(16) float xs[8];
-  alignas(16) SInt32 ups[8];
-  std::memcpy(xs, &near_x, sizeof near_x);
-  std::memcpy(xs + 4, &far_x, sizeof far_x);
-  std::memcpy(ups, &near_up, sizeof near_up);
-  std::memcpy(ups + 4, &far_up, sizeof far_up);
   for (int k = 0;;) {
     if ((drawn & 1) != 0) {
       const int l = 2 * k + left_lane, r = 2 * k + 1 - left_lane;

@@ -326,8 +326,9 @@ class CBilinearWarpRenderer {
   template <bool kInRange, bool kClip, bool kUpper>
   void ScanOneRow(CPoint2D top, CPoint2D mid, CPoint2D bot, CPoint2D top_s, CPoint2D mid_s, CPoint2D bot_s, SInt32 row,
                   const RowTarget& target, bool depth);
-  // ScanTriangle's triangle (in range) when it has two to four rows inside the clip, `row` to `end` - 1,
+  // ScanTriangle's triangle (in range) when it has two to kFewRows rows inside the clip, `row` to `end` - 1,
   // the middle vertex's row `ymid`; kClip: the clip is applied.
+  static constexpr SInt32 kFewRows = 8;
   template <bool kClip>
   void ScanFewRows(CPoint2D top, CPoint2D mid, CPoint2D bot, const CPoint2D* top_s, const CPoint2D* mid_s,
                    const CPoint2D* bot_s, SInt32 row, SInt32 end, SInt32 ymid, const RowTarget& target, bool depth);
