@@ -988,9 +988,9 @@ void CBilinearWarpRenderer::ScanTriangle(const CPoint2D* d, const CPoint2D* s, c
   const SInt32 lower_end = kClip ? std::min<SInt32>(ybot, clip.bottom) : ybot;
   if (row + 1 == lower_end) {
     if (row < ymid)
-      ScanOneRow<kInRange, kClip, true>(top, mid, bot, s[it], s[im], s[ib], row, target, depth);
+      ScanOneRow<kInRange, kClip, true>(top, mid, bot, &s[it], &s[im], &s[ib], row, target, depth);
     else
-      ScanOneRow<kInRange, kClip, false>(top, mid, bot, s[it], s[im], s[ib], row, target, depth);
+      ScanOneRow<kInRange, kClip, false>(top, mid, bot, &s[it], &s[im], &s[ib], row, target, depth);
     return;
   }
   // The single row's copy leaves any other triangle to the general one, out of line, so that the set-up
@@ -1137,8 +1137,10 @@ template <bool kClip>
 
 template <bool kInRange, bool kClip, bool kUpper>
 [[gnu::always_inline]] inline void CBilinearWarpRenderer::ScanOneRow(CPoint2D top, CPoint2D mid, CPoint2D bot,
-                                                                     CPoint2D top_s, CPoint2D mid_s, CPoint2D bot_s,
-                                                                     SInt32 row, const RowTarget& target, bool depth) {
+                                                                     const CPoint2D* top_source,
+                                                                     const CPoint2D* mid_source,
+                                                                     const CPoint2D* bot_source, SInt32 row,
+                                                                     const RowTarget& target, bool depth) {
   // ScanRows' steps for a part's first row: the same edges, ends and (u, v) at the part's start.
   const float cross = (bot - top).Cross(mid - top);
   if (!(std::fabs(cross) > 0.0f)) return;  // zero, or not a number
@@ -1154,6 +1156,8 @@ template <bool kInRange, bool kClip, bool kUpper>
   }
   if (e.x0 >= e.x1) return;
   const bool queue = QueuesSpans(target);
+  // The sources read only for a row with a pixel.
+  const CPoint2D top_s = *top_source, mid_s = *mid_source, bot_s = *bot_source;
   const CPoint2D as = kUpper ? top_s : mid_s, bs = kUpper ? mid_s : bot_s;
   const float t = static_cast<float>(row) - top.y;
   const float short_t = kUpper ? t : static_cast<float>(row) - mid.y;

@@ -324,8 +324,8 @@ class CBilinearWarpRenderer {
   // ScanTriangle's triangle (dst and src vertices sorted by y, top first) when it has a single row inside
   // the clip, `row`, in its upper part (kUpper) or its lower part; kClip: the clip is applied.
   template <bool kInRange, bool kClip, bool kUpper>
-  void ScanOneRow(CPoint2D top, CPoint2D mid, CPoint2D bot, CPoint2D top_s, CPoint2D mid_s, CPoint2D bot_s, SInt32 row,
-                  const RowTarget& target, bool depth);
+  void ScanOneRow(CPoint2D top, CPoint2D mid, CPoint2D bot, const CPoint2D* top_source, const CPoint2D* mid_source,
+                  const CPoint2D* bot_source, SInt32 row, const RowTarget& target, bool depth);
   // ScanTriangle's triangle (in range) when it has two to kFewRows rows inside the clip, `row` to `end` - 1,
   // the middle vertex's row `ymid`; kClip: the clip is applied.
   static constexpr SInt32 kFewRows = 8;
