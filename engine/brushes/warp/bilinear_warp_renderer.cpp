@@ -959,7 +959,8 @@ struct EdgePair {
 template <bool kInRange, int k0, int k1, int k2, bool kWithinClip, bool kOneRow>
 void CBilinearWarpRenderer::ScanTriangle(const CPoint2D* d, const CPoint2D* s, const RowTarget& target, bool depth) {
   // Vertices sorted by y: top, middle, bottom. A triangle of a single row inside the clip (most of a
-  // warp's small ones) is drawn here; the rest go to ScanRows, whose set-up a single row would not use.
+  // warp's small ones) is drawn here; the rest go to ScanFewRows or ScanRows, whose set-up a single row
+  // would not use.
   int it, im, ib;
   if (d[k0].y < d[k1].y) {
     if (d[k1].y < d[k2].y) it = k0, im = k1, ib = k2;
@@ -998,8 +999,8 @@ void CBilinearWarpRenderer::ScanTriangle(const CPoint2D* d, const CPoint2D* s, c
   if constexpr (kOneRow) {
     ScanTriangle<kInRange, k0, k1, k2, kWithinClip>(d, s, target, depth);
   } else {
-    // Up to four rows (most of the rest) take a copy of their own: every row's ends first, in lanes, and
-    // the (u, v) only if a row holds a pixel (many hold none).
+    // Up to kFewRows rows (most of the rest) take a copy of their own: every row's ends first, in lanes,
+    // and the (u, v) only if a row holds a pixel (many hold none).
     if (kInRange && lower_end - row <= kFewRows) {
       ScanFewRows<kClip>(top, mid, bot, &s[it], &s[im], &s[ib], row, lower_end, ymid, target, depth);
       return;
@@ -1198,10 +1199,8 @@ template <bool kInRange, bool kWithinClip>
     return long_is_left ? EdgePair(long_line, short_line) : EdgePair(short_line, long_line);
   };
   const auto ends_on = [&](const EdgePair& pair, const EdgeLine& short_line, SInt32 r) __attribute__((always_inline)) {
-    if constexpr (kInRange)
-      return pair.template Ends<kClip>(r, clip);
-    else
-      return row_ends<kInRange>(long_line, short_line, long_is_left, clip, r);
+    if constexpr (kInRange) return pair.template Ends<kClip>(r, clip);
+    else return row_ends<kInRange>(long_line, short_line, long_is_left, clip, r);
   };
   // A part's per-row increments of (u, v) along both edges (long in lanes 0 and 1, short in 2 and 3), in
   // one division, and their values at the part's first row `first` (the long edge's at the triangle's).
