@@ -976,7 +976,8 @@ void CBilinearWarpRenderer::ScanTriangle(const CPoint2D* d, const CPoint2D* s, c
 
   SInt32 ytop, ymid, ybot;
   if constexpr (kInRange) {
-    const Ints4 up = ceilings_inside(Floats4{top.y, mid.y, bot.y, 0.0f});
+    // The fourth lane, unused, a copy of the third: no lane to zero.
+    const Ints4 up = ceilings_inside(Floats4{top.y, mid.y, bot.y, bot.y});
     ytop = up[0], ymid = up[1], ybot = up[2];
   } else {
     ytop = trueceiling(top.y), ymid = trueceiling(mid.y), ybot = trueceiling(bot.y);
