@@ -531,6 +531,49 @@ TEST_F(WarpTest, EveryTrianglesPixelsAndSourcePositionsEqualTheRowRuleWrittenOut
   }
 }
 
+// Triangles of two to nine rows (most of a warp's), with the middle vertex's row at each place among
+// them, on whole and fractional rows, thin (rows without a pixel) and wide, flipped both ways and across
+// the tile seams: every pixel and its (u, v) equal the written-out rule's, bit for bit.
+TEST_F(WarpTest, TrianglesOfAFewRowsEqualTheRowRuleWrittenOut) {
+  const float tops[] = {100.3f, 101.0f, 237.6f, 238.0f};  // from 238: rows across the seam at 240
+  const float widths[] = {0.7f, 5.5f};
+  int drawn = 0;
+  for (float top : tops) {
+    for (int rows = 2; rows <= 9; ++rows) {
+      const float bottom = std::ceil(top) + static_cast<float>(rows) - 0.25f;
+      for (float mid = top; mid <= bottom; mid += 0.5f) {
+        for (float width : widths) {
+          for (float flip : {1.0f, -1.0f}) {
+            // Left of and right of the long edge; and a copy across the column seam at 240.
+            for (float x : {60.2f, 237.4f}) {
+              const TBilinearTriangle t{{{x, top}, {x + flip * width, mid}, {x + 0.3f * flip, bottom}},
+                                        {{0.5f, 1.0f}, {7.25f, 2.5f}, {3.0f, 9.0f}}};
+              rec.writes.clear();
+              CRect out;
+              renderer.RenderTriangle(t.dst[0], t.dst[1], t.dst[2], t.src[0], t.src[1], t.src[2], out, false);
+              std::map<std::pair<int, int>, warp_test::Write> expected;
+              ReferenceScan(t, c->width, c->height, expected);
+              const auto name = [&] {
+                return testing::Message() << top << " " << rows << " " << mid << " " << width * flip << " " << x;
+              };
+              ASSERT_EQ(rec.writes.size(), expected.size()) << name();
+              drawn += expected.empty() ? 0 : 1;
+              for (const auto& [at, w] : expected) {
+                const auto it = rec.writes.find(at);
+                ASSERT_NE(it, rec.writes.end()) << name() << " pixel " << at.first << "," << at.second;
+                ASSERT_EQ(it->second.count, w.count) << name();
+                ASSERT_EQ(it->second.u, w.u) << name() << " pixel " << at.first << "," << at.second;
+                ASSERT_EQ(it->second.v, w.v) << name() << " pixel " << at.first << "," << at.second;
+              }
+            }
+          }
+        }
+      }
+    }
+  }
+  EXPECT_GT(drawn, 100);
+}
+
 // Triangles whose bounds leave the unchecked rounding's range (a vertex far beyond the picture), touch
 // signed zeros or hold a coordinate that is not a number: the pixels and (u, v) those that are numbers
 // draw are the written-out rule's, their rectangle the floors and ceilings of their vertices' bounds, and

@@ -964,17 +964,16 @@ namespace {
 struct EdgeLine {
   CPoint2D a;
   double dx;
-  float dy;  // 1 for a level edge
+  float dy;
   float X(SInt32 row) const {
     return static_cast<float>(a.x + ((row - static_cast<double>(a.y)) * dx) / static_cast<double>(dy));
   }
 };
 
-EdgeLine edge_line(CPoint2D a, CPoint2D b) {
-  float dy = b.y - a.y;
-  if (dy == 0.0f) dy = 1.0f;
-  return {a, static_cast<double>(b.x) - a.x, dy};
-}
+// An edge is taken only for rows it lies on, rows from the ceiling of its upper end's y below that of its
+// lower end's: it is never level, and its dy never zero (the general rule's 1 for a level edge is not
+// needed).
+EdgeLine edge_line(CPoint2D a, CPoint2D b) { return {a, static_cast<double>(b.x) - a.x, b.y - a.y}; }
 
 // A row's ends between two edges: their x and the first and the last-but-one pixel inside the clip.
 struct RowEnds {
@@ -1022,7 +1021,8 @@ struct EdgePair {
 template <bool kInRange, int k0, int k1, int k2, bool kWithinClip, bool kOneRow>
 void CBilinearWarpRenderer::ScanTriangle(const CPoint2D* d, const CPoint2D* s, const RowTarget& target, bool depth) {
   // Vertices sorted by y: top, middle, bottom. A triangle of a single row inside the clip (most of a
-  // warp's small ones) is drawn here; the rest go to ScanRows, whose set-up a single row would not use.
+  // warp's small ones) is drawn here; the rest go to ScanFewRows or ScanRows, whose set-up a single row
+  // would not use.
   int it, im, ib;
   if (d[k0].y < d[k1].y) {
     if (d[k1].y < d[k2].y) it = k0, im = k1, ib = k2;
@@ -1038,7 +1038,8 @@ void CBilinearWarpRenderer::ScanTriangle(const CPoint2D* d, const CPoint2D* s, c
 
   SInt32 ytop, ymid, ybot;
   if constexpr (kInRange) {
-    const Ints4 up = ceilings_inside(Floats4{top.y, mid.y, bot.y, 0.0f});
+    // The fourth lane, unused, a copy of the third: no lane to zero.
+    const Ints4 up = ceilings_inside(Floats4{top.y, mid.y, bot.y, bot.y});
     ytop = up[0], ymid = up[1], ybot = up[2];
   } else {
     ytop = trueceiling(top.y), ymid = trueceiling(mid.y), ybot = trueceiling(bot.y);
@@ -1051,26 +1052,162 @@ void CBilinearWarpRenderer::ScanTriangle(const CPoint2D* d, const CPoint2D* s, c
   const SInt32 lower_end = kClip ? std::min<SInt32>(ybot, clip.bottom) : ybot;
   if (row + 1 == lower_end) {
     if (row < ymid)
-      ScanOneRow<kInRange, kClip, true>(top, mid, bot, s[it], s[im], s[ib], row, target, depth);
+      ScanOneRow<kInRange, kClip, true>(top, mid, bot, &s[it], &s[im], &s[ib], row, target, depth);
     else
-      ScanOneRow<kInRange, kClip, false>(top, mid, bot, s[it], s[im], s[ib], row, target, depth);
+      ScanOneRow<kInRange, kClip, false>(top, mid, bot, &s[it], &s[im], &s[ib], row, target, depth);
     return;
   }
   // The single row's copy leaves any other triangle to the general one, out of line, so that the set-up
   // of the row loops stays out of the single row's way.
-  if constexpr (kOneRow)
+  if constexpr (kOneRow) {
     ScanTriangle<kInRange, k0, k1, k2, kWithinClip>(d, s, target, depth);
-  else
+  } else {
+    // Up to kFewRows rows (most of the rest) take a copy of their own: every row's ends first, in lanes,
+    // and the (u, v) only if a row holds a pixel (many hold none).
+    if (kInRange && lower_end - row <= kFewRows) {
+      ScanFewRows<kClip>(top, mid, bot, &s[it], &s[im], &s[ib], row, lower_end, ymid, target, depth);
+      return;
+    }
     ScanRows<kInRange, kWithinClip>(top, mid, bot, s[it], s[im], s[ib], ytop, ymid, ybot, target, depth);
+  }
+}
+
+namespace {
+
+// One bit a lane, lane 0 the lowest: the lanes that are true (-1).
+inline int lane_bits(Ints4 lanes) {
+#if defined(__SSE2__)
+  return _mm_movemask_ps(_mm_castsi128_ps(reinterpret_cast<__m128i>(lanes)));
+#else
+  return (lanes[0] & 1) | (lanes[1] & 2) | (lanes[2] & 4) | (lanes[3] & 8);
+#endif
+}
+
+}  // namespace
+
+template <bool kClip>
+[[gnu::always_inline]] inline void CBilinearWarpRenderer::ScanFewRows(CPoint2D top, CPoint2D mid, CPoint2D bot,
+                                                                      const CPoint2D* top_s, const CPoint2D* mid_s,
+                                                                      const CPoint2D* bot_s, SInt32 row, SInt32 end,
+                                                                      SInt32 ymid, const RowTarget& target,
+                                                                      bool depth) {
+  const float cross = (bot - top).Cross(mid - top);
+  if (!(std::fabs(cross) > 0.0f)) return;  // zero, or not a number
+  const bool long_is_left = cross < 0.0f;
+  // ScanRows' ends of each row: the long edge's x in lane 0, the row's short edge's in lane 1 (the upper
+  // edge, top to mid, above the middle vertex's row, the lower edge, mid to bot, from it on). Each lane
+  // takes the very operations of EdgeLine::X from the edge's upper end.
+  struct Lanes {
+    Doubles2 ax, ay, dx, dy;
+    Floats2 X(SInt32 r) const {
+      const double rd = r;
+      return __builtin_convertvector(ax + ((Doubles2{rd, rd} - ay) * dx) / dy, Floats2);
+    }
+  };
+  const auto to_doubles = [](CPoint2D p) { return __builtin_convertvector(Floats2{p.x, p.y}, Doubles2); };
+  const Doubles2 t2 = to_doubles(top), m2 = to_doubles(mid), b2 = to_doubles(bot);
+  Lanes upper;
+  upper.ax = __builtin_shufflevector(t2, t2, 0, 0);
+  upper.ay = __builtin_shufflevector(t2, t2, 1, 1);
+  upper.dx = __builtin_shufflevector(b2, m2, 0, 2) - upper.ax;
+  const Floats2 upper_dy = Floats2{bot.y, mid.y} - Floats2{top.y, top.y};
+  upper.dy = __builtin_convertvector(upper_dy, Doubles2);
+  Lanes lower;
+  lower.ax = __builtin_shufflevector(t2, m2, 0, 2);
+  lower.ay = __builtin_shufflevector(t2, m2, 1, 3);
+  lower.dx = __builtin_shufflevector(b2, b2, 0, 0) - lower.ax;
+  const Floats2 lower_dy = Floats2{bot.y, bot.y} - Floats2{top.y, mid.y};
+  lower.dy = __builtin_convertvector(lower_dy, Doubles2);
+  const auto ends_of = [&](SInt32 r) { return r < ymid ? upper.X(r) : lower.X(r); };
+  // Two rows a vector: the ends of row k in lanes 2k and 2k + 1, their ceilings held to the clip.
+  const auto ceilings_of = [&](Floats4 x) {
+    Ints4 up = ceilings_inside(x);
+    if constexpr (kClip) {
+      const CRect& clip = target.clip;
+      constexpr SInt32 kNone = 1 << 30;
+      const Ints4 low =
+          long_is_left ? Ints4{clip.left, -kNone, clip.left, -kNone} : Ints4{-kNone, clip.left, -kNone, clip.left};
+      const Ints4 high =
+          long_is_left ? Ints4{kNone, clip.right, kNone, clip.right} : Ints4{clip.right, kNone, clip.right, kNone};
+      up = up < low ? low : up;
+      up = up > high ? high : up;
+    }
+    return up;
+  };
+  // A row holds a pixel when its right end's ceiling lies above its left end's: lane 2k (long edge on the
+  // left) or 2k + 1 (on the right) of the comparison with the lanes swapped.
+  const int left_lane = long_is_left ? 0 : 1;
+  const auto drawn_of = [&](Ints4 up) {
+    return (lane_bits(__builtin_shufflevector(up, up, 1, 0, 3, 2) > up) >> left_lane) & 5;
+  };
+  alignas(16) float xs[2 * kFewRows];
+  alignas(16) SInt32 ups[2 * kFewRows];
+  const Floats2 first_ends = ends_of(row), second_ends = ends_of(row + 1);
+  const Floats4 near_x = __builtin_shufflevector(first_ends, second_ends, 0, 1, 2, 3);
+  const Ints4 near_up = ceilings_of(near_x);
+  std::memcpy(xs, &near_x, sizeof near_x);
+  std::memcpy(ups, &near_up, sizeof near_up);
+  unsigned drawn = static_cast<unsigned>(drawn_of(near_up));
+  // The next rows two at a time (the last of an odd count a copy of the one before, left unused).
+  const SInt32 count = end - row;
+  for (SInt32 k = 2; k < count; k += 2) {
+    const Floats2 even_ends = ends_of(row + k), odd_ends = k + 1 < count ? ends_of(row + k + 1) : even_ends;
+    const Floats4 x = __builtin_shufflevector(even_ends, odd_ends, 0, 1, 2, 3);
+    const Ints4 up = ceilings_of(x);
+    std::memcpy(xs + 2 * k, &x, sizeof x);
+    std::memcpy(ups + 2 * k, &up, sizeof up);
+    drawn |= static_cast<unsigned>(drawn_of(up) & (k + 1 < count ? 5 : 1)) << (2 * k);
+  }
+  if (drawn == 0) return;
+  const bool queue = QueuesSpans(target);
+
+  // (u, v) of the long edge in lanes 0 and 1, of the short edge in 2 and 3, as ScanRows steps them: from
+  // the values at a part's first row (the long edge's at the first row), one step a row.
+  const CPoint2D ts = *top_s, ms = *mid_s, bs = *bot_s;
+  const float long_dyf = upper_dy[0];
+  const Floats4 lower_steps = Floats4{bs.x - ts.x, bs.y - ts.y, bs.x - ms.x, bs.y - ms.y} /
+                              Floats4{long_dyf, long_dyf, lower_dy[1], lower_dy[1]};
+  const float t = static_cast<float>(row) - top.y;
+  Floats4 steps, at;
+  if (row < ymid) {
+    steps = Floats4{bs.x - ts.x, bs.y - ts.y, ms.x - ts.x, ms.y - ts.y} /
+            Floats4{long_dyf, long_dyf, upper_dy[1], upper_dy[1]};
+    at = Floats4{ts.x, ts.y, ts.x, ts.y} + Floats4{t, t, t, t} * steps;
+  } else {
+    steps = lower_steps;
+    const float short_t = static_cast<float>(row) - mid.y;
+    at = Floats4{ts.x, ts.y, ms.x, ms.y} + Floats4{t, t, short_t, short_t} * steps;
+  }
+  for (int k = 0;;) {
+    if ((drawn & 1) != 0) {
+      const int l = 2 * k + left_lane, r = 2 * k + 1 - left_lane;
+      if (long_is_left)
+        DrawSpan(target, row + k, ups[l], ups[r], xs[l], at[0], at[1], xs[r], at[2], at[3], depth, queue);
+      else
+        DrawSpan(target, row + k, ups[l], ups[r], xs[l], at[2], at[3], xs[r], at[0], at[1], depth, queue);
+    }
+    drawn >>= 2;
+    if (drawn == 0) break;
+    ++k;
+    at += steps;
+    if (row + k == ymid) {  // the lower part's first row
+      const float short_t = static_cast<float>(ymid) - mid.y;
+      at = __builtin_shufflevector(
+          at, Floats4{ms.x, ms.y, ms.x, ms.y} + Floats4{short_t, short_t, short_t, short_t} * lower_steps, 0, 1, 6, 7);
+      steps = lower_steps;
+    }
+  }
 }
 
 template <bool kInRange, bool kClip, bool kUpper>
 [[gnu::always_inline]] inline void CBilinearWarpRenderer::ScanOneRow(CPoint2D top, CPoint2D mid, CPoint2D bot,
-                                                                     CPoint2D top_s, CPoint2D mid_s, CPoint2D bot_s,
-                                                                     SInt32 row, const RowTarget& target, bool depth) {
+                                                                     const CPoint2D* top_source,
+                                                                     const CPoint2D* mid_source,
+                                                                     const CPoint2D* bot_source, SInt32 row,
+                                                                     const RowTarget& target, bool depth) {
   // ScanRows' steps for a part's first row: the same edges, ends and (u, v) at the part's start.
   const float cross = (bot - top).Cross(mid - top);
-  if (cross == 0.0f || cross != cross) return;
+  if (!(std::fabs(cross) > 0.0f)) return;  // zero, or not a number
   const bool long_is_left = cross < 0.0f;
   const EdgeLine long_line = edge_line(top, bot);
   const EdgeLine short_line = kUpper ? edge_line(top, mid) : edge_line(mid, bot);
@@ -1082,6 +1219,9 @@ template <bool kInRange, bool kClip, bool kUpper>
     e = row_ends<kInRange>(long_line, short_line, long_is_left, target.clip, row);
   }
   if (e.x0 >= e.x1) return;
+  const bool queue = QueuesSpans(target);
+  // The sources read only for a row with a pixel.
+  const CPoint2D top_s = *top_source, mid_s = *mid_source, bot_s = *bot_source;
   const CPoint2D as = kUpper ? top_s : mid_s, bs = kUpper ? mid_s : bot_s;
   const float t = static_cast<float>(row) - top.y;
   const float short_t = kUpper ? t : static_cast<float>(row) - mid.y;
@@ -1089,9 +1229,9 @@ template <bool kInRange, bool kClip, bool kUpper>
                         Floats4{long_line.dy, long_line.dy, short_line.dy, short_line.dy};
   const Floats4 at = Floats4{top_s.x, top_s.y, as.x, as.y} + Floats4{t, t, short_t, short_t} * steps;
   if (long_is_left)
-    DrawSpan(target, row, e.x0, e.x1, e.left_x, at[0], at[1], e.right_x, at[2], at[3], depth);
+    DrawSpan(target, row, e.x0, e.x1, e.left_x, at[0], at[1], e.right_x, at[2], at[3], depth, queue);
   else
-    DrawSpan(target, row, e.x0, e.x1, e.left_x, at[2], at[3], e.right_x, at[0], at[1], depth);
+    DrawSpan(target, row, e.x0, e.x1, e.left_x, at[2], at[3], e.right_x, at[0], at[1], depth, queue);
 }
 
 template <bool kInRange, bool kWithinClip>
@@ -1102,7 +1242,7 @@ template <bool kInRange, bool kWithinClip>
   const CRect& clip = target.clip;
   constexpr bool kClip = !kWithinClip;
   const float cross = (bot - top).Cross(mid - top);
-  if (cross == 0.0f || cross != cross) return;
+  if (!(std::fabs(cross) > 0.0f)) return;  // zero, or not a number
 
   // The rows of the upper part lie between the long edge (top to bottom) and the upper edge, those of
   // the lower part between the long edge and the lower edge. The (u, v) of an edge's row steps by the
@@ -1112,6 +1252,7 @@ template <bool kInRange, bool kWithinClip>
   const SInt32 upper_end = kClip ? std::min<SInt32>(ymid, clip.bottom) : ymid;
   const SInt32 lower_end = kClip ? std::min<SInt32>(ybot, clip.bottom) : ybot;
   if (row >= upper_end && row >= lower_end) return;  // no row inside the clip
+  const bool queue = QueuesSpans(target);
   const EdgeLine long_line = edge_line(top, bot);
   const float t = static_cast<float>(row) - top.y;
 
@@ -1138,8 +1279,10 @@ template <bool kInRange, bool kWithinClip>
   };
   // The span of row r from its ends and the edges' (u, v) in lanes.
   const auto span = [&](SInt32 r, const RowEnds& e, const Floats4& at) __attribute__((always_inline)) {
-    if (long_is_left) DrawSpan(target, r, e.x0, e.x1, e.left_x, at[0], at[1], e.right_x, at[2], at[3], depth);
-    else DrawSpan(target, r, e.x0, e.x1, e.left_x, at[2], at[3], e.right_x, at[0], at[1], depth);
+    if (long_is_left)
+      DrawSpan(target, r, e.x0, e.x1, e.left_x, at[0], at[1], e.right_x, at[2], at[3], depth, queue);
+    else
+      DrawSpan(target, r, e.x0, e.x1, e.left_x, at[2], at[3], e.right_x, at[0], at[1], depth, queue);
   };
 
   // (u, v) along an edge steps by the edge's per-row increments (the source's change over its dy) from the
@@ -1203,15 +1346,18 @@ void CBilinearWarpRenderer::DrawStripe(const TBilinearStripeState& stripe, bool 
   const SInt32 x1 = std::min<SInt32>(trueceiling(stripe.right_x), clip_.right);
   if (x0 >= x1) return;
   DrawSpan(target, stripe.row, x0, x1, stripe.left_x, stripe.left_u, stripe.left_v, stripe.right_x, stripe.right_u,
-           stripe.right_v, depth);
+           stripe.right_v, depth, QueuesSpans(target));
   FlushSpans();
 }
 
-inline void CBilinearWarpRenderer::DrawSpan(const RowTarget& target, SInt32 row, SInt32 x0, SInt32 x1, float left_x,
-                                            float left_u, float left_v, float right_x, float right_u, float right_v,
-                                            bool depth) {
-  float width = right_x - left_x;
-  if (width == 0.0f) width = 1.0f;
+// Inline at every row of the scans: most of its calls take the queue's few steps.
+[[gnu::always_inline]] inline void CBilinearWarpRenderer::DrawSpan(const RowTarget& target, SInt32 row, SInt32 x0,
+                                                                   SInt32 x1, float left_x, float left_u, float left_v,
+                                                                   float right_x, float right_u, float right_v,
+                                                                   bool depth, bool queue) {
+  // x0 < x1 lies between the ends' ceilings, so left_x < right_x: the width is never zero (the general
+  // rule's 1 for a zero width is not needed).
+  const float width = right_x - left_x;
   // u and v side by side in lanes, each lane the very float operations of its own.
   const Floats2 left = {left_u, left_v};
   const Floats2 steps = (Floats2{right_u, right_v} - left) / width;
@@ -1220,14 +1366,16 @@ inline void CBilinearWarpRenderer::DrawSpan(const RowTarget& target, SInt32 row,
 
   UInt8* row_start = target.row0 + static_cast<ptrdiff_t>(row) * target.row_step;
   // The common case first: colour pixels queued for the plain span procedure.
-  if (queue_spans_ && target.kind == RowTarget::Kind::kPixels) {
-    TWarpSpan& span = queue_[queued_];
+  if (queue) {
+    const SInt32 queued = queued_;
+    TWarpSpan& span = queue_[queued];
     span.pixel = reinterpret_cast<UInt32*>(row_start) + x0;
     span.count = x1 - x0;
     static_assert(offsetof(TWarpSpan, dv) == offsetof(TWarpSpan, u) + 3 * sizeof(float));
     const Floats4 values = __builtin_shufflevector(first, steps, 0, 1, 2, 3);
     std::memcpy(&span.u, &values, sizeof values);
-    if (++queued_ == kQueuedSpans) FlushSpans();
+    queued_ = queued + 1;
+    if (queued + 1 == kQueuedSpans) FlushSpans();
     return;
   }
   const float du = steps[0], dv = steps[1];

@@ -327,15 +327,28 @@ class CBilinearWarpRenderer {
   // ScanTriangle's triangle (dst and src vertices sorted by y, top first) when it has a single row inside
   // the clip, `row`, in its upper part (kUpper) or its lower part; kClip: the clip is applied.
   template <bool kInRange, bool kClip, bool kUpper>
-  void ScanOneRow(CPoint2D top, CPoint2D mid, CPoint2D bot, CPoint2D top_s, CPoint2D mid_s, CPoint2D bot_s, SInt32 row,
-                  const RowTarget& target, bool depth);
+  void ScanOneRow(CPoint2D top, CPoint2D mid, CPoint2D bot, const CPoint2D* top_source, const CPoint2D* mid_source,
+                  const CPoint2D* bot_source, SInt32 row, const RowTarget& target, bool depth);
+  // ScanTriangle's triangle (in range) when it has two to kFewRows rows inside the clip, `row` to `end` - 1,
+  // the middle vertex's row `ymid`; kClip: the clip is applied.
+  static constexpr SInt32 kFewRows = 8;
+  template <bool kClip>
+  void ScanFewRows(CPoint2D top, CPoint2D mid, CPoint2D bot, const CPoint2D* top_s, const CPoint2D* mid_s,
+                   const CPoint2D* bot_s, SInt32 row, SInt32 end, SInt32 ymid, const RowTarget& target, bool depth);
   // ScanTriangle's triangle of more rows, the ceilings of its vertices' y given.
   template <bool kInRange, bool kWithinClip>
   void ScanRows(CPoint2D top, CPoint2D mid, CPoint2D bot, CPoint2D top_s, CPoint2D mid_s, CPoint2D bot_s, SInt32 ytop,
                 SInt32 ymid, SInt32 ybot, const RowTarget& target, bool depth);
-  // The pixels x0 to x1 (x0 < x1, inside the clip) of a buffer row whose ends are at left_x and right_x.
+  // The pixels x0 to x1 (x0 < x1, inside the clip, from no less than the ceiling of left_x to no more
+  // than that of right_x) of a buffer row whose ends are at left_x and right_x. `queue`: QueuesSpans(target),
+  // taken once for a triangle's spans.
   void DrawSpan(const RowTarget& target, SInt32 row, SInt32 x0, SInt32 x1, float left_x, float left_u,
-                float left_v, float right_x, float right_u, float right_v, bool depth);
+                float left_v, float right_x, float right_u, float right_v, bool depth, bool queue);
+  // Whether the target's spans go to the queue of the plain span procedure: colour pixels, both span
+  // procedures set.
+  bool QueuesSpans(const RowTarget& target) const {
+    return queue_spans_ && target.kind == RowTarget::Kind::kPixels;
+  }
   // Binds the walk's current tile (loaded for writing, marked dirty); false when it cannot be drawn.
   bool BindTile(tileinfo* tile, SInt16 selector, bool depth);
   // One copy of a triangle (picture coordinates): its rectangle added to `out` where it touches the
