@@ -1243,7 +1243,7 @@ struct PlainColumns {
         ++x, advance();
       }
       const SInt32 middle_end = std::min(end, line_end - 1);
-      auto middle_column = [&] __attribute__((always_inline)) {
+      auto middle_column = [&]() __attribute__((always_inline)) {
         const __m128i f = _mm_srli_epi16(_mm_avg_epu16(fractions, zero), 8);
         const SInt32 more_rows = more_rows_of(lo, band);
         if (kClipped) {
@@ -1264,7 +1264,7 @@ struct PlainColumns {
         // stay in the registers they step in rather than being worked out again for the last column.
         const UInt32* const middle_stop = column + std::max(middle_end - x, 0) * column_step;
         x = std::max(x, middle_end);
-        for (; column != middle_stop; advance()) middle_column();
+        while (column != middle_stop) middle_column(), advance();
       } else {
         for (; x < middle_end; ++x, advance()) middle_column();
       }
