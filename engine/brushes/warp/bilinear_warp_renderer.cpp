@@ -837,22 +837,25 @@ bool CBilinearWarpRenderer::BindTile(tileinfo* tile, SInt16 selector, bool depth
   BoundTile& b = bound_;
   b.byte_mask = selector == 2 && tile->tile_width != kTile;
   b.mask_byte_only = selector == 2;
+  // The tile's buffer, rows from the top: kTile rows of the tile's width in mask bytes, or of kTile colour
+  // pixels.
   ITile* t;
+  SInt32 view_width, row_step;
   if (b.byte_mask) {
     t = writable_tile(tile, 0);
     if (t == nullptr) return false;
-    b.bytes.Init(kTile, tile->tile_width, reinterpret_cast<UInt8*>(t->GetData()));
+    view_width = row_step = tile->tile_width;
   } else {
     if (depth && tile->walk_tiles[0] == nullptr) return false;  // the colour tile under the depth tile is missing
     t = writable_tile(tile, depth ? 2 : 0);
     if (t == nullptr) return false;
-    b.pixels.Init(kTile, kTile, t->GetData());
+    view_width = kTile;
+    row_step = kTile * static_cast<SInt32>(sizeof(UInt32));
   }
-  // The part of an edge tile that lies inside the picture.
+  // The part of an edge tile that lies inside the picture, and the buffer's rectangle within it (both
+  // start at 0, 0).
   b.clip = CRect(0, 0, p->height - tile->tile_top, p->width - tile->tile_left);
-  b.view_clip = b.byte_mask ? CRect(0, 0, b.bytes.bucket.Height(), b.bytes.bucket.Width())
-                           : CRect(0, 0, b.pixels.bucket.Height(), b.pixels.bucket.Width());
-  b.view_clip.Intersect(b.clip);
+  b.view_clip = CRect(0, 0, std::min<SInt32>(kTile, b.clip.bottom), std::min(view_width, b.clip.right));
   b.left = tile->tile_left;
   b.top = tile->tile_top;
   b.origin = CVector2D(static_cast<float>(b.left), static_cast<float>(b.top));
@@ -875,15 +878,11 @@ bool CBilinearWarpRenderer::BindTile(tileinfo* tile, SInt16 selector, bool depth
   b.well_limits[2] = b.x_hi;
   b.well_limits[3] = b.y_hi;
   RowTarget& target = bound_target_;
-  if (b.byte_mask) {
-    target.row0 = b.bytes.RowPointer(0);
-    target.row_step = b.bytes.bucket.RowInc();
-    target.kind = RowTarget::Kind::kBytes;
-  } else {
-    target.row0 = reinterpret_cast<UInt8*>(b.pixels.RowPointer(0));
-    target.row_step = b.pixels.bucket.RowInc();
-    target.kind = b.mask_byte_only ? RowTarget::Kind::kMaskInPixels : RowTarget::Kind::kPixels;
-  }
+  target.row0 = reinterpret_cast<UInt8*>(t->GetData());
+  target.row_step = row_step;
+  target.kind = b.byte_mask        ? RowTarget::Kind::kBytes
+                : b.mask_byte_only ? RowTarget::Kind::kMaskInPixels
+                                   : RowTarget::Kind::kPixels;
   target.clip = b.view_clip;
   target.origin_x = b.left;
   target.origin_y = b.top;
