@@ -457,8 +457,11 @@ inline __m128 int_lanes(__m128i a) { return _mm_castsi128_ps(a); }
 }  // namespace
 #endif
 
-int CBilinearWarpRenderer::DrawLeavesInLanes(const PatchBounds& parent, const TBilinearPatch* dst,
-                                             const TBilinearPatch* src, CRect& out, bool depth) {
+// Inline at its one call, where the children were just split: their corners are read back from there.
+[[gnu::always_inline]] inline int CBilinearWarpRenderer::DrawLeavesInLanes(const PatchBounds& parent,
+                                                                           const TBilinearPatch* dst,
+                                                                           const TBilinearPatch* src, CRect& out,
+                                                                           bool depth) {
 #if defined(__SSE2__)
   static_assert(sizeof(CPoint2D) == 2 * sizeof(float));
   const CornerLanes c[4] = {corner_lanes(dst[0]), corner_lanes(dst[1]), corner_lanes(dst[3]), corner_lanes(dst[2])};
