@@ -834,7 +834,8 @@ void CBilinearWarpRenderer::RasterizeTriangleTileProc(contextinfo* context, tile
   if (!r->keep_bound_) r->ReleaseBoundTile();
 }
 
-bool CBilinearWarpRenderer::BindTile(tileinfo* tile, SInt16 selector, bool depth) {
+// Inline in the tile procedure, its one caller.
+[[gnu::always_inline]] inline bool CBilinearWarpRenderer::BindTile(tileinfo* tile, SInt16 selector, bool depth) {
   ReleaseBoundTile();
   picture* p = target_;
   BoundTile& b = bound_;
