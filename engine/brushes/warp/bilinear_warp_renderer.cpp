@@ -305,7 +305,7 @@ inline bool CBilinearWarpRenderer::DrawsNothing(const PatchBounds& patch, CRect&
   const CBounds2D& bounds = patch.bounds;
   // The ceilings of the y range and of the x range in the bound tile's coordinates, widened by the column
   // test's margin, in one go (adding a zero to a y changes no ceiling).
-  const float left = static_cast<float>(bound_.left);
+  const float left = bound_.origin.x;  // the left in float
   const Floats4 y_and_x =
       Floats4{bounds.min_y, bounds.max_y, bounds.min_x, bounds.max_x} - Floats4{0.0f, 0.0f, left, left};
   const Ints4 up = ceilings_inside(y_and_x + Floats4{0.0f, 0.0f, -kColumnMargin, kColumnMargin});
@@ -490,7 +490,7 @@ inline __m128 int_lanes(__m128i a) { return _mm_castsi128_ps(a); }
     const __m128i row_lo = lane_ceilings(min_y), row_hi = lane_ceilings(max_y);
     const __m128 no_row = int_lanes(_mm_cmpeq_epi32(row_lo, row_hi));
     const auto no_whole_column = [&]() {
-      const __m128 left = _mm_set1_ps(static_cast<float>(bound_.left));
+      const __m128 left = _mm_set1_ps(bound_.origin.x);
       const __m128 lx = _mm_sub_ps(min_x, left), rx = _mm_sub_ps(max_x, left);
       const __m128i column_lo = lane_ceilings(_mm_add_ps(lx, _mm_set1_ps(-kColumnMargin)));
       const __m128i column_hi = lane_ceilings(_mm_add_ps(rx, _mm_set1_ps(kColumnMargin)));
