@@ -253,6 +253,37 @@ TEST_F(WarpTest, APaintedMaskIsDrawnThroughTheEightBitProcedureIntoItsBytes) {
   EXPECT_EQ(Pixel(310, 30), 0xFFFFFFu);
 }
 
+// On a 300 x 300 canvas the last tile row and column hold 60 pixels of the picture (and a mask tile 300
+// of its 960 columns): a quad over the bottom right corner writes the 20 x 20 pixels inside the picture
+// once each and nothing beyond it, into the colour pixels and into a painted mask alike.
+TEST_F(WarpTest, AQuadOverTheCornerOfAnEdgeTileWritesOnlyThePixelsInsideThePicture) {
+  for (const bool painted_mask : {false, true}) {
+    SCOPED_TRACE(painted_mask ? "painted mask" : "colour pixels");
+    Resize(300);
+    renderer.SetContext(c, c, nullptr, 0.1f);
+    rec = Recorder{};
+    TKdStringUTF8 name;
+    user_mask* m = painted_mask ? new_user_mask(c, c, name) : nullptr;
+    main_drawing_mask = painted_mask ? new_mask(c, c, mask_type_user, name, m) : nullptr;
+    ASSERT_TRUE(!painted_mask || main_drawing_mask != nullptr);
+    const CRect out = Quad({{280, 280}, {330, 280}, {330, 330}, {280, 330}}, {{0, 0}, {1, 0}, {1, 1}, {0, 1}});
+    main_drawing_mask = nullptr;
+    EXPECT_EQ(out, CRect(280, 280, 330, 330));
+    EXPECT_EQ(rec.calls8, painted_mask ? 400 : 0);
+    ASSERT_EQ(rec.writes.size(), 400u);
+    for (const auto& [at, write] : rec.writes) {
+      EXPECT_TRUE(at.first >= 280 && at.first < 300 && at.second >= 280 && at.second < 300)
+          << "pixel " << at.first << "," << at.second;
+      EXPECT_EQ(write.count, 1);
+    }
+    if (painted_mask) {
+      EXPECT_EQ(load_pixel_mask(c, m, 299, 299) >> 24, 200u);
+    } else {
+      EXPECT_EQ(Pixel(299, 299), 0u);
+    }
+  }
+}
+
 // The canvas's own mask (kind 1) lives in the top byte of its pixels: the 8-bit procedure gets that byte
 // and the colour bytes stay as they were.
 TEST_F(WarpTest, TheCanvasMaskIsDrawnThroughTheEightBitProcedureIntoThePixelsTopByte) {

@@ -305,7 +305,7 @@ inline bool CBilinearWarpRenderer::DrawsNothing(const PatchBounds& patch, CRect&
   const CBounds2D& bounds = patch.bounds;
   // The ceilings of the y range and of the x range in the bound tile's coordinates, widened by the column
   // test's margin, in one go (adding a zero to a y changes no ceiling).
-  const float left = static_cast<float>(bound_.left);
+  const float left = bound_.origin.x;  // the left in float
   const Floats4 y_and_x =
       Floats4{bounds.min_y, bounds.max_y, bounds.min_x, bounds.max_x} - Floats4{0.0f, 0.0f, left, left};
   const Ints4 up = ceilings_inside(y_and_x + Floats4{0.0f, 0.0f, -kColumnMargin, kColumnMargin});
@@ -457,8 +457,11 @@ inline __m128 int_lanes(__m128i a) { return _mm_castsi128_ps(a); }
 }  // namespace
 #endif
 
-int CBilinearWarpRenderer::DrawLeavesInLanes(const PatchBounds& parent, const TBilinearPatch* dst,
-                                             const TBilinearPatch* src, CRect& out, bool depth) {
+// Inline at its one call, where the children were just split: their corners are read back from there.
+[[gnu::always_inline]] inline int CBilinearWarpRenderer::DrawLeavesInLanes(const PatchBounds& parent,
+                                                                           const TBilinearPatch* dst,
+                                                                           const TBilinearPatch* src, CRect& out,
+                                                                           bool depth) {
 #if defined(__SSE2__)
   static_assert(sizeof(CPoint2D) == 2 * sizeof(float));
   const CornerLanes c[4] = {corner_lanes(dst[0]), corner_lanes(dst[1]), corner_lanes(dst[3]), corner_lanes(dst[2])};
@@ -487,7 +490,7 @@ int CBilinearWarpRenderer::DrawLeavesInLanes(const PatchBounds& parent, const TB
     const __m128i row_lo = lane_ceilings(min_y), row_hi = lane_ceilings(max_y);
     const __m128 no_row = int_lanes(_mm_cmpeq_epi32(row_lo, row_hi));
     const auto no_whole_column = [&]() {
-      const __m128 left = _mm_set1_ps(static_cast<float>(bound_.left));
+      const __m128 left = _mm_set1_ps(bound_.origin.x);
       const __m128 lx = _mm_sub_ps(min_x, left), rx = _mm_sub_ps(max_x, left);
       const __m128i column_lo = lane_ceilings(_mm_add_ps(lx, _mm_set1_ps(-kColumnMargin)));
       const __m128i column_hi = lane_ceilings(_mm_add_ps(rx, _mm_set1_ps(kColumnMargin)));
@@ -831,28 +834,32 @@ void CBilinearWarpRenderer::RasterizeTriangleTileProc(contextinfo* context, tile
   if (!r->keep_bound_) r->ReleaseBoundTile();
 }
 
-bool CBilinearWarpRenderer::BindTile(tileinfo* tile, SInt16 selector, bool depth) {
+// Inline in the tile procedure, its one caller.
+[[gnu::always_inline]] inline bool CBilinearWarpRenderer::BindTile(tileinfo* tile, SInt16 selector, bool depth) {
   ReleaseBoundTile();
   picture* p = target_;
   BoundTile& b = bound_;
   b.byte_mask = selector == 2 && tile->tile_width != kTile;
   b.mask_byte_only = selector == 2;
+  // The tile's buffer, rows from the top: kTile rows of the tile's width in mask bytes, or of kTile colour
+  // pixels.
   ITile* t;
+  SInt32 view_width, row_step;
   if (b.byte_mask) {
     t = writable_tile(tile, 0);
     if (t == nullptr) return false;
-    b.bytes.Init(kTile, tile->tile_width, reinterpret_cast<UInt8*>(t->GetData()));
+    view_width = row_step = tile->tile_width;
   } else {
     if (depth && tile->walk_tiles[0] == nullptr) return false;  // the colour tile under the depth tile is missing
     t = writable_tile(tile, depth ? 2 : 0);
     if (t == nullptr) return false;
-    b.pixels.Init(kTile, kTile, t->GetData());
+    view_width = kTile;
+    row_step = kTile * static_cast<SInt32>(sizeof(UInt32));
   }
-  // The part of an edge tile that lies inside the picture.
+  // The part of an edge tile that lies inside the picture, and the buffer's rectangle within it (both
+  // start at 0, 0).
   b.clip = CRect(0, 0, p->height - tile->tile_top, p->width - tile->tile_left);
-  b.view_clip = b.byte_mask ? CRect(0, 0, b.bytes.bucket.Height(), b.bytes.bucket.Width())
-                           : CRect(0, 0, b.pixels.bucket.Height(), b.pixels.bucket.Width());
-  b.view_clip.Intersect(b.clip);
+  b.view_clip = CRect(0, 0, std::min<SInt32>(kTile, b.clip.bottom), std::min(view_width, b.clip.right));
   b.left = tile->tile_left;
   b.top = tile->tile_top;
   b.origin = CVector2D(static_cast<float>(b.left), static_cast<float>(b.top));
@@ -875,15 +882,11 @@ bool CBilinearWarpRenderer::BindTile(tileinfo* tile, SInt16 selector, bool depth
   b.well_limits[2] = b.x_hi;
   b.well_limits[3] = b.y_hi;
   RowTarget& target = bound_target_;
-  if (b.byte_mask) {
-    target.row0 = b.bytes.RowPointer(0);
-    target.row_step = b.bytes.bucket.RowInc();
-    target.kind = RowTarget::Kind::kBytes;
-  } else {
-    target.row0 = reinterpret_cast<UInt8*>(b.pixels.RowPointer(0));
-    target.row_step = b.pixels.bucket.RowInc();
-    target.kind = b.mask_byte_only ? RowTarget::Kind::kMaskInPixels : RowTarget::Kind::kPixels;
-  }
+  target.row0 = reinterpret_cast<UInt8*>(t->GetData());
+  target.row_step = row_step;
+  target.kind = b.byte_mask        ? RowTarget::Kind::kBytes
+                : b.mask_byte_only ? RowTarget::Kind::kMaskInPixels
+                                   : RowTarget::Kind::kPixels;
   target.clip = b.view_clip;
   target.origin_x = b.left;
   target.origin_y = b.top;

@@ -11,9 +11,9 @@
 // or right edge is not, so triangles sharing an edge write each pixel once. No division per pixel: u and
 // v step by constant increments along a row.
 //
-// Buffers: colour pixels (a 240 x 240 tile as a CPicture), a selected mask of kind 1 (the top byte of
-// those pixels, through the 8-bit procedure), a painted mask of kind 2 to 4 (960 x 240 byte tiles as a
-// CMask8), or, with the depth flag, the impasto depth tile.
+// Buffers: colour pixels (a 240 x 240 tile of 32-bit words, or a CPicture), a selected mask of kind 1 (the
+// top byte of those pixels, through the 8-bit procedure), a painted mask of kind 2 to 4 (960 x 240 byte
+// tiles, or a CMask8), or, with the depth flag, the impasto depth tile.
 #pragma once
 
 #include <algorithm>
@@ -223,7 +223,7 @@ class CBilinearWarpRenderer {
   float tolerance_ = 0.0f;
   SInt16 depth_ = 0;
 
-  // The tile the last triangle was drawn in, with the views and offsets its tile procedure set up. While
+  // The tile the last triangle was drawn in, with the clips and offsets its tile procedure set up. While
   // `keep_bound_` is set (during a Render or a run of triangles) the tile stays bound, and locked, until
   // the next tile replaces it or the render or run ends.
   struct BoundTile {
@@ -235,8 +235,6 @@ class CBilinearWarpRenderer {
     alignas(16) SInt32 well_limits[4] = {0, 0, 0, 0};
     bool byte_mask = false;
     bool mask_byte_only = false;
-    CPicture pixels;
-    CMask8 bytes;
     CRect clip{};       // the part of the tile inside the picture
     CRect view_clip{};  // the clip of its view: the view's own rectangle within `clip`
     SInt32 left = 0, top = 0;
