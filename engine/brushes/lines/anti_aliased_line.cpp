@@ -1745,8 +1745,10 @@ struct FourLines {
   int whole, none, idle, ready, draws, vertical, forward;
   SInt32 column, row;
   CRect clip;
-  alignas(16) SInt32 first[4], end[4],
-      line_first[4], line_end[4], X0[4], X1[4], h[4], S[4], Y[4], O0[4], e[4], row_top[4], row_end[4];
+  // Line by line: the columns (first, end, line_first, line_end) and the fixed values (X0, X1, h, S), in
+  // PlainColumns' order, so that each line's are copied as a whole.
+  alignas(16) SInt32 columns[4][4], fixed[4][4];
+  alignas(16) SInt32 Y[4], O0[4], e[4], row_top[4], row_end[4];
   alignas(16) float k[4], dop[4];
   alignas(16) UInt32 c0[4], c1[4];
 };
@@ -1755,6 +1757,13 @@ template <class T>
 inline void store(T* to, __m128i v) {
   static_assert(sizeof(T) == 4);
   _mm_store_si128(reinterpret_cast<__m128i*>(to), v);
+}
+// Lane i of a, b, c and d as row i.
+inline void store_rows(SInt32 (&rows)[4][4], __m128i a, __m128i b, __m128i c, __m128i d) {
+  const __m128i ab_low = _mm_unpacklo_epi32(a, b), ab_high = _mm_unpackhi_epi32(a, b);
+  const __m128i cd_low = _mm_unpacklo_epi32(c, d), cd_high = _mm_unpackhi_epi32(c, d);
+  store(rows[0], _mm_unpacklo_epi64(ab_low, cd_low)), store(rows[1], _mm_unpackhi_epi64(ab_low, cd_low));
+  store(rows[2], _mm_unpacklo_epi64(ab_high, cd_high)), store(rows[3], _mm_unpackhi_epi64(ab_high, cd_high));
 }
 
 }  // namespace
@@ -1932,12 +1941,11 @@ void CAntiAliasedLine::PictureLinesTo(const CPlainLine (&lines)[4], CRect (&out)
     const __m128i h = pick(
         _mm_andnot_si128(_mm_castps_si128(_mm_cmpeq_ps(db, zero)), _mm_cmpgt_epi32(h_fixed, _mm_set1_epi32(0x7FFF))),
         h_fixed, h_least);
-    store(set.h, h);
     const __m128 near =
         _mm_and_ps(_mm_cmplt_ps(size_of(start_opacity), near_limit), _mm_cmplt_ps(size_of(s), near_limit));
     const __m128i X0 = fix_near_lanes(A0), X1 = fix_near_lanes(A1), Y0 = fix_near_lanes(B0), Y1 = fix_near_lanes(B1);
     const __m128i S = fix_near_lanes(s);
-    store(set.X0, X0), store(set.X1, X1), store(set.S, S), store(set.O0, fix_near_lanes(start_opacity));
+    store_rows(set.fixed, X0, X1, h, S), store(set.O0, fix_near_lanes(start_opacity));
     // Columns along the major axis and rows across it, in the clip's terms.
     const CRect& c = set.clip;
     __m128i clip_first = _mm_set1_epi32(c.left), row_top = _mm_set1_epi32(c.top);
@@ -1946,7 +1954,7 @@ void CAntiAliasedLine::PictureLinesTo(const CPlainLine (&lines)[4], CRect (&out)
     store(set.row_top, row_top), store(set.row_end, row_end);
     const __m128i line_first = shift_down(X0), line_end = shift_down(_mm_add_epi32(X1, _mm_set1_epi32(0xFFFF)));
     const __m128i first = most_of(line_first, clip_first), end = least_of(line_end, clip_end);
-    store(set.line_first, line_first), store(set.line_end, line_end), store(set.first, first), store(set.end, end);
+    store_rows(set.columns, first, end, line_first, line_end);
     const __m128i e = _mm_sub_epi32(_mm_slli_epi32(first, 16), X0);
     store(set.e, e);
     const __m128i Y = _mm_add_epi32(Y0, zfixmul_lanes(S, e));
@@ -2011,14 +2019,14 @@ void CAntiAliasedLine::PictureLinesTo(const CPlainLine (&lines)[4], CRect (&out)
     const SInt32 SO = _mm_cvtsi128_si32(_mm_srli_si128(colour.slopes, 12));
     const SInt32 O = set.O0[i] + _mm_cvtsi128_si32(_mm_srli_si128(colour.steps, 12));
     const PlainColumns columns{(set.vertical & bit) != 0,
-                               set.first[i],
-                               set.end[i],
-                               set.line_first[i],
-                               set.line_end[i],
-                               set.X0[i],
-                               set.X1[i],
-                               set.h[i],
-                               set.S[i],
+                               set.columns[i][0],
+                               set.columns[i][1],
+                               set.columns[i][2],
+                               set.columns[i][3],
+                               set.fixed[i][0],
+                               set.fixed[i][1],
+                               set.fixed[i][2],
+                               set.fixed[i][3],
                                SO,
                                (set.forward & bit) != 0,
                                CPixel{set.c0[i]}};
