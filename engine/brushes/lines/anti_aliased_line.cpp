@@ -1710,17 +1710,22 @@ inline void exchange(__m128i mask, __m128i& a, __m128i& b) {
 inline __m128i most_of(__m128i a, __m128i b) { return pick(_mm_cmpgt_epi32(a, b), a, b); }
 inline __m128i least_of(__m128i a, __m128i b) { return pick(_mm_cmplt_epi32(a, b), a, b); }
 inline __m128 size_of(__m128 v) { return _mm_andnot_ps(_mm_set1_ps(-0.0f), v); }
-// fix_near of the doubles of lanes 0-1 (low) and 2-3 (high).
-inline __m128i fix_near_lanes(__m128d low, __m128d high) {
-  const __m128d scale = _mm_set1_pd(65536.0), half = _mm_set1_pd(0.5);
-  return _mm_unpacklo_epi64(_mm_cvttpd_epi32(_mm_add_pd(_mm_mul_pd(low, scale), half)),
-                            _mm_cvttpd_epi32(_mm_add_pd(_mm_mul_pd(high, scale), half)));
+// fix_near of the floats widened (adding `add`, 0.5), and of the floats widened plus 0.5. The factor 65536
+// is taken in float lanes before widening: a power of two scales a float exactly, and scaling commutes
+// with the double rounding of a sum ((v + 0.5) x 65536 is v x 65536 + 32768 all the same). A float
+// product that overflows converts as the double one does, to 0x80000000.
+inline __m128i fix_near_scaled(__m128 v, __m128d add) {
+  const __m128 scaled = _mm_mul_ps(v, _mm_set1_ps(65536.0f));
+  return _mm_unpacklo_epi64(_mm_cvttpd_epi32(_mm_add_pd(_mm_cvtps_pd(scaled), add)),
+                            _mm_cvttpd_epi32(_mm_add_pd(_mm_cvtps_pd(_mm_movehl_ps(scaled, scaled)), add)));
 }
-// fix_near of the floats widened, and of the floats widened plus 0.5.
-inline __m128i fix_near_lanes(__m128 v) { return fix_near_lanes(_mm_cvtps_pd(v), _mm_cvtps_pd(_mm_movehl_ps(v, v))); }
+inline __m128i fix_near_lanes(__m128 v) { return fix_near_scaled(v, _mm_set1_pd(0.5)); }
 inline __m128i fix_near_half_on(__m128 v) {
-  const __m128d half = _mm_set1_pd(0.5);
-  return fix_near_lanes(_mm_add_pd(_mm_cvtps_pd(v), half), _mm_add_pd(_mm_cvtps_pd(_mm_movehl_ps(v, v)), half));
+  const __m128 scaled = _mm_mul_ps(v, _mm_set1_ps(65536.0f));
+  const __m128d middle = _mm_set1_pd(32768.0), half = _mm_set1_pd(0.5);
+  return _mm_unpacklo_epi64(
+      _mm_cvttpd_epi32(_mm_add_pd(_mm_add_pd(_mm_cvtps_pd(scaled), middle), half)),
+      _mm_cvttpd_epi32(_mm_add_pd(_mm_add_pd(_mm_cvtps_pd(_mm_movehl_ps(scaled, scaled)), middle), half)));
 }
 // ZFixMul lane by lane.
 inline __m128i zfixmul_lanes(__m128i a, __m128i b) {
