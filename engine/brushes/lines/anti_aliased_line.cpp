@@ -1710,16 +1710,16 @@ inline void exchange(__m128i mask, __m128i& a, __m128i& b) {
 inline __m128i most_of(__m128i a, __m128i b) { return pick(_mm_cmpgt_epi32(a, b), a, b); }
 inline __m128i least_of(__m128i a, __m128i b) { return pick(_mm_cmplt_epi32(a, b), a, b); }
 inline __m128 size_of(__m128 v) { return _mm_andnot_ps(_mm_set1_ps(-0.0f), v); }
-// fix_near of the floats widened (adding `add`, 0.5), and of the floats widened plus 0.5. The factor 65536
-// is taken in float lanes before widening: a power of two scales a float exactly, and scaling commutes
-// with the double rounding of a sum ((v + 0.5) x 65536 is v x 65536 + 32768 all the same). A float
-// product that overflows converts as the double one does, to 0x80000000.
-inline __m128i fix_near_scaled(__m128 v, __m128d add) {
+// fix_near of the floats widened, and of the floats widened plus 0.5. The factor 65536 is taken in float
+// lanes before widening: a power of two scales a float exactly, and scaling commutes with the double
+// rounding of a sum ((v + 0.5) x 65536 is v x 65536 + 32768 all the same). A float product that overflows
+// converts as the double one does, to 0x80000000.
+inline __m128i fix_near_lanes(__m128 v) {
   const __m128 scaled = _mm_mul_ps(v, _mm_set1_ps(65536.0f));
-  return _mm_unpacklo_epi64(_mm_cvttpd_epi32(_mm_add_pd(_mm_cvtps_pd(scaled), add)),
-                            _mm_cvttpd_epi32(_mm_add_pd(_mm_cvtps_pd(_mm_movehl_ps(scaled, scaled)), add)));
+  const __m128d half = _mm_set1_pd(0.5);
+  return _mm_unpacklo_epi64(_mm_cvttpd_epi32(_mm_add_pd(_mm_cvtps_pd(scaled), half)),
+                            _mm_cvttpd_epi32(_mm_add_pd(_mm_cvtps_pd(_mm_movehl_ps(scaled, scaled)), half)));
 }
-inline __m128i fix_near_lanes(__m128 v) { return fix_near_scaled(v, _mm_set1_pd(0.5)); }
 inline __m128i fix_near_half_on(__m128 v) {
   const __m128 scaled = _mm_mul_ps(v, _mm_set1_ps(65536.0f));
   const __m128d middle = _mm_set1_pd(32768.0), half = _mm_set1_pd(0.5);
@@ -1981,28 +1981,37 @@ void CAntiAliasedLine::PictureLinesTo(const CPlainLine (&lines)[4], CRect (&out)
   // marked it written and set the context, the next ones on it leave both as they are, until a line goes
   // another way.
   bool settled = false;
+  // The lines that take the usual path's every test the same way, set up and drawing on the last tile,
+  // while it stays set: they leave out the tests one by one.
+  int quick = ~set.whole & ~set.none & ~set.idle & set.ready & set.draws;
   auto on_set_tile = [&] {
-    if (last_tile_.column != set.column || last_tile_.row != set.row || !(last_tile_.clip == set.clip)) set.ready = 0;
+    if (last_tile_.column != set.column || last_tile_.row != set.row || !(last_tile_.clip == set.clip))
+      set.ready = 0, quick = 0;
     settled = false;
   };
   for (int i = 0; i < 4; ++i) {
     const CPlainLine& line = lines[i];
     const int bit = 1 << i;
-    if (!plain || (set.whole & bit) != 0) [[unlikely]] {
-      line_state_ = line.state;
-      PictureLineTo(line.x0, line.y0, line.o0, line.c0, line.x1, line.y1, line.o1, line.c1, out[i], sample, false,
-                    preloaded);
-      plain = usual();
-      on_set_tile();
-      continue;
-    }
-    if ((set.none & bit) != 0) {
-      out[i].Nullify();
-      continue;
-    }
     const CRect& r = set.rect[i];
+    if (!plain || (quick & bit) == 0) [[unlikely]] {
+      if (!plain || (set.whole & bit) != 0) [[unlikely]] {
+        line_state_ = line.state;
+        PictureLineTo(line.x0, line.y0, line.o0, line.c0, line.x1, line.y1, line.o1, line.c1, out[i], sample, false,
+                      preloaded);
+        plain = usual();
+        on_set_tile();
+        continue;
+      }
+      if ((set.none & bit) != 0) {
+        out[i].Nullify();
+        continue;
+      }
+      if ((set.idle & bit) != 0 && InsidePreload(r)) {
+        out[i] = r;
+        continue;
+      }
+    }
     out[i] = r;
-    if ((set.idle & bit) != 0 && InsidePreload(r)) continue;
     if (!on_last_tile(last_tile_, r)) [[unlikely]] {
       PlainLineOffLastTile(r, set.x0[i], set.y0[i], line.o0, line.c0, line.x1, line.y1, line.o1, line.c1);
       plain = usual();
@@ -2014,12 +2023,14 @@ void CAntiAliasedLine::PictureLinesTo(const CPlainLine (&lines)[4], CRect (&out)
       SetLowLevelContext(last_tile_.tile->GetData(), false, last_tile_.clip);
       settled = true;
     }
-    if ((set.ready & bit) == 0) [[unlikely]] {
-      PlainLineOnTile(pixels_, last_tile_.column * kTile, last_tile_.row * kTile, last_tile_.clip, set.x0[i], set.y0[i],
-                      line.o0, line.c0, line.x1, line.y1, line.o1, line.c1);
-      continue;
+    if ((quick & bit) == 0) [[unlikely]] {
+      if ((set.ready & bit) == 0) [[unlikely]] {
+        PlainLineOnTile(pixels_, last_tile_.column * kTile, last_tile_.row * kTile, last_tile_.clip, set.x0[i],
+                        set.y0[i], line.o0, line.c0, line.x1, line.y1, line.o1, line.c1);
+        continue;
+      }
+      if ((set.draws & bit) == 0) continue;
     }
-    if ((set.draws & bit) == 0) continue;
     const ColourLanes colour = colour_lanes(set.c0[i], set.c1[i], set.dop[i], set.k[i], set.e[i]);
     const SInt32 SO = _mm_cvtsi128_si32(_mm_srli_si128(colour.slopes, 12));
     const SInt32 O = set.O0[i] + _mm_cvtsi128_si32(_mm_srli_si128(colour.steps, 12));
