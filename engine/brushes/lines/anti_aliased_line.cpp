@@ -1746,7 +1746,7 @@ inline __m128i shift_down(__m128i v) { return _mm_srai_epi32(v, 16); }
 // it then paints columns.
 struct FourLines {
   alignas(16) float x0[4], y0[4];
-  alignas(16) CRect rect[4];
+  alignas(16) SInt32 rect[4][4];  // line by line: left, top, right, bottom
   int whole, none, idle, ready, draws, vertical, forward;
   SInt32 column, row;
   CRect clip;
@@ -1871,15 +1871,7 @@ void CAntiAliasedLine::PictureLinesTo(const CPlainLine (&lines)[4], CRect (&out)
     const int flat = _mm_movemask_ps(_mm_cmpeq_ps(da, zero)), far = _mm_movemask_ps(near) ^ 0xF;
     set.whole = ~flat & (far | (bits(some) & ~bits(known))) & 0xF;
     set.none = (flat | (~set.whole & ~bits(_mm_and_si128(some, overlap)))) & 0xF;
-    __m128 l = _mm_castsi128_ps(left), t = _mm_castsi128_ps(top), r = _mm_castsi128_ps(right),
-           b = _mm_castsi128_ps(bottom);
-    _MM_TRANSPOSE4_PS(l, t, r, b);
-    static_assert(sizeof(CRect) == 4 * sizeof(SInt32) && offsetof(CRect, top) == sizeof(SInt32) &&
-                  offsetof(CRect, right) == 2 * sizeof(SInt32) && offsetof(CRect, bottom) == 3 * sizeof(SInt32));
-    _mm_store_ps(reinterpret_cast<float*>(&set.rect[0]), l);
-    _mm_store_ps(reinterpret_cast<float*>(&set.rect[1]), t);
-    _mm_store_ps(reinterpret_cast<float*>(&set.rect[2]), r);
-    _mm_store_ps(reinterpret_cast<float*>(&set.rect[3]), b);
+    store_rows(set.rect, left, top, right, bottom);
   }
   // The columns' set-up on the last tile, as PlainLineOnTile, LineToImpl and InnerImpl work it out there.
   // The opacities and colours, line by line, turned to lanes; the lines of opacity 0 (or less) throughout.
@@ -1992,7 +1984,7 @@ void CAntiAliasedLine::PictureLinesTo(const CPlainLine (&lines)[4], CRect (&out)
   for (int i = 0; i < 4; ++i) {
     const CPlainLine& line = lines[i];
     const int bit = 1 << i;
-    const CRect& r = set.rect[i];
+    const CRect r(set.rect[i][1], set.rect[i][0], set.rect[i][3], set.rect[i][2]);
     if (!plain || (quick & bit) == 0) [[unlikely]] {
       if (!plain || (set.whole & bit) != 0) [[unlikely]] {
         line_state_ = line.state;
