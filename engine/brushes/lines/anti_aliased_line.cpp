@@ -1710,17 +1710,22 @@ inline void exchange(__m128i mask, __m128i& a, __m128i& b) {
 inline __m128i most_of(__m128i a, __m128i b) { return pick(_mm_cmpgt_epi32(a, b), a, b); }
 inline __m128i least_of(__m128i a, __m128i b) { return pick(_mm_cmplt_epi32(a, b), a, b); }
 inline __m128 size_of(__m128 v) { return _mm_andnot_ps(_mm_set1_ps(-0.0f), v); }
-// fix_near of the doubles of lanes 0-1 (low) and 2-3 (high).
-inline __m128i fix_near_lanes(__m128d low, __m128d high) {
-  const __m128d scale = _mm_set1_pd(65536.0), half = _mm_set1_pd(0.5);
-  return _mm_unpacklo_epi64(_mm_cvttpd_epi32(_mm_add_pd(_mm_mul_pd(low, scale), half)),
-                            _mm_cvttpd_epi32(_mm_add_pd(_mm_mul_pd(high, scale), half)));
-}
-// fix_near of the floats widened, and of the floats widened plus 0.5.
-inline __m128i fix_near_lanes(__m128 v) { return fix_near_lanes(_mm_cvtps_pd(v), _mm_cvtps_pd(_mm_movehl_ps(v, v))); }
-inline __m128i fix_near_half_on(__m128 v) {
+// fix_near of the floats widened, and of the floats widened plus 0.5. The factor 65536 is taken in float
+// lanes before widening: a power of two scales a float exactly, and scaling commutes with the double
+// rounding of a sum ((v + 0.5) x 65536 is v x 65536 + 32768 all the same). A float product that overflows
+// converts as the double one does, to 0x80000000.
+inline __m128i fix_near_lanes(__m128 v) {
+  const __m128 scaled = _mm_mul_ps(v, _mm_set1_ps(65536.0f));
   const __m128d half = _mm_set1_pd(0.5);
-  return fix_near_lanes(_mm_add_pd(_mm_cvtps_pd(v), half), _mm_add_pd(_mm_cvtps_pd(_mm_movehl_ps(v, v)), half));
+  return _mm_unpacklo_epi64(_mm_cvttpd_epi32(_mm_add_pd(_mm_cvtps_pd(scaled), half)),
+                            _mm_cvttpd_epi32(_mm_add_pd(_mm_cvtps_pd(_mm_movehl_ps(scaled, scaled)), half)));
+}
+inline __m128i fix_near_half_on(__m128 v) {
+  const __m128 scaled = _mm_mul_ps(v, _mm_set1_ps(65536.0f));
+  const __m128d middle = _mm_set1_pd(32768.0), half = _mm_set1_pd(0.5);
+  return _mm_unpacklo_epi64(
+      _mm_cvttpd_epi32(_mm_add_pd(_mm_add_pd(_mm_cvtps_pd(scaled), middle), half)),
+      _mm_cvttpd_epi32(_mm_add_pd(_mm_add_pd(_mm_cvtps_pd(_mm_movehl_ps(scaled, scaled)), middle), half)));
 }
 // ZFixMul lane by lane.
 inline __m128i zfixmul_lanes(__m128i a, __m128i b) {
@@ -1741,12 +1746,14 @@ inline __m128i shift_down(__m128i v) { return _mm_srai_epi32(v, 16); }
 // it then paints columns.
 struct FourLines {
   alignas(16) float x0[4], y0[4];
-  alignas(16) CRect rect[4];
+  alignas(16) SInt32 rect[4][4];  // line by line: left, top, right, bottom
   int whole, none, idle, ready, draws, vertical, forward;
   SInt32 column, row;
   CRect clip;
-  alignas(16) SInt32 first[4], end[4],
-      line_first[4], line_end[4], X0[4], X1[4], h[4], S[4], Y[4], O0[4], e[4], row_top[4], row_end[4];
+  // Line by line: the columns (first, end, line_first, line_end) and the fixed values (X0, X1, h, S), in
+  // PlainColumns' order, so that each line's are copied as a whole.
+  alignas(16) SInt32 columns[4][4], fixed[4][4];
+  alignas(16) SInt32 Y[4], O0[4], e[4], row_top[4], row_end[4];
   alignas(16) float k[4], dop[4];
   alignas(16) UInt32 c0[4], c1[4];
 };
@@ -1755,6 +1762,13 @@ template <class T>
 inline void store(T* to, __m128i v) {
   static_assert(sizeof(T) == 4);
   _mm_store_si128(reinterpret_cast<__m128i*>(to), v);
+}
+// Lane i of a, b, c and d as row i.
+inline void store_rows(SInt32 (&rows)[4][4], __m128i a, __m128i b, __m128i c, __m128i d) {
+  const __m128i ab_low = _mm_unpacklo_epi32(a, b), ab_high = _mm_unpackhi_epi32(a, b);
+  const __m128i cd_low = _mm_unpacklo_epi32(c, d), cd_high = _mm_unpackhi_epi32(c, d);
+  store(rows[0], _mm_unpacklo_epi64(ab_low, cd_low)), store(rows[1], _mm_unpackhi_epi64(ab_low, cd_low));
+  store(rows[2], _mm_unpacklo_epi64(ab_high, cd_high)), store(rows[3], _mm_unpackhi_epi64(ab_high, cd_high));
 }
 
 }  // namespace
@@ -1857,15 +1871,7 @@ void CAntiAliasedLine::PictureLinesTo(const CPlainLine (&lines)[4], CRect (&out)
     const int flat = _mm_movemask_ps(_mm_cmpeq_ps(da, zero)), far = _mm_movemask_ps(near) ^ 0xF;
     set.whole = ~flat & (far | (bits(some) & ~bits(known))) & 0xF;
     set.none = (flat | (~set.whole & ~bits(_mm_and_si128(some, overlap)))) & 0xF;
-    __m128 l = _mm_castsi128_ps(left), t = _mm_castsi128_ps(top), r = _mm_castsi128_ps(right),
-           b = _mm_castsi128_ps(bottom);
-    _MM_TRANSPOSE4_PS(l, t, r, b);
-    static_assert(sizeof(CRect) == 4 * sizeof(SInt32) && offsetof(CRect, top) == sizeof(SInt32) &&
-                  offsetof(CRect, right) == 2 * sizeof(SInt32) && offsetof(CRect, bottom) == 3 * sizeof(SInt32));
-    _mm_store_ps(reinterpret_cast<float*>(&set.rect[0]), l);
-    _mm_store_ps(reinterpret_cast<float*>(&set.rect[1]), t);
-    _mm_store_ps(reinterpret_cast<float*>(&set.rect[2]), r);
-    _mm_store_ps(reinterpret_cast<float*>(&set.rect[3]), b);
+    store_rows(set.rect, left, top, right, bottom);
   }
   // The columns' set-up on the last tile, as PlainLineOnTile, LineToImpl and InnerImpl work it out there.
   // The opacities and colours, line by line, turned to lanes; the lines of opacity 0 (or less) throughout.
@@ -1932,12 +1938,11 @@ void CAntiAliasedLine::PictureLinesTo(const CPlainLine (&lines)[4], CRect (&out)
     const __m128i h = pick(
         _mm_andnot_si128(_mm_castps_si128(_mm_cmpeq_ps(db, zero)), _mm_cmpgt_epi32(h_fixed, _mm_set1_epi32(0x7FFF))),
         h_fixed, h_least);
-    store(set.h, h);
     const __m128 near =
         _mm_and_ps(_mm_cmplt_ps(size_of(start_opacity), near_limit), _mm_cmplt_ps(size_of(s), near_limit));
     const __m128i X0 = fix_near_lanes(A0), X1 = fix_near_lanes(A1), Y0 = fix_near_lanes(B0), Y1 = fix_near_lanes(B1);
     const __m128i S = fix_near_lanes(s);
-    store(set.X0, X0), store(set.X1, X1), store(set.S, S), store(set.O0, fix_near_lanes(start_opacity));
+    store_rows(set.fixed, X0, X1, h, S), store(set.O0, fix_near_lanes(start_opacity));
     // Columns along the major axis and rows across it, in the clip's terms.
     const CRect& c = set.clip;
     __m128i clip_first = _mm_set1_epi32(c.left), row_top = _mm_set1_epi32(c.top);
@@ -1946,7 +1951,7 @@ void CAntiAliasedLine::PictureLinesTo(const CPlainLine (&lines)[4], CRect (&out)
     store(set.row_top, row_top), store(set.row_end, row_end);
     const __m128i line_first = shift_down(X0), line_end = shift_down(_mm_add_epi32(X1, _mm_set1_epi32(0xFFFF)));
     const __m128i first = most_of(line_first, clip_first), end = least_of(line_end, clip_end);
-    store(set.line_first, line_first), store(set.line_end, line_end), store(set.first, first), store(set.end, end);
+    store_rows(set.columns, first, end, line_first, line_end);
     const __m128i e = _mm_sub_epi32(_mm_slli_epi32(first, 16), X0);
     store(set.e, e);
     const __m128i Y = _mm_add_epi32(Y0, zfixmul_lanes(S, e));
@@ -1968,28 +1973,37 @@ void CAntiAliasedLine::PictureLinesTo(const CPlainLine (&lines)[4], CRect (&out)
   // marked it written and set the context, the next ones on it leave both as they are, until a line goes
   // another way.
   bool settled = false;
+  // The lines that take the usual path's every test the same way, set up and drawing on the last tile,
+  // while it stays set: they leave out the tests one by one.
+  int quick = ~set.whole & ~set.none & ~set.idle & set.ready & set.draws;
   auto on_set_tile = [&] {
-    if (last_tile_.column != set.column || last_tile_.row != set.row || !(last_tile_.clip == set.clip)) set.ready = 0;
+    if (last_tile_.column != set.column || last_tile_.row != set.row || !(last_tile_.clip == set.clip))
+      set.ready = 0, quick = 0;
     settled = false;
   };
   for (int i = 0; i < 4; ++i) {
     const CPlainLine& line = lines[i];
     const int bit = 1 << i;
-    if (!plain || (set.whole & bit) != 0) [[unlikely]] {
-      line_state_ = line.state;
-      PictureLineTo(line.x0, line.y0, line.o0, line.c0, line.x1, line.y1, line.o1, line.c1, out[i], sample, false,
-                    preloaded);
-      plain = usual();
-      on_set_tile();
-      continue;
+    const CRect r(set.rect[i][1], set.rect[i][0], set.rect[i][3], set.rect[i][2]);
+    if (!plain || (quick & bit) == 0) [[unlikely]] {
+      if (!plain || (set.whole & bit) != 0) [[unlikely]] {
+        line_state_ = line.state;
+        PictureLineTo(line.x0, line.y0, line.o0, line.c0, line.x1, line.y1, line.o1, line.c1, out[i], sample, false,
+                      preloaded);
+        plain = usual();
+        on_set_tile();
+        continue;
+      }
+      if ((set.none & bit) != 0) {
+        out[i].Nullify();
+        continue;
+      }
+      if ((set.idle & bit) != 0 && InsidePreload(r)) {
+        out[i] = r;
+        continue;
+      }
     }
-    if ((set.none & bit) != 0) {
-      out[i].Nullify();
-      continue;
-    }
-    const CRect& r = set.rect[i];
     out[i] = r;
-    if ((set.idle & bit) != 0 && InsidePreload(r)) continue;
     if (!on_last_tile(last_tile_, r)) [[unlikely]] {
       PlainLineOffLastTile(r, set.x0[i], set.y0[i], line.o0, line.c0, line.x1, line.y1, line.o1, line.c1);
       plain = usual();
@@ -2001,24 +2015,26 @@ void CAntiAliasedLine::PictureLinesTo(const CPlainLine (&lines)[4], CRect (&out)
       SetLowLevelContext(last_tile_.tile->GetData(), false, last_tile_.clip);
       settled = true;
     }
-    if ((set.ready & bit) == 0) [[unlikely]] {
-      PlainLineOnTile(pixels_, last_tile_.column * kTile, last_tile_.row * kTile, last_tile_.clip, set.x0[i], set.y0[i],
-                      line.o0, line.c0, line.x1, line.y1, line.o1, line.c1);
-      continue;
+    if ((quick & bit) == 0) [[unlikely]] {
+      if ((set.ready & bit) == 0) [[unlikely]] {
+        PlainLineOnTile(pixels_, last_tile_.column * kTile, last_tile_.row * kTile, last_tile_.clip, set.x0[i],
+                        set.y0[i], line.o0, line.c0, line.x1, line.y1, line.o1, line.c1);
+        continue;
+      }
+      if ((set.draws & bit) == 0) continue;
     }
-    if ((set.draws & bit) == 0) continue;
     const ColourLanes colour = colour_lanes(set.c0[i], set.c1[i], set.dop[i], set.k[i], set.e[i]);
     const SInt32 SO = _mm_cvtsi128_si32(_mm_srli_si128(colour.slopes, 12));
     const SInt32 O = set.O0[i] + _mm_cvtsi128_si32(_mm_srli_si128(colour.steps, 12));
     const PlainColumns columns{(set.vertical & bit) != 0,
-                               set.first[i],
-                               set.end[i],
-                               set.line_first[i],
-                               set.line_end[i],
-                               set.X0[i],
-                               set.X1[i],
-                               set.h[i],
-                               set.S[i],
+                               set.columns[i][0],
+                               set.columns[i][1],
+                               set.columns[i][2],
+                               set.columns[i][3],
+                               set.fixed[i][0],
+                               set.fixed[i][1],
+                               set.fixed[i][2],
+                               set.fixed[i][3],
                                SO,
                                (set.forward & bit) != 0,
                                CPixel{set.c0[i]}};

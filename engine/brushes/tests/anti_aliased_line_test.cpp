@@ -767,6 +767,12 @@ TEST_F(LineTest, FourLinesDrawnTogetherPaintAsOneByOne) {
              {60.5f, 80.2f, 57.1f, 45.9f, 0.3f, 0.9f, 0, 0, false, false},
              {100.4f, 40.6f, 88.8f, 37.2f, 1.0f, 0.2f, 0, 0, false, false},
              {120.6f, 20.5f, 122.4f, 56.0f, 0.7f, 0.7f, 0, 0, false, false}}},
+      // Ends within two pixels left of and above the picture on tile (0, 0), on and off the half pixel (negative 16.16
+      // values on the tile and in the rectangles).
+      Group{{{-1.5f, 10.25f, 12.0f, 14.5f, 0.8f, 0.6f, 0, 0, false, false},
+             {5.0f, -1.75f, 8.5f, 20.0f, 0.7f, 0.7f, 0, 0, false, false},
+             {-0.5f, -0.5f, 6.0f, 9.0f, 0.9f, 0.5f, 0, 0, false, false},
+             {14.0f, 3.0f, -1.25f, -0.75f, 0.6f, 0.9f, 0, 0, false, false}}},
       // Joints: x-major to y-major going down-right and up-left, y-major to x-major, the same major axis,
       // and a previous segment that ends elsewhere.
       Group{{{110.0f, 95.0f, 112.0f, 85.0f, 0.8f, 0.8f, 100.0f, 100.0f, true, false},
