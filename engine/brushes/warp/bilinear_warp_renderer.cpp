@@ -1109,18 +1109,16 @@ template <bool kClip>
   };
   const auto to_doubles = [](CPoint2D p) { return __builtin_convertvector(Floats2{p.x, p.y}, Doubles2); };
   const Doubles2 t2 = to_doubles(top), m2 = to_doubles(mid), b2 = to_doubles(bot);
-  Lanes upper;
-  upper.ax = __builtin_shufflevector(t2, t2, 0, 0);
-  upper.ay = __builtin_shufflevector(t2, t2, 1, 1);
-  upper.dx = __builtin_shufflevector(b2, m2, 0, 2) - upper.ax;
+  // Two edges from their upper ends (ax, ay) to their lower ends' x, their dy taken in float.
+  const auto edges = [](Doubles2 ax, Doubles2 ay, Doubles2 bx, Floats2 dy) {
+    return Lanes{ax, ay, bx - ax, __builtin_convertvector(dy, Doubles2)};
+  };
   const Floats2 upper_dy = Floats2{bot.y, mid.y} - Floats2{top.y, top.y};
-  upper.dy = __builtin_convertvector(upper_dy, Doubles2);
-  Lanes lower;
-  lower.ax = __builtin_shufflevector(t2, m2, 0, 2);
-  lower.ay = __builtin_shufflevector(t2, m2, 1, 3);
-  lower.dx = __builtin_shufflevector(b2, b2, 0, 0) - lower.ax;
   const Floats2 lower_dy = Floats2{bot.y, bot.y} - Floats2{top.y, mid.y};
-  lower.dy = __builtin_convertvector(lower_dy, Doubles2);
+  const Lanes upper = edges(__builtin_shufflevector(t2, t2, 0, 0), __builtin_shufflevector(t2, t2, 1, 1),
+                            __builtin_shufflevector(b2, m2, 0, 2), upper_dy);
+  const Lanes lower = edges(__builtin_shufflevector(t2, m2, 0, 2), __builtin_shufflevector(t2, m2, 1, 3),
+                            __builtin_shufflevector(b2, b2, 0, 0), lower_dy);
   const auto ends_of = [&](SInt32 r) { return r < ymid ? upper.X(r) : lower.X(r); };
   // Two rows a vector: the ends of row k in lanes 2k and 2k + 1, their ceilings held to the clip.
   const auto ceilings_of = [&](Floats4 x) {
