@@ -132,12 +132,16 @@ void ClonePickup::UsualMeans(const float* xs, const float* ys, float spread, SIn
     to[2] = corner(_mm_add_ps(scaled, reach));
   };
   const __m128i shift_x = _mm_shuffle_epi32(corner_shift_, 0x00), shift_y = _mm_shuffle_epi32(corner_shift_, 0x55);
-  for (SInt32 i = 0; i < count; i += 4) {
+  const auto group = [&](SInt32 i, int n) __attribute__((always_inline)) {
     __m128i columns[3], rows[3];
     corners(_mm_loadu_ps(xs + i), shift_x, columns);
     corners(_mm_loadu_ps(ys + i), shift_y, rows);
-    sampler_->CrossMeansOfCorners(columns, rows, static_cast<int>(std::min<SInt32>(count - i, 4)), means + i);
-  }
+    sampler_->CrossMeansOfCorners(columns, rows, n, means + i);
+  };
+  // Whole fours with their count known, so that no cross asks whether it is there; then the rest.
+  SInt32 i = 0;
+  for (; i + 4 <= count; i += 4) group(i, 4);
+  if (i < count) group(i, static_cast<int>(count - i));
 }
 #endif
 
