@@ -432,15 +432,19 @@ void CBristleBrush::PaintNextPoint_Parallel(BrushTrackingState* prev, BrushTrack
         const auto step_hairs = [&](auto steady, auto lags_and_jitters) {
           constexpr bool kSteady = decltype(steady)::value, kBoth = decltype(lags_and_jitters)::value;
           SInt32 tip_state = kBoth ? random->fSeed : 0;
-          const float tip_scale = kBoth ? random->fScale : 0.0f;
+          const __m128 tip_scale = _mm_set1_ps(kBoth ? random->fScale : 0.0f), lag = _mm_set1_ps(step.lag),
+                       reach = _mm_set1_ps(step.jitter);
           for (SInt32 i = 0; i < count; ++i) {
             TBristlePoint& b = hairs[i];
-            if constexpr (kBoth)
-              lag_and_jitter_steady(b, step, tip_state, tip_scale);
-            else
+            if constexpr (kBoth) {
+              const __m128 tip = lag_and_jitter_steady_pair(b, lag, reach, tip_scale, tip_state);
+              _mm_store_ss(tip_x + i, tip);
+              _mm_store_ss(tip_y + i, _mm_shuffle_ps(tip, tip, 0x55));
+            } else {
               lag_and_jitter(b, step, random);
-            tip_x[i] = b.x1;
-            tip_y[i] = b.y1;
+              tip_x[i] = b.x1;
+              tip_y[i] = b.y1;
+            }
             HsvJitter::DrawAll<kSteady>(draw, h_draws[i], s_draws[i], v_draws[i]);
           }
           if constexpr (kBoth) random->fSeed = tip_state;

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <numbers>
 #include <vector>
 
@@ -399,6 +401,44 @@ TEST_F(BristleBrushTest, PickupsReadTheSameColoursAsTheCompositedReaderEverywher
   clone_source = nullptr;
   dispose_picture(source);
 }
+
+#if defined(__SSE2__)
+// A tip's lag and jitter with x and y in lanes moves it, bit for bit, as the scalar step does with the same
+// generator, and leaves the generator where the scalar step leaves it: ordinary, far, infinite and NaN tips,
+// no lag or jitter and huge ones.
+TEST(BristleStepTest, TipsStepInLanesAsOneByOne) {
+  const float inf = std::numeric_limits<float>::infinity(), nan = std::nanf("");
+  const float tips[][4] = {{10.25f, 20.5f, 13.75f, 18.0f}, {-3.0f, 0.0f, 0.1f, -0.1f},   {1e7f, -1e7f, 1e7f + 8.0f, 3.0f},
+                           {inf, 1.0f, 2.0f, -inf},      {nan, 5.0f, 6.0f, nan},      {3.4e38f, -3.4e38f, -3.4e38f, 3.4e38f}};
+  const float factors[][2] = {{0.35f, 2.5f}, {0.99f, 0.0f}, {0.0f, 40.0f}, {1.0f, 1e30f}};
+  for (SInt32 seed : {1, 12345, 0x7FFFFFFE})
+    for (const auto& f : factors) {
+      bristle_step::StepFactors step{};
+      step.lags = step.jitters = true;
+      step.lag = f[0];
+      step.jitter = f[1];
+      CRandom scalar, lanes;
+      scalar.SetSeed(seed);
+      lanes.SetSeed(seed);
+      SInt32 state = lanes.fSeed;
+      for (const auto& t : tips) {
+        SCOPED_TRACE(testing::Message() << seed << " " << f[0] << " " << f[1] << " " << t[0] << " " << t[1]);
+        TBristlePoint one{}, two{};
+        one.x0 = two.x0 = t[0], one.y0 = two.y0 = t[1], one.x1 = two.x1 = t[2], one.y1 = two.y1 = t[3];
+        bristle_step::lag_and_jitter<true>(one, step, &scalar);
+        const __m128 moved = bristle_step::lag_and_jitter_steady_pair(
+            two, _mm_set1_ps(step.lag), _mm_set1_ps(step.jitter), _mm_set1_ps(lanes.fScale), state);
+        alignas(16) float out[4];
+        _mm_store_ps(out, moved);
+        EXPECT_EQ(std::bit_cast<UInt32>(two.x1), std::bit_cast<UInt32>(one.x1));
+        EXPECT_EQ(std::bit_cast<UInt32>(two.y1), std::bit_cast<UInt32>(one.y1));
+        EXPECT_EQ(std::bit_cast<UInt32>(out[0]), std::bit_cast<UInt32>(one.x1));
+        EXPECT_EQ(std::bit_cast<UInt32>(out[1]), std::bit_cast<UInt32>(one.y1));
+        EXPECT_EQ(state, scalar.fSeed);
+      }
+    }
+}
+#endif
 
 TEST_F(BristleBrushTest, GetColorIsTheAmountWeightedMeanOfTheBristleColours) {
   CBristleBrush* b = Brush(CamelHair(8.0f, 2.0f));
