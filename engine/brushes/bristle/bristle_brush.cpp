@@ -419,10 +419,10 @@ void CBristleBrush::PaintNextPoint_Parallel(BrushTrackingState* prev, BrushTrack
       SInt32* means = step_lanes_.data();
       SInt32 *h_draws = means + padded, *s_draws = h_draws + padded, *v_draws = s_draws + padded;
       tip_lanes_.resize(2 * static_cast<size_t>(padded));
-      float *tip_x = tip_lanes_.data(), *tip_y = tip_x + padded;
+      float* const tips = tip_lanes_.data();  // each tip's x and y
       for (SInt32 i = count; i < padded; ++i) {
         means[i] = h_draws[i] = s_draws[i] = v_draws[i] = 0;
-        tip_x[i] = tip_y[i] = 0.0f;
+        tips[2 * i] = tips[2 * i + 1] = 0.0f;
       }
       {
         // Nor does anything but the tips' jitter draw from the brush's generator: from steady states both
@@ -438,12 +438,11 @@ void CBristleBrush::PaintNextPoint_Parallel(BrushTrackingState* prev, BrushTrack
             TBristlePoint& b = hairs[i];
             if constexpr (kBoth) {
               const __m128 tip = lag_and_jitter_steady_pair(b, lag, reach, tip_scale, tip_state);
-              _mm_store_ss(tip_x + i, tip);
-              _mm_store_ss(tip_y + i, _mm_shuffle_ps(tip, tip, 0x55));
+              _mm_storel_epi64(reinterpret_cast<__m128i*>(tips + 2 * i), _mm_castps_si128(tip));
             } else {
               lag_and_jitter(b, step, random);
-              tip_x[i] = b.x1;
-              tip_y[i] = b.y1;
+              tips[2 * i] = b.x1;
+              tips[2 * i + 1] = b.y1;
             }
             HsvJitter::DrawAll<kSteady>(draw, h_draws[i], s_draws[i], v_draws[i]);
           }
@@ -458,7 +457,7 @@ void CBristleBrush::PaintNextPoint_Parallel(BrushTrackingState* prev, BrushTrack
       }
       // The cross means read nothing the tips' steps change: with every tip known they are read four at a
       // time.
-      pickup_reader.UsualMeans(tip_x, tip_y, spacing, count, means);
+      pickup_reader.UsualMeans(tips, spacing, count, means);
       // Four hairs at a time; the last group may hold fewer.
       const auto colour_group = [&](SInt32 i, auto whole) {
         constexpr bool kWhole = decltype(whole)::value;

@@ -113,7 +113,7 @@ void ClonePickup::read(const SInt32 (*points)[2], int count, UInt32* out) const 
 }
 
 #if defined(__SSE2__)
-void ClonePickup::UsualMeans(const float* xs, const float* ys, float spread, SInt32 count, SInt32* means) const {
+void ClonePickup::UsualMeans(const float* tips, float spread, SInt32 count, SInt32* means) const {
   // Each lane converted as cross_mean converts it. Times 2^16 in single precision first, once for the three
   // corners: scaling by a power of two commutes with the rounding of v -/+ reach and is exact in either
   // precision, and what overflows in single lies outside 32 bits in double too, where both conversions give
@@ -134,8 +134,9 @@ void ClonePickup::UsualMeans(const float* xs, const float* ys, float spread, SIn
   const __m128i shift_x = _mm_shuffle_epi32(corner_shift_, 0x00), shift_y = _mm_shuffle_epi32(corner_shift_, 0x55);
   const auto group = [&](SInt32 i, int n) __attribute__((always_inline)) {
     __m128i columns[3], rows[3];
-    corners(_mm_loadu_ps(xs + i), shift_x, columns);
-    corners(_mm_loadu_ps(ys + i), shift_y, rows);
+    const __m128 first = _mm_loadu_ps(tips + 2 * i), second = _mm_loadu_ps(tips + 2 * i + 4);
+    corners(_mm_shuffle_ps(first, second, 0x88), shift_x, columns);
+    corners(_mm_shuffle_ps(first, second, 0xDD), shift_y, rows);
     sampler_->CrossMeansOfCorners(columns, rows, n, means + i);
   };
   // Whole fours with their count known, so that no cross asks whether it is there; then the rest.

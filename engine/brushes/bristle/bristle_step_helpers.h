@@ -161,11 +161,11 @@ class ClonePickup {
     return sampler_ && sampler_->reads_own_plane() && source_ != target;
   }
 #if defined(__SSE2__)
-  // Usual(x, y, spread) before the colour variability, of `count` tips (xs[i], ys[i]) into means, four at a
-  // time, for a caller that varies the colours of many pickups together (by vary()): xs and ys are read in
-  // whole fours, past count to the next multiple of four. Out of line: the sampler's four-lane means are
+  // Usual(x, y, spread) before the colour variability, of `count` tips (tips[2 i], tips[2 i + 1]) into means,
+  // four at a time, for a caller that varies the colours of many pickups together (by vary()): the tips are
+  // read in whole fours, past count to the next multiple of four. Out of line: the sampler's four-lane means are
   // inlined here once, the lanes kept in registers from group to group.
-  void UsualMeans(const float* xs, const float* ys, float spread, SInt32 count, SInt32* means) const;
+  void UsualMeans(const float* tips, float spread, SInt32 count, SInt32* means) const;
   const RandomColour& vary() const { return vary_; }
 #endif
   // operator()(x, y, spread) when usual(spread). Inline: a step picks up for every hair.

@@ -375,22 +375,19 @@ TEST_F(BristleBrushTest, PickupsReadTheSameColoursAsTheCompositedReaderEverywher
 #if defined(__SSE2__)
     // A step's means of many tips, four at a time, are each tip's own cross mean: over the tips above and
     // tips and spreads whose positions leave 32 bits (converted as the single tip converts them).
-    std::vector<float> tip_x, tip_y;
+    std::vector<float> tips;  // x and y of each
     for (float x : xs)
-      for (float y : ys) tip_x.push_back(x), tip_y.push_back(y);
-    for (float far : {40000.0f, -65537.3f, 1e30f, -3.4e38f}) {
-      tip_x.push_back(far), tip_y.push_back(10.0f);
-      tip_x.push_back(120.25f), tip_y.push_back(far);
-    }
-    const SInt32 count = static_cast<SInt32>(tip_x.size());
-    tip_x.resize((tip_x.size() + 3) & ~size_t{3}, 0.0f);
-    tip_y.resize(tip_x.size(), 0.0f);
+      for (float y : ys) tips.insert(tips.end(), {x, y});
+    for (float far : {40000.0f, -65537.3f, 1e30f, -3.4e38f}) tips.insert(tips.end(), {far, 10.0f, 120.25f, far});
+    const SInt32 count = static_cast<SInt32>(tips.size() / 2);
+    tips.resize((tips.size() + 7) & ~size_t{7}, 0.0f);
     for (float spread : {1.0f, 2.5f, 7.0f, 1e36f}) {
-      std::vector<SInt32> means(tip_x.size());
-      mapped.UsualMeans(tip_x.data(), tip_y.data(), spread, count, means.data());
+      std::vector<SInt32> means(tips.size() / 2);
+      mapped.UsualMeans(tips.data(), spread, count, means.data());
       for (SInt32 i = 0; i < count; ++i) {
-        SCOPED_TRACE(testing::Message() << tip_x[i] << ", " << tip_y[i] << " by " << spread << " offset " << offset);
-        EXPECT_EQ(static_cast<UInt32>(means[i]) & 0x00FFFFFFu, mapped(tip_x[i], tip_y[i], spread) & 0x00FFFFFFu);
+        const float x = tips[2 * i], y = tips[2 * i + 1];
+        SCOPED_TRACE(testing::Message() << x << ", " << y << " by " << spread << " offset " << offset);
+        EXPECT_EQ(static_cast<UInt32>(means[i]) & 0x00FFFFFFu, mapped(x, y, spread) & 0x00FFFFFFu);
       }
     }
 #endif
