@@ -458,7 +458,9 @@ void CBristleBrush::PaintNextPoint_Parallel(BrushTrackingState* prev, BrushTrack
       // The cross means read nothing the tips' steps change: with every tip known they are read four at a
       // time.
       pickup_reader.UsualMeans(tips, spacing, count, means);
-      // Four hairs at a time; the last group may hold fewer.
+      // Four hairs at a time; the last group may hold fewer. The jitter is copied so that its amounts, which
+      // no store to a hair can reach, are converted once for every group.
+      const HsvJitter moves = jitter;
       const auto colour_group = [&](SInt32 i, auto whole) {
         constexpr bool kWhole = decltype(whole)::value;
         const SInt32 n = kWhole ? 4 : count - i;
@@ -466,8 +468,8 @@ void CBristleBrush::PaintNextPoint_Parallel(BrushTrackingState* prev, BrushTrack
         const auto carried = [&](SInt32 k) { return kWhole || k < n ? static_cast<int>(b[k].well_color.Get()) : 0; };
         const auto load = [](const SInt32* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
         const __m128i colours = resaturate.KeptLanes(
-            HsvJitter::AllLanes(load(means + i), jitter.MoveLanes(load(h_draws + i), 0),
-                                jitter.MoveLanes(load(s_draws + i), 1), jitter.MoveLanes(load(v_draws + i), 2)),
+            HsvJitter::AllLanes(load(means + i), moves.MoveLanes(load(h_draws + i), 0),
+                                moves.MoveLanes(load(s_draws + i), 1), moves.MoveLanes(load(v_draws + i), 2)),
             _mm_setr_epi32(carried(0), carried(1), carried(2), carried(3)));
         alignas(16) UInt32 out[4];
         _mm_store_si128(reinterpret_cast<__m128i*>(out), colours);
