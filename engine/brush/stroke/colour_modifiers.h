@@ -144,13 +144,12 @@ class HsvJitter {
   bool lanes_exact() const { return amounts_[0] < (1 << 22) && amounts_[1] < (1 << 22) && amounts_[2] < (1 << 22); }
   // The moves (16.16) AllChannels adds to channel `channel` (0 hue, 1 saturation, 2 value) for four of its
   // draws: fixed_product(amount, 2 draw - 1) in double lanes, where the product is exact (below 2^47) and
-  // the quotient truncates as the integer one. Inline: a step moves its hairs' pickups four at a time.
+  // the quotient truncates as the integer one. The product and its 2^-16 are exact, so one product by
+  // amount x 2^-16 gives the same. Inline: a step moves its hairs' pickups four at a time.
   [[gnu::always_inline]] __m128i MoveLanes(__m128i draws, int channel) const {
     const __m128i factors = _mm_sub_epi32(_mm_add_epi32(draws, draws), _mm_set1_epi32(kFixedOne));
-    const __m128d amount = _mm_set1_pd(static_cast<double>(amounts_[channel])), unit = _mm_set1_pd(1.0 / 65536.0);
-    const auto moves = [&](__m128i two) {
-      return _mm_cvttpd_epi32(_mm_mul_pd(_mm_mul_pd(_mm_cvtepi32_pd(two), amount), unit));
-    };
+    const __m128d scaled = _mm_set1_pd(static_cast<double>(amounts_[channel]) * (1.0 / 65536.0));
+    const auto moves = [&](__m128i two) { return _mm_cvttpd_epi32(_mm_mul_pd(_mm_cvtepi32_pd(two), scaled)); };
     return _mm_unpacklo_epi64(moves(factors), moves(_mm_unpackhi_epi64(factors, factors)));
   }
   // AllChannels of four pixels, in 32-bit lanes, with the moves MoveLanes gives for each. Inline: a step

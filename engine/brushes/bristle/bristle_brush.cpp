@@ -419,10 +419,10 @@ void CBristleBrush::PaintNextPoint_Parallel(BrushTrackingState* prev, BrushTrack
       SInt32* means = step_lanes_.data();
       SInt32 *h_draws = means + padded, *s_draws = h_draws + padded, *v_draws = s_draws + padded;
       tip_lanes_.resize(2 * static_cast<size_t>(padded));
-      float *tip_x = tip_lanes_.data(), *tip_y = tip_x + padded;
+      float* const tips = tip_lanes_.data();  // each tip's x and y
       for (SInt32 i = count; i < padded; ++i) {
         means[i] = h_draws[i] = s_draws[i] = v_draws[i] = 0;
-        tip_x[i] = tip_y[i] = 0.0f;
+        tips[2 * i] = tips[2 * i + 1] = 0.0f;
       }
       {
         // Nor does anything but the tips' jitter draw from the brush's generator: from steady states both
@@ -432,15 +432,18 @@ void CBristleBrush::PaintNextPoint_Parallel(BrushTrackingState* prev, BrushTrack
         const auto step_hairs = [&](auto steady, auto lags_and_jitters) {
           constexpr bool kSteady = decltype(steady)::value, kBoth = decltype(lags_and_jitters)::value;
           SInt32 tip_state = kBoth ? random->fSeed : 0;
-          const float tip_scale = kBoth ? random->fScale : 0.0f;
+          const __m128 tip_scale = _mm_set1_ps(kBoth ? random->fScale : 0.0f), lag = _mm_set1_ps(step.lag),
+                       reach = _mm_set1_ps(step.jitter);
           for (SInt32 i = 0; i < count; ++i) {
             TBristlePoint& b = hairs[i];
-            if constexpr (kBoth)
-              lag_and_jitter_steady(b, step, tip_state, tip_scale);
-            else
+            if constexpr (kBoth) {
+              const __m128 tip = lag_and_jitter_steady_pair(b, lag, reach, tip_scale, tip_state);
+              _mm_storel_epi64(reinterpret_cast<__m128i*>(tips + 2 * i), _mm_castps_si128(tip));
+            } else {
               lag_and_jitter(b, step, random);
-            tip_x[i] = b.x1;
-            tip_y[i] = b.y1;
+              tips[2 * i] = b.x1;
+              tips[2 * i + 1] = b.y1;
+            }
             HsvJitter::DrawAll<kSteady>(draw, h_draws[i], s_draws[i], v_draws[i]);
           }
           if constexpr (kBoth) random->fSeed = tip_state;
@@ -454,8 +457,10 @@ void CBristleBrush::PaintNextPoint_Parallel(BrushTrackingState* prev, BrushTrack
       }
       // The cross means read nothing the tips' steps change: with every tip known they are read four at a
       // time.
-      pickup_reader.UsualMeans(tip_x, tip_y, spacing, count, means);
-      // Four hairs at a time; the last group may hold fewer.
+      pickup_reader.UsualMeans(tips, spacing, count, means);
+      // Four hairs at a time; the last group may hold fewer. The jitter is copied so that its amounts, which
+      // no store to a hair can reach, are converted once for every group.
+      const HsvJitter moves = jitter;
       const auto colour_group = [&](SInt32 i, auto whole) {
         constexpr bool kWhole = decltype(whole)::value;
         const SInt32 n = kWhole ? 4 : count - i;
@@ -463,8 +468,8 @@ void CBristleBrush::PaintNextPoint_Parallel(BrushTrackingState* prev, BrushTrack
         const auto carried = [&](SInt32 k) { return kWhole || k < n ? static_cast<int>(b[k].well_color.Get()) : 0; };
         const auto load = [](const SInt32* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
         const __m128i colours = resaturate.KeptLanes(
-            HsvJitter::AllLanes(load(means + i), jitter.MoveLanes(load(h_draws + i), 0),
-                                jitter.MoveLanes(load(s_draws + i), 1), jitter.MoveLanes(load(v_draws + i), 2)),
+            HsvJitter::AllLanes(load(means + i), moves.MoveLanes(load(h_draws + i), 0),
+                                moves.MoveLanes(load(s_draws + i), 1), moves.MoveLanes(load(v_draws + i), 2)),
             _mm_setr_epi32(carried(0), carried(1), carried(2), carried(3)));
         alignas(16) UInt32 out[4];
         _mm_store_si128(reinterpret_cast<__m128i*>(out), colours);

@@ -89,6 +89,6 @@ class CBristleBrush : public CBrush, public CDeformableBristleBrush {
   bool split_steps_ = true;
   // A step's cross means and HSV moves, hair by hair, while it works their colours out in lanes.
   std::vector<SInt32> step_lanes_;
-  // A step's tips, across and down, while their cross means are read four at a time.
+  // A step's tips, x and y of each, while their cross means are read four at a time.
   std::vector<float> tip_lanes_;
 };

@@ -113,24 +113,36 @@ void ClonePickup::read(const SInt32 (*points)[2], int count, UInt32* out) const 
 }
 
 #if defined(__SSE2__)
-void ClonePickup::UsualMeans(const float* xs, const float* ys, float spread, SInt32 count, SInt32* means) const {
-  // Each lane converted as cross_mean converts it.
-  const auto corners = [spread](__m128 v, __m128i shift, __m128i (&to)[3]) {
+void ClonePickup::UsualMeans(const float* tips, float spread, SInt32 count, SInt32* means) const {
+  // Each lane converted as cross_mean converts it. Times 2^16 in single precision first, once for the three
+  // corners: scaling by a power of two commutes with the rounding of v -/+ reach and is exact in either
+  // precision, and what overflows in single lies outside 32 bits in double too, where both conversions give
+  // the same 0x80000000.
+  const __m128 reach = _mm_set1_ps(spread * 65536.0f);
+  const auto corners = [&reach](__m128 v, __m128i shift, __m128i (&to)[3]) {
     const auto corner = [&shift](__m128 w) {
-      return _mm_add_epi32(_mm_unpacklo_epi64(to_fixed_pair(w), to_fixed_pair(_mm_movehl_ps(w, w))), shift);
+      const auto fixed = [](__m128 u) {
+        return _mm_cvttpd_epi32(_mm_add_pd(_mm_cvtps_pd(u), _mm_set1_pd(0.5)));
+      };
+      return _mm_add_epi32(_mm_unpacklo_epi64(fixed(w), fixed(_mm_movehl_ps(w, w))), shift);
     };
-    const __m128 reach = _mm_set1_ps(spread);
-    to[0] = corner(v);
-    to[1] = corner(_mm_sub_ps(v, reach));
-    to[2] = corner(_mm_add_ps(v, reach));
+    const __m128 scaled = _mm_mul_ps(v, _mm_set1_ps(65536.0f));
+    to[0] = corner(scaled);
+    to[1] = corner(_mm_sub_ps(scaled, reach));
+    to[2] = corner(_mm_add_ps(scaled, reach));
   };
   const __m128i shift_x = _mm_shuffle_epi32(corner_shift_, 0x00), shift_y = _mm_shuffle_epi32(corner_shift_, 0x55);
-  for (SInt32 i = 0; i < count; i += 4) {
+  const auto group = [&](SInt32 i, int n) __attribute__((always_inline)) {
     __m128i columns[3], rows[3];
-    corners(_mm_loadu_ps(xs + i), shift_x, columns);
-    corners(_mm_loadu_ps(ys + i), shift_y, rows);
-    sampler_->CrossMeansOfCorners(columns, rows, static_cast<int>(std::min<SInt32>(count - i, 4)), means + i);
-  }
+    const __m128 first = _mm_loadu_ps(tips + 2 * i), second = _mm_loadu_ps(tips + 2 * i + 4);
+    corners(_mm_shuffle_ps(first, second, 0x88), shift_x, columns);
+    corners(_mm_shuffle_ps(first, second, 0xDD), shift_y, rows);
+    sampler_->CrossMeansOfCorners(columns, rows, n, means + i);
+  };
+  // Whole fours with their count known, so that no cross asks whether it is there; then the rest.
+  SInt32 i = 0;
+  for (; i + 4 <= count; i += 4) group(i, 4);
+  if (i < count) group(i, static_cast<int>(count - i));
 }
 #endif
 

@@ -58,17 +58,26 @@ inline void lag_and_jitter(TBristlePoint& b, const StepFactors& f, CRandom* rand
     b.y1 += (random->URandom() - 0.5f) * f.jitter;
   }
 }
+#if defined(__SSE2__)
 // lag_and_jitter<true> drawing from a generator whose state, steady, the caller keeps in `state` (with its
 // scale): a loop that draws from it alone steps it in a register without range tests and writes it back
-// when done. Inline: a step calls it for every hair.
-inline void lag_and_jitter_steady(TBristlePoint& b, const StepFactors& f, SInt32& state, float scale) {
-  b.x1 += (b.x0 - b.x1) * f.lag;
-  b.y1 += (b.y0 - b.y1) * f.lag;
-  state = SteadyStep(state);
-  b.x1 += (static_cast<float>(state) * scale - 0.5f) * f.jitter;
-  state = SteadyStep(state);
-  b.y1 += (static_cast<float>(state) * scale - 0.5f) * f.jitter;
+// when done. x and y are worked together in lanes 0 and 1, the same single-precision steps lane by lane (lag,
+// jitter and scale in every lane); the new tip is stored and returned in lanes 0 and 1. Inline: a step calls
+// it for every hair.
+inline __m128 lag_and_jitter_steady_pair(TBristlePoint& b, __m128 lag, __m128 jitter, __m128 scale, SInt32& state) {
+  const auto pair = [](const float* p) {
+    return _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
+  };
+  const __m128 old_tip = pair(&b.x0), tip = pair(&b.x1);
+  const SInt32 first = SteadyStep(state);
+  state = SteadyStep(first);
+  const __m128 draws = _mm_cvtepi32_ps(_mm_unpacklo_epi32(_mm_cvtsi32_si128(first), _mm_cvtsi32_si128(state)));
+  const __m128 lagged = _mm_add_ps(tip, _mm_mul_ps(_mm_sub_ps(old_tip, tip), lag));
+  const __m128 moved = _mm_add_ps(lagged, _mm_mul_ps(_mm_sub_ps(_mm_mul_ps(draws, scale), _mm_set1_ps(0.5f)), jitter));
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(&b.x1), _mm_castps_si128(moved));
+  return moved;
 }
+#endif
 // A float pixel position in 16.16: (int)(v x 65536.0 + 0.5).
 inline SInt32 to_fixed(float v) { return static_cast<SInt32>(static_cast<double>(v) * 65536.0 + 0.5); }
 #if defined(__SSE2__)
@@ -152,11 +161,11 @@ class ClonePickup {
     return sampler_ && sampler_->reads_own_plane() && source_ != target;
   }
 #if defined(__SSE2__)
-  // Usual(x, y, spread) before the colour variability, of `count` tips (xs[i], ys[i]) into means, four at a
-  // time, for a caller that varies the colours of many pickups together (by vary()): xs and ys are read in
-  // whole fours, past count to the next multiple of four. Out of line: the sampler's four-lane means are
+  // Usual(x, y, spread) before the colour variability, of `count` tips (tips[2 i], tips[2 i + 1]) into means,
+  // four at a time, for a caller that varies the colours of many pickups together (by vary()): the tips are
+  // read in whole fours, past count to the next multiple of four. Out of line: the sampler's four-lane means are
   // inlined here once, the lanes kept in registers from group to group.
-  void UsualMeans(const float* xs, const float* ys, float spread, SInt32 count, SInt32* means) const;
+  void UsualMeans(const float* tips, float spread, SInt32 count, SInt32* means) const;
   const RandomColour& vary() const { return vary_; }
 #endif
   // operator()(x, y, spread) when usual(spread). Inline: a step picks up for every hair.

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <numbers>
 #include <vector>
 
@@ -370,6 +372,25 @@ TEST_F(BristleBrushTest, PickupsReadTheSameColoursAsTheCompositedReaderEverywher
           SCOPED_TRACE(testing::Message() << x << ", " << y << " by " << spread << " offset " << offset);
           EXPECT_EQ(mapped(x, y, spread) & 0x00FFFFFFu, mean_of_reads(x, y, spread, clone_delta_h, clone_delta_v));
         }
+#if defined(__SSE2__)
+    // A step's means of many tips, four at a time, are each tip's own cross mean: over the tips above and
+    // tips and spreads whose positions leave 32 bits (converted as the single tip converts them).
+    std::vector<float> tips;  // x and y of each
+    for (float x : xs)
+      for (float y : ys) tips.insert(tips.end(), {x, y});
+    for (float far : {40000.0f, -65537.3f, 1e30f, -3.4e38f}) tips.insert(tips.end(), {far, 10.0f, 120.25f, far});
+    const SInt32 count = static_cast<SInt32>(tips.size() / 2);
+    tips.resize((tips.size() + 7) & ~size_t{7}, 0.0f);
+    for (float spread : {1.0f, 2.5f, 7.0f, 1e36f}) {
+      std::vector<SInt32> means(tips.size() / 2);
+      mapped.UsualMeans(tips.data(), spread, count, means.data());
+      for (SInt32 i = 0; i < count; ++i) {
+        const float x = tips[2 * i], y = tips[2 * i + 1];
+        SCOPED_TRACE(testing::Message() << x << ", " << y << " by " << spread << " offset " << offset);
+        EXPECT_EQ(static_cast<UInt32>(means[i]) & 0x00FFFFFFu, mapped(x, y, spread) & 0x00FFFFFFu);
+      }
+    }
+#endif
   }
   clone_max = saved_max;
   clone_delta_h = saved_h;
@@ -377,6 +398,44 @@ TEST_F(BristleBrushTest, PickupsReadTheSameColoursAsTheCompositedReaderEverywher
   clone_source = nullptr;
   dispose_picture(source);
 }
+
+#if defined(__SSE2__)
+// A tip's lag and jitter with x and y in lanes moves it, bit for bit, as the scalar step does with the same
+// generator, and leaves the generator where the scalar step leaves it: ordinary, far, infinite and NaN tips,
+// no lag or jitter and huge ones.
+TEST(BristleStepTest, TipsStepInLanesAsOneByOne) {
+  const float inf = std::numeric_limits<float>::infinity(), nan = std::nanf("");
+  const float tips[][4] = {{10.25f, 20.5f, 13.75f, 18.0f}, {-3.0f, 0.0f, 0.1f, -0.1f},   {1e7f, -1e7f, 1e7f + 8.0f, 3.0f},
+                           {inf, 1.0f, 2.0f, -inf},      {nan, 5.0f, 6.0f, nan},      {3.4e38f, -3.4e38f, -3.4e38f, 3.4e38f}};
+  const float factors[][2] = {{0.35f, 2.5f}, {0.99f, 0.0f}, {0.0f, 40.0f}, {1.0f, 1e30f}};
+  for (SInt32 seed : {1, 12345, 0x7FFFFFFE})
+    for (const auto& f : factors) {
+      bristle_step::StepFactors step{};
+      step.lags = step.jitters = true;
+      step.lag = f[0];
+      step.jitter = f[1];
+      CRandom scalar, lanes;
+      scalar.SetSeed(seed);
+      lanes.SetSeed(seed);
+      SInt32 state = lanes.fSeed;
+      for (const auto& t : tips) {
+        SCOPED_TRACE(testing::Message() << seed << " " << f[0] << " " << f[1] << " " << t[0] << " " << t[1]);
+        TBristlePoint one{}, two{};
+        one.x0 = two.x0 = t[0], one.y0 = two.y0 = t[1], one.x1 = two.x1 = t[2], one.y1 = two.y1 = t[3];
+        bristle_step::lag_and_jitter<true>(one, step, &scalar);
+        const __m128 moved = bristle_step::lag_and_jitter_steady_pair(
+            two, _mm_set1_ps(step.lag), _mm_set1_ps(step.jitter), _mm_set1_ps(lanes.fScale), state);
+        alignas(16) float out[4];
+        _mm_store_ps(out, moved);
+        EXPECT_EQ(std::bit_cast<UInt32>(two.x1), std::bit_cast<UInt32>(one.x1));
+        EXPECT_EQ(std::bit_cast<UInt32>(two.y1), std::bit_cast<UInt32>(one.y1));
+        EXPECT_EQ(std::bit_cast<UInt32>(out[0]), std::bit_cast<UInt32>(one.x1));
+        EXPECT_EQ(std::bit_cast<UInt32>(out[1]), std::bit_cast<UInt32>(one.y1));
+        EXPECT_EQ(state, scalar.fSeed);
+      }
+    }
+}
+#endif
 
 TEST_F(BristleBrushTest, GetColorIsTheAmountWeightedMeanOfTheBristleColours) {
   CBristleBrush* b = Brush(CamelHair(8.0f, 2.0f));
