@@ -16,6 +16,9 @@
 
 namespace {
 
+// A 16.16 position less half a pixel (a block's top-left pixel), wrapping as the lane reads do: a position
+// at the 32-bit limit (a tip far off the picture, or one that did not convert) must not overflow.
+inline SInt32 less_half(SInt32 position) { return static_cast<SInt32>(static_cast<UInt32>(position) - 0x8000u); }
 
 SInt64 floor_div64(SInt64 v, SInt64 n) {
   const SInt64 q = v / n;
@@ -120,8 +123,8 @@ void pb_get_tmap_neighborhood(picture* p, PictureLayerType type, SInt32 x, SInt3
     return;
   }
   IPictureDatabase* db = *plane;
-  x -= 0x8000;
-  y -= 0x8000;
+  x = less_half(x);
+  y = less_half(y);
   wrap_or_clamp(p, area_of(p, bounds, shift), 0x10001, x, y);
   const int ix = x >> 16;
   const int iy = y >> 16;
@@ -411,8 +414,8 @@ void CompositedSampler::operator()(const SInt32 (*points)[2], int count, UInt32*
   SInt32 xs[kMaxBatch], ys[kMaxBatch];
   SInt32 min_x = last_x_, max_x = 0, min_y = last_y_, max_y = 0;
   for (int i = 0; i < count; ++i) {
-    xs[i] = std::clamp(points[i][0] - 0x8000, 0, last_x_);
-    ys[i] = std::clamp(points[i][1] - 0x8000, 0, last_y_);
+    xs[i] = std::clamp(less_half(points[i][0]), 0, last_x_);
+    ys[i] = std::clamp(less_half(points[i][1]), 0, last_y_);
     min_x = std::min(min_x, xs[i]);
     max_x = std::max(max_x, xs[i]);
     min_y = std::min(min_y, ys[i]);
@@ -472,10 +475,10 @@ template <bool kAcrossTiles>
   };
   if (db_ == nullptr) return all_five([&](const SInt32(*points)[2]) { read_by_reader(points, 5, out); });
   // The clamped top-left positions of the blocks: columns of x, left and right, rows of y, top and bottom.
-  const SInt32 xs[3] = {std::clamp(x - 0x8000, 0, last_x_), std::clamp(left - 0x8000, 0, last_x_),
-                        std::clamp(right - 0x8000, 0, last_x_)};
-  const SInt32 ys[3] = {std::clamp(y - 0x8000, 0, last_y_), std::clamp(top - 0x8000, 0, last_y_),
-                        std::clamp(bottom - 0x8000, 0, last_y_)};
+  const SInt32 xs[3] = {std::clamp(less_half(x), 0, last_x_), std::clamp(less_half(left), 0, last_x_),
+                        std::clamp(less_half(right), 0, last_x_)};
+  const SInt32 ys[3] = {std::clamp(less_half(y), 0, last_y_), std::clamp(less_half(top), 0, last_y_),
+                        std::clamp(less_half(bottom), 0, last_y_)};
   // The positions are not negative: the tile of the smallest is found with one division, and the largest
   // block ends in the same tile when it ends less than a tile past that tile's start.
   const UInt32 min_x = static_cast<UInt32>(std::min({xs[0], xs[1], xs[2]})) >> 16;
@@ -546,7 +549,7 @@ UInt32 CompositedSampler::TiledCrossMean(SInt32 x, SInt32 y, SInt32 left, SInt32
     __m128i fraction;
   };
   const auto axis = [](SInt32 position, SInt32 last, int grid) {
-    const SInt32 clamped = std::clamp(position - 0x8000, 0, last);
+    const SInt32 clamped = std::clamp(less_half(position), 0, last);
     const UInt32 pixel = static_cast<UInt32>(clamped) >> 16;
     const UInt32 place = pixel % kTileSize;
     return Axis{static_cast<int>(pixel),
@@ -608,8 +611,8 @@ UInt32 CompositedSampler::TiledCrossMean(SInt32 x, SInt32 y, SInt32 left, SInt32
   SInt32 xs[5], ys[5];
   UInt16 fx[5], fy[5];
   for (int i = 0; i < 5; ++i) {
-    xs[i] = std::clamp(points[i][0] - 0x8000, 0, last_x_);
-    ys[i] = std::clamp(points[i][1] - 0x8000, 0, last_y_);
+    xs[i] = std::clamp(less_half(points[i][0]), 0, last_x_);
+    ys[i] = std::clamp(less_half(points[i][1]), 0, last_y_);
     fx[i] = static_cast<UInt16>((xs[i] & 0xFFFF) / 2);
     fy[i] = static_cast<UInt16>((ys[i] & 0xFFFF) / 2);
   }
