@@ -405,8 +405,12 @@ TEST_F(BristleBrushTest, PickupsReadTheSameColoursAsTheCompositedReaderEverywher
 // no lag or jitter and huge ones.
 TEST(BristleStepTest, TipsStepInLanesAsOneByOne) {
   const float inf = std::numeric_limits<float>::infinity(), nan = std::nanf("");
-  const float tips[][4] = {{10.25f, 20.5f, 13.75f, 18.0f}, {-3.0f, 0.0f, 0.1f, -0.1f},   {1e7f, -1e7f, 1e7f + 8.0f, 3.0f},
-                           {inf, 1.0f, 2.0f, -inf},      {nan, 5.0f, 6.0f, nan},      {3.4e38f, -3.4e38f, -3.4e38f, 3.4e38f}};
+  const float tips[][4] = {{10.25f, 20.5f, 13.75f, 18.0f},
+                           {-3.0f, 0.0f, 0.1f, -0.1f},
+                           {1e7f, -1e7f, 1e7f + 8.0f, 3.0f},
+                           {inf, 1.0f, 2.0f, -inf},
+                           {nan, 5.0f, 6.0f, nan},
+                           {3.4e38f, -3.4e38f, -3.4e38f, 3.4e38f}};
   const float factors[][2] = {{0.35f, 2.5f}, {0.99f, 0.0f}, {0.0f, 40.0f}, {1.0f, 1e30f}};
   for (SInt32 seed : {1, 12345, 0x7FFFFFFE})
     for (const auto& f : factors) {
