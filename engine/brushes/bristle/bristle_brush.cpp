@@ -511,8 +511,7 @@ void CBristleBrush::PaintNextPoint_Parallel(BrushTrackingState* prev, BrushTrack
       line->PictureLinesTo(group, R, sample_flag, true);
       for (SInt32 k = 0; k < 4; ++k) {
         TBristlePoint& b = hairs[i + k];
-        b.line_valid = 1;
-        b.line = CLineState{b.x0, b.y0, b.x1, b.y1};
+        joined_to_segment(b);
         add_rect(area, R[k]);
         b.x0 = b.x1;
         b.y0 = b.y1;

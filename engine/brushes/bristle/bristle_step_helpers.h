@@ -101,6 +101,11 @@ inline void add_rect(CRect& dirty, const CRect& r) {
 // Sets the brush-state depth amount (16.16) and its copy >> 8 for a depth line of the state: the depth
 // fraction (raw 16.16) x "depth" in 16.16 x 2^-16, truncated.
 void set_depth_amount(BrushTrackingState* state);
+// The hair's segment is drawn: its next segment joins this one.
+inline void joined_to_segment(TBristlePoint& b) {
+  b.line_valid = 1;
+  b.line = CLineState{b.x0, b.y0, b.x1, b.y1};
+}
 // Draws a bristle's segment from (x0, y0) to (x1, y1) with opacities o0 to o1 on line L, joined to its
 // previous segment: the colour from c0 to its `color` when colour is painted, the depth from its last
 // `depth` to `depth_sample` when depth is painted (the depth amount set for `cur` first), each with the
@@ -117,8 +122,7 @@ inline void draw_bristle_segment(CAntiAliasedLine* L, TBristlePoint& b, float o0
     set_depth_amount(cur);
     L->PictureLineTo(b.x0, b.y0, o0, b.depth, b.x1, b.y1, o1, pixel_of(depth_sample), R, flag, true, true);
   }
-  b.line_valid = 1;
-  b.line = CLineState{b.x0, b.y0, b.x1, b.y1};
+  joined_to_segment(b);
 }
 // The clone source under the tip (x, y) (canvas pixels of the drawing picture): the tip in 16.16, moved
 // by the drawing picture's origin when the drawing buffer is not the drawing picture, mapped by the

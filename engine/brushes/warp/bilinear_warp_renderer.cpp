@@ -454,6 +454,15 @@ inline __m128 lanes_and(__m128 a, __m128 b) { return _mm_and_ps(a, b); }
 inline __m128 lanes_or(__m128 a, __m128 b) { return _mm_or_ps(a, b); }
 inline __m128 int_lanes(__m128i a) { return _mm_castsi128_ps(a); }
 
+// The lanes whose x range lo .. hi (in the bound tile's terms) fails RangeHoldsAColumn.
+inline __m128 no_column_lanes(__m128 lo, __m128 hi) {
+  constexpr float kMargin = CBilinearWarpRenderer::kColumnMargin, kLimit = CBilinearWarpRenderer::kColumnLimit;
+  const __m128i columns_lo = lane_ceilings(_mm_add_ps(lo, _mm_set1_ps(-kMargin)));
+  const __m128i columns_hi = lane_ceilings(_mm_add_ps(hi, _mm_set1_ps(kMargin)));
+  const __m128 in_limit = lanes_and(_mm_cmpgt_ps(lo, _mm_set1_ps(-kLimit)), _mm_cmplt_ps(hi, _mm_set1_ps(kLimit)));
+  return _mm_andnot_ps(int_lanes(_mm_cmplt_epi32(columns_lo, columns_hi)), in_limit);
+}
+
 }  // namespace
 #endif
 
@@ -491,12 +500,7 @@ inline __m128 int_lanes(__m128i a) { return _mm_castsi128_ps(a); }
     const __m128 no_row = int_lanes(_mm_cmpeq_epi32(row_lo, row_hi));
     const auto no_whole_column = [&]() {
       const __m128 left = _mm_set1_ps(bound_.origin.x);
-      const __m128 lx = _mm_sub_ps(min_x, left), rx = _mm_sub_ps(max_x, left);
-      const __m128i column_lo = lane_ceilings(_mm_add_ps(lx, _mm_set1_ps(-kColumnMargin)));
-      const __m128i column_hi = lane_ceilings(_mm_add_ps(rx, _mm_set1_ps(kColumnMargin)));
-      const __m128 in_limit =
-          lanes_and(_mm_cmpgt_ps(lx, _mm_set1_ps(-kColumnLimit)), _mm_cmplt_ps(rx, _mm_set1_ps(kColumnLimit)));
-      return _mm_andnot_ps(int_lanes(_mm_cmplt_epi32(column_lo, column_hi)), in_limit);
+      return no_column_lanes(_mm_sub_ps(min_x, left), _mm_sub_ps(max_x, left));
     };
     const __m128 not_numbers = lanes_or(lanes_or(_mm_cmpunord_ps(c[0].x, c[1].x), _mm_cmpunord_ps(c[2].x, c[3].x)),
                                         lanes_or(_mm_cmpunord_ps(c[0].y, c[1].y), _mm_cmpunord_ps(c[2].y, c[3].y)));
@@ -567,21 +571,13 @@ inline __m128 int_lanes(__m128i a) { return _mm_castsi128_ps(a); }
   const __m128 first_left = _mm_min_ps(l0, diagonal_min_x), first_right = _mm_max_ps(l0, diagonal_max_x);
   const __m128 second_left = _mm_min_ps(l2, diagonal_min_x), second_right = _mm_max_ps(l2, diagonal_max_x);
   const __m128 minus_margin = _mm_set1_ps(-kColumnMargin), margin = _mm_set1_ps(kColumnMargin);
-  const __m128 limit = _mm_set1_ps(kColumnLimit), minus_limit = _mm_set1_ps(-kColumnLimit);
-  // The lanes whose triangle's x range fails RangeHoldsAColumn.
-  const auto no_column = [&](__m128 lo, __m128 hi) {
-    const __m128i columns_lo = lane_ceilings(_mm_add_ps(lo, minus_margin));
-    const __m128i columns_hi = lane_ceilings(_mm_add_ps(hi, margin));
-    const __m128 in_limit = lanes_and(_mm_cmpgt_ps(lo, minus_limit), _mm_cmplt_ps(hi, limit));
-    return _mm_andnot_ps(int_lanes(_mm_cmplt_epi32(columns_lo, columns_hi)), in_limit);
-  };
   // Whether each child's triangles may draw (a whole row and a whole column in their ranges), and
   // whether they hold one row.
   const __m128i one = _mm_set1_epi32(1);
-  const __m128i first_not =
-      _mm_castps_si128(lanes_or(int_lanes(_mm_cmpeq_epi32(first_lo, first_hi)), no_column(first_left, first_right)));
+  const __m128i first_not = _mm_castps_si128(
+      lanes_or(int_lanes(_mm_cmpeq_epi32(first_lo, first_hi)), no_column_lanes(first_left, first_right)));
   const __m128i second_not = _mm_castps_si128(
-      lanes_or(int_lanes(_mm_cmpeq_epi32(second_lo, second_hi)), no_column(second_left, second_right)));
+      lanes_or(int_lanes(_mm_cmpeq_epi32(second_lo, second_hi)), no_column_lanes(second_left, second_right)));
   const __m128i first_one_row = _mm_cmpeq_epi32(_mm_sub_epi32(first_hi, first_lo), one);
   const __m128i second_one_row = _mm_cmpeq_epi32(_mm_sub_epi32(second_hi, second_lo), one);
   __m128i first_draws = _mm_xor_si128(first_not, _mm_set1_epi32(-1));
