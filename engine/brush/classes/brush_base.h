@@ -7,6 +7,9 @@
 #pragma once
 
 #include <optional>
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
 
 #include "engine/brush/classes/brush_types.h"
 #include "engine/foundation/colour/pixel.h"
@@ -205,6 +208,22 @@ class WellResaturation {
       const __m128i y = _mm_and_si128(_mm_srli_epi32(brush_colours, shift), byte);
       const __m128i moved = _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(_mm_sub_epi32(y, x), weight), round), 15);
       out = _mm_or_si128(out, _mm_slli_epi32(_mm_add_epi32(x, moved), shift));
+    }
+    return out;
+  }
+  // KeptLanes of eight pairs, for the wide (AVX2) forms.
+  [[gnu::always_inline]] __attribute__((target("avx2"))) __m256i KeptLanes(__m256i brush_colours,
+                                                                           __m256i carried) const {
+    if (resat_ == 1.0f) return brush_colours;
+    const __m256i byte = _mm256_set1_epi32(0xFF), weight = _mm256_set1_epi32(opacity_ >> 1),
+                  round = _mm256_set1_epi32(0x3FFF);
+    __m256i out = _mm256_setzero_si256();
+    for (int shift : {16, 8, 0}) {
+      const __m256i x = _mm256_and_si256(_mm256_srli_epi32(carried, shift), byte);
+      const __m256i y = _mm256_and_si256(_mm256_srli_epi32(brush_colours, shift), byte);
+      const __m256i moved =
+          _mm256_srai_epi32(_mm256_add_epi32(_mm256_madd_epi16(_mm256_sub_epi32(y, x), weight), round), 15);
+      out = _mm256_or_si256(out, _mm256_slli_epi32(_mm256_add_epi32(x, moved), shift));
     }
     return out;
   }

@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <type_traits>
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 #include "engine/brush/stroke/stroke_fixed.h"
@@ -105,6 +105,25 @@ inline __m128i clamp_fraction_lanes(__m128i f) {
   f = _mm_andnot_si128(_mm_cmpgt_epi32(zero, f), f);
   return min_lanes(f, _mm_set1_epi32(kFixedOne));
 }
+
+// The same arithmetic in eight lanes, for the wide (AVX2) forms: each gives, lane by lane, what its
+// four-lane form gives.
+__attribute__((target("avx2"))) inline __m256i select_lanes(__m256i mask, __m256i yes, __m256i no) {
+  return _mm256_blendv_epi8(no, yes, mask);
+}
+__attribute__((target("avx2"))) inline __m256i cap255_lanes(__m256i a) {
+  return _mm256_min_epi32(a, _mm256_set1_epi32(255));
+}
+__attribute__((target("avx2"))) inline __m256i product_lanes(__m256i a, __m256i b) { return _mm256_madd_epi16(a, b); }
+__attribute__((target("avx2"))) inline __m256i quotient_lanes(__m256i a, __m256 b) {
+  return _mm256_cvttps_epi32(_mm256_div_ps(_mm256_cvtepi32_ps(a), b));
+}
+__attribute__((target("avx2"))) inline __m256i byte_fraction_lanes(__m256i x) {
+  return _mm256_sub_epi32(_mm256_add_epi32(_mm256_slli_epi32(x, 8), x), _mm256_cmpeq_epi32(x, _mm256_set1_epi32(255)));
+}
+__attribute__((target("avx2"))) inline __m256i clamp_fraction_lanes(__m256i f) {
+  return _mm256_min_epi32(_mm256_max_epi32(f, _mm256_setzero_si256()), _mm256_set1_epi32(kFixedOne));
+}
 #endif
 
 }  // namespace hsv_jitter_detail
@@ -155,6 +174,18 @@ class HsvJitter {
   // AllChannels of four pixels, in 32-bit lanes, with the moves MoveLanes gives for each. Inline: a step
   // varies its hairs' pickups four at a time.
   [[gnu::always_inline]] static __m128i AllLanes(__m128i pixels, __m128i h_move, __m128i s_move, __m128i v_move);
+  // MoveLanes and AllLanes of eight, for the wide (AVX2) forms.
+  [[gnu::always_inline]] __attribute__((target("avx2"))) __m256i MoveLanes(__m256i draws, int channel) const {
+    const __m256i factors = _mm256_sub_epi32(_mm256_add_epi32(draws, draws), _mm256_set1_epi32(kFixedOne));
+    const __m256d scaled = _mm256_set1_pd(static_cast<double>(amounts_[channel]) * (1.0 / 65536.0));
+    const auto moves = [&](__m128i four) __attribute__((target("avx2"))) {
+      return _mm256_cvttpd_epi32(_mm256_mul_pd(_mm256_cvtepi32_pd(four), scaled));
+    };
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(moves(_mm256_castsi256_si128(factors))),
+                                   moves(_mm256_extracti128_si256(factors, 1)), 1);
+  }
+  [[gnu::always_inline]] __attribute__((target("avx2"))) static __m256i AllLanes(__m256i pixels, __m256i h_move,
+                                                                                 __m256i s_move, __m256i v_move);
 #endif
   // operator()(pixel) of a jitter whose every channel draws, with no draw asked about again. Inline: a step
   // varies every hair's pickup.
@@ -231,6 +262,69 @@ inline __m128i HsvJitter::AllLanes(__m128i pixels, __m128i h_move, __m128i s_mov
   const __m128i green = select_lanes(s01, lo, select_lanes(s02, m2, select_lanes(s04, hi, m5)));
   const __m128i blue = select_lanes(s0, hi, select_lanes(s01, m1, select_lanes(s03, lo, select_lanes(s04, m4, hi))));
   return _mm_or_si128(_mm_or_si128(_mm_slli_epi32(red, 16), _mm_slli_epi32(green, 8)), blue);
+}
+
+__attribute__((target("avx2"))) inline __m256i HsvJitter::AllLanes(__m256i pixels, __m256i h_move, __m256i s_move,
+                                                                   __m256i v_move) {
+  // AllLanes of four, step by step in eight lanes.
+  using namespace hsv_jitter_detail;
+  const __m256i byte = _mm256_set1_epi32(0xFF), zero = _mm256_setzero_si256(), one = _mm256_set1_epi32(1);
+  const __m256i r = _mm256_and_si256(_mm256_srli_epi32(pixels, 16), byte),
+                g = _mm256_and_si256(_mm256_srli_epi32(pixels, 8), byte), b = _mm256_and_si256(pixels, byte);
+  const __m256i mx = _mm256_max_epi32(_mm256_max_epi32(r, g), b), mn = _mm256_min_epi32(_mm256_min_epi32(r, g), b);
+  const __m256i sum = _mm256_add_epi32(mx, mn);
+  const __m256i light = _mm256_srai_epi32(_mm256_add_epi32(sum, one), 1);
+  const __m256i divisor = select_lanes(_mm256_cmpgt_epi32(light, _mm256_set1_epi32(128)),
+                                       _mm256_sub_epi32(_mm256_set1_epi32(511), sum), sum);
+  const __m256i delta = _mm256_sub_epi32(mx, mn);
+  // A grey (delta 0) divides 0 by at least 1, and its hue and saturation come out 0 as the scalar code's.
+  const __m256i sat =
+      cap255_lanes(quotient_lanes(_mm256_slli_epi32(delta, 8), _mm256_cvtepi32_ps(_mm256_max_epi32(divisor, one))));
+  const __m256i d6 = _mm256_max_epi32(_mm256_mullo_epi16(delta, _mm256_set1_epi32(6)), one);
+  const __m256i r_max = _mm256_cmpeq_epi32(r, mx), g_max = _mm256_cmpeq_epi32(g, mx);
+  const __m256i hue_of_r = _mm256_add_epi32(_mm256_slli_epi32(delta, 9), _mm256_slli_epi32(_mm256_sub_epi32(g, b), 8));
+  const __m256i hue_of_g = _mm256_add_epi32(_mm256_slli_epi32(delta, 10), _mm256_slli_epi32(_mm256_sub_epi32(b, r), 8));
+  const __m256i hue_of_b = _mm256_slli_epi32(_mm256_sub_epi32(r, g), 8);
+  const __m256i numerator = select_lanes(r_max, hue_of_r, select_lanes(g_max, hue_of_g, hue_of_b));
+  const __m256i hue = _mm256_and_si256(quotient_lanes(numerator, _mm256_cvtepi32_ps(d6)), byte);
+
+  // The moves, the hue wrapped once each way, saturation and value held to 0 .. 1, back to bytes.
+  const __m256i whole = _mm256_set1_epi32(kFixedOne), half = _mm256_set1_epi32(32768);
+  __m256i h = _mm256_add_epi32(byte_fraction_lanes(hue), h_move);
+  h = _mm256_add_epi32(h, _mm256_and_si256(_mm256_cmpgt_epi32(zero, h), whole));
+  h = _mm256_sub_epi32(h, _mm256_and_si256(_mm256_cmpgt_epi32(h, whole), whole));
+  const __m256i s = clamp_fraction_lanes(_mm256_add_epi32(byte_fraction_lanes(sat), s_move));
+  const __m256i v = clamp_fraction_lanes(_mm256_add_epi32(byte_fraction_lanes(light), v_move));
+  const __m256i H = _mm256_and_si256(_mm256_srai_epi32(_mm256_add_epi32(_mm256_slli_epi32(h, 8), half), 16), byte);
+  const __m256i S = _mm256_srai_epi32(_mm256_add_epi32(_mm256_sub_epi32(_mm256_slli_epi32(s, 8), s), half), 16);
+  const __m256i L = _mm256_srai_epi32(_mm256_add_epi32(_mm256_sub_epi32(_mm256_slli_epi32(v, 8), v), half), 16);
+
+  // hsl_to_rgb_channels: every sector's channel is worked out, then the hue's sector chooses.
+  const __m256i le128 = _mm256_cmpgt_epi32(_mm256_set1_epi32(129), L);
+  const __m256i hi_low = _mm256_srai_epi32(product_lanes(L, _mm256_add_epi32(S, _mm256_set1_epi32(256))), 8);
+  const __m256i hi_high = _mm256_sub_epi32(_mm256_add_epi32(S, L), _mm256_srai_epi32(product_lanes(L, S), 8));
+  const __m256i hi_raw = select_lanes(le128, hi_low, hi_high);
+  const __m256i lo_raw = _mm256_sub_epi32(_mm256_add_epi32(L, L), hi_raw);
+  const __m256i d = _mm256_sub_epi32(hi_raw, lo_raw);
+  const __m256i d2 = _mm256_add_epi32(d, d), d4 = _mm256_add_epi32(d2, d2), dd6 = _mm256_add_epi32(d4, d2);
+  // Every channel below lies within -1536 .. 1791 (d is 0 .. 256, t 0 .. 6 d).
+  const __m256i hi = cap255_lanes(hi_raw), lo = cap255_lanes(lo_raw);
+  const __m256i t = quotient_lanes(product_lanes(dd6, H), _mm256_set1_ps(255.0f));
+  const __m256i m0 = cap255_lanes(_mm256_add_epi32(t, lo));
+  const __m256i m1 = cap255_lanes(_mm256_sub_epi32(_mm256_add_epi32(lo, d2), t));
+  const __m256i m2 =
+      _mm256_add_epi32(_mm256_srai_epi32(product_lanes(_mm256_sub_epi32(H, _mm256_set1_epi32(85)), dd6), 8), lo);
+  const __m256i m3 = cap255_lanes(_mm256_sub_epi32(_mm256_add_epi32(lo, d4), t));
+  const __m256i m4 = cap255_lanes(_mm256_add_epi32(_mm256_sub_epi32(lo, d4), t));
+  const __m256i m5 = cap255_lanes(_mm256_sub_epi32(_mm256_add_epi32(lo, dd6), t));
+  const __m256i s0 = _mm256_cmpgt_epi32(_mm256_set1_epi32(43), H), s01 = _mm256_cmpgt_epi32(_mm256_set1_epi32(85), H),
+                s02 = _mm256_cmpgt_epi32(_mm256_set1_epi32(128), H),
+                s03 = _mm256_cmpgt_epi32(_mm256_set1_epi32(171), H),
+                s04 = _mm256_cmpgt_epi32(_mm256_set1_epi32(213), H);
+  const __m256i red = select_lanes(s0, m0, select_lanes(s02, hi, select_lanes(s03, m3, lo)));
+  const __m256i green = select_lanes(s01, lo, select_lanes(s02, m2, select_lanes(s04, hi, m5)));
+  const __m256i blue = select_lanes(s0, hi, select_lanes(s01, m1, select_lanes(s03, lo, select_lanes(s04, m4, hi))));
+  return _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi32(red, 16), _mm256_slli_epi32(green, 8)), blue);
 }
 #endif
 

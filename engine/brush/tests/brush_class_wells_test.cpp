@@ -8,6 +8,7 @@
 #include "engine/brush/stroke/stroke_driver.h"
 #include "engine/foundation/toolbox/fixed_math.h"
 #include "engine/foundation/toolbox/random.h"
+#include "engine/foundation/toolbox/wide_lanes.h"
 #include "engine/picture/model/picture_model.h"
 #include "engine/picture/selection/masks.h"
 
@@ -341,10 +342,22 @@ TEST_F(BrushWellTest, ResaturationOfAStepAnswersAsEachCallWould) {
 }
 
 #if defined(__SSE2__)
+// The kept resaturation of eight pairs in the wide lanes.
+__attribute__((target("avx2"))) void WideKeptLanes(const WellResaturation& lanes, const UInt32* brushes,
+                                                   const UInt32* carried, UInt32* out) {
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(out),
+                      lanes.KeptLanes(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(brushes)),
+                                      _mm256_loadu_si256(reinterpret_cast<const __m256i*>(carried))));
+}
+
 // A step that mixes its hairs' colours four at a time readies the resaturation first: it can when the
 // animator's answer is kept (None, Pressure) or there is nothing to mix (resaturation 1), and then the
-// lanes give what each call gives, whatever the bytes (the mask bytes ignored).
+// lanes give what each call gives, whatever the bytes (the mask bytes ignored); so do the wide lanes, eight
+// at a time, where the processor has them.
 TEST_F(BrushWellTest, KeptResaturationInLanesAnswersAsEachCall) {
+  const bool allowed = SetWideLanes(true);
+  const bool wide = WideLanes();
+  SetWideLanes(allowed);
   BrushSavePnt point{0, 0, 0, 0x6000, 0, 0, 0, 0};
   BrushTrackingState state{&point, 0x8000, 0, 0};
   const SInt32 saved_seed = seed;
@@ -374,6 +387,20 @@ TEST_F(BrushWellTest, KeptResaturationInLanesAnswersAsEachCall) {
         alignas(16) UInt32 out[4];
         _mm_store_si128(reinterpret_cast<__m128i*>(out), lanes.KeptLanes(load(&brushes[i]), load(&carried[i])));
         for (size_t k = 0; k < 4; ++k) ASSERT_EQ(out[k], each(brushes[i + k], carried[i + k])) << i + k;
+      }
+      // The wide lanes, eight at a time (the last group of four padded), give what the four give.
+      if (wide) {
+        for (size_t i = 0; i < brushes.size(); i += 8) {
+          UInt32 four[8], eight[8];
+          UInt32 brush_group[8] = {}, carried_group[8] = {};
+          for (size_t k = 0; k < 8 && i + k < brushes.size(); ++k)
+            brush_group[k] = brushes[i + k], carried_group[k] = carried[i + k];
+          for (size_t half = 0; half < 8; half += 4)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(four + half),
+                             lanes.KeptLanes(load(brush_group + half), load(carried_group + half)));
+          WideKeptLanes(lanes, brush_group, carried_group, eight);
+          for (size_t k = 0; k < 8; ++k) ASSERT_EQ(eight[k], four[k]) << i + k;
+        }
       }
     }
   }

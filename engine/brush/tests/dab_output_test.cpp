@@ -13,6 +13,7 @@
 #include "engine/brush/stroke/store_levels.h"
 #include "engine/brush/tests/stroke_test_support.h"
 #include "engine/foundation/toolbox/fixed_math.h"
+#include "engine/foundation/toolbox/wide_lanes.h"
 #include "engine/picture/raster/colour_mixing.h"
 
 using namespace stroke_test;
@@ -421,6 +422,95 @@ TEST(HsvJitterLanes, ConvertEveryColourAsTheChannelCode) {
           ASSERT_EQ(out[k], expected) << hue + k << " " << sat << " " << light;
         }
       }
+}
+
+namespace {
+
+// The four-lane and the wide (eight-lane) HSV moves of eight draws, and colours of eight pixels.
+void FourLaneMoves(const HsvJitter& jitter, const SInt32* draws, int channel, SInt32* out) {
+  for (int half = 0; half < 8; half += 4)
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + half),
+                     jitter.MoveLanes(_mm_loadu_si128(reinterpret_cast<const __m128i*>(draws + half)), channel));
+}
+__attribute__((target("avx2"))) void WideMoves(const HsvJitter& jitter, const SInt32* draws, int channel,
+                                               SInt32* out) {
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(out),
+                      jitter.MoveLanes(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(draws)), channel));
+}
+void FourLaneColours(const UInt32* pixels, const SInt32* h, const SInt32* s, const SInt32* v, UInt32* out) {
+  const auto load = [](const auto* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+  for (int half = 0; half < 8; half += 4)
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + half),
+                     HsvJitter::AllLanes(load(pixels + half), load(h + half), load(s + half), load(v + half)));
+}
+__attribute__((target("avx2"))) void WideColours(const UInt32* pixels, const SInt32* h, const SInt32* s,
+                                                 const SInt32* v, UInt32* out) {
+  const auto* lanes = reinterpret_cast<const __m256i*>(pixels);
+  const auto* moves = reinterpret_cast<const __m256i*>(h);
+  const auto* sats = reinterpret_cast<const __m256i*>(s);
+  const auto* values = reinterpret_cast<const __m256i*>(v);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(out),
+                      HsvJitter::AllLanes(_mm256_loadu_si256(lanes), _mm256_loadu_si256(moves),
+                                          _mm256_loadu_si256(sats), _mm256_loadu_si256(values)));
+}
+
+}  // namespace
+
+// The wide forms of the lanes give, lane by lane, what the four-lane forms give: every draw's move for small,
+// whole-turn and near-limit amounts; every colour (every red, every third green, every fourth blue, mask
+// bytes ignored) still and moved both ways past the ends of each channel; and black moved to every hue and
+// lightness at many saturations.
+TEST_F(StrokeTest, HsvJitterInWideLanesAnswersAsInFourLanes) {
+  const bool allowed = SetWideLanes(true);
+  if (!WideLanes()) {
+    SetWideLanes(allowed);
+    GTEST_SKIP() << "the processor has no wide lanes";
+  }
+  for (const float amount : {0.002f, 0.1f, 1.0f, 3.0f, 63.9f}) {
+    BrushDefinition d = StrokeBrush(4.0f);
+    d.h_jitter = amount;
+    d.s_jitter = amount * 0.5f;
+    d.v_jitter = amount * 0.25f;
+    bdef = d;
+    const HsvJitter jitter;
+    ASSERT_TRUE(jitter.lanes_exact());
+    for (SInt32 d0 = 0; d0 < 65536; d0 += 8) {
+      const SInt32 draws[8] = {d0, d0 + 1, d0 + 2, d0 + 3, d0 + 4, d0 + 5, d0 + 6, d0 + 7};
+      for (int k = 0; k < 3; ++k) {
+        SInt32 four[8], wide[8];
+        FourLaneMoves(jitter, draws, k, four);
+        WideMoves(jitter, draws, k, wide);
+        for (int j = 0; j < 8; ++j) ASSERT_EQ(wide[j], four[j]) << amount << " " << k << " " << d0 + j;
+      }
+    }
+  }
+  // Moves of nothing, a little, a whole turn and past it either way (the largest the lanes take).
+  const SInt32 moves[8] = {0, 1, -1, 40000, -40000, 65536, -(1 << 22) + 1, (1 << 22) - 1};
+  for (UInt32 r = 0; r < 256; ++r)
+    for (UInt32 g = 0; g < 256; g += 3)
+      for (UInt32 b = 0; b < 256; b += 8) {
+        UInt32 pixels[8], four[8], wide[8];
+        SInt32 h[8], s[8], v[8];
+        for (UInt32 k = 0; k < 8; ++k) {
+          pixels[k] = (r * 0x01000193u & 0xFF000000u) | r << 16 | g << 8 | (b + k);
+          h[k] = moves[(k + r) % 8], s[k] = moves[(k + g) % 8], v[k] = moves[(k + b / 8 + r) % 8];
+        }
+        FourLaneColours(pixels, h, s, v, four);
+        WideColours(pixels, h, s, v, wide);
+        for (int k = 0; k < 8; ++k) ASSERT_EQ(wide[k], four[k]) << std::hex << pixels[k];
+      }
+  const UInt32 black[8] = {};
+  for (SInt32 sat : {0, 1, 2, 3, 63, 64, 127, 128, 129, 200, 253, 254, 255})
+    for (SInt32 light = 0; light < 256; ++light)
+      for (SInt32 hue = 0; hue < 256; hue += 8) {
+        SInt32 h[8], s[8], v[8];
+        UInt32 four[8], wide[8];
+        for (int k = 0; k < 8; ++k) h[k] = (hue + k) * 256, s[k] = sat * 257, v[k] = light * 257;
+        FourLaneColours(black, h, s, v, four);
+        WideColours(black, h, s, v, wide);
+        for (int k = 0; k < 8; ++k) ASSERT_EQ(wide[k], four[k]) << hue + k << " " << sat << " " << light;
+      }
+  SetWideLanes(allowed);
 }
 #endif
 

@@ -1,6 +1,7 @@
 #include "engine/brushes/bristle/bristle_brush.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 #include <type_traits>
@@ -19,12 +20,160 @@
 #include "engine/foundation/toolbox/random.h"
 #include "engine/foundation/toolbox/rounding.h"
 #include "engine/foundation/toolbox/sm_memory.h"
+#include "engine/foundation/toolbox/wide_lanes.h"
 #include "engine/media/liquid_ink/liquid_ink_layer.h"
 #include "engine/picture/model/picture_model.h"
 
 namespace {
 
 constexpr int kMaxBristles = 10000;
+
+#if defined(__SSE2__)
+// 16807^n modulo 2^31 - 1 for n = 0 .. 24: n minimal-standard steps taken at once.
+constexpr std::array<UInt32, 25> kStepPowers = [] {
+  std::array<UInt32, 25> powers{};
+  UInt64 power = 1;
+  for (UInt32& p : powers) {
+    p = static_cast<UInt32>(power);
+    power = power * 16807u % 0x7FFFFFFFu;
+  }
+  return powers;
+}();
+
+// The 64-bit lanes of 16807^n0 .. 16807^n3.
+[[gnu::always_inline]] __attribute__((target("avx2"))) inline __m256i step_powers(int n0, int n1, int n2, int n3) {
+  return _mm256_setr_epi64x(kStepPowers[n0], kStepPowers[n1], kStepPowers[n2], kStepPowers[n3]);
+}
+
+// A steady minimal-standard state (`state`, in the low half of every 64-bit lane) taken as many steps at once as
+// the powers in `powers` say, lane by lane: the product, below 2^62, folded once at bit 31 (2^31 = 1 modulo
+// 2^31 - 1), below 2^32.
+[[gnu::always_inline]] __attribute__((target("avx2"))) inline __m256i steps_folded(__m256i state, __m256i powers) {
+  const __m256i product = _mm256_mul_epu32(state, powers);
+  return _mm256_add_epi64(_mm256_and_si256(product, _mm256_set1_epi64x(0x7FFFFFFF)), _mm256_srli_epi64(product, 31));
+}
+
+// The four lanes of `low` then the four of `high` from steps_folded, in eight 32-bit lanes in order, folded
+// again and brought below the modulus: the states SteadyStep gives step by step (a steady state's multiple
+// is never a multiple of the prime, so no lane comes to 0 or to the modulus).
+[[gnu::always_inline]] __attribute__((target("avx2"))) inline __m256i steps_settled(__m256i low, __m256i high) {
+  const __m256i modulus = _mm256_set1_epi32(0x7FFFFFFF);
+  const __m256i packed = _mm256_permute4x64_epi64(
+      _mm256_castps_si256(_mm256_shuffle_ps(_mm256_castsi256_ps(low), _mm256_castsi256_ps(high), 0x88)), 0xD8);
+  const __m256i folded = _mm256_add_epi32(_mm256_and_si256(packed, modulus), _mm256_srli_epi32(packed, 31));
+  return _mm256_min_epu32(folded, _mm256_sub_epi32(folded, modulus));
+}
+
+// Lag and jitter of four hairs' tips (x and y of each, hair by hair, in the eight lanes) with the tips' draws
+// in `draws`, as lag_and_jitter_steady_pair moves each: the same single-precision steps lane by lane. The new
+// tips are stored in the hairs and in `tips`.
+[[gnu::always_inline]] __attribute__((target("avx2"))) inline void lag_and_jitter_four(TBristlePoint* b, float* tips,
+                                                                                       __m256i draws, __m256 lag,
+                                                                                       __m256 reach, __m256 scale) {
+  // Each hair's old and new tip lie together: x0, y0, x1, y1.
+  const auto ends = [b](int k) __attribute__((target("avx2"))) { return _mm_loadu_ps(&b[k].x0); };
+  const __m256 even = _mm256_insertf128_ps(_mm256_castps128_ps256(ends(0)), ends(2), 1);
+  const __m256 odd = _mm256_insertf128_ps(_mm256_castps128_ps256(ends(1)), ends(3), 1);
+  const __m256 old_tip = _mm256_castpd_ps(_mm256_unpacklo_pd(_mm256_castps_pd(even), _mm256_castps_pd(odd)));
+  const __m256 tip = _mm256_castpd_ps(_mm256_unpackhi_pd(_mm256_castps_pd(even), _mm256_castps_pd(odd)));
+  const __m256 lagged = _mm256_add_ps(tip, _mm256_mul_ps(_mm256_sub_ps(old_tip, tip), lag));
+  const __m256 moved = _mm256_add_ps(
+      lagged,
+      _mm256_mul_ps(_mm256_sub_ps(_mm256_mul_ps(_mm256_cvtepi32_ps(draws), scale), _mm256_set1_ps(0.5f)), reach));
+  _mm256_storeu_ps(tips, moved);
+  const __m128 first = _mm256_castps256_ps128(moved), second = _mm256_extractf128_ps(moved, 1);
+  _mm_storel_pi(reinterpret_cast<__m64*>(&b[0].x1), first);
+  _mm_storeh_pi(reinterpret_cast<__m64*>(&b[1].x1), first);
+  _mm_storel_pi(reinterpret_cast<__m64*>(&b[2].x1), second);
+  _mm_storeh_pi(reinterpret_cast<__m64*>(&b[3].x1), second);
+}
+
+// The step's narrow loop over every hair whose tip lags and jitters from a steady tip generator (`random`),
+// while the pickups' HSV draws come from the steady jitter generator (`jitter_state`), eight hairs at a time:
+// each generator's 16 or 24 states of a group are taken at once from the state before it, by the powers of
+// the multiplier, then the tips move in lanes. The hairs past the last eight step one by one. Every tip,
+// draw and state comes out as the narrow loop leaves it.
+__attribute__((target("avx2"))) void step_hairs_wide(TBristlePoint* hairs, SInt32 count, float* tips, SInt32* h_draws,
+                                                     SInt32* s_draws, SInt32* v_draws, SInt32& jitter_state,
+                                                     CRandom& random, float lag, float reach) {
+  const __m256i tip_powers[4] = {step_powers(1, 2, 3, 4), step_powers(5, 6, 7, 8), step_powers(9, 10, 11, 12),
+                                 step_powers(13, 14, 15, 16)};
+  // Hair k's hue, saturation and value draws are the jitter generator's steps 3 k + 1, 3 k + 2 and 3 k + 3.
+  const __m256i hsv_powers[3][2] = {{step_powers(1, 4, 7, 10), step_powers(13, 16, 19, 22)},
+                                    {step_powers(2, 5, 8, 11), step_powers(14, 17, 20, 23)},
+                                    {step_powers(3, 6, 9, 12), step_powers(15, 18, 21, 24)}};
+  const __m256 lag8 = _mm256_set1_ps(lag), reach8 = _mm256_set1_ps(reach), scale8 = _mm256_set1_ps(random.fScale);
+  const __m256i last = _mm256_set1_epi32(7);
+  __m256i tip_state = _mm256_set1_epi32(random.fSeed), hsv_state = _mm256_set1_epi32(jitter_state);
+  SInt32 i = 0;
+  for (; i + 8 <= count; i += 8) {
+    const __m256i first_draws =
+        steps_settled(steps_folded(tip_state, tip_powers[0]), steps_folded(tip_state, tip_powers[1]));
+    const __m256i second_draws =
+        steps_settled(steps_folded(tip_state, tip_powers[2]), steps_folded(tip_state, tip_powers[3]));
+    __m256i hsv[3];
+    for (int c = 0; c < 3; ++c)
+      hsv[c] = steps_settled(steps_folded(hsv_state, hsv_powers[c][0]), steps_folded(hsv_state, hsv_powers[c][1]));
+    tip_state = _mm256_permutevar8x32_epi32(second_draws, last);
+    hsv_state = _mm256_permutevar8x32_epi32(hsv[2], last);
+    lag_and_jitter_four(hairs + i, tips + 2 * i, first_draws, lag8, reach8, scale8);
+    lag_and_jitter_four(hairs + i + 4, tips + 2 * i + 8, second_draws, lag8, reach8, scale8);
+    SInt32* const draws[3] = {h_draws, s_draws, v_draws};
+    for (int c = 0; c < 3; ++c)
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(draws[c] + i), _mm256_srli_epi32(hsv[c], 15));
+  }
+  SInt32 tip = _mm256_cvtsi256_si32(tip_state), jitter = _mm256_cvtsi256_si32(hsv_state);
+  const __m128 lag4 = _mm_set1_ps(lag), reach4 = _mm_set1_ps(reach), scale4 = _mm_set1_ps(random.fScale);
+  for (; i < count; ++i) {
+    const __m128 moved = bristle_step::lag_and_jitter_steady_pair(hairs[i], lag4, reach4, scale4, tip);
+    _mm_storel_pi(reinterpret_cast<__m64*>(tips + 2 * i), moved);
+    SInt32* const draws[3] = {h_draws, s_draws, v_draws};
+    for (SInt32* d : draws) {
+      jitter = SteadyStep(jitter);
+      d[i] = static_cast<UInt16>(jitter >> 15);
+    }
+  }
+  random.fSeed = tip;
+  jitter_state = jitter;
+}
+
+[[gnu::always_inline]] __attribute__((target("avx2"))) inline __m256i load_eight(const SInt32* p) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+
+// colour_hairs_wide of one group of eight (n of them hairs).
+template <bool kWhole>
+[[gnu::always_inline]] __attribute__((target("avx2"))) inline void colour_eight_hairs(
+    TBristlePoint* b, SInt32 n, const SInt32* means, const SInt32* h_draws, const SInt32* s_draws,
+    const SInt32* v_draws, const HsvJitter& moves, const WellResaturation& resaturate) {
+  const auto carried = [&](SInt32 k) __attribute__((target("avx2"))) {
+    return kWhole || k < n ? static_cast<int>(b[k].well_color.Get()) : 0;
+  };
+  const __m256i colours = resaturate.KeptLanes(
+      HsvJitter::AllLanes(load_eight(means), moves.MoveLanes(load_eight(h_draws), 0),
+                          moves.MoveLanes(load_eight(s_draws), 1), moves.MoveLanes(load_eight(v_draws), 2)),
+      _mm256_setr_epi32(carried(0), carried(1), carried(2), carried(3), carried(4), carried(5), carried(6),
+                        carried(7)));
+  alignas(32) UInt32 out[8];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(out), colours);
+  for (SInt32 k = 0; k < (kWhole ? 8 : n); ++k) b[k].well_color = bristle_step::pixel_of(out[k]);
+}
+
+// The step's hair colours as its four-lane loop works them out (the pickups' cross means and HSV draws, hair
+// by hair, varied, then resaturated toward each hair's well colour, which they replace), eight hairs at a
+// time in 256-bit lanes. The arrays hold `count` rounded up to eight; the last group may hold fewer hairs.
+__attribute__((target("avx2"))) void colour_hairs_wide(TBristlePoint* hairs, SInt32 count, const SInt32* means,
+                                                       const SInt32* h_draws, const SInt32* s_draws,
+                                                       const SInt32* v_draws, const HsvJitter& moves,
+                                                       const WellResaturation& resaturate) {
+  SInt32 i = 0;
+  for (; i + 8 <= count; i += 8)
+    colour_eight_hairs<true>(hairs + i, 8, means + i, h_draws + i, s_draws + i, v_draws + i, moves, resaturate);
+  if (i < count)
+    colour_eight_hairs<false>(hairs + i, count - i, means + i, h_draws + i, s_draws + i, v_draws + i, moves,
+                              resaturate);
+}
+#endif
 
 }  // namespace
 
@@ -414,7 +563,9 @@ void CBristleBrush::PaintNextPoint_Parallel(BrushTrackingState* prev, BrushTrack
       // Nothing but the pickups' HSV jitter draws from the jitter generator while the hairs step: its state
       // stays in a register. Each hair's cross mean and draws are kept, and the colours are then worked out
       // four hairs at a time.
-      const SInt32 count = set_.count, padded = (count + 3) & ~3;
+      // Padded to a whole group of eight for the wide form, four for the narrow one.
+      const bool wide = WideLanes();
+      const SInt32 count = set_.count, padded = wide ? (count + 7) & ~7 : (count + 3) & ~3;
       step_lanes_.resize(4 * static_cast<size_t>(padded));
       SInt32* means = step_lanes_.data();
       SInt32 *h_draws = means + padded, *s_draws = h_draws + padded, *v_draws = s_draws + padded;
@@ -424,7 +575,9 @@ void CBristleBrush::PaintNextPoint_Parallel(BrushTrackingState* prev, BrushTrack
         means[i] = h_draws[i] = s_draws[i] = v_draws[i] = 0;
         tips[2 * i] = tips[2 * i + 1] = 0.0f;
       }
-      {
+      if (wide && tips_lag_and_jitter && random_going && SteadyState(seed) && SteadyState(random->fSeed)) {
+        step_hairs_wide(set_.bristles, count, tips, h_draws, s_draws, v_draws, seed, *random, step.lag, step.jitter);
+      } else {
         // Nor does anything but the tips' jitter draw from the brush's generator: from steady states both
         // stay in registers and step without their range tests.
         FixRandRun draw;
@@ -475,9 +628,13 @@ void CBristleBrush::PaintNextPoint_Parallel(BrushTrackingState* prev, BrushTrack
         _mm_store_si128(reinterpret_cast<__m128i*>(out), colours);
         for (SInt32 k = 0; k < n; ++k) b[k].well_color = pixel_of(out[k]);
       };
-      SInt32 i = 0;
-      for (; i + 4 <= count; i += 4) colour_group(i, std::true_type{});
-      if (i < count) colour_group(i, std::false_type{});
+      if (wide) {
+        colour_hairs_wide(set_.bristles, count, means, h_draws, s_draws, v_draws, moves, resaturate);
+      } else {
+        SInt32 i = 0;
+        for (; i + 4 <= count; i += 4) colour_group(i, std::true_type{});
+        if (i < count) colour_group(i, std::false_type{});
+      }
     } else
 #endif
     {

@@ -12,6 +12,7 @@
 #include "engine/brush/stroke/stroke_driver.h"
 #include "engine/foundation/toolbox/queue.h"
 #include "engine/foundation/toolbox/random.h"
+#include "engine/foundation/toolbox/wide_lanes.h"
 #include "engine/picture/model/picture_model.h"
 #include "engine/picture/pixels/pixel_readers.h"
 
@@ -139,10 +140,56 @@ void ClonePickup::UsualMeans(const float* tips, float spread, SInt32 count, SInt
     corners(_mm_shuffle_ps(first, second, 0xDD), shift_y, rows);
     sampler_->CrossMeansOfCorners(columns, rows, n, means + i);
   };
-  // Whole fours with their count known, so that no cross asks whether it is there; then the rest.
-  SInt32 i = 0;
+  // Whole eights in the wide lanes, whole fours with their count known, so that no cross asks whether it is
+  // there; then the rest.
+  SInt32 i = WideLanes() ? UsualMeansWide(tips, spread, count, means) : 0;
   for (; i + 4 <= count; i += 4) group(i, 4);
   if (i < count) group(i, static_cast<int>(count - i));
+}
+
+namespace {
+
+// cross_mean's conversion of eight values times 2^16 (as UsualMeans converts four), moved by `shift`.
+[[gnu::always_inline]] __attribute__((target("avx2"))) inline __m256i fixed_corners(__m256 scaled, __m256i shift) {
+  const __m256d half = _mm256_set1_pd(0.5);
+  const __m128i low = _mm256_cvttpd_epi32(_mm256_add_pd(_mm256_cvtps_pd(_mm256_castps256_ps128(scaled)), half));
+  const __m128i high = _mm256_cvttpd_epi32(_mm256_add_pd(_mm256_cvtps_pd(_mm256_extractf128_ps(scaled, 1)), half));
+  return _mm256_add_epi32(_mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1), shift);
+}
+
+// The pairs of lanes 0, 2, 1, 3 of v in order 0 .. 3: the lanes one 256-bit shuffle of tips leaves apart.
+[[gnu::always_inline]] __attribute__((target("avx2"))) inline __m256 in_order(__m256 v) {
+  return _mm256_castpd_ps(_mm256_permute4x64_pd(_mm256_castps_pd(v), 0xD8));
+}
+
+}  // namespace
+
+SInt32 ClonePickup::UsualMeansWide(const float* tips, float spread, SInt32 count, SInt32* means) const {
+  const __m256 reach = _mm256_set1_ps(spread * 65536.0f), unit = _mm256_set1_ps(65536.0f);
+  const __m256i shift_x = _mm256_set1_epi32(_mm_cvtsi128_si32(corner_shift_)),
+                shift_y = _mm256_set1_epi32(_mm_cvtsi128_si32(_mm_srli_si128(corner_shift_, 4)));
+  SInt32 i = 0;
+  for (; i + 8 <= count; i += 8) {
+    // Eight tips' x and y apart, in order.
+    const __m256 first = _mm256_loadu_ps(tips + 2 * i), second = _mm256_loadu_ps(tips + 2 * i + 8);
+    const __m256 xs = _mm256_mul_ps(in_order(_mm256_shuffle_ps(first, second, 0x88)), unit);
+    const __m256 ys = _mm256_mul_ps(in_order(_mm256_shuffle_ps(first, second, 0xDD)), unit);
+    const __m256i columns[3] = {fixed_corners(xs, shift_x), fixed_corners(_mm256_sub_ps(xs, reach), shift_x),
+                                fixed_corners(_mm256_add_ps(xs, reach), shift_x)};
+    const __m256i rows[3] = {fixed_corners(ys, shift_y), fixed_corners(_mm256_sub_ps(ys, reach), shift_y),
+                             fixed_corners(_mm256_add_ps(ys, reach), shift_y)};
+    const __m128i low_columns[3] = {_mm256_castsi256_si128(columns[0]), _mm256_castsi256_si128(columns[1]),
+                                    _mm256_castsi256_si128(columns[2])};
+    const __m128i low_rows[3] = {_mm256_castsi256_si128(rows[0]), _mm256_castsi256_si128(rows[1]),
+                                 _mm256_castsi256_si128(rows[2])};
+    sampler_->CrossMeansOfCorners(low_columns, low_rows, 4, means + i);
+    const __m128i high_columns[3] = {_mm256_extracti128_si256(columns[0], 1), _mm256_extracti128_si256(columns[1], 1),
+                                     _mm256_extracti128_si256(columns[2], 1)};
+    const __m128i high_rows[3] = {_mm256_extracti128_si256(rows[0], 1), _mm256_extracti128_si256(rows[1], 1),
+                                  _mm256_extracti128_si256(rows[2], 1)};
+    sampler_->CrossMeansOfCorners(high_columns, high_rows, 4, means + i + 4);
+  }
+  return i;
 }
 #endif
 

@@ -5,7 +5,7 @@
 
 #include <optional>
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 #include "engine/brush/stroke/colour_modifiers.h"
@@ -192,6 +192,12 @@ class ClonePickup {
     const auto corner = [this](__m128 v) { return _mm_add_epi32(to_fixed_pair(v), corner_shift_); };
     return sampler_->CrossMeanOfCorners(corner(tip), corner(_mm_sub_ps(tip, reach)), corner(_mm_add_ps(tip, reach)));
   }
+#endif
+#if defined(__SSE2__)
+  // UsualMeans of the tips' whole eights, their corners converted eight at a time in 256-bit lanes (AVX2);
+  // returns how many tips it read.
+  __attribute__((target("avx2"))) SInt32 UsualMeansWide(const float* tips, float spread, SInt32 count,
+                                                        SInt32* means) const;
 #endif
   // operator() of every other pickup.
   UInt32 Read(float x, float y, float spread) const;

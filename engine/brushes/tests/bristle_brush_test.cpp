@@ -15,6 +15,7 @@
 #include "engine/brushes/bristle/bristle_step_helpers.h"
 #include "engine/brushes/tests/bristle_test_support.h"
 #include "engine/foundation/toolbox/random.h"
+#include "engine/foundation/toolbox/wide_lanes.h"
 #include "engine/picture/pixels/pixel_readers.h"
 #include "platform/graphics/image.h"
 #include "platform/graphics/image_codec.h"
@@ -22,6 +23,12 @@
 using namespace stroke_test;
 
 namespace {
+
+// Allows the wide lanes while it lives, then sets them back as they were.
+struct WideLanesKept {
+  const bool allowed = SetWideLanes(true);
+  ~WideLanesKept() { SetWideLanes(allowed); }
+};
 
 class BristleBrushTest : public bristle_test::BristleCanvasTest {
  protected:
@@ -373,22 +380,33 @@ TEST_F(BristleBrushTest, PickupsReadTheSameColoursAsTheCompositedReaderEverywher
           EXPECT_EQ(mapped(x, y, spread) & 0x00FFFFFFu, mean_of_reads(x, y, spread, clone_delta_h, clone_delta_v));
         }
 #if defined(__SSE2__)
-    // A step's means of many tips, four at a time, are each tip's own cross mean: over the tips above and
-    // tips and spreads whose positions leave 32 bits (converted as the single tip converts them).
+    // A step's means of many tips, four at a time or, where the processor has them, eight at a time in the
+    // wide lanes, are each tip's own cross mean: over the tips above and tips and spreads whose positions leave
+    // 32 bits (converted as the single tip converts them), for counts of whole eights and with one, three, four
+    // and seven over.
     std::vector<float> tips;  // x and y of each
     for (float x : xs)
       for (float y : ys) tips.insert(tips.end(), {x, y});
     for (float far : {40000.0f, -65537.3f, 1e30f, -3.4e38f}) tips.insert(tips.end(), {far, 10.0f, 120.25f, far});
     const SInt32 count = static_cast<SInt32>(tips.size() / 2);
+    const SInt32 whole_eights = (count / 8 - 1) * 8;
     tips.resize((tips.size() + 7) & ~size_t{7}, 0.0f);
-    for (float spread : {1.0f, 2.5f, 7.0f, 1e36f}) {
-      std::vector<SInt32> means(tips.size() / 2);
-      mapped.UsualMeans(tips.data(), spread, count, means.data());
-      for (SInt32 i = 0; i < count; ++i) {
-        const float x = tips[2 * i], y = tips[2 * i + 1];
-        SCOPED_TRACE(testing::Message() << x << ", " << y << " by " << spread << " offset " << offset);
-        EXPECT_EQ(static_cast<UInt32>(means[i]) & 0x00FFFFFFu, mapped(x, y, spread) & 0x00FFFFFFu);
-      }
+    const WideLanesKept kept;
+    for (const bool wide : {false, true}) {
+      SetWideLanes(wide);
+      if (wide && !WideLanes()) continue;  // the processor has no wide lanes
+      for (const SInt32 n : {whole_eights, whole_eights + 1, whole_eights + 3, whole_eights + 4, whole_eights + 7})
+        for (float spread : {1.0f, 2.5f, 7.0f, 1e36f}) {
+          std::vector<SInt32> means(tips.size() / 2, -1);
+          mapped.UsualMeans(tips.data(), spread, n, means.data());
+          for (SInt32 i = 0; i < n; ++i) {
+            const float x = tips[2 * i], y = tips[2 * i + 1];
+            SCOPED_TRACE(testing::Message() << x << ", " << y << " by " << spread << " offset " << offset << " of "
+                                            << n << (wide ? " wide" : " narrow"));
+            EXPECT_EQ(static_cast<UInt32>(means[i]) & 0x00FFFFFFu, mapped(x, y, spread) & 0x00FFFFFFu);
+          }
+          for (SInt32 i = n; i < count; ++i) EXPECT_EQ(means[i], -1) << "past the count: " << i;
+        }
     }
 #endif
   }
@@ -499,9 +517,10 @@ TEST_F(BristleBrushTest, LiquidInkOffItsLayerPaintsNothingAndEveryStrokeEndsWith
 namespace {
 
 // A step whose pickups read a source apart from the picture steps every hair before drawing any; it must
-// paint the same pixels and leave every hair, and the generators, as the step drawn hair by hair. The
-// source holds greys, black, white and every hue, and the stroke runs off its edges; the hair count is
-// not a multiple of four.
+// paint the same pixels and leave every hair, and the generators, as the step drawn hair by hair, with its
+// colours worked out four hairs at a time and, where the processor has them, eight at a time in the wide
+// lanes. The source holds greys, black, white and every hue, and the stroke runs off its edges; the hair
+// count is not a multiple of four (nor of eight).
 TEST_F(BristleBrushTest, SteppingEveryHairBeforeDrawingPaintsAsDrawingHairByHair) {
   ASSERT_EQ(glbFunc.pb_get_tmap_composited, &pb_get_tmap_composited);
   canvas* source = MakeCanvas(200, 260, 0x00000000);
@@ -529,12 +548,18 @@ TEST_F(BristleBrushTest, SteppingEveryHairBeforeDrawingPaintsAsDrawingHairByHair
       {1.0f, kAnimatorNone, 0.0f, 0.15f, 0.12f, 0.0f},     // a hue that does not draw
   };
   const std::vector<BrushSavePnt> path = {At(-4, 30), At(40, 45), At(90, 70), At(150, 120), At(230, 190), At(262, 205)};
+  // The wide lanes are compared where the processor has them.
+  const WideLanesKept kept;
+  const int ways = WideLanes() ? 3 : 2;
   for (const Case& k : cases) {
     SCOPED_TRACE(testing::Message() << k.resat << " " << int{k.resat_animator} << " " << k.h << " " << k.jitter);
-    std::vector<UInt32> pixels[2];
-    std::vector<TBristlePoint> hairs[2];
-    SInt32 seeds[2][2];
-    for (int split = 0; split < 2; ++split) {
+    // Hair by hair, then stepping every hair first in narrow lanes, then in wide ones.
+    std::vector<UInt32> pixels[3];
+    std::vector<TBristlePoint> hairs[3];
+    SInt32 seeds[3][2];
+    for (int way = 0; way < ways; ++way) {
+      const bool split = way != 0;
+      SetWideLanes(way == 2);
       Resize(256);
       BrushDefinition d = CamelHair(14.0f, 2.5f);
       d.clone_sample = 1;
@@ -549,7 +574,7 @@ TEST_F(BristleBrushTest, SteppingEveryHairBeforeDrawingPaintsAsDrawingHairByHair
       SeedGenerators();
       b->SetUp();
       ASSERT_NE(b->bristle_set().count % 4, 0);
-      b->SetStepThenDraw(split != 0);
+      b->SetStepThenDraw(split);
       clone_source = source;
       std::vector<BrushSavePnt> points = path;
       StrokeParams params = Params();
@@ -557,25 +582,28 @@ TEST_F(BristleBrushTest, SteppingEveryHairBeforeDrawingPaintsAsDrawingHairByHair
       BrushEngine_brush_first_point(&points[0], params, clone, false);
       for (size_t i = 1; i < points.size(); ++i) BrushEngine_brush_next_point(&points[i], params, clone, false);
       const TSpeckleDef& set = b->bristle_set();
-      hairs[split].assign(set.bristles, set.bristles + set.count);
-      seeds[split][0] = seed;
-      seeds[split][1] = (*glbTinvolo.fBrushGlobals)->random->GetSeed();
+      hairs[way].assign(set.bristles, set.bristles + set.count);
+      seeds[way][0] = seed;
+      seeds[way][1] = (*glbTinvolo.fBrushGlobals)->random->GetSeed();
       BrushEngine_brush_draw_end();
       clone_source = nullptr;
       b->SetStepThenDraw(true);
       for (int y = 0; y < 256; ++y) {
         const std::vector<UInt32> r = Row(c->image, y);
-        pixels[split].insert(pixels[split].end(), r.begin(), r.end());
+        pixels[way].insert(pixels[way].end(), r.begin(), r.end());
       }
     }
-    EXPECT_EQ(pixels[0], pixels[1]);
-    EXPECT_NE(std::count(pixels[1].begin(), pixels[1].end(), 0x00FFFFFFu),
-              static_cast<std::ptrdiff_t>(pixels[1].size()));  // the stroke painted
-    ASSERT_EQ(hairs[0].size(), hairs[1].size());
-    for (size_t i = 0; i < hairs[0].size(); ++i)
-      ASSERT_EQ(std::memcmp(&hairs[0][i], &hairs[1][i], sizeof(TBristlePoint)), 0) << "hair " << i;
-    EXPECT_EQ(seeds[0][0], seeds[1][0]);
-    EXPECT_EQ(seeds[0][1], seeds[1][1]);
+    EXPECT_NE(std::count(pixels[0].begin(), pixels[0].end(), 0x00FFFFFFu),
+              static_cast<std::ptrdiff_t>(pixels[0].size()));  // the stroke painted
+    for (int way = 1; way < ways; ++way) {
+      SCOPED_TRACE(way == 1 ? "narrow" : "wide");
+      EXPECT_EQ(pixels[0], pixels[way]);
+      ASSERT_EQ(hairs[0].size(), hairs[way].size());
+      for (size_t i = 0; i < hairs[0].size(); ++i)
+        ASSERT_EQ(std::memcmp(&hairs[0][i], &hairs[way][i], sizeof(TBristlePoint)), 0) << "hair " << i;
+      EXPECT_EQ(seeds[0][0], seeds[way][0]);
+      EXPECT_EQ(seeds[0][1], seeds[way][1]);
+    }
   }
   dispose_picture(source);
 }
