@@ -64,6 +64,21 @@ constexpr std::array<UInt32, 25> kStepPowers = [] {
   return _mm256_min_epu32(folded, _mm256_sub_epi32(folded, modulus));
 }
 
+// Hair k's hue, saturation and value draws, k = 0 .. 7, as HsvJitter::DrawAll draws them from the steady
+// jitter generator's state (`state`, in every lane) step by step: its steps 3 k + 1, 3 k + 2 and 3 k + 3, into
+// draws[0], [1] and [2]. `state` moves on by the 24 steps.
+[[gnu::always_inline]] __attribute__((target("avx2"))) inline void hsv_draws_eight(__m256i& state,
+                                                                                   __m256i (&draws)[3]) {
+  const __m256i powers[3][2] = {{step_powers(1, 4, 7, 10), step_powers(13, 16, 19, 22)},
+                                {step_powers(2, 5, 8, 11), step_powers(14, 17, 20, 23)},
+                                {step_powers(3, 6, 9, 12), step_powers(15, 18, 21, 24)}};
+  __m256i states[3];
+  for (int c = 0; c < 3; ++c)
+    states[c] = steps_settled(steps_folded(state, powers[c][0]), steps_folded(state, powers[c][1]));
+  state = _mm256_permutevar8x32_epi32(states[2], _mm256_set1_epi32(7));
+  for (int c = 0; c < 3; ++c) draws[c] = _mm256_srli_epi32(states[c], 15);
+}
+
 // Lag and jitter of four hairs' tips (x and y of each, hair by hair, in the eight lanes) with the tips' draws
 // in `draws`, as lag_and_jitter_steady_pair moves each: the same single-precision steps lane by lane. The new
 // tips are stored in the hairs and in `tips`.
@@ -98,10 +113,6 @@ __attribute__((target("avx2"))) void step_hairs_wide(TBristlePoint* hairs, SInt3
                                                      CRandom& random, float lag, float reach) {
   const __m256i tip_powers[4] = {step_powers(1, 2, 3, 4), step_powers(5, 6, 7, 8), step_powers(9, 10, 11, 12),
                                  step_powers(13, 14, 15, 16)};
-  // Hair k's hue, saturation and value draws are the jitter generator's steps 3 k + 1, 3 k + 2 and 3 k + 3.
-  const __m256i hsv_powers[3][2] = {{step_powers(1, 4, 7, 10), step_powers(13, 16, 19, 22)},
-                                    {step_powers(2, 5, 8, 11), step_powers(14, 17, 20, 23)},
-                                    {step_powers(3, 6, 9, 12), step_powers(15, 18, 21, 24)}};
   const __m256 lag8 = _mm256_set1_ps(lag), reach8 = _mm256_set1_ps(reach), scale8 = _mm256_set1_ps(random.fScale);
   const __m256i last = _mm256_set1_epi32(7);
   __m256i tip_state = _mm256_set1_epi32(random.fSeed), hsv_state = _mm256_set1_epi32(jitter_state);
@@ -111,16 +122,13 @@ __attribute__((target("avx2"))) void step_hairs_wide(TBristlePoint* hairs, SInt3
         steps_settled(steps_folded(tip_state, tip_powers[0]), steps_folded(tip_state, tip_powers[1]));
     const __m256i second_draws =
         steps_settled(steps_folded(tip_state, tip_powers[2]), steps_folded(tip_state, tip_powers[3]));
-    __m256i hsv[3];
-    for (int c = 0; c < 3; ++c)
-      hsv[c] = steps_settled(steps_folded(hsv_state, hsv_powers[c][0]), steps_folded(hsv_state, hsv_powers[c][1]));
     tip_state = _mm256_permutevar8x32_epi32(second_draws, last);
-    hsv_state = _mm256_permutevar8x32_epi32(hsv[2], last);
+    __m256i hsv[3];
+    hsv_draws_eight(hsv_state, hsv);
     lag_and_jitter_four(hairs + i, tips + 2 * i, first_draws, lag8, reach8, scale8);
     lag_and_jitter_four(hairs + i + 4, tips + 2 * i + 8, second_draws, lag8, reach8, scale8);
     SInt32* const draws[3] = {h_draws, s_draws, v_draws};
-    for (int c = 0; c < 3; ++c)
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(draws[c] + i), _mm256_srli_epi32(hsv[c], 15));
+    for (int c = 0; c < 3; ++c) _mm256_storeu_si256(reinterpret_cast<__m256i*>(draws[c] + i), hsv[c]);
   }
   SInt32 tip = _mm256_cvtsi256_si32(tip_state), jitter = _mm256_cvtsi256_si32(hsv_state);
   const __m128 lag4 = _mm_set1_ps(lag), reach4 = _mm_set1_ps(reach), scale4 = _mm_set1_ps(random.fScale);
@@ -135,6 +143,38 @@ __attribute__((target("avx2"))) void step_hairs_wide(TBristlePoint* hairs, SInt3
   }
   random.fSeed = tip;
   jitter_state = jitter;
+}
+
+// `count` hairs' colours for a layout: `colour` varied by the HSV jitter `jitter`, whose every channel draws,
+// hair after hair from the steady jitter generator's state `state` (moved on as the draws move it), as
+// RandomColour::Repeated varies it; eight hairs at a time in the wide lanes.
+__attribute__((target("avx2"))) void vary_colours_wide(UInt32 colour, const HsvJitter& jitter, SInt32 count,
+                                                       SInt32& state, UInt32* out) {
+  const __m256i pixels = _mm256_set1_epi32(static_cast<int>(colour));
+  __m256i steps = _mm256_set1_epi32(state);
+  SInt32 i = 0;
+  for (; i + 8 <= count; i += 8) {
+    __m256i draws[3];
+    hsv_draws_eight(steps, draws);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i),
+                        HsvJitter::AllLanes(pixels, jitter.MoveLanes(draws[0], 0), jitter.MoveLanes(draws[1], 1),
+                                            jitter.MoveLanes(draws[2], 2)));
+  }
+  state = _mm256_cvtsi256_si32(steps);
+  if (i == count) return;
+  // The last few hairs' draws one by one, the lanes past them still.
+  alignas(32) SInt32 draws[3][8] = {};
+  for (SInt32 k = 0; i + k < count; ++k)
+    for (auto& d : draws) {
+      state = SteadyStep(state);
+      d[k] = static_cast<UInt16>(state >> 15);
+    }
+  alignas(32) UInt32 last[8];
+  const auto moves = [&draws, &jitter ](int c) __attribute__((target("avx2"))) {
+    return jitter.MoveLanes(_mm256_load_si256(reinterpret_cast<const __m256i*>(draws[c])), c);
+  };
+  _mm256_store_si256(reinterpret_cast<__m256i*>(last), HsvJitter::AllLanes(pixels, moves(0), moves(1), moves(2)));
+  std::copy(last, last + (count - i), out + i);
 }
 
 [[gnu::always_inline]] __attribute__((target("avx2"))) inline __m256i load_eight(const SInt32* p) {
@@ -295,8 +335,21 @@ void CBristleBrush::DoSetUp() {
         SMmalloc(static_cast<SInt32>(sizeof(TVectorizationState) * set_.count)));
     const bool spray = IsBristleSpray() && !use_deformable_brush();
     const RandomColour vary;
-    const RandomColour::Repeated vary_fore(vary, foreground());
-    auto place = [&](TBristlePoint& b, double u, double v, double s, double f) {
+    const UInt32 fore = foreground();
+    const RandomColour::Repeated vary_fore(vary, fore);
+#if defined(__SSE2__)
+    // Nothing else draws from the jitter generator while the hairs are placed: when it is steady and every
+    // HSV channel draws, their colours are varied first, eight at a time in the wide lanes.
+    const bool colours_first = WideLanes() && vary.all_hsv() && vary.hsv_jitter().lanes_exact() && random_going &&
+                               SteadyState(seed) && count > 0;
+    if (colours_first) {
+      layout_colours_.resize(static_cast<size_t>(count));
+      vary_colours_wide(fore, vary.hsv_jitter(), count, seed, layout_colours_.data());
+    }
+#else
+    const bool colours_first = false;
+#endif
+    auto place = [&](TBristlePoint& b, double u, double v, double s, double f, const UInt32* colour) {
       b = TBristlePoint{};
       b.dx = static_cast<float>(u * T);
       b.dy = static_cast<float>(v * T);
@@ -308,7 +361,7 @@ void CBristleBrush::DoSetUp() {
       const float draw = random != nullptr ? random->URandom() : 0.5f;
       b.amount = std::max(0.0f, static_cast<float>(f - 0.5 * draw));
       b.distance = static_cast<float>(s);
-      b.color = pixel_of(vary_fore());
+      b.color = pixel_of(colour != nullptr ? *colour : vary_fore());
       b.base_color = b.color;
       b.volume = static_cast<float>((1.0 - d.bristle_random_volume) + d.bristle_random_volume * urand());
       double w = (1.0 - d.bristle_random_size) + d.bristle_random_size * urand();
@@ -319,9 +372,9 @@ void CBristleBrush::DoSetUp() {
     };
     for (SInt32 i = 0; i < count; ++i) {
       const FootprintPoint& q = footprint_.points[static_cast<size_t>(i)];
-      place(set_.bristles[i], q.u, q.v, q.s, q.f);
+      place(set_.bristles[i], q.u, q.v, q.s, q.f, colours_first ? &layout_colours_[static_cast<size_t>(i)] : nullptr);
     }
-    if (count == 0) place(set_.bristles[0], 0.0, 0.0, 0.0, 1.0);
+    if (count == 0) place(set_.bristles[0], 0.0, 0.0, 0.0, 1.0, nullptr);
   }
   seed = saved_seed;
   random_going = saved_going;

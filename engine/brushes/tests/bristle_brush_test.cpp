@@ -103,6 +103,51 @@ TEST_F(BristleBrushTest, TwoSetUpsGiveTheSameLayoutAndLeaveTheRandomStreamsAlone
   EXPECT_TRUE(volume_differs);
 }
 
+// A layout whose hairs' colours the HSV jitter varies with every channel drawing varies them before placing
+// the hairs, eight at a time, in the wide lanes where the processor has them: every hair and every generator
+// must come out as when each hair's colour is varied as it is placed. Footprints of fewer than eight hairs and
+// of counts that are no multiple of eight; amounts past what the lanes take, and a hue that does not draw,
+// are left to the one-by-one form.
+TEST_F(BristleBrushTest, ALayoutVariesItsColoursInWideLanesAsHairByHair) {
+  const WideLanesKept kept;
+  if (!WideLanes()) GTEST_SKIP() << "the processor has no wide lanes";
+  const struct {
+    float radius, feature, h, s, v;
+  } cases[] = {{12.0f, 2.0f, 0.1f, 0.2f, 0.3f},  {2.0f, 2.0f, 0.5f, 0.05f, 1.0f}, {30.0f, 1.5f, 3.0f, 2.0f, 0.7f},
+               {12.0f, 2.0f, 0.0f, 0.2f, 0.3f},  {12.0f, 2.0f, 64.0f, 0.2f, 0.3f}};
+  bool few = false, odd = false;
+  for (const auto& k : cases) {
+    SCOPED_TRACE(testing::Message() << k.radius << " " << k.feature << " " << k.h << " " << k.s << " " << k.v);
+    std::vector<TBristlePoint> hairs[2];
+    SInt32 seeds[2][3];
+    for (int wide = 0; wide < 2; ++wide) {
+      SetWideLanes(wide != 0);
+      BrushDefinition d = CamelHair(k.radius, k.feature);
+      d.color_variability_type = kColorVariabilityHSV;
+      d.h_jitter = k.h, d.s_jitter = k.s, d.v_jitter = k.v;
+      CBristleBrush* b = Brush(d);
+      ASSERT_NE(b, nullptr);
+      SeedGenerators();
+      b->SetUp();
+      const TSpeckleDef& set = b->bristle_set();
+      hairs[wide].assign(set.bristles, set.bristles + set.count);
+      seeds[wide][0] = seed;
+      seeds[wide][1] = eng_seed;
+      seeds[wide][2] = (*glbTinvolo.fBrushGlobals)->random->GetSeed();
+    }
+    few |= hairs[0].size() < 8;
+    odd |= hairs[0].size() > 8 && hairs[0].size() % 8 != 0;
+    ASSERT_EQ(hairs[0].size(), hairs[1].size());
+    for (size_t i = 0; i < hairs[0].size(); ++i)
+      ASSERT_EQ(std::memcmp(&hairs[0][i], &hairs[1][i], sizeof(TBristlePoint)), 0) << "hair " << i;
+    EXPECT_TRUE(std::any_of(hairs[1].begin(), hairs[1].end(),
+                            [&](const TBristlePoint& h) { return h.color.Get() != hairs[1][0].color.Get(); }));
+    for (int g = 0; g < 3; ++g) EXPECT_EQ(seeds[0][g], seeds[1][g]) << "generator " << g;
+  }
+  EXPECT_TRUE(few);
+  EXPECT_TRUE(odd);
+}
+
 TEST_F(BristleBrushTest, ALayoutAtAnotherSizeAndBackAgainGivesEachSizeItsOwnFootprint) {
   // The geometry of a layout: count, offsets, normalised offsets and distances.
   auto geometry = [](const TSpeckleDef& set) {
