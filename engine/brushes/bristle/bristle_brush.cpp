@@ -145,36 +145,38 @@ __attribute__((target("avx2"))) void step_hairs_wide(TBristlePoint* hairs, SInt3
   jitter_state = jitter;
 }
 
-// `count` hairs' colours for a layout: `colour` varied by the HSV jitter `jitter`, whose every channel draws,
-// hair after hair from the steady jitter generator's state `state` (moved on as the draws move it), as
-// RandomColour::Repeated varies it; eight hairs at a time in the wide lanes.
-__attribute__((target("avx2"))) void vary_colours_wide(UInt32 colour, const HsvJitter& jitter, SInt32 count,
-                                                       SInt32& state, UInt32* out) {
-  const __m256i pixels = _mm256_set1_epi32(static_cast<int>(colour));
+// `count` hairs' colours varied in place by the HSV jitter `jitter`, whose every channel draws, hair after hair
+// from the steady jitter generator's state `state` (moved on as the draws move it), as it varies each colour
+// (RandomColour, or its Repeated form for one colour); eight hairs at a time in the wide lanes.
+__attribute__((target("avx2"))) void vary_colours_wide(UInt32* colours, SInt32 count, const HsvJitter& jitter,
+                                                       SInt32& state) {
   __m256i steps = _mm256_set1_epi32(state);
   SInt32 i = 0;
   for (; i + 8 <= count; i += 8) {
     __m256i draws[3];
     hsv_draws_eight(steps, draws);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i),
-                        HsvJitter::AllLanes(pixels, jitter.MoveLanes(draws[0], 0), jitter.MoveLanes(draws[1], 1),
-                                            jitter.MoveLanes(draws[2], 2)));
+    __m256i* const eight = reinterpret_cast<__m256i*>(colours + i);
+    _mm256_storeu_si256(eight, HsvJitter::AllLanes(_mm256_loadu_si256(eight), jitter.MoveLanes(draws[0], 0),
+                                                   jitter.MoveLanes(draws[1], 1), jitter.MoveLanes(draws[2], 2)));
   }
   state = _mm256_cvtsi256_si32(steps);
   if (i == count) return;
   // The last few hairs' draws one by one, the lanes past them still.
   alignas(32) SInt32 draws[3][8] = {};
-  for (SInt32 k = 0; i + k < count; ++k)
+  alignas(32) UInt32 last[8] = {};
+  for (SInt32 k = 0; i + k < count; ++k) {
+    last[k] = colours[i + k];
     for (auto& d : draws) {
       state = SteadyStep(state);
       d[k] = static_cast<UInt16>(state >> 15);
     }
-  alignas(32) UInt32 last[8];
+  }
   const auto moves = [&draws, &jitter ](int c) __attribute__((target("avx2"))) {
     return jitter.MoveLanes(_mm256_load_si256(reinterpret_cast<const __m256i*>(draws[c])), c);
   };
-  _mm256_store_si256(reinterpret_cast<__m256i*>(last), HsvJitter::AllLanes(pixels, moves(0), moves(1), moves(2)));
-  std::copy(last, last + (count - i), out + i);
+  __m256i* const lanes = reinterpret_cast<__m256i*>(last);
+  _mm256_store_si256(lanes, HsvJitter::AllLanes(_mm256_load_si256(lanes), moves(0), moves(1), moves(2)));
+  std::copy(last, last + (count - i), colours + i);
 }
 
 [[gnu::always_inline]] __attribute__((target("avx2"))) inline __m256i load_eight(const SInt32* p) {
@@ -343,8 +345,8 @@ void CBristleBrush::DoSetUp() {
     const bool colours_first = WideLanes() && vary.all_hsv() && vary.hsv_jitter().lanes_exact() && random_going &&
                                SteadyState(seed) && count > 0;
     if (colours_first) {
-      layout_colours_.resize(static_cast<size_t>(count));
-      vary_colours_wide(fore, vary.hsv_jitter(), count, seed, layout_colours_.data());
+      hair_colours_.assign(static_cast<size_t>(count), fore);
+      vary_colours_wide(hair_colours_.data(), count, vary.hsv_jitter(), seed);
     }
 #else
     const bool colours_first = false;
@@ -372,7 +374,7 @@ void CBristleBrush::DoSetUp() {
     };
     for (SInt32 i = 0; i < count; ++i) {
       const FootprintPoint& q = footprint_.points[static_cast<size_t>(i)];
-      place(set_.bristles[i], q.u, q.v, q.s, q.f, colours_first ? &layout_colours_[static_cast<size_t>(i)] : nullptr);
+      place(set_.bristles[i], q.u, q.v, q.s, q.f, colours_first ? &hair_colours_[static_cast<size_t>(i)] : nullptr);
     }
     if (count == 0) place(set_.bristles[0], 0.0, 0.0, 0.0, 1.0, nullptr);
   }
@@ -455,9 +457,44 @@ void CBristleBrush::PaintFirstPoint(BrushTrackingState*, BrushTrackingState* cur
   const float R = liquid ? d.radius * size_factor(cur) : 0.0f;
   const RandomColour vary;
   const CloneStartColour clone_start(*this);
+#if defined(__SSE2__)
+  // Nothing but the clone colours' variation draws from the jitter generator while the hairs start, and the
+  // reads draw nothing: when it is steady and every HSV channel draws, every hair's clone colour is read first,
+  // then all are varied eight at a time in the wide lanes.
+  if (!liquid && d.clone_sample && set_.count > 0 && WideLanes() && vary.all_hsv() && vary.hsv_jitter().lanes_exact() &&
+      random_going && SteadyState(seed)) {
+    const auto start_of = [&cur](const TBristlePoint& b) {
+      BrushSavePnt local = *cur->point;
+      local.x = to_fixed(b.x1);
+      local.y = to_fixed(b.y1);
+      return local;
+    };
+    hair_colours_.resize(static_cast<size_t>(set_.count));
+    for (SInt32 i = 0; i < set_.count; ++i)
+      clone_start.Prefetch(to_fixed(set_.bristles[i].x1), to_fixed(set_.bristles[i].y1));
+    for (SInt32 i = 0; i < set_.count; ++i)
+      hair_colours_[static_cast<size_t>(i)] = clone_start(start_of(set_.bristles[i]));
+    vary_colours_wide(hair_colours_.data(), set_.count, vary.hsv_jitter(), seed);
+    for (SInt32 i = 0; i < set_.count; ++i) {
+      TBristlePoint& b = set_.bristles[i];
+      b.well_color = pixel_of(hair_colours_[static_cast<size_t>(i)]);
+      b.base_color = b.well_color;
+      b.color = b.well_color;
+      if (cbrush_do_depth) {
+        const BrushSavePnt local = start_of(b);
+        b.depth.Put(glbFunc.pb_get_tmap_dd != nullptr ? glbFunc.pb_get_tmap_dd(pic, local.x, local.y) : 0x8000);
+      }
+      b.line_valid = 0;
+      b.x0 = b.x1;
+      b.y0 = b.y1;
+    }
+    return;
+  }
+#endif
   if (!liquid && d.clone_sample) {
     // Every hair's clone pixel is asked for before any is read, so that the reads wait for memory together.
-    for (SInt32 i = 0; i < set_.count; ++i) clone_start.Prefetch(to_fixed(set_.bristles[i].x1), to_fixed(set_.bristles[i].y1));
+    for (SInt32 i = 0; i < set_.count; ++i)
+      clone_start.Prefetch(to_fixed(set_.bristles[i].x1), to_fixed(set_.bristles[i].y1));
   }
   for (SInt32 i = 0; i < set_.count; ++i) {
     TBristlePoint& b = set_.bristles[i];

@@ -91,6 +91,6 @@ class CBristleBrush : public CBrush, public CDeformableBristleBrush {
   std::vector<SInt32> step_lanes_;
   // A step's tips, x and y of each, while their cross means are read four at a time.
   std::vector<float> tip_lanes_;
-  // A layout's hair colours, varied before the hairs are placed.
-  std::vector<UInt32> layout_colours_;
+  // The hairs' colours of a layout or of a stroke's first point while they are varied together.
+  std::vector<UInt32> hair_colours_;
 };
