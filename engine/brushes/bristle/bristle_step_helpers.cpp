@@ -157,9 +157,10 @@ namespace {
   return _mm256_add_epi32(_mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1), shift);
 }
 
-// The pairs of lanes 0, 2, 1, 3 of v in order 0 .. 3: the lanes one 256-bit shuffle of tips leaves apart.
-[[gnu::always_inline]] __attribute__((target("avx2"))) inline __m256 in_order(__m256 v) {
-  return _mm256_castpd_ps(_mm256_permute4x64_pd(_mm256_castps_pd(v), 0xD8));
+// Lanes 0, 1, 4, 5, 2, 3, 6, 7 of v (one 256-bit shuffle of eight tips leaves them so) as the wide cross means
+// take them: every other tip in each half, 0, 2, 4, 6 then 1, 3, 5, 7.
+[[gnu::always_inline]] __attribute__((target("avx2"))) inline __m256 in_halves(__m256 v) {
+  return _mm256_permutevar8x32_ps(v, _mm256_setr_epi32(0, 4, 2, 6, 1, 5, 3, 7));
 }
 
 }  // namespace
@@ -170,24 +171,15 @@ SInt32 ClonePickup::UsualMeansWide(const float* tips, float spread, SInt32 count
                 shift_y = _mm256_set1_epi32(_mm_cvtsi128_si32(_mm_srli_si128(corner_shift_, 4)));
   SInt32 i = 0;
   for (; i + 8 <= count; i += 8) {
-    // Eight tips' x and y apart, in order.
+    // Eight tips' x and y apart.
     const __m256 first = _mm256_loadu_ps(tips + 2 * i), second = _mm256_loadu_ps(tips + 2 * i + 8);
-    const __m256 xs = _mm256_mul_ps(in_order(_mm256_shuffle_ps(first, second, 0x88)), unit);
-    const __m256 ys = _mm256_mul_ps(in_order(_mm256_shuffle_ps(first, second, 0xDD)), unit);
+    const __m256 xs = _mm256_mul_ps(in_halves(_mm256_shuffle_ps(first, second, 0x88)), unit);
+    const __m256 ys = _mm256_mul_ps(in_halves(_mm256_shuffle_ps(first, second, 0xDD)), unit);
     const __m256i columns[3] = {fixed_corners(xs, shift_x), fixed_corners(_mm256_sub_ps(xs, reach), shift_x),
                                 fixed_corners(_mm256_add_ps(xs, reach), shift_x)};
     const __m256i rows[3] = {fixed_corners(ys, shift_y), fixed_corners(_mm256_sub_ps(ys, reach), shift_y),
                              fixed_corners(_mm256_add_ps(ys, reach), shift_y)};
-    const __m128i low_columns[3] = {_mm256_castsi256_si128(columns[0]), _mm256_castsi256_si128(columns[1]),
-                                    _mm256_castsi256_si128(columns[2])};
-    const __m128i low_rows[3] = {_mm256_castsi256_si128(rows[0]), _mm256_castsi256_si128(rows[1]),
-                                 _mm256_castsi256_si128(rows[2])};
-    sampler_->CrossMeansOfCorners(low_columns, low_rows, 4, means + i);
-    const __m128i high_columns[3] = {_mm256_extracti128_si256(columns[0], 1), _mm256_extracti128_si256(columns[1], 1),
-                                     _mm256_extracti128_si256(columns[2], 1)};
-    const __m128i high_rows[3] = {_mm256_extracti128_si256(rows[0], 1), _mm256_extracti128_si256(rows[1], 1),
-                                  _mm256_extracti128_si256(rows[2], 1)};
-    sampler_->CrossMeansOfCorners(high_columns, high_rows, 4, means + i + 4);
+    sampler_->CrossMeansOfCorners(columns, rows, means + i);
   }
   return i;
 }

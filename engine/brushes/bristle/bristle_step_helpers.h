@@ -194,8 +194,8 @@ class ClonePickup {
   }
 #endif
 #if defined(__SSE2__)
-  // UsualMeans of the tips' whole eights, their corners converted eight at a time in 256-bit lanes (AVX2);
-  // returns how many tips it read.
+  // UsualMeans of the tips' whole eights in 256-bit lanes (AVX2): their corners converted eight at a time, the
+  // sampler's cross means read eight at a time; returns how many tips it read.
   __attribute__((target("avx2"))) SInt32 UsualMeansWide(const float* tips, float spread, SInt32 count,
                                                         SInt32* means) const;
 #endif

@@ -8,7 +8,7 @@
 #pragma once
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 #include "engine/foundation/toolbox/toolbox_rect.h"
@@ -134,6 +134,12 @@ class CompositedSampler {
   // Inline: a brush step reads its hairs' means through one call.
   [[gnu::always_inline]] void CrossMeansOfCorners(const __m128i (&columns)[3], const __m128i (&rows)[3], int count,
                                                   SInt32* out) const;
+  // CrossMeansOfCorners of eight crosses in 256-bit lanes (AVX2), cross 2 j in lane j and cross 2 j + 1 in lane
+  // 4 + j (each half holds every other cross), the means into out in order. Two neighbouring usual crosses in
+  // tiles in memory are blended together, one in each half; any other cross as the four-lane form reads it.
+  [[gnu::always_inline]] __attribute__((target("avx2"))) void CrossMeansOfCorners(const __m256i (&columns)[3],
+                                                                                 const __m256i (&rows)[3],
+                                                                                 SInt32* out) const;
 #endif
 
  private:
@@ -166,6 +172,12 @@ class CompositedSampler {
                                                   UInt32 lower_at, UInt32 right_at, UInt32 left_at,
                                                   __m128i fx_middle, __m128i fy_middle, __m128i fy_first,
                                                   __m128i fy_last, __m128i fx_sides);
+  // MeanInTile of two crosses, the first's blocks and fractions in the low half of each vector, the second's in
+  // the high half (`at` lists each one's centre, upper, lower, right and left offsets); the means into out[0]
+  // and out[1].
+  [[gnu::always_inline]] __attribute__((target("avx2"))) static void MeanInTiles(
+      const UInt32* first, const UInt32* second, const UInt32 (&at)[2][5], __m256i fx_middle, __m256i fy_middle,
+      __m256i fy_first, __m256i fy_last, __m256i fx_sides, SInt32* out);
 #endif
   // The reads through pb_get_tmap_composited, in order.
   void read_by_reader(const SInt32 (*points)[2], int count, UInt32* out) const;
@@ -337,6 +349,132 @@ inline void CompositedSampler::CrossMeansOfCorners(const __m128i (&columns)[3], 
   if (count > 1) mean.template operator()<1>();
   if (count > 2) mean.template operator()<2>();
   if (count > 3) mean.template operator()<3>();
+}
+
+inline void CompositedSampler::MeanInTiles(const UInt32* first, const UInt32* second, const UInt32 (&at)[2][5],
+                                           __m256i fx_middle, __m256i fy_middle, __m256i fy_first, __m256i fy_last,
+                                           __m256i fx_sides, SInt32* out) {
+  // MeanInTile's steps, each on both halves.
+  enum { kCentre, kUpper, kLower, kRight, kLeft };
+  const auto down = [&](int block, __m256i fy) __attribute__((target("avx2"))) {
+    const auto rows = [&](UInt32 below) __attribute__((target("avx2"))) {
+      return _mm256_cvtepu8_epi16(
+          _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(first + at[0][block] + below)),
+                             _mm_loadl_epi64(reinterpret_cast<const __m128i*>(second + at[1][block] + below))));
+    };
+    const __m256i u = rows(0), d = rows(kTileSize);
+    return _mm256_add_epi16(u, _mm256_mulhi_epi16(_mm256_slli_epi16(_mm256_sub_epi16(d, u), 1), fy));
+  };
+  const auto across = [&](__m256i a, __m256i b, __m256i fx) __attribute__((target("avx2"))) {
+    const __m256i lefts = _mm256_unpacklo_epi64(a, b), rights = _mm256_unpackhi_epi64(a, b);
+    return _mm256_add_epi16(lefts, _mm256_mulhi_epi16(_mm256_slli_epi16(_mm256_sub_epi16(rights, lefts), 1), fx));
+  };
+  const __m256i centre = down(kCentre, fy_middle), upper = down(kUpper, fy_first), lower = down(kLower, fy_last);
+  const __m256i sides = across(down(kRight, fy_middle), down(kLeft, fy_middle), fx_sides);
+  const __m256i pairs = _mm256_add_epi16(across(centre, upper, fx_middle), sides);
+  const __m256i sum = _mm256_add_epi16(_mm256_add_epi16(pairs, _mm256_unpackhi_epi64(pairs, pairs)),
+                                       _mm256_add_epi16(across(lower, lower, fx_middle), _mm256_set1_epi16(2)));
+  const __m256i mean = _mm256_mulhi_epu16(sum, _mm256_set1_epi16(13108));
+  const __m256i bytes = _mm256_packus_epi16(mean, mean);
+  out[0] = static_cast<SInt32>(static_cast<UInt32>(_mm256_cvtsi256_si32(bytes)) & 0x00FFFFFFu);
+  out[1] = static_cast<SInt32>(static_cast<UInt32>(_mm256_extract_epi32(bytes, 4)) & 0x00FFFFFFu);
+}
+
+// unusual_cross_lanes of eight lanes.
+__attribute__((target("avx2"))) inline __m256i unusual_cross_lanes(__m256i m, __m256i f, __m256i l, __m256i last) {
+  return _mm256_or_si256(_mm256_or_si256(_mm256_cmpgt_epi32(_mm256_setzero_si256(), f), _mm256_cmpgt_epi32(l, last)),
+                         _mm256_or_si256(_mm256_cmpgt_epi32(f, m), _mm256_cmpgt_epi32(m, l)));
+}
+
+inline void CompositedSampler::CrossMeansOfCorners(const __m256i (&columns)[3], const __m256i (&rows)[3],
+                                                   SInt32* out) const {
+  // The four-lane form's set-up, in eight lanes.
+  const __m256i unusual =
+      _mm256_or_si256(unusual_cross_lanes(columns[0], columns[1], columns[2], _mm256_set1_epi32(last_x_)),
+                      unusual_cross_lanes(rows[0], rows[1], rows[2], _mm256_set1_epi32(last_y_)));
+  const __m256i tile_size = _mm256_set1_epi32(kTileSize);
+  const auto tile_of = [&](__m256i pixel) __attribute__((target("avx2"))) {
+    return _mm256_mulhi_epu16(_mm256_srli_epi32(pixel, 4), _mm256_set1_epi32(4370));
+  };
+  const __m256i middle_column = _mm256_srli_epi32(columns[0], 16), first_column = _mm256_srli_epi32(columns[1], 16),
+                last_column = _mm256_srli_epi32(columns[2], 16);
+  const __m256i middle_row = _mm256_srli_epi32(rows[0], 16), first_row = _mm256_srli_epi32(rows[1], 16),
+                last_row = _mm256_srli_epi32(rows[2], 16);
+  const __m256i tile_column = tile_of(first_column), tile_row = tile_of(first_row);
+  const __m256i left_edge = _mm256_mullo_epi16(tile_column, tile_size),
+                top_edge = _mm256_mullo_epi16(tile_row, tile_size);
+  const __m256i far_edge = _mm256_set1_epi32(kTileSize - 2);
+  const __m256i across = _mm256_or_si256(_mm256_cmpgt_epi32(_mm256_sub_epi32(last_column, left_edge), far_edge),
+                                         _mm256_cmpgt_epi32(_mm256_sub_epi32(last_row, top_edge), far_edge));
+  const int in_tile =
+      cells_ != nullptr ? ~_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_or_si256(unusual, across))) & 0xFF : 0;
+  enum { kTile, kCentre, kUpper, kLower, kRight, kLeft };
+  alignas(32) SInt32 places[6][8];
+  if (in_tile != 0) {
+    const __m256i x = _mm256_sub_epi32(middle_column, left_edge),
+                  y = _mm256_mullo_epi16(_mm256_sub_epi32(middle_row, top_edge), tile_size);
+    const __m256i top = _mm256_mullo_epi16(_mm256_sub_epi32(first_row, top_edge), tile_size),
+                  bottom = _mm256_mullo_epi16(_mm256_sub_epi32(last_row, top_edge), tile_size);
+    const auto store = [&places](int i, __m256i v) __attribute__((target("avx2"))) {
+      _mm256_store_si256(reinterpret_cast<__m256i*>(places[i]), v);
+    };
+    store(kTile, _mm256_add_epi32(_mm256_mullo_epi16(tile_row, _mm256_set1_epi32(tile_columns_)), tile_column));
+    store(kCentre, _mm256_add_epi32(y, x));
+    store(kUpper, _mm256_add_epi32(top, x));
+    store(kLower, _mm256_add_epi32(bottom, x));
+    store(kRight, _mm256_add_epi32(y, _mm256_sub_epi32(last_column, left_edge)));
+    store(kLeft, _mm256_add_epi32(y, _mm256_sub_epi32(first_column, left_edge)));
+  }
+  const auto fractions = [&](__m256i v) __attribute__((target("avx2"))) {
+    const __m256i halved = _mm256_srli_epi16(v, 1);
+    return _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(halved, 0xA0), 0xA0);
+  };
+  const __m256i fx_middle = fractions(columns[0]), fx_first = fractions(columns[1]), fx_last = fractions(columns[2]);
+  const __m256i fy_middle = fractions(rows[0]), fy_first = fractions(rows[1]), fy_last = fractions(rows[2]);
+  // Crosses 2 j and 2 j + 1, in lanes j and 4 + j: together when both lie in tiles in memory, else one by one
+  // in order as the four-lane form reads each.
+  const auto pair = [&]<int j>() __attribute__((always_inline, target("avx2"))) {
+    constexpr int kSpread = j * 0x55;
+    const auto spread = [&](__m256i v) __attribute__((target("avx2"))) { return _mm256_shuffle_epi32(v, kSpread); };
+    ITile* const first = ((in_tile >> j) & 1) != 0 ? cells_[places[kTile][j]].GetTile() : nullptr;
+    ITile* const second = ((in_tile >> (4 + j)) & 1) != 0 ? cells_[places[kTile][4 + j]].GetTile() : nullptr;
+    if (first != nullptr && second != nullptr) [[likely]] {
+      first->UpdateLRUTime();
+      second->UpdateLRUTime();
+      UInt32 at[2][5];
+      for (int k = 0; k < 2; ++k)
+        for (int b = 0; b < 5; ++b) at[k][b] = static_cast<UInt32>(places[kCentre + b][4 * k + j]);
+      MeanInTiles(first->GetData(), second->GetData(), at, spread(fx_middle), spread(fy_middle), spread(fy_first),
+                  spread(fy_last), _mm256_unpacklo_epi64(spread(fx_last), spread(fx_first)), out + 2 * j);
+      return;
+    }
+    for (int k = 0; k < 2; ++k) {
+      const int lane = 4 * k + j;
+      const auto half = [k](__m256i v) __attribute__((target("avx2"))) {
+        return _mm_shuffle_epi32(k == 0 ? _mm256_castsi256_si128(v) : _mm256_extracti128_si256(v, 1), kSpread);
+      };
+      // The second's tile asked again: reading the first may have brought it into memory.
+      ITile* const tile = k == 0                            ? first
+                          : ((in_tile >> (4 + j)) & 1) != 0 ? cells_[places[kTile][4 + j]].GetTile()
+                                                            : nullptr;
+      if (tile != nullptr) {
+        tile->UpdateLRUTime();
+        out[2 * j + k] = static_cast<SInt32>(MeanInTile(
+            tile->GetData(), static_cast<UInt32>(places[kCentre][lane]), static_cast<UInt32>(places[kUpper][lane]),
+            static_cast<UInt32>(places[kLower][lane]), static_cast<UInt32>(places[kRight][lane]),
+            static_cast<UInt32>(places[kLeft][lane]), half(fx_middle), half(fy_middle), half(fy_first), half(fy_last),
+            _mm_unpacklo_epi64(half(fx_last), half(fx_first))));
+      } else {
+        out[2 * j + k] = static_cast<SInt32>(CrossMeanOfCorners(_mm_unpacklo_epi32(half(columns[0]), half(rows[0])),
+                                                                _mm_unpacklo_epi32(half(columns[1]), half(rows[1])),
+                                                                _mm_unpacklo_epi32(half(columns[2]), half(rows[2]))));
+      }
+    }
+  };
+  pair.template operator()<0>();
+  pair.template operator()<1>();
+  pair.template operator()<2>();
+  pair.template operator()<3>();
 }
 #endif
 // The image pixel at (x, y) read bilinearly from the 2-by-2 block about it, each byte (the mask byte too)

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/brush/store/brush_state.h"
+#include "engine/foundation/toolbox/wide_lanes.h"
 #include "engine/picture/compositing/layer_compositing.h"
 #include "engine/picture/database/row_access.h"
 #include "engine/picture/model/floater_list.h"
@@ -523,10 +524,26 @@ TEST_F(PixelReaders, CompositedSamplerCrossMeanInLanesAnswersAsTheSixPositions) 
   }
 }
 
+// The wide cross means of eight crosses, lanes[j][k] being value j (middle column and row, first column and row,
+// last column and row) of cross k; cross 2 j goes in lane j and cross 2 j + 1 in lane 4 + j.
+__attribute__((target("avx2"))) void WideCrossMeans(const CompositedSampler& sample, const SInt32 (&lanes)[6][8],
+                                                    SInt32* out) {
+  const auto load = [&lanes](int j) __attribute__((target("avx2"))) {
+    const SInt32(&v)[8] = lanes[j];
+    return _mm256_setr_epi32(v[0], v[2], v[4], v[6], v[1], v[3], v[5], v[7]);
+  };
+  const __m256i columns[3] = {load(0), load(2), load(4)}, rows[3] = {load(1), load(3), load(5)};
+  sample.CrossMeansOfCorners(columns, rows, out);
+}
+
 // The cross means of up to four crosses in lanes answer lane by lane as the cross mean of corners does, and
 // touch tiles alike: crosses mixed in groups of one to four, usual ones in one tile beside ones over seams,
-// into the tile not in memory, clamped at the canvas's edges, far outside it and out of order.
+// into the tile not in memory, clamped at the canvas's edges, far outside it and out of order. So do the
+// wide lanes' eight at a time, where the processor has them.
 TEST_F(PixelReaders, CompositedSamplerCrossMeansInGroupsAnswerAsOneByOne) {
+  const bool allowed = SetWideLanes(true);
+  const bool wide = WideLanes();
+  SetWideLanes(allowed);
   const SInt32 middles[] = {-3 * kOne,     0,           Centre(7) + 0x1234, Centre(120) + 0xFFFF, Centre(237) + 0x8000,
                             Centre(239),   Centre(241), Centre(298) + 0x4000, Centre(299),          Centre(479) + 0x100,
                             Centre(499),   600 * kOne};
@@ -575,6 +592,24 @@ TEST_F(PixelReaders, CompositedSamplerCrossMeansInGroupsAnswerAsOneByOne) {
       // Nothing past the group is written.
       for (int k = count; k < 4; ++k) EXPECT_EQ(got[k], -1);
       at += static_cast<size_t>(count);
+    }
+    // Eight at a time, from every fourth cross: each pair that the wide form blends together lies in tiles
+    // alike and otherwise.
+    for (at = 0; wide && at + 8 <= crosses.size(); at += 4) {
+      SInt32 lanes[6][8];
+      for (int k = 0; k < 8; ++k)
+        for (int j = 0; j < 6; ++j) lanes[j][k] = crosses[at + static_cast<size_t>(k)][static_cast<size_t>(j)];
+      for (int k = 0; k < 8; ++k) one(crosses[at + static_cast<size_t>(k)]);
+      UInt64 before = ITile::LRU;
+      SInt32 expected[8];
+      for (int k = 0; k < 8; ++k) expected[k] = static_cast<SInt32>(one(crosses[at + static_cast<size_t>(k)]));
+      const UInt64 touches = ITile::LRU - before;
+      SInt32 got[9] = {-1, -1, -1, -1, -1, -1, -1, -1, -1};
+      before = ITile::LRU;
+      WideCrossMeans(sample, lanes, got);
+      EXPECT_EQ(ITile::LRU - before, touches) << "eight at " << at;
+      for (int k = 0; k < 8; ++k) EXPECT_EQ(got[k], expected[k]) << "cross " << at + static_cast<size_t>(k);
+      EXPECT_EQ(got[8], -1);
     }
   };
   // The third tile column is never written.
