@@ -1748,9 +1748,6 @@ inline __m128i shift_down(__m128i v) { return _mm_srai_epi32(v, 16); }
 template <int N>
 struct LinesSetUp {
   static constexpr int kCount = N;
-  // Line i's row in rect, columns and fixed: eight lines' lanes hold lines i and i + 4 in their two halves,
-  // whose rows are stored side by side.
-  static constexpr int RowOf(int i) { return N == 4 ? i : (i & 3) * 2 + (i >> 2); }
   alignas(4 * N) float x0[N], y0[N];
   alignas(4 * N) SInt32 rect[N][4];  // line by line: left, top, right, bottom
   int whole, none, idle, ready, draws, vertical, forward;
@@ -1839,12 +1836,15 @@ WIDE inline void store(T* to, __m256i v) {
   static_assert(sizeof(T) == 4);
   _mm256_store_si256(reinterpret_cast<__m256i*>(to), v);
 }
-// Lane i of a, b, c and d as line i's row (LinesSetUp<8>::RowOf).
+// Lane i of a, b, c and d as row i: rows i and i + 4 come from the halves of one register.
 WIDE inline void store_rows(SInt32 (&rows)[8][4], __m256i a, __m256i b, __m256i c, __m256i d) {
   const __m256i ab_low = _mm256_unpacklo_epi32(a, b), ab_high = _mm256_unpackhi_epi32(a, b);
   const __m256i cd_low = _mm256_unpacklo_epi32(c, d), cd_high = _mm256_unpackhi_epi32(c, d);
-  store(rows[0], _mm256_unpacklo_epi64(ab_low, cd_low)), store(rows[2], _mm256_unpackhi_epi64(ab_low, cd_low));
-  store(rows[4], _mm256_unpacklo_epi64(ab_high, cd_high)), store(rows[6], _mm256_unpackhi_epi64(ab_high, cd_high));
+  auto store_pair = [&](int i, __m256i v) __attribute__((target("avx2"))) {
+    store(rows[i], _mm256_castsi256_si128(v)), store(rows[i + 4], _mm256_extracti128_si256(v, 1));
+  };
+  store_pair(0, _mm256_unpacklo_epi64(ab_low, cd_low)), store_pair(1, _mm256_unpackhi_epi64(ab_low, cd_low));
+  store_pair(2, _mm256_unpacklo_epi64(ab_high, cd_high)), store_pair(3, _mm256_unpackhi_epi64(ab_high, cd_high));
 }
 // The half-height of four lanes of each half (half_height's) as 32-bit words.
 WIDE inline __m256d half_height(__m128 da, __m128 db, __m128 k) {
@@ -2256,8 +2256,8 @@ void CAntiAliasedLine::DrawLinesSetUp(const CPlainLine* lines, Set& set, CRect* 
   };
   for (int i = 0; i < Set::kCount; ++i) {
     const CPlainLine& line = lines[i];
-    const int bit = 1 << i, row = Set::RowOf(i);
-    const CRect r(set.rect[row][1], set.rect[row][0], set.rect[row][3], set.rect[row][2]);
+    const int bit = 1 << i;
+    const CRect r(set.rect[i][1], set.rect[i][0], set.rect[i][3], set.rect[i][2]);
     if (!plain || (quick & bit) == 0) [[unlikely]] {
       if (!plain || (set.whole & bit) != 0) [[unlikely]] {
         line_state_ = line.state;
@@ -2300,14 +2300,14 @@ void CAntiAliasedLine::DrawLinesSetUp(const CPlainLine* lines, Set& set, CRect* 
     const SInt32 SO = _mm_cvtsi128_si32(_mm_srli_si128(colour.slopes, 12));
     const SInt32 O = set.O0[i] + _mm_cvtsi128_si32(_mm_srli_si128(colour.steps, 12));
     const PlainColumns columns{(set.vertical & bit) != 0,
-                               set.columns[row][0],
-                               set.columns[row][1],
-                               set.columns[row][2],
-                               set.columns[row][3],
-                               set.fixed[row][0],
-                               set.fixed[row][1],
-                               set.fixed[row][2],
-                               set.fixed[row][3],
+                               set.columns[i][0],
+                               set.columns[i][1],
+                               set.columns[i][2],
+                               set.columns[i][3],
+                               set.fixed[i][0],
+                               set.fixed[i][1],
+                               set.fixed[i][2],
+                               set.fixed[i][3],
                                SO,
                                (set.forward & bit) != 0,
                                CPixel{set.c0[i]}};
