@@ -1761,6 +1761,26 @@ struct LinesSetUp {
   alignas(4 * N) UInt32 c0[N], c1[N];
 };
 using FourLines = LinesSetUp<4>;
+// Eight lines' set-up with their colour lanes (colour_lanes' slopes, sums and steps, line by line, and from
+// their opacity lanes SO and the opacity at the first column) in place of O0, e, k and dop.
+struct EightLines : LinesSetUp<8> {
+  alignas(32) SInt32 slopes[8][4], sums[8][4], steps[8][4];
+  alignas(32) SInt32 SO[8], O[8];
+};
+// Line i's colour lanes, SO and opacity at the first column.
+struct LineColourLanes {
+  ColourLanes colour;
+  SInt32 SO, O;
+};
+[[gnu::always_inline]] inline LineColourLanes colour_of(const FourLines& set, int i) {
+  const ColourLanes colour = colour_lanes(set.c0[i], set.c1[i], set.dop[i], set.k[i], set.e[i]);
+  return LineColourLanes{colour, _mm_cvtsi128_si32(_mm_srli_si128(colour.slopes, 12)),
+                         set.O0[i] + _mm_cvtsi128_si32(_mm_srli_si128(colour.steps, 12))};
+}
+[[gnu::always_inline]] inline LineColourLanes colour_of(const EightLines& set, int i) {
+  auto load = [](const SInt32* p) { return _mm_load_si128(reinterpret_cast<const __m128i*>(p)); };
+  return LineColourLanes{ColourLanes{load(set.slopes[i]), load(set.sums[i]), load(set.steps[i])}, set.SO[i], set.O[i]};
+}
 
 template <class T>
 inline void store(T* to, __m128i v) {
@@ -1858,7 +1878,7 @@ WIDE inline __m256d half_height(__m128 da, __m128 db, __m128 k) {
 
 // FourLinesTo's set-up of eight lines, on the picture clip and the last tile given.
 WIDE void set_up_eight(const CPlainLine (&lines)[8], const CRect& picture_clip, const CLineTile& last_tile,
-                       LinesSetUp<8>& set) {
+                       EightLines& set) {
   const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f), near_limit = _mm256_set1_ps(kNear);
   const __m256 all = _mm256_castsi256_ps(_mm256_set1_epi32(-1));
   __m256 x0, y0, x1, y1;
@@ -1995,8 +2015,6 @@ WIDE void set_up_eight(const CPlainLine (&lines)[8], const CRect& picture_clip, 
   _mm256_store_ps(reinterpret_cast<float*>(set.c1), c1);
   const __m256 da = _mm256_sub_ps(A1, A0), db = _mm256_sub_ps(B1, B0);
   const __m256 k = _mm256_div_ps(one, da), s = _mm256_mul_ps(db, k);
-  _mm256_store_ps(set.k, k);
-  _mm256_store_ps(set.dop, _mm256_sub_ps(end_opacity, start_opacity));
   // The low words of the half-heights' doubles, lanes 0-3 from the first half and 4-7 from the second: the
   // shuffle leaves them in 64-bit pairs 0-1, 4-5, 2-3, 6-7.
   const __m256 h_pairs = _mm256_shuffle_ps(
@@ -2012,7 +2030,7 @@ WIDE void set_up_eight(const CPlainLine (&lines)[8], const CRect& picture_clip, 
   const __m256 near = _mm256_and_ps(less(size_of(start_opacity), near_limit), less(size_of(s), near_limit));
   const __m256i X0 = fix_near_lanes(A0), X1 = fix_near_lanes(A1), Y0 = fix_near_lanes(B0), Y1 = fix_near_lanes(B1);
   const __m256i S = fix_near_lanes(s);
-  store_rows(set.fixed, X0, X1, h, S), store(set.O0, fix_near_lanes(start_opacity));
+  store_rows(set.fixed, X0, X1, h, S);
   const CRect& c = set.clip;
   __m256i clip_first = _mm256_set1_epi32(c.left), row_top = _mm256_set1_epi32(c.top);
   __m256i clip_end = _mm256_set1_epi32(c.right), row_end = _mm256_set1_epi32(c.bottom);
@@ -2023,7 +2041,6 @@ WIDE void set_up_eight(const CPlainLine (&lines)[8], const CRect& picture_clip, 
   const __m256i first = _mm256_max_epi32(line_first, clip_first), end = _mm256_min_epi32(line_end, clip_end);
   store_rows(set.columns, first, end, line_first, line_end);
   const __m256i e = _mm256_sub_epi32(_mm256_slli_epi32(first, 16), X0);
-  store(set.e, e);
   const __m256i Y = _mm256_add_epi32(Y0, zfixmul_lanes(S, e));
   store(set.Y, Y);
   const __m256i top = shift_down(_mm256_sub_epi32(_mm256_min_epi32(Y, Y1), h));
@@ -2035,6 +2052,44 @@ WIDE void set_up_eight(const CPlainLine (&lines)[8], const CRect& picture_clip, 
   set.draws = _mm256_movemask_ps(_mm256_andnot_ps(nothing, _mm256_castsi256_ps(_mm256_and_si256(columns, rows))));
   set.vertical = _mm256_movemask_ps(xmajor) ^ 0xFF;
   set.forward = _mm256_movemask_ps(swap) ^ 0xFF;
+  // colour_lanes of the eight lines channel by channel (blue, green, red, opacity), then line by line.
+  const __m256 K = _mm256_mul_ps(k, _mm256_set1_ps(65536.0f));
+  const __m256d e_scale = _mm256_set1_pd(1.0 / 65536.0);
+  const __m256d ed_low = _mm256_mul_pd(_mm256_cvtepi32_pd(_mm256_castsi256_si128(e)), e_scale);
+  const __m256d ed_high = _mm256_mul_pd(_mm256_cvtepi32_pd(_mm256_extracti128_si256(e, 1)), e_scale);
+  const __m256i byte = _mm256_set1_epi32(0xFF), from = _mm256_castps_si256(c0), to = _mm256_castps_si256(c1);
+  struct Channel {
+    __m256i slope, step, sum;
+  };
+  auto channel = [&](__m256i start, __m256 f) __attribute__((target("avx2"))) {
+    auto fix_half = [](__m128 v) __attribute__((target("avx2"))) {
+      __m256d d = _mm256_add_pd(_mm256_cvtps_pd(v), _mm256_set1_pd(0.5));
+      d = _mm256_and_pd(d, _mm256_cmp_pd(d, d, _CMP_ORD_Q));
+      d = _mm256_max_pd(d, _mm256_set1_pd(static_cast<double>(INT32_MIN)));
+      d = _mm256_min_pd(d, _mm256_set1_pd(static_cast<double>(INT32_MAX)));
+      return _mm256_cvttpd_epi32(d);
+    };
+    const __m256i slope = join(fix_half(_mm256_castps256_ps128(f)), fix_half(_mm256_extractf128_ps(f, 1)));
+    const __m256i step =
+        join(_mm256_cvttpd_epi32(_mm256_mul_pd(ed_low, _mm256_cvtepi32_pd(_mm256_castsi256_si128(slope)))),
+             _mm256_cvttpd_epi32(_mm256_mul_pd(ed_high, _mm256_cvtepi32_pd(_mm256_extracti128_si256(slope, 1)))));
+    const __m256i sum = _mm256_add_epi32(_mm256_slli_epi32(start, 16), step);
+    return Channel{slope, step, pick(_mm256_cmpgt_epi32(step, sum), _mm256_set1_epi32(INT32_MAX), sum)};
+  };
+  auto colour = [&](__m256i start, __m256i end) __attribute__((target("avx2"))) {
+    return channel(start, _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_sub_epi32(end, start)), K));
+  };
+  const Channel blue = colour(_mm256_and_si256(from, byte), _mm256_and_si256(to, byte));
+  const Channel green =
+      colour(_mm256_and_si256(_mm256_srli_epi32(from, 8), byte), _mm256_and_si256(_mm256_srli_epi32(to, 8), byte));
+  const Channel red =
+      colour(_mm256_and_si256(_mm256_srli_epi32(from, 16), byte), _mm256_and_si256(_mm256_srli_epi32(to, 16), byte));
+  const Channel opacity = channel(_mm256_srli_epi32(from, 24), _mm256_mul_ps(_mm256_sub_ps(end_opacity, start_opacity), K));
+  store_rows(set.slopes, blue.slope, green.slope, red.slope, opacity.slope);
+  store_rows(set.sums, blue.sum, green.sum, red.sum, opacity.sum);
+  store_rows(set.steps, blue.step, green.step, red.step, opacity.step);
+  store(set.SO, opacity.slope);
+  store(set.O, _mm256_add_epi32(fix_near_lanes(start_opacity), opacity.step));
 }
 #undef WIDE
 
@@ -2296,9 +2351,7 @@ void CAntiAliasedLine::DrawLinesSetUp(const CPlainLine* lines, Set& set, CRect* 
       }
       if ((set.draws & bit) == 0) continue;
     }
-    const ColourLanes colour = colour_lanes(set.c0[i], set.c1[i], set.dop[i], set.k[i], set.e[i]);
-    const SInt32 SO = _mm_cvtsi128_si32(_mm_srli_si128(colour.slopes, 12));
-    const SInt32 O = set.O0[i] + _mm_cvtsi128_si32(_mm_srli_si128(colour.steps, 12));
+    const auto [colour, SO, O] = colour_of(set, i);
     const PlainColumns columns{(set.vertical & bit) != 0,
                                set.columns[i][0],
                                set.columns[i][1],
@@ -2326,7 +2379,7 @@ void CAntiAliasedLine::PictureLinesTo(const CPlainLine (&lines)[8], CRect (&out)
     FourLinesTo(lines + 4, out + 4, sample, preloaded);
     return;
   }
-  LinesSetUp<8> set;
+  EightLines set;
   set_up_eight(lines, picture_clip_, last_tile_, set);
   DrawLinesSetUp(lines, set, out, sample, preloaded);
 }
