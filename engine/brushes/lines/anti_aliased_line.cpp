@@ -1886,14 +1886,13 @@ WIDE void set_up_eight(const CPlainLine (&lines)[8], const CRect& picture_clip, 
             &lines[7].x0},
            x0, y0, x1, y1);
   {
-    const CLineState absent{};
+    // A line without a previous segment takes one whose end is not a number, which meets no start.
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const CLineState absent{nan, nan, nan, nan};
     auto state = [&](int i) { return &(lines[i].state != nullptr ? *lines[i].state : absent).x0; };
     __m256 px0, py0, px1, py1;
     lanes_of({state(0), state(1), state(2), state(3), state(4), state(5), state(6), state(7)}, px0, py0, px1, py1);
-    auto there = [&](int i) { return -static_cast<int>(lines[i].state != nullptr); };
-    const __m256 present = _mm256_castsi256_ps(
-        _mm256_setr_epi32(there(0), there(1), there(2), there(3), there(4), there(5), there(6), there(7)));
-    const __m256 joined = _mm256_and_ps(present, _mm256_and_ps(equal(px1, x0), equal(py1, y0)));
+    const __m256 joined = _mm256_and_ps(equal(px1, x0), equal(py1, y0));
     const __m256 pdx = _mm256_sub_ps(px1, px0), pdy = _mm256_sub_ps(py1, py0), dx = _mm256_sub_ps(x1, x0),
                  dy = _mm256_sub_ps(y1, y0);
     const __m256 prev_x = greater(size_of(pdx), size_of(pdy)), new_x = greater(size_of(dx), size_of(dy));
