@@ -1829,7 +1829,8 @@ WIDE inline __m256i fix_near_half_on(__m256 v) {
   const __m256d middle = _mm256_set1_pd(32768.0), half = _mm256_set1_pd(0.5);
   return join(
       _mm256_cvttpd_epi32(_mm256_add_pd(_mm256_add_pd(_mm256_cvtps_pd(_mm256_castps256_ps128(scaled)), middle), half)),
-      _mm256_cvttpd_epi32(_mm256_add_pd(_mm256_add_pd(_mm256_cvtps_pd(_mm256_extractf128_ps(scaled, 1)), middle), half)));
+      _mm256_cvttpd_epi32(
+          _mm256_add_pd(_mm256_add_pd(_mm256_cvtps_pd(_mm256_extractf128_ps(scaled, 1)), middle), half)));
 }
 WIDE inline __m128i zfixmul_half(__m128i x, __m128i y) {
   return _mm256_cvttpd_epi32(
@@ -1882,9 +1883,9 @@ WIDE void set_up_eight(const CPlainLine (&lines)[8], const CRect& picture_clip, 
   const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f), near_limit = _mm256_set1_ps(kNear);
   const __m256 all = _mm256_castsi256_ps(_mm256_set1_epi32(-1));
   __m256 x0, y0, x1, y1;
-  lanes_of({&lines[0].x0, &lines[1].x0, &lines[2].x0, &lines[3].x0, &lines[4].x0, &lines[5].x0, &lines[6].x0,
-            &lines[7].x0},
-           x0, y0, x1, y1);
+  lanes_of(
+      {&lines[0].x0, &lines[1].x0, &lines[2].x0, &lines[3].x0, &lines[4].x0, &lines[5].x0, &lines[6].x0, &lines[7].x0},
+      x0, y0, x1, y1);
   {
     // A line without a previous segment takes one whose end is not a number, which meets no start.
     const float nan = std::numeric_limits<float>::quiet_NaN();
@@ -1922,9 +1923,8 @@ WIDE void set_up_eight(const CPlainLine (&lines)[8], const CRect& picture_clip, 
     const __m256 al = _mm256_min_ps(a1, a0), ar = _mm256_max_ps(a0, a1);
     __m256 bl = b0, br = b1;
     exchange(less(a1, a0), bl, br);
-    const __m256 near = _mm256_and_ps(
-        _mm256_and_ps(less(size_of(x0), near_limit), less(size_of(y0), near_limit)),
-        _mm256_and_ps(less(size_of(x1), near_limit), less(size_of(y1), near_limit)));
+    const __m256 near = _mm256_and_ps(_mm256_and_ps(less(size_of(x0), near_limit), less(size_of(y0), near_limit)),
+                                      _mm256_and_ps(less(size_of(x1), near_limit), less(size_of(y1), near_limit)));
     const __m256i Al = fix_near_lanes(al), Ar = _mm256_add_epi32(fix_near_lanes(ar), _mm256_set1_epi32(0xFFFF));
     const __m256i some = _mm256_cmpgt_epi32(shift_down(Ar), shift_down(Al));
     const __m256i Bl = _mm256_add_epi32(
@@ -1958,12 +1958,12 @@ WIDE void set_up_eight(const CPlainLine (&lines)[8], const CRect& picture_clip, 
     __m256i left = major_first, top = lo, right = major_end, bottom = hi;
     exchange(_mm256_castps_si256(along_y), left, top), exchange(_mm256_castps_si256(along_y), right, bottom);
     const CRect& clip = picture_clip;
-    const __m256i overlap =
-        _mm256_and_si256(_mm256_and_si256(_mm256_cmpgt_epi32(right, _mm256_set1_epi32(clip.left)),
-                                          _mm256_cmpgt_epi32(bottom, _mm256_set1_epi32(clip.top))),
-                         _mm256_and_si256(less(left, _mm256_set1_epi32(clip.right)),
-                                          less(top, _mm256_set1_epi32(clip.bottom))));
-    left = _mm256_max_epi32(left, _mm256_set1_epi32(clip.left)), top = _mm256_max_epi32(top, _mm256_set1_epi32(clip.top));
+    const __m256i overlap = _mm256_and_si256(
+        _mm256_and_si256(_mm256_cmpgt_epi32(right, _mm256_set1_epi32(clip.left)),
+                         _mm256_cmpgt_epi32(bottom, _mm256_set1_epi32(clip.top))),
+        _mm256_and_si256(less(left, _mm256_set1_epi32(clip.right)), less(top, _mm256_set1_epi32(clip.bottom))));
+    left = _mm256_max_epi32(left, _mm256_set1_epi32(clip.left));
+    top = _mm256_max_epi32(top, _mm256_set1_epi32(clip.top));
     right = _mm256_min_epi32(right, _mm256_set1_epi32(clip.right));
     bottom = _mm256_min_epi32(bottom, _mm256_set1_epi32(clip.bottom));
     auto bits = [](__m256i mask) __attribute__((target("avx2"))) {
@@ -1978,9 +1978,9 @@ WIDE void set_up_eight(const CPlainLine (&lines)[8], const CRect& picture_clip, 
                 offsetof(CPlainLine, c0) == offsetof(CPlainLine, o0) + 2 * sizeof(float) &&
                 offsetof(CPlainLine, c1) == offsetof(CPlainLine, o0) + 3 * sizeof(float) && sizeof(CPixel) == 4);
   __m256 o0, o1, colour0, colour1;
-  lanes_of({&lines[0].o0, &lines[1].o0, &lines[2].o0, &lines[3].o0, &lines[4].o0, &lines[5].o0, &lines[6].o0,
-            &lines[7].o0},
-           o0, o1, colour0, colour1);
+  lanes_of(
+      {&lines[0].o0, &lines[1].o0, &lines[2].o0, &lines[3].o0, &lines[4].o0, &lines[5].o0, &lines[6].o0, &lines[7].o0},
+      o0, o1, colour0, colour1);
   set.idle = _mm256_movemask_ps(_mm256_and_ps(equal(o0, o1), _mm256_cmp_ps(o0, zero, _CMP_NGT_US)));
   set.column = last_tile.column, set.row = last_tile.row, set.clip = last_tile.clip;
   set.ready = set.draws = set.vertical = set.forward = 0;
@@ -1992,9 +1992,9 @@ WIDE void set_up_eight(const CPlainLine (&lines)[8], const CRect& picture_clip, 
   const GrownClip grown(set.clip);
   const __m256 L = _mm256_set1_ps(grown.L), R = _mm256_set1_ps(grown.R), T = _mm256_set1_ps(grown.T),
                B = _mm256_set1_ps(grown.B);
-  const __m256 outside = _mm256_or_ps(
-      _mm256_or_ps(less(_mm256_min_ps(lx0, lx1), L), greater(_mm256_max_ps(lx0, lx1), R)),
-      _mm256_or_ps(less(_mm256_min_ps(ly0, ly1), T), greater(_mm256_max_ps(ly0, ly1), B)));
+  const __m256 outside =
+      _mm256_or_ps(_mm256_or_ps(less(_mm256_min_ps(lx0, lx1), L), greater(_mm256_max_ps(lx0, lx1), R)),
+                   _mm256_or_ps(less(_mm256_min_ps(ly0, ly1), T), greater(_mm256_max_ps(ly0, ly1), B)));
   const __m256 dx = _mm256_sub_ps(lx0, lx1), dy = _mm256_sub_ps(ly0, ly1);
   const __m256 xmajor = greater(size_of(dx), size_of(dy));
   const __m256 half = _mm256_set1_ps(0.5f), along_y = _mm256_xor_ps(xmajor, all);
@@ -2018,14 +2018,14 @@ WIDE void set_up_eight(const CPlainLine (&lines)[8], const CRect& picture_clip, 
   // shuffle leaves them in 64-bit pairs 0-1, 4-5, 2-3, 6-7.
   const __m256 h_pairs = _mm256_shuffle_ps(
       _mm256_castpd_ps(half_height(_mm256_castps256_ps128(da), _mm256_castps256_ps128(db), _mm256_castps256_ps128(k))),
-      _mm256_castpd_ps(half_height(_mm256_extractf128_ps(da, 1), _mm256_extractf128_ps(db, 1),
-                                   _mm256_extractf128_ps(k, 1))),
+      _mm256_castpd_ps(
+          half_height(_mm256_extractf128_ps(da, 1), _mm256_extractf128_ps(db, 1), _mm256_extractf128_ps(k, 1))),
       _MM_SHUFFLE(2, 0, 2, 0));
   const __m256i h_fixed = _mm256_permute4x64_epi64(_mm256_castps_si256(h_pairs), _MM_SHUFFLE(3, 1, 2, 0));
   const __m256i h_least = _mm256_set1_epi32(0x8000);
-  const __m256i h = pick(_mm256_andnot_si256(_mm256_castps_si256(equal(db, zero)),
-                                             _mm256_cmpgt_epi32(h_fixed, _mm256_set1_epi32(0x7FFF))),
-                         h_fixed, h_least);
+  const __m256i h = pick(
+      _mm256_andnot_si256(_mm256_castps_si256(equal(db, zero)), _mm256_cmpgt_epi32(h_fixed, _mm256_set1_epi32(0x7FFF))),
+      h_fixed, h_least);
   const __m256 near = _mm256_and_ps(less(size_of(start_opacity), near_limit), less(size_of(s), near_limit));
   const __m256i X0 = fix_near_lanes(A0), X1 = fix_near_lanes(A1), Y0 = fix_near_lanes(B0), Y1 = fix_near_lanes(B1);
   const __m256i S = fix_near_lanes(s);
@@ -2083,7 +2083,8 @@ WIDE void set_up_eight(const CPlainLine (&lines)[8], const CRect& picture_clip, 
       colour(_mm256_and_si256(_mm256_srli_epi32(from, 8), byte), _mm256_and_si256(_mm256_srli_epi32(to, 8), byte));
   const Channel red =
       colour(_mm256_and_si256(_mm256_srli_epi32(from, 16), byte), _mm256_and_si256(_mm256_srli_epi32(to, 16), byte));
-  const Channel opacity = channel(_mm256_srli_epi32(from, 24), _mm256_mul_ps(_mm256_sub_ps(end_opacity, start_opacity), K));
+  const Channel opacity =
+      channel(_mm256_srli_epi32(from, 24), _mm256_mul_ps(_mm256_sub_ps(end_opacity, start_opacity), K));
   store_rows(set.slopes, blue.slope, green.slope, red.slope, opacity.slope);
   store_rows(set.sums, blue.sum, green.sum, red.sum, opacity.sum);
   store_rows(set.steps, blue.step, green.step, red.step, opacity.step);

@@ -226,7 +226,9 @@ class LineTest : public BristleCanvasTest {
     std::vector<UInt32> pixels;
     std::vector<CRect> rects;
   };
-  static UInt32 GroupPattern(int x, int y) { return static_cast<UInt32>((x * 5 + y * 3) & 0xFF) << 16 | (x ^ y) << 8 | y; }
+  static UInt32 GroupPattern(int x, int y) {
+    return static_cast<UInt32>((x * 5 + y * 3) & 0xFF) << 16 | (x ^ y) << 8 | y;
+  }
   PaintedLines PaintGroupLines(const std::vector<GroupLine>& lines, Drawing drawing) {
     for (int y = 0; y < 480; ++y) {
       std::vector<UInt32> row(480);
