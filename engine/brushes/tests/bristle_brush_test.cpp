@@ -15,6 +15,7 @@
 #include "engine/brushes/bristle/bristle_step_helpers.h"
 #include "engine/brushes/tests/bristle_test_support.h"
 #include "engine/foundation/toolbox/random.h"
+#include "engine/foundation/toolbox/wide_lanes.h"
 #include "engine/picture/pixels/pixel_readers.h"
 #include "platform/graphics/image.h"
 #include "platform/graphics/image_codec.h"
@@ -499,9 +500,9 @@ TEST_F(BristleBrushTest, LiquidInkOffItsLayerPaintsNothingAndEveryStrokeEndsWith
 namespace {
 
 // A step whose pickups read a source apart from the picture steps every hair before drawing any; it must
-// paint the same pixels and leave every hair, and the generators, as the step drawn hair by hair. The
-// source holds greys, black, white and every hue, and the stroke runs off its edges; the hair count is
-// not a multiple of four.
+// paint the same pixels and leave every hair, and the generators, as the step drawn hair by hair, with the
+// lines of eight hairs set up together in 256-bit lanes or four and four. The source holds greys, black,
+// white and every hue, and the stroke runs off its edges; the hair count is not a multiple of four.
 TEST_F(BristleBrushTest, SteppingEveryHairBeforeDrawingPaintsAsDrawingHairByHair) {
   ASSERT_EQ(glbFunc.pb_get_tmap_composited, &pb_get_tmap_composited);
   canvas* source = MakeCanvas(200, 260, 0x00000000);
@@ -531,10 +532,13 @@ TEST_F(BristleBrushTest, SteppingEveryHairBeforeDrawingPaintsAsDrawingHairByHair
   const std::vector<BrushSavePnt> path = {At(-4, 30), At(40, 45), At(90, 70), At(150, 120), At(230, 190), At(262, 205)};
   for (const Case& k : cases) {
     SCOPED_TRACE(testing::Message() << k.resat << " " << int{k.resat_animator} << " " << k.h << " " << k.jitter);
-    std::vector<UInt32> pixels[2];
-    std::vector<TBristlePoint> hairs[2];
-    SInt32 seeds[2][2];
-    for (int split = 0; split < 2; ++split) {
+    std::vector<UInt32> pixels[3];
+    std::vector<TBristlePoint> hairs[3];
+    SInt32 seeds[3][2];
+    // Hair by hair, then stepped first with the wide lanes forbidden and allowed.
+    const bool was = SetWideLanes(true);
+    for (int split = 0; split < 3; ++split) {
+      SetWideLanes(split == 2);
       Resize(256);
       BrushDefinition d = CamelHair(14.0f, 2.5f);
       d.clone_sample = 1;
@@ -568,14 +572,18 @@ TEST_F(BristleBrushTest, SteppingEveryHairBeforeDrawingPaintsAsDrawingHairByHair
         pixels[split].insert(pixels[split].end(), r.begin(), r.end());
       }
     }
-    EXPECT_EQ(pixels[0], pixels[1]);
+    SetWideLanes(was);
     EXPECT_NE(std::count(pixels[1].begin(), pixels[1].end(), 0x00FFFFFFu),
               static_cast<std::ptrdiff_t>(pixels[1].size()));  // the stroke painted
-    ASSERT_EQ(hairs[0].size(), hairs[1].size());
-    for (size_t i = 0; i < hairs[0].size(); ++i)
-      ASSERT_EQ(std::memcmp(&hairs[0][i], &hairs[1][i], sizeof(TBristlePoint)), 0) << "hair " << i;
-    EXPECT_EQ(seeds[0][0], seeds[1][0]);
-    EXPECT_EQ(seeds[0][1], seeds[1][1]);
+    for (int split = 1; split < 3; ++split) {
+      SCOPED_TRACE(split == 1 ? "four and four" : "eight in wide lanes where the processor has them");
+      EXPECT_EQ(pixels[0], pixels[split]);
+      ASSERT_EQ(hairs[0].size(), hairs[split].size());
+      for (size_t i = 0; i < hairs[0].size(); ++i)
+        ASSERT_EQ(std::memcmp(&hairs[0][i], &hairs[split][i], sizeof(TBristlePoint)), 0) << "hair " << i;
+      EXPECT_EQ(seeds[0][0], seeds[split][0]);
+      EXPECT_EQ(seeds[0][1], seeds[split][1]);
+    }
   }
   dispose_picture(source);
 }
