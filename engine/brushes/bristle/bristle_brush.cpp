@@ -743,27 +743,30 @@ void CBristleBrush::PaintNextPoint_Parallel(BrushTrackingState* prev, BrushTrack
     CRect area;
     area.Nullify();
     SInt32 i = 0;
-    // Four hairs at a time: their lines' set-up is worked out together, then they are drawn in order, each
-    // joined to its own previous segment, as draw_bristle_segment draws them.
-    for (; i + 4 <= count; i += 4) {
-      CPlainLine group[4];
-      for (SInt32 k = 0; k < 4; ++k) {
+    // Eight hairs at a time, then four: their lines' set-up is worked out together, then they are drawn in
+    // order, each joined to its own previous segment, as draw_bristle_segment draws them.
+    const auto draw_group = [&](auto size) {
+      constexpr SInt32 kSize = decltype(size)::value;
+      CPlainLine group[kSize];
+      for (SInt32 k = 0; k < kSize; ++k) {
         TBristlePoint& b = hairs[i + k];
         const float o = opacity * b.amount;
         CLineState* const joined = b.line_valid ? &b.line : nullptr;
         group[k] = CPlainLine{b.x0, b.y0, b.x1, b.y1, o * opacity_prev, o * opacity_cur, b.color, b.well_color, joined};
         b.color = b.well_color;
       }
-      CRect R[4];
+      CRect R[kSize];
       line->PictureLinesTo(group, R, sample_flag, true);
-      for (SInt32 k = 0; k < 4; ++k) {
+      for (SInt32 k = 0; k < kSize; ++k) {
         TBristlePoint& b = hairs[i + k];
         joined_to_segment(b);
         add_rect(area, R[k]);
         b.x0 = b.x1;
         b.y0 = b.y1;
       }
-    }
+    };
+    for (; i + 8 <= count; i += 8) draw_group(std::integral_constant<SInt32, 8>{});
+    for (; i + 4 <= count; i += 4) draw_group(std::integral_constant<SInt32, 4>{});
     for (; i < count; ++i) {
       TBristlePoint& b = hairs[i];
       const float o = opacity * b.amount;

@@ -12,7 +12,7 @@
 #include <utility>
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 #include "engine/brush/classes/brush_base.h"
@@ -26,6 +26,7 @@
 #include "engine/core/engine_globals.h"
 #include "engine/foundation/colour/double_to_fixed.h"
 #include "engine/foundation/colour/transparency_codec.h"
+#include "engine/foundation/toolbox/wide_lanes.h"
 #include "engine/picture/database/picture_database.h"
 #include "engine/picture/model/picture_model.h"
 #include "engine/picture/selection/masks.h"
@@ -1737,26 +1738,49 @@ inline __m128i zfixmul_lanes(__m128i a, __m128i b) {
 }
 inline __m128i shift_down(__m128i v) { return _mm_srai_epi32(v, 16); }
 
-// What PictureLinesTo works out for four lines before drawing them: the lines' ends after the joint
-// correction, their rectangles (segment_rect's), and on the tile at (column, row) with its clip (the last
-// one when they were set up) the columns' set-up of LineToImpl and InnerImpl. Bits by line: `whole` for a
-// line that goes through PictureLineTo as it is (ends far or not numbers, or a band whose rows need the
-// full rule), `none` for a line without a rectangle, `idle` for one of opacity 0 (or less) throughout;
-// `ready` when the line's set-up on the tile is known (ends inside the grown clip, near) and `draws` when
-// it then paints columns.
-struct FourLines {
-  alignas(16) float x0[4], y0[4];
-  alignas(16) SInt32 rect[4][4];  // line by line: left, top, right, bottom
+// What PictureLinesTo works out for N lines (4 in SSE2 lanes, 8 in AVX2 lanes) before drawing them: the
+// lines' ends after the joint correction, their rectangles (segment_rect's), and on the tile at (column, row)
+// with its clip (the last one when they were set up) the columns' set-up of LineToImpl and InnerImpl. Bits
+// by line: `whole` for a line that goes through PictureLineTo as it is (ends far or not numbers, or a band
+// whose rows need the full rule), `none` for a line without a rectangle, `idle` for one of opacity 0 (or
+// less) throughout; `ready` when the line's set-up on the tile is known (ends inside the grown clip, near)
+// and `draws` when it then paints columns.
+template <int N>
+struct LinesSetUp {
+  static constexpr int kCount = N;
+  alignas(4 * N) float x0[N], y0[N];
+  alignas(4 * N) SInt32 rect[N][4];  // line by line: left, top, right, bottom
   int whole, none, idle, ready, draws, vertical, forward;
   SInt32 column, row;
   CRect clip;
   // Line by line: the columns (first, end, line_first, line_end) and the fixed values (X0, X1, h, S), in
   // PlainColumns' order, so that each line's are copied as a whole.
-  alignas(16) SInt32 columns[4][4], fixed[4][4];
-  alignas(16) SInt32 Y[4], O0[4], e[4], row_top[4], row_end[4];
-  alignas(16) float k[4], dop[4];
-  alignas(16) UInt32 c0[4], c1[4];
+  alignas(4 * N) SInt32 columns[N][4], fixed[N][4];
+  alignas(4 * N) SInt32 Y[N], O0[N], e[N], row_top[N], row_end[N];
+  alignas(4 * N) float k[N], dop[N];
+  alignas(4 * N) UInt32 c0[N], c1[N];
 };
+using FourLines = LinesSetUp<4>;
+// Eight lines' set-up with their colour lanes (colour_lanes' slopes, sums and steps, line by line, and from
+// their opacity lanes SO and the opacity at the first column) in place of O0, e, k and dop.
+struct EightLines : LinesSetUp<8> {
+  alignas(32) SInt32 slopes[8][4], sums[8][4], steps[8][4];
+  alignas(32) SInt32 SO[8], O[8];
+};
+// Line i's colour lanes, SO and opacity at the first column.
+struct LineColourLanes {
+  ColourLanes colour;
+  SInt32 SO, O;
+};
+[[gnu::always_inline]] inline LineColourLanes colour_of(const FourLines& set, int i) {
+  const ColourLanes colour = colour_lanes(set.c0[i], set.c1[i], set.dop[i], set.k[i], set.e[i]);
+  return LineColourLanes{colour, _mm_cvtsi128_si32(_mm_srli_si128(colour.slopes, 12)),
+                         set.O0[i] + _mm_cvtsi128_si32(_mm_srli_si128(colour.steps, 12))};
+}
+[[gnu::always_inline]] inline LineColourLanes colour_of(const EightLines& set, int i) {
+  auto load = [](const SInt32* p) { return _mm_load_si128(reinterpret_cast<const __m128i*>(p)); };
+  return LineColourLanes{ColourLanes{load(set.slopes[i]), load(set.sums[i]), load(set.steps[i])}, set.SO[i], set.O[i]};
+}
 
 template <class T>
 inline void store(T* to, __m128i v) {
@@ -1771,9 +1795,307 @@ inline void store_rows(SInt32 (&rows)[4][4], __m128i a, __m128i b, __m128i c, __
   store(rows[2], _mm_unpacklo_epi64(ab_high, cd_high)), store(rows[3], _mm_unpackhi_epi64(ab_high, cd_high));
 }
 
+// Eight lines' values side by side in 256-bit lanes, lane i for line i, with the same operations in the same
+// order as the four lines' forms above: the same bits throughout. The masks are whole compare results, so a
+// blend takes what the and-or picks.
+#define WIDE __attribute__((target("avx2")))
+WIDE inline __m256 pick(__m256 mask, __m256 a, __m256 b) { return _mm256_blendv_ps(b, a, mask); }
+WIDE inline __m256i pick(__m256i mask, __m256i a, __m256i b) { return _mm256_blendv_epi8(b, a, mask); }
+WIDE inline void exchange(__m256 mask, __m256& a, __m256& b) {
+  const __m256 t = a;
+  a = _mm256_blendv_ps(a, b, mask), b = _mm256_blendv_ps(b, t, mask);
+}
+WIDE inline void exchange(__m256i mask, __m256i& a, __m256i& b) {
+  const __m256i t = a;
+  a = _mm256_blendv_epi8(a, b, mask), b = _mm256_blendv_epi8(b, t, mask);
+}
+WIDE inline __m256 size_of(__m256 v) { return _mm256_andnot_ps(_mm256_set1_ps(-0.0f), v); }
+WIDE inline __m256 less(__m256 a, __m256 b) { return _mm256_cmp_ps(a, b, _CMP_LT_OS); }
+WIDE inline __m256 greater(__m256 a, __m256 b) { return _mm256_cmp_ps(a, b, _CMP_GT_OS); }
+WIDE inline __m256 equal(__m256 a, __m256 b) { return _mm256_cmp_ps(a, b, _CMP_EQ_OQ); }
+WIDE inline __m256i less(__m256i a, __m256i b) { return _mm256_cmpgt_epi32(b, a); }
+WIDE inline __m256i join(__m128i low, __m128i high) {
+  return _mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1);
+}
+// fix_near_lanes and fix_near_half_on of eight lanes.
+WIDE inline __m256i fix_near_lanes(__m256 v) {
+  const __m256 scaled = _mm256_mul_ps(v, _mm256_set1_ps(65536.0f));
+  const __m256d half = _mm256_set1_pd(0.5);
+  return join(_mm256_cvttpd_epi32(_mm256_add_pd(_mm256_cvtps_pd(_mm256_castps256_ps128(scaled)), half)),
+              _mm256_cvttpd_epi32(_mm256_add_pd(_mm256_cvtps_pd(_mm256_extractf128_ps(scaled, 1)), half)));
+}
+WIDE inline __m256i fix_near_half_on(__m256 v) {
+  const __m256 scaled = _mm256_mul_ps(v, _mm256_set1_ps(65536.0f));
+  const __m256d middle = _mm256_set1_pd(32768.0), half = _mm256_set1_pd(0.5);
+  return join(
+      _mm256_cvttpd_epi32(_mm256_add_pd(_mm256_add_pd(_mm256_cvtps_pd(_mm256_castps256_ps128(scaled)), middle), half)),
+      _mm256_cvttpd_epi32(
+          _mm256_add_pd(_mm256_add_pd(_mm256_cvtps_pd(_mm256_extractf128_ps(scaled, 1)), middle), half)));
+}
+WIDE inline __m128i zfixmul_half(__m128i x, __m128i y) {
+  return _mm256_cvttpd_epi32(
+      _mm256_mul_pd(_mm256_mul_pd(_mm256_cvtepi32_pd(x), _mm256_cvtepi32_pd(y)), _mm256_set1_pd(1.0 / 65536.0)));
+}
+WIDE inline __m256i zfixmul_lanes(__m256i a, __m256i b) {
+  return join(zfixmul_half(_mm256_castsi256_si128(a), _mm256_castsi256_si128(b)),
+              zfixmul_half(_mm256_extracti128_si256(a, 1), _mm256_extracti128_si256(b, 1)));
+}
+WIDE inline __m256i shift_down(__m256i v) { return _mm256_srai_epi32(v, 16); }
+// Four values of each of eight lines (rows[i] for line i) turned to four lanes of eight.
+WIDE inline void lanes_of(const float* const (&rows)[8], __m256& a, __m256& b, __m256& c, __m256& d) {
+  auto row = [&](int i) __attribute__((target("avx2"))) {
+    return _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(rows[i])), _mm_loadu_ps(rows[i + 4]), 1);
+  };
+  const __m256 r0 = row(0), r1 = row(1), r2 = row(2), r3 = row(3);
+  const __m256d t0 = _mm256_castps_pd(_mm256_unpacklo_ps(r0, r1)), t1 = _mm256_castps_pd(_mm256_unpacklo_ps(r2, r3));
+  const __m256d t2 = _mm256_castps_pd(_mm256_unpackhi_ps(r0, r1)), t3 = _mm256_castps_pd(_mm256_unpackhi_ps(r2, r3));
+  a = _mm256_castpd_ps(_mm256_unpacklo_pd(t0, t1)), b = _mm256_castpd_ps(_mm256_unpackhi_pd(t0, t1));
+  c = _mm256_castpd_ps(_mm256_unpacklo_pd(t2, t3)), d = _mm256_castpd_ps(_mm256_unpackhi_pd(t2, t3));
+}
+template <class T>
+WIDE inline void store(T* to, __m256i v) {
+  static_assert(sizeof(T) == 4);
+  _mm256_store_si256(reinterpret_cast<__m256i*>(to), v);
+}
+// Lane i of a, b, c and d as row i: rows i and i + 4 come from the halves of one register.
+WIDE inline void store_rows(SInt32 (&rows)[8][4], __m256i a, __m256i b, __m256i c, __m256i d) {
+  const __m256i ab_low = _mm256_unpacklo_epi32(a, b), ab_high = _mm256_unpackhi_epi32(a, b);
+  const __m256i cd_low = _mm256_unpacklo_epi32(c, d), cd_high = _mm256_unpackhi_epi32(c, d);
+  auto store_pair = [&](int i, __m256i v) __attribute__((target("avx2"))) {
+    store(rows[i], _mm256_castsi256_si128(v)), store(rows[i + 4], _mm256_extracti128_si256(v, 1));
+  };
+  store_pair(0, _mm256_unpacklo_epi64(ab_low, cd_low)), store_pair(1, _mm256_unpackhi_epi64(ab_low, cd_low));
+  store_pair(2, _mm256_unpacklo_epi64(ab_high, cd_high)), store_pair(3, _mm256_unpackhi_epi64(ab_high, cd_high));
+}
+// The half-height of four lanes of each half (half_height's) as 32-bit words.
+WIDE inline __m256d half_height(__m128 da, __m128 db, __m128 k) {
+  const __m256d a = _mm256_cvtps_pd(da), b = _mm256_cvtps_pd(db);
+  const __m256d v = _mm256_mul_pd(
+      _mm256_mul_pd(_mm256_sqrt_pd(_mm256_add_pd(_mm256_mul_pd(a, a), _mm256_mul_pd(b, b))), _mm256_cvtps_pd(k)),
+      _mm256_set1_pd(0.5));
+  const __m256d finite = _mm256_cmp_pd(_mm256_sub_pd(v, v), _mm256_setzero_pd(), _CMP_ORD_Q);
+  return _mm256_and_pd(finite, _mm256_add_pd(v, _mm256_set1_pd(103079215104.0)));
+}
+
+// FourLinesTo's set-up of eight lines, on the picture clip and the last tile given.
+WIDE void set_up_eight(const CPlainLine (&lines)[8], const CRect& picture_clip, const CLineTile& last_tile,
+                       EightLines& set) {
+  const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f), near_limit = _mm256_set1_ps(kNear);
+  const __m256 all = _mm256_castsi256_ps(_mm256_set1_epi32(-1));
+  __m256 x0, y0, x1, y1;
+  lanes_of(
+      {&lines[0].x0, &lines[1].x0, &lines[2].x0, &lines[3].x0, &lines[4].x0, &lines[5].x0, &lines[6].x0, &lines[7].x0},
+      x0, y0, x1, y1);
+  {
+    // A line without a previous segment takes one whose end is not a number, which meets no start.
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const CLineState absent{nan, nan, nan, nan};
+    auto state = [&](int i) { return &(lines[i].state != nullptr ? *lines[i].state : absent).x0; };
+    __m256 px0, py0, px1, py1;
+    lanes_of({state(0), state(1), state(2), state(3), state(4), state(5), state(6), state(7)}, px0, py0, px1, py1);
+    const __m256 joined = _mm256_and_ps(equal(px1, x0), equal(py1, y0));
+    const __m256 pdx = _mm256_sub_ps(px1, px0), pdy = _mm256_sub_ps(py1, py0), dx = _mm256_sub_ps(x1, x0),
+                 dy = _mm256_sub_ps(y1, y0);
+    const __m256 prev_x = greater(size_of(pdx), size_of(pdy)), new_x = greater(size_of(dx), size_of(dy));
+    const __m256 turns = _mm256_and_ps(joined, _mm256_xor_ps(prev_x, new_x));
+    if (_mm256_movemask_ps(turns) != 0) {
+      const __m256 down = _mm256_and_ps(_mm256_and_ps(greater(pdx, zero), less(pdy, zero)),
+                                        _mm256_and_ps(greater(dx, zero), less(dy, zero)));
+      const __m256 up = _mm256_and_ps(_mm256_and_ps(less(pdx, zero), greater(pdy, zero)),
+                                      _mm256_and_ps(less(dx, zero), greater(dy, zero)));
+      const __m256 moved = _mm256_and_ps(turns, _mm256_or_ps(down, up));
+      if (_mm256_movemask_ps(moved) != 0) {
+        x0 = pick(moved, _mm256_add_ps(x0, pick(prev_x, _mm256_div_ps(dx, dy), one)), x0);
+        y0 = pick(moved, _mm256_add_ps(y0, pick(prev_x, one, _mm256_div_ps(dy, dx))), y0);
+      }
+    }
+  }
+  _mm256_store_ps(set.x0, x0);
+  _mm256_store_ps(set.y0, y0);
+  {
+    const __m256 dx = _mm256_sub_ps(x1, x0), dy = _mm256_sub_ps(y1, y0);
+    const __m256 xmajor = greater(size_of(dx), size_of(dy));
+    const __m256 along_y = _mm256_xor_ps(xmajor, all);
+    __m256 a0 = x0, b0 = y0, a1 = x1, b1 = y1;
+    exchange(along_y, a0, b0), exchange(along_y, a1, b1);
+    const __m256 da = _mm256_sub_ps(a1, a0), db = _mm256_sub_ps(b1, b0);
+    const __m256 s = _mm256_div_ps(db, da);
+    const __m256 al = _mm256_min_ps(a1, a0), ar = _mm256_max_ps(a0, a1);
+    __m256 bl = b0, br = b1;
+    exchange(less(a1, a0), bl, br);
+    const __m256 near = _mm256_and_ps(_mm256_and_ps(less(size_of(x0), near_limit), less(size_of(y0), near_limit)),
+                                      _mm256_and_ps(less(size_of(x1), near_limit), less(size_of(y1), near_limit)));
+    const __m256i Al = fix_near_lanes(al), Ar = _mm256_add_epi32(fix_near_lanes(ar), _mm256_set1_epi32(0xFFFF));
+    const __m256i some = _mm256_cmpgt_epi32(shift_down(Ar), shift_down(Al));
+    const __m256i Bl = _mm256_add_epi32(
+        fix_near_half_on(bl),
+        zfixmul_lanes(fix_near_lanes(s), _mm256_sub_epi32(_mm256_and_si256(Al, _mm256_set1_epi32(~0xFFFF)), Al)));
+    const __m256i Br = fix_near_half_on(br);
+    const __m256i low = _mm256_min_epi32(Bl, Br), high = _mm256_max_epi32(Bl, Br);
+    const __m256 regular = _mm256_or_ps(
+        equal(db, zero), _mm256_cmp_ps(size_of(s), _mm256_set1_ps(std::numeric_limits<float>::min()), _CMP_GE_OS));
+    const __m256i round_up = _mm256_set1_epi32(0xFFFF);
+    auto first_row = [&](__m256i least) __attribute__((target("avx2"))) {
+      return shift_down(_mm256_sub_epi32(low, least));
+    };
+    auto end_row = [&](__m256i least) __attribute__((target("avx2"))) {
+      return shift_down(_mm256_add_epi32(_mm256_add_epi32(high, least), round_up));
+    };
+    auto agree = [&](__m256i least, __m256i most) __attribute__((target("avx2"))) {
+      return _mm256_and_si256(_mm256_cmpeq_epi32(first_row(least), first_row(most)),
+                              _mm256_cmpeq_epi32(end_row(least), end_row(most)));
+    };
+    const __m256i wide_least = _mm256_set1_epi32(0x8000);
+    const __m256i wide = agree(wide_least, _mm256_set1_epi32(0xB507));
+    const __m256i about = _mm256_cvttps_epi32(
+        _mm256_mul_ps(_mm256_set1_ps(32768.0f), _mm256_sqrt_ps(_mm256_add_ps(one, _mm256_mul_ps(s, s)))));
+    const __m256i about_least = _mm256_max_epi32(wide_least, _mm256_sub_epi32(about, _mm256_set1_epi32(2)));
+    const __m256i close = agree(about_least, _mm256_add_epi32(about, _mm256_set1_epi32(3)));
+    const __m256i least = pick(wide, wide_least, about_least);
+    const __m256i lo = first_row(least), hi = end_row(least);
+    const __m256i known = _mm256_and_si256(_mm256_castps_si256(regular), _mm256_or_si256(wide, close));
+    const __m256i major_first = shift_down(Al), major_end = shift_down(Ar);
+    __m256i left = major_first, top = lo, right = major_end, bottom = hi;
+    exchange(_mm256_castps_si256(along_y), left, top), exchange(_mm256_castps_si256(along_y), right, bottom);
+    const CRect& clip = picture_clip;
+    const __m256i overlap = _mm256_and_si256(
+        _mm256_and_si256(_mm256_cmpgt_epi32(right, _mm256_set1_epi32(clip.left)),
+                         _mm256_cmpgt_epi32(bottom, _mm256_set1_epi32(clip.top))),
+        _mm256_and_si256(less(left, _mm256_set1_epi32(clip.right)), less(top, _mm256_set1_epi32(clip.bottom))));
+    left = _mm256_max_epi32(left, _mm256_set1_epi32(clip.left));
+    top = _mm256_max_epi32(top, _mm256_set1_epi32(clip.top));
+    right = _mm256_min_epi32(right, _mm256_set1_epi32(clip.right));
+    bottom = _mm256_min_epi32(bottom, _mm256_set1_epi32(clip.bottom));
+    auto bits = [](__m256i mask) __attribute__((target("avx2"))) {
+      return _mm256_movemask_ps(_mm256_castsi256_ps(mask));
+    };
+    const int flat = _mm256_movemask_ps(equal(da, zero)), far = _mm256_movemask_ps(near) ^ 0xFF;
+    set.whole = ~flat & (far | (bits(some) & ~bits(known))) & 0xFF;
+    set.none = (flat | (~set.whole & ~bits(_mm256_and_si256(some, overlap)))) & 0xFF;
+    store_rows(set.rect, left, top, right, bottom);
+  }
+  static_assert(offsetof(CPlainLine, o1) == offsetof(CPlainLine, o0) + sizeof(float) &&
+                offsetof(CPlainLine, c0) == offsetof(CPlainLine, o0) + 2 * sizeof(float) &&
+                offsetof(CPlainLine, c1) == offsetof(CPlainLine, o0) + 3 * sizeof(float) && sizeof(CPixel) == 4);
+  __m256 o0, o1, colour0, colour1;
+  lanes_of(
+      {&lines[0].o0, &lines[1].o0, &lines[2].o0, &lines[3].o0, &lines[4].o0, &lines[5].o0, &lines[6].o0, &lines[7].o0},
+      o0, o1, colour0, colour1);
+  set.idle = _mm256_movemask_ps(_mm256_and_ps(equal(o0, o1), _mm256_cmp_ps(o0, zero, _CMP_NGT_US)));
+  set.column = last_tile.column, set.row = last_tile.row, set.clip = last_tile.clip;
+  set.ready = set.draws = set.vertical = set.forward = 0;
+  if (set.column < 0) return;
+  const __m256 tx = _mm256_set1_ps(static_cast<float>(set.column * kTile));
+  const __m256 ty = _mm256_set1_ps(static_cast<float>(set.row * kTile));
+  __m256 lx0 = _mm256_sub_ps(x0, tx), ly0 = _mm256_sub_ps(y0, ty), lx1 = _mm256_sub_ps(x1, tx),
+         ly1 = _mm256_sub_ps(y1, ty);
+  const GrownClip grown(set.clip);
+  const __m256 L = _mm256_set1_ps(grown.L), R = _mm256_set1_ps(grown.R), T = _mm256_set1_ps(grown.T),
+               B = _mm256_set1_ps(grown.B);
+  const __m256 outside =
+      _mm256_or_ps(_mm256_or_ps(less(_mm256_min_ps(lx0, lx1), L), greater(_mm256_max_ps(lx0, lx1), R)),
+                   _mm256_or_ps(less(_mm256_min_ps(ly0, ly1), T), greater(_mm256_max_ps(ly0, ly1), B)));
+  const __m256 dx = _mm256_sub_ps(lx0, lx1), dy = _mm256_sub_ps(ly0, ly1);
+  const __m256 xmajor = greater(size_of(dx), size_of(dy));
+  const __m256 half = _mm256_set1_ps(0.5f), along_y = _mm256_xor_ps(xmajor, all);
+  const __m256 x_half = _mm256_andnot_ps(xmajor, half), y_half = _mm256_and_ps(xmajor, half);
+  lx0 = _mm256_add_ps(lx0, x_half), lx1 = _mm256_add_ps(lx1, x_half), ly0 = _mm256_add_ps(ly0, y_half),
+  ly1 = _mm256_add_ps(ly1, y_half);
+  const __m256 nothing = pick(xmajor, equal(dx, zero), equal(dy, zero));
+  __m256 a0 = lx0, b0 = ly0, a1 = lx1, b1 = ly1;
+  exchange(along_y, a0, b0), exchange(along_y, a1, b1);
+  const __m256 swap = greater(a0, a1);
+  const __m256 A0 = _mm256_min_ps(a1, a0), A1 = _mm256_max_ps(a0, a1);
+  __m256 B0 = b0, B1 = b1;
+  exchange(swap, B0, B1);
+  __m256 start_opacity = o0, end_opacity = o1, c0 = colour0, c1 = colour1;
+  exchange(swap, start_opacity, end_opacity), exchange(swap, c0, c1);
+  _mm256_store_ps(reinterpret_cast<float*>(set.c0), c0);
+  _mm256_store_ps(reinterpret_cast<float*>(set.c1), c1);
+  const __m256 da = _mm256_sub_ps(A1, A0), db = _mm256_sub_ps(B1, B0);
+  const __m256 k = _mm256_div_ps(one, da), s = _mm256_mul_ps(db, k);
+  // The low words of the half-heights' doubles, lanes 0-3 from the first half and 4-7 from the second: the
+  // shuffle leaves them in 64-bit pairs 0-1, 4-5, 2-3, 6-7.
+  const __m256 h_pairs = _mm256_shuffle_ps(
+      _mm256_castpd_ps(half_height(_mm256_castps256_ps128(da), _mm256_castps256_ps128(db), _mm256_castps256_ps128(k))),
+      _mm256_castpd_ps(
+          half_height(_mm256_extractf128_ps(da, 1), _mm256_extractf128_ps(db, 1), _mm256_extractf128_ps(k, 1))),
+      _MM_SHUFFLE(2, 0, 2, 0));
+  const __m256i h_fixed = _mm256_permute4x64_epi64(_mm256_castps_si256(h_pairs), _MM_SHUFFLE(3, 1, 2, 0));
+  const __m256i h_least = _mm256_set1_epi32(0x8000);
+  const __m256i h = pick(
+      _mm256_andnot_si256(_mm256_castps_si256(equal(db, zero)), _mm256_cmpgt_epi32(h_fixed, _mm256_set1_epi32(0x7FFF))),
+      h_fixed, h_least);
+  const __m256 near = _mm256_and_ps(less(size_of(start_opacity), near_limit), less(size_of(s), near_limit));
+  const __m256i X0 = fix_near_lanes(A0), X1 = fix_near_lanes(A1), Y0 = fix_near_lanes(B0), Y1 = fix_near_lanes(B1);
+  const __m256i S = fix_near_lanes(s);
+  store_rows(set.fixed, X0, X1, h, S);
+  const CRect& c = set.clip;
+  __m256i clip_first = _mm256_set1_epi32(c.left), row_top = _mm256_set1_epi32(c.top);
+  __m256i clip_end = _mm256_set1_epi32(c.right), row_end = _mm256_set1_epi32(c.bottom);
+  exchange(_mm256_castps_si256(along_y), clip_first, row_top);
+  exchange(_mm256_castps_si256(along_y), clip_end, row_end);
+  store(set.row_top, row_top), store(set.row_end, row_end);
+  const __m256i line_first = shift_down(X0), line_end = shift_down(_mm256_add_epi32(X1, _mm256_set1_epi32(0xFFFF)));
+  const __m256i first = _mm256_max_epi32(line_first, clip_first), end = _mm256_min_epi32(line_end, clip_end);
+  store_rows(set.columns, first, end, line_first, line_end);
+  const __m256i e = _mm256_sub_epi32(_mm256_slli_epi32(first, 16), X0);
+  const __m256i Y = _mm256_add_epi32(Y0, zfixmul_lanes(S, e));
+  store(set.Y, Y);
+  const __m256i top = shift_down(_mm256_sub_epi32(_mm256_min_epi32(Y, Y1), h));
+  const __m256i bottom =
+      shift_down(_mm256_add_epi32(_mm256_add_epi32(_mm256_max_epi32(Y, Y1), h), _mm256_set1_epi32(0xFFFF)));
+  const __m256i columns = _mm256_cmpgt_epi32(end, first);
+  const __m256i rows = _mm256_and_si256(less(top, row_end), _mm256_cmpgt_epi32(bottom, row_top));
+  set.ready = _mm256_movemask_ps(_mm256_andnot_ps(outside, near));
+  set.draws = _mm256_movemask_ps(_mm256_andnot_ps(nothing, _mm256_castsi256_ps(_mm256_and_si256(columns, rows))));
+  set.vertical = _mm256_movemask_ps(xmajor) ^ 0xFF;
+  set.forward = _mm256_movemask_ps(swap) ^ 0xFF;
+  // colour_lanes of the eight lines channel by channel (blue, green, red, opacity), then line by line.
+  const __m256 K = _mm256_mul_ps(k, _mm256_set1_ps(65536.0f));
+  const __m256d e_scale = _mm256_set1_pd(1.0 / 65536.0);
+  const __m256d ed_low = _mm256_mul_pd(_mm256_cvtepi32_pd(_mm256_castsi256_si128(e)), e_scale);
+  const __m256d ed_high = _mm256_mul_pd(_mm256_cvtepi32_pd(_mm256_extracti128_si256(e, 1)), e_scale);
+  const __m256i byte = _mm256_set1_epi32(0xFF), from = _mm256_castps_si256(c0), to = _mm256_castps_si256(c1);
+  struct Channel {
+    __m256i slope, step, sum;
+  };
+  auto channel = [&](__m256i start, __m256 f) __attribute__((target("avx2"))) {
+    auto fix_half = [](__m128 v) __attribute__((target("avx2"))) {
+      __m256d d = _mm256_add_pd(_mm256_cvtps_pd(v), _mm256_set1_pd(0.5));
+      d = _mm256_and_pd(d, _mm256_cmp_pd(d, d, _CMP_ORD_Q));
+      d = _mm256_max_pd(d, _mm256_set1_pd(static_cast<double>(INT32_MIN)));
+      d = _mm256_min_pd(d, _mm256_set1_pd(static_cast<double>(INT32_MAX)));
+      return _mm256_cvttpd_epi32(d);
+    };
+    const __m256i slope = join(fix_half(_mm256_castps256_ps128(f)), fix_half(_mm256_extractf128_ps(f, 1)));
+    const __m256i step =
+        join(_mm256_cvttpd_epi32(_mm256_mul_pd(ed_low, _mm256_cvtepi32_pd(_mm256_castsi256_si128(slope)))),
+             _mm256_cvttpd_epi32(_mm256_mul_pd(ed_high, _mm256_cvtepi32_pd(_mm256_extracti128_si256(slope, 1)))));
+    const __m256i sum = _mm256_add_epi32(_mm256_slli_epi32(start, 16), step);
+    return Channel{slope, step, pick(_mm256_cmpgt_epi32(step, sum), _mm256_set1_epi32(INT32_MAX), sum)};
+  };
+  auto colour = [&](__m256i start, __m256i end) __attribute__((target("avx2"))) {
+    return channel(start, _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_sub_epi32(end, start)), K));
+  };
+  const Channel blue = colour(_mm256_and_si256(from, byte), _mm256_and_si256(to, byte));
+  const Channel green =
+      colour(_mm256_and_si256(_mm256_srli_epi32(from, 8), byte), _mm256_and_si256(_mm256_srli_epi32(to, 8), byte));
+  const Channel red =
+      colour(_mm256_and_si256(_mm256_srli_epi32(from, 16), byte), _mm256_and_si256(_mm256_srli_epi32(to, 16), byte));
+  const Channel opacity =
+      channel(_mm256_srli_epi32(from, 24), _mm256_mul_ps(_mm256_sub_ps(end_opacity, start_opacity), K));
+  store_rows(set.slopes, blue.slope, green.slope, red.slope, opacity.slope);
+  store_rows(set.sums, blue.sum, green.sum, red.sum, opacity.sum);
+  store_rows(set.steps, blue.step, green.step, red.step, opacity.step);
+  store(set.SO, opacity.slope);
+  store(set.O, _mm256_add_epi32(fix_near_lanes(start_opacity), opacity.step));
+}
+#undef WIDE
+
 }  // namespace
 
-void CAntiAliasedLine::PictureLinesTo(const CPlainLine (&lines)[4], CRect (&out)[4], bool sample, bool preloaded) {
+void CAntiAliasedLine::FourLinesTo(const CPlainLine* lines, CRect* out, bool sample, bool preloaded) {
   FourLines set;
   const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f), near_limit = _mm_set1_ps(kNear);
   // The ends, line by line, turned to lanes.
@@ -1965,7 +2287,13 @@ void CAntiAliasedLine::PictureLinesTo(const CPlainLine (&lines)[4], CRect (&out)
     set.vertical = _mm_movemask_ps(xmajor) ^ 0xF;
     set.forward = _mm_movemask_ps(swap) ^ 0xF;
   }
-  // The lines one after another. What decides the usual path is taken again after a line that went another way.
+  DrawLinesSetUp(lines, set, out, sample, preloaded);
+}
+
+// The lines one after another, as `set` has them set up.
+template <class Set>
+void CAntiAliasedLine::DrawLinesSetUp(const CPlainLine* lines, Set& set, CRect* out, bool sample, bool preloaded) {
+  // What decides the usual path is taken again after a line that went another way.
   auto usual = [&] { return !sample && preloaded && proc_ == nullptr && PlainPreloaded(); };
   bool plain = usual();
   // Only a line that goes another way can move the last tile: the lines set up on it are then drawn as one.
@@ -1981,7 +2309,7 @@ void CAntiAliasedLine::PictureLinesTo(const CPlainLine (&lines)[4], CRect (&out)
       set.ready = 0, quick = 0;
     settled = false;
   };
-  for (int i = 0; i < 4; ++i) {
+  for (int i = 0; i < Set::kCount; ++i) {
     const CPlainLine& line = lines[i];
     const int bit = 1 << i;
     const CRect r(set.rect[i][1], set.rect[i][0], set.rect[i][3], set.rect[i][2]);
@@ -2023,9 +2351,7 @@ void CAntiAliasedLine::PictureLinesTo(const CPlainLine (&lines)[4], CRect (&out)
       }
       if ((set.draws & bit) == 0) continue;
     }
-    const ColourLanes colour = colour_lanes(set.c0[i], set.c1[i], set.dop[i], set.k[i], set.e[i]);
-    const SInt32 SO = _mm_cvtsi128_si32(_mm_srli_si128(colour.slopes, 12));
-    const SInt32 O = set.O0[i] + _mm_cvtsi128_si32(_mm_srli_si128(colour.steps, 12));
+    const auto [colour, SO, O] = colour_of(set, i);
     const PlainColumns columns{(set.vertical & bit) != 0,
                                set.columns[i][0],
                                set.columns[i][1],
@@ -2040,11 +2366,34 @@ void CAntiAliasedLine::PictureLinesTo(const CPlainLine (&lines)[4], CRect (&out)
                                CPixel{set.c0[i]}};
     columns.DrawLanes(pixels_, set.row_top[i], set.row_end[i], set.Y[i], O, colour);
   }
-  line_state_ = lines[3].state;
+  line_state_ = lines[Set::kCount - 1].state;
+}
+
+void CAntiAliasedLine::PictureLinesTo(const CPlainLine (&lines)[4], CRect (&out)[4], bool sample, bool preloaded) {
+  FourLinesTo(lines, out, sample, preloaded);
+}
+
+void CAntiAliasedLine::PictureLinesTo(const CPlainLine (&lines)[8], CRect (&out)[8], bool sample, bool preloaded) {
+  if (!WideLanes()) {
+    FourLinesTo(lines, out, sample, preloaded);
+    FourLinesTo(lines + 4, out + 4, sample, preloaded);
+    return;
+  }
+  EightLines set;
+  set_up_eight(lines, picture_clip_, last_tile_, set);
+  DrawLinesSetUp(lines, set, out, sample, preloaded);
 }
 #else
 void CAntiAliasedLine::PictureLinesTo(const CPlainLine (&lines)[4], CRect (&out)[4], bool sample, bool preloaded) {
   for (int i = 0; i < 4; ++i) {
+    const CPlainLine& line = lines[i];
+    line_state_ = line.state;
+    PictureLineTo(line.x0, line.y0, line.o0, line.c0, line.x1, line.y1, line.o1, line.c1, out[i], sample, false,
+                  preloaded);
+  }
+}
+void CAntiAliasedLine::PictureLinesTo(const CPlainLine (&lines)[8], CRect (&out)[8], bool sample, bool preloaded) {
+  for (int i = 0; i < 8; ++i) {
     const CPlainLine& line = lines[i];
     line_state_ = line.state;
     PictureLineTo(line.x0, line.y0, line.o0, line.c0, line.x1, line.y1, line.o1, line.c1, out[i], sample, false,

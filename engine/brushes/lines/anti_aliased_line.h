@@ -88,6 +88,9 @@ class CAntiAliasedLine {
   // state (the last one's stays set) and the sample flag `sample`; out[i] is line i's rectangle. The set-up
   // of the usual lines before their columns is worked out for the four at once (with SSE2).
   void PictureLinesTo(const CPlainLine (&lines)[4], CRect (&out)[4], bool sample, bool preloaded);
+  // The same of eight lines, set up together in 256-bit lanes where WideLanes() allows, four and four
+  // otherwise; they paint the same either way.
+  void PictureLinesTo(const CPlainLine (&lines)[8], CRect (&out)[8], bool sample, bool preloaded);
 
   // The pixel rectangle a segment touches, clipped to the picture clip; null when none.
   void LineToRect(float x0, float y0, float x1, float y1, CRect& out) const;
@@ -136,6 +139,11 @@ class CAntiAliasedLine {
   // marked written.
   void PlainLineOnTile(UInt32* pixels, SInt32 tx, SInt32 ty, const CRect& clip, float x0, float y0, float o0, CPixel c0,
                        float x1, float y1, float o1, CPixel c1);
+  // PictureLinesTo of four lines (lines[0..3], out[0..3]): their set-up in SSE2 lanes, then the drawing.
+  void FourLinesTo(const CPlainLine* lines, CRect* out, bool sample, bool preloaded);
+  // The drawing of PictureLinesTo: the lines one after another, Set::kCount of them as `set` has them set up.
+  template <class Set>
+  void DrawLinesSetUp(const CPlainLine* lines, Set& set, CRect* out, bool sample, bool preloaded);
   // PictureLineTo after the joint correction: every case, on every wrap-around copy.
   bool LineOnAllCopies(float x0, float y0, float o0, CPixel c0, float x1, float y1, float o1, CPixel c1, CRect& out,
                        bool sample, bool depth, bool preloaded);

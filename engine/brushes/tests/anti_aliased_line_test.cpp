@@ -3,17 +3,20 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <iterator>
 #include <limits>
 #include <numbers>
 #include <span>
+#include <type_traits>
 #include <vector>
 
 #include "engine/brushes/bristle/bristle_set.h"
 #include "engine/brushes/lines/anti_aliased_line.h"
 #include "engine/brushes/tests/bristle_test_support.h"
 #include "engine/foundation/colour/double_to_fixed.h"
+#include "engine/foundation/toolbox/wide_lanes.h"
 #include "engine/media/colour/colormix_tables.h"
 #include "engine/media/watercolour/water_color_layer.h"
 #include "engine/picture/raster/colour_mixing.h"
@@ -28,6 +31,128 @@ CPixel Colour(UInt32 w) {
   p.Put(w);
   return p;
 }
+
+// Lines in groups of four for drawing together: awkward lines in groups (both major axes in both directions,
+// joints in each of the four cases of the rule, with the same major axis and not meeting, a group whose first
+// line moves the step to another tile, ends on and just beyond the tiles' clips grown by two pixels and past
+// the picture, zero and tiny extents, exact horizontals, verticals and diagonals, opacities not a number, far
+// from 0..1 or 0 throughout, and lines across a tile seam), then lines turning from one to the next, and last
+// a group with ends far away, infinite or not numbers. On a 480 x 480 canvas; the tips of all but the last
+// group are preloaded.
+struct GroupLine {
+  float x0, y0, x1, y1, o0, o1;
+  float px0, py0;  // the previous segment's start; it ends at (x0, y0) unless `apart`
+  bool joined, apart;
+};
+std::vector<GroupLine> AwkwardLines() {
+  const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+  using Group = std::array<GroupLine, 4>;
+  const Group table[] = {
+      // Shallow and steep, forward and backward, with opacity ramps, on tile (0, 0).
+      Group{{{20.2f, 30.3f, 45.7f, 34.1f, 0.8f, 0.6f, 0, 0, false, false},
+             {60.5f, 80.2f, 57.1f, 45.9f, 0.3f, 0.9f, 0, 0, false, false},
+             {100.4f, 40.6f, 88.8f, 37.2f, 1.0f, 0.2f, 0, 0, false, false},
+             {120.6f, 20.5f, 122.4f, 56.0f, 0.7f, 0.7f, 0, 0, false, false}}},
+      // Ends within two pixels left of and above the picture on tile (0, 0), on and off the half pixel (negative 16.16
+      // values on the tile and in the rectangles).
+      Group{{{-1.5f, 10.25f, 12.0f, 14.5f, 0.8f, 0.6f, 0, 0, false, false},
+             {5.0f, -1.75f, 8.5f, 20.0f, 0.7f, 0.7f, 0, 0, false, false},
+             {-0.5f, -0.5f, 6.0f, 9.0f, 0.9f, 0.5f, 0, 0, false, false},
+             {14.0f, 3.0f, -1.25f, -0.75f, 0.6f, 0.9f, 0, 0, false, false}}},
+      // Joints: x-major to y-major going down-right and up-left, y-major to x-major, the same major axis,
+      // and a previous segment that ends elsewhere.
+      Group{{{110.0f, 95.0f, 112.0f, 85.0f, 0.8f, 0.8f, 100.0f, 100.0f, true, false},
+             {115.0f, 84.0f, 112.0f, 94.0f, 0.6f, 0.6f, 125.0f, 80.0f, true, false},
+             {62.0f, 165.0f, 52.0f, 167.0f, 0.9f, 0.9f, 63.0f, 155.0f, true, false},
+             {150.0f, 150.0f, 160.0f, 155.0f, 0.7f, 0.7f, 140.0f, 148.0f, true, false}}},
+      Group{{{170.0f, 95.0f, 172.0f, 85.0f, 0.8f, 0.8f, 160.0f, 100.0f, true, true},
+             {127.5f, 70.25f, 140.0f, 66.0f, 0.5f, 0.5f, 125.0f, 80.0f, true, false},
+             {97.75f, 107.5f, 95.0f, 118.0f, 0.9f, 0.9f, 100.0f, 97.0f, true, false},
+             {200.0f, 200.0f, 188.0f, 204.0f, 0.6f, 0.6f, 202.0f, 190.0f, true, false}}},
+      // The first line moves the step to tile (1, 0); the others start on and just beyond its grown clip.
+      Group{{{250.2f, 20.3f, 275.7f, 24.1f, 0.8f, 0.6f, 0, 0, false, false},
+             {238.0f, 30.5f, 260.0f, 33.5f, 0.7f, 0.7f, 0, 0, false, false},
+             {237.99f, 40.5f, 260.0f, 43.5f, 0.7f, 0.7f, 0, 0, false, false},
+             {300.5f, 238.0f, 303.5f, 260.0f, 0.6f, 0.6f, 0, 0, false, false}}},
+      // On tile (1, 0) from the start: its grown clip's left edge, the picture's right edge and past it.
+      Group{{{238.0f, 50.5f, 250.0f, 53.5f, 0.7f, 0.7f, 0, 0, false, false},
+             {460.0f, 60.5f, 482.0f, 63.5f, 0.9f, 0.9f, 0, 0, false, false},
+             {460.0f, 70.5f, 482.01f, 73.5f, 0.9f, 0.9f, 0, 0, false, false},
+             {470.5f, 100.0f, 473.5f, 120.0f, 0.5f, 0.5f, 0, 0, false, false}}},
+      // Zero and tiny extents, exact horizontals and verticals (on and off the half pixel), diagonals.
+      Group{{{300.0f, 130.0f, 300.0f, 130.0f, 0.8f, 0.8f, 0, 0, false, false},
+             {320.25f, 150.75f, 320.5f, 150.9f, 0.7f, 0.7f, 0, 0, false, false},
+             {330.0f, 170.0f, 350.0f, 170.0f, 0.9f, 0.9f, 0, 0, false, false},
+             {360.0f, 180.0f, 360.0f, 200.0f, 0.6f, 0.6f, 0, 0, false, false}}},
+      Group{{{350.0f, 120.3f, 330.0f, 120.3f, 0.9f, 0.9f, 0, 0, false, false},
+             {300.7f, 180.0f, 300.7f, 200.0f, 0.6f, 0.6f, 0, 0, false, false},
+             {420.2f, 100.1f, 440.2f, 100.1f, 0.5f, 0.8f, 0, 0, false, false},
+             {450.6f, 140.0f, 450.6f, 110.0f, 0.8f, 0.4f, 0, 0, false, false}}},
+      Group{{{380.0f, 180.0f, 400.0f, 200.0f, 0.6f, 0.6f, 0, 0, false, false},
+             {410.0f, 200.0f, 390.0f, 220.0f, 0.6f, 0.4f, 0, 0, false, false},
+             {340.3f, 180.9f, 340.8f, 182.6f, 0.6f, 0.6f, 0, 0, false, false},
+             {330.9f, 200.2f, 332.5f, 200.8f, 0.9f, 0.9f, 0, 0, false, false}}},
+      // Opacity: 0 throughout, beyond 0..1, far beyond and not a number.
+      Group{{{260.0f, 210.0f, 280.0f, 212.0f, 0.0f, 0.0f, 0, 0, false, false},
+             {398.9f, 130.1f, 390.2f, 160.3f, 1.4f, -0.2f, 0, 0, false, false},
+             {260.0f, 60.0f, 280.0f, 62.0f, 4e4f, 4e4f, 0, 0, false, false},
+             {260.0f, 70.0f, 280.0f, 72.0f, nan, 0.5f, 0, 0, false, false}}},
+      // Lines whose ends lie within two pixels of both tiles (0, 0) and (1, 0), on one of them after lines
+      // that move the step from the other.
+      Group{{{20.0f, 400.0f, 30.0f, 404.0f, 0.8f, 0.8f, 0, 0, false, false},
+             {300.0f, 200.0f, 310.0f, 203.0f, 0.8f, 0.8f, 0, 0, false, false},
+             {100.0f, 200.0f, 110.0f, 203.0f, 0.8f, 0.8f, 0, 0, false, false},
+             {120.0f, 210.0f, 130.0f, 213.0f, 0.8f, 0.8f, 0, 0, false, false}}},
+      Group{{{300.0f, 210.0f, 310.0f, 213.0f, 0.8f, 0.8f, 0, 0, false, false},
+             {240.6f, 60.2f, 241.4f, 75.7f, 0.8f, 0.8f, 0, 0, false, false},
+             {200.0f, 215.0f, 210.0f, 218.0f, 0.8f, 0.8f, 0, 0, false, false},
+             {330.0f, 220.0f, 340.0f, 223.0f, 0.8f, 0.8f, 0, 0, false, false}}},
+      Group{{{200.0f, 210.0f, 210.0f, 213.0f, 0.8f, 0.8f, 0, 0, false, false},
+             {238.1f, 80.2f, 238.4f, 95.7f, 0.8f, 0.8f, 0, 0, false, false},
+             {100.0f, 220.0f, 110.0f, 223.0f, 0.8f, 0.8f, 0, 0, false, false},
+             {300.0f, 230.0f, 310.0f, 233.0f, 0.8f, 0.8f, 0, 0, false, false}}},
+      // Across the seam of tiles (0, 1) and (1, 1), back on tile (1, 0), then on tile (0, 1).
+      Group{{{230.0f, 300.0f, 250.0f, 305.0f, 0.8f, 0.8f, 0, 0, false, false},
+             {300.0f, 100.0f, 320.0f, 104.0f, 0.8f, 0.8f, 0, 0, false, false},
+             {100.0f, 300.0f, 120.0f, 330.0f, 0.8f, 0.8f, 0, 0, false, false},
+             {130.0f, 300.0f, 160.0f, 310.0f, 0.8f, 0.8f, 0, 0, false, false}}},
+  };
+  // Then lines turning by 3 degrees from one to the next, over tile (0, 0) and then over tile (1, 1) (most
+  // of them after a line on the same tile), each joined to a previous segment at right angles to it; and last
+  // ends outside the picture, far away, infinite and not numbers (not among the preloaded tips, which they
+  // would keep from being preloaded).
+  std::vector<Group> groups(std::begin(table), std::end(table));
+  for (int i = 0; i < 360; i += 12) {
+    Group group;
+    for (int j = 0; j < 4; ++j) {
+      const int k = i + 3 * j;
+      const double angle = (k + 0.37) * std::numbers::pi / 180.0, length = 6.0 + (k % 7) * 1.3;
+      const int corner = k < 180 ? 20 : 260;
+      const float x0 = static_cast<float>(corner + (k * 37) % 200) + 0.13f * static_cast<float>(k % 5);
+      const float y0 = static_cast<float>(corner + (k * 53) % 200) + 0.29f * static_cast<float>(k % 3);
+      const float dx = static_cast<float>(length * std::cos(angle)), dy = static_cast<float>(length * std::sin(angle));
+      const float o = 0.3f + 0.2f * static_cast<float>(k % 4);
+      group[static_cast<size_t>(j)] =
+          GroupLine{x0, y0, x0 + dx, y0 + dy, o, k % 2 == 0 ? o : 1.0f - o, x0 + dy, y0 - dx, true, false};
+    }
+    groups.push_back(group);
+  }
+  groups.push_back(Group{{{-50.0f, -40.0f, -10.0f, -30.0f, 0.8f, 0.8f, 0, 0, false, false},
+                          {nan, 80.0f, 270.0f, 100.0f, 0.8f, 0.8f, 0, 0, false, false},
+                          {260.0f, 140.0f, inf, 142.0f, 0.8f, 0.8f, 0, 0, false, false},
+                          {4e4f, 150.0f, 250.0f, 160.0f, 0.8f, 0.8f, 0, 0, false, false}}});
+  std::vector<GroupLine> lines;
+  for (const Group& group : groups) lines.insert(lines.end(), group.begin(), group.end());
+  return lines;
+}
+
+// How lines are drawn: the first `lead` one by one, then in groups of eight (with `eights`), then in groups of
+// four, then the rest one by one; `size` 1 draws every line one by one.
+struct Drawing {
+  size_t lead;
+  bool eights;
+  int size;
+};
 
 class LineTest : public BristleCanvasTest {
  protected:
@@ -95,6 +220,82 @@ class LineTest : public BristleCanvasTest {
       result.painted += (walked[i] & 0xFFFFFF) != pattern(x, y);
     }
     return result;
+  }
+  // The canvas painted with the lines drawn as `drawing` has it, and the lines' rectangles.
+  struct PaintedLines {
+    std::vector<UInt32> pixels;
+    std::vector<CRect> rects;
+  };
+  static UInt32 GroupPattern(int x, int y) {
+    return static_cast<UInt32>((x * 5 + y * 3) & 0xFF) << 16 | (x ^ y) << 8 | y;
+  }
+  PaintedLines PaintGroupLines(const std::vector<GroupLine>& lines, Drawing drawing) {
+    for (int y = 0; y < 480; ++y) {
+      std::vector<UInt32> row(480);
+      for (int x = 0; x < 480; ++x) row[static_cast<size_t>(x)] = GroupPattern(x, y);
+      RIP_pb_put(c->image, static_cast<SInt16>(y), 0, 480, row.data());
+    }
+    line.SetContext(c, c, nullptr, CRect(0, 0, c->height, c->width));
+    std::vector<TBristlePoint> tips;
+    for (size_t i = 0; i + 4 < lines.size(); ++i) {
+      const GroupLine& k = lines[i];
+      TBristlePoint tip{};
+      tip.x0 = k.x0, tip.y0 = k.y0, tip.x1 = k.x1, tip.y1 = k.y1;
+      tips.push_back(tip);
+    }
+    TSpeckleDef set{};
+    set.bristles = tips.data();
+    set.count = static_cast<SInt32>(tips.size());
+    line.PreloadTiles(set, false);
+    std::vector<CLineState> states(lines.size());
+    std::vector<CPlainLine> plain(lines.size());
+    UInt32 colour = 0x2050F0;
+    for (size_t i = 0; i < lines.size(); ++i) {
+      const GroupLine& k = lines[i];
+      states[i] = CLineState{k.px0, k.py0, k.apart ? k.x0 + 1.0f : k.x0, k.y0};
+      plain[i] = CPlainLine{k.x0,
+                            k.y0,
+                            k.x1,
+                            k.y1,
+                            k.o0,
+                            k.o1,
+                            Colour(colour),
+                            Colour(colour ^ 0xF0A01F),
+                            k.joined ? &states[i] : nullptr};
+      colour += 0x1D0B37;
+    }
+    PaintedLines painted;
+    painted.rects.resize(lines.size());
+    size_t i = 0;
+    auto one = [&] {
+      const CPlainLine& k = plain[i];
+      line.SetLineState(k.state);
+      line.PictureLineTo(k.x0, k.y0, k.o0, k.c0, k.x1, k.y1, k.o1, k.c1, painted.rects[i], false, false, true);
+      ++i;
+    };
+    auto group = [&](auto size) {
+      constexpr size_t kSize = decltype(size)::value;
+      CPlainLine in[kSize];
+      CRect out[kSize];
+      std::copy_n(plain.begin() + static_cast<std::ptrdiff_t>(i), kSize, in);
+      line.PictureLinesTo(in, out, false, true);
+      std::copy_n(out, kSize, painted.rects.begin() + static_cast<std::ptrdiff_t>(i));
+      i += kSize;
+    };
+    if (drawing.size > 1) {
+      while (i < drawing.lead) one();
+      if (drawing.eights)
+        while (i + 8 <= lines.size()) group(std::integral_constant<size_t, 8>{});
+      while (i + 4 <= lines.size()) group(std::integral_constant<size_t, 4>{});
+    }
+    while (i < lines.size()) one();
+    line.SetLineState(nullptr);
+    line.UnlockTiles();
+    for (int y = 0; y < 480; ++y) {
+      const std::vector<UInt32> row = Row(c->image, y);
+      painted.pixels.insert(painted.pixels.end(), row.begin(), row.end());
+    }
+    return painted;
   }
   CAntiAliasedLine line;
 };
@@ -746,179 +947,46 @@ TEST_F(LineTest, PreloadedJoinedSegmentsPaintAsUnpreloadedOnes) {
   c->wrap_type = 0;
 }
 
-// Four lines drawn together paint and report their rectangles as the same lines drawn one by one, in
-// groups of awkward lines: both major axes in both directions, joints in each of the four cases of the rule,
-// with the same major axis and not meeting, a group whose first line moves the step to another tile, ends on
-// and just beyond the tiles' clips grown by two pixels and past the picture, zero and tiny extents, exact
-// horizontals, verticals and diagonals, ends far away, infinite or not numbers, opacities not a number, far
-// from 0..1 or 0 throughout, and lines across a tile seam.
+// Four lines drawn together paint and report their rectangles as the same lines drawn one by one (the
+// awkward lines, four by four).
 TEST_F(LineTest, FourLinesDrawnTogetherPaintAsOneByOne) {
   Resize(480);
-  const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
-  struct Line {
-    float x0, y0, x1, y1, o0, o1;
-    float px0, py0;  // the previous segment's start; it ends at (x0, y0) unless `apart`
-    bool joined, apart;
-  };
-  using Group = std::array<Line, 4>;
-  const Group table[] = {
-      // Shallow and steep, forward and backward, with opacity ramps, on tile (0, 0).
-      Group{{{20.2f, 30.3f, 45.7f, 34.1f, 0.8f, 0.6f, 0, 0, false, false},
-             {60.5f, 80.2f, 57.1f, 45.9f, 0.3f, 0.9f, 0, 0, false, false},
-             {100.4f, 40.6f, 88.8f, 37.2f, 1.0f, 0.2f, 0, 0, false, false},
-             {120.6f, 20.5f, 122.4f, 56.0f, 0.7f, 0.7f, 0, 0, false, false}}},
-      // Ends within two pixels left of and above the picture on tile (0, 0), on and off the half pixel (negative 16.16
-      // values on the tile and in the rectangles).
-      Group{{{-1.5f, 10.25f, 12.0f, 14.5f, 0.8f, 0.6f, 0, 0, false, false},
-             {5.0f, -1.75f, 8.5f, 20.0f, 0.7f, 0.7f, 0, 0, false, false},
-             {-0.5f, -0.5f, 6.0f, 9.0f, 0.9f, 0.5f, 0, 0, false, false},
-             {14.0f, 3.0f, -1.25f, -0.75f, 0.6f, 0.9f, 0, 0, false, false}}},
-      // Joints: x-major to y-major going down-right and up-left, y-major to x-major, the same major axis,
-      // and a previous segment that ends elsewhere.
-      Group{{{110.0f, 95.0f, 112.0f, 85.0f, 0.8f, 0.8f, 100.0f, 100.0f, true, false},
-             {115.0f, 84.0f, 112.0f, 94.0f, 0.6f, 0.6f, 125.0f, 80.0f, true, false},
-             {62.0f, 165.0f, 52.0f, 167.0f, 0.9f, 0.9f, 63.0f, 155.0f, true, false},
-             {150.0f, 150.0f, 160.0f, 155.0f, 0.7f, 0.7f, 140.0f, 148.0f, true, false}}},
-      Group{{{170.0f, 95.0f, 172.0f, 85.0f, 0.8f, 0.8f, 160.0f, 100.0f, true, true},
-             {127.5f, 70.25f, 140.0f, 66.0f, 0.5f, 0.5f, 125.0f, 80.0f, true, false},
-             {97.75f, 107.5f, 95.0f, 118.0f, 0.9f, 0.9f, 100.0f, 97.0f, true, false},
-             {200.0f, 200.0f, 188.0f, 204.0f, 0.6f, 0.6f, 202.0f, 190.0f, true, false}}},
-      // The first line moves the step to tile (1, 0); the others start on and just beyond its grown clip.
-      Group{{{250.2f, 20.3f, 275.7f, 24.1f, 0.8f, 0.6f, 0, 0, false, false},
-             {238.0f, 30.5f, 260.0f, 33.5f, 0.7f, 0.7f, 0, 0, false, false},
-             {237.99f, 40.5f, 260.0f, 43.5f, 0.7f, 0.7f, 0, 0, false, false},
-             {300.5f, 238.0f, 303.5f, 260.0f, 0.6f, 0.6f, 0, 0, false, false}}},
-      // On tile (1, 0) from the start: its grown clip's left edge, the picture's right edge and past it.
-      Group{{{238.0f, 50.5f, 250.0f, 53.5f, 0.7f, 0.7f, 0, 0, false, false},
-             {460.0f, 60.5f, 482.0f, 63.5f, 0.9f, 0.9f, 0, 0, false, false},
-             {460.0f, 70.5f, 482.01f, 73.5f, 0.9f, 0.9f, 0, 0, false, false},
-             {470.5f, 100.0f, 473.5f, 120.0f, 0.5f, 0.5f, 0, 0, false, false}}},
-      // Zero and tiny extents, exact horizontals and verticals (on and off the half pixel), diagonals.
-      Group{{{300.0f, 130.0f, 300.0f, 130.0f, 0.8f, 0.8f, 0, 0, false, false},
-             {320.25f, 150.75f, 320.5f, 150.9f, 0.7f, 0.7f, 0, 0, false, false},
-             {330.0f, 170.0f, 350.0f, 170.0f, 0.9f, 0.9f, 0, 0, false, false},
-             {360.0f, 180.0f, 360.0f, 200.0f, 0.6f, 0.6f, 0, 0, false, false}}},
-      Group{{{350.0f, 120.3f, 330.0f, 120.3f, 0.9f, 0.9f, 0, 0, false, false},
-             {300.7f, 180.0f, 300.7f, 200.0f, 0.6f, 0.6f, 0, 0, false, false},
-             {420.2f, 100.1f, 440.2f, 100.1f, 0.5f, 0.8f, 0, 0, false, false},
-             {450.6f, 140.0f, 450.6f, 110.0f, 0.8f, 0.4f, 0, 0, false, false}}},
-      Group{{{380.0f, 180.0f, 400.0f, 200.0f, 0.6f, 0.6f, 0, 0, false, false},
-             {410.0f, 200.0f, 390.0f, 220.0f, 0.6f, 0.4f, 0, 0, false, false},
-             {340.3f, 180.9f, 340.8f, 182.6f, 0.6f, 0.6f, 0, 0, false, false},
-             {330.9f, 200.2f, 332.5f, 200.8f, 0.9f, 0.9f, 0, 0, false, false}}},
-      // Opacity: 0 throughout, beyond 0..1, far beyond and not a number.
-      Group{{{260.0f, 210.0f, 280.0f, 212.0f, 0.0f, 0.0f, 0, 0, false, false},
-             {398.9f, 130.1f, 390.2f, 160.3f, 1.4f, -0.2f, 0, 0, false, false},
-             {260.0f, 60.0f, 280.0f, 62.0f, 4e4f, 4e4f, 0, 0, false, false},
-             {260.0f, 70.0f, 280.0f, 72.0f, nan, 0.5f, 0, 0, false, false}}},
-      // Lines whose ends lie within two pixels of both tiles (0, 0) and (1, 0), on one of them after lines
-      // that move the step from the other.
-      Group{{{20.0f, 400.0f, 30.0f, 404.0f, 0.8f, 0.8f, 0, 0, false, false},
-             {300.0f, 200.0f, 310.0f, 203.0f, 0.8f, 0.8f, 0, 0, false, false},
-             {100.0f, 200.0f, 110.0f, 203.0f, 0.8f, 0.8f, 0, 0, false, false},
-             {120.0f, 210.0f, 130.0f, 213.0f, 0.8f, 0.8f, 0, 0, false, false}}},
-      Group{{{300.0f, 210.0f, 310.0f, 213.0f, 0.8f, 0.8f, 0, 0, false, false},
-             {240.6f, 60.2f, 241.4f, 75.7f, 0.8f, 0.8f, 0, 0, false, false},
-             {200.0f, 215.0f, 210.0f, 218.0f, 0.8f, 0.8f, 0, 0, false, false},
-             {330.0f, 220.0f, 340.0f, 223.0f, 0.8f, 0.8f, 0, 0, false, false}}},
-      Group{{{200.0f, 210.0f, 210.0f, 213.0f, 0.8f, 0.8f, 0, 0, false, false},
-             {238.1f, 80.2f, 238.4f, 95.7f, 0.8f, 0.8f, 0, 0, false, false},
-             {100.0f, 220.0f, 110.0f, 223.0f, 0.8f, 0.8f, 0, 0, false, false},
-             {300.0f, 230.0f, 310.0f, 233.0f, 0.8f, 0.8f, 0, 0, false, false}}},
-      // Across the seam of tiles (0, 1) and (1, 1), back on tile (1, 0), then on tile (0, 1).
-      Group{{{230.0f, 300.0f, 250.0f, 305.0f, 0.8f, 0.8f, 0, 0, false, false},
-             {300.0f, 100.0f, 320.0f, 104.0f, 0.8f, 0.8f, 0, 0, false, false},
-             {100.0f, 300.0f, 120.0f, 330.0f, 0.8f, 0.8f, 0, 0, false, false},
-             {130.0f, 300.0f, 160.0f, 310.0f, 0.8f, 0.8f, 0, 0, false, false}}},
-  };
-  // Then lines turning by 3 degrees from one to the next, over tile (0, 0) and then over tile (1, 1) (most
-  // of them after a line on the same tile), each joined to a previous segment at right angles to it; and last
-  // ends outside the picture, far away, infinite and not numbers (not among the preloaded tips, which they
-  // would keep from being preloaded).
-  std::vector<Group> groups(std::begin(table), std::end(table));
-  for (int i = 0; i < 360; i += 12) {
-    Group group;
-    for (int j = 0; j < 4; ++j) {
-      const int k = i + 3 * j;
-      const double angle = (k + 0.37) * std::numbers::pi / 180.0, length = 6.0 + (k % 7) * 1.3;
-      const int corner = k < 180 ? 20 : 260;
-      const float x0 = static_cast<float>(corner + (k * 37) % 200) + 0.13f * static_cast<float>(k % 5);
-      const float y0 = static_cast<float>(corner + (k * 53) % 200) + 0.29f * static_cast<float>(k % 3);
-      const float dx = static_cast<float>(length * std::cos(angle)), dy = static_cast<float>(length * std::sin(angle));
-      const float o = 0.3f + 0.2f * static_cast<float>(k % 4);
-      group[static_cast<size_t>(j)] =
-          Line{x0, y0, x0 + dx, y0 + dy, o, k % 2 == 0 ? o : 1.0f - o, x0 + dy, y0 - dx, true, false};
-    }
-    groups.push_back(group);
-  }
-  groups.push_back(Group{{{-50.0f, -40.0f, -10.0f, -30.0f, 0.8f, 0.8f, 0, 0, false, false},
-                          {nan, 80.0f, 270.0f, 100.0f, 0.8f, 0.8f, 0, 0, false, false},
-                          {260.0f, 140.0f, inf, 142.0f, 0.8f, 0.8f, 0, 0, false, false},
-                          {4e4f, 150.0f, 250.0f, 160.0f, 0.8f, 0.8f, 0, 0, false, false}}});
-  const size_t preloaded_groups = groups.size() - 1;
-  auto pattern = [](int x, int y) { return static_cast<UInt32>((x * 5 + y * 3) & 0xFF) << 16 | (x ^ y) << 8 | y; };
-  std::vector<UInt32> pixels[2];
-  std::vector<CRect> rects[2];
-  for (const bool together : {false, true}) {
-    for (int y = 0; y < 480; ++y) {
-      std::vector<UInt32> row(480);
-      for (int x = 0; x < 480; ++x) row[static_cast<size_t>(x)] = pattern(x, y);
-      RIP_pb_put(c->image, static_cast<SInt16>(y), 0, 480, row.data());
-    }
-    line.SetContext(c, c, nullptr, CRect(0, 0, c->height, c->width));
-    std::vector<TBristlePoint> tips;
-    for (size_t g = 0; g < preloaded_groups; ++g) {
-      for (const Line& k : groups[g]) {
-        TBristlePoint tip{};
-        tip.x0 = k.x0, tip.y0 = k.y0, tip.x1 = k.x1, tip.y1 = k.y1;
-        tips.push_back(tip);
-      }
-    }
-    TSpeckleDef set{};
-    set.bristles = tips.data();
-    set.count = static_cast<SInt32>(tips.size());
-    line.PreloadTiles(set, false);
-    UInt32 colour = 0x2050F0;
-    for (const Group& group : groups) {
-      CLineState states[4];
-      CPlainLine lines[4];
-      for (size_t i = 0; i < 4; ++i) {
-        const Line& k = group[i];
-        states[i] = CLineState{k.px0, k.py0, k.apart ? k.x0 + 1.0f : k.x0, k.y0};
-        lines[i] = CPlainLine{k.x0,
-                              k.y0,
-                              k.x1,
-                              k.y1,
-                              k.o0,
-                              k.o1,
-                              Colour(colour),
-                              Colour(colour ^ 0xF0A01F),
-                              k.joined ? &states[i] : nullptr};
-        colour += 0x1D0B37;
-      }
-      CRect out[4];
-      if (together) {
-        line.PictureLinesTo(lines, out, false, true);
-      } else {
-        for (size_t i = 0; i < 4; ++i) {
-          const CPlainLine& k = lines[i];
-          line.SetLineState(k.state);
-          line.PictureLineTo(k.x0, k.y0, k.o0, k.c0, k.x1, k.y1, k.o1, k.c1, out[i], false, false, true);
-        }
-      }
-      rects[together].insert(rects[together].end(), std::begin(out), std::end(out));
-    }
-    line.SetLineState(nullptr);
-    line.UnlockTiles();
-    for (int y = 0; y < 480; ++y) {
-      const std::vector<UInt32> row = Row(c->image, y);
-      pixels[together].insert(pixels[together].end(), row.begin(), row.end());
-    }
-  }
-  EXPECT_EQ(rects[0], rects[1]);
-  const Comparison result = Compare(480, pixels[0], pixels[1], pattern);
+  const std::vector<GroupLine> lines = AwkwardLines();
+  const PaintedLines by_one = PaintGroupLines(lines, Drawing{0, false, 1});
+  const PaintedLines by_four = PaintGroupLines(lines, Drawing{0, false, 4});
+  EXPECT_EQ(by_one.rects, by_four.rects);
+  const Comparison result = Compare(480, by_one.pixels, by_four.pixels, GroupPattern);
   EXPECT_EQ(result.differing, 0);
   EXPECT_GT(result.painted, 1000);
+}
+
+// Eight lines drawn together, set up in 256-bit lanes or four and four, paint and report their rectangles as
+// the same lines drawn one by one: the awkward lines with each group of four in the first and the second
+// half of eight (a line that moves the step to another tile among the first four leaves the others set up
+// on the tile before), with the ends far away or not numbers among eight, and after and before lines drawn
+// one by one or four together.
+TEST_F(LineTest, EightLinesDrawnTogetherPaintAsOneByOneInWideLanesOrNot) {
+  Resize(480);
+  const std::vector<GroupLine> lines = AwkwardLines();
+  ASSERT_EQ(lines.size() % 8, 4u);
+  const bool was = SetWideLanes(true);
+  const bool wide = WideLanes();
+  const PaintedLines by_one = PaintGroupLines(lines, Drawing{0, false, 1});
+  const Drawing drawings[] = {{0, true, 8}, {4, true, 8}, {3, true, 8}};
+  for (const bool allowed : {false, true}) {
+    if (allowed && !wide) continue;
+    SetWideLanes(allowed);
+    for (const Drawing& drawing : drawings) {
+      SCOPED_TRACE(testing::Message() << "wide " << allowed << " lead " << drawing.lead);
+      const PaintedLines by_eight = PaintGroupLines(lines, drawing);
+      EXPECT_EQ(by_one.rects, by_eight.rects);
+      const Comparison result = Compare(480, by_one.pixels, by_eight.pixels, GroupPattern);
+      EXPECT_EQ(result.differing, 0);
+      EXPECT_GT(result.painted, 1000);
+    }
+  }
+  SetWideLanes(was);
+  if (!wide) GTEST_SKIP() << "no AVX2: the eight lines were drawn four and four only";
 }
 
 // The colour set-up of a segment by its rule, written out in scalar arithmetic: colours changing every

@@ -563,9 +563,10 @@ namespace {
 
 // A step whose pickups read a source apart from the picture steps every hair before drawing any; it must
 // paint the same pixels and leave every hair, and the generators, as the step drawn hair by hair, with its
-// colours worked out four hairs at a time and, where the processor has them, eight at a time in the wide
-// lanes (the first point's varied clone colours too). The source holds greys, black, white and every hue, and the stroke runs off its edges; the hair
-// count is not a multiple of four (nor of eight).
+// colours worked out and its lines set up four hairs at a time and, where the processor has them, eight at
+// a time in the wide lanes (the first point's varied clone colours too). The source holds greys, black,
+// white and every hue, and the stroke runs off its edges; the hair count is not a multiple of four (nor of
+// eight).
 TEST_F(BristleBrushTest, SteppingEveryHairBeforeDrawingPaintsAsDrawingHairByHair) {
   ASSERT_EQ(glbFunc.pb_get_tmap_composited, &pb_get_tmap_composited);
   canvas* source = MakeCanvas(200, 260, 0x00000000);
