@@ -460,7 +460,7 @@ using Ints8 = SInt32 __attribute__((vector_size(32)));
 // The batch of colour_span_wide: SpanPixels with room for three pixels past the batch (a span's pixels
 // are added four at a time) and eight spare words that make the last group whole.
 struct WideSpanPixels {
-  static constexpr SInt32 kSize = SpanPixels::kSize;
+  static constexpr std::ptrdiff_t kSize = SpanPixels::kSize;
   alignas(32) float uv[2 * kSize + 8];
   alignas(32) SInt32 amount[kSize];
   alignas(32) SInt32 factor[kSize];
@@ -576,7 +576,8 @@ __attribute__((target("avx2"))) void colour_span_wide(const void* context, const
   // them is equal to none of the other seven.
   const __m256i rotate1 = _mm256_setr_epi32(1, 2, 3, 4, 5, 6, 7, 0), rotate2 = _mm256_setr_epi32(2, 3, 4, 5, 6, 7, 0, 1),
                 rotate3 = _mm256_setr_epi32(3, 4, 5, 6, 7, 0, 1, 2);
-  const auto paint = [&](SInt32 n) __attribute__((target("avx2"))) {
+  const auto paint = [&b, &plan, &mix_one, pair0, pair1, pair2, first0, first1, first2, one16, rotate1, rotate2,
+                      rotate3](SInt32 n) __attribute__((target("avx2"))) {
     span_amounts_wide<kProfile, kOneColour>(plan, b, n);
     const SInt32 whole = (n + 7) & ~7;
     for (SInt32 k = n; k < whole; ++k) b.pixel[k] = b.spare + (k - n);
@@ -636,15 +637,14 @@ __attribute__((target("avx2"))) void colour_span_wide(const void* context, const
     }
   };
   const __m256 keep = _mm256_set1_ps(-0.0f);
-  SInt32 n = 0;
+  std::ptrdiff_t n = 0;  // the pixels in the batch (a 64-bit index: both arrays' slots are 8 bytes)
   for (const TWarpSpan* span = spans; span != spans + count; ++span) {
-    UInt32* pixel = span->pixel;
-    SInt32 left = span->count;
+    std::ptrdiff_t left = span->count;
     if (left <= WideSpanPixels::kSize - n) {
       // Four pixels at a time: (u, v) four times plus (-0, -0, du, dv, du, dv, du, dv), then the same less
       // the second pixel's step, then less the third's, give each pixel the very additions of the
       // one-by-one stepping (adding -0 leaves every float as it is); the fourth pixel's (u, v) four times
-      // starts the next four. Pixels past the span's end are overwritten or unused.
+      // plus (du, dv) starts the next four. Pixels past the span's end are overwritten or unused.
       static_assert(offsetof(TWarpSpan, v) == offsetof(TWarpSpan, u) + sizeof(float) &&
                     offsetof(TWarpSpan, dv) == offsetof(TWarpSpan, du) + sizeof(float));
       double pair[2];  // (u, v) and (du, dv) as the bits of a double each
@@ -653,28 +653,28 @@ __attribute__((target("avx2"))) void colour_span_wide(const void* context, const
       const __m256 steps1 = _mm256_blend_ps(steps, keep, 0x03), steps2 = _mm256_blend_ps(steps, keep, 0x0F),
                    steps3 = _mm256_blend_ps(steps, keep, 0x3F);
       __m256 at = _mm256_castpd_ps(_mm256_set1_pd(pair[0]));
-      __m256i pointers = _mm256_add_epi64(_mm256_set1_epi64x(reinterpret_cast<long long>(pixel)),
+      __m256i pointers = _mm256_add_epi64(_mm256_set1_epi64x(reinterpret_cast<long long>(span->pixel)),
                                           _mm256_setr_epi64x(0, 4, 8, 12));
-      float* uv = b.uv + 2 * n;
-      UInt32** slot = b.pixel + n;
+      std::ptrdiff_t k = n;
       n += left;
       for (;;) {
         const __m256 four = _mm256_add_ps(_mm256_add_ps(_mm256_add_ps(at, steps1), steps2), steps3);
-        _mm256_storeu_ps(uv, four);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(slot), pointers);
+        _mm256_storeu_ps(b.uv + 2 * k, four);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(b.pixel + k), pointers);
         if ((left -= 4) <= 0) break;
         at = _mm256_add_ps(_mm256_castpd_ps(_mm256_permute4x64_pd(_mm256_castps_pd(four), 0xFF)), steps);
         pointers = _mm256_add_epi64(pointers, _mm256_set1_epi64x(16));
-        uv += 8;
-        slot += 4;
+        k += 4;
       }
       continue;
     }
+    // A span longer than the batch's room fills it and goes on in the next, pixel by pixel.
+    UInt32* pixel = span->pixel;
     float u = span->u, v = span->v;
     const float du = span->du, dv = span->dv;
     for (;;) {
-      const SInt32 take = std::min(left, WideSpanPixels::kSize - n);
-      for (SInt32 i = 0; i < take; ++i, u += du, v += dv) {
+      const std::ptrdiff_t take = std::min(left, WideSpanPixels::kSize - n);
+      for (std::ptrdiff_t i = 0; i < take; ++i, u += du, v += dv) {
         b.uv[2 * (n + i)] = u;
         b.uv[2 * (n + i) + 1] = v;
         b.pixel[n + i] = pixel + i;
@@ -683,11 +683,11 @@ __attribute__((target("avx2"))) void colour_span_wide(const void* context, const
       pixel += take;
       left -= take;
       if (left == 0) break;
-      paint(n);
+      paint(WideSpanPixels::kSize);
       n = 0;
     }
   }
-  if (n > 0) paint(n);
+  if (n > 0) paint(static_cast<SInt32>(n));
 }
 
 #endif
