@@ -655,6 +655,7 @@ __attribute__((target("avx2"))) void colour_span_wide(const void* context, const
       __m256 at = _mm256_castpd_ps(_mm256_set1_pd(pair[0]));
       __m256i pointers = _mm256_add_epi64(_mm256_set1_epi64x(reinterpret_cast<long long>(span->pixel)),
                                           _mm256_setr_epi64x(0, 4, 8, 12));
+      _mm_prefetch(reinterpret_cast<const char*>(span->pixel), _MM_HINT_T0);
       std::ptrdiff_t k = n;
       n += left;
       for (;;) {
