@@ -451,8 +451,8 @@ void colour_span(const void* context, const TWarpSpan* spans, SInt32 count) {
 
 #if defined(TINVOLO_WIDE_SPANS)
 
-// colour_span in 256-bit lanes: the same three passes, the (u, v) of four pixels of a span at a time, the
-// opacities, factors and mixes of eight pixels at a time. Every float lane takes the operations of the
+// colour_span in 256-bit lanes: the (u, v) of four pixels of a span at a time, then the opacities, factors
+// and mixes of eight pixels at a time. Every float lane takes the operations of the
 // SSE2 form in the same order, and the mix is the same 16-bit arithmetic, so the pixels are the same.
 using Floats8 = float __attribute__((vector_size(32)));
 using Ints8 = SInt32 __attribute__((vector_size(32)));
@@ -497,32 +497,28 @@ __attribute__((target("avx2"))) inline Floats8 profile_weight_wide(Floats8 p, Fl
   }
 }
 
-// The amounts (and factors) of pixels 0 to n of the batch, and those past n up to a multiple of eight
-// from (u, v) = (0, 0), as span_amounts does four at a time.
+// The amounts (and, with a colour change, the factors) of eight pixels from their (u, v) side by side,
+// as span_amounts takes four.
 template <SInt32 kProfile, bool kOneColour>
-__attribute__((target("avx2"))) void span_amounts_wide(const CMappedStroke::SpanPlan& plan, WideSpanPixels& b,
-                                                       SInt32 n) {
-  for (SInt32 k = n; k % 8 != 0; ++k) b.uv[2 * k] = b.uv[2 * k + 1] = 0.0f;
-  for (SInt32 k = 0; k < n; k += 8) {
-    const __m256 first = _mm256_load_ps(b.uv + 2 * k), second = _mm256_load_ps(b.uv + 2 * k + 8);
-    // The shuffles take pixels 0, 1, 4, 5 | 2, 3, 6, 7; the 64-bit permute puts them in order.
-    const Floats8 u = reinterpret_cast<Floats8>(_mm256_castpd_ps(
-        _mm256_permute4x64_pd(_mm256_castps_pd(_mm256_shuffle_ps(first, second, _MM_SHUFFLE(2, 0, 2, 0))), 0xD8)));
-    const Floats8 v = reinterpret_cast<Floats8>(_mm256_castpd_ps(
-        _mm256_permute4x64_pd(_mm256_castps_pd(_mm256_shuffle_ps(first, second, _MM_SHUFFLE(3, 1, 3, 1))), 0xD8)));
-    const Floats8 p = 1.0f - magnitude_wide(2.0f * clamped_wide(v) - 1.0f);
-    const Floats8 opacity = profile_weight_wide<kProfile>(p, plan.w0 + plan.w_step * u) * (plan.o0 + plan.o_step * u);
-    Ints8 amount = reinterpret_cast<Ints8>(_mm256_cvtps_epi32(opacity * 65536.0f));
-    if (_mm256_movemask_ps(reinterpret_cast<__m256>(magnitude_wide(opacity) < 32768.0f)) != 0xFF)
-      for (int i = 0; i < 8; ++i) amount[i] = DoubleToFixed(opacity[i]);
-    _mm256_store_si256(reinterpret_cast<__m256i*>(b.amount + k), reinterpret_cast<__m256i>(amount));
-    if constexpr (!kOneColour) {
-      const __m256i rounded = _mm256_cvttps_epi32(u * 65536.0f + 0.5f);
-      const __m256i halves = _mm256_srai_epi32(rounded, 1);
-      const __m256i weights = _mm256_max_epi16(_mm256_packs_epi32(halves, halves), _mm256_setzero_si256());
-      _mm256_store_si256(reinterpret_cast<__m256i*>(b.factor + k),
-                         _mm256_unpacklo_epi16(weights, _mm256_set1_epi16(0x4000)));
-    }
+__attribute__((target("avx2"))) inline void group_amounts_wide(const CMappedStroke::SpanPlan& plan, const float* uv,
+                                                               __m256i& amounts, __m256i& factors) {
+  const __m256 first = _mm256_load_ps(uv), second = _mm256_load_ps(uv + 8);
+  // The shuffles take pixels 0, 1, 4, 5 | 2, 3, 6, 7; the 64-bit permute puts them in order.
+  const Floats8 u = reinterpret_cast<Floats8>(_mm256_castpd_ps(
+      _mm256_permute4x64_pd(_mm256_castps_pd(_mm256_shuffle_ps(first, second, _MM_SHUFFLE(2, 0, 2, 0))), 0xD8)));
+  const Floats8 v = reinterpret_cast<Floats8>(_mm256_castpd_ps(
+      _mm256_permute4x64_pd(_mm256_castps_pd(_mm256_shuffle_ps(first, second, _MM_SHUFFLE(3, 1, 3, 1))), 0xD8)));
+  const Floats8 p = 1.0f - magnitude_wide(2.0f * clamped_wide(v) - 1.0f);
+  const Floats8 opacity = profile_weight_wide<kProfile>(p, plan.w0 + plan.w_step * u) * (plan.o0 + plan.o_step * u);
+  Ints8 amount = reinterpret_cast<Ints8>(_mm256_cvtps_epi32(opacity * 65536.0f));
+  if (_mm256_movemask_ps(reinterpret_cast<__m256>(magnitude_wide(opacity) < 32768.0f)) != 0xFF)
+    for (int i = 0; i < 8; ++i) amount[i] = DoubleToFixed(opacity[i]);
+  amounts = reinterpret_cast<__m256i>(amount);
+  if constexpr (!kOneColour) {
+    const __m256i rounded = _mm256_cvttps_epi32(u * 65536.0f + 0.5f);
+    const __m256i halves = _mm256_srai_epi32(rounded, 1);
+    const __m256i weights = _mm256_max_epi16(_mm256_packs_epi32(halves, halves), _mm256_setzero_si256());
+    factors = _mm256_unpacklo_epi16(weights, _mm256_set1_epi16(0x4000));
   }
 }
 
@@ -578,14 +574,18 @@ __attribute__((target("avx2"))) void colour_span_wide(const void* context, const
                 rotate3 = _mm256_setr_epi32(3, 4, 5, 6, 7, 0, 1, 2);
   const auto paint = [&b, &plan, &mix_one, pair0, pair1, pair2, first0, first1, first2, one16, rotate1, rotate2,
                       rotate3](SInt32 n) __attribute__((target("avx2"))) {
-    span_amounts_wide<kProfile, kOneColour>(plan, b, n);
+    // The last group made whole by pixels at (0, 0) in the spare words.
     const SInt32 whole = (n + 7) & ~7;
-    for (SInt32 k = n; k < whole; ++k) b.pixel[k] = b.spare + (k - n);
+    for (SInt32 k = n; k < whole; ++k) {
+      b.uv[2 * k] = b.uv[2 * k + 1] = 0.0f;
+      b.pixel[k] = b.spare + (k - n);
+    }
     const __m256i zero = _mm256_setzero_si256();
     for (SInt32 k = 0; k < whole; k += 8) {
       // Eight pixels at a time where no two are the same (pointers equal in their low 32 bits are taken
       // as the same) and every amount is 0..65535, else one by one.
-      const __m256i amounts = _mm256_load_si256(reinterpret_cast<const __m256i*>(b.amount + k));
+      __m256i amounts, factors = zero;
+      group_amounts_wide<kProfile, kOneColour>(plan, b.uv + 2 * k, amounts, factors);
       const __m256 first = _mm256_load_ps(reinterpret_cast<const float*>(b.pixel + k));
       const __m256 second = _mm256_load_ps(reinterpret_cast<const float*>(b.pixel + k + 4));
       const __m256i low = _mm256_castps_si256(_mm256_shuffle_ps(first, second, _MM_SHUFFLE(2, 0, 2, 0)));
@@ -596,6 +596,8 @@ __attribute__((target("avx2"))) void colour_span_wide(const void* context, const
                           _mm256_cmpeq_epi32(low, _mm256_permute4x64_epi64(low, 0x4E))));
       const __m256i fit = _mm256_cmpeq_epi32(_mm256_srli_epi32(amounts, 16), zero);
       if (_mm256_movemask_epi8(_mm256_andnot_si256(same, fit)) != -1) {
+        _mm256_store_si256(reinterpret_cast<__m256i*>(b.amount + k), amounts);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(b.factor + k), factors);
         for (SInt32 i = k; i < std::min(k + 8, n); ++i) mix_one(i);
         continue;
       }
@@ -603,7 +605,6 @@ __attribute__((target("avx2"))) void colour_span_wide(const void* context, const
       if constexpr (kOneColour) {
         source01 = source23 = one16;
       } else {
-        const __m256i factors = _mm256_load_si256(reinterpret_cast<const __m256i*>(b.factor + k));
         const __m256i c0 = _mm256_add_epi32(_mm256_srai_epi32(_mm256_madd_epi16(factors, pair0), 15), first0);
         const __m256i c1 = _mm256_add_epi32(_mm256_srai_epi32(_mm256_madd_epi16(factors, pair1), 15), first1);
         const __m256i c2 = _mm256_add_epi32(_mm256_srai_epi32(_mm256_madd_epi16(factors, pair2), 15), first2);
