@@ -452,13 +452,14 @@ void colour_span(const void* context, const TWarpSpan* spans, SInt32 count) {
 #if defined(TINVOLO_WIDE_SPANS)
 
 // colour_span in 256-bit lanes: the (u, v) of four pixels of a span at a time, then the opacities, factors
-// and mixes of eight pixels at a time. Every float lane takes the operations of the
-// SSE2 form in the same order, and the mix is the same 16-bit arithmetic, so the pixels are the same.
+// and mixes of eight pixels at a time. Every float lane takes the operations of the SSE2 form in the same
+// order, and the mix is the same 16-bit arithmetic, so the pixels are the same.
 using Floats8 = float __attribute__((vector_size(32)));
 using Ints8 = SInt32 __attribute__((vector_size(32)));
 
 // The batch of colour_span_wide: SpanPixels with room for three pixels past the batch (a span's pixels
-// are added four at a time) and eight spare words that make the last group whole.
+// are added four at a time) and spare words that make the last group whole. A group's amounts and
+// factors are kept only for the groups mixed one by one.
 struct WideSpanPixels {
   static constexpr std::ptrdiff_t kSize = SpanPixels::kSize;
   alignas(32) float uv[2 * kSize + 8];
@@ -548,13 +549,16 @@ __attribute__((target("avx2"))) void colour_span_wide(const void* context, const
   _mm256_store_si256(reinterpret_cast<__m256i*>(b.spare), _mm256_setzero_si256());
   // The segment's channel k as SegmentColour::Lanes takes it, in eight lanes; for one colour, its
   // channels in each pixel's 16-bit lanes.
-  SInt32 pair_words[3];
-  std::memcpy(pair_words, plan.steps, sizeof pair_words);
-  const __m256i pair0 = _mm256_set1_epi32(pair_words[0]), pair1 = _mm256_set1_epi32(pair_words[1]),
-                pair2 = _mm256_set1_epi32(pair_words[2]);
-  const __m256i first0 = _mm256_set1_epi32(plan.channels[0]), first1 = _mm256_set1_epi32(plan.channels[1]),
-                first2 = _mm256_set1_epi32(plan.channels[2]);
-  const __m256i one16 = _mm256_cvtepu8_epi16(_mm_set1_epi32(static_cast<int>(plan.c0)));
+  struct {
+    __m256i pair[3], first[3], one16;
+  } colours;
+  for (int k = 0; k < 3; ++k) {
+    SInt32 pair_word;
+    std::memcpy(&pair_word, plan.steps + 2 * k, sizeof pair_word);
+    colours.pair[k] = _mm256_set1_epi32(pair_word);
+    colours.first[k] = _mm256_set1_epi32(plan.channels[k]);
+  }
+  colours.one16 = _mm256_cvtepu8_epi16(_mm_set1_epi32(static_cast<int>(plan.c0)));
   const auto mix_one = [&](SInt32 k) {
     UInt32* const pixel = b.pixel[k];
     const SInt32 amount = b.amount[k];
@@ -572,8 +576,8 @@ __attribute__((target("avx2"))) void colour_span_wide(const void* context, const
   // them is equal to none of the other seven.
   const __m256i rotate1 = _mm256_setr_epi32(1, 2, 3, 4, 5, 6, 7, 0), rotate2 = _mm256_setr_epi32(2, 3, 4, 5, 6, 7, 0, 1),
                 rotate3 = _mm256_setr_epi32(3, 4, 5, 6, 7, 0, 1, 2);
-  const auto paint = [&b, &plan, &mix_one, pair0, pair1, pair2, first0, first1, first2, one16, rotate1, rotate2,
-                      rotate3](SInt32 n) __attribute__((target("avx2"))) {
+  const auto paint = [&b, &plan, &mix_one, colours, rotate1, rotate2, rotate3](SInt32 n)
+                         __attribute__((target("avx2"))) {
     // The last group made whole by pixels at (0, 0) in the spare words.
     const SInt32 whole = (n + 7) & ~7;
     for (SInt32 k = n; k < whole; ++k) {
@@ -603,11 +607,11 @@ __attribute__((target("avx2"))) void colour_span_wide(const void* context, const
       }
       __m256i source01, source23;
       if constexpr (kOneColour) {
-        source01 = source23 = one16;
+        source01 = source23 = colours.one16;
       } else {
-        const __m256i c0 = _mm256_add_epi32(_mm256_srai_epi32(_mm256_madd_epi16(factors, pair0), 15), first0);
-        const __m256i c1 = _mm256_add_epi32(_mm256_srai_epi32(_mm256_madd_epi16(factors, pair1), 15), first1);
-        const __m256i c2 = _mm256_add_epi32(_mm256_srai_epi32(_mm256_madd_epi16(factors, pair2), 15), first2);
+        const __m256i c0 = _mm256_add_epi32(_mm256_srai_epi32(_mm256_madd_epi16(factors, colours.pair[0]), 15), colours.first[0]);
+        const __m256i c1 = _mm256_add_epi32(_mm256_srai_epi32(_mm256_madd_epi16(factors, colours.pair[1]), 15), colours.first[1]);
+        const __m256i c2 = _mm256_add_epi32(_mm256_srai_epi32(_mm256_madd_epi16(factors, colours.pair[2]), 15), colours.first[2]);
         const __m256i c01 = _mm256_packs_epi32(c0, c1), c2_ = _mm256_packs_epi32(c2, zero);
         const __m256i even = _mm256_unpacklo_epi16(c01, c2_), odd = _mm256_unpackhi_epi16(c01, c2_);
         source01 = _mm256_unpacklo_epi16(even, odd);
@@ -656,6 +660,7 @@ __attribute__((target("avx2"))) void colour_span_wide(const void* context, const
       __m256 at = _mm256_castpd_ps(_mm256_set1_pd(pair[0]));
       __m256i pointers = _mm256_add_epi64(_mm256_set1_epi64x(reinterpret_cast<long long>(span->pixel)),
                                           _mm256_setr_epi64x(0, 4, 8, 12));
+      // The span's canvas pixels are read when its group is mixed: fetched now, while the batch fills.
       _mm_prefetch(reinterpret_cast<const char*>(span->pixel), _MM_HINT_T0);
       std::ptrdiff_t k = n;
       n += left;
