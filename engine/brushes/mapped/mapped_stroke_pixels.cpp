@@ -8,6 +8,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__SSE2__) && defined(__x86_64__)
+#include <immintrin.h>
+#define TINVOLO_WIDE_SPANS 1
+#endif
 
 #include "engine/brush/classes/brush_base.h"
 #include "engine/brush/classes/brush_colour_mix.h"
@@ -20,6 +24,7 @@
 #include "engine/brushes/lines/anti_aliased_line.h"
 #include "engine/brushes/mapped/mapped_stroke.h"
 #include "engine/foundation/colour/double_to_fixed.h"
+#include "engine/foundation/toolbox/wide_lanes.h"
 #include "engine/picture/raster/colour_mixing.h"
 
 namespace {
@@ -444,13 +449,270 @@ void colour_span(const void* context, const TWarpSpan* spans, SInt32 count) {
 #endif
 }
 
+#if defined(TINVOLO_WIDE_SPANS)
+
+// colour_span in 256-bit lanes: the (u, v) of four pixels of a span at a time, then the opacities, factors
+// and mixes of eight pixels at a time. Every float lane takes the operations of the SSE2 form in the same
+// order, and the mix is the same 16-bit arithmetic, so the pixels are the same.
+using Floats8 = float __attribute__((vector_size(32)));
+using Ints8 = SInt32 __attribute__((vector_size(32)));
+
+// The batch of colour_span_wide: SpanPixels with room for three pixels past the batch (a span's pixels
+// are added four at a time) and spare words that make the last group whole. A group's amounts and
+// factors are kept only for the groups mixed one by one.
+struct WideSpanPixels {
+  static constexpr std::ptrdiff_t kSize = SpanPixels::kSize;
+  alignas(32) float uv[2 * kSize + 8];
+  alignas(32) SInt32 amount[kSize];
+  alignas(32) SInt32 factor[kSize];
+  alignas(32) UInt32* pixel[kSize + 4];
+  alignas(32) UInt32 spare[8];
+};
+
+__attribute__((target("avx2"))) inline Floats8 clamped_wide(Floats8 v) {
+  return _mm256_min_ps(_mm256_max_ps(v, _mm256_setzero_ps()), _mm256_set1_ps(1.0f));
+}
+
+__attribute__((target("avx2"))) inline Floats8 magnitude_wide(Floats8 x) {
+  return reinterpret_cast<Floats8>(reinterpret_cast<Ints8>(x) & 0x7FFFFFFF);
+}
+
+// profile_weight on eight lanes, the same operations in the same order (a 256-bit vector cannot pass
+// through the shared template, which is built for every processor).
+template <SInt32 kProfile>
+__attribute__((target("avx2"))) inline Floats8 profile_weight_wide(Floats8 p, Floats8 w) {
+  const Floats8 whole = Floats8{} + 1.0f;
+  switch (kProfile) {
+    case kProfileCusp:
+      return p * p;
+    case kProfileCubic:
+      return 3.0f * p * p - 2.0f * p * p * p;
+    case kProfileRounded:
+      return 1.0f - (1.0f - p) * (1.0f - p);
+    case kProfileWaterColor:
+      return 1.0f / w > p ? p * w : (1.0f - p) * (1.0f - p);
+    case kProfileTrapezoid:
+      return 1.0f / w > p ? p * w : whole;
+    default:
+      return p;
+  }
+}
+
+// The amounts (and, with a colour change, the factors) of eight pixels from their (u, v) side by side,
+// as span_amounts takes four.
+template <SInt32 kProfile, bool kOneColour>
+__attribute__((target("avx2"))) inline void group_amounts_wide(const CMappedStroke::SpanPlan& plan, const float* uv,
+                                                               __m256i& amounts, __m256i& factors) {
+  const __m256 first = _mm256_load_ps(uv), second = _mm256_load_ps(uv + 8);
+  // The shuffles take pixels 0, 1, 4, 5 | 2, 3, 6, 7; the 64-bit permute puts them in order.
+  const Floats8 u = reinterpret_cast<Floats8>(_mm256_castpd_ps(
+      _mm256_permute4x64_pd(_mm256_castps_pd(_mm256_shuffle_ps(first, second, _MM_SHUFFLE(2, 0, 2, 0))), 0xD8)));
+  const Floats8 v = reinterpret_cast<Floats8>(_mm256_castpd_ps(
+      _mm256_permute4x64_pd(_mm256_castps_pd(_mm256_shuffle_ps(first, second, _MM_SHUFFLE(3, 1, 3, 1))), 0xD8)));
+  const Floats8 p = 1.0f - magnitude_wide(2.0f * clamped_wide(v) - 1.0f);
+  const Floats8 opacity = profile_weight_wide<kProfile>(p, plan.w0 + plan.w_step * u) * (plan.o0 + plan.o_step * u);
+  Ints8 amount = reinterpret_cast<Ints8>(_mm256_cvtps_epi32(opacity * 65536.0f));
+  if (_mm256_movemask_ps(reinterpret_cast<__m256>(magnitude_wide(opacity) < 32768.0f)) != 0xFF)
+    for (int i = 0; i < 8; ++i) amount[i] = DoubleToFixed(opacity[i]);
+  amounts = reinterpret_cast<__m256i>(amount);
+  if constexpr (!kOneColour) {
+    const __m256i rounded = _mm256_cvttps_epi32(u * 65536.0f + 0.5f);
+    const __m256i halves = _mm256_srai_epi32(rounded, 1);
+    const __m256i weights = _mm256_max_epi16(_mm256_packs_epi32(halves, halves), _mm256_setzero_si256());
+    factors = _mm256_unpacklo_epi16(weights, _mm256_set1_epi16(0x4000));
+  }
+}
+
+// BrushColourMixer's mix in 16-bit lanes: d + ((s - d) x amount + 32768) >> 16, amounts 0..65535.
+__attribute__((target("avx2"))) inline __m256i mixed_wide(__m256i s16, __m256i d16, __m256i amounts) {
+  const __m256i diff = _mm256_sub_epi16(s16, d16);
+  const __m256i shortfall = _mm256_and_si256(diff, _mm256_srai_epi16(amounts, 15));
+  const __m256i high = _mm256_add_epi16(_mm256_mulhi_epi16(diff, amounts), shortfall);
+  const __m256i half_up = _mm256_srli_epi16(_mm256_mullo_epi16(diff, amounts), 15);
+  return _mm256_add_epi16(d16, _mm256_add_epi16(high, half_up));
+}
+
+// Each amount (0..65535) of a pixel in its three colour lanes, 0 in its mask lane: pixels 0, 1 | 4, 5 of
+// the eight from the low halves, 2, 3 | 6, 7 from the high halves.
+template <bool kHigh>
+__attribute__((target("avx2"))) inline __m256i pair_amounts_wide(__m256i amounts) {
+  const __m256i pairs = kHigh ? _mm256_unpackhi_epi32(amounts, amounts) : _mm256_unpacklo_epi32(amounts, amounts);
+  return _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(pairs, 0x40), 0x40);
+}
+
+template <SInt32 kProfile, bool kOneColour>
+__attribute__((target("avx2"))) void colour_span_wide(const void* context, const TWarpSpan* spans, SInt32 count) {
+  const CMappedStroke::SpanPlan& plan = *static_cast<const CMappedStroke::SpanPlan*>(context);
+  const BrushColourMixer one(plan.c0);
+  const SegmentColour segment(plan);
+  WideSpanPixels b;
+  _mm256_store_si256(reinterpret_cast<__m256i*>(b.spare), _mm256_setzero_si256());
+  // The segment's channel k as SegmentColour::Lanes takes it, in eight lanes; for one colour, its
+  // channels in each pixel's 16-bit lanes.
+  struct {
+    __m256i pair[3], first[3], one16;
+  } colours;
+  for (int k = 0; k < 3; ++k) {
+    SInt32 pair_word;
+    std::memcpy(&pair_word, plan.steps + 2 * k, sizeof pair_word);
+    colours.pair[k] = _mm256_set1_epi32(pair_word);
+    colours.first[k] = _mm256_set1_epi32(plan.channels[k]);
+  }
+  colours.one16 = _mm256_cvtepu8_epi16(_mm_set1_epi32(static_cast<int>(plan.c0)));
+  const auto mix_one = [&](SInt32 k) {
+    UInt32* const pixel = b.pixel[k];
+    const SInt32 amount = b.amount[k];
+    if constexpr (kOneColour) {
+      *pixel = one.Mix(*pixel, amount);
+    } else {
+      const __m128i colour = segment.Channels(b.factor[k]);
+      if (static_cast<UInt32>(amount) <= 0xFFFFu)
+        *pixel = BrushColourMixer(_mm_packs_epi32(colour, colour), 0).Mix(*pixel, amount);
+      else
+        *pixel = NewBrushMixColour(SegmentColour::Packed(colour), *pixel, amount);
+    }
+  };
+  // Pixels rotated by one to three places, and by four (the halves swapped): a pixel equal to none of
+  // them is equal to none of the other seven.
+  const __m256i rotate1 = _mm256_setr_epi32(1, 2, 3, 4, 5, 6, 7, 0), rotate2 = _mm256_setr_epi32(2, 3, 4, 5, 6, 7, 0, 1),
+                rotate3 = _mm256_setr_epi32(3, 4, 5, 6, 7, 0, 1, 2);
+  const auto paint = [&b, &plan, &mix_one, colours, rotate1, rotate2, rotate3](SInt32 n)
+                         __attribute__((target("avx2"))) {
+    // The last group made whole by pixels at (0, 0) in the spare words.
+    const SInt32 whole = (n + 7) & ~7;
+    for (SInt32 k = n; k < whole; ++k) {
+      b.uv[2 * k] = b.uv[2 * k + 1] = 0.0f;
+      b.pixel[k] = b.spare + (k - n);
+    }
+    const __m256i zero = _mm256_setzero_si256();
+    for (SInt32 k = 0; k < whole; k += 8) {
+      // Eight pixels at a time where no two are the same (pointers equal in their low 32 bits are taken
+      // as the same) and every amount is 0..65535, else one by one.
+      __m256i amounts, factors = zero;
+      group_amounts_wide<kProfile, kOneColour>(plan, b.uv + 2 * k, amounts, factors);
+      const __m256 first = _mm256_load_ps(reinterpret_cast<const float*>(b.pixel + k));
+      const __m256 second = _mm256_load_ps(reinterpret_cast<const float*>(b.pixel + k + 4));
+      const __m256i low = _mm256_castps_si256(_mm256_shuffle_ps(first, second, _MM_SHUFFLE(2, 0, 2, 0)));
+      const __m256i same = _mm256_or_si256(
+          _mm256_or_si256(_mm256_cmpeq_epi32(low, _mm256_permutevar8x32_epi32(low, rotate1)),
+                          _mm256_cmpeq_epi32(low, _mm256_permutevar8x32_epi32(low, rotate2))),
+          _mm256_or_si256(_mm256_cmpeq_epi32(low, _mm256_permutevar8x32_epi32(low, rotate3)),
+                          _mm256_cmpeq_epi32(low, _mm256_permute4x64_epi64(low, 0x4E))));
+      const __m256i fit = _mm256_cmpeq_epi32(_mm256_srli_epi32(amounts, 16), zero);
+      if (_mm256_movemask_epi8(_mm256_andnot_si256(same, fit)) != -1) {
+        _mm256_store_si256(reinterpret_cast<__m256i*>(b.amount + k), amounts);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(b.factor + k), factors);
+        for (SInt32 i = k; i < std::min(k + 8, n); ++i) mix_one(i);
+        continue;
+      }
+      __m256i source01, source23;
+      if constexpr (kOneColour) {
+        source01 = source23 = colours.one16;
+      } else {
+        const __m256i c0 = _mm256_add_epi32(_mm256_srai_epi32(_mm256_madd_epi16(factors, colours.pair[0]), 15), colours.first[0]);
+        const __m256i c1 = _mm256_add_epi32(_mm256_srai_epi32(_mm256_madd_epi16(factors, colours.pair[1]), 15), colours.first[1]);
+        const __m256i c2 = _mm256_add_epi32(_mm256_srai_epi32(_mm256_madd_epi16(factors, colours.pair[2]), 15), colours.first[2]);
+        const __m256i c01 = _mm256_packs_epi32(c0, c1), c2_ = _mm256_packs_epi32(c2, zero);
+        const __m256i even = _mm256_unpacklo_epi16(c01, c2_), odd = _mm256_unpackhi_epi16(c01, c2_);
+        source01 = _mm256_unpacklo_epi16(even, odd);
+        source23 = _mm256_unpackhi_epi16(even, odd);
+      }
+      UInt32* const* const at = b.pixel + k;
+      const __m128i d0 = _mm_insert_epi32(
+          _mm_insert_epi32(_mm_insert_epi32(_mm_cvtsi32_si128(static_cast<int>(*at[0])), static_cast<int>(*at[1]), 1),
+                           static_cast<int>(*at[2]), 2),
+          static_cast<int>(*at[3]), 3);
+      const __m128i d1 = _mm_insert_epi32(
+          _mm_insert_epi32(_mm_insert_epi32(_mm_cvtsi32_si128(static_cast<int>(*at[4])), static_cast<int>(*at[5]), 1),
+                           static_cast<int>(*at[6]), 2),
+          static_cast<int>(*at[7]), 3);
+      const __m256i d = _mm256_inserti128_si256(_mm256_castsi128_si256(d0), d1, 1);
+      const __m256i out =
+          _mm256_packus_epi16(mixed_wide(source01, _mm256_unpacklo_epi8(d, zero), pair_amounts_wide<false>(amounts)),
+                              mixed_wide(source23, _mm256_unpackhi_epi8(d, zero), pair_amounts_wide<true>(amounts)));
+      const __m128i out0 = _mm256_castsi256_si128(out), out1 = _mm256_extracti128_si256(out, 1);
+      *at[0] = static_cast<UInt32>(_mm_cvtsi128_si32(out0));
+      *at[1] = static_cast<UInt32>(_mm_extract_epi32(out0, 1));
+      *at[2] = static_cast<UInt32>(_mm_extract_epi32(out0, 2));
+      *at[3] = static_cast<UInt32>(_mm_extract_epi32(out0, 3));
+      *at[4] = static_cast<UInt32>(_mm_cvtsi128_si32(out1));
+      *at[5] = static_cast<UInt32>(_mm_extract_epi32(out1, 1));
+      *at[6] = static_cast<UInt32>(_mm_extract_epi32(out1, 2));
+      *at[7] = static_cast<UInt32>(_mm_extract_epi32(out1, 3));
+    }
+  };
+  const __m256 keep = _mm256_set1_ps(-0.0f);
+  std::ptrdiff_t n = 0;  // the pixels in the batch (a 64-bit index: both arrays' slots are 8 bytes)
+  for (const TWarpSpan* span = spans; span != spans + count; ++span) {
+    std::ptrdiff_t left = span->count;
+    if (left <= WideSpanPixels::kSize - n) {
+      // Four pixels at a time: (u, v) four times plus (-0, -0, du, dv, du, dv, du, dv), then the same less
+      // the second pixel's step, then less the third's, give each pixel the very additions of the
+      // one-by-one stepping (adding -0 leaves every float as it is); the fourth pixel's (u, v) four times
+      // plus (du, dv) starts the next four. Pixels past the span's end are overwritten or unused.
+      static_assert(offsetof(TWarpSpan, v) == offsetof(TWarpSpan, u) + sizeof(float) &&
+                    offsetof(TWarpSpan, dv) == offsetof(TWarpSpan, du) + sizeof(float));
+      double pair[2];  // (u, v) and (du, dv) as the bits of a double each
+      std::memcpy(pair, &span->u, sizeof pair);
+      const __m256 steps = _mm256_castpd_ps(_mm256_set1_pd(pair[1]));
+      const __m256 steps1 = _mm256_blend_ps(steps, keep, 0x03), steps2 = _mm256_blend_ps(steps, keep, 0x0F),
+                   steps3 = _mm256_blend_ps(steps, keep, 0x3F);
+      __m256 at = _mm256_castpd_ps(_mm256_set1_pd(pair[0]));
+      __m256i pointers = _mm256_add_epi64(_mm256_set1_epi64x(reinterpret_cast<long long>(span->pixel)),
+                                          _mm256_setr_epi64x(0, 4, 8, 12));
+      // The span's canvas pixels are read when its group is mixed: fetched now, while the batch fills.
+      _mm_prefetch(reinterpret_cast<const char*>(span->pixel), _MM_HINT_T0);
+      std::ptrdiff_t k = n;
+      n += left;
+      for (;;) {
+        const __m256 four = _mm256_add_ps(_mm256_add_ps(_mm256_add_ps(at, steps1), steps2), steps3);
+        _mm256_storeu_ps(b.uv + 2 * k, four);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(b.pixel + k), pointers);
+        if ((left -= 4) <= 0) break;
+        at = _mm256_add_ps(_mm256_castpd_ps(_mm256_permute4x64_pd(_mm256_castps_pd(four), 0xFF)), steps);
+        pointers = _mm256_add_epi64(pointers, _mm256_set1_epi64x(16));
+        k += 4;
+      }
+      continue;
+    }
+    // A span longer than the batch's room fills it and goes on in the next, pixel by pixel.
+    UInt32* pixel = span->pixel;
+    float u = span->u, v = span->v;
+    const float du = span->du, dv = span->dv;
+    for (;;) {
+      const std::ptrdiff_t take = std::min(left, WideSpanPixels::kSize - n);
+      for (std::ptrdiff_t i = 0; i < take; ++i, u += du, v += dv) {
+        b.uv[2 * (n + i)] = u;
+        b.uv[2 * (n + i) + 1] = v;
+        b.pixel[n + i] = pixel + i;
+      }
+      n += take;
+      pixel += take;
+      left -= take;
+      if (left == 0) break;
+      paint(WideSpanPixels::kSize);
+      n = 0;
+    }
+  }
+  if (n > 0) paint(static_cast<SInt32>(n));
+}
+
+#endif
+
 // The colour span loop for a profile, with or without a colour change along the segment.
 using ColourSpan = decltype(CMappedStroke::SpanPlan::run);
 ColourSpan colour_span_for(SInt32 profile, bool one_colour) {
+#if defined(TINVOLO_WIDE_SPANS)
+  const bool wide = WideLanes();
+#define TINVOLO_SPAN_FORM(profile, one)                                    \
+  (wide ? colour_span_wide<profile, one> : colour_span<profile, one>)
+#else
+#define TINVOLO_SPAN_FORM(profile, one) colour_span<profile, one>
+#endif
   switch (profile) {
 #define TINVOLO_COLOUR_SPAN(profile) \
   case profile:                     \
-    return one_colour ? colour_span<profile, true> : colour_span<profile, false>;
+    return one_colour ? TINVOLO_SPAN_FORM(profile, true) : TINVOLO_SPAN_FORM(profile, false);
     TINVOLO_COLOUR_SPAN(kProfileCusp)
     TINVOLO_COLOUR_SPAN(kProfileCubic)
     TINVOLO_COLOUR_SPAN(kProfileRounded)
@@ -458,7 +720,8 @@ ColourSpan colour_span_for(SInt32 profile, bool one_colour) {
     TINVOLO_COLOUR_SPAN(kProfileTrapezoid)
 #undef TINVOLO_COLOUR_SPAN
     default:  // Linear and the rest
-      return one_colour ? colour_span<kProfileLinear, true> : colour_span<kProfileLinear, false>;
+      return one_colour ? TINVOLO_SPAN_FORM(kProfileLinear, true) : TINVOLO_SPAN_FORM(kProfileLinear, false);
+#undef TINVOLO_SPAN_FORM
   }
 }
 

@@ -12,6 +12,7 @@
 #include "engine/brushes/mapped/mapped_stroke.h"
 #include "engine/brushes/tests/bristle_test_support.h"
 #include "engine/brushes/tests/warp_test_support.h"
+#include "engine/foundation/toolbox/wide_lanes.h"
 #include "engine/picture/model/picture_model.h"
 
 using namespace stroke_test;
@@ -477,6 +478,125 @@ TEST_F(MappedStrokeTest, AStrokeDrawnBySpansPaintsAsOneDrawnPixelByPixel) {
     }
   }
   *pBSR = saved_state;
+}
+
+// The span procedure's 256-bit form against its SSE2 form, word for word: spans of 0 to 40 pixels (every
+// remainder of eight, and the four-pixel steps of a span), (u, v) starting at and around the segment's
+// colour ends and the ribbon's edges, opacities within whole, above it and below zero, every profile, one
+// colour or two.
+TEST_F(MappedStrokeTest, TheWideSpanFormPaintsEverySpanAsTheSse2FormDoes) {
+  const bool saved_wide = SetWideLanes(true);
+  if (!WideLanes()) {
+    SetWideLanes(saved_wide);
+    GTEST_SKIP() << "no AVX2";
+  }
+  const BrushStateRec saved_state = *pBSR;
+  pBSR->mask_mode = 1;
+  pBSR->into_layer = 0;
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  struct Start {
+    float u, du, v, dv;
+  } starts[] = {
+      {0.0f, 0.013f, 0.0f, 0.025f},                    // from the start colour and the top edge
+      {0.97f, 0.002f, 1.0f, -0.02f},                   // into the end colour, from the bottom edge
+      {-0.1f, 0.0071f, -0.2f, 0.031f},                 // from before the start and outside the ribbon
+      {0.5f / 65536, 0.25f / 65536, 0.5f, 0.0f},       // the colour's first steps
+      {0.4f, 0.0f, nan, 0.0f},                         // v not a number
+      {1.0f - 3.0f / 65536, 0.5f / 65536, 0.3f, 0.0f},  // the colour's last steps
+  };
+  struct Opacity {
+    float o0, o1;
+  } opacities[] = {{0.3f, 1.0f}, {0.2f, 1.6f}, {-0.5f, 0.8f}, {9e4f, 9e4f}};
+  auto paint = [&](bool wide, const Start& k, SInt32 count) {
+    SetWideLanes(wide);
+    std::vector<UInt32> pixels(static_cast<size_t>(count) + 2);
+    for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = 0x40FFFFFF - static_cast<UInt32>(i * 0x070305);
+    CMappedStroke::WriteSpan(stroke, pixels.data() + 1, count, k.u, k.v, k.du, k.dv, 5, 7, 0, 0, nullptr, false);
+    return pixels;
+  };
+  for (SInt32 profile : {kProfileCusp, kProfileCubic, kProfileLinear, kProfileRounded, kProfileWaterColor,
+                         kProfileTrapezoid}) {
+    bdef.profile = profile;
+    for (UInt32 end_colour : {0x1050F0u, 0xF0A020u}) {
+      for (const Opacity& o : opacities) {
+        CRect changed;
+        stroke->RenderLineEnd(changed, false);
+        stroke->RenderLine({10, 10}, {60, 30}, 2, 9, o.o0, o.o1, Colour(0x1050F0), Colour(end_colour), changed,
+                           false);
+        for (const Start& k : starts) {
+          for (SInt32 count = 0; count <= 40; ++count) {
+            const std::vector<UInt32> sse2 = paint(false, k, count);
+            ASSERT_EQ(paint(true, k, count), sse2) << "profile " << profile << " to colour " << end_colour
+                                                   << " opacity " << o.o0 << " to " << o.o1 << " u " << k.u
+                                                   << " v " << k.v << " count " << count;
+          }
+        }
+      }
+    }
+  }
+  *pBSR = saved_state;
+  SetWideLanes(saved_wide);
+}
+
+// Whole strokes painted with the span procedure's 256-bit form and with its SSE2 form: many spans a call,
+// batches that fill and go on, and folded quads whose spans overlap, so that a pixel comes twice within
+// eight.
+TEST_F(MappedStrokeTest, AStrokeDrawnWithTheWideSpanFormPaintsAsWithTheSse2Form) {
+  const bool saved_wide = SetWideLanes(true);
+  if (!WideLanes()) {
+    SetWideLanes(saved_wide);
+    GTEST_SKIP() << "no AVX2";
+  }
+  const BrushStateRec saved_state = *pBSR;
+  pBSR->mask_mode = 1;
+  pBSR->into_layer = 0;
+  Resize(128);
+  auto paint = [&](bool wide, bool one_colour) {
+    SetWideLanes(wide);
+    for (int y = 0; y < 128; y += 8) Fill(0, y, 128, y + 8, 0x00FFFFFF - static_cast<UInt32>(y) * 0x020301);
+    CMappedStroke s(c, c, nullptr, Colour(0));
+    auto colour = [&](UInt32 w) { return Colour(one_colour ? 0x1050F0 : w); };
+    CRect changed;
+    // A broad stroke: rows of many pixels, spans longer than a batch.
+    s.RenderLine({4, 20}, {124, 30}, 40, 30, 0.4f, 0.9f, colour(0x1050F0), colour(0xF0A020), changed, false);
+    s.RenderLineEnd(changed, false);
+    // Narrow strokes bending both ways and turning back on themselves, opacities past whole.
+    const CPoint2D points[] = {{8, 60}, {60, 64}, {70, 100}, {30, 110}, {50, 124}};
+    const float widths[] = {2, 7, 4, 9, 3};
+    const float opacities[] = {0.2f, 1.3f, 0.6f, 1, 0.4f};
+    const UInt32 colours[] = {0x1050F0, 0xF0A020, 0x20C040, 0x801080, 0x000000};
+    for (int i = 0; i + 1 < 5; ++i)
+      s.RenderLine(points[i], points[i + 1], widths[i], widths[i + 1], opacities[i], opacities[i + 1],
+                   colour(colours[i]), colour(colours[i + 1]), changed, false);
+    s.RenderLineEnd(changed, false);
+    s.RenderLine({10, 80}, {85, 85}, 9, 9, 0.5f, 0.7f, colour(0x3070B0), colour(0xB07030), changed, false);
+    s.RenderLine({85, 85}, {12, 92}, 9, 3, 0.7f, 0.7f, colour(0xB07030), colour(0x30B070), changed, false);
+    s.RenderLineEnd(changed, false);
+    s.RenderLine({90, 105}, {96, 108}, 14, 14, 0.5f, 0.9f, colour(0x3070B0), colour(0xB07030), changed, false);
+    s.RenderLine({96, 108}, {91, 106}, 14, 12, 0.9f, 0.6f, colour(0xB07030), colour(0x30B070), changed, false);
+    s.RenderLine({91, 106}, {97, 103}, 12, 14, 0.6f, 0.8f, colour(0x30B070), colour(0x1050F0), changed, false);
+    s.RenderLineEnd(changed, false);
+    for (int i = 0; i < 6; ++i) {  // a tight zigzag: a pixel twice within eight, at every distance
+      const CPoint2D a{100.0f + 3.0f * static_cast<float>(i), 60.0f + 2.0f * static_cast<float>(i % 2)};
+      const CPoint2D b{101.5f + 3.0f * static_cast<float>(i), 62.0f - 2.0f * static_cast<float>(i % 2)};
+      s.RenderLine(a, b, 6, 5, 0.8f, 0.6f, colour(0x30B070), colour(0x801080), changed, false);
+    }
+    s.RenderLineEnd(changed, false);
+    std::vector<UInt32> pixels;
+    for (int y = 0; y < 128; ++y)
+      for (UInt32 p : Row(c->image, y)) pixels.push_back(p);
+    return pixels;
+  };
+  for (bool one_colour : {false, true}) {
+    for (SInt32 profile : {kProfileCusp, kProfileCubic, kProfileLinear, kProfileRounded, kProfileWaterColor,
+                           kProfileTrapezoid}) {
+      bdef.profile = profile;
+      const std::vector<UInt32> sse2 = paint(false, one_colour);
+      EXPECT_EQ(paint(true, one_colour), sse2) << "profile " << profile << " one colour " << one_colour;
+    }
+  }
+  *pBSR = saved_state;
+  SetWideLanes(saved_wide);
 }
 
 // Weights at p = 1 - |2v - 1|, from the profile formulas:
