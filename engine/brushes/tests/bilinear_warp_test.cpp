@@ -479,8 +479,8 @@ struct CallLog {
 
 }  // namespace
 
-// The leaves of a split are tested and drawn four at a time, in 256-bit lanes where the processor has
-// them: call for call, (u, v) for (u, v) and in the rectangle it gives, a render must equal the one in
+// Where the processor has 256-bit lanes a quad is split in them, a patch's corners in one vector, and
+// the leaves of a split are tested and drawn four at a time in them: call for call, (u, v) for (u, v) and in the rectangle it gives, a render must equal the one in
 // 128-bit lanes. Quads of every size and bend, over the tile seams and the picture's edges, thin ones
 // whose leaves' triangles hold one row (alone, or both the same one), with sources whose split ends at
 // every depth.

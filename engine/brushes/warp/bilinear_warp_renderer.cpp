@@ -784,9 +784,61 @@ __attribute__((target("avx2"))) inline __m256 wide_no_column(__m256 lo, __m256 h
   return first_general;
 }
 
-void CBilinearWarpRenderer::DrawLeavesWide(const PatchBounds& parent, const TBilinearPatch* dst,
-                                           const TBilinearPatch* src, CRect& out, bool depth) {
-  DrawLeavesFrom(DrawLeavesInWideLanes(parent, dst, src, out, depth), dst, src, out, depth);
+namespace {
+
+// split_patch with a patch's four corners in one 256-bit vector (a point a 64-bit lane): the same
+// midpoints, each child's corners written at once.
+__attribute__((target("avx2"))) inline PatchSplit split_patch_wide(const TBilinearPatch& p) {
+  static_assert(offsetof(TBilinearPatch, corner) == 0 && sizeof(CPoint2D) == 2 * sizeof(float));
+  const __m256d q = _mm256_castps_pd(_mm256_loadu_ps(&p.corner[0].x));
+  const __m256 half = _mm256_set1_ps(0.5f);
+  // The midpoints m01, m12, m32 and m03: q0 + q1, q1 + q2, q3 + q2 and q0 + q3, halved.
+  const __m256 from = _mm256_castpd_ps(_mm256_permute4x64_pd(q, _MM_SHUFFLE(0, 3, 1, 0)));
+  const __m256 to = _mm256_castpd_ps(_mm256_permute4x64_pd(q, _MM_SHUFFLE(3, 2, 2, 1)));
+  const __m256d m = _mm256_castps_pd(_mm256_mul_ps(_mm256_add_ps(from, to), half));
+  // The centre, m01 + m32 halved, in every lane.
+  const __m256 m01 = _mm256_castpd_ps(_mm256_permute4x64_pd(m, _MM_SHUFFLE(0, 0, 0, 0)));
+  const __m256 m32 = _mm256_castpd_ps(_mm256_permute4x64_pd(m, _MM_SHUFFLE(2, 2, 2, 2)));
+  const __m256d centre = _mm256_castps_pd(_mm256_mul_ps(_mm256_add_ps(m01, m32), half));
+  // Each child: the parent's corner in its place, two midpoints and the centre.
+  const __m256d corners[4] = {
+      _mm256_blend_pd(_mm256_blend_pd(q, _mm256_permute4x64_pd(m, _MM_SHUFFLE(3, 3, 0, 0)), 0b1010), centre, 0b0100),
+      _mm256_blend_pd(_mm256_blend_pd(q, _mm256_permute4x64_pd(m, _MM_SHUFFLE(1, 1, 0, 0)), 0b0101), centre, 0b1000),
+      _mm256_blend_pd(_mm256_blend_pd(q, _mm256_permute4x64_pd(m, _MM_SHUFFLE(2, 2, 3, 3)), 0b0101), centre, 0b0010),
+      _mm256_blend_pd(_mm256_blend_pd(q, _mm256_permute4x64_pd(m, _MM_SHUFFLE(2, 2, 1, 1)), 0b1010), centre, 0b0001)};
+  PatchSplit split;
+  const float error = p.error * 0.25f;
+  for (int i = 0; i < 4; ++i) {
+    _mm256_storeu_ps(&split.child[i].corner[0].x, _mm256_castpd_ps(corners[i]));
+    split.child[i].error = error;
+  }
+  return split;
+}
+
+}  // namespace
+
+void CBilinearWarpRenderer::SplitOrDrawWide(const TBilinearPatch& dst, const TBilinearPatch& src, SInt16 level,
+                                            CRect& out, bool depth) {
+  const PatchBounds patch = BoundsOf(dst);
+  if (SkippedAsDrawingNothing(patch, out)) return;
+  const bool flat = dst.error < tolerance_ && src.error < tolerance_;
+  if (level <= kMaxDepth && !flat) {
+    const PatchSplit dst_split = split_patch_wide(dst), src_split = split_patch_wide(src);
+    const bool leaves = level + 1 > kMaxDepth ||
+                        (dst_split.child[0].error < tolerance_ && src_split.child[0].error < tolerance_);
+    if (leaves) {
+      DrawLeavesFrom(DrawLeavesInWideLanes(patch, dst_split.child, src_split.child, out, depth), dst_split.child,
+                     src_split.child, out, depth);
+    } else {
+      const SInt16 next = static_cast<SInt16>(level + 1);
+      SplitOrDrawWide(dst_split.child[0], src_split.child[0], next, out, depth);
+      SplitOrDrawWide(dst_split.child[1], src_split.child[1], next, out, depth);
+      SplitOrDrawWide(dst_split.child[2], src_split.child[2], next, out, depth);
+      SplitOrDrawWide(dst_split.child[3], src_split.child[3], next, out, depth);
+    }
+  } else {
+    DrawLeaf(patch, dst.corner, src.corner, out, depth);
+  }
 }
 #endif
 
@@ -805,8 +857,12 @@ void CBilinearWarpRenderer::OutputWarp(const TBilinearWarp* warp, CRect& out, bo
   const bool plain = target_ != nullptr && target_->wraps == 0;
   inside_width_ = plain ? static_cast<float>(target_->width) : -1.0f;
   inside_height_ = plain ? static_cast<float>(target_->height) : -1.0f;
-  wide_ = WideLanes();
-  SplitOrDraw(warp->dst, warp->src, static_cast<SInt16>(depth_ + 1), out, depth);
+#if defined(__x86_64__)
+  if (WideLanes())
+    SplitOrDrawWide(warp->dst, warp->src, static_cast<SInt16>(depth_ + 1), out, depth);
+  else
+#endif
+    SplitOrDraw(warp->dst, warp->src, static_cast<SInt16>(depth_ + 1), out, depth);
   FlushSpans();
 }
 
@@ -823,12 +879,6 @@ void CBilinearWarpRenderer::SplitOrDraw(const TBilinearPatch& dst, const TBiline
     const bool leaves = level + 1 > kMaxDepth ||
                         (dst_split.child[0].error < tolerance_ && src_split.child[0].error < tolerance_);
     if (leaves) {
-#if defined(__x86_64__)
-      if (wide_) {
-        DrawLeavesWide(patch, dst_split.child, src_split.child, out, depth);
-        return;
-      }
-#endif
       // The children are tested and drawn in lanes up to the first one that takes the general way; it
       // and those after it, one by one.
       DrawLeavesFrom(DrawLeavesInLanes(patch, dst_split.child, src_split.child, out, depth), dst_split.child,

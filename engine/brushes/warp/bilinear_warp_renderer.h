@@ -319,15 +319,12 @@ class CBilinearWarpRenderer {
   // the very same tests and pixels.
   __attribute__((target("avx2"))) int DrawLeavesInWideLanes(const PatchBounds& parent, const TBilinearPatch* dst,
                                                             const TBilinearPatch* src, CRect& out, bool depth);
-  // The children of SplitOrDraw's last split (they end the split) drawn with DrawLeavesInWideLanes, then
-  // those it leaves, one by one.
-  __attribute__((target("avx2"))) void DrawLeavesWide(const PatchBounds& parent, const TBilinearPatch* dst,
-                                                      const TBilinearPatch* src, CRect& out, bool depth);
+  // SplitOrDraw with the split and DrawLeavesInLanes in 256-bit lanes: the very same steps.
+  __attribute__((target("avx2"))) void SplitOrDrawWide(const TBilinearPatch& dst, const TBilinearPatch& src,
+                                                       SInt16 level, CRect& out, bool depth);
 #endif
   // The children from `first` on, one by one, the general way (each skipped, or drawn as a leaf).
   void DrawLeavesFrom(int first, const TBilinearPatch* dst, const TBilinearPatch* src, CRect& out, bool depth);
-  // Whether the wide forms are taken, asked once a warp.
-  bool wide_ = false;
   // The split of a patch at `level` (1 at the top), adding each drawn or skipped part's rectangle to `out`.
   void SplitOrDraw(const TBilinearPatch& dst, const TBilinearPatch& src, SInt16 level, CRect& out, bool depth);
   // A patch the split ends at (dst corners d, src corners s, its bounds): drawn as two triangles.
