@@ -712,10 +712,8 @@ __attribute__((target("avx2"))) inline __m256 wide_no_column(__m256 lo, __m256 h
 }  // namespace
 
 // Inline at its one call, where the children were just split.
-[[gnu::always_inline]] inline int CBilinearWarpRenderer::DrawLeavesInWideLanes(const PatchBounds& parent,
-                                                                               const TBilinearPatch* dst,
-                                                                               const TBilinearPatch* src, CRect& out,
-                                                                               bool depth) {
+[[gnu::always_inline]] inline __attribute__((target("avx2"))) int CBilinearWarpRenderer::DrawLeavesInWideLanes(
+    const PatchBounds& parent, const TBilinearPatch* dst, const TBilinearPatch* src, CRect& out, bool depth) {
   int draw_bits;
   const int first_general = LeavesDrawnInLanes(parent, dst, out, draw_bits);
   if (draw_bits == 0) return first_general;
@@ -817,8 +815,9 @@ __attribute__((target("avx2"))) inline PatchSplit split_patch_wide(const TBiline
 
 }  // namespace
 
-void CBilinearWarpRenderer::SplitOrDrawWide(const TBilinearPatch& dst, const TBilinearPatch& src, SInt16 level,
-                                            CRect& out, bool depth) {
+__attribute__((target("avx2"))) void CBilinearWarpRenderer::SplitOrDrawWide(const TBilinearPatch& dst,
+                                                                            const TBilinearPatch& src, SInt16 level,
+                                                                            CRect& out, bool depth) {
   const PatchBounds patch = BoundsOf(dst);
   if (SkippedAsDrawingNothing(patch, out)) return;
   const bool flat = dst.error < tolerance_ && src.error < tolerance_;
