@@ -480,10 +480,10 @@ struct CallLog {
 }  // namespace
 
 // Where the processor has 256-bit lanes a quad is split in them, a patch's corners in one vector, and
-// the leaves of a split are tested and drawn four at a time in them: call for call, (u, v) for (u, v) and in the rectangle it gives, a render must equal the one in
-// 128-bit lanes. Quads of every size and bend, over the tile seams and the picture's edges, thin ones
-// whose leaves' triangles hold one row (alone, or both the same one), with sources whose split ends at
-// every depth.
+// the leaves of a split are tested and drawn four at a time in them: call for call, (u, v) for (u, v)
+// and in the rectangle it gives, a render must equal the one in 128-bit lanes. Quads of every size and
+// bend, over the tile seams and the picture's edges, thin ones whose leaves' triangles hold one row
+// (alone, or both the same one), with sources whose split ends at every depth.
 TEST_F(WarpTest, TheWideLanesRenderEqualsTheNarrowOneCallForCall) {
   const bool before = SetWideLanes(true);
   if (!WideLanes()) {
@@ -509,9 +509,12 @@ TEST_F(WarpTest, TheWideLanesRenderEqualsTheNarrowOneCallForCall) {
   std::uniform_real_distribution<float> place(-12.0f, 492.0f), unit(0.0f, 1.0f);
   for (int i = 0; i < 300; ++i) {
     const float x = place(random), y = place(random);
-    const float w = 1.0f + 40.0f * unit(random), h = i % 2 == 0 ? 0.3f + 1.5f * unit(random) : 1.0f + 30.0f * unit(random);
+    const float w = 1.0f + 40.0f * unit(random),
+                h = i % 2 == 0 ? 0.3f + 1.5f * unit(random) : 1.0f + 30.0f * unit(random);
     const auto bend = [&] { return (unit(random) - 0.5f) * 0.5f * std::min(w, h); };
-    quads.push_back({CPoint2D{x + bend(), y + bend()}, {x + w + bend(), y + bend()}, {x + w + bend(), y + h + bend()},
+    quads.push_back({CPoint2D{x + bend(), y + bend()},
+                     {x + w + bend(), y + bend()},
+                     {x + w + bend(), y + h + bend()},
                      {x + bend(), y + h + bend()}});
   }
   for (const float bend : {0.05f, 0.3f, 1.5f, 6.0f, 25.0f, 100.0f, 1000.0f}) {

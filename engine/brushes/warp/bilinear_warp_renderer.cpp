@@ -683,8 +683,7 @@ __attribute__((target("avx2"))) inline __m256 halves(__m128 low, __m128 high) { 
 
 __attribute__((target("avx2"))) inline __m256i wide_ceilings(__m256 x) {
   const __m256i truncated = _mm256_cvttps_epi32(x);
-  return _mm256_sub_epi32(truncated,
-                          _mm256_castps_si256(_mm256_cmp_ps(_mm256_cvtepi32_ps(truncated), x, _CMP_LT_OQ)));
+  return _mm256_sub_epi32(truncated, _mm256_castps_si256(_mm256_cmp_ps(_mm256_cvtepi32_ps(truncated), x, _CMP_LT_OQ)));
 }
 
 struct WideCrossings {
@@ -771,9 +770,8 @@ __attribute__((target("avx2"))) inline __m256 wide_no_column(__m256 lo, __m256 h
     draws = _mm256_andnot_si256(_mm256_andnot_si256(may, tested), draws);
   }
   // Each child's flags in a lane: 1 and 2, its triangles draw; 4 and 8, they hold one row.
-  const __m256i wide_flags =
-      _mm256_or_si256(_mm256_and_si256(draws, _mm256_setr_epi32(1, 1, 1, 1, 2, 2, 2, 2)),
-                      _mm256_and_si256(one_row, _mm256_setr_epi32(4, 4, 4, 4, 8, 8, 8, 8)));
+  const __m256i wide_flags = _mm256_or_si256(_mm256_and_si256(draws, _mm256_setr_epi32(1, 1, 1, 1, 2, 2, 2, 2)),
+                                             _mm256_and_si256(one_row, _mm256_setr_epi32(4, 4, 4, 4, 8, 8, 8, 8)));
   const int draw_lanes = _mm256_movemask_ps(_mm256_castsi256_ps(draws));
   alignas(16) SInt32 child_flags[4];
   _mm_store_si128(reinterpret_cast<__m128i*>(child_flags),
@@ -823,8 +821,8 @@ __attribute__((target("avx2"))) void CBilinearWarpRenderer::SplitOrDrawWide(cons
   const bool flat = dst.error < tolerance_ && src.error < tolerance_;
   if (level <= kMaxDepth && !flat) {
     const PatchSplit dst_split = split_patch_wide(dst), src_split = split_patch_wide(src);
-    const bool leaves = level + 1 > kMaxDepth ||
-                        (dst_split.child[0].error < tolerance_ && src_split.child[0].error < tolerance_);
+    const bool leaves =
+        level + 1 > kMaxDepth || (dst_split.child[0].error < tolerance_ && src_split.child[0].error < tolerance_);
     if (leaves) {
       DrawLeavesFrom(DrawLeavesInWideLanes(patch, dst_split.child, src_split.child, out, depth), dst_split.child,
                      src_split.child, out, depth);
