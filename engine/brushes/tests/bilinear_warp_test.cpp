@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <map>
 #include <random>
@@ -12,6 +13,7 @@
 #include "engine/brushes/tests/bristle_test_support.h"
 #include "engine/brushes/tests/warp_test_support.h"
 #include "engine/brushes/warp/bilinear_warp_renderer.h"
+#include "engine/foundation/toolbox/wide_lanes.h"
 #include "engine/picture/database/picture_database.h"
 #include "engine/picture/selection/masks.h"
 #include "engine/picture/tiles/tile.h"
@@ -453,6 +455,88 @@ TEST_F(WarpTest, ARenderEqualsDrawingEveryTriangleOfItsSplitOnItsOwn) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every pixel procedure call in order: position and source coordinates.
+struct CallLog {
+  struct Call {
+    int x, y;
+    float u, v;
+    bool operator==(const Call& o) const {
+      // Bit for bit, so that a zero's sign or a not-a-number counts too.
+      return x == o.x && y == o.y && std::memcmp(&u, &o.u, sizeof u) == 0 && std::memcmp(&v, &o.v, sizeof v) == 0;
+    }
+  };
+  std::vector<Call> calls;
+  static void Proc32(void* self, UInt32*, float u, float v, SInt16 x, SInt16 y, SInt16, SInt16, picture*, bool) {
+    static_cast<CallLog*>(self)->calls.push_back({x, y, u, v});
+  }
+  static void Proc8(void* self, UInt8*, float u, float v, SInt16 x, SInt16 y, SInt16, SInt16, picture*, bool) {
+    static_cast<CallLog*>(self)->calls.push_back({x, y, u, v});
+  }
+};
+
+}  // namespace
+
+// Where the processor has 256-bit lanes a quad is split in them, a patch's corners in one vector, and
+// the leaves of a split are tested and drawn four at a time in them: call for call, (u, v) for (u, v)
+// and in the rectangle it gives, a render must equal the one in 128-bit lanes. Quads of every size and
+// bend, over the tile seams and the picture's edges, thin ones whose leaves' triangles hold one row
+// (alone, or both the same one), with sources whose split ends at every depth.
+TEST_F(WarpTest, TheWideLanesRenderEqualsTheNarrowOneCallForCall) {
+  const bool before = SetWideLanes(true);
+  if (!WideLanes()) {
+    SetWideLanes(before);
+    GTEST_SKIP() << "no 256-bit lanes on this processor";
+  }
+  using Quad = std::array<CPoint2D, 4>;
+  std::vector<Quad> quads = {
+      {CPoint2D{100.0f, 100.0f}, {104.3f, 101.1f}, {103.6f, 104.2f}, {100.2f, 103.1f}},
+      {CPoint2D{200.25f, 200.5f}, {290.5f, 210.75f}, {280.125f, 290.5f}, {190.5f, 270.25f}},
+      {CPoint2D{100.3f, 49.55f}, {140.7f, 49.9f}, {141.9f, 50.45f}, {101.1f, 50.2f}},
+      {CPoint2D{160.6f, 49.7f}, {200.2f, 49.45f}, {199.1f, 50.35f}, {159.4f, 50.6f}},
+      {CPoint2D{236.3f, 236.1f}, {244.2f, 236.6f}, {243.9f, 243.8f}, {236.6f, 244.1f}},
+      {CPoint2D{-2.3f, -1.7f}, {3.4f, -2.1f}, {3.8f, 2.9f}, {-1.9f, 3.3f}},
+      {CPoint2D{476.3f, 477.1f}, {481.2f, 476.6f}, {480.9f, 481.8f}, {476.6f, 480.4f}},
+      {CPoint2D{240.3f, 240.2f}, {440.1f, 240.4f}, {40.6f, 40.3f}, {240.2f, 440.7f}},
+      {CPoint2D{0.0f, 0.0f}, {256.0f, 0.0f}, {192.0f, 256.0f}, {64.0f, 256.0f}},
+      {CPoint2D{20.5f, 30.2f}, {300.3f, 30.3f}, {300.1f, 30.8f}, {20.2f, 30.7f}},
+      {CPoint2D{50.2f, 10.5f}, {50.7f, 10.5f}, {50.8f, 200.5f}, {50.3f, 200.5f}},
+  };
+  // Random quads: small and bent, or thin across a row or two, anywhere on the picture and past it.
+  std::mt19937 random(11);
+  std::uniform_real_distribution<float> place(-12.0f, 492.0f), unit(0.0f, 1.0f);
+  for (int i = 0; i < 300; ++i) {
+    const float x = place(random), y = place(random);
+    const float w = 1.0f + 40.0f * unit(random),
+                h = i % 2 == 0 ? 0.3f + 1.5f * unit(random) : 1.0f + 30.0f * unit(random);
+    const auto bend = [&] { return (unit(random) - 0.5f) * 0.5f * std::min(w, h); };
+    quads.push_back({CPoint2D{x + bend(), y + bend()},
+                     {x + w + bend(), y + bend()},
+                     {x + w + bend(), y + h + bend()},
+                     {x + bend(), y + h + bend()}});
+  }
+  for (const float bend : {0.05f, 0.3f, 1.5f, 6.0f, 25.0f, 100.0f, 1000.0f}) {
+    // The source's error is `bend`: with the tolerance of 0.1 its split ends at depth 1 to 6.
+    const Quad source{CPoint2D{0.0f, 0.0f}, {1.0f, 0.0f}, {1.0f + bend, 1.0f}, {0.0f, 1.0f}};
+    for (size_t i = 0; i < quads.size(); ++i) {
+      CallLog log[2];
+      CRect out[2];
+      for (int wide = 0; wide < 2; ++wide) {
+        SetWideLanes(wide == 1);
+        CBilinearWarpRenderer r;
+        r.SetContext(c, c, nullptr, 0.1f);
+        r.SetPixelProc(&log[wide], CallLog::Proc32, CallLog::Proc8);
+        r.Render(quads[i].data(), source.data(), out[wide], false);
+      }
+      EXPECT_EQ(out[1], out[0]) << "quad " << i << " bend " << bend;
+      EXPECT_TRUE(log[1].calls == log[0].calls) << "quad " << i << " bend " << bend << ": " << log[1].calls.size()
+                                                << " calls against " << log[0].calls.size();
+    }
+  }
+  SetWideLanes(before);
+}
 
 namespace {
 

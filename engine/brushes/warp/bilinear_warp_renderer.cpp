@@ -8,6 +8,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "engine/brush/classes/brush_base.h"
 #include "engine/brush/host/host_variables.h"
@@ -15,6 +18,7 @@
 #include "engine/brush/walk/tile_walk.h"
 #include "engine/core/engine_globals.h"
 #include "engine/foundation/toolbox/rounding.h"
+#include "engine/foundation/toolbox/wide_lanes.h"
 #include "engine/picture/database/picture_database.h"
 #include "engine/picture/model/picture_model.h"
 #include "engine/picture/selection/masks.h"
@@ -466,16 +470,16 @@ inline __m128 no_column_lanes(__m128 lo, __m128 hi) {
 }  // namespace
 #endif
 
-// Inline at its one call, where the children were just split: their corners are read back from there.
-[[gnu::always_inline]] inline int CBilinearWarpRenderer::DrawLeavesInLanes(const PatchBounds& parent,
-                                                                           const TBilinearPatch* dst,
-                                                                           const TBilinearPatch* src, CRect& out,
-                                                                           bool depth) {
 #if defined(__SSE2__)
+// Inline in both forms of DrawLeavesInLanes, where the children were just split: their corners are read
+// back from there.
+[[gnu::always_inline]] inline int CBilinearWarpRenderer::LeavesDrawnInLanes(const PatchBounds& parent,
+                                                                            const TBilinearPatch* dst, CRect& out,
+                                                                            int& draw_bits) {
   static_assert(sizeof(CPoint2D) == 2 * sizeof(float));
   const CornerLanes c[4] = {corner_lanes(dst[0]), corner_lanes(dst[1]), corner_lanes(dst[3]), corner_lanes(dst[2])};
   int first_general = 4;
-  __m128 draw;  // the children drawn here
+  draw_bits = 0;  // the children drawn here
   const CBounds2D& whole = parent.bounds;
   Ints4 whole_corner{};
   if (parent.inside && bound_.tile != nullptr && bound_in_range_ && whole.max_x < kFastLimit &&
@@ -487,7 +491,7 @@ inline __m128 no_column_lanes(__m128 lo, __m128 hi) {
     AddNegatedCorner(out, whole_corner);
     // A child whose y range holds no whole row, or x range no whole column, draws nothing: nor does
     // either of its triangles, which the tests below find as well.
-    draw = int_lanes(_mm_set1_epi32(-1));
+    draw_bits = 0xF;
   } else {
     // BoundsOf of each child (any order of the minima and maxima: see lane_bounds).
     const __m128 min_x = _mm_min_ps(_mm_min_ps(c[0].x, c[1].x), _mm_min_ps(c[2].x, c[3].x));
@@ -553,10 +557,39 @@ inline __m128 no_column_lanes(__m128 lo, __m128 hi) {
            d = masked(max_y);
     _MM_TRANSPOSE4_PS(a, b, r, d);
     AddNegatedCorner(out, reinterpret_cast<Ints4>(lane_ceilings(_mm_max_ps(_mm_max_ps(a, b), _mm_max_ps(r, d)))));
-    draw = lanes_and(before, in_tile);
+    draw_bits = _mm_movemask_ps(lanes_and(before, in_tile));
   }
-  const int draw_bits = _mm_movemask_ps(draw);
+  return first_general;
+}
+
+[[gnu::always_inline]] inline void CBilinearWarpRenderer::ScanLeavesOfFlags(const TBilinearPatch* dst,
+                                                                            const TBilinearPatch* src,
+                                                                            const SInt32* child_flags, int bits,
+                                                                            bool depth) {
+  const __m128 origin = _mm_setr_ps(bound_.origin.x, bound_.origin.y, bound_.origin.x, bound_.origin.y);
+  for (int left = bits; left != 0; left &= left - 1) {
+    const int i = __builtin_ctz(static_cast<unsigned>(left));
+    // The corners in tile coordinates.
+    CPoint2D l[4];
+    const CPoint2D* d = dst[i].corner;
+    _mm_storeu_ps(&l[0].x, _mm_sub_ps(_mm_loadu_ps(&d[0].x), origin));
+    _mm_storeu_ps(&l[2].x, _mm_sub_ps(_mm_loadu_ps(&d[2].x), origin));
+    const SInt32 f = child_flags[i];
+    ScanLeafTriangles(l, src[i].corner, (f & 1) != 0, (f & 2) != 0, (f & 4) != 0, (f & 8) != 0, depth);
+  }
+}
+#endif
+
+// Inline at its one call, where the children were just split.
+[[gnu::always_inline]] inline int CBilinearWarpRenderer::DrawLeavesInLanes(const PatchBounds& parent,
+                                                                           const TBilinearPatch* dst,
+                                                                           const TBilinearPatch* src, CRect& out,
+                                                                           bool depth) {
+#if defined(__SSE2__)
+  int draw_bits;
+  const int first_general = LeavesDrawnInLanes(parent, dst, out, draw_bits);
   if (draw_bits == 0) return first_general;
+  const CornerLanes c[4] = {corner_lanes(dst[0]), corner_lanes(dst[1]), corner_lanes(dst[3]), corner_lanes(dst[2])};
   // The rows and columns of each child's triangles (0, 1, 3) and (3, 1, 2), as DrawLeafInBoundTile takes
   // them.
   const __m128 diagonal_min_y = _mm_min_ps(c[1].y, c[3].y), diagonal_max_y = _mm_max_ps(c[1].y, c[3].y);
@@ -634,22 +667,177 @@ inline __m128 no_column_lanes(__m128 lo, __m128 hi) {
   const int may_draw = _mm_movemask_ps(int_lanes(_mm_or_si128(first_draws, second_draws)));
   alignas(16) SInt32 child_flags[4];
   _mm_store_si128(reinterpret_cast<__m128i*>(child_flags), flags);
-  const __m128 origin = _mm_setr_ps(bound_.origin.x, bound_.origin.y, bound_.origin.x, bound_.origin.y);
-  for (int left = draw_bits & may_draw; left != 0; left &= left - 1) {
-    const int i = __builtin_ctz(static_cast<unsigned>(left));
-    // The corners in tile coordinates.
-    CPoint2D l[4];
-    const CPoint2D* d = dst[i].corner;
-    _mm_storeu_ps(&l[0].x, _mm_sub_ps(_mm_loadu_ps(&d[0].x), origin));
-    _mm_storeu_ps(&l[2].x, _mm_sub_ps(_mm_loadu_ps(&d[2].x), origin));
-    const SInt32 f = child_flags[i];
-    ScanLeafTriangles(l, src[i].corner, (f & 1) != 0, (f & 2) != 0, (f & 4) != 0, (f & 8) != 0, depth);
-  }
+  ScanLeavesOfFlags(dst, src, child_flags, draw_bits & may_draw, depth);
   return first_general;
 #else
   return 0;
 #endif
 }
+
+#if defined(__x86_64__)
+namespace {
+
+// The 256-bit forms of the lane helpers: lanes 0 to 3 and 4 to 7 each the very operations of the 128-bit
+// forms.
+__attribute__((target("avx2"))) inline __m256 halves(__m128 low, __m128 high) { return _mm256_set_m128(high, low); }
+
+__attribute__((target("avx2"))) inline __m256i wide_ceilings(__m256 x) {
+  const __m256i truncated = _mm256_cvttps_epi32(x);
+  return _mm256_sub_epi32(truncated, _mm256_castps_si256(_mm256_cmp_ps(_mm256_cvtepi32_ps(truncated), x, _CMP_LT_OQ)));
+}
+
+struct WideCrossings {
+  __m256 lo, hi;
+};
+__attribute__((target("avx2"))) inline WideCrossings wide_crossings(__m256 ax, __m256 ay, __m256 bx, __m256 by,
+                                                                    __m256 r) {
+  const __m256 t = _mm256_div_ps(_mm256_sub_ps(r, ay), _mm256_sub_ps(by, ay));
+  const __m256 crosses = _mm256_and_ps(_mm256_cmp_ps(t, _mm256_setzero_ps(), _CMP_GE_OQ),
+                                       _mm256_cmp_ps(t, _mm256_set1_ps(1.0f), _CMP_LE_OQ));
+  const __m256 x = _mm256_add_ps(ax, _mm256_mul_ps(t, _mm256_sub_ps(bx, ax)));
+  return {_mm256_blendv_ps(_mm256_set1_ps(kFarColumn), x, crosses),
+          _mm256_blendv_ps(_mm256_set1_ps(-kFarColumn), x, crosses)};
+}
+
+__attribute__((target("avx2"))) inline __m256 wide_no_column(__m256 lo, __m256 hi) {
+  constexpr float kMargin = CBilinearWarpRenderer::kColumnMargin, kLimit = CBilinearWarpRenderer::kColumnLimit;
+  const __m256i columns_lo = wide_ceilings(_mm256_add_ps(lo, _mm256_set1_ps(-kMargin)));
+  const __m256i columns_hi = wide_ceilings(_mm256_add_ps(hi, _mm256_set1_ps(kMargin)));
+  const __m256 in_limit = _mm256_and_ps(_mm256_cmp_ps(lo, _mm256_set1_ps(-kLimit), _CMP_GT_OQ),
+                                        _mm256_cmp_ps(hi, _mm256_set1_ps(kLimit), _CMP_LT_OQ));
+  return _mm256_andnot_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(columns_hi, columns_lo)), in_limit);
+}
+
+}  // namespace
+
+// Inline at its one call, where the children were just split.
+[[gnu::always_inline]] inline __attribute__((target("avx2"))) int CBilinearWarpRenderer::DrawLeavesInWideLanes(
+    const PatchBounds& parent, const TBilinearPatch* dst, const TBilinearPatch* src, CRect& out, bool depth) {
+  int draw_bits;
+  const int first_general = LeavesDrawnInLanes(parent, dst, out, draw_bits);
+  if (draw_bits == 0) return first_general;
+  const CornerLanes c[4] = {corner_lanes(dst[0]), corner_lanes(dst[1]), corner_lanes(dst[3]), corner_lanes(dst[2])};
+  // Lanes 0 to 3: each child's triangle (0, 1, 3); lanes 4 to 7: its triangle (3, 1, 2). Their rows and
+  // columns as DrawLeafInBoundTile takes them.
+  const __m128 diagonal_min_y = _mm_min_ps(c[1].y, c[3].y), diagonal_max_y = _mm_max_ps(c[1].y, c[3].y);
+  const __m256 outer_y = halves(c[0].y, c[2].y);
+  const __m256i row_lo = wide_ceilings(_mm256_min_ps(outer_y, halves(diagonal_min_y, diagonal_min_y)));
+  const __m256i row_hi = wide_ceilings(_mm256_max_ps(outer_y, halves(diagonal_max_y, diagonal_max_y)));
+  const __m128 origin_x = _mm_set1_ps(bound_.origin.x);
+  const __m128 l0 = _mm_sub_ps(c[0].x, origin_x), l1 = _mm_sub_ps(c[1].x, origin_x), l2 = _mm_sub_ps(c[2].x, origin_x),
+               l3 = _mm_sub_ps(c[3].x, origin_x);
+  const __m128 diagonal_min_x = _mm_min_ps(l1, l3), diagonal_max_x = _mm_max_ps(l1, l3);
+  const __m256 outer_x = halves(l0, l2);
+  const __m256 left = _mm256_min_ps(outer_x, halves(diagonal_min_x, diagonal_min_x));
+  const __m256 right = _mm256_max_ps(outer_x, halves(diagonal_max_x, diagonal_max_x));
+  // Whether each triangle may draw (a whole row and a whole column in its ranges), and whether it holds
+  // one row.
+  const __m256 not_drawn =
+      _mm256_or_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(row_lo, row_hi)), wide_no_column(left, right));
+  const __m256i one_row = _mm256_cmpeq_epi32(_mm256_sub_epi32(row_hi, row_lo), _mm256_set1_epi32(1));
+  __m256i draws = _mm256_xor_si256(_mm256_castps_si256(not_drawn), _mm256_set1_epi32(-1));
+  // The one-row tests, each lane the very operations of OneRowMayDraw of its triangle or OneRowPairMayDraw
+  // of both.
+  const __m256i tested = _mm256_and_si256(draws, one_row);
+  const int tested_bits = _mm256_movemask_ps(_mm256_castsi256_ps(tested));
+  if (((tested_bits | tested_bits >> 4) & draw_bits) != 0) {
+    const __m128 origin_y = _mm_set1_ps(bound_.origin.y);
+    const __m128 y0 = _mm_sub_ps(c[0].y, origin_y), y1 = _mm_sub_ps(c[1].y, origin_y),
+                 y2 = _mm_sub_ps(c[2].y, origin_y), y3 = _mm_sub_ps(c[3].y, origin_y);
+    const __m256 r = _mm256_cvtepi32_ps(_mm256_sub_epi32(row_lo, _mm256_set1_epi32(bound_.top)));
+    // A child both of whose triangles are tested on the same row takes the diagonal 1-3 of the first for
+    // the second too (see OneRowPairMayDraw).
+    const __m128i first_tested = _mm256_castsi256_si128(tested), second_tested = _mm256_extracti128_si256(tested, 1);
+    const __m128i same_row = _mm_cmpeq_epi32(_mm256_castsi256_si128(row_lo), _mm256_extracti128_si256(row_lo, 1));
+    const __m128 pair = _mm_castsi128_ps(_mm_and_si128(_mm_and_si128(first_tested, second_tested), same_row));
+    // The edges (0-1 | 3-1), (1-3 | 1-2) and (3-0 | 2-3).
+    const __m256 x1 = halves(l1, l1), y1_ = halves(y1, y1), x03 = halves(l0, l3), y03 = halves(y0, y3),
+                 x32 = halves(l3, l2), y32 = halves(y3, y2);
+    const WideCrossings a = wide_crossings(x03, y03, x1, y1_, r);
+    const WideCrossings b = wide_crossings(x1, y1_, x32, y32, r);
+    const WideCrossings e = wide_crossings(x32, y32, x03, y03, r);
+    const __m256 pair_lanes = halves(_mm_setzero_ps(), pair);
+    const __m256 diagonal_lo = _mm256_blendv_ps(a.lo, _mm256_permute2f128_ps(b.lo, b.lo, 0x00), pair_lanes);
+    const __m256 diagonal_hi = _mm256_blendv_ps(a.hi, _mm256_permute2f128_ps(b.hi, b.hi, 0x00), pair_lanes);
+    const __m256 crossing_left = _mm256_min_ps(_mm256_min_ps(diagonal_lo, b.lo), e.lo);
+    const __m256 crossing_right = _mm256_max_ps(_mm256_max_ps(diagonal_hi, b.hi), e.hi);
+    // Whether a whole column lies between the crossings, widened by the margin; none found: left to the
+    // rasteriser.
+    const __m256i may = _mm256_or_si256(
+        _mm256_castps_si256(_mm256_cmp_ps(crossing_left, crossing_right, _CMP_NLE_UQ)),
+        _mm256_cmpgt_epi32(wide_ceilings(_mm256_add_ps(crossing_right, _mm256_set1_ps(kColumnMargin))),
+                           wide_ceilings(_mm256_add_ps(crossing_left, _mm256_set1_ps(-kColumnMargin)))));
+    draws = _mm256_andnot_si256(_mm256_andnot_si256(may, tested), draws);
+  }
+  // Each child's flags in a lane: 1 and 2, its triangles draw; 4 and 8, they hold one row.
+  const __m256i wide_flags = _mm256_or_si256(_mm256_and_si256(draws, _mm256_setr_epi32(1, 1, 1, 1, 2, 2, 2, 2)),
+                                             _mm256_and_si256(one_row, _mm256_setr_epi32(4, 4, 4, 4, 8, 8, 8, 8)));
+  const int draw_lanes = _mm256_movemask_ps(_mm256_castsi256_ps(draws));
+  alignas(16) SInt32 child_flags[4];
+  _mm_store_si128(reinterpret_cast<__m128i*>(child_flags),
+                  _mm_or_si128(_mm256_castsi256_si128(wide_flags), _mm256_extracti128_si256(wide_flags, 1)));
+  ScanLeavesOfFlags(dst, src, child_flags, draw_bits & (draw_lanes | draw_lanes >> 4), depth);
+  return first_general;
+}
+
+namespace {
+
+// split_patch with a patch's four corners in one 256-bit vector (a point a 64-bit lane): the same
+// midpoints, each child's corners written at once.
+__attribute__((target("avx2"))) inline PatchSplit split_patch_wide(const TBilinearPatch& p) {
+  static_assert(offsetof(TBilinearPatch, corner) == 0 && sizeof(CPoint2D) == 2 * sizeof(float));
+  const __m256d q = _mm256_castps_pd(_mm256_loadu_ps(&p.corner[0].x));
+  const __m256 half = _mm256_set1_ps(0.5f);
+  // The midpoints m01, m12, m32 and m03: q0 + q1, q1 + q2, q3 + q2 and q0 + q3, halved.
+  const __m256 from = _mm256_castpd_ps(_mm256_permute4x64_pd(q, _MM_SHUFFLE(0, 3, 1, 0)));
+  const __m256 to = _mm256_castpd_ps(_mm256_permute4x64_pd(q, _MM_SHUFFLE(3, 2, 2, 1)));
+  const __m256d m = _mm256_castps_pd(_mm256_mul_ps(_mm256_add_ps(from, to), half));
+  // The centre, m01 + m32 halved, in every lane.
+  const __m256 m01 = _mm256_castpd_ps(_mm256_permute4x64_pd(m, _MM_SHUFFLE(0, 0, 0, 0)));
+  const __m256 m32 = _mm256_castpd_ps(_mm256_permute4x64_pd(m, _MM_SHUFFLE(2, 2, 2, 2)));
+  const __m256d centre = _mm256_castps_pd(_mm256_mul_ps(_mm256_add_ps(m01, m32), half));
+  // Each child: the parent's corner in its place, two midpoints and the centre.
+  const __m256d corners[4] = {
+      _mm256_blend_pd(_mm256_blend_pd(q, _mm256_permute4x64_pd(m, _MM_SHUFFLE(3, 3, 0, 0)), 0b1010), centre, 0b0100),
+      _mm256_blend_pd(_mm256_blend_pd(q, _mm256_permute4x64_pd(m, _MM_SHUFFLE(1, 1, 0, 0)), 0b0101), centre, 0b1000),
+      _mm256_blend_pd(_mm256_blend_pd(q, _mm256_permute4x64_pd(m, _MM_SHUFFLE(2, 2, 3, 3)), 0b0101), centre, 0b0010),
+      _mm256_blend_pd(_mm256_blend_pd(q, _mm256_permute4x64_pd(m, _MM_SHUFFLE(2, 2, 1, 1)), 0b1010), centre, 0b0001)};
+  PatchSplit split;
+  const float error = p.error * 0.25f;
+  for (int i = 0; i < 4; ++i) {
+    _mm256_storeu_ps(&split.child[i].corner[0].x, _mm256_castpd_ps(corners[i]));
+    split.child[i].error = error;
+  }
+  return split;
+}
+
+}  // namespace
+
+__attribute__((target("avx2"))) void CBilinearWarpRenderer::SplitOrDrawWide(const TBilinearPatch& dst,
+                                                                            const TBilinearPatch& src, SInt16 level,
+                                                                            CRect& out, bool depth) {
+  const PatchBounds patch = BoundsOf(dst);
+  if (SkippedAsDrawingNothing(patch, out)) return;
+  const bool flat = dst.error < tolerance_ && src.error < tolerance_;
+  if (level <= kMaxDepth && !flat) {
+    const PatchSplit dst_split = split_patch_wide(dst), src_split = split_patch_wide(src);
+    const bool leaves =
+        level + 1 > kMaxDepth || (dst_split.child[0].error < tolerance_ && src_split.child[0].error < tolerance_);
+    if (leaves) {
+      DrawLeavesFrom(DrawLeavesInWideLanes(patch, dst_split.child, src_split.child, out, depth), dst_split.child,
+                     src_split.child, out, depth);
+    } else {
+      const SInt16 next = static_cast<SInt16>(level + 1);
+      SplitOrDrawWide(dst_split.child[0], src_split.child[0], next, out, depth);
+      SplitOrDrawWide(dst_split.child[1], src_split.child[1], next, out, depth);
+      SplitOrDrawWide(dst_split.child[2], src_split.child[2], next, out, depth);
+      SplitOrDrawWide(dst_split.child[3], src_split.child[3], next, out, depth);
+    }
+  } else {
+    DrawLeaf(patch, dst.corner, src.corner, out, depth);
+  }
+}
+#endif
 
 void CBilinearWarpRenderer::Render(const CPoint2D dst[4], const CPoint2D src[4], CRect& out, bool depth) {
   TBilinearWarp warp{make_patch(dst), make_patch(src)};
@@ -666,7 +854,12 @@ void CBilinearWarpRenderer::OutputWarp(const TBilinearWarp* warp, CRect& out, bo
   const bool plain = target_ != nullptr && target_->wraps == 0;
   inside_width_ = plain ? static_cast<float>(target_->width) : -1.0f;
   inside_height_ = plain ? static_cast<float>(target_->height) : -1.0f;
-  SplitOrDraw(warp->dst, warp->src, static_cast<SInt16>(depth_ + 1), out, depth);
+#if defined(__x86_64__)
+  if (WideLanes())
+    SplitOrDrawWide(warp->dst, warp->src, static_cast<SInt16>(depth_ + 1), out, depth);
+  else
+#endif
+    SplitOrDraw(warp->dst, warp->src, static_cast<SInt16>(depth_ + 1), out, depth);
   FlushSpans();
 }
 
@@ -683,30 +876,10 @@ void CBilinearWarpRenderer::SplitOrDraw(const TBilinearPatch& dst, const TBiline
     const bool leaves = level + 1 > kMaxDepth ||
                         (dst_split.child[0].error < tolerance_ && src_split.child[0].error < tolerance_);
     if (leaves) {
-      // One copy of the leaf's code per child, its corners at fixed places.
-      const auto leaf = [&]<int i>() __attribute__((always_inline)) {
-        const PatchBounds child = BoundsOf(dst_split.child[i]);
-        if (SkippedAsDrawingNothing(child, out)) return;
-        DrawLeaf(child, dst_split.child[i].corner, src_split.child[i].corner, out, depth);
-      };
       // The children are tested and drawn in lanes up to the first one that takes the general way; it
       // and those after it, one by one.
-      switch (DrawLeavesInLanes(patch, dst_split.child, src_split.child, out, depth)) {
-        case 0:
-          leaf.template operator()<0>();
-          [[fallthrough]];
-        case 1:
-          leaf.template operator()<1>();
-          [[fallthrough]];
-        case 2:
-          leaf.template operator()<2>();
-          [[fallthrough]];
-        case 3:
-          leaf.template operator()<3>();
-          break;
-        default:
-          break;
-      }
+      DrawLeavesFrom(DrawLeavesInLanes(patch, dst_split.child, src_split.child, out, depth), dst_split.child,
+                     src_split.child, out, depth);
     } else {
       const SInt16 next = static_cast<SInt16>(level + 1);
       SplitOrDraw(dst_split.child[0], src_split.child[0], next, out, depth);
@@ -716,6 +889,33 @@ void CBilinearWarpRenderer::SplitOrDraw(const TBilinearPatch& dst, const TBiline
     }
   } else {
     DrawLeaf(patch, dst.corner, src.corner, out, depth);
+  }
+}
+
+[[gnu::always_inline]] inline void CBilinearWarpRenderer::DrawLeavesFrom(int first, const TBilinearPatch* dst,
+                                                                         const TBilinearPatch* src, CRect& out,
+                                                                         bool depth) {
+  // One copy of the leaf's code per child, its corners at fixed places.
+  const auto leaf = [&]<int i>() __attribute__((always_inline)) {
+    const PatchBounds child = BoundsOf(dst[i]);
+    if (SkippedAsDrawingNothing(child, out)) return;
+    DrawLeaf(child, dst[i].corner, src[i].corner, out, depth);
+  };
+  switch (first) {
+    case 0:
+      leaf.template operator()<0>();
+      [[fallthrough]];
+    case 1:
+      leaf.template operator()<1>();
+      [[fallthrough]];
+    case 2:
+      leaf.template operator()<2>();
+      [[fallthrough]];
+    case 3:
+      leaf.template operator()<3>();
+      break;
+    default:
+      break;
   }
 }
 

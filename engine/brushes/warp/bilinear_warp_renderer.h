@@ -308,6 +308,23 @@ class CBilinearWarpRenderer {
   // `parent`: the bounds of the patch split.
   int DrawLeavesInLanes(const PatchBounds& parent, const TBilinearPatch* dst, const TBilinearPatch* src, CRect& out,
                         bool depth);
+  // DrawLeavesInLanes' tests of the children as a whole: returns the first child left to the general way
+  // and sets `draw_bits` to the children drawn here (bit i, child i), their rectangles added to `out`.
+  int LeavesDrawnInLanes(const PatchBounds& parent, const TBilinearPatch* dst, CRect& out, int& draw_bits);
+  // Scans the children in `bits` with their flags (1 and 2: each triangle draws; 4 and 8: it holds one row).
+  void ScanLeavesOfFlags(const TBilinearPatch* dst, const TBilinearPatch* src, const SInt32* child_flags, int bits,
+                         bool depth);
+#if defined(__x86_64__)
+  // DrawLeavesInLanes with its triangles' tests in 256-bit lanes, both triangles of a child side by side:
+  // the very same tests and pixels.
+  __attribute__((target("avx2"))) int DrawLeavesInWideLanes(const PatchBounds& parent, const TBilinearPatch* dst,
+                                                            const TBilinearPatch* src, CRect& out, bool depth);
+  // SplitOrDraw with the split and DrawLeavesInLanes in 256-bit lanes: the very same steps.
+  __attribute__((target("avx2"))) void SplitOrDrawWide(const TBilinearPatch& dst, const TBilinearPatch& src,
+                                                       SInt16 level, CRect& out, bool depth);
+#endif
+  // The children from `first` on, one by one, the general way (each skipped, or drawn as a leaf).
+  void DrawLeavesFrom(int first, const TBilinearPatch* dst, const TBilinearPatch* src, CRect& out, bool depth);
   // The split of a patch at `level` (1 at the top), adding each drawn or skipped part's rectangle to `out`.
   void SplitOrDraw(const TBilinearPatch& dst, const TBilinearPatch& src, SInt16 level, CRect& out, bool depth);
   // A patch the split ends at (dst corners d, src corners s, its bounds): drawn as two triangles.
