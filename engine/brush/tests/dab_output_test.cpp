@@ -461,11 +461,8 @@ __attribute__((target("avx2"))) void WideColours(const UInt32* pixels, const SIn
 // bytes ignored) still and moved both ways past the ends of each channel; and black moved to every hue and
 // lightness at many saturations.
 TEST_F(StrokeTest, HsvJitterInWideLanesAnswersAsInFourLanes) {
-  const bool allowed = SetWideLanes(true);
-  if (!WideLanes()) {
-    SetWideLanes(allowed);
-    GTEST_SKIP() << "the processor has no wide lanes";
-  }
+  const WideLanesKept kept;
+  if (!WideLanes()) GTEST_SKIP() << "the processor has no wide lanes";
   for (const float amount : {0.002f, 0.1f, 1.0f, 3.0f, 63.9f}) {
     BrushDefinition d = StrokeBrush(4.0f);
     d.h_jitter = amount;
@@ -510,7 +507,6 @@ TEST_F(StrokeTest, HsvJitterInWideLanesAnswersAsInFourLanes) {
         WideColours(black, h, s, v, wide);
         for (int k = 0; k < 8; ++k) ASSERT_EQ(wide[k], four[k]) << hue + k << " " << sat << " " << light;
       }
-  SetWideLanes(allowed);
 }
 #endif
 

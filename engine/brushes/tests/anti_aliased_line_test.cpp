@@ -969,7 +969,7 @@ TEST_F(LineTest, EightLinesDrawnTogetherPaintAsOneByOneInWideLanesOrNot) {
   Resize(480);
   const std::vector<GroupLine> lines = AwkwardLines();
   ASSERT_EQ(lines.size() % 8, 4u);
-  const bool was = SetWideLanes(true);
+  const WideLanesKept kept;
   const bool wide = WideLanes();
   const PaintedLines by_one = PaintGroupLines(lines, Drawing{0, false, 1});
   const Drawing drawings[] = {{0, true, 8}, {4, true, 8}, {3, true, 8}};
@@ -985,7 +985,6 @@ TEST_F(LineTest, EightLinesDrawnTogetherPaintAsOneByOneInWideLanesOrNot) {
       EXPECT_GT(result.painted, 1000);
     }
   }
-  SetWideLanes(was);
   if (!wide) GTEST_SKIP() << "no AVX2: the eight lines were drawn four and four only";
 }
 

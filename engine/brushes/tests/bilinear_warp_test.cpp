@@ -485,11 +485,8 @@ struct CallLog {
 // bend, over the tile seams and the picture's edges, thin ones whose leaves' triangles hold one row
 // (alone, or both the same one), with sources whose split ends at every depth.
 TEST_F(WarpTest, TheWideLanesRenderEqualsTheNarrowOneCallForCall) {
-  const bool before = SetWideLanes(true);
-  if (!WideLanes()) {
-    SetWideLanes(before);
-    GTEST_SKIP() << "no 256-bit lanes on this processor";
-  }
+  const WideLanesKept kept;
+  if (!WideLanes()) GTEST_SKIP() << "no 256-bit lanes on this processor";
   using Quad = std::array<CPoint2D, 4>;
   std::vector<Quad> quads = {
       {CPoint2D{100.0f, 100.0f}, {104.3f, 101.1f}, {103.6f, 104.2f}, {100.2f, 103.1f}},
@@ -535,7 +532,6 @@ TEST_F(WarpTest, TheWideLanesRenderEqualsTheNarrowOneCallForCall) {
                                                 << " calls against " << log[0].calls.size();
     }
   }
-  SetWideLanes(before);
 }
 
 namespace {

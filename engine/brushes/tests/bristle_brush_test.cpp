@@ -24,12 +24,6 @@ using namespace stroke_test;
 
 namespace {
 
-// Allows the wide lanes while it lives, then sets them back as they were.
-struct WideLanesKept {
-  const bool allowed = SetWideLanes(true);
-  ~WideLanesKept() { SetWideLanes(allowed); }
-};
-
 class BristleBrushTest : public bristle_test::BristleCanvasTest {
  protected:
   static BrushDefinition CamelHair(float radius, float feature) { return Bristles(kDabCamelHair, radius, feature); }

@@ -485,11 +485,8 @@ TEST_F(MappedStrokeTest, AStrokeDrawnBySpansPaintsAsOneDrawnPixelByPixel) {
 // colour ends and the ribbon's edges, opacities within whole, above it and below zero, every profile, one
 // colour or two.
 TEST_F(MappedStrokeTest, TheWideSpanFormPaintsEverySpanAsTheSse2FormDoes) {
-  const bool saved_wide = SetWideLanes(true);
-  if (!WideLanes()) {
-    SetWideLanes(saved_wide);
-    GTEST_SKIP() << "no AVX2";
-  }
+  const WideLanesKept kept;
+  if (!WideLanes()) GTEST_SKIP() << "no AVX2";
   const BrushStateRec saved_state = *pBSR;
   pBSR->mask_mode = 1;
   pBSR->into_layer = 0;
@@ -535,18 +532,14 @@ TEST_F(MappedStrokeTest, TheWideSpanFormPaintsEverySpanAsTheSse2FormDoes) {
     }
   }
   *pBSR = saved_state;
-  SetWideLanes(saved_wide);
 }
 
 // Whole strokes painted with the span procedure's 256-bit form and with its SSE2 form: many spans a call,
 // batches that fill and go on, and folded quads whose spans overlap, so that a pixel comes twice within
 // eight.
 TEST_F(MappedStrokeTest, AStrokeDrawnWithTheWideSpanFormPaintsAsWithTheSse2Form) {
-  const bool saved_wide = SetWideLanes(true);
-  if (!WideLanes()) {
-    SetWideLanes(saved_wide);
-    GTEST_SKIP() << "no AVX2";
-  }
+  const WideLanesKept kept;
+  if (!WideLanes()) GTEST_SKIP() << "no AVX2";
   const BrushStateRec saved_state = *pBSR;
   pBSR->mask_mode = 1;
   pBSR->into_layer = 0;
@@ -596,7 +589,6 @@ TEST_F(MappedStrokeTest, AStrokeDrawnWithTheWideSpanFormPaintsAsWithTheSse2Form)
     }
   }
   *pBSR = saved_state;
-  SetWideLanes(saved_wide);
 }
 
 // Weights at p = 1 - |2v - 1|, from the profile formulas:

@@ -9,3 +9,16 @@ bool WideLanes();
 // Allows or forbids the wide forms (a processor without AVX2 never takes them); returns what was set
 // before. For tests that paint both ways and compare.
 bool SetWideLanes(bool allowed);
+
+// Allows the wide forms while it lives, so that a test can switch them with SetWideLanes, then sets back
+// what was set before.
+class WideLanesKept {
+ public:
+  WideLanesKept() : before_(SetWideLanes(true)) {}
+  ~WideLanesKept() { SetWideLanes(before_); }
+  WideLanesKept(const WideLanesKept&) = delete;
+  WideLanesKept& operator=(const WideLanesKept&) = delete;
+
+ private:
+  bool before_;
+};
