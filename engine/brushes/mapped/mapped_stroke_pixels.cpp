@@ -574,8 +574,9 @@ __attribute__((target("avx2"))) void colour_span_wide(const void* context, const
   };
   // Pixels rotated by one to three places, and by four (the halves swapped): a pixel equal to none of
   // them is equal to none of the other seven.
-  const __m256i rotate1 = _mm256_setr_epi32(1, 2, 3, 4, 5, 6, 7, 0), rotate2 = _mm256_setr_epi32(2, 3, 4, 5, 6, 7, 0, 1),
-                rotate3 = _mm256_setr_epi32(3, 4, 5, 6, 7, 0, 1, 2);
+  const __m256i rotate1 = _mm256_setr_epi32(1, 2, 3, 4, 5, 6, 7, 0);
+  const __m256i rotate2 = _mm256_setr_epi32(2, 3, 4, 5, 6, 7, 0, 1);
+  const __m256i rotate3 = _mm256_setr_epi32(3, 4, 5, 6, 7, 0, 1, 2);
   const auto paint = [&b, &plan, &mix_one, colours, rotate1, rotate2, rotate3](SInt32 n)
                          __attribute__((target("avx2"))) {
     // The last group made whole by pixels at (0, 0) in the spare words.
@@ -609,9 +610,12 @@ __attribute__((target("avx2"))) void colour_span_wide(const void* context, const
       if constexpr (kOneColour) {
         source01 = source23 = colours.one16;
       } else {
-        const __m256i c0 = _mm256_add_epi32(_mm256_srai_epi32(_mm256_madd_epi16(factors, colours.pair[0]), 15), colours.first[0]);
-        const __m256i c1 = _mm256_add_epi32(_mm256_srai_epi32(_mm256_madd_epi16(factors, colours.pair[1]), 15), colours.first[1]);
-        const __m256i c2 = _mm256_add_epi32(_mm256_srai_epi32(_mm256_madd_epi16(factors, colours.pair[2]), 15), colours.first[2]);
+        const __m256i c0 =
+            _mm256_add_epi32(_mm256_srai_epi32(_mm256_madd_epi16(factors, colours.pair[0]), 15), colours.first[0]);
+        const __m256i c1 =
+            _mm256_add_epi32(_mm256_srai_epi32(_mm256_madd_epi16(factors, colours.pair[1]), 15), colours.first[1]);
+        const __m256i c2 =
+            _mm256_add_epi32(_mm256_srai_epi32(_mm256_madd_epi16(factors, colours.pair[2]), 15), colours.first[2]);
         const __m256i c01 = _mm256_packs_epi32(c0, c1), c2_ = _mm256_packs_epi32(c2, zero);
         const __m256i even = _mm256_unpacklo_epi16(c01, c2_), odd = _mm256_unpackhi_epi16(c01, c2_);
         source01 = _mm256_unpacklo_epi16(even, odd);
