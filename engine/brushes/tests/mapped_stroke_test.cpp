@@ -26,6 +26,9 @@ CPixel Colour(UInt32 w) {
   return p;
 }
 
+constexpr SInt32 kEveryProfile[] = {kProfileCusp,    kProfileCubic,      kProfileLinear,
+                                    kProfileRounded, kProfileWaterColor, kProfileTrapezoid};
+
 class MappedStrokeTest : public bristle_test::BristleCanvasTest {
  protected:
   void SetUp() override {
@@ -50,6 +53,13 @@ class MappedStrokeTest : public bristle_test::BristleCanvasTest {
     CRect changed;
     stroke->RenderLineEnd(changed, false);
     return changed;
+  }
+  // The canvas's first `rows` rows, one after another.
+  std::vector<UInt32> Rows(int rows) {
+    std::vector<UInt32> pixels;
+    for (int y = 0; y < rows; ++y)
+      for (UInt32 p : Row(c->image, y)) pixels.push_back(p);
+    return pixels;
   }
   int Count(int x, int y) const {
     auto it = rec.writes.find({x, y});
@@ -367,8 +377,7 @@ TEST_F(MappedStrokeTest, TheSpanProcedurePaintsARowAsThePixelProcedureDoes) {
   pBSR->mask_mode = 1;
   pBSR->into_layer = 0;
   for (UInt32 end_colour : {0xF0A020u, 0x1050F0u}) {
-    for (SInt32 profile : {kProfileCusp, kProfileCubic, kProfileLinear, kProfileRounded, kProfileWaterColor,
-                           kProfileTrapezoid}) {
+    for (SInt32 profile : kEveryProfile) {
       CRect changed;
       stroke->RenderLineEnd(changed, false);
       stroke->RenderLine({10, 10}, {60, 30}, 2, 9, 0.3f, 1, Colour(0x1050F0), Colour(end_colour), changed, false);
@@ -463,14 +472,10 @@ TEST_F(MappedStrokeTest, AStrokeDrawnBySpansPaintsAsOneDrawnPixelByPixel) {
     s.RenderLine({36, 78}, {31, 76}, 14, 12, 0.9f, 0.6f, Colour(0xB07030), Colour(0x30B070), changed, false);
     s.RenderLine({31, 76}, {37, 73}, 12, 14, 0.6f, 0.8f, Colour(0x30B070), Colour(0x1050F0), changed, false);
     s.RenderLineEnd(changed, false);
-    std::vector<UInt32> pixels;
-    for (int y = 0; y < 96; ++y)
-      for (UInt32 p : Row(c->image, y)) pixels.push_back(p);
-    return pixels;
+    return Rows(96);
   };
   for (bool one_colour : {false, true}) {
-    for (SInt32 profile : {kProfileCusp, kProfileCubic, kProfileLinear, kProfileRounded, kProfileWaterColor,
-                           kProfileTrapezoid}) {
+    for (SInt32 profile : kEveryProfile) {
       bdef.profile = profile;
       const std::vector<UInt32> by_pixel = paint(false, one_colour);
       EXPECT_EQ(paint(true, one_colour), by_pixel) << "profile " << profile << " one colour " << one_colour;
@@ -511,8 +516,7 @@ TEST_F(MappedStrokeTest, TheWideSpanFormPaintsEverySpanAsTheSse2FormDoes) {
     CMappedStroke::WriteSpan(stroke, pixels.data() + 1, count, k.u, k.v, k.du, k.dv, 5, 7, 0, 0, nullptr, false);
     return pixels;
   };
-  for (SInt32 profile : {kProfileCusp, kProfileCubic, kProfileLinear, kProfileRounded, kProfileWaterColor,
-                         kProfileTrapezoid}) {
+  for (SInt32 profile : kEveryProfile) {
     bdef.profile = profile;
     for (UInt32 end_colour : {0x1050F0u, 0xF0A020u}) {
       for (const Opacity& o : opacities) {
@@ -575,14 +579,10 @@ TEST_F(MappedStrokeTest, AStrokeDrawnWithTheWideSpanFormPaintsAsWithTheSse2Form)
       s.RenderLine(a, b, 6, 5, 0.8f, 0.6f, colour(0x30B070), colour(0x801080), changed, false);
     }
     s.RenderLineEnd(changed, false);
-    std::vector<UInt32> pixels;
-    for (int y = 0; y < 128; ++y)
-      for (UInt32 p : Row(c->image, y)) pixels.push_back(p);
-    return pixels;
+    return Rows(128);
   };
   for (bool one_colour : {false, true}) {
-    for (SInt32 profile : {kProfileCusp, kProfileCubic, kProfileLinear, kProfileRounded, kProfileWaterColor,
-                           kProfileTrapezoid}) {
+    for (SInt32 profile : kEveryProfile) {
       bdef.profile = profile;
       const std::vector<UInt32> sse2 = paint(false, one_colour);
       EXPECT_EQ(paint(true, one_colour), sse2) << "profile " << profile << " one colour " << one_colour;
