@@ -743,21 +743,28 @@ void CBristleBrush::PaintNextPoint_Parallel(BrushTrackingState* prev, BrushTrack
     CRect area;
     area.Nullify();
     SInt32 i = 0;
-    // Eight hairs at a time, then four: their lines' set-up is worked out together, then they are drawn in
-    // order, each joined to its own previous segment, as draw_bristle_segment draws them.
-    const auto draw_group = [&](auto size) {
-      constexpr SInt32 kSize = decltype(size)::value;
-      CPlainLine group[kSize];
-      for (SInt32 k = 0; k < kSize; ++k) {
+    // Eight hairs at a time, the last group holding fewer: their lines' set-up is worked out together, then
+    // they are drawn in order, each joined to its own previous segment, as draw_bristle_segment draws them.
+    // A short group's set-up takes copies of its last line in the places past it, which are not drawn.
+    const auto draw_group = [&](auto whole, SInt32 n) {
+      constexpr bool kWhole = decltype(whole)::value;
+      if constexpr (kWhole) n = 8;
+      CPlainLine group[8];
+      for (SInt32 k = 0; k < n; ++k) {
         TBristlePoint& b = hairs[i + k];
         const float o = opacity * b.amount;
         CLineState* const joined = b.line_valid ? &b.line : nullptr;
         group[k] = CPlainLine{b.x0, b.y0, b.x1, b.y1, o * opacity_prev, o * opacity_cur, b.color, b.well_color, joined};
         b.color = b.well_color;
       }
-      CRect R[kSize];
-      line->PictureLinesTo(group, R, sample_flag, true);
-      for (SInt32 k = 0; k < kSize; ++k) {
+      CRect R[8];
+      if constexpr (kWhole) {
+        line->PictureLinesTo(group, R, sample_flag, true);
+      } else {
+        for (SInt32 k = n; k < 8; ++k) group[k] = group[n - 1];
+        line->PictureLinesTo(group, n, R, sample_flag, true);
+      }
+      for (SInt32 k = 0; k < n; ++k) {
         TBristlePoint& b = hairs[i + k];
         joined_to_segment(b);
         add_rect(area, R[k]);
@@ -765,20 +772,8 @@ void CBristleBrush::PaintNextPoint_Parallel(BrushTrackingState* prev, BrushTrack
         b.y0 = b.y1;
       }
     };
-    for (; i + 8 <= count; i += 8) draw_group(std::integral_constant<SInt32, 8>{});
-    for (; i + 4 <= count; i += 4) draw_group(std::integral_constant<SInt32, 4>{});
-    for (; i < count; ++i) {
-      TBristlePoint& b = hairs[i];
-      const float o = opacity * b.amount;
-      const CPixel c0 = b.color;
-      b.color = b.well_color;
-      CRect R;
-      R.Nullify();
-      draw_bristle_segment(line, b, o * opacity_prev, o * opacity_cur, c0, 0x8000, R, sample_flag, cur, true, false);
-      add_rect(area, R);
-      b.x0 = b.x1;
-      b.y0 = b.y1;
-    }
+    for (; i + 8 <= count; i += 8) draw_group(std::true_type{}, 8);
+    if (i < count) draw_group(std::false_type{}, count - i);
     touched.Add(area);
   };
   if (usual && clones && pickup_reader.usual(spacing) && split_steps_ && pickup_reader.reads_apart_from(pic))

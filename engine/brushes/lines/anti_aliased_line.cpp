@@ -2095,7 +2095,7 @@ WIDE void set_up_eight(const CPlainLine (&lines)[8], const CRect& picture_clip, 
 
 }  // namespace
 
-void CAntiAliasedLine::FourLinesTo(const CPlainLine* lines, CRect* out, bool sample, bool preloaded) {
+void CAntiAliasedLine::FourLinesTo(const CPlainLine* lines, CRect* out, bool sample, bool preloaded, int count) {
   FourLines set;
   const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f), near_limit = _mm_set1_ps(kNear);
   // The ends, line by line, turned to lanes.
@@ -2287,12 +2287,13 @@ void CAntiAliasedLine::FourLinesTo(const CPlainLine* lines, CRect* out, bool sam
     set.vertical = _mm_movemask_ps(xmajor) ^ 0xF;
     set.forward = _mm_movemask_ps(swap) ^ 0xF;
   }
-  DrawLinesSetUp(lines, set, out, sample, preloaded);
+  DrawLinesSetUp(lines, set, out, sample, preloaded, count);
 }
 
-// The lines one after another, as `set` has them set up.
+// The first `count` lines one after another, as `set` has them set up.
 template <class Set>
-void CAntiAliasedLine::DrawLinesSetUp(const CPlainLine* lines, Set& set, CRect* out, bool sample, bool preloaded) {
+[[gnu::always_inline]] inline void CAntiAliasedLine::DrawLinesSetUp(const CPlainLine* lines, Set& set, CRect* out,
+                                                                    bool sample, bool preloaded, int count) {
   // What decides the usual path is taken again after a line that went another way.
   auto usual = [&] { return !sample && preloaded && proc_ == nullptr && PlainPreloaded(); };
   bool plain = usual();
@@ -2309,7 +2310,7 @@ void CAntiAliasedLine::DrawLinesSetUp(const CPlainLine* lines, Set& set, CRect* 
       set.ready = 0, quick = 0;
     settled = false;
   };
-  for (int i = 0; i < Set::kCount; ++i) {
+  for (int i = 0; i < count; ++i) {
     const CPlainLine& line = lines[i];
     const int bit = 1 << i;
     const CRect r(set.rect[i][1], set.rect[i][0], set.rect[i][3], set.rect[i][2]);
@@ -2366,7 +2367,7 @@ void CAntiAliasedLine::DrawLinesSetUp(const CPlainLine* lines, Set& set, CRect* 
                                CPixel{set.c0[i]}};
     columns.DrawLanes(pixels_, set.row_top[i], set.row_end[i], set.Y[i], O, colour);
   }
-  line_state_ = lines[Set::kCount - 1].state;
+  line_state_ = lines[count - 1].state;
 }
 
 void CAntiAliasedLine::PictureLinesTo(const CPlainLine (&lines)[4], CRect (&out)[4], bool sample, bool preloaded) {
@@ -2381,7 +2382,19 @@ void CAntiAliasedLine::PictureLinesTo(const CPlainLine (&lines)[8], CRect (&out)
   }
   EightLines set;
   set_up_eight(lines, picture_clip_, last_tile_, set);
-  DrawLinesSetUp(lines, set, out, sample, preloaded);
+  DrawLinesSetUp(lines, set, out, sample, preloaded, 8);
+}
+
+void CAntiAliasedLine::PictureLinesTo(const CPlainLine (&lines)[8], int count, CRect (&out)[8], bool sample,
+                                      bool preloaded) {
+  if (!WideLanes()) {
+    FourLinesTo(lines, out, sample, preloaded, std::min(count, 4));
+    if (count > 4) FourLinesTo(lines + 4, out + 4, sample, preloaded, count - 4);
+    return;
+  }
+  EightLines set;
+  set_up_eight(lines, picture_clip_, last_tile_, set);
+  DrawLinesSetUp(lines, set, out, sample, preloaded, count);
 }
 #else
 void CAntiAliasedLine::PictureLinesTo(const CPlainLine (&lines)[4], CRect (&out)[4], bool sample, bool preloaded) {
@@ -2393,7 +2406,11 @@ void CAntiAliasedLine::PictureLinesTo(const CPlainLine (&lines)[4], CRect (&out)
   }
 }
 void CAntiAliasedLine::PictureLinesTo(const CPlainLine (&lines)[8], CRect (&out)[8], bool sample, bool preloaded) {
-  for (int i = 0; i < 8; ++i) {
+  PictureLinesTo(lines, 8, out, sample, preloaded);
+}
+void CAntiAliasedLine::PictureLinesTo(const CPlainLine (&lines)[8], int count, CRect (&out)[8], bool sample,
+                                      bool preloaded) {
+  for (int i = 0; i < count; ++i) {
     const CPlainLine& line = lines[i];
     line_state_ = line.state;
     PictureLineTo(line.x0, line.y0, line.o0, line.c0, line.x1, line.y1, line.o1, line.c1, out[i], sample, false,

@@ -91,6 +91,10 @@ class CAntiAliasedLine {
   // The same of eight lines, set up together in 256-bit lanes where WideLanes() allows, four and four
   // otherwise; they paint the same either way.
   void PictureLinesTo(const CPlainLine (&lines)[8], CRect (&out)[8], bool sample, bool preloaded);
+  // The same of the first `count` (1 to 8) of eight lines, out[0..count-1] their rectangles: lines[count..7]
+  // are set up with them and never drawn, so they must hold values (states null or valid), such as copies of
+  // a drawn line.
+  void PictureLinesTo(const CPlainLine (&lines)[8], int count, CRect (&out)[8], bool sample, bool preloaded);
 
   // The pixel rectangle a segment touches, clipped to the picture clip; null when none.
   void LineToRect(float x0, float y0, float x1, float y1, CRect& out) const;
@@ -139,11 +143,12 @@ class CAntiAliasedLine {
   // marked written.
   void PlainLineOnTile(UInt32* pixels, SInt32 tx, SInt32 ty, const CRect& clip, float x0, float y0, float o0, CPixel c0,
                        float x1, float y1, float o1, CPixel c1);
-  // PictureLinesTo of four lines (lines[0..3], out[0..3]): their set-up in SSE2 lanes, then the drawing.
-  void FourLinesTo(const CPlainLine* lines, CRect* out, bool sample, bool preloaded);
-  // The drawing of PictureLinesTo: the lines one after another, Set::kCount of them as `set` has them set up.
+  // PictureLinesTo of the first `count` of four lines (lines[0..3], out[0..count-1]): their set-up in SSE2
+  // lanes, then the drawing.
+  void FourLinesTo(const CPlainLine* lines, CRect* out, bool sample, bool preloaded, int count = 4);
+  // The drawing of PictureLinesTo: the first `count` of the lines one after another, as `set` has them set up.
   template <class Set>
-  void DrawLinesSetUp(const CPlainLine* lines, Set& set, CRect* out, bool sample, bool preloaded);
+  void DrawLinesSetUp(const CPlainLine* lines, Set& set, CRect* out, bool sample, bool preloaded, int count);
   // PictureLineTo after the joint correction: every case, on every wrap-around copy.
   bool LineOnAllCopies(float x0, float y0, float o0, CPixel c0, float x1, float y1, float o1, CPixel c1, CRect& out,
                        bool sample, bool depth, bool preloaded);

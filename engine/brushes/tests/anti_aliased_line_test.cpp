@@ -147,11 +147,13 @@ std::vector<GroupLine> AwkwardLines() {
 }
 
 // How lines are drawn: the first `lead` one by one, then in groups of eight (with `eights`), then in groups of
-// four, then the rest one by one; `size` 1 draws every line one by one.
+// four, then the rest one by one; `size` 1 draws every line one by one. With `part` (1 to 7) the lines after
+// the eights are drawn `part` at a time (the last time fewer) as the first lines of a group of eight instead.
 struct Drawing {
   size_t lead;
   bool eights;
   int size;
+  int part = 0;
 };
 
 class LineTest : public BristleCanvasTest {
@@ -282,10 +284,23 @@ class LineTest : public BristleCanvasTest {
       std::copy_n(out, kSize, painted.rects.begin() + static_cast<std::ptrdiff_t>(i));
       i += kSize;
     };
+    // The places past a short group's lines hold lines it does not draw: the group's next ones (any values
+    // do), or copies of its last one at the end.
+    auto part = [&](size_t size) {
+      const size_t n = std::min(size, lines.size() - i);
+      CPlainLine in[8];
+      CRect out[8];
+      for (size_t k = 0; k < 8; ++k) in[k] = plain[std::min(i + k, lines.size() - 1)];
+      line.PictureLinesTo(in, static_cast<int>(n), out, false, true);
+      std::copy_n(out, n, painted.rects.begin() + static_cast<std::ptrdiff_t>(i));
+      i += n;
+    };
     if (drawing.size > 1) {
       while (i < drawing.lead) one();
       if (drawing.eights)
         while (i + 8 <= lines.size()) group(std::integral_constant<size_t, 8>{});
+      if (drawing.part > 0)
+        while (i < lines.size()) part(static_cast<size_t>(drawing.part));
       while (i + 4 <= lines.size()) group(std::integral_constant<size_t, 4>{});
     }
     while (i < lines.size()) one();
@@ -986,6 +1001,39 @@ TEST_F(LineTest, EightLinesDrawnTogetherPaintAsOneByOneInWideLanesOrNot) {
     }
   }
   if (!wide) GTEST_SKIP() << "no AVX2: the eight lines were drawn four and four only";
+}
+
+// The first 1 to 7 lines of a group of eight drawn together, set up in 256-bit lanes or four and four, paint
+// and report their rectangles as the same lines drawn one by one: the awkward lines (joints, tile moves, clip
+// edges, seams, far ends) in such groups throughout, so that each comes at every place of a group and among
+// the places not drawn, and after lines drawn one by one and whole eights.
+TEST_F(LineTest, TheFirstLinesOfEightDrawnTogetherPaintAsOneByOneInWideLanesOrNot) {
+  Resize(480);
+  const std::vector<GroupLine> lines = AwkwardLines();
+  const WideLanesKept kept;
+  const bool wide = WideLanes();
+  const PaintedLines by_one = PaintGroupLines(lines, Drawing{0, false, 1});
+  std::vector<Drawing> drawings;
+  for (int part = 1; part < 8; ++part) {
+    drawings.push_back(Drawing{0, false, 8, part});
+    drawings.push_back(Drawing{static_cast<size_t>(part + 2), false, 8, part});
+  }
+  drawings.push_back(Drawing{1, true, 8, 5});
+  drawings.push_back(Drawing{2, true, 8, 3});
+  for (const bool allowed : {false, true}) {
+    if (allowed && !wide) continue;
+    SetWideLanes(allowed);
+    for (const Drawing& drawing : drawings) {
+      SCOPED_TRACE(testing::Message() << "wide " << allowed << " lead " << drawing.lead << " eights "
+                                      << drawing.eights << " part " << drawing.part);
+      const PaintedLines by_part = PaintGroupLines(lines, drawing);
+      EXPECT_EQ(by_one.rects, by_part.rects);
+      const Comparison result = Compare(480, by_one.pixels, by_part.pixels, GroupPattern);
+      EXPECT_EQ(result.differing, 0);
+      EXPECT_GT(result.painted, 1000);
+    }
+  }
+  if (!wide) GTEST_SKIP() << "no AVX2: the lines were drawn four and four only";
 }
 
 // The colour set-up of a segment by its rule, written out in scalar arithmetic: colours changing every
