@@ -641,15 +641,15 @@ void CBristleBrush::PaintNextPoint_Parallel(BrushTrackingState* prev, BrushTrack
       b.y0 = b.y1;
     }
   };
-  // For a usual hair that picks the clone source up by the usual cross, its tip jittered or not: steps every
-  // hair, then draws every hair's segment. Valid when what the lines paint is never read back within the
+  // For a usual hair that picks the clone source up, by the usual cross or not, its tip jittered or not: steps
+  // every hair, then draws every hair's segment. Valid when what the lines paint is never read back within the
   // step (the pickups read a source apart from the picture, and the lines draw no random numbers and change
   // nothing a hair's step reads), so each hair steps as it would between the lines. The colour a hair
   // picks up waits in its well colour until its segment is drawn.
   const auto step_then_draw = [&] {
 #if defined(__SSE2__)
     const HsvJitter& jitter = pickup_reader.vary().hsv_jitter();
-    if (jitter.lanes_exact() && resaturate.Keep()) {
+    if (pickup_reader.usual(spacing) && jitter.lanes_exact() && resaturate.Keep()) {
       // Nothing but the pickups' HSV jitter draws from the jitter generator while the hairs step: its state
       // stays in a register. Each hair's cross mean and draws are kept, and the colours are then worked out
       // four hairs at a time.
@@ -728,11 +728,19 @@ void CBristleBrush::PaintNextPoint_Parallel(BrushTrackingState* prev, BrushTrack
     } else
 #endif
     {
-      for (SInt32 i = 0; i < set_.count; ++i) {
-        TBristlePoint& b = set_.bristles[i];
-        lag_and_jitter(b, step, random);
-        b.well_color = pixel_of(resaturate(pickup_reader.Usual(b.x1, b.y1, spacing), b.well_color.Get()));
-      }
+      const auto step_hairs = [&](auto usual_cross) {
+        for (SInt32 i = 0; i < set_.count; ++i) {
+          TBristlePoint& b = set_.bristles[i];
+          lag_and_jitter(b, step, random);
+          const UInt32 pickup = decltype(usual_cross)::value ? pickup_reader.Usual(b.x1, b.y1, spacing)
+                                                             : pickup_reader(b.x1, b.y1, spacing);
+          b.well_color = pixel_of(resaturate(pickup, b.well_color.Get()));
+        }
+      };
+      if (pickup_reader.usual(spacing))
+        step_hairs(std::true_type{});
+      else
+        step_hairs(std::false_type{});
     }
     // What the lines read of the step is copied here, where the calls cannot change it.
     CAntiAliasedLine* const line = L;
@@ -776,7 +784,7 @@ void CBristleBrush::PaintNextPoint_Parallel(BrushTrackingState* prev, BrushTrack
     if (i < count) draw_group(std::false_type{}, count - i);
     touched.Add(area);
   };
-  if (usual && clones && pickup_reader.usual(spacing) && split_steps_ && pickup_reader.reads_apart_from(pic))
+  if (usual && clones && split_steps_ && pickup_reader.reads_apart_from(pic))
     step_then_draw();
   else if (usual_pickup)
     paint_hairs(std::true_type{}, std::true_type{});

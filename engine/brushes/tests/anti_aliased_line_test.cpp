@@ -1024,8 +1024,8 @@ TEST_F(LineTest, TheFirstLinesOfEightDrawnTogetherPaintAsOneByOneInWideLanesOrNo
     if (allowed && !wide) continue;
     SetWideLanes(allowed);
     for (const Drawing& drawing : drawings) {
-      SCOPED_TRACE(testing::Message() << "wide " << allowed << " lead " << drawing.lead << " eights "
-                                      << drawing.eights << " part " << drawing.part);
+      SCOPED_TRACE(testing::Message() << "wide " << allowed << " lead " << drawing.lead << " eights " << drawing.eights
+                                      << " part " << drawing.part);
       const PaintedLines by_part = PaintGroupLines(lines, drawing);
       EXPECT_EQ(by_one.rects, by_part.rects);
       const Comparison result = Compare(480, by_one.pixels, by_part.pixels, GroupPattern);

@@ -558,7 +558,8 @@ namespace {
 // A step whose pickups read a source apart from the picture steps every hair before drawing any; it must
 // paint the same pixels and leave every hair, and the generators, as the step drawn hair by hair, with its
 // colours worked out and its lines set up four hairs at a time and, where the processor has them, eight at
-// a time in the wide lanes (the first point's varied clone colours too). The source holds greys, black,
+// a time in the wide lanes (the first point's varied clone colours too), and with pickups other than the usual
+// cross (a hue that does not draw, hairs less than a pixel apart). The source holds greys, black,
 // white and every hue, and the stroke runs off its edges; the hair count is not a multiple of four (nor of
 // eight).
 TEST_F(BristleBrushTest, SteppingEveryHairBeforeDrawingPaintsAsDrawingHairByHair) {
@@ -577,22 +578,27 @@ TEST_F(BristleBrushTest, SteppingEveryHairBeforeDrawingPaintsAsDrawingHairByHair
   struct Case {
     float resat;
     SInt8 resat_animator;
-    float h, s, v;  // the HSV jitter amounts
-    float jitter;   // of the tips
+    float h, s, v;         // the HSV jitter amounts
+    float jitter;          // of the tips
+    float feature = 2.5f;  // the hairs' spacing: below a pixel the pickup reads one point, not a cross
+    float radius = 14.0f;
   } cases[] = {
-      {1.0f, kAnimatorNone, 0.1f, 0.2f, 0.3f, 0.15f},      // the pickup as it is
-      {0.4f, kAnimatorNone, 0.05f, 0.5f, 0.25f, 0.15f},    // one resaturation weight for the step
-      {0.4f, kAnimatorRandom, 0.2f, 0.1f, 0.1f, 0.15f},    // a weight drawn for every hair
-      {0.7f, kAnimatorPressure, 3.0f, 2.0f, 1.5f, 0.15f},  // amounts past a whole turn
-      {0.6f, kAnimatorNone, 0.04f, 0.15f, 0.12f, 0.0f},    // tips that lag only
-      {1.0f, kAnimatorNone, 0.0f, 0.15f, 0.12f, 0.0f},     // a hue that does not draw
+      {1.0f, kAnimatorNone, 0.1f, 0.2f, 0.3f, 0.15f},              // the pickup as it is
+      {0.4f, kAnimatorNone, 0.05f, 0.5f, 0.25f, 0.15f},            // one resaturation weight for the step
+      {0.4f, kAnimatorRandom, 0.2f, 0.1f, 0.1f, 0.15f},            // a weight drawn for every hair
+      {0.7f, kAnimatorPressure, 3.0f, 2.0f, 1.5f, 0.15f},          // amounts past a whole turn
+      {0.6f, kAnimatorNone, 0.04f, 0.15f, 0.12f, 0.0f},            // tips that lag only
+      {1.0f, kAnimatorNone, 0.0f, 0.15f, 0.12f, 0.0f},             // a hue that does not draw
+      {0.5f, kAnimatorRandom, 0.0f, 0.15f, 0.12f, 0.15f},          // the same with jittered tips
+      {0.8f, kAnimatorNone, 0.1f, 0.2f, 0.3f, 0.15f, 0.8f, 4.0f},  // one point read
   };
   const std::vector<BrushSavePnt> path = {At(-4, 30), At(40, 45), At(90, 70), At(150, 120), At(230, 190), At(262, 205)};
   // The wide lanes are compared where the processor has them.
   const WideLanesKept kept;
   const int ways = WideLanes() ? 3 : 2;
   for (const Case& k : cases) {
-    SCOPED_TRACE(testing::Message() << k.resat << " " << int{k.resat_animator} << " " << k.h << " " << k.jitter);
+    SCOPED_TRACE(testing::Message() << k.resat << " " << int{k.resat_animator} << " " << k.h << " " << k.jitter << " "
+                                    << k.feature);
     // Hair by hair, then stepping every hair first in narrow lanes, then in wide ones.
     std::vector<UInt32> pixels[3];
     std::vector<TBristlePoint> hairs[3];
@@ -601,7 +607,7 @@ TEST_F(BristleBrushTest, SteppingEveryHairBeforeDrawingPaintsAsDrawingHairByHair
       const bool split = way != 0;
       SetWideLanes(way == 2);
       Resize(256);
-      BrushDefinition d = CamelHair(14.0f, 2.5f);
+      BrushDefinition d = CamelHair(k.radius, k.feature);
       d.clone_sample = 1;
       d.jitter = k.jitter;
       d.damping = 0.3f;
@@ -613,7 +619,7 @@ TEST_F(BristleBrushTest, SteppingEveryHairBeforeDrawingPaintsAsDrawingHairByHair
       ASSERT_NE(b, nullptr);
       SeedGenerators();
       b->SetUp();
-      ASSERT_NE(b->bristle_set().count % 4, 0);
+      ASSERT_NE(b->bristle_set().count % 4, 0) << b->bristle_set().count;
       b->SetStepThenDraw(split);
       clone_source = source;
       std::vector<BrushSavePnt> points = path;
