@@ -61,7 +61,8 @@ inline PatchSplit split_patch(const TBilinearPatch& p) {
 }
 
 // trueceiling for a number inside the 16-bit range: the truncation toward zero, one up when below.
-inline SInt32 ceiling_inside(float x) { return CBilinearWarpRenderer::CeilingInRange(x); }
+// Always inline: a call from the wide split spills every vector register it holds.
+[[gnu::always_inline]] inline SInt32 ceiling_inside(float x) { return CBilinearWarpRenderer::CeilingInRange(x); }
 // ceiling_inside of four numbers at once, lane by lane the same operations.
 using Floats4 = float __attribute__((vector_size(16)));
 using Ints4 = SInt32 __attribute__((vector_size(16)));
@@ -371,7 +372,7 @@ inline bool CBilinearWarpRenderer::SkippedAsDrawingNothing(const PatchBounds& pa
                             std::min(l[2].x, diagonal_min_x), std::max(l[2].x, diagonal_max_x)};
   const Floats4 margins = {-kColumnMargin, kColumnMargin, -kColumnMargin, kColumnMargin};
   const Ints4 columns = ceilings_inside(x_ranges + margins);
-  const auto holds = [&](int i) {
+  const auto holds = [&](int i) __attribute__((always_inline)) {
     return RangeHoldsAColumn(x_ranges[i], x_ranges[i + 1], columns[i], columns[i + 1]);
   };
   const bool first = rows[0] != rows[1] && holds(0), second = rows[2] != rows[3] && holds(2);

@@ -190,8 +190,9 @@ class CBilinearWarpRenderer {
   static constexpr float kColumnMargin = 1.0f / 64.0f;
   static constexpr float kColumnLimit = 4096.0f;
   // trueceiling and truefloor for a number strictly between -32767 and 32767 (no wrap, no saturation):
-  // the truncation toward zero, one up (down) when below (above).
-  static SInt32 CeilingInRange(float x) {
+  // the truncation toward zero, one up (down) when below (above). The ceiling is always inline: the
+  // wide split calls it often, and a call there spills every vector register it holds.
+  [[gnu::always_inline]] static SInt32 CeilingInRange(float x) {
     const SInt32 t = static_cast<SInt32>(x);
     return t + (static_cast<float>(t) < x ? 1 : 0);
   }
