@@ -937,7 +937,9 @@ void CBilinearWarpRenderer::RenderTriangle(CPoint2D d0, CPoint2D d1, CPoint2D d2
 void CBilinearWarpRenderer::PictureRasterizeTriangle(const TBilinearTriangle* triangle, CRect& out, bool depth) {
   out.Nullify();
   DrawTriangle(*triangle, out, depth);
-  FlushSpans();
+  // In a run the spans wait for the next triangles': they are handed over when their tile is released
+  // (another tile bound, or the run's end), or when the queue is full.
+  if (!keep_bound_) FlushSpans();
 }
 
 void CBilinearWarpRenderer::DrawTriangle(const TBilinearTriangle& triangle, CRect& out, bool depth) {
