@@ -14,7 +14,6 @@
 
 #include "engine/brush/classes/brush_base.h"
 #include "engine/brush/host/host_variables.h"
-#include "engine/brush/store/brush_state.h"
 #include "engine/brush/walk/tile_walk.h"
 #include "engine/core/engine_globals.h"
 #include "engine/foundation/toolbox/rounding.h"
@@ -1016,10 +1015,10 @@ inline void CBilinearWarpRenderer::DrawTriangleCopyIn(const TBilinearTriangle& c
   if (AreaInBoundTile(area)) {
     DrawInBoundTile(copy, depth, kInRange);
   } else {
-    BrushStateRec scratch{};
+    // No state record: the tile procedure needs none of what the walk would write there.
     TriangleWalk walk{this, &copy, kInRange};
     Rect walk_area = area;
-    contextinfo context{target_, selector_for(depth), &walk_area, &scratch, &walk, depth};
+    contextinfo context{target_, selector_for(depth), &walk_area, nullptr, &walk, depth};
     for_all_tiles_touching_rect(&context, RasterizeTriangleTileProc);
   }
 }
