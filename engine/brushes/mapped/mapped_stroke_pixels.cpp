@@ -656,7 +656,7 @@ __attribute__((target("avx2"))) void colour_span_wide(const void* context, const
   std::ptrdiff_t n = 0;  // the pixels in the batch (a 64-bit index: both arrays' slots are 8 bytes)
   for (const TWarpSpan* span = spans; span != spans + count; ++span) {
     std::ptrdiff_t left = span->count;
-    if (left <= WideSpanPixels::kSize - n) {
+    if (n + left <= WideSpanPixels::kSize) {
       // Four pixels at a time: (u, v) four times plus (-0, -0, du, dv, du, dv, du, dv), then the same less
       // the second pixel's step, then less the third's, give each pixel the very additions of the
       // one-by-one stepping (adding -0 leaves every float as it is); the fourth pixel's (u, v) four times
