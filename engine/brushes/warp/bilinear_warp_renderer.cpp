@@ -234,11 +234,20 @@ inline CBilinearWarpRenderer::PatchBounds CBilinearWarpRenderer::BoundsOf(const 
   const CPoint2D* q = dst.corner;
   PatchBounds patch;
   CBounds2D& b = patch.bounds;
+  // Every corner strictly inside a picture that does not wrap (none fits the negative extent of a wrapping
+  // one); with the corners numbers, the bounds are their true minima and maxima.
 #if defined(__SSE2__)
   // Corners 0 and 1 against corners 2 and 3. With a corner not a number the patch is not inside (the
   // bounds of a patch with an infinite corner fail the picture's range).
   static_assert(sizeof(CPoint2D) == 2 * sizeof(float));
-  const bool numbers = lane_bounds(_mm_loadu_ps(&q[0].x), _mm_loadu_ps(&q[2].x), b);
+  const __m128 first = _mm_loadu_ps(&q[0].x), second = _mm_loadu_ps(&q[2].x);
+  const bool numbers = lane_bounds(first, second, b);
+  // The inside test on the minima and maxima in lanes (x and y), lane_bounds' very operations.
+  const __m128 lo = _mm_min_ps(first, second), hi = _mm_max_ps(first, second);
+  const __m128 min_xy = _mm_min_ps(lo, _mm_movehl_ps(lo, lo)), max_xy = _mm_max_ps(hi, _mm_movehl_ps(hi, hi));
+  const __m128 within = _mm_and_ps(_mm_cmpgt_ps(min_xy, _mm_setzero_ps()),
+                                   _mm_cmplt_ps(max_xy, _mm_setr_ps(inside_width_, inside_height_, 0.0f, 0.0f)));
+  patch.inside = numbers & ((_mm_movemask_ps(within) & 3) == 3);
 #else
   b.min_x = std::min(std::min(q[0].x, q[1].x), std::min(q[2].x, q[3].x));
   b.max_x = std::max(std::max(q[0].x, q[1].x), std::max(q[2].x, q[3].x));
@@ -246,12 +255,10 @@ inline CBilinearWarpRenderer::PatchBounds CBilinearWarpRenderer::BoundsOf(const 
   b.max_y = std::max(std::max(q[0].y, q[1].y), std::max(q[2].y, q[3].y));
   const float sum = ((q[0].x + q[1].x) + (q[2].x + q[3].x)) + ((q[0].y + q[1].y) + (q[2].y + q[3].y));
   const bool numbers = is_number(sum);
-#endif
-  // Every corner strictly inside a picture that does not wrap (none fits the negative extent of a wrapping
-  // one); with the corners numbers, the bounds are their true minima and maxima.
-  patch.numbers = numbers;
   patch.inside =
       numbers & (b.min_x > 0.0f) & (b.max_x < inside_width_) & (b.min_y > 0.0f) & (b.max_y < inside_height_);
+#endif
+  patch.numbers = numbers;
   return patch;
 }
 
