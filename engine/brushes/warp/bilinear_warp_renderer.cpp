@@ -973,9 +973,10 @@ inline void CBilinearWarpRenderer::DrawTriangleCopy(const TBilinearTriangle& cop
 #if defined(__SSE2__)
   // Vertices 0 and 1 against vertex 2 twice, as BoundsOf does.
   static_assert(sizeof(CPoint2D) == 2 * sizeof(float));
-  Floats4 last{};
-  std::memcpy(&last, &p[2], sizeof p[2]);
-  const __m128 third = _mm_movelh_ps(reinterpret_cast<__m128>(last), reinterpret_cast<__m128>(last));
+  // Vertex 2 as the bits of a double, read in one load (not through a vector half written in memory).
+  double last;
+  std::memcpy(&last, &p[2], sizeof last);
+  const __m128 third = _mm_castpd_ps(_mm_set1_pd(last));
   const bool numbers = lane_bounds(_mm_loadu_ps(&p[0].x), third, bounds);
 #else
   bounds.min_x = std::min(std::min(p[0].x, p[1].x), p[2].x);
