@@ -42,6 +42,27 @@ TBilinearPatch make_patch(const CPoint2D q[4]) {
 
 CPoint2D midpoint(const CPoint2D& a, const CPoint2D& b) { return {(a.x + b.x) * 0.5f, (a.y + b.y) * 0.5f}; }
 
+// The triangle of a leaf's corners a, b and c (destination d, source s). With SSE2 its points are written
+// two at a time, so that DrawTriangleCopy's 16-byte load of the first two takes them from one store.
+template <int a, int b, int c>
+inline TBilinearTriangle leaf_triangle(const CPoint2D* d, const CPoint2D* s) {
+#if defined(__SSE2__)
+  static_assert(sizeof(TBilinearTriangle) == 6 * sizeof(CPoint2D) && sizeof(CPoint2D) == 2 * sizeof(float));
+  const auto point = [](const CPoint2D& p) {
+    double bits;
+    std::memcpy(&bits, &p, sizeof bits);
+    return _mm_castpd_ps(_mm_set_sd(bits));
+  };
+  TBilinearTriangle t;
+  _mm_storeu_ps(&t.dst[0].x, _mm_movelh_ps(point(d[a]), point(d[b])));
+  _mm_storeu_ps(&t.dst[2].x, _mm_movelh_ps(point(d[c]), point(s[a])));
+  _mm_storeu_ps(&t.src[1].x, _mm_movelh_ps(point(s[b]), point(s[c])));
+  return t;
+#else
+  return {{d[a], d[b], d[c]}, {s[a], s[b], s[c]}};
+#endif
+}
+
 // The four children of a patch split at s = 1/2 and t = 1/2, in the order (0, 0), (1, 0), (0, 1), (1, 1);
 // each has a quarter of the parent's bilinear term and error.
 struct PatchSplit {
@@ -930,8 +951,8 @@ void CBilinearWarpRenderer::SplitOrDraw(const TBilinearPatch& dst, const TBiline
                                                                    const CPoint2D* s, CRect& out, bool depth) {
   // Corners 0, 1, 3 and 3, 1, 2: the patch's bilinear term is dropped.
   if (DrawLeafInBoundTile(patch, d, s, out, depth)) return;
-  DrawTriangle({{d[0], d[1], d[3]}, {s[0], s[1], s[3]}}, out, depth);
-  DrawTriangle({{d[3], d[1], d[2]}, {s[3], s[1], s[2]}}, out, depth);
+  DrawTriangle(leaf_triangle<0, 1, 3>(d, s), out, depth);
+  DrawTriangle(leaf_triangle<3, 1, 2>(d, s), out, depth);
 }
 
 void CBilinearWarpRenderer::RenderTriangle(CPoint2D d0, CPoint2D d1, CPoint2D d2, CPoint2D s0, CPoint2D s1,
