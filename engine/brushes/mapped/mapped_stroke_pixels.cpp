@@ -457,15 +457,16 @@ void colour_span(const void* context, const TWarpSpan* spans, SInt32 count) {
 using Floats8 = float __attribute__((vector_size(32)));
 using Ints8 = SInt32 __attribute__((vector_size(32)));
 
-// The batch of colour_span_wide: SpanPixels with room for three pixels past the batch (a span's pixels
-// are added four at a time) and spare words that make the last group whole. A group's amounts and
-// factors are kept only for the groups mixed one by one.
+// The batch of colour_span_wide: SpanPixels with room for seven pixels past the batch (a span's pixels
+// are added four at a time, the last group made whole eight at a time) and spare words for the pixels
+// that make the last group whole. A group's amounts and factors are kept only for the groups mixed one
+// by one.
 struct WideSpanPixels {
   static constexpr std::ptrdiff_t kSize = SpanPixels::kSize;
-  alignas(32) float uv[2 * kSize + 8];
+  alignas(32) float uv[2 * kSize + 16];
   alignas(32) SInt32 amount[kSize];
   alignas(32) SInt32 factor[kSize];
-  alignas(32) UInt32* pixel[kSize + 4];
+  alignas(32) UInt32* pixel[kSize + 8];
   alignas(32) UInt32 spare[8];
 };
 
@@ -579,11 +580,17 @@ __attribute__((target("avx2"))) void colour_span_wide(const void* context, const
   const __m256i rotate3 = _mm256_setr_epi32(3, 4, 5, 6, 7, 0, 1, 2);
   const auto paint = [&b, &plan, &mix_one, colours, rotate1, rotate2, rotate3](SInt32 n)
                          __attribute__((target("avx2"))) {
-    // The last group made whole by pixels at (0, 0) in the spare words.
+    // The last group made whole by pixels at (0, 0) in the spare words: eight of them written past the
+    // batch's pixels at once.
     const SInt32 whole = (n + 7) & ~7;
-    for (SInt32 k = n; k < whole; ++k) {
-      b.uv[2 * k] = b.uv[2 * k + 1] = 0.0f;
-      b.pixel[k] = b.spare + (k - n);
+    if (n != whole) {
+      _mm256_storeu_ps(b.uv + 2 * n, _mm256_setzero_ps());
+      _mm256_storeu_ps(b.uv + 2 * n + 8, _mm256_setzero_ps());
+      const __m256i spare = _mm256_set1_epi64x(reinterpret_cast<long long>(b.spare));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(b.pixel + n),
+                          _mm256_add_epi64(spare, _mm256_setr_epi64x(0, 4, 8, 12)));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(b.pixel + n + 4),
+                          _mm256_add_epi64(spare, _mm256_setr_epi64x(16, 20, 24, 28)));
     }
     const __m256i zero = _mm256_setzero_si256();
     for (SInt32 k = 0; k < whole; k += 8) {
@@ -649,7 +656,7 @@ __attribute__((target("avx2"))) void colour_span_wide(const void* context, const
   std::ptrdiff_t n = 0;  // the pixels in the batch (a 64-bit index: both arrays' slots are 8 bytes)
   for (const TWarpSpan* span = spans; span != spans + count; ++span) {
     std::ptrdiff_t left = span->count;
-    if (left <= WideSpanPixels::kSize - n) {
+    if (n + left <= WideSpanPixels::kSize) {
       // Four pixels at a time: (u, v) four times plus (-0, -0, du, dv, du, dv, du, dv), then the same less
       // the second pixel's step, then less the third's, give each pixel the very additions of the
       // one-by-one stepping (adding -0 leaves every float as it is); the fourth pixel's (u, v) four times

@@ -485,6 +485,41 @@ TEST_F(MappedStrokeTest, AStrokeDrawnBySpansPaintsAsOneDrawnPixelByPixel) {
   *pBSR = saved_state;
 }
 
+// Bends at and around the corner of four tiles (the seams at 240): the fans' triangles lie on either side
+// of a seam or across it, so that the spans queued in a run of triangles wait while the run goes from
+// tile to tile. The canvas is painted as with the pixel procedure, in both forms of the span procedure.
+TEST_F(MappedStrokeTest, FansAcrossTileSeamsPaintBySpansAsPixelByPixel) {
+  const WideLanesKept kept;
+  const BrushStateRec saved_state = *pBSR;
+  pBSR->mask_mode = 1;
+  pBSR->into_layer = 0;
+  Resize(288);
+  auto paint = [&](bool spans, bool wide) {
+    SetWideLanes(wide);
+    for (int y = 0; y < 288; y += 8) Fill(0, y, 288, y + 8, 0x00FFFFFF - static_cast<UInt32>(y) * 0x010201);
+    CMappedStroke s(c, c, nullptr, Colour(0));
+    if (!spans) s.renderer()->SetPixelProc(&s, CMappedStroke::WritePixel, CMappedStroke::WritePixel8);
+    CRect changed;
+    const CPoint2D points[] = {{200, 236}, {240.5f, 239.5f}, {236, 280}, {280, 244}, {238, 241}, {250, 200}};
+    const float widths[] = {6, 11, 4, 14, 8, 5};
+    for (int i = 0; i + 1 < 6; ++i)
+      s.RenderLine(points[i], points[i + 1], widths[i], widths[i + 1], 0.7f, 0.9f, Colour(0x1050F0),
+                   Colour(0xF0A020), changed, false);
+    s.RenderLineEnd(changed, false);
+    return Rows(288);
+  };
+  const bool has_wide = (SetWideLanes(true), WideLanes());
+  for (SInt32 profile : kEveryProfile) {
+    bdef.profile = profile;
+    const std::vector<UInt32> by_pixel = paint(false, false);
+    EXPECT_EQ(paint(true, false), by_pixel) << "profile " << profile;
+    if (has_wide) {
+      EXPECT_EQ(paint(true, true), by_pixel) << "profile " << profile << " wide";
+    }
+  }
+  *pBSR = saved_state;
+}
+
 // The span procedure's 256-bit form against its SSE2 form, word for word: spans of 0 to 40 pixels (every
 // remainder of eight, and the four-pixel steps of a span), (u, v) starting at and around the segment's
 // colour ends and the ribbon's edges, opacities within whole, above it and below zero, every profile, one

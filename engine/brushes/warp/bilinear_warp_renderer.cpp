@@ -14,7 +14,6 @@
 
 #include "engine/brush/classes/brush_base.h"
 #include "engine/brush/host/host_variables.h"
-#include "engine/brush/store/brush_state.h"
 #include "engine/brush/walk/tile_walk.h"
 #include "engine/core/engine_globals.h"
 #include "engine/foundation/toolbox/rounding.h"
@@ -42,6 +41,27 @@ TBilinearPatch make_patch(const CPoint2D q[4]) {
 }
 
 CPoint2D midpoint(const CPoint2D& a, const CPoint2D& b) { return {(a.x + b.x) * 0.5f, (a.y + b.y) * 0.5f}; }
+
+// The triangle of a leaf's corners a, b and c (destination d, source s). With SSE2 its points are written
+// two at a time, so that DrawTriangleCopy's 16-byte load of the first two takes them from one store.
+template <int a, int b, int c>
+inline TBilinearTriangle leaf_triangle(const CPoint2D* d, const CPoint2D* s) {
+#if defined(__SSE2__)
+  static_assert(sizeof(TBilinearTriangle) == 6 * sizeof(CPoint2D) && sizeof(CPoint2D) == 2 * sizeof(float));
+  const auto point = [](const CPoint2D& p) {
+    double bits;
+    std::memcpy(&bits, &p, sizeof bits);
+    return _mm_castpd_ps(_mm_set_sd(bits));
+  };
+  TBilinearTriangle t;
+  _mm_storeu_ps(&t.dst[0].x, _mm_movelh_ps(point(d[a]), point(d[b])));
+  _mm_storeu_ps(&t.dst[2].x, _mm_movelh_ps(point(d[c]), point(s[a])));
+  _mm_storeu_ps(&t.src[1].x, _mm_movelh_ps(point(s[b]), point(s[c])));
+  return t;
+#else
+  return {{d[a], d[b], d[c]}, {s[a], s[b], s[c]}};
+#endif
+}
 
 // The four children of a patch split at s = 1/2 and t = 1/2, in the order (0, 0), (1, 0), (0, 1), (1, 1);
 // each has a quarter of the parent's bilinear term and error.
@@ -236,11 +256,20 @@ inline CBilinearWarpRenderer::PatchBounds CBilinearWarpRenderer::BoundsOf(const 
   const CPoint2D* q = dst.corner;
   PatchBounds patch;
   CBounds2D& b = patch.bounds;
+  // Every corner strictly inside a picture that does not wrap (none fits the negative extent of a wrapping
+  // one); with the corners numbers, the bounds are their true minima and maxima.
 #if defined(__SSE2__)
   // Corners 0 and 1 against corners 2 and 3. With a corner not a number the patch is not inside (the
   // bounds of a patch with an infinite corner fail the picture's range).
   static_assert(sizeof(CPoint2D) == 2 * sizeof(float));
-  const bool numbers = lane_bounds(_mm_loadu_ps(&q[0].x), _mm_loadu_ps(&q[2].x), b);
+  const __m128 first = _mm_loadu_ps(&q[0].x), second = _mm_loadu_ps(&q[2].x);
+  const bool numbers = lane_bounds(first, second, b);
+  // The inside test on the minima and maxima in lanes (x and y), lane_bounds' very operations.
+  const __m128 lo = _mm_min_ps(first, second), hi = _mm_max_ps(first, second);
+  const __m128 min_xy = _mm_min_ps(lo, _mm_movehl_ps(lo, lo)), max_xy = _mm_max_ps(hi, _mm_movehl_ps(hi, hi));
+  const __m128 within = _mm_and_ps(_mm_cmpgt_ps(min_xy, _mm_setzero_ps()),
+                                   _mm_cmplt_ps(max_xy, _mm_setr_ps(inside_width_, inside_height_, 0.0f, 0.0f)));
+  patch.inside = numbers & ((_mm_movemask_ps(within) & 3) == 3);
 #else
   b.min_x = std::min(std::min(q[0].x, q[1].x), std::min(q[2].x, q[3].x));
   b.max_x = std::max(std::max(q[0].x, q[1].x), std::max(q[2].x, q[3].x));
@@ -248,12 +277,10 @@ inline CBilinearWarpRenderer::PatchBounds CBilinearWarpRenderer::BoundsOf(const 
   b.max_y = std::max(std::max(q[0].y, q[1].y), std::max(q[2].y, q[3].y));
   const float sum = ((q[0].x + q[1].x) + (q[2].x + q[3].x)) + ((q[0].y + q[1].y) + (q[2].y + q[3].y));
   const bool numbers = is_number(sum);
-#endif
-  // Every corner strictly inside a picture that does not wrap (none fits the negative extent of a wrapping
-  // one); with the corners numbers, the bounds are their true minima and maxima.
-  patch.numbers = numbers;
   patch.inside =
       numbers & (b.min_x > 0.0f) & (b.max_x < inside_width_) & (b.min_y > 0.0f) & (b.max_y < inside_height_);
+#endif
+  patch.numbers = numbers;
   return patch;
 }
 
@@ -925,8 +952,8 @@ void CBilinearWarpRenderer::SplitOrDraw(const TBilinearPatch& dst, const TBiline
                                                                    const CPoint2D* s, CRect& out, bool depth) {
   // Corners 0, 1, 3 and 3, 1, 2: the patch's bilinear term is dropped.
   if (DrawLeafInBoundTile(patch, d, s, out, depth)) return;
-  DrawTriangle({{d[0], d[1], d[3]}, {s[0], s[1], s[3]}}, out, depth);
-  DrawTriangle({{d[3], d[1], d[2]}, {s[3], s[1], s[2]}}, out, depth);
+  DrawTriangle(leaf_triangle<0, 1, 3>(d, s), out, depth);
+  DrawTriangle(leaf_triangle<3, 1, 2>(d, s), out, depth);
 }
 
 void CBilinearWarpRenderer::RenderTriangle(CPoint2D d0, CPoint2D d1, CPoint2D d2, CPoint2D s0, CPoint2D s1,
@@ -938,7 +965,9 @@ void CBilinearWarpRenderer::RenderTriangle(CPoint2D d0, CPoint2D d1, CPoint2D d2
 void CBilinearWarpRenderer::PictureRasterizeTriangle(const TBilinearTriangle* triangle, CRect& out, bool depth) {
   out.Nullify();
   DrawTriangle(*triangle, out, depth);
-  FlushSpans();
+  // In a run the spans wait for the next triangles': they are handed over when their tile is released
+  // (another tile bound, or the run's end), or when the queue is full.
+  if (!keep_bound_) FlushSpans();
 }
 
 void CBilinearWarpRenderer::DrawTriangle(const TBilinearTriangle& triangle, CRect& out, bool depth) {
@@ -966,9 +995,10 @@ inline void CBilinearWarpRenderer::DrawTriangleCopy(const TBilinearTriangle& cop
 #if defined(__SSE2__)
   // Vertices 0 and 1 against vertex 2 twice, as BoundsOf does.
   static_assert(sizeof(CPoint2D) == 2 * sizeof(float));
-  Floats4 last{};
-  std::memcpy(&last, &p[2], sizeof p[2]);
-  const __m128 third = _mm_movelh_ps(reinterpret_cast<__m128>(last), reinterpret_cast<__m128>(last));
+  // Vertex 2 as the bits of a double, read in one load (not through a vector half written in memory).
+  double last;
+  std::memcpy(&last, &p[2], sizeof last);
+  const __m128 third = _mm_castpd_ps(_mm_set1_pd(last));
   const bool numbers = lane_bounds(_mm_loadu_ps(&p[0].x), third, bounds);
 #else
   bounds.min_x = std::min(std::min(p[0].x, p[1].x), p[2].x);
@@ -1015,10 +1045,10 @@ inline void CBilinearWarpRenderer::DrawTriangleCopyIn(const TBilinearTriangle& c
   if (AreaInBoundTile(area)) {
     DrawInBoundTile(copy, depth, kInRange);
   } else {
-    BrushStateRec scratch{};
+    // No state record: the tile procedure needs none of what the walk would write there.
     TriangleWalk walk{this, &copy, kInRange};
     Rect walk_area = area;
-    contextinfo context{target_, selector_for(depth), &walk_area, &scratch, &walk, depth};
+    contextinfo context{target_, selector_for(depth), &walk_area, nullptr, &walk, depth};
     for_all_tiles_touching_rect(&context, RasterizeTriangleTileProc);
   }
 }

@@ -120,8 +120,9 @@ class CBilinearWarpRenderer {
     plain32_ = plain32;
     queue_spans_ = span32_ != nullptr && plain32_ != nullptr;
   }
-  // Hands the queued spans to the plain span procedure. Every call that draws returns with none queued,
-  // and none stays queued past the release of the tile its pixels lie in.
+  // Hands the queued spans to the plain span procedure. Every call that draws returns with none queued
+  // (but a RenderTriangle of a run, whose spans may wait until the run ends), and none stays queued past
+  // the release of the tile its pixels lie in.
   void FlushSpans() {
     if (queued_ == 0) return;
     plain32_(plain_context_, queue_, queued_);
