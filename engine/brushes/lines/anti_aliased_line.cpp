@@ -548,6 +548,20 @@ inline bool on_last_tile(const CLineTile& last, const CRect& r) {
   return true;
 }
 
+bool CAntiAliasedLine::PinOneTile(const CRect& r) {
+  if (r.left < 0 || r.top < 0) return false;
+  const int column = r.left / kTile, row = r.top / kTile;
+  if (column != (r.right - 1) / kTile || row != (r.bottom - 1) / kTile) return false;
+  if (!PinnedForColour(r) || !target_->image.valid()) return false;
+  IPictureDatabase* db = target_->image;
+  if (column >= db->GetXTiles() || row >= db->GetYTiles()) return false;
+  ITileControl* cell = db->GetTileControl(row * db->GetXTiles() + column);
+  ITile* tile = cell->GetTile();
+  if (tile == nullptr || tile->GetData() == nullptr) return false;
+  last_tile_ = pinned_tile(target_, preload_rect_, column, row, cell, tile);
+  return true;
+}
+
 [[gnu::always_inline]] inline bool CAntiAliasedLine::PlainColourStep() const {
   const BrushStateRec* brush_state = pBSR;
   return preloaded_ && preload_walk_.selector == 0 && !preload_walk_.flag && target_ != nullptr &&
@@ -1877,6 +1891,11 @@ WIDE inline __m256d half_height(__m128 da, __m128 db, __m128 k) {
   return _mm256_and_pd(finite, _mm256_add_pd(v, _mm256_set1_pd(103079215104.0)));
 }
 
+// The columns' set-up of eight lines on a tile (below).
+[[gnu::always_inline]] WIDE inline void set_up_eight_on_tile(__m256 x0, __m256 y0, __m256 x1, __m256 y1, __m256 o0,
+                                                             __m256 o1, __m256 colour0, __m256 colour1,
+                                                             const CLineTile& tile, EightLines& set);
+
 // FourLinesTo's set-up of eight lines, on the picture clip and the last tile given.
 WIDE void set_up_eight(const CPlainLine (&lines)[8], const CRect& picture_clip, const CLineTile& last_tile,
                        EightLines& set) {
@@ -1982,7 +2001,17 @@ WIDE void set_up_eight(const CPlainLine (&lines)[8], const CRect& picture_clip, 
       {&lines[0].o0, &lines[1].o0, &lines[2].o0, &lines[3].o0, &lines[4].o0, &lines[5].o0, &lines[6].o0, &lines[7].o0},
       o0, o1, colour0, colour1);
   set.idle = _mm256_movemask_ps(_mm256_and_ps(equal(o0, o1), _mm256_cmp_ps(o0, zero, _CMP_NGT_US)));
-  set.column = last_tile.column, set.row = last_tile.row, set.clip = last_tile.clip;
+  set_up_eight_on_tile(x0, y0, x1, y1, o0, o1, colour0, colour1, last_tile, set);
+}
+
+// The columns' set-up of eight lines (their ends, the starts after the joint correction, opacities and
+// colours in lanes) on the tile given, as PlainLineOnTile, LineToImpl and InnerImpl work it out there.
+[[gnu::always_inline]] WIDE inline void set_up_eight_on_tile(__m256 x0, __m256 y0, __m256 x1, __m256 y1, __m256 o0,
+                                                             __m256 o1, __m256 colour0, __m256 colour1,
+                                                             const CLineTile& tile, EightLines& set) {
+  const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f), near_limit = _mm256_set1_ps(kNear);
+  const __m256 all = _mm256_castsi256_ps(_mm256_set1_epi32(-1));
+  set.column = tile.column, set.row = tile.row, set.clip = tile.clip;
   set.ready = set.draws = set.vertical = set.forward = 0;
   if (set.column < 0) return;
   const __m256 tx = _mm256_set1_ps(static_cast<float>(set.column * kTile));
@@ -2090,6 +2119,20 @@ WIDE void set_up_eight(const CPlainLine (&lines)[8], const CRect& picture_clip, 
   store_rows(set.steps, blue.step, green.step, red.step, opacity.step);
   store(set.SO, opacity.slope);
   store(set.O, _mm256_add_epi32(fix_near_lanes(start_opacity), opacity.step));
+}
+
+// set_up_eight's columns again, on the tile given: for the set's lines after one that has made it the last.
+WIDE void set_up_eight_again(const CPlainLine* lines, const CLineTile& tile, EightLines& set) {
+  __m256 x0, y0, x1, y1, o0, o1, colour0, colour1;
+  lanes_of(
+      {&lines[0].x0, &lines[1].x0, &lines[2].x0, &lines[3].x0, &lines[4].x0, &lines[5].x0, &lines[6].x0, &lines[7].x0},
+      x0, y0, x1, y1);
+  // The starts as the joint correction left them.
+  x0 = _mm256_load_ps(set.x0), y0 = _mm256_load_ps(set.y0);
+  lanes_of(
+      {&lines[0].o0, &lines[1].o0, &lines[2].o0, &lines[3].o0, &lines[4].o0, &lines[5].o0, &lines[6].o0, &lines[7].o0},
+      o0, o1, colour0, colour1);
+  set_up_eight_on_tile(x0, y0, x1, y1, o0, o1, colour0, colour1, tile, set);
 }
 #undef WIDE
 
@@ -2334,10 +2377,19 @@ template <class Set>
     }
     out[i] = r;
     if (!on_last_tile(last_tile_, r)) [[unlikely]] {
-      PlainLineOffLastTile(r, set.x0[i], set.y0[i], line.o0, line.c0, line.x1, line.y1, line.o1, line.c1);
-      plain = usual();
-      on_set_tile();
-      continue;
+      // Eight lines in 256-bit lanes: a line on one other pinned tile with lines after it makes that tile
+      // the last one, the lines from it on are set up there again, and it is drawn there as the lines on
+      // the last tile are. (The set-up of eight costs about as much as the last line's own.)
+      constexpr bool kAgain = std::is_same_v<Set, EightLines>;
+      if (!kAgain || i + 1 == Set::kCount || !PinOneTile(r)) {
+        PlainLineOffLastTile(r, set.x0[i], set.y0[i], line.o0, line.c0, line.x1, line.y1, line.o1, line.c1);
+        plain = usual();
+        on_set_tile();
+        continue;
+      }
+      if constexpr (kAgain) set_up_eight_again(lines, last_tile_, set);
+      quick = ~set.whole & ~set.none & ~set.idle & set.ready & set.draws;
+      settled = false;
     }
     if (!settled) {
       last_tile_.cell->DirtyTile(last_tile_.tile);

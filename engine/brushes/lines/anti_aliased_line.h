@@ -167,6 +167,10 @@ class CAntiAliasedLine {
   // when r is off the tile grid.
   bool PlainLineOnPinnedTiles(const CRect& r, float x0, float y0, float o0, CPixel c0, float x1, float y1, float o1,
                               CPixel c1);
+  // When the rectangle r (the picture clip's) lies on one pinned tile that is present, makes that tile the
+  // last one, as PlainLineOnPinnedTiles does after painting a line there (which marks it written); false
+  // otherwise, and the last tile is left as it is.
+  bool PinOneTile(const CRect& r);
   void SumColor(UInt32 pixel, SInt32 coverage, SInt32 x, SInt32 y, bool depth);
   // True when r lies inside the preloaded rectangle.
   bool InsidePreload(const CRect& r) const {

@@ -116,6 +116,17 @@ std::vector<GroupLine> AwkwardLines() {
              {300.0f, 100.0f, 320.0f, 104.0f, 0.8f, 0.8f, 0, 0, false, false},
              {100.0f, 300.0f, 120.0f, 330.0f, 0.8f, 0.8f, 0, 0, false, false},
              {130.0f, 300.0f, 160.0f, 310.0f, 0.8f, 0.8f, 0, 0, false, false}}},
+      // Lines moving the step from tile to tile: to tile (1, 1) with an opacity far beyond 0..1, a line
+      // there, to tile (0, 1) with opacity 0 throughout; then to tile (1, 0), to tile (1, 1) by the picture's
+      // right and bottom edges (inside and past the edge of a 470-pixel canvas), and to tile (0, 0).
+      Group{{{40.0f, 60.0f, 60.0f, 64.0f, 0.8f, 0.8f, 0, 0, false, false},
+             {300.0f, 300.0f, 320.0f, 303.0f, 4e4f, 4e4f, 0, 0, false, false},
+             {310.0f, 320.0f, 330.0f, 318.0f, 0.6f, 0.9f, 0, 0, false, false},
+             {100.0f, 400.0f, 120.0f, 404.0f, 0.0f, 0.0f, 0, 0, false, false}}},
+      Group{{{300.0f, 140.0f, 320.0f, 144.0f, 0.8f, 0.8f, 0, 0, false, false},
+             {455.5f, 440.2f, 467.8f, 466.1f, 0.7f, 0.5f, 0, 0, false, false},
+             {462.3f, 450.6f, 476.9f, 454.4f, 0.9f, 0.9f, 0, 0, false, false},
+             {60.0f, 80.0f, 50.0f, 95.0f, 0.8f, 0.8f, 0, 0, false, false}}},
   };
   // Then lines turning by 3 degrees from one to the next, over tile (0, 0) and then over tile (1, 1) (most
   // of them after a line on the same tile), each joined to a previous segment at right angles to it; and last
@@ -231,11 +242,14 @@ class LineTest : public BristleCanvasTest {
   static UInt32 GroupPattern(int x, int y) {
     return static_cast<UInt32>((x * 5 + y * 3) & 0xFF) << 16 | (x ^ y) << 8 | y;
   }
+  // On the fixture's square canvas (480 pixels for the awkward lines' tiles, or less to cut its right and
+  // bottom tiles at the picture's edge).
   PaintedLines PaintGroupLines(const std::vector<GroupLine>& lines, Drawing drawing) {
-    for (int y = 0; y < 480; ++y) {
-      std::vector<UInt32> row(480);
-      for (int x = 0; x < 480; ++x) row[static_cast<size_t>(x)] = GroupPattern(x, y);
-      RIP_pb_put(c->image, static_cast<SInt16>(y), 0, 480, row.data());
+    const SInt16 side = c->width;
+    for (int y = 0; y < side; ++y) {
+      std::vector<UInt32> row(static_cast<size_t>(side));
+      for (int x = 0; x < side; ++x) row[static_cast<size_t>(x)] = GroupPattern(x, y);
+      RIP_pb_put(c->image, static_cast<SInt16>(y), 0, side, row.data());
     }
     line.SetContext(c, c, nullptr, CRect(0, 0, c->height, c->width));
     std::vector<TBristlePoint> tips;
@@ -306,7 +320,7 @@ class LineTest : public BristleCanvasTest {
     while (i < lines.size()) one();
     line.SetLineState(nullptr);
     line.UnlockTiles();
-    for (int y = 0; y < 480; ++y) {
+    for (int y = 0; y < side; ++y) {
       const std::vector<UInt32> row = Row(c->image, y);
       painted.pixels.insert(painted.pixels.end(), row.begin(), row.end());
     }
@@ -978,26 +992,29 @@ TEST_F(LineTest, FourLinesDrawnTogetherPaintAsOneByOne) {
 // Eight lines drawn together, set up in 256-bit lanes or four and four, paint and report their rectangles as
 // the same lines drawn one by one: the awkward lines with each group of four in the first and the second
 // half of eight (a line that moves the step to another tile among the first four leaves the others set up
-// on the tile before), with the ends far away or not numbers among eight, and after and before lines drawn
-// one by one or four together.
+// on the tile before, or in 256-bit lanes has them set up again on its own), with the ends far away or not
+// numbers among eight, and after and before lines drawn one by one or four together; on the 480-pixel
+// canvas and on one whose right and bottom tiles the picture's edge cuts at 230 pixels.
 TEST_F(LineTest, EightLinesDrawnTogetherPaintAsOneByOneInWideLanesOrNot) {
-  Resize(480);
-  const std::vector<GroupLine> lines = AwkwardLines();
-  ASSERT_EQ(lines.size() % 8, 4u);
   const WideLanesKept kept;
   const bool wide = WideLanes();
-  const PaintedLines by_one = PaintGroupLines(lines, Drawing{0, false, 1});
-  const Drawing drawings[] = {{0, true, 8}, {4, true, 8}, {3, true, 8}};
-  for (const bool allowed : {false, true}) {
-    if (allowed && !wide) continue;
-    SetWideLanes(allowed);
-    for (const Drawing& drawing : drawings) {
-      SCOPED_TRACE(testing::Message() << "wide " << allowed << " lead " << drawing.lead);
-      const PaintedLines by_eight = PaintGroupLines(lines, drawing);
-      EXPECT_EQ(by_one.rects, by_eight.rects);
-      const Comparison result = Compare(480, by_one.pixels, by_eight.pixels, GroupPattern);
-      EXPECT_EQ(result.differing, 0);
-      EXPECT_GT(result.painted, 1000);
+  for (const SInt16 side : {480, 470}) {
+    Resize(side);
+    const std::vector<GroupLine> lines = AwkwardLines();
+    ASSERT_EQ(lines.size() % 8, 4u);
+    const PaintedLines by_one = PaintGroupLines(lines, Drawing{0, false, 1});
+    const Drawing drawings[] = {{0, true, 8}, {4, true, 8}, {3, true, 8}};
+    for (const bool allowed : {false, true}) {
+      if (allowed && !wide) continue;
+      SetWideLanes(allowed);
+      for (const Drawing& drawing : drawings) {
+        SCOPED_TRACE(testing::Message() << "side " << side << " wide " << allowed << " lead " << drawing.lead);
+        const PaintedLines by_eight = PaintGroupLines(lines, drawing);
+        EXPECT_EQ(by_one.rects, by_eight.rects);
+        const Comparison result = Compare(side, by_one.pixels, by_eight.pixels, GroupPattern);
+        EXPECT_EQ(result.differing, 0);
+        EXPECT_GT(result.painted, 1000);
+      }
     }
   }
   if (!wide) GTEST_SKIP() << "no AVX2: the eight lines were drawn four and four only";
