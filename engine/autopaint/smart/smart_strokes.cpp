@@ -552,6 +552,19 @@ int CSmartStrokes::DoStrokes(const SmartPassParams& params, double& progress, bo
         const int y = planar ? std::clamp(static_cast<int>(height * v), 0, height - 1) : 0;
         const UInt8* row = planar ? luminance_plane.data() + static_cast<size_t>(y) * static_cast<size_t>(width) : nullptr;
         const int l0 = planar ? row[c] : 0;
+#if defined(__SSE2__)
+        if (planar) {
+          // The next point lies within a pixel of this one, and its reads start in the rows above and below
+          // this one (the row above also begins the column searched up from it): those lines are fetched
+          // while this point's search and heading are worked out.
+          const UInt8* column = luminance_plane.data() + c;
+          const size_t w = static_cast<size_t>(width);
+          const size_t up = static_cast<size_t>(std::max(y - 1, 0));
+          const size_t down = static_cast<size_t>(std::min(y + 1, height - 1));
+          _mm_prefetch(reinterpret_cast<const char*>(column + up * w), _MM_HINT_T0);
+          _mm_prefetch(reinterpret_cast<const char*>(column + down * w), _MM_HINT_T0);
+        }
+#endif
         int dv = 0;
         int dh = 0;
         bool searched = false;

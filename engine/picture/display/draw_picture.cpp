@@ -60,26 +60,6 @@ bool allocate_span_buffer(SInt32 pixels) {
   return true;
 }
 
-// n window words with the mask byte dropped, as the application takes them; `to` may be `from`.
-void colour_words(const UInt32* from, uint32_t* to, size_t n) {
-  size_t i = 0;
-#if defined(__SSE2__)
-  // Sixteen words to a step: the loop's own work is shared by four vector stores.
-  const __m128i colour = _mm_set1_epi32(static_cast<int>(kColourBits));
-  for (; i + 16 <= n; i += 16) {
-    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
-    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i + 4));
-    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i + 8));
-    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i + 12));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), _mm_and_si128(a, colour));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i + 4), _mm_and_si128(b, colour));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i + 8), _mm_and_si128(c, colour));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i + 12), _mm_and_si128(d, colour));
-  }
-#endif
-  for (; i < n; ++i) to[i] = from[i] & kColourBits;
-}
-
 // n words of `value` from `to`.
 void fill_words(UInt32* to, size_t n, UInt32 value) {
   size_t i = 0;
@@ -95,11 +75,62 @@ void fill_words(UInt32* to, size_t n, UInt32 value) {
   for (; i < n; ++i) to[i] = value;
 }
 
-// The image of a band: the window buffer's words with the mask byte dropped, a view borrowed from the
-// window buffer (valid until the next band is drawn into it or the buffer is forgotten).
-platform::Image band_image(int w, int h) {
-  colour_words(span_buffer, span_buffer, static_cast<size_t>(w) * static_cast<size_t>(h));
-  return platform::Image::Borrowed(span_buffer, w, h, 4 * w);
+// The background over the rows top .. bottom - 1 (buffer rows) from column left to right - 1.
+void fill_block(UInt32* buffer, int row_length, int top, int bottom, int left, int right, UInt32 value) {
+  if (left >= right) return;
+  if (left == 0 && right == row_length) {
+    fill_words(buffer + static_cast<size_t>(top) * row_length,
+               static_cast<size_t>(bottom - top) * static_cast<size_t>(row_length), value);
+    return;
+  }
+  for (int y = top; y < bottom; ++y)
+    fill_words(buffer + static_cast<size_t>(y) * row_length + left, static_cast<size_t>(right - left), value);
+}
+
+// The whole-pixel move (dx, dy) from window to picture when the view neither zooms nor turns and moves by
+// whole pixels: window pixel (h, v) then shows picture pixel (h + dx, v + dy), and the tiles drawn for W
+// cover exactly the pixels of W whose picture pixel lies in the picture, each from one tile. False for any
+// other view, and for one far enough out that a 16.16 coordinate of W's pixels could wrap.
+bool whole_pixel_move(const CanvasTransforms& view, const Rect& W, SInt32& dx, SInt32& dy) {
+  const COffsetAffine2D& to = view.window_to_picture;
+  const COffsetAffine2D& back = view.picture_to_window;
+  constexpr SInt64 kOne = 0x10000;
+  constexpr SInt64 kFar = 16383;
+  if (to.a != kOne || to.d != kOne || to.b != 0 || to.c != 0) return false;
+  if (back.a != kOne || back.d != kOne || back.b != 0 || back.c != 0) return false;
+  const SInt64 ox = SInt64{to.tx} - to.sx, oy = SInt64{to.ty} - to.sy;
+  if ((ox & (kOne - 1)) != 0 || (oy & (kOne - 1)) != 0) return false;
+  if (SInt64{back.tx} - back.sx != -ox || SInt64{back.ty} - back.sy != -oy) return false;
+  if (ox / kOne > kFar || ox / kOne < -kFar || oy / kOne > kFar || oy / kOne < -kFar) return false;
+  for (const SInt16 edge : {W.top, W.left, W.bottom, W.right})
+    if (edge > kFar || edge < -kFar) return false;
+  dx = static_cast<SInt32>(ox / kOne);
+  dy = static_cast<SInt32>(oy / kOne);
+  return true;
+}
+
+// The background under the window pixels of W that no tile of a source of width x height covers: all of
+// them, unless the view moves by whole pixels, when only those beside the picture.
+void fill_background(UInt32* buffer, const Rect& W, const CanvasTransforms& view, int height, int width) {
+  const int w = width_of(W);
+  const int h = height_of(W);
+  const UInt32 value = window_background_color & kColourBits;
+  SInt32 dx, dy;
+  if (!whole_pixel_move(view, W, dx, dy)) {
+    fill_words(buffer, static_cast<size_t>(w) * static_cast<size_t>(h), value);
+    return;
+  }
+  // The covered part in buffer rows and columns: window pixels whose picture pixel lies in the picture.
+  const int top = std::clamp(-dy - W.top, 0, h), bottom = std::clamp(height - dy - W.top, top, h);
+  const int left = std::clamp(-dx - W.left, 0, w), right = std::clamp(width - dx - W.left, left, w);
+  if (top == bottom || left == right) {
+    fill_words(buffer, static_cast<size_t>(w) * static_cast<size_t>(h), value);
+    return;
+  }
+  fill_block(buffer, w, 0, top, 0, w, value);
+  fill_block(buffer, w, top, bottom, 0, left, value);
+  fill_block(buffer, w, top, bottom, right, w, value);
+  fill_block(buffer, w, bottom, h, 0, w, value);
 }
 
 }  // namespace
@@ -158,11 +189,14 @@ bool draw_picture(const TnvlEditArea& area, Rect* rect) {
     if (dozov_DontUpdateApplication) {
       if (kept) {
         for (int y = 0; y < bh; ++y)
-          colour_words(span_buffer + static_cast<size_t>(y) * w, kept->Row(top - W.top + y), static_cast<size_t>(w));
+          std::memcpy(kept->Row(top - W.top + y), span_buffer + static_cast<size_t>(y) * w,
+                      sizeof(UInt32) * static_cast<size_t>(w));
       }
       continue;
     }
-    dozov_CgImage = band_image(w, bh);
+    // The band goes as a view borrowed from the window buffer (valid until the next band is drawn into it
+    // or the buffer is forgotten).
+    dozov_CgImage = platform::Image::Borrowed(span_buffer, w, bh, 4 * w);
     dozov_iCgImageValid = 1;
     dozov_gDrawPictureInProgress = 1;
     if (dozovUpdatePaintView)
@@ -196,7 +230,7 @@ bool canvas::Image(UInt32* buffer, const Rect& W, const CanvasTransforms& view, 
   }
   const int w = width_of(W);
   const int h = height_of(W);
-  if (!skip_background) fill_words(buffer, static_cast<size_t>(w) * static_cast<size_t>(h), window_background_color);
+  if (!skip_background) fill_background(buffer, W, view, source->height, source->width);
 
   Rect visible;
   view.window_rect_to_picture_rect(&W, &visible);
@@ -249,7 +283,9 @@ void canvas::iterateOverTiles(UInt32* buffer, const Rect& W, const CanvasTransfo
                               bool, bool, SInt32 first_row, SInt32 first_column, SInt32 end_row, SInt32 end_column,
                               void*, user_mask*, const Rect& visible, void*) {
   const bool hidden = (source->attributes & kCruiserHidden) != 0;
-  const SInt16 mode = hidden ? kRasterizeTileCheckerboard : kRasterizeTilePixels;
+  const SInt16 mode = hidden ? kRasterizeTileCheckerboard : kRasterizeTileColours;
+  SInt32 dx = 0, dy = 0;
+  const bool moved = whole_pixel_move(view, W, dx, dy);
   for (SInt32 i = first_row; i < end_row; ++i) {
     for (SInt32 j = first_column; j < end_column; ++j) {
       const Rect tile = tile_area(i, j);
@@ -266,7 +302,17 @@ void canvas::iterateOverTiles(UInt32* buffer, const Rect& W, const CanvasTransfo
       const UInt32* pixels = nullptr;
       if (!hidden) {
         ITile* t = RIP_load_tile(source->image, static_cast<SInt16>(j), static_cast<SInt16>(i), false, false);
-        if (t == nullptr) continue;
+        if (t == nullptr) {
+          // The background was left out under the pixels this tile alone covers.
+          if (moved) {
+            Rect shown = clip;
+            OffsetRect(&shown, static_cast<SInt16>(-dx), static_cast<SInt16>(-dy));
+            if (SectRect(&shown, &W, &shown))
+              fill_block(buffer, width_of(W), shown.top - W.top, shown.bottom - W.top, shown.left - W.left,
+                         shown.right - W.left, window_background_color & kColourBits);
+          }
+          continue;
+        }
         if (source->digital_wet && source->wet_db.valid() &&
             DisplayWetData(source, t, static_cast<SInt16>(i), static_cast<SInt16>(j), &local, false))
           t = wet_tiles[omp_get_thread_num_t()];

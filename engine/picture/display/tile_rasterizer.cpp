@@ -5,6 +5,10 @@
 #include <cstddef>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "engine/foundation/toolbox/numeric_conversion.h"
 
 namespace {
@@ -61,22 +65,48 @@ SInt64 stay_steps(SInt64 v, SInt64 s, SInt64 v_last, SInt64 lo, SInt64 hi, SInt6
   return std::min(k, limit);
 }
 
+constexpr UInt32 kColourBits = 0x00FFFFFF;
+
+// n words of `from` with the mask byte dropped.
+void colour_words(const UInt32* from, UInt32* to, size_t n) {
+  size_t i = 0;
+#if defined(__SSE2__)
+  // Sixteen words to a step: the loop's own work is shared by four vector stores.
+  const __m128i colour = _mm_set1_epi32(static_cast<int>(kColourBits));
+  for (; i + 16 <= n; i += 16) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i + 4));
+    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i + 8));
+    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i + 12));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), _mm_and_si128(a, colour));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i + 4), _mm_and_si128(b, colour));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i + 8), _mm_and_si128(c, colour));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i + 12), _mm_and_si128(d, colour));
+  }
+#endif
+  for (; i < n; ++i) to[i] = from[i] & kColourBits;
+}
+
+// The run's words from the tile, each and-ed with `keep` (all ones, or the colour bits alone).
 void copy_run(UInt32* out, int count, const UInt32* pixels, SInt32 row_length, SInt32 x, SInt32 y, SInt32 a,
-              SInt32 b, SInt16 kind) {
+              SInt32 b, SInt16 kind, UInt32 keep) {
   if (kind == kRunAlongRow) {
     const UInt32* row = pixels + static_cast<ptrdiff_t>(y >> 16) * row_length;
     if (a == 0x10000) {
       // One source pixel per window pixel: the run is a straight copy.
-      std::memcpy(out, row + (x >> 16), sizeof(UInt32) * static_cast<size_t>(count));
+      if (keep == kColourBits)
+        colour_words(row + (x >> 16), out, static_cast<size_t>(count));
+      else
+        std::memcpy(out, row + (x >> 16), sizeof(UInt32) * static_cast<size_t>(count));
       return;
     }
-    for (int i = 0; i < count; ++i, x += a) out[i] = row[x >> 16];
+    for (int i = 0; i < count; ++i, x += a) out[i] = row[x >> 16] & keep;
   } else if (kind == kRunAlongColumn) {
     const UInt32* column = pixels + (x >> 16);
-    for (int i = 0; i < count; ++i, y += b) out[i] = column[static_cast<ptrdiff_t>(y >> 16) * row_length];
+    for (int i = 0; i < count; ++i, y += b) out[i] = column[static_cast<ptrdiff_t>(y >> 16) * row_length] & keep;
   } else {
     for (int i = 0; i < count; ++i, x += a, y += b)
-      out[i] = pixels[static_cast<ptrdiff_t>(y >> 16) * row_length + (x >> 16)];
+      out[i] = pixels[static_cast<ptrdiff_t>(y >> 16) * row_length + (x >> 16)] & keep;
   }
 }
 
@@ -136,12 +166,13 @@ void RasterizeTile(SInt16 mode, const COffsetAffine2D& window_to_picture, const 
                    const UInt32* pixels, Rect tile, SInt16 row_length, Rect local, UInt32* buffer,
                    const Rect& window, const void* /*transfer*/, const void* /*tracing*/, const void* /*mask*/,
                    SInt32 /*zoom*/) {
-  if (mode != kRasterizeTilePixels && mode != kRasterizeTileCheckerboard) return;
-  if (mode == kRasterizeTilePixels && !pixels) return;
+  if (mode != kRasterizeTilePixels && mode != kRasterizeTileCheckerboard && mode != kRasterizeTileColours) return;
+  if (mode != kRasterizeTileCheckerboard && !pixels) return;
   assert(draw.top >= window.top && draw.bottom <= window.bottom);
   assert(draw.left >= window.left && draw.right <= window.right);
   assert(local.left >= 0 && local.top >= 0 && local.right <= row_length);
 
+  const UInt32 keep = mode == kRasterizeTileColours ? kColourBits : ~UInt32{0};
   const SInt32 a = window_to_picture.a, b = window_to_picture.b;
   const SInt32 c = window_to_picture.c, d = window_to_picture.d;
   const ptrdiff_t width = window.right - window.left;
@@ -170,7 +201,7 @@ void RasterizeTile(SInt16 mode, const COffsetAffine2D& window_to_picture, const 
     if (mode == kRasterizeTileCheckerboard)
       checker_run(run.first, run.count, r, window.left + static_cast<int>(run.first - row));
     else
-      copy_run(run.first, run.count, pixels, row_length, run.x, run.y, a, b, run.kind);
+      copy_run(run.first, run.count, pixels, row_length, run.x, run.y, a, b, run.kind, keep);
   };
   SInt32 x = WrapSub(start[0], tile.left * 65536);
   SInt32 y = WrapSub(start[1], tile.top * 65536);

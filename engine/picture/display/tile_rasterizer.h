@@ -10,6 +10,7 @@
 // Display modes.
 inline constexpr SInt16 kRasterizeTilePixels = 0;        // a visible picture: tile words copied unchanged
 inline constexpr SInt16 kRasterizeTileCheckerboard = 1;  // a hidden picture: 8 x 8 squares, no source
+inline constexpr SInt16 kRasterizeTileColours = 2;       // a visible picture: tile words without mask byte
 
 // The checkerboard's two colours: the first where (row / 8) XOR (column / 8) is odd, in window pixels.
 inline constexpr UInt32 kCheckerLight = 0x00FFFFFF;
@@ -19,7 +20,7 @@ inline constexpr UInt32 kCheckerDark = 0x00CCCCCC;
 // of the window's width) from the tile whose picture rectangle is `tile`. `start` is the 16.16 picture
 // point (x, y) of draw's top-left window pixel; `pixels` the tile's words, `row_length` words a row;
 // `local` the tile's visible part in tile coordinates. Pixels outside the tile's run keep what the
-// buffer held. The three further pointers and the zoom do not affect modes 0 and 1.
+// buffer held. The three further pointers and the zoom do not affect modes 0 to 2.
 void RasterizeTile(SInt16 mode, const COffsetAffine2D& window_to_picture, const Rect& draw, const SInt32* start,
                    const UInt32* pixels, Rect tile, SInt16 row_length, Rect local, UInt32* buffer,
                    const Rect& window, const void* transfer, const void* tracing, const void* mask, SInt32 zoom);

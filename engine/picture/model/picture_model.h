@@ -465,7 +465,8 @@ class canvas : public picture {
   void SwitchCloneSource(bool on);
 
   // Display: composites the canvas into `buffer`, which covers `window_rect` (window coordinates, rows of
-  // its width), through the view transforms. Answers skip_background, or true when the display scratch
+  // its width), through the view transforms, as 0x00RRGGBB words (the pixels' mask bytes dropped, the
+  // window background without its top byte). Answers skip_background, or true when the display scratch
   // cannot be made.
   bool Image(UInt32* buffer, const Rect& window_rect, const CanvasTransforms& view, bool skip_background,
              picture* source);

@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "engine/media/colour/wet_paint_display.h"
 #include "engine/media/digital_watercolour/digital_wet.h"
 #include "engine/picture/display/tile_rasterizer.h"
+#include "engine/picture/tests/tiled_picture.h"
 #include "engine/picture/tests/view_fixture.h"
 
 namespace {
@@ -35,6 +40,22 @@ class DrawPicture : public ViewTest {
       next_top += static_cast<int>(b.rect.height);
     }
     EXPECT_EQ(next_top, expected.bottom);
+  }
+
+  // What a band covering `band` (window coordinates) must show under the canvas's transforms: the window
+  // background everywhere, the tiles drawn over it with their words unchanged (the checkerboard for a hidden
+  // canvas), then every word's mask byte dropped.
+  static std::vector<UInt32> FillCopyMask(const canvas& c, const Rect& band) {
+    static const display_fixture::TiledPicture pic(1024, 768, [](int column, int row, int x, int y) {
+      return Gradient(row * 240 + y, column * 240 + x);
+    });
+    const int w = band.right - band.left, h = band.bottom - band.top;
+    std::vector<UInt32> out(static_cast<size_t>(w) * h, window_background_color);
+    const bool hidden = (c.attributes & kCruiserHidden) != 0;
+    display_fixture::DrawTiles(pic, c.transforms, band, hidden ? kRasterizeTileCheckerboard : kRasterizeTilePixels,
+                               out.data());
+    for (UInt32& word : out) word &= 0x00FFFFFF;
+    return out;
   }
 
   canvas* c = nullptr;
@@ -188,6 +209,111 @@ TEST_F(DrawPicture, TheCanvasFormsNeedAnEditArea) {
   Rect r{0, 0, 10, 10};
   EXPECT_FALSE(Tinvolo_draw_picture(c, &r));
   EXPECT_EQ(bands.size(), 1u);
+}
+
+// --- every view against the fill, copy and mask rule ---------------------------------------------------
+
+// The number of pixels of `shown` (rows of `band`'s width, `row_step` words apart) that differ from want.
+int Differing(const std::vector<UInt32>& want, const UInt32* shown, size_t row_step, const Rect& band) {
+  const int w = band.right - band.left, h = band.bottom - band.top;
+  int differing = 0;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) differing += shown[y * row_step + x] != want[static_cast<size_t>(y) * w + x];
+  return differing;
+}
+
+TEST_F(DrawPicture, EveryViewShowsWhatFillingCopyingAndMaskingGave) {
+  struct Case {
+    const char* view;
+    double zoom, degrees;
+    SInt32 wx, wy, nudge;  // window point of picture point (512, 384), and a 16.16 nudge of it
+    bool hidden;
+    UInt32 background;
+  };
+  // Views that move the canvas by whole pixels (background beside it on each side, or everywhere), and
+  // views that do not: a fraction of a pixel, zooms, a turn, and a move too far for whole-pixel arithmetic.
+  const Case cases[] = {
+      {"the canvas as it is", 1.0, 0.0, 512, 384, 0, false, 0x00606060},
+      {"moved right and down", 1.0, 0.0, 611, 437, 0, false, 0x00606060},
+      {"moved left and up", 1.0, 0.0, 389, 290, 0, false, 0x00606060},
+      {"moved right and up, background with a top byte", 1.0, 0.0, 700, 100, 0, false, 0xAB123456},
+      {"moved off the window", 1.0, 0.0, 2000, 384, 0, false, 0x00606060},
+      {"moved too far for whole pixels", 1.0, 0.0, 20000, 384, 0, false, 0x00606060},
+      {"moved by half a pixel", 1.0, 0.0, 600, 400, 0x8000, false, 0x00606060},
+      {"zoomed out", 0.5, 0.0, 512, 384, 0, false, 0x00606060},
+      {"zoomed in", 2.0, 0.0, 300, 200, 0, false, 0x00606060},
+      {"turned", 1.0, 30.0, 512, 384, 0, false, 0x00606060},
+      {"hidden and moved", 1.0, 0.0, 560, 350, 0, true, 0x00606060},
+      {"hidden and zoomed", 0.75, 0.0, 512, 384, 0, true, 0x00606060},
+  };
+  const UInt32 background = window_background_color;
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.view);
+    ForgetDisplay();
+    bands.clear();
+    window_background_color = k.background;
+    c->attributes = k.hidden ? c->attributes | kCruiserHidden : c->attributes & ~kCruiserHidden;
+    c->transforms = display_fixture::ViewTransforms(k.zoom, k.degrees, 512, 384, k.wx, k.wy, k.nudge);
+
+    // The whole view in one band, then picture rectangles: inside and over the bottom-right corner; then
+    // the whole view again after a first draw of eleven rows by 1024 columns (shown as they are) has sized
+    // the window buffer, so that it comes in bands of eleven rows.
+    Rect inside{100, 200, 400, 700}, corner{700, 900, 768, 1024}, small{0, 0, 10, 1023};
+    const CanvasTransforms view = c->transforms;
+    std::vector<std::pair<const char*, Rect*>> draws{{"whole", nullptr}, {"inside", &inside}, {"corner", &corner}};
+    for (const bool banded : {false, true}) {
+      if (banded) {
+        ForgetDisplay();
+        c->transforms = display_fixture::ViewTransforms(1.0, 0.0, 512, 384, 512, 384);
+        draw_picture(*area, &small);
+        c->transforms = view;
+        draws.assign({{"whole in bands", nullptr}});
+      }
+      for (const auto& [name, rect] : draws) {
+        bands.clear();
+        EXPECT_FALSE(draw_picture(*area, rect));
+        if (banded) {
+          EXPECT_GT(bands.size(), 1u) << name;
+        }
+        for (const Band& b : bands) {
+          const Rect r{static_cast<SInt16>(b.rect.y), static_cast<SInt16>(b.rect.x),
+                       static_cast<SInt16>(b.rect.y + b.rect.height), static_cast<SInt16>(b.rect.x + b.rect.width)};
+          EXPECT_EQ(Differing(FillCopyMask(*c, r), b.pixels.Row(0), b.pixels.width(), r), 0)
+              << name << ", band from row " << r.top;
+        }
+      }
+      // The kept image of the finished painting, gathered from the same bands.
+      dozov_DontUpdateApplication = 1;
+      EXPECT_FALSE(draw_picture(*area, nullptr));
+      dozov_DontUpdateApplication = 0;
+      ASSERT_EQ(dozov_iCgImageCopyValid, 1);
+      const int band_height = span_buffer_size >= 1024 * 768 ? 768 : span_buffer_size / 1024;
+      for (int top = 0; top < 768; top += band_height) {
+        const Rect r{static_cast<SInt16>(top), 0, static_cast<SInt16>(std::min(top + band_height, 768)), 1024};
+        EXPECT_EQ(Differing(FillCopyMask(*c, r), dozov_CgImageCopy.Row(top), 1024, r), 0)
+            << "kept image, band from row " << top << (banded ? " in bands" : "");
+      }
+    }
+  }
+  window_background_color = background;
+}
+
+TEST_F(DrawPicture, TilesThatCannotBeLoadedLeaveTheBackground) {
+  // Whole-pixel views leave the background out under the canvas: a tile that fails must put it back.
+  for (const SInt32 wx : {512, 600}) {
+    ForgetDisplay();
+    bands.clear();
+    c->transforms = display_fixture::ViewTransforms(1.0, 0.0, 512, 384, wx, 384);
+    c->image->SetValid(false);
+    draw_picture(*area, nullptr);
+    c->image->SetValid(true);
+    ASSERT_EQ(bands.size(), 1u);
+    const platform::PixelBuffer& p = bands[0].pixels;
+    int differing = 0;
+    for (int y = 0; y < 768; ++y)
+      for (int x = 0; x < 1024; ++x) differing += p.Row(y)[x] != window_background_color;
+    EXPECT_EQ(differing, 0) << wx;
+  }
 }
 
 }  // namespace

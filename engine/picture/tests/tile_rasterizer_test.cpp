@@ -98,6 +98,12 @@ TEST(RasterizeTile, EveryViewShowsTheReferencePixels) {
     int differing = 0;
     for (size_t i = 0; i < shown.size(); ++i) differing += shown[i] != want[i];
     EXPECT_EQ(differing, 0) << "zoom " << c.zoom << " rotation " << c.degrees << " nudge " << c.nudge;
+    // The colours mode writes the same pixels without their mask bytes and leaves the others (the
+    // background has none).
+    const std::vector<UInt32> colours = Render(pic, t, window, kRasterizeTileColours);
+    differing = 0;
+    for (size_t i = 0; i < colours.size(); ++i) differing += colours[i] != (want[i] & 0x00FFFFFF);
+    EXPECT_EQ(differing, 0) << "colours, zoom " << c.zoom << " rotation " << c.degrees << " nudge " << c.nudge;
   }
 }
 
