@@ -499,6 +499,10 @@ void CAntiAliasedLine::LineToPreloadedTileProc(contextinfo* context, tileinfo* t
 
 namespace {
 
+// The tile column (or row) of a coordinate that is not negative: in unsigned terms the division is a
+// multiply and a shift, without the signed rounding's correction.
+inline int tile_of(SInt32 v) { return static_cast<int>(static_cast<UInt32>(v) / UInt32{kTile}); }
+
 // True when the rectangle r (never empty) lies on the last tile's part of the preload.
 inline bool on_last_tile(const CLineTile& last, const CRect& r) {
 #if defined(__SSE2__)
@@ -527,9 +531,9 @@ inline bool on_last_tile(const CLineTile& last, const CRect& r) {
   if (r.left < 0 || r.top < 0 || !target_->image.valid()) return false;
   IPictureDatabase* db = target_->image;
   const int columns = db->GetXTiles(), rows = db->GetYTiles();
-  const int first_column = r.left / kTile, first_row = r.top / kTile;
-  const int last_column = std::min((r.right - 1) / kTile, columns - 1);
-  const int last_row = std::min((r.bottom - 1) / kTile, rows - 1);
+  const int first_column = tile_of(r.left), first_row = tile_of(r.top);
+  const int last_column = std::min(tile_of(r.right - 1), columns - 1);
+  const int last_row = std::min(tile_of(r.bottom - 1), rows - 1);
   for (int row = first_row; row <= last_row; ++row) {
     for (int column = first_column; column <= last_column; ++column) {
       ITileControl* cell = db->GetTileControl(row * columns + column);
@@ -548,10 +552,15 @@ inline bool on_last_tile(const CLineTile& last, const CRect& r) {
   return true;
 }
 
-bool CAntiAliasedLine::PinOneTile(const CRect& r) {
+// Inline in its caller: most rectangles it is given span tiles, and are turned away by the first test.
+[[gnu::always_inline]] inline bool CAntiAliasedLine::PinOneTile(const CRect& r) {
   if (r.left < 0 || r.top < 0) return false;
-  const int column = r.left / kTile, row = r.top / kTile;
-  if (column != (r.right - 1) / kTile || row != (r.bottom - 1) / kTile) return false;
+  const int column = tile_of(r.left), row = tile_of(r.top);
+  if (column != tile_of(r.right - 1) || row != tile_of(r.bottom - 1)) return false;
+  return PinTile(r, column, row);
+}
+
+[[gnu::noinline]] bool CAntiAliasedLine::PinTile(const CRect& r, int column, int row) {
   if (!PinnedForColour(r) || !target_->image.valid()) return false;
   IPictureDatabase* db = target_->image;
   if (column >= db->GetXTiles() || row >= db->GetYTiles()) return false;
