@@ -524,10 +524,12 @@ inline bool on_last_tile(const CLineTile& last, const CRect& r) {
 
 }  // namespace
 
-// Out of line: it is the rarer case. A line on one tile makes it the last one; a line across tiles leaves the
-// last one as it is, as the step's next bristle more often paints there.
-[[gnu::noinline]] bool CAntiAliasedLine::PlainLineOnPinnedTiles(const CRect& r, float x0, float y0, float o0, CPixel c0,
-                                                                float x1, float y1, float o1, CPixel c1) {
+// Inline in PlainLineOffLastTile, its one caller, which is out of line as the rarer case. A line on one tile
+// makes it the last one; a line across tiles leaves the last one as it is, as the step's next bristle more
+// often paints there.
+[[gnu::always_inline]] inline bool CAntiAliasedLine::PlainLineOnPinnedTiles(const CRect& r, float x0, float y0,
+                                                                            float o0, CPixel c0, float x1, float y1,
+                                                                            float o1, CPixel c1) {
   if (r.left < 0 || r.top < 0 || !target_->image.valid()) return false;
   IPictureDatabase* db = target_->image;
   const int columns = db->GetXTiles(), rows = db->GetYTiles();
