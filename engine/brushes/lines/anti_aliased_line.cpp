@@ -499,6 +499,10 @@ void CAntiAliasedLine::LineToPreloadedTileProc(contextinfo* context, tileinfo* t
 
 namespace {
 
+// The tile column (or row) of a coordinate that is not negative: in unsigned terms the division is a
+// multiply and a shift, without the signed rounding's correction.
+inline int tile_of(SInt32 v) { return static_cast<int>(static_cast<UInt32>(v) / UInt32{kTile}); }
+
 // True when the rectangle r (never empty) lies on the last tile's part of the preload.
 inline bool on_last_tile(const CLineTile& last, const CRect& r) {
 #if defined(__SSE2__)
@@ -520,16 +524,18 @@ inline bool on_last_tile(const CLineTile& last, const CRect& r) {
 
 }  // namespace
 
-// Out of line: it is the rarer case. A line on one tile makes it the last one; a line across tiles leaves the
-// last one as it is, as the step's next bristle more often paints there.
-[[gnu::noinline]] bool CAntiAliasedLine::PlainLineOnPinnedTiles(const CRect& r, float x0, float y0, float o0, CPixel c0,
-                                                                float x1, float y1, float o1, CPixel c1) {
+// Inline in PlainLineOffLastTile, its one caller, which is out of line as the rarer case. A line on one tile
+// makes it the last one; a line across tiles leaves the last one as it is, as the step's next bristle more
+// often paints there.
+[[gnu::always_inline]] inline bool CAntiAliasedLine::PlainLineOnPinnedTiles(const CRect& r, float x0, float y0,
+                                                                            float o0, CPixel c0, float x1, float y1,
+                                                                            float o1, CPixel c1) {
   if (r.left < 0 || r.top < 0 || !target_->image.valid()) return false;
   IPictureDatabase* db = target_->image;
   const int columns = db->GetXTiles(), rows = db->GetYTiles();
-  const int first_column = r.left / kTile, first_row = r.top / kTile;
-  const int last_column = std::min((r.right - 1) / kTile, columns - 1);
-  const int last_row = std::min((r.bottom - 1) / kTile, rows - 1);
+  const int first_column = tile_of(r.left), first_row = tile_of(r.top);
+  const int last_column = std::min(tile_of(r.right - 1), columns - 1);
+  const int last_row = std::min(tile_of(r.bottom - 1), rows - 1);
   for (int row = first_row; row <= last_row; ++row) {
     for (int column = first_column; column <= last_column; ++column) {
       ITileControl* cell = db->GetTileControl(row * columns + column);
@@ -548,10 +554,15 @@ inline bool on_last_tile(const CLineTile& last, const CRect& r) {
   return true;
 }
 
-bool CAntiAliasedLine::PinOneTile(const CRect& r) {
+// Inline in its caller: most rectangles it is given span tiles, and are turned away by the first test.
+[[gnu::always_inline]] inline bool CAntiAliasedLine::PinOneTile(const CRect& r) {
   if (r.left < 0 || r.top < 0) return false;
-  const int column = r.left / kTile, row = r.top / kTile;
-  if (column != (r.right - 1) / kTile || row != (r.bottom - 1) / kTile) return false;
+  const int column = tile_of(r.left), row = tile_of(r.top);
+  if (column != tile_of(r.right - 1) || row != tile_of(r.bottom - 1)) return false;
+  return PinTile(r, column, row);
+}
+
+[[gnu::noinline]] bool CAntiAliasedLine::PinTile(const CRect& r, int column, int row) {
   if (!PinnedForColour(r) || !target_->image.valid()) return false;
   IPictureDatabase* db = target_->image;
   if (column >= db->GetXTiles() || row >= db->GetYTiles()) return false;

@@ -163,14 +163,16 @@ class CAntiAliasedLine {
   // tiles, on one tile, or through the preloaded walk. (On the last tile it paints the same.)
   void PlainLineOffLastTile(const CRect& r, float x0, float y0, float o0, CPixel c0, float x1, float y1, float o1,
                             CPixel c1);
-  // A plain line whose rectangle r lies inside the preload, painted tile by tile in the walk's order; false
-  // when r is off the tile grid.
+  // A plain line whose rectangle r (never empty) lies inside the preload, painted tile by tile in the walk's
+  // order; false when r is off the tile grid.
   bool PlainLineOnPinnedTiles(const CRect& r, float x0, float y0, float o0, CPixel c0, float x1, float y1, float o1,
                               CPixel c1);
-  // When the rectangle r (the picture clip's) lies on one pinned tile that is present, makes that tile the
-  // last one, as PlainLineOnPinnedTiles does after painting a line there (which marks it written); false
-  // otherwise, and the last tile is left as it is.
+  // When the rectangle r (the picture clip's, never empty) lies on one pinned tile that is present, makes that
+  // tile the last one, as PlainLineOnPinnedTiles does after painting a line there (which marks it written);
+  // false otherwise, and the last tile is left as it is.
   bool PinOneTile(const CRect& r);
+  // PinOneTile's work once r is known to lie on the tile at (column, row).
+  bool PinTile(const CRect& r, int column, int row);
   void SumColor(UInt32 pixel, SInt32 coverage, SInt32 x, SInt32 y, bool depth);
   // True when r lies inside the preloaded rectangle.
   bool InsidePreload(const CRect& r) const {

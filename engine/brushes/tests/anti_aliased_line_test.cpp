@@ -36,9 +36,9 @@ CPixel Colour(UInt32 w) {
 // joints in each of the four cases of the rule, with the same major axis and not meeting, a group whose first
 // line moves the step to another tile, ends on and just beyond the tiles' clips grown by two pixels and past
 // the picture, zero and tiny extents, exact horizontals, verticals and diagonals, opacities not a number, far
-// from 0..1 or 0 throughout, and lines across a tile seam), then lines turning from one to the next, and last
-// a group with ends far away, infinite or not numbers. On a 480 x 480 canvas; the tips of all but the last
-// group are preloaded.
+// from 0..1 or 0 throughout, lines across tile seams and corners, and rectangles ending on a tile's last column
+// or row or one pixel past it), then lines turning from one to the next, and last a group with ends far away,
+// infinite or not numbers. On a 480 x 480 canvas; the tips of all but the last group are preloaded.
 struct GroupLine {
   float x0, y0, x1, y1, o0, o1;
   float px0, py0;  // the previous segment's start; it ends at (x0, y0) unless `apart`
@@ -127,6 +127,17 @@ std::vector<GroupLine> AwkwardLines() {
              {455.5f, 440.2f, 467.8f, 466.1f, 0.7f, 0.5f, 0, 0, false, false},
              {462.3f, 450.6f, 476.9f, 454.4f, 0.9f, 0.9f, 0, 0, false, false},
              {60.0f, 80.0f, 50.0f, 95.0f, 0.8f, 0.8f, 0, 0, false, false}}},
+      // Rectangles ending on a tile's last column or row (on one tile) and one pixel further (on two), each
+      // after a line on another tile; then lines across seams and corners with both ends more than two
+      // pixels from the seam (clipped on every tile), one through three tiles of a corner's four.
+      Group{{{225.0f, 150.2f, 239.5f, 152.1f, 0.8f, 0.8f, 0, 0, false, false},
+             {226.0f, 160.2f, 240.25f, 162.1f, 0.7f, 0.9f, 0, 0, false, false},
+             {150.2f, 225.0f, 152.1f, 239.5f, 0.8f, 0.8f, 0, 0, false, false},
+             {160.2f, 226.0f, 162.1f, 240.25f, 0.9f, 0.6f, 0, 0, false, false}}},
+      Group{{{236.2f, 60.4f, 251.3f, 58.1f, 0.7f, 0.9f, 0, 0, false, false},
+             {186.1f, 257.9f, 180.5f, 232.7f, 0.8f, 0.5f, 0, 0, false, false},
+             {255.3f, 226.4f, 228.8f, 253.2f, 0.6f, 0.9f, 0, 0, false, false},
+             {120.0f, 200.0f, 330.0f, 280.0f, 0.9f, 0.4f, 0, 0, false, false}}},
   };
   // Then lines turning by 3 degrees from one to the next, over tile (0, 0) and then over tile (1, 1) (most
   // of them after a line on the same tile), each joined to a previous segment at right angles to it; and last
@@ -829,6 +840,12 @@ TEST_F(LineTest, PreloadedLinesOnAlternatingTilesPaintAsUnpreloadedOnes) {
       {251.9f, 130.1f, 0.8f, 266.2f, 133.3f, 0.6f}, {210.6f, 250.5f, 0.8f, 222.4f, 261.0f, 0.6f},
       {212.8f, 131.4f, 0.8f, 226.3f, 136.8f, 0.6f}, {232.4f, 236.1f, 0.9f, 247.9f, 244.7f, 0.5f},
       {120.3f, 228.2f, 0.4f, 123.6f, 251.8f, 1.0f}, {244.2f, 239.6f, 0.7f, 236.5f, 240.3f, 0.7f},
+      // Across seams and corners with both ends beyond the tiles' grown clips, both ways along both axes,
+      // through three tiles of a corner's four, on one tile up to its last column and on two one further.
+      {236.2f, 60.4f, 0.7f, 251.3f, 58.1f, 0.9f},   {186.1f, 257.9f, 0.8f, 180.5f, 232.7f, 0.5f},
+      {255.3f, 226.4f, 0.6f, 228.8f, 253.2f, 0.9f}, {120.0f, 200.0f, 0.9f, 330.0f, 280.0f, 0.4f},
+      {239.5f, 100.0f, 0.8f, 240.5f, 140.0f, 0.7f}, {140.7f, 240.6f, 0.6f, 100.2f, 239.4f, 0.8f},
+      {225.0f, 150.2f, 0.8f, 239.5f, 152.1f, 0.8f}, {226.0f, 160.2f, 0.7f, 240.25f, 162.1f, 0.9f},
       {300.0f, 300.0f, 0.8f, 318.0f, 304.0f, 0.6f},
   };
   auto pattern = [](int x, int y) { return static_cast<UInt32>((x * 5 + y) & 0xFF) << 16 | (x ^ (y * 3)) << 8 | x; };
