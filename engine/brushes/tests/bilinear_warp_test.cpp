@@ -112,48 +112,73 @@ TEST_F(WarpTest, ARenderAcrossTilesLeavesNoTileLocked) {
   EXPECT_GE(seen, 3);  // the trapezoid crosses both seams: tiles (0, 0), (1, 0) and (0, 1)
 }
 
-// In a run of triangles the tile drawn in last stays bound from one triangle to the next: a fan around a
-// tile corner, drawn as a run, writes the very pixels and (u, v) and gives the very rectangles of its
-// triangles drawn one by one, and once the run is over no tile is left locked.
+// In a run of triangles the tile drawn in last stays bound from one triangle to the next: a fan drawn as a
+// run writes the very pixels and (u, v) and gives the very rectangles of its triangles drawn one by one,
+// and once the run is over no tile is left locked. The fans lie in one tile, across a seam, around the
+// corner of four tiles and over the picture's edges, where the picture ends at a tile's edge or inside it.
 TEST_F(WarpTest, ARunOfTrianglesDrawsAsEachOnItsOwnAndLeavesNoTileLocked) {
-  const CPoint2D centre{240.5f, 239.75f};
+  struct Case {
+    const char* what;
+    SInt16 side;  // the canvas's width and height (480: two tiles each way)
+    CPoint2D centre;
+    int first;  // the fan's first triangle: the run starts on the far side of a seam, or on the near one
+    size_t min_writes;
+  };
+  const Case cases[] = {
+      {"around a tile corner", 480, {240.5f, 239.75f}, 0, 1000},
+      {"inside one tile", 480, {100.25f, 120.5f}, 0, 1000},
+      // Off the seam: after the triangles on one side, those across it have one end in the bound tile.
+      {"across the vertical seam, from the left", 480, {232.5f, 100.5f}, 6, 1000},
+      {"across the vertical seam, from the right", 480, {247.5f, 100.5f}, 0, 1000},
+      {"across the horizontal seam, from above", 480, {100.5f, 232.25f}, 6, 1000},
+      {"across the horizontal seam, from below", 480, {100.5f, 247.75f}, 0, 1000},
+      {"over the top and left edges", 480, {5.5f, 10.25f}, 0, 300},
+      {"over the bottom and right edges at the tiles' ends", 480, {470.5f, 465.25f}, 0, 300},
+      {"over the bottom and right edges inside the last tiles", 400, {390.5f, 385.75f}, 0, 300},
+  };
   const int n = 12;
-  auto corner = [&](int i) {
-    const float a = 6.2831853f * static_cast<float>(i) / n;
-    return CPoint2D{centre.x + 30.0f * std::cos(a), centre.y + 25.0f * std::sin(a)};
-  };
-  auto draw = [&](CBilinearWarpRenderer& r, bool run) {
-    std::vector<CRect> outs;
-    if (run) r.BeginTriangleRun();
-    for (int i = 0; i < n; ++i) {
-      CRect out;
-      r.RenderTriangle(corner(i), corner(i + 1), centre, {static_cast<float>(i), 0}, {static_cast<float>(i + 1), 0},
-                       {0.5f, 1}, out, false);
-      outs.push_back(out);
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    if (c->width != k.side) Resize(k.side);
+    auto corner = [&](int i) {
+      const float a = 6.2831853f * static_cast<float>(i + k.first) / n;
+      return CPoint2D{k.centre.x + 30.0f * std::cos(a), k.centre.y + 25.0f * std::sin(a)};
+    };
+    auto draw = [&](CBilinearWarpRenderer& r, bool run) {
+      std::vector<CRect> outs;
+      if (run) r.BeginTriangleRun();
+      for (int i = 0; i < n; ++i) {
+        CRect out;
+        r.RenderTriangle(corner(i), corner(i + 1), k.centre, {static_cast<float>(i), 0},
+                         {static_cast<float>(i + 1), 0}, {0.5f, 1}, out, false);
+        outs.push_back(out);
+      }
+      if (run) r.EndTriangleRun();
+      return outs;
+    };
+    Recorder in_run, each;
+    CBilinearWarpRenderer running, one_by_one;
+    running.SetContext(c, c, nullptr, 0.1f);
+    running.SetPixelProc(&in_run, Recorder::Proc32, Recorder::Proc8);
+    one_by_one.SetContext(c, c, nullptr, 0.1f);
+    one_by_one.SetPixelProc(&each, Recorder::Proc32, Recorder::Proc8);
+    EXPECT_EQ(draw(running, true), draw(one_by_one, false));
+    ASSERT_EQ(in_run.writes.size(), each.writes.size());
+    EXPECT_GT(each.writes.size(), k.min_writes);
+    for (const auto& [at, w] : each.writes) {
+      const auto it = in_run.writes.find(at);
+      ASSERT_NE(it, in_run.writes.end()) << at.first << "," << at.second;
+      EXPECT_EQ(it->second.count, w.count);
+      EXPECT_EQ(it->second.u, w.u);
+      EXPECT_EQ(it->second.v, w.v);
+      EXPECT_TRUE(at.first >= 0 && at.first < k.side && at.second >= 0 && at.second < k.side);
     }
-    if (run) r.EndTriangleRun();
-    return outs;
-  };
-  const std::vector<CRect> run_outs = draw(renderer, true);
-  Recorder each;
-  CBilinearWarpRenderer one_by_one;
-  one_by_one.SetContext(c, c, nullptr, 0.1f);
-  one_by_one.SetPixelProc(&each, Recorder::Proc32, Recorder::Proc8);
-  EXPECT_EQ(run_outs, draw(one_by_one, false));
-  ASSERT_EQ(rec.writes.size(), each.writes.size());
-  EXPECT_GT(each.writes.size(), 1000u);
-  for (const auto& [at, w] : each.writes) {
-    const auto it = rec.writes.find(at);
-    ASSERT_NE(it, rec.writes.end()) << at.first << "," << at.second;
-    EXPECT_EQ(it->second.count, w.count);
-    EXPECT_EQ(it->second.u, w.u);
-    EXPECT_EQ(it->second.v, w.v);
-  }
-  IPictureDatabase* db = c->image;
-  for (int i = 0; i < db->GetXTiles() * db->GetYTiles(); ++i) {
-    if (ITile* t = db->GetTileControl(i)->GetTile()) {
-      EXPECT_EQ(t->lock_count, 0u) << "tile " << i;
-      EXPECT_FALSE(t->GetFlag(kTileLocked)) << "tile " << i;
+    IPictureDatabase* db = c->image;
+    for (int i = 0; i < db->GetXTiles() * db->GetYTiles(); ++i) {
+      if (ITile* t = db->GetTileControl(i)->GetTile()) {
+        EXPECT_EQ(t->lock_count, 0u) << "tile " << i;
+        EXPECT_FALSE(t->GetFlag(kTileLocked)) << "tile " << i;
+      }
     }
   }
 }
