@@ -2437,19 +2437,8 @@ void CAntiAliasedLine::PictureLinesTo(const CPlainLine (&lines)[4], CRect (&out)
   FourLinesTo(lines, out, sample, preloaded);
 }
 
-void CAntiAliasedLine::PictureLinesTo(const CPlainLine (&lines)[8], CRect (&out)[8], bool sample, bool preloaded) {
-  if (!WideLanes()) {
-    FourLinesTo(lines, out, sample, preloaded);
-    FourLinesTo(lines + 4, out + 4, sample, preloaded);
-    return;
-  }
-  EightLines set;
-  set_up_eight(lines, picture_clip_, last_tile_, set);
-  DrawLinesSetUp(lines, set, out, sample, preloaded, 8);
-}
-
-void CAntiAliasedLine::PictureLinesTo(const CPlainLine (&lines)[8], int count, CRect (&out)[8], bool sample,
-                                      bool preloaded) {
+[[gnu::always_inline]] inline void CAntiAliasedLine::EightLinesTo(const CPlainLine (&lines)[8], int count,
+                                                                  CRect (&out)[8], bool sample, bool preloaded) {
   if (!WideLanes()) {
     FourLinesTo(lines, out, sample, preloaded, std::min(count, 4));
     if (count > 4) FourLinesTo(lines + 4, out + 4, sample, preloaded, count - 4);
@@ -2458,6 +2447,15 @@ void CAntiAliasedLine::PictureLinesTo(const CPlainLine (&lines)[8], int count, C
   EightLines set;
   set_up_eight(lines, picture_clip_, last_tile_, set);
   DrawLinesSetUp(lines, set, out, sample, preloaded, count);
+}
+
+void CAntiAliasedLine::PictureLinesTo(const CPlainLine (&lines)[8], CRect (&out)[8], bool sample, bool preloaded) {
+  EightLinesTo(lines, 8, out, sample, preloaded);
+}
+
+void CAntiAliasedLine::PictureLinesTo(const CPlainLine (&lines)[8], int count, CRect (&out)[8], bool sample,
+                                      bool preloaded) {
+  EightLinesTo(lines, count, out, sample, preloaded);
 }
 #else
 void CAntiAliasedLine::PictureLinesTo(const CPlainLine (&lines)[4], CRect (&out)[4], bool sample, bool preloaded) {

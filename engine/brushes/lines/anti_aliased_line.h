@@ -146,6 +146,9 @@ class CAntiAliasedLine {
   // PictureLinesTo of the first `count` of four lines (lines[0..3], out[0..count-1]): their set-up in SSE2
   // lanes, then the drawing.
   void FourLinesTo(const CPlainLine* lines, CRect* out, bool sample, bool preloaded, int count = 4);
+  // PictureLinesTo of the first `count` (1 to 8) of eight lines: inline in both of its overloads, so that a
+  // whole set's count stays a constant.
+  void EightLinesTo(const CPlainLine (&lines)[8], int count, CRect (&out)[8], bool sample, bool preloaded);
   // The drawing of PictureLinesTo: the first `count` of the lines one after another, as `set` has them set up.
   template <class Set>
   void DrawLinesSetUp(const CPlainLine* lines, Set& set, CRect* out, bool sample, bool preloaded, int count);

@@ -184,11 +184,14 @@ struct PairMayDraw {
 // The bounds of the points in two (x, y, x, y) vectors, and whether every coordinate is a number: the two
 // vectors against each other, then the two halves. With every coordinate a number any order of the minima
 // and maxima gives the same bounds (up to the sign of a zero, which rounds alike); with one not a number
-// the caller leaves the bounds unused.
-inline bool lane_bounds(__m128 first, __m128 second, CBounds2D& out) {
+// the caller leaves the bounds unused. The minima and maxima in lanes (x in 0, y in 1) go to min_xy and
+// max_xy when asked for.
+inline bool lane_bounds(__m128 first, __m128 second, CBounds2D& out, __m128* min_xy = nullptr,
+                        __m128* max_xy = nullptr) {
   __m128 lo = _mm_min_ps(first, second), hi = _mm_max_ps(first, second);
   lo = _mm_min_ps(lo, _mm_movehl_ps(lo, lo));
   hi = _mm_max_ps(hi, _mm_movehl_ps(hi, hi));
+  if (min_xy != nullptr) *min_xy = lo, *max_xy = hi;
   out.min_x = _mm_cvtss_f32(lo);
   out.min_y = _mm_cvtss_f32(_mm_shuffle_ps(lo, lo, 1));
   out.max_x = _mm_cvtss_f32(hi);
@@ -262,11 +265,9 @@ inline CBilinearWarpRenderer::PatchBounds CBilinearWarpRenderer::BoundsOf(const 
   // Corners 0 and 1 against corners 2 and 3. With a corner not a number the patch is not inside (the
   // bounds of a patch with an infinite corner fail the picture's range).
   static_assert(sizeof(CPoint2D) == 2 * sizeof(float));
-  const __m128 first = _mm_loadu_ps(&q[0].x), second = _mm_loadu_ps(&q[2].x);
-  const bool numbers = lane_bounds(first, second, b);
-  // The inside test on the minima and maxima in lanes (x and y), lane_bounds' very operations.
-  const __m128 lo = _mm_min_ps(first, second), hi = _mm_max_ps(first, second);
-  const __m128 min_xy = _mm_min_ps(lo, _mm_movehl_ps(lo, lo)), max_xy = _mm_max_ps(hi, _mm_movehl_ps(hi, hi));
+  // The inside test on the minima and maxima as they stand in lanes (x and y).
+  __m128 min_xy, max_xy;
+  const bool numbers = lane_bounds(_mm_loadu_ps(&q[0].x), _mm_loadu_ps(&q[2].x), b, &min_xy, &max_xy);
   const __m128 within = _mm_and_ps(_mm_cmpgt_ps(min_xy, _mm_setzero_ps()),
                                    _mm_cmplt_ps(max_xy, _mm_setr_ps(inside_width_, inside_height_, 0.0f, 0.0f)));
   patch.inside = numbers & ((_mm_movemask_ps(within) & 3) == 3);

@@ -41,7 +41,6 @@ SInt32 max_tr_pixmaps = 0;
 namespace {
 
 constexpr int kScratchPixels = 480;
-constexpr UInt32 kColourBits = 0x00FFFFFF;
 constexpr UInt32 kShapeFill = 0x2;
 constexpr UInt32 kShapeOutline = 0x4;
 
@@ -114,7 +113,7 @@ bool whole_pixel_move(const CanvasTransforms& view, const Rect& W, SInt32& dx, S
 void fill_background(UInt32* buffer, const Rect& W, const CanvasTransforms& view, int height, int width) {
   const int w = width_of(W);
   const int h = height_of(W);
-  const UInt32 value = window_background_color & kColourBits;
+  const UInt32 value = window_background_color & kWindowColourBits;
   SInt32 dx, dy;
   if (!whole_pixel_move(view, W, dx, dy)) {
     fill_words(buffer, static_cast<size_t>(w) * static_cast<size_t>(h), value);
@@ -309,7 +308,7 @@ void canvas::iterateOverTiles(UInt32* buffer, const Rect& W, const CanvasTransfo
             OffsetRect(&shown, static_cast<SInt16>(-dx), static_cast<SInt16>(-dy));
             if (SectRect(&shown, &W, &shown))
               fill_block(buffer, width_of(W), shown.top - W.top, shown.bottom - W.top, shown.left - W.left,
-                         shown.right - W.left, window_background_color & kColourBits);
+                         shown.right - W.left, window_background_color & kWindowColourBits);
           }
           continue;
         }

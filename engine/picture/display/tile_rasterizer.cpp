@@ -65,14 +65,12 @@ SInt64 stay_steps(SInt64 v, SInt64 s, SInt64 v_last, SInt64 lo, SInt64 hi, SInt6
   return std::min(k, limit);
 }
 
-constexpr UInt32 kColourBits = 0x00FFFFFF;
-
 // n words of `from` with the mask byte dropped.
 void colour_words(const UInt32* from, UInt32* to, size_t n) {
   size_t i = 0;
 #if defined(__SSE2__)
   // Sixteen words to a step: the loop's own work is shared by four vector stores.
-  const __m128i colour = _mm_set1_epi32(static_cast<int>(kColourBits));
+  const __m128i colour = _mm_set1_epi32(static_cast<int>(kWindowColourBits));
   for (; i + 16 <= n; i += 16) {
     const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
     const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i + 4));
@@ -84,7 +82,7 @@ void colour_words(const UInt32* from, UInt32* to, size_t n) {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i + 12), _mm_and_si128(d, colour));
   }
 #endif
-  for (; i < n; ++i) to[i] = from[i] & kColourBits;
+  for (; i < n; ++i) to[i] = from[i] & kWindowColourBits;
 }
 
 // The run's words from the tile, each and-ed with `keep` (all ones, or the colour bits alone).
@@ -94,7 +92,7 @@ void copy_run(UInt32* out, int count, const UInt32* pixels, SInt32 row_length, S
     const UInt32* row = pixels + static_cast<ptrdiff_t>(y >> 16) * row_length;
     if (a == 0x10000) {
       // One source pixel per window pixel: the run is a straight copy.
-      if (keep == kColourBits)
+      if (keep == kWindowColourBits)
         colour_words(row + (x >> 16), out, static_cast<size_t>(count));
       else
         std::memcpy(out, row + (x >> 16), sizeof(UInt32) * static_cast<size_t>(count));
@@ -172,7 +170,7 @@ void RasterizeTile(SInt16 mode, const COffsetAffine2D& window_to_picture, const 
   assert(draw.left >= window.left && draw.right <= window.right);
   assert(local.left >= 0 && local.top >= 0 && local.right <= row_length);
 
-  const UInt32 keep = mode == kRasterizeTileColours ? kColourBits : ~UInt32{0};
+  const UInt32 keep = mode == kRasterizeTileColours ? kWindowColourBits : ~UInt32{0};
   const SInt32 a = window_to_picture.a, b = window_to_picture.b;
   const SInt32 c = window_to_picture.c, d = window_to_picture.d;
   const ptrdiff_t width = window.right - window.left;

@@ -12,6 +12,9 @@ inline constexpr SInt16 kRasterizeTilePixels = 0;        // a visible picture: t
 inline constexpr SInt16 kRasterizeTileCheckerboard = 1;  // a hidden picture: 8 x 8 squares, no source
 inline constexpr SInt16 kRasterizeTileColours = 2;       // a visible picture: tile words without mask byte
 
+// The colour bits of a window word: what kRasterizeTileColours keeps of each tile word.
+inline constexpr UInt32 kWindowColourBits = 0x00FFFFFF;
+
 // The checkerboard's two colours: the first where (row / 8) XOR (column / 8) is odd, in window pixels.
 inline constexpr UInt32 kCheckerLight = 0x00FFFFFF;
 inline constexpr UInt32 kCheckerDark = 0x00CCCCCC;
