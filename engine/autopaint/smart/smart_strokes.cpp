@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <new>
 #include <numbers>
@@ -124,6 +125,14 @@ double first_automatic_radius(SInt32 width, SInt32 height, double thinness) {
 double automatic_area_k(SInt32 width, SInt32 height, SInt32 seeds, double thinness) {
   const double area = static_cast<double>(width) * static_cast<double>(height);
   return (area / static_cast<double>(seeds)) * 8.0 / usable_thinness(thinness);
+}
+
+StrokeHeadings::StrokeHeadings() : kept_(new (std::nothrow) double[kSide * kSide]) {
+  if (kept_ != nullptr) std::fill_n(kept_.get(), kSide * kSide, std::numeric_limits<double>::quiet_NaN());
+}
+
+double StrokeHeadings::Of(int across, int down) {
+  return std::atan2(static_cast<double>(down), static_cast<double>(across)) + kPi / 2.0;
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -486,11 +495,7 @@ int CSmartStrokes::DoStrokes(const SmartPassParams& params, double& progress, bo
   AutoPainting* painting = AutoPainting::instance();
   stopped = false;
   gnLoops = loops;
-  // The last gradient whose heading was worked out (bit patterns; no gradient is the zero pair, so the
-  // first one met is always worked out) and that heading.
-  UInt64 met_across = 0;
-  UInt64 met_down = 0;
-  double met_heading = 0.0;
+  StrokeHeadings headings;
   for (int l = 0; l < loops;) {
     if (stop_requested() || stopped) return count;
     gnLoop = l;
@@ -538,18 +543,17 @@ int CSmartStrokes::DoStrokes(const SmartPassParams& params, double& progress, bo
       // Which way the stroke runs along its line of equal brightness is drawn too, so that strokes near an
       // edge run towards it as often as away from it; it reverses where the stroke turns back at an edge.
       double sense = urand() < 0.5 ? 1.0 : -1.0;
+      const int kmax = length >= kLongestSearch ? kLongestSearch : static_cast<int>(length);
+      const int kcap = static_cast<int>(std::ceil(kmax * params.search_fraction));
       while (point_count < length) {
         if (stop_requested()) return count;
-        const int kmax = length >= kLongestSearch ? kLongestSearch : static_cast<int>(length);
-        const int kcap = static_cast<int>(std::ceil(kmax * params.search_fraction));
         const BrushSavePnt& last = stroke[point_count - 1];
-        const double u = last.x / 65536.0 / width;
-        const double v = last.y / 65536.0 / height;
         // From the luminance plane the point's column, row and luminance are taken once for the whole
-        // search, as LoadGradient takes them at each distance; the last distance searched gives the answer.
+        // search, as LoadGradient takes them at each distance (from u and v below); the last distance
+        // searched gives the answer.
         const bool planar = !luminance_plane.empty() && width >= 1 && height >= 1;
-        const int c = planar ? std::clamp(static_cast<int>(width * u), 0, width - 1) : 0;
-        const int y = planar ? std::clamp(static_cast<int>(height * v), 0, height - 1) : 0;
+        const int c = planar ? traced_pixel(last.x, width) : 0;
+        const int y = planar ? traced_pixel(last.y, height) : 0;
         const UInt8* row = planar ? luminance_plane.data() + static_cast<size_t>(y) * static_cast<size_t>(width) : nullptr;
         const int l0 = planar ? row[c] : 0;
 #if defined(__SSE2__)
@@ -631,6 +635,8 @@ int CSmartStrokes::DoStrokes(const SmartPassParams& params, double& progress, bo
           }
           if (!found && capped) play = false;
         } else {
+          const double u = last.x / 65536.0 / width;
+          const double v = last.y / 65536.0 / height;
           for (int k = 2; k <= kmax; ++k) {
             if (params.give_up && k > kcap) {
               play = false;
@@ -652,16 +658,8 @@ int CSmartStrokes::DoStrokes(const SmartPassParams& params, double& progress, bo
           }
           break;
         }
-        if (across != 0.0 || down != 0.0) {
-          // Consecutive points often meet the same differences: their heading is reused (bit for bit the
-          // same gradient, so the same heading).
-          if (std::bit_cast<UInt64>(across) != met_across || std::bit_cast<UInt64>(down) != met_down) {
-            met_across = std::bit_cast<UInt64>(across);
-            met_down = std::bit_cast<UInt64>(down);
-            met_heading = std::atan2(down, across) + kPi / 2.0;
-          }
-          heading = met_heading;
-        }
+        // The gradient's parts are whole differences of luminance bytes.
+        if (across != 0.0 || down != 0.0) heading = headings(static_cast<int>(across), static_cast<int>(down));
         const double theta = heading + (urand() - 0.5) * kPi * 0.1;
         double dx = sense * std::cos(theta);
         double dy = sense * std::sin(theta);

@@ -26,6 +26,7 @@
 #include "engine/foundation/toolbox/toolbox_rect.h"
 #include "engine/foundation/types.h"
 
+#include <memory>
 #include <vector>
 #include "engine/picture/database/database_handle.h"
 
@@ -125,6 +126,41 @@ inline UInt32 smart_luminance(UInt32 pixel) {
   const UInt32 b = pixel & 0xFF;
   return (30 * r + 59 * g + 11 * b + 50) / 100;
 }
+
+// The pixel of a traced point's 16.16 coordinate `f` along a side of `n` pixels (n >= 1): the whole part of
+// n * (f / 65536.0 / n), clamped to [0, n - 1]. Off a pixel's edge that product lies within 1e-11 of
+// f / 65536 (|f| < 2^31), well inside the pixel, so the coordinate's whole part is taken directly; only on a
+// pixel's edge can the rounded quotient and product fall just below it, and there they are worked out.
+inline int traced_pixel(SInt32 f, SInt32 n) {
+  if ((f & 0xFFFF) != 0) [[likely]]
+    return f < 0 ? 0 : (f >> 16 < n - 1 ? f >> 16 : n - 1);
+  const int whole = static_cast<int>(n * (f / 65536.0 / n));
+  return whole < 0 ? 0 : (whole < n - 1 ? whole : n - 1);
+}
+
+// A traced stroke's heading across the gradient (across, down): atan2(down, across) + pi / 2. The gradients
+// are whole luminance differences, nearly all small, and a painting meets a few thousand of them about a
+// million times, so the headings of those with both parts within kReach are kept once worked out.
+class StrokeHeadings {
+ public:
+  static constexpr int kReach = 63;
+  static constexpr int kSide = 2 * kReach + 1;
+
+  StrokeHeadings();
+  double operator()(int across, int down) {
+    const unsigned column = static_cast<unsigned>(across + kReach);
+    const unsigned row = static_cast<unsigned>(down + kReach);
+    if (column >= kSide || row >= kSide || kept_ == nullptr) return Of(across, down);
+    double& heading = kept_[row * kSide + column];
+    if (heading != heading) heading = Of(across, down);  // NaN: not worked out yet
+    return heading;
+  }
+  // The heading worked out.
+  static double Of(int across, int down);
+
+ private:
+  std::unique_ptr<double[]> kept_;  // kSide x kSide, row `down`, NaN until worked out; none without memory
+};
 
 // Pixel counts of the rows of the blur disc of `radius`: 2r + 1 rows for r = floor(radius), row i < r of
 // half-width floor(sqrt(i (2 radius - i))), the middle row of half-width r, the rest mirrored.

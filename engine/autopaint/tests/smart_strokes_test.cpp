@@ -3,10 +3,14 @@
 #include <string>
 
 #include <algorithm>
+#include <bit>
+#include <climits>
+#include <cstdint>
 #include <cmath>
 #include <functional>
 #include <numbers>
 #include <numeric>
+#include <utility>
 #include <vector>
 
 #include "engine/autopaint/auto_painting_run.h"
@@ -148,6 +152,44 @@ TEST(SmartStrokesRules, StrokePointsRoundTo16Dot16AndTheBufferHolds1200) {
   EXPECT_FALSE(smart.AddOffsetPointToStroke(1.0, 0.0));
   EXPECT_FALSE(smart.AddPointToStroke(1.0, 1.0, 0, 0, 0, 0, 0));
   EXPECT_EQ(smart.point_count, kSmartStrokePoints);
+}
+
+TEST(SmartStrokesRules, ATracedPointsPixelIsTheWholePartOfItsFractionOfThePicture) {
+  // The rule: the point's coordinate as a fraction of the side, times the side, truncated and clamped.
+  auto rule = [](SInt32 f, SInt32 n) { return std::clamp(static_cast<int>(n * (f / 65536.0 / n)), 0, n - 1); };
+  // On a pixel's edge the rounded quotient and product can fall just below it: 1/49 x 49 and 15/22 x 22
+  // come out below 1 and 15.
+  EXPECT_EQ(traced_pixel(1 << 16, 49), 0);
+  EXPECT_EQ(traced_pixel(15 << 16, 22), 14);
+  EXPECT_EQ(traced_pixel(3 << 16, 49), 3);
+  const SInt32 sides[] = {1, 2, 3, 22, 47, 49, 160, 682, 768, 1023, 1024, 4099, 32767};
+  const SInt32 steps[] = {0, 1, -1, 0x7FFF, 0x8000, 0xFFFF, -0xFFFF};  // on an edge, just off it, mid-pixel
+  for (const SInt32 n : sides) {
+    for (SInt32 k = -3; k <= std::min(n + 3, 5000); ++k)
+      for (const SInt32 d : steps) {
+        const SInt32 f = k * 65536 + d;
+        ASSERT_EQ(traced_pixel(f, n), rule(f, n)) << "side " << n << ", coordinate " << f;
+      }
+    for (const SInt32 f : {INT32_MIN, INT32_MIN + 1, -65536, INT32_MAX - 0xFFFF, INT32_MAX})
+      EXPECT_EQ(traced_pixel(f, n), rule(f, n)) << "side " << n << ", coordinate " << f;
+  }
+}
+
+TEST(SmartStrokesRules, AKeptHeadingIsTheHeadingWorkedOut) {
+  // Gradients inside and beyond the kept reach, both signs, both orders; each asked twice (worked out, then
+  // kept), bit for bit atan2(down, across) + pi / 2.
+  StrokeHeadings headings;
+  constexpr int kFar = StrokeHeadings::kReach + 3;
+  for (int pass = 0; pass < 2; ++pass)
+    for (int down = -kFar; down <= kFar; ++down)
+      for (int across = -kFar; across <= kFar; ++across) {
+        if (across == 0 && down == 0) continue;  // no gradient: the stroke keeps its heading
+        const double expected = std::atan2(static_cast<double>(down), static_cast<double>(across)) + std::numbers::pi / 2.0;
+        ASSERT_EQ(std::bit_cast<UInt64>(headings(across, down)), std::bit_cast<UInt64>(expected))
+            << "pass " << pass << ", across " << across << ", down " << down;
+      }
+  for (const auto& [across, down] : {std::pair{255, -255}, {-255, 1}, {0, 255}, {-1, -200}})
+    EXPECT_EQ(headings(across, down), std::atan2(static_cast<double>(down), static_cast<double>(across)) + std::numbers::pi / 2.0);
 }
 
 // --- The luminance image ----------------------------------------------------------------------------------
