@@ -535,8 +535,10 @@ int CSmartStrokes::DoStrokes(const SmartPassParams& params, double& progress, bo
       turn_points.clear();
       AddPointToStroke(width * px, height * py, kOne, 0, 0, 0, kOne);
       bool play = true;
-      double across = 0.0;
-      double down = 0.0;
+      // The gradient as LoadGradient answers it (across = -dh, down = dv): whole differences of luminance
+      // bytes.
+      int across = 0;
+      int down = 0;
       // Where the luminance is flat the stroke keeps the heading it had, from a random one at its seed:
       // strokes that all ran straight down there streaked flat areas and never reached the picture's top.
       double heading = urand() * 2.0 * kPi;
@@ -637,15 +639,22 @@ int CSmartStrokes::DoStrokes(const SmartPassParams& params, double& progress, bo
         } else {
           const double u = last.x / 65536.0 / width;
           const double v = last.y / 65536.0 / height;
+          double loaded_across = across;
+          double loaded_down = down;
           for (int k = 2; k <= kmax; ++k) {
             if (params.give_up && k > kcap) {
               play = false;
               break;
             }
-            if (LoadGradient(u, v, &across, &down, static_cast<SInt16>(k), params.threshold)) break;
+            if (LoadGradient(u, v, &loaded_across, &loaded_down, static_cast<SInt16>(k), params.threshold)) break;
           }
+          across = static_cast<int>(loaded_across);
+          down = static_cast<int>(loaded_down);
         }
-        if (searched) report_gradient(dv, dh, params.threshold, &across, &down);
+        if (searched) {
+          across = -dh;
+          down = dv;
+        }
         if (!play && planar) {
           // The stroke gave up and will not be played: its remaining points are not traced, but each still
           // takes its random draw, so that the strokes after it stay the same.
@@ -658,8 +667,7 @@ int CSmartStrokes::DoStrokes(const SmartPassParams& params, double& progress, bo
           }
           break;
         }
-        // The gradient's parts are whole differences of luminance bytes.
-        if (across != 0.0 || down != 0.0) heading = headings(static_cast<int>(across), static_cast<int>(down));
+        if (across != 0 || down != 0) heading = headings(across, down);
         const double theta = heading + (urand() - 0.5) * kPi * 0.1;
         double dx = sense * std::cos(theta);
         double dy = sense * std::sin(theta);
