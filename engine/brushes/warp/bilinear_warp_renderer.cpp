@@ -1467,11 +1467,12 @@ __attribute__((target("avx2"))) void CBilinearWarpRenderer::ScanLeafPair(const C
   const YOrder o[2] = {y_order<0, 1, 3>(l), y_order<3, 1, 2>(l)};
   // The vertices by role, each vector the two triangles' points (x, y) side by side.
   static_assert(sizeof(CPoint2D) == 2 * sizeof(float));
+  // Each point read as the bits of a double, straight into its half (no vector assembled in memory).
   const auto points = [&](int a, int b) __attribute__((always_inline, target("avx2"))) {
-    Floats4 v;
-    std::memcpy(&v, &l[a], sizeof(CPoint2D));
-    std::memcpy(reinterpret_cast<char*>(&v) + sizeof(CPoint2D), &l[b], sizeof(CPoint2D));
-    return v;
+    double first, second;
+    std::memcpy(&first, &l[a], sizeof first);
+    std::memcpy(&second, &l[b], sizeof second);
+    return reinterpret_cast<Floats4>(_mm_setr_pd(first, second));
   };
   const Floats4 tops = points(o[0].top, o[1].top), mids = points(o[0].mid, o[1].mid),
                 bots = points(o[0].bot, o[1].bot);
