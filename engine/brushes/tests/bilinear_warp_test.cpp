@@ -525,6 +525,9 @@ TEST_F(WarpTest, TheWideLanesRenderEqualsTheNarrowOneCallForCall) {
       {CPoint2D{0.0f, 0.0f}, {256.0f, 0.0f}, {192.0f, 256.0f}, {64.0f, 256.0f}},
       {CPoint2D{20.5f, 30.2f}, {300.3f, 30.3f}, {300.1f, 30.8f}, {20.2f, 30.7f}},
       {CPoint2D{50.2f, 10.5f}, {50.7f, 10.5f}, {50.8f, 200.5f}, {50.3f, 200.5f}},
+      // Corners 0, 1 and 3 on one line (exactly, in its leaves too): each leaf along it pairs a triangle of
+      // zero area with one that draws, over the same few rows.
+      {CPoint2D{100.25f, 100.25f}, {116.25f, 116.25f}, {124.75f, 123.75f}, {108.25f, 108.25f}},
   };
   // Random quads: small and bent, or thin across a row or two, anywhere on the picture and past it.
   std::mt19937 random(11);

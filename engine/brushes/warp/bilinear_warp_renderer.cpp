@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <type_traits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -429,15 +430,31 @@ inline bool CBilinearWarpRenderer::SkippedAsDrawingNothing(const PatchBounds& pa
     if (first && first_one_row) first = OneRowMayDraw<0, 1, 3>(l, first_row - top);
     if (second && second_one_row) second = OneRowMayDraw<3, 1, 2>(l, second_row - top);
   }
+#if defined(__x86_64__)
+  if (wide_) {
+    ScanLeafTriangles<true>(l, s, first, second, first_one_row, second_one_row, depth);
+    return;
+  }
+#endif
   ScanLeafTriangles(l, s, first, second, first_one_row, second_one_row, depth);
 }
 
+template <bool kWide>
 [[gnu::always_inline]] inline void CBilinearWarpRenderer::ScanLeafTriangles(const CPoint2D* l, const CPoint2D* s,
                                                                             bool first, bool second,
                                                                             bool first_one_row,
                                                                             bool second_one_row, bool depth) {
   // A triangle whose y range holds one row most likely holds one row in the tile too (the corners move by
-  // whole numbers): it takes the single row's copy of the scan.
+  // whole numbers): it takes the single row's copy of the scan. In 256-bit lanes two triangles of more
+  // rows are scanned together.
+#if defined(__x86_64__)
+  if constexpr (kWide) {
+    if (first && second && !first_one_row && !second_one_row) {
+      ScanLeafPair(l, s, depth);
+      return;
+    }
+  }
+#endif
   if (first) {
     if (first_one_row)
       ScanTriangle<true, 0, 1, 3, true, true>(l, s, bound_target_, depth);
@@ -591,6 +608,7 @@ inline __m128 no_column_lanes(__m128 lo, __m128 hi) {
   return first_general;
 }
 
+template <bool kWide>
 [[gnu::always_inline]] inline void CBilinearWarpRenderer::ScanLeavesOfFlags(const TBilinearPatch* dst,
                                                                             const TBilinearPatch* src,
                                                                             const SInt32* child_flags, int bits,
@@ -604,7 +622,7 @@ inline __m128 no_column_lanes(__m128 lo, __m128 hi) {
     _mm_storeu_ps(&l[0].x, _mm_sub_ps(_mm_loadu_ps(&d[0].x), origin));
     _mm_storeu_ps(&l[2].x, _mm_sub_ps(_mm_loadu_ps(&d[2].x), origin));
     const SInt32 f = child_flags[i];
-    ScanLeafTriangles(l, src[i].corner, (f & 1) != 0, (f & 2) != 0, (f & 4) != 0, (f & 8) != 0, depth);
+    ScanLeafTriangles<kWide>(l, src[i].corner, (f & 1) != 0, (f & 2) != 0, (f & 4) != 0, (f & 8) != 0, depth);
   }
 }
 #endif
@@ -696,7 +714,7 @@ inline __m128 no_column_lanes(__m128 lo, __m128 hi) {
   const int may_draw = _mm_movemask_ps(int_lanes(_mm_or_si128(first_draws, second_draws)));
   alignas(16) SInt32 child_flags[4];
   _mm_store_si128(reinterpret_cast<__m128i*>(child_flags), flags);
-  ScanLeavesOfFlags(dst, src, child_flags, draw_bits & may_draw, depth);
+  ScanLeavesOfFlags<false>(dst, src, child_flags, draw_bits & may_draw, depth);
   return first_general;
 #else
   return 0;
@@ -805,7 +823,7 @@ __attribute__((target("avx2"))) inline __m256 wide_no_column(__m256 lo, __m256 h
   alignas(16) SInt32 child_flags[4];
   _mm_store_si128(reinterpret_cast<__m128i*>(child_flags),
                   _mm_or_si128(_mm256_castsi256_si128(wide_flags), _mm256_extracti128_si256(wide_flags, 1)));
-  ScanLeavesOfFlags(dst, src, child_flags, draw_bits & (draw_lanes | draw_lanes >> 4), depth);
+  ScanLeavesOfFlags<true>(dst, src, child_flags, draw_bits & (draw_lanes | draw_lanes >> 4), depth);
   return first_general;
 }
 
@@ -884,11 +902,13 @@ void CBilinearWarpRenderer::OutputWarp(const TBilinearWarp* warp, CRect& out, bo
   inside_width_ = plain ? static_cast<float>(target_->width) : -1.0f;
   inside_height_ = plain ? static_cast<float>(target_->height) : -1.0f;
 #if defined(__x86_64__)
-  if (WideLanes())
+  wide_ = WideLanes();
+  if (wide_)
     SplitOrDrawWide(warp->dst, warp->src, static_cast<SInt16>(depth_ + 1), out, depth);
   else
 #endif
     SplitOrDraw(warp->dst, warp->src, static_cast<SInt16>(depth_ + 1), out, depth);
+  wide_ = false;
   FlushSpans();
 }
 
@@ -1247,6 +1267,22 @@ struct EdgePair {
   }
 };
 
+// The vertices d[k0], d[k1] and d[k2] sorted by y: the indices of the top, the middle and the bottom one.
+struct YOrder {
+  int top, mid, bot;
+};
+template <int k0, int k1, int k2>
+[[gnu::always_inline]] inline YOrder y_order(const CPoint2D* d) {
+  if (d[k0].y < d[k1].y) {
+    if (d[k1].y < d[k2].y) return {k0, k1, k2};
+    if (d[k0].y < d[k2].y) return {k0, k2, k1};
+    return {k2, k0, k1};
+  }
+  if (d[k2].y < d[k1].y) return {k2, k1, k0};
+  if (d[k2].y < d[k0].y) return {k1, k2, k0};
+  return {k1, k0, k2};
+}
+
 }  // namespace
 
 template <bool kInRange, int k0, int k1, int k2, bool kWithinClip, bool kOneRow>
@@ -1254,16 +1290,7 @@ void CBilinearWarpRenderer::ScanTriangle(const CPoint2D* d, const CPoint2D* s, c
   // Vertices sorted by y: top, middle, bottom. A triangle of a single row inside the clip (most of a
   // warp's small ones) is drawn here; the rest go to ScanFewRows or ScanRows, whose set-up a single row
   // would not use.
-  int it, im, ib;
-  if (d[k0].y < d[k1].y) {
-    if (d[k1].y < d[k2].y) it = k0, im = k1, ib = k2;
-    else if (d[k0].y < d[k2].y) it = k0, im = k2, ib = k1;
-    else it = k2, im = k0, ib = k1;
-  } else {
-    if (d[k2].y < d[k1].y) it = k2, im = k1, ib = k0;
-    else if (d[k2].y < d[k0].y) it = k1, im = k2, ib = k0;
-    else it = k1, im = k0, ib = k2;
-  }
+  const auto [it, im, ib] = y_order<k0, k1, k2>(d);
   const CPoint2D top = d[it], mid = d[im], bot = d[ib];
   const CRect& clip = target.clip;
 
@@ -1427,6 +1454,149 @@ template <bool kClip>
     }
   }
 }
+
+#if defined(__x86_64__)
+namespace {
+
+using Doubles4 = double __attribute__((vector_size(32)));
+
+}  // namespace
+
+__attribute__((target("avx2"))) void CBilinearWarpRenderer::ScanLeafPair(const CPoint2D* l, const CPoint2D* s, bool depth) {
+  const RowTarget& target = bound_target_;
+  const YOrder o[2] = {y_order<0, 1, 3>(l), y_order<3, 1, 2>(l)};
+  // The vertices by role, each vector the two triangles' points (x, y) side by side.
+  static_assert(sizeof(CPoint2D) == 2 * sizeof(float));
+  // Each point read as the bits of a double, straight into its half (no vector assembled in memory).
+  const auto points = [&](int a, int b) __attribute__((always_inline, target("avx2"))) {
+    double first, second;
+    std::memcpy(&first, &l[a], sizeof first);
+    std::memcpy(&second, &l[b], sizeof second);
+    return reinterpret_cast<Floats4>(_mm_setr_pd(first, second));
+  };
+  const Floats4 tops = points(o[0].top, o[1].top), mids = points(o[0].mid, o[1].mid),
+                bots = points(o[0].bot, o[1].bot);
+  // Lanes 0 and 1 the first triangle's, 2 and 3 the second's: its top's (top_*), the far ends of its long
+  // and upper edges (far_*), the upper ends of its long and lower edges (near_*) and its bottom's (bot_*).
+  const Floats4 top_x = __builtin_shufflevector(tops, tops, 0, 0, 2, 2);
+  const Floats4 top_y = __builtin_shufflevector(tops, tops, 1, 1, 3, 3);
+  const Floats4 far_x = __builtin_shufflevector(bots, mids, 0, 4, 2, 6);
+  const Floats4 far_y = __builtin_shufflevector(bots, mids, 1, 5, 3, 7);
+  const Floats4 near_x = __builtin_shufflevector(tops, mids, 0, 4, 2, 6);
+  const Floats4 near_y = __builtin_shufflevector(tops, mids, 1, 5, 3, 7);
+  const Floats4 bot_x = __builtin_shufflevector(bots, bots, 0, 0, 2, 2);
+  const Floats4 bot_y = __builtin_shufflevector(bots, bots, 1, 1, 3, 3);
+  // The ceilings of the top and middle y (as near_y) and of the bottom y of each.
+  const Ints4 near_rows = ceilings_inside(near_y), bot_rows = ceilings_inside(bot_y);
+  const SInt32 ytop[2] = {near_rows[0], near_rows[2]}, ymid[2] = {near_rows[1], near_rows[3]};
+  const SInt32 n0 = bot_rows[0] - ytop[0], n1 = bot_rows[2] - ytop[1];
+  // A triangle of one row, or of more than kFewRows: each on its own.
+  constexpr UInt32 kSpread = kFewRows - 2;
+  if (static_cast<UInt32>(n0 - 2) > kSpread || static_cast<UInt32>(n1 - 2) > kSpread) {
+    ScanTriangle<true, 0, 1, 3, true>(l, s, target, depth);
+    ScanTriangle<true, 3, 1, 2, true>(l, s, target, depth);
+    return;
+  }
+  // ScanFewRows' ends of each row, a row of each triangle in the same lanes: the first triangle's long
+  // edge (top to bottom) in lane 0 and its short edge in lane 1, the second's in lanes 2 and 3. The short
+  // edge is the upper one (top to middle) above the middle vertex's row and the lower one (middle to
+  // bottom) from it on; each lane takes the very operations of EdgeLine::X from the edge's upper end.
+  // The long and upper edges' x and y from the top in float; the cross product of (bot - top) and
+  // (mid - top) of each, its two products side by side.
+  const Floats4 far_dx = far_x - top_x, far_dy = far_y - top_y;
+  const Floats4 products = far_dx * __builtin_shufflevector(far_dy, far_dy, 1, 0, 3, 2);
+  const float cross[2] = {products[0] - products[1], products[2] - products[3]};
+  // The lane of a row's left end within its triangle's pair: the long edge's (0) or the short edge's.
+  const int left[2] = {cross[0] < 0.0f ? 0 : 1, cross[1] < 0.0f ? 0 : 1};
+  // Each lane's coordinates widened exactly, a difference of y taken in float first.
+  // Widening in one 256-bit conversion (exact).
+  const auto widened = [](auto v) __attribute__((always_inline, target("avx2"))) {
+    if constexpr (std::is_same_v<decltype(v), Ints4>)
+      return reinterpret_cast<Doubles4>(_mm256_cvtepi32_pd(reinterpret_cast<__m128i>(v)));
+    else
+      return reinterpret_cast<Doubles4>(_mm256_cvtps_pd(reinterpret_cast<__m128>(v)));
+  };
+  const Doubles4 upper_ax = widened(top_x);
+  const Doubles4 upper_ay = widened(top_y);
+  const Doubles4 upper_dx = widened(far_x) - upper_ax;
+  const Doubles4 upper_dy = widened(far_dy);
+  const Doubles4 lower_ax = widened(near_x);
+  const Doubles4 lower_ay = widened(near_y);
+  const Doubles4 lower_dx = widened(bot_x) - lower_ax;
+  const Doubles4 lower_dy = widened(bot_y - near_y);
+  const Doubles4 first_rows = widened(__builtin_shufflevector(near_rows, near_rows, 0, 0, 2, 2));
+  const Doubles4 last_rows = widened(bot_rows - 1);
+  const Doubles4 middle_rows = widened(__builtin_shufflevector(near_rows, near_rows, 1, 1, 3, 3));
+  alignas(16) float xs[4 * kFewRows];
+  alignas(16) SInt32 ups[4 * kFewRows];
+  unsigned drawn0 = 0, drawn1 = 0;
+  const SInt32 count = std::max(n0, n1);
+  for (SInt32 k = 0; k < count; ++k) {
+    // Past its last row a triangle takes its last row again, whose pixels are not drawn from there.
+    Doubles4 rows = first_rows + static_cast<double>(k);
+    rows = rows < last_rows ? rows : last_rows;
+    const auto upper = rows < middle_rows;
+    const Doubles4 ax = upper ? upper_ax : lower_ax, ay = upper ? upper_ay : lower_ay;
+    const Doubles4 dx = upper ? upper_dx : lower_dx, dy = upper ? upper_dy : lower_dy;
+    const Floats4 x = __builtin_convertvector(ax + ((rows - ay) * dx) / dy, Floats4);
+    const Ints4 up = ceilings_inside(x);
+    std::memcpy(xs + 4 * k, &x, sizeof x);
+    std::memcpy(ups + 4 * k, &up, sizeof up);
+    // A row holds a pixel when its right end's ceiling lies above its left end's.
+    const int bits = lane_bits(__builtin_shufflevector(up, up, 1, 0, 3, 2) > up);
+    drawn0 |= static_cast<unsigned>((bits >> left[0]) & 1) << k;
+    drawn1 |= static_cast<unsigned>((bits >> (2 + left[1])) & 1) << k;
+  }
+  // A triangle of zero area (or not a number) draws nothing.
+  drawn0 &= std::fabs(cross[0]) > 0.0f ? (1u << n0) - 1 : 0u;
+  drawn1 &= std::fabs(cross[1]) > 0.0f ? (1u << n1) - 1 : 0u;
+  if ((drawn0 | drawn1) == 0) return;
+  const bool queue = QueuesSpans(target);
+  // Each triangle's spans as ScanFewRows draws them, the first triangle's first.
+  const auto spans = [&]<int i>(unsigned drawn) __attribute__((always_inline, target("avx2"))) {
+    if (drawn == 0) return;
+    const CPoint2D ts = s[o[i].top], ms = s[o[i].mid], bs = s[o[i].bot];
+    const float top_y = tops[2 * i + 1], mid_y = mids[2 * i + 1], bot_y = bots[2 * i + 1];
+    const float long_dy = bot_y - top_y, upper_dy = mid_y - top_y, lower_dy = bot_y - mid_y;
+    const Floats4 lower_steps =
+        Floats4{bs.x - ts.x, bs.y - ts.y, bs.x - ms.x, bs.y - ms.y} / Floats4{long_dy, long_dy, lower_dy, lower_dy};
+    const SInt32 row = ytop[i], middle_row = ymid[i];
+    const float t = static_cast<float>(row) - top_y;
+    Floats4 steps, at;
+    if (row < middle_row) {
+      steps = Floats4{bs.x - ts.x, bs.y - ts.y, ms.x - ts.x, ms.y - ts.y} /
+              Floats4{long_dy, long_dy, upper_dy, upper_dy};
+      at = Floats4{ts.x, ts.y, ts.x, ts.y} + Floats4{t, t, t, t} * steps;
+    } else {
+      steps = lower_steps;
+      const float short_t = static_cast<float>(row) - mid_y;
+      at = Floats4{ts.x, ts.y, ms.x, ms.y} + Floats4{t, t, short_t, short_t} * steps;
+    }
+    for (SInt32 k = 0;;) {
+      if ((drawn & 1) != 0) {
+        const int a = 4 * k + 2 * i + left[i], b = 4 * k + 2 * i + 1 - left[i];
+        if (left[i] == 0)
+          DrawSpan(target, row + k, ups[a], ups[b], xs[a], at[0], at[1], xs[b], at[2], at[3], depth, queue);
+        else
+          DrawSpan(target, row + k, ups[a], ups[b], xs[a], at[2], at[3], xs[b], at[0], at[1], depth, queue);
+      }
+      drawn >>= 1;
+      if (drawn == 0) break;
+      ++k;
+      at += steps;
+      if (row + k == middle_row) {  // the lower part's first row
+        const float short_t = static_cast<float>(middle_row) - mid_y;
+        at = __builtin_shufflevector(
+            at, Floats4{ms.x, ms.y, ms.x, ms.y} + Floats4{short_t, short_t, short_t, short_t} * lower_steps, 0, 1, 6,
+            7);
+        steps = lower_steps;
+      }
+    }
+  };
+  spans.template operator()<0>(drawn0);
+  spans.template operator()<1>(drawn1);
+}
+#endif
 
 template <bool kInRange, bool kClip, bool kUpper>
 [[gnu::always_inline]] inline void CBilinearWarpRenderer::ScanOneRow(CPoint2D top, CPoint2D mid, CPoint2D bot,

@@ -246,6 +246,8 @@ class CBilinearWarpRenderer {
   };
   BoundTile bound_;
   bool keep_bound_ = false;
+  // The warp being output is drawn in 256-bit lanes (WideLanes() as it began).
+  bool wide_ = false;
 
   // Where a triangle's rows go: the buffer's row 0 and row step in bytes, what the buffer holds, its clip,
   // the picture position of its pixel (0, 0) and the offset to the canvas as the pixel procedures get it
@@ -300,7 +302,9 @@ class CBilinearWarpRenderer {
   // ranges) and whether each holds one row.
   void DrawLeafTriangles(const CPoint2D* l, const CPoint2D* s, SInt32 first_row, SInt32 second_row, bool first,
                          bool second, bool first_one_row, bool second_one_row, bool depth);
-  // Its scans alone, once the one-row tests have had their say in `first` and `second`.
+  // Its scans alone, once the one-row tests have had their say in `first` and `second`; kWide: in the
+  // 256-bit form (two triangles of more than one row scanned together).
+  template <bool kWide = false>
   void ScanLeafTriangles(const CPoint2D* l, const CPoint2D* s, bool first, bool second, bool first_one_row,
                          bool second_one_row, bool depth);
   // The four leaves of a split (dst and src children in the split's order), tested together: the tests
@@ -314,6 +318,7 @@ class CBilinearWarpRenderer {
   // and sets `draw_bits` to the children drawn here (bit i, child i), their rectangles added to `out`.
   int LeavesDrawnInLanes(const PatchBounds& parent, const TBilinearPatch* dst, CRect& out, int& draw_bits);
   // Scans the children in `bits` with their flags (1 and 2: each triangle draws; 4 and 8: it holds one row).
+  template <bool kWide>
   void ScanLeavesOfFlags(const TBilinearPatch* dst, const TBilinearPatch* src, const SInt32* child_flags, int bits,
                          bool depth);
 #if defined(__x86_64__)
@@ -341,6 +346,14 @@ class CBilinearWarpRenderer {
   // the general copy.
   template <bool kInRange, int k0 = 0, int k1 = 1, int k2 = 2, bool kWithinClip = false, bool kOneRow = false>
   [[gnu::noinline]] void ScanTriangle(const CPoint2D* dst, const CPoint2D* src, const RowTarget& target, bool depth);
+#if defined(__x86_64__)
+  // ScanTriangle of a leaf's triangles (0, 1, 3) and then (3, 1, 2) in the bound tile (in range, within
+  // its clip), corners `l` and sources `s`, for two triangles expected to hold more than one row each: the
+  // ends of the rows of both are worked out side by side in 256-bit lanes, a row of each in the same
+  // lanes, and the spans drawn as each triangle's own scan draws them.
+  [[gnu::noinline]] __attribute__((target("avx2"))) void ScanLeafPair(const CPoint2D* l, const CPoint2D* s,
+                                                                      bool depth);
+#endif
   // ScanTriangle's triangle (dst and src vertices sorted by y, top first) when it has a single row inside
   // the clip, `row`, in its upper part (kUpper) or its lower part; kClip: the clip is applied.
   template <bool kInRange, bool kClip, bool kUpper>
