@@ -1787,7 +1787,9 @@ struct LinesSetUp {
 };
 using FourLines = LinesSetUp<4>;
 // Eight lines' set-up with their colour lanes (colour_lanes' slopes, sums and steps, line by line, and from
-// their opacity lanes SO and the opacity at the first column) in place of O0, e, k and dop.
+// their opacity lanes SO and the opacity at the first column) in place of O0, e, k and dop. Each line's
+// columns are set up on the tile where its rectangle starts, not on one tile for all: column, row and clip
+// are not used.
 struct EightLines : LinesSetUp<8> {
   alignas(32) SInt32 slopes[8][4], sums[8][4], steps[8][4];
   alignas(32) SInt32 SO[8], O[8];
