@@ -751,6 +751,9 @@ void CBristleBrush::PaintNextPoint_Parallel(BrushTrackingState* prev, BrushTrack
     CRect area;
     area.Nullify();
     SInt32 i = 0;
+    // The groups' rectangles: every line drawn writes its own, so they are set to zero once for the step
+    // rather than for every group.
+    CRect R[8];
     // Eight hairs at a time, the last group holding fewer: their lines' set-up is worked out together, then
     // they are drawn in order, each joined to its own previous segment, as draw_bristle_segment draws them.
     // A short group's set-up takes copies of its last line in the places past it, which are not drawn.
@@ -765,7 +768,6 @@ void CBristleBrush::PaintNextPoint_Parallel(BrushTrackingState* prev, BrushTrack
         group[k] = CPlainLine{b.x0, b.y0, b.x1, b.y1, o * opacity_prev, o * opacity_cur, b.color, b.well_color, joined};
         b.color = b.well_color;
       }
-      CRect R[8];
       if constexpr (kWhole) {
         line->PictureLinesTo(group, R, sample_flag, true);
       } else {

@@ -1787,7 +1787,9 @@ struct LinesSetUp {
 };
 using FourLines = LinesSetUp<4>;
 // Eight lines' set-up with their colour lanes (colour_lanes' slopes, sums and steps, line by line, and from
-// their opacity lanes SO and the opacity at the first column) in place of O0, e, k and dop.
+// their opacity lanes SO and the opacity at the first column) in place of O0, e, k and dop. Each line's
+// columns are set up on the tile where its rectangle starts, not on one tile for all: column, row and clip
+// are not used.
 struct EightLines : LinesSetUp<8> {
   alignas(32) SInt32 slopes[8][4], sums[8][4], steps[8][4];
   alignas(32) SInt32 SO[8], O[8];
@@ -1902,13 +1904,24 @@ WIDE inline __m256d half_height(__m128 da, __m128 db, __m128 k) {
   return _mm256_and_pd(finite, _mm256_add_pd(v, _mm256_set1_pd(103079215104.0)));
 }
 
-// The columns' set-up of eight lines on a tile (below).
-[[gnu::always_inline]] WIDE inline void set_up_eight_on_tile(__m256 x0, __m256 y0, __m256 x1, __m256 y1, __m256 o0,
-                                                             __m256 o1, __m256 colour0, __m256 colour1,
-                                                             const CLineTile& tile, EightLines& set);
+// The start of the tile that holds a coordinate from 0 to 2^20: (v + 0.5) / 240 in float truncated is v / 240
+// throughout that range. (A rectangle elsewhere is on no pinned tile: its line never uses its set-up there.)
+WIDE inline __m256i tile_origin(__m256i v) {
+  const __m256 index = _mm256_mul_ps(_mm256_add_ps(_mm256_cvtepi32_ps(v), _mm256_set1_ps(0.5f)),
+                                     _mm256_set1_ps(1.0f / static_cast<float>(kTile)));
+  return _mm256_mullo_epi32(_mm256_cvttps_epi32(index), _mm256_set1_epi32(kTile));
+}
 
-// FourLinesTo's set-up of eight lines, on the picture clip and the last tile given.
-WIDE void set_up_eight(const CPlainLine (&lines)[8], const CRect& picture_clip, const CLineTile& last_tile,
+// The columns' set-up of eight lines, each on its own tile (below).
+[[gnu::always_inline]] WIDE inline void set_up_eight_on_tiles(__m256 x0, __m256 y0, __m256 x1, __m256 y1, __m256 o0,
+                                                              __m256 o1, __m256 colour0, __m256 colour1,
+                                                              __m256i rect_left, __m256i rect_top, SInt32 width,
+                                                              SInt32 height,
+                                                              EightLines& set);
+
+// FourLinesTo's set-up of eight lines, on the picture clip, with each line's columns set up on the tile
+// where its rectangle starts on a picture of the size given.
+WIDE void set_up_eight(const CPlainLine (&lines)[8], const CRect& picture_clip, SInt32 width, SInt32 height,
                        EightLines& set) {
   const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f), near_limit = _mm256_set1_ps(kNear);
   const __m256 all = _mm256_castsi256_ps(_mm256_set1_epi32(-1));
@@ -1942,6 +1955,7 @@ WIDE void set_up_eight(const CPlainLine (&lines)[8], const CRect& picture_clip, 
   }
   _mm256_store_ps(set.x0, x0);
   _mm256_store_ps(set.y0, y0);
+  __m256i rect_left, rect_top;
   {
     const __m256 dx = _mm256_sub_ps(x1, x0), dy = _mm256_sub_ps(y1, y0);
     const __m256 xmajor = greater(size_of(dx), size_of(dy));
@@ -2003,6 +2017,7 @@ WIDE void set_up_eight(const CPlainLine (&lines)[8], const CRect& picture_clip, 
     set.whole = ~flat & (far | (bits(some) & ~bits(known))) & 0xFF;
     set.none = (flat | (~set.whole & ~bits(_mm256_and_si256(some, overlap)))) & 0xFF;
     store_rows(set.rect, left, top, right, bottom);
+    rect_left = left, rect_top = top;
   }
   static_assert(offsetof(CPlainLine, o1) == offsetof(CPlainLine, o0) + sizeof(float) &&
                 offsetof(CPlainLine, c0) == offsetof(CPlainLine, o0) + 2 * sizeof(float) &&
@@ -2012,26 +2027,32 @@ WIDE void set_up_eight(const CPlainLine (&lines)[8], const CRect& picture_clip, 
       {&lines[0].o0, &lines[1].o0, &lines[2].o0, &lines[3].o0, &lines[4].o0, &lines[5].o0, &lines[6].o0, &lines[7].o0},
       o0, o1, colour0, colour1);
   set.idle = _mm256_movemask_ps(_mm256_and_ps(equal(o0, o1), _mm256_cmp_ps(o0, zero, _CMP_NGT_US)));
-  set_up_eight_on_tile(x0, y0, x1, y1, o0, o1, colour0, colour1, last_tile, set);
+  set_up_eight_on_tiles(x0, y0, x1, y1, o0, o1, colour0, colour1, rect_left, rect_top, width, height, set);
 }
 
 // The columns' set-up of eight lines (their ends, the starts after the joint correction, opacities and
-// colours in lanes) on the tile given, as PlainLineOnTile, LineToImpl and InnerImpl work it out there.
-[[gnu::always_inline]] WIDE inline void set_up_eight_on_tile(__m256 x0, __m256 y0, __m256 x1, __m256 y1, __m256 o0,
-                                                             __m256 o1, __m256 colour0, __m256 colour1,
-                                                             const CLineTile& tile, EightLines& set) {
+// colours in lanes), each on the tile at its rectangle's left and top (the last tile whenever the rectangle
+// lies on the last tile's part of the preload), as PlainLineOnTile, LineToImpl and InnerImpl work it out
+// there with the tile's clip (tile_clip's).
+[[gnu::always_inline]] WIDE inline void set_up_eight_on_tiles(__m256 x0, __m256 y0, __m256 x1, __m256 y1, __m256 o0,
+                                                              __m256 o1, __m256 colour0, __m256 colour1,
+                                                              __m256i rect_left, __m256i rect_top, SInt32 width,
+                                                              SInt32 height,
+                                                              EightLines& set) {
   const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f), near_limit = _mm256_set1_ps(kNear);
   const __m256 all = _mm256_castsi256_ps(_mm256_set1_epi32(-1));
-  set.column = tile.column, set.row = tile.row, set.clip = tile.clip;
-  set.ready = set.draws = set.vertical = set.forward = 0;
-  if (set.column < 0) return;
-  const __m256 tx = _mm256_set1_ps(static_cast<float>(set.column * kTile));
-  const __m256 ty = _mm256_set1_ps(static_cast<float>(set.row * kTile));
+  const __m256i tile_left = tile_origin(rect_left), tile_top = tile_origin(rect_top);
+  const __m256 tx = _mm256_cvtepi32_ps(tile_left), ty = _mm256_cvtepi32_ps(tile_top);
   __m256 lx0 = _mm256_sub_ps(x0, tx), ly0 = _mm256_sub_ps(y0, ty), lx1 = _mm256_sub_ps(x1, tx),
          ly1 = _mm256_sub_ps(y1, ty);
-  const GrownClip grown(set.clip);
-  const __m256 L = _mm256_set1_ps(grown.L), R = _mm256_set1_ps(grown.R), T = _mm256_set1_ps(grown.T),
-               B = _mm256_set1_ps(grown.B);
+  // The tiles' clips: from 0 to the tile's size, or to the picture's edge within it.
+  const __m256i tile_right = _mm256_min_epi32(_mm256_sub_epi32(_mm256_set1_epi32(width), tile_left),
+                                              _mm256_set1_epi32(kTile));
+  const __m256i tile_bottom = _mm256_min_epi32(_mm256_sub_epi32(_mm256_set1_epi32(height), tile_top),
+                                               _mm256_set1_epi32(kTile));
+  const __m256 L = _mm256_set1_ps(-2.0f), T = L;
+  const __m256 R = _mm256_cvtepi32_ps(_mm256_add_epi32(tile_right, _mm256_set1_epi32(2)));
+  const __m256 B = _mm256_cvtepi32_ps(_mm256_add_epi32(tile_bottom, _mm256_set1_epi32(2)));
   const __m256 outside =
       _mm256_or_ps(_mm256_or_ps(less(_mm256_min_ps(lx0, lx1), L), greater(_mm256_max_ps(lx0, lx1), R)),
                    _mm256_or_ps(less(_mm256_min_ps(ly0, ly1), T), greater(_mm256_max_ps(ly0, ly1), B)));
@@ -2070,9 +2091,8 @@ WIDE void set_up_eight(const CPlainLine (&lines)[8], const CRect& picture_clip, 
   const __m256i X0 = fix_near_lanes(A0), X1 = fix_near_lanes(A1), Y0 = fix_near_lanes(B0), Y1 = fix_near_lanes(B1);
   const __m256i S = fix_near_lanes(s);
   store_rows(set.fixed, X0, X1, h, S);
-  const CRect& c = set.clip;
-  __m256i clip_first = _mm256_set1_epi32(c.left), row_top = _mm256_set1_epi32(c.top);
-  __m256i clip_end = _mm256_set1_epi32(c.right), row_end = _mm256_set1_epi32(c.bottom);
+  __m256i clip_first = _mm256_setzero_si256(), row_top = _mm256_setzero_si256();
+  __m256i clip_end = tile_right, row_end = tile_bottom;
   exchange(_mm256_castps_si256(along_y), clip_first, row_top);
   exchange(_mm256_castps_si256(along_y), clip_end, row_end);
   store(set.row_top, row_top), store(set.row_end, row_end);
@@ -2132,19 +2152,6 @@ WIDE void set_up_eight(const CPlainLine (&lines)[8], const CRect& picture_clip, 
   store(set.O, _mm256_add_epi32(fix_near_lanes(start_opacity), opacity.step));
 }
 
-// set_up_eight's columns again, on the tile given: for the set's lines after one that has made it the last.
-WIDE void set_up_eight_again(const CPlainLine* lines, const CLineTile& tile, EightLines& set) {
-  __m256 x0, y0, x1, y1, o0, o1, colour0, colour1;
-  lanes_of(
-      {&lines[0].x0, &lines[1].x0, &lines[2].x0, &lines[3].x0, &lines[4].x0, &lines[5].x0, &lines[6].x0, &lines[7].x0},
-      x0, y0, x1, y1);
-  // The starts as the joint correction left them.
-  x0 = _mm256_load_ps(set.x0), y0 = _mm256_load_ps(set.y0);
-  lanes_of(
-      {&lines[0].o0, &lines[1].o0, &lines[2].o0, &lines[3].o0, &lines[4].o0, &lines[5].o0, &lines[6].o0, &lines[7].o0},
-      o0, o1, colour0, colour1);
-  set_up_eight_on_tile(x0, y0, x1, y1, o0, o1, colour0, colour1, tile, set);
-}
 #undef WIDE
 
 }  // namespace
@@ -2359,9 +2366,14 @@ template <class Set>
   // The lines that take the usual path's every test the same way, set up and drawing on the last tile,
   // while it stays set: they leave out the tests one by one.
   int quick = ~set.whole & ~set.none & ~set.idle & set.ready & set.draws;
+  // Eight lines are each set up on their own rectangle's tile, which is the last one whenever they are
+  // drawn there: their set-up holds whatever tile becomes the last.
+  constexpr bool kOwnTiles = std::is_same_v<Set, EightLines>;
   auto on_set_tile = [&] {
-    if (last_tile_.column != set.column || last_tile_.row != set.row || !(last_tile_.clip == set.clip))
-      set.ready = 0, quick = 0;
+    if constexpr (!kOwnTiles) {
+      if (last_tile_.column != set.column || last_tile_.row != set.row || !(last_tile_.clip == set.clip))
+        set.ready = 0, quick = 0;
+    }
     settled = false;
   };
   for (int i = 0; i < count; ++i) {
@@ -2388,18 +2400,14 @@ template <class Set>
     }
     out[i] = r;
     if (!on_last_tile(last_tile_, r)) [[unlikely]] {
-      // Eight lines in 256-bit lanes: a line on one other pinned tile with lines after it makes that tile
-      // the last one, the lines from it on are set up there again, and it is drawn there as the lines on
-      // the last tile are. (The set-up of eight costs about as much as the last line's own.)
-      constexpr bool kAgain = std::is_same_v<Set, EightLines>;
-      if (!kAgain || i + 1 == Set::kCount || !PinOneTile(r)) {
+      // Eight lines: a line on one other pinned tile makes that tile the last one and is drawn there as the
+      // lines on the last tile are, with the set-up it has.
+      if (!kOwnTiles || !PinOneTile(r)) {
         PlainLineOffLastTile(r, set.x0[i], set.y0[i], line.o0, line.c0, line.x1, line.y1, line.o1, line.c1);
         plain = usual();
         on_set_tile();
         continue;
       }
-      if constexpr (kAgain) set_up_eight_again(lines, last_tile_, set);
-      quick = ~set.whole & ~set.none & ~set.idle & set.ready & set.draws;
       settled = false;
     }
     if (!settled) {
@@ -2445,7 +2453,8 @@ void CAntiAliasedLine::PictureLinesTo(const CPlainLine (&lines)[4], CRect (&out)
     return;
   }
   EightLines set;
-  set_up_eight(lines, picture_clip_, last_tile_, set);
+  set_up_eight(lines, picture_clip_, target_ != nullptr ? target_->width : 0, target_ != nullptr ? target_->height : 0,
+               set);
   DrawLinesSetUp(lines, set, out, sample, preloaded, count);
 }
 

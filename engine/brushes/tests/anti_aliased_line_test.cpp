@@ -1009,7 +1009,7 @@ TEST_F(LineTest, FourLinesDrawnTogetherPaintAsOneByOne) {
 // Eight lines drawn together, set up in 256-bit lanes or four and four, paint and report their rectangles as
 // the same lines drawn one by one: the awkward lines with each group of four in the first and the second
 // half of eight (a line that moves the step to another tile among the first four leaves the others set up
-// on the tile before, or in 256-bit lanes has them set up again on its own), with the ends far away or not
+// on the tile before, or in 256-bit lanes finds each line set up on its own tile), with the ends far away or not
 // numbers among eight, and after and before lines drawn one by one or four together; on the 480-pixel
 // canvas and on one whose right and bottom tiles the picture's edge cuts at 230 pixels.
 TEST_F(LineTest, EightLinesDrawnTogetherPaintAsOneByOneInWideLanesOrNot) {
