@@ -1296,9 +1296,12 @@ struct PlainColumns {
       }
       if (x < end) end_column(false, true, s.pair());
     };
-    const int64_t y_last = Y + int64_t{end - first - 1} * S;
-    if (((std::min<int64_t>(Y, y_last) - h) >> 16) >= row_top &&
-        ((std::max<int64_t>(Y, y_last) + h + 0xFFFF) >> 16) <= row_end)
+    // Every row inside the clip's when both ends' bands are: four tests joined without branches, as the
+    // slope's sign, which would pick the ends, is not known ahead.
+    const int64_t y_first = Y, y_last = Y + int64_t{end - first - 1} * S;
+    const bool inside = (((y_first - h) >> 16) >= row_top) & (((y_last - h) >> 16) >= row_top) &
+                        (((y_first + h + 0xFFFF) >> 16) <= row_end) & (((y_last + h + 0xFFFF) >> 16) <= row_end);
+    if (inside)
       steady_columns(std::false_type{});
     else
       steady_columns(std::true_type{});
