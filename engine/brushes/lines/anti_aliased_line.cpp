@@ -1055,33 +1055,45 @@ struct PlainColumns {
 
 #if defined(__SSE2__)
   // Draw with the colour start as colour_lanes gives it: the sums go to lanes without a round trip through
-  // scalars unless they are large.
-  void DrawLanes(UInt32* pixels, SInt32 row_top, SInt32 row_end, SInt32 Y, SInt32 O, const ColourLanes& colour) const {
+  // scalars unless they are large. `wide` is WideLanes(), asked by the caller once for many lines.
+  void DrawLanes(UInt32* pixels, SInt32 row_top, SInt32 row_end, SInt32 Y, SInt32 O, const ColourLanes& colour,
+                 bool wide) const {
     LaneSums lanes(colour);
     if (lanes.Small(end - first)) {
-      Columns(pixels, row_top, row_end, Y, O, lanes);
+      Columns(pixels, row_top, row_end, Y, O, lanes, wide);
       return;
     }
     const LineColourStart start = colour_start_of(colour);
-    Draw(pixels, row_top, row_end, Y, O, start.acc, start.slope);
+    Draw(pixels, row_top, row_end, Y, O, start.acc, start.slope, wide);
   }
 #endif
 
   void Draw(UInt32* pixels, SInt32 row_top, SInt32 row_end, SInt32 Y, SInt32 O, const SInt32* acc,
-            const SInt32* slope) const {
+            const SInt32* slope, bool wide) const {
 #if defined(__SSE2__)
     LaneSums lanes(acc, slope);
     if (lanes.Small(end - first) || LaneSums::Fit(acc, slope, end - first)) {
-      Columns(pixels, row_top, row_end, Y, O, lanes);
+      Columns(pixels, row_top, row_end, Y, O, lanes, wide);
       return;
     }
 #endif
     ScalarSums sums{{acc[0], acc[1], acc[2]}, slope};
-    Columns(pixels, row_top, row_end, Y, O, sums);
+    Columns(pixels, row_top, row_end, Y, O, sums, wide);
   }
 
   template <class Sums>
-  void Columns(UInt32* pixels, SInt32 row_top, SInt32 row_end, SInt32 Y, SInt32 O, Sums sums) const {
+  void Columns(UInt32* pixels, SInt32 row_top, SInt32 row_end, SInt32 Y, SInt32 O, Sums sums, bool wide) const {
+#if defined(__SSE2__)
+    if constexpr (std::is_same_v<Sums, LaneSums>) {
+      if (wide) {
+        if (vertical) WideColumns<true>(pixels, row_top, row_end, Y, O, sums);
+        else WideColumns<false>(pixels, row_top, row_end, Y, O, sums);
+        return;
+      }
+    }
+#else
+    (void)wide;
+#endif
     if (vertical) Columns<true>(pixels, row_top, row_end, Y, O, sums);
     else Columns<false>(pixels, row_top, row_end, Y, O, sums);
   }
@@ -1100,6 +1112,19 @@ struct PlainColumns {
   }
 
 #if defined(__SSE2__)
+  // Columns for processors with AVX2: the same 128-bit lane arithmetic, compiled to three-operand VEX
+  // forms, which spare the register copies and unpacks of the SSE2 encoding in every column. Integer
+  // lanes only, so it paints what Columns paints, bit for bit.
+  template <bool kVertical, class Sums>
+  [[gnu::flatten]] __attribute__((target("avx2"))) void WideColumns(UInt32* pixels, SInt32 row_top, SInt32 row_end,
+                                                                    SInt32 Y, SInt32 O, Sums sums) const {
+    if (SO == 0 && O > 0 && O < 0x10000) {
+      SteadyColumns<kVertical>(pixels, row_top, row_end, Y, O, sums);
+      return;
+    }
+    GeneralColumns<kVertical>(pixels, row_top, row_end, Y, O, sums);
+  }
+
   // The columns at a steady opacity O, 0 < O < 0x10000, in SSE2 lanes: the same values as GeneralColumns'
   // without its tests per column, the end columns' weights taken in lanes too. The band's fractions step in
   // 16-bit lanes: lanes 0-2 hold the top row's 0xFFFF - lo_part and lanes 4-6 the bottom row's
@@ -1549,11 +1574,11 @@ inline __attribute__((always_inline)) void CAntiAliasedLine::InnerImpl(bool vert
     PlainColumns plain{vertical, first, end, line_first, line_end, X0, X1, h, S, SO, forward, c0};
 #if defined(__SSE2__)
     if constexpr (kLanes) {
-      plain.DrawLanes(pixels_, row_top, row_end, Y, O, lanes);
+      plain.DrawLanes(pixels_, row_top, row_end, Y, O, lanes, WideLanes());
       return;
     }
 #endif
-    plain.Draw(pixels_, row_top, row_end, Y, O, acc, slope);
+    plain.Draw(pixels_, row_top, row_end, Y, O, acc, slope, WideLanes());
     return;
   }
   // The position along the line that a column procedure is given.
@@ -2353,6 +2378,7 @@ template <class Set>
                                                                     bool sample, bool preloaded, int count) {
   // What decides the usual path is taken again after a line that went another way.
   auto usual = [&] { return !sample && preloaded && proc_ == nullptr && PlainPreloaded(); };
+  const bool wide = WideLanes();
   bool plain = usual();
   // Only a line that goes another way can move the last tile: the lines set up on it are then drawn as one.
   // Nor can the columns change the last tile's marks or the low-level context set on it: once a line has
@@ -2431,7 +2457,7 @@ template <class Set>
                                SO,
                                (set.forward & bit) != 0,
                                CPixel{set.c0[i]}};
-    columns.DrawLanes(pixels_, set.row_top[i], set.row_end[i], set.Y[i], O, colour);
+    columns.DrawLanes(pixels_, set.row_top[i], set.row_end[i], set.Y[i], O, colour, wide);
   }
   line_state_ = lines[count - 1].state;
 }
