@@ -1042,6 +1042,20 @@ inline __m128i lanes(UInt32 a, UInt32 b) {
 }
 #endif
 
+#if defined(__SSE2__)
+// Forms of two steps of the steady columns for processors with AVX2, each the same as its SSE2 form for
+// the values it is given there.
+// times257 of weights k of 0..255: the low byte of each 16-bit lane in both its bytes, by one shuffle.
+__attribute__((target("avx2"))) inline __m128i wide_times257(__m128i k) {
+  return _mm_shuffle_epi8(k, _mm_setr_epi8(0, 0, 2, 2, 4, 4, 6, 6, 8, 8, 10, 10, 12, 12, 14, 14));
+}
+// LaneSums::pair: the unsigned pack holds the whole parts at 0 below, the unsigned minimum at 255 above.
+__attribute__((target("avx2"))) inline __m128i wide_pair(__m128i acc) {
+  const __m128i v = _mm_srai_epi32(acc, 16);
+  return _mm_min_epu16(_mm_packus_epi32(v, v), _mm_set1_epi16(255));
+}
+#endif
+
 // The columns of a segment painted in colour straight into canvas pixels (the bristle brushes' case): no
 // column procedure, no sampling, no mask or watercolour rasters, no selection. The same arithmetic as the
 // general column loop of CAntiAliasedLine::Inner with the cases it does not need left out; the end caps'
@@ -1104,7 +1118,7 @@ struct PlainColumns {
 #if defined(__SSE2__)
     // A steady opacity below 1 (as bristles paint) goes through SteadyColumns' lanes.
     if (SO == 0 && O > 0 && O < 0x10000) {
-      SteadyColumns<kVertical>(pixels, row_top, row_end, Y, O, sums);
+      SteadyColumns<kVertical, false>(pixels, row_top, row_end, Y, O, sums);
       return;
     }
 #endif
@@ -1119,7 +1133,7 @@ struct PlainColumns {
   [[gnu::flatten]] __attribute__((target("avx2"))) void WideColumns(UInt32* pixels, SInt32 row_top, SInt32 row_end,
                                                                     SInt32 Y, SInt32 O, Sums sums) const {
     if (SO == 0 && O > 0 && O < 0x10000) {
-      SteadyColumns<kVertical>(pixels, row_top, row_end, Y, O, sums);
+      SteadyColumns<kVertical, true>(pixels, row_top, row_end, Y, O, sums);
       return;
     }
     GeneralColumns<kVertical>(pixels, row_top, row_end, Y, O, sums);
@@ -1132,7 +1146,7 @@ struct PlainColumns {
   // with 0, shifted by 8, is f_top and f_bottom. The weights and the colour stay in lanes, laid out as the
   // mixer takes them. When some column's rows reach past the clip's, every row is mixed on its own and
   // only inside them.
-  template <bool kVertical, class Sums>
+  template <bool kVertical, bool kWide, class Sums>
   [[gnu::always_inline]] inline void SteadyColumns(UInt32* pixels, SInt32 row_top, SInt32 row_end, SInt32 Y, SInt32 O,
                                                    const Sums& sums) const {
     // The end columns' widths (0..256), each worked out at its own end column rather than held all along.
@@ -1148,8 +1162,12 @@ struct PlainColumns {
     const __m128i zero = _mm_setzero_si128();
     // k x 257 of weights k of 0..255 in 16-bit lanes: k in both bytes of each lane.
     auto times257 = [](__m128i k) {
-      const __m128i bytes = _mm_packus_epi16(k, k);
-      return _mm_unpacklo_epi8(bytes, bytes);
+      if constexpr (kWide) {
+        return wide_times257(k);
+      } else {
+        const __m128i bytes = _mm_packus_epi16(k, k);
+        return _mm_unpacklo_epi8(bytes, bytes);
+      }
     };
     struct SteadyBand {
       __m128i fractions, fraction_step, weight16;
@@ -1218,6 +1236,11 @@ struct PlainColumns {
       const SteadyBand band = steady_band(static_cast<SInt32>(lo), weight);
       __m128i fractions = band.fractions;
       Sums s = sums;
+      // The colour of the column s is at, as the mixer's lanes take it.
+      auto pair = [&] {
+        if constexpr (kWide) return wide_pair(s.acc);
+        else return s.pair();
+      };
       SInt32 x = first;
       UInt32* column = pixels + x * column_step + (kFromTop ? row_top * row_step : 0);
       // To the next column (x counted apart).
@@ -1298,7 +1321,7 @@ struct PlainColumns {
         const __m128i f = _mm_srli_epi16(_mm_avg_epu16(fractions, zero), 8);
         const SInt32 more_rows = more_rows_of(lo, band);
         if (kClipped) {
-          mix_clipped(more_rows, s.pair(), times257(weights(f, more_rows > 1, band)),
+          mix_clipped(more_rows, pair(), times257(weights(f, more_rows > 1, band)),
                       more_rows <= 1 ? zero : mid_amounts(band));
         } else {
           UInt32* pixel = column + (lo >> 16) * row_step;
@@ -1306,7 +1329,7 @@ struct PlainColumns {
           // the next pixels are on the same or the next cache line.
           if constexpr (kVertical) __builtin_prefetch(pixel + 4 * column_step);
           mix_rows(
-              pixel, lo, band, s.pair(), [&](bool three_rows) { return times257(weights(f, three_rows, band)); },
+              pixel, lo, band, pair(), [&](bool three_rows) { return times257(weights(f, three_rows, band)); },
               [&] { return mid_amounts(band); });
         }
       };
@@ -1319,7 +1342,7 @@ struct PlainColumns {
       } else {
         for (; x < middle_end; ++x, advance()) middle_column();
       }
-      if (x < end) end_column(false, true, s.pair());
+      if (x < end) end_column(false, true, pair());
     };
     // Every row inside the clip's when both ends' bands are: four tests joined without branches, as the
     // slope's sign, which would pick the ends, is not known ahead.
