@@ -1206,18 +1206,23 @@ struct PlainColumns {
     // of the top and bottom rows and, in a three-row band, middle() of the middle row. Two rows (the usual
     // case) are told by one test: more_rows_of's sum less 0x10000 is below 0x10000. The other cases are
     // marked unlikely and leave early, so that the two rows' mix falls through to the loop's next column.
+    auto mix_pair = [](UInt32* pixel, std::ptrdiff_t step, __m128i source, __m128i amounts)
+                        __attribute__((always_inline)) {
+      if constexpr (kWide) BrushColourMixer::WideMixPair(pixel, step, source, amounts);
+      else BrushColourMixer::MixPair(pixel, step, source, amounts);
+    };
     auto mix_rows = [&](UInt32* pixel, int64_t lo, const SteadyBand& band, __m128i source, auto amounts,
                         auto middle) __attribute__((always_inline)) {
       if ((static_cast<UInt32>(lo) & 0xFFFFu) + band.reach_past_row >= 0x10000u) [[unlikely]] {
         if (more_rows_of(lo, band) == 0) {
           BrushColourMixer::MixOne(pixel, source, amounts(false));
         } else {
-          BrushColourMixer::MixPair(pixel, 2 * row_step, source, amounts(true));
+          mix_pair(pixel, 2 * row_step, source, amounts(true));
           BrushColourMixer::MixOne(pixel + row_step, source, middle());
         }
         return;
       }
-      BrushColourMixer::MixPair(pixel, row_step, source, amounts(false));
+      mix_pair(pixel, row_step, source, amounts(false));
     };
     auto steady_columns = [&](auto clipped_tag) __attribute__((always_inline)) {
       constexpr bool kClipped = decltype(clipped_tag)::value;
