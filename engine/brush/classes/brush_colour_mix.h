@@ -104,6 +104,21 @@ class BrushColourMixer {
     }
   }
 
+  // MixPair for processors with AVX2: two pixels apart (step not 1) are read by one insert and written by
+  // one extract rather than through an unpack and a shift.
+  __attribute__((target("avx2"))) static void WideMixPair(UInt32* pixels, std::ptrdiff_t step, __m128i source,
+                                                          __m128i amounts) {
+    if (step == 1) {
+      MixPair(pixels, step, source, amounts);
+      return;
+    }
+    const __m128i d =
+        _mm_insert_epi32(_mm_cvtsi32_si128(static_cast<int>(pixels[0])), static_cast<int>(pixels[step]), 1);
+    const __m128i out = _mm_packus_epi16(Mixed(source, _mm_cvtepu8_epi16(d), amounts), _mm_setzero_si128());
+    pixels[0] = static_cast<UInt32>(_mm_cvtsi128_si32(out));
+    pixels[step] = static_cast<UInt32>(_mm_extract_epi32(out, 1));
+  }
+
   // MixPair on four pixels anywhere, no two the same: pixels 0 and 1 by `source01` and `amounts01`, 2 and 3
   // by `source23` and `amounts23`, each pair's lanes as MixPair takes them.
   static void MixFour(UInt32* const* pixels, __m128i source01, __m128i amounts01, __m128i source23,

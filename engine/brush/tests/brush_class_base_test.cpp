@@ -7,6 +7,7 @@
 #include "engine/brush/classes/brush_colour_mix.h"
 #include "engine/brush/host/host_variables.h"
 #include "engine/brush/stroke/stroke_driver.h"
+#include "engine/foundation/toolbox/wide_lanes.h"
 #include "engine/picture/model/picture_model.h"
 
 #include <gtest/gtest.h>
@@ -165,6 +166,41 @@ TEST(BrushColourMixerTest, MixesTwoPixelsAsThePlainColourRuleForEveryAmountInThe
     EXPECT_EQ(wrong, 0);
   }
 }
+
+#if defined(__SSE2__)
+TEST(BrushColourMixerTest, TheWidePairMixesAsMixPair) {
+  // Neighbours, two and a tile row apart; every pixel with its own source and amounts (a mask lane 0 keeps
+  // the mask byte), the amounts over 0..65535 and both ends of it; the words between left alone.
+  if (!WideLanes()) GTEST_SKIP() << "no AVX2";
+  constexpr UInt32 kUntouched = 0xDEADBEEFu;
+  for (std::ptrdiff_t step : {1, 2, 240}) {
+    SCOPED_TRACE(step);
+    std::vector<UInt32> narrow(static_cast<size_t>(step) + 2), wide(narrow.size());
+    int wrong = 0;
+    UInt32 seed = 12345;
+    auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
+    for (int round = 0; round < 20000; ++round) {
+      std::fill(narrow.begin(), narrow.end(), kUntouched);
+      narrow[0] = next();
+      narrow[static_cast<size_t>(step)] = next();
+      wide = narrow;
+      const UInt32 s0 = next(), s1 = next(), a = next(), b = next();
+      const __m128i source = _mm_unpacklo_epi8(_mm_setr_epi32(static_cast<int>(s0), static_cast<int>(s1), 0, 0),
+                                               _mm_setzero_si128());
+      const auto amount = [&](UInt32 bits, int lane) {
+        return static_cast<short>(round % 7 == 0 ? (bits & 1 ? 0xFFFF : 0) : (bits >> (lane * 4)) & 0xFFFF);
+      };
+      const short mask_a = round % 3 == 0 ? 0 : amount(a, 3), mask_b = round % 3 == 0 ? 0 : amount(b, 3);
+      const __m128i amounts = _mm_setr_epi16(amount(a, 0), amount(a, 1), amount(a, 2), mask_a, amount(b, 0),
+                                             amount(b, 1), amount(b, 2), mask_b);
+      BrushColourMixer::MixPair(narrow.data(), step, source, amounts);
+      BrushColourMixer::WideMixPair(wide.data(), step, source, amounts);
+      if (narrow != wide) ++wrong;
+    }
+    EXPECT_EQ(wrong, 0);
+  }
+}
+#endif
 
 TEST(BrushMaskMixTest, MovesTheByteByTheAmount) {
   // 10 + ((32768 x 190 + 32768) >> 16) = 10 + 95 = 105; downwards (-190 x 32768 + 32768) >> 16 = -95.

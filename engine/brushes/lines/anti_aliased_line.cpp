@@ -1042,6 +1042,20 @@ inline __m128i lanes(UInt32 a, UInt32 b) {
 }
 #endif
 
+#if defined(__SSE2__)
+// Forms of two steps of the steady columns for processors with AVX2, each the same as its SSE2 form for
+// the values it is given there.
+// times257 of weights k of 0..255: the low byte of each 16-bit lane in both its bytes, by one shuffle.
+__attribute__((target("avx2"))) inline __m128i wide_times257(__m128i k) {
+  return _mm_shuffle_epi8(k, _mm_setr_epi8(0, 0, 2, 2, 4, 4, 6, 6, 8, 8, 10, 10, 12, 12, 14, 14));
+}
+// LaneSums::pair: the unsigned pack holds the whole parts at 0 below, the unsigned minimum at 255 above.
+__attribute__((target("avx2"))) inline __m128i wide_pair(__m128i acc) {
+  const __m128i v = _mm_srai_epi32(acc, 16);
+  return _mm_min_epu16(_mm_packus_epi32(v, v), _mm_set1_epi16(255));
+}
+#endif
+
 // The columns of a segment painted in colour straight into canvas pixels (the bristle brushes' case): no
 // column procedure, no sampling, no mask or watercolour rasters, no selection. The same arithmetic as the
 // general column loop of CAntiAliasedLine::Inner with the cases it does not need left out; the end caps'
@@ -1055,33 +1069,45 @@ struct PlainColumns {
 
 #if defined(__SSE2__)
   // Draw with the colour start as colour_lanes gives it: the sums go to lanes without a round trip through
-  // scalars unless they are large.
-  void DrawLanes(UInt32* pixels, SInt32 row_top, SInt32 row_end, SInt32 Y, SInt32 O, const ColourLanes& colour) const {
+  // scalars unless they are large. `wide` is WideLanes(), asked by the caller once for many lines.
+  void DrawLanes(UInt32* pixels, SInt32 row_top, SInt32 row_end, SInt32 Y, SInt32 O, const ColourLanes& colour,
+                 bool wide) const {
     LaneSums lanes(colour);
     if (lanes.Small(end - first)) {
-      Columns(pixels, row_top, row_end, Y, O, lanes);
+      Columns(pixels, row_top, row_end, Y, O, lanes, wide);
       return;
     }
     const LineColourStart start = colour_start_of(colour);
-    Draw(pixels, row_top, row_end, Y, O, start.acc, start.slope);
+    Draw(pixels, row_top, row_end, Y, O, start.acc, start.slope, wide);
   }
 #endif
 
   void Draw(UInt32* pixels, SInt32 row_top, SInt32 row_end, SInt32 Y, SInt32 O, const SInt32* acc,
-            const SInt32* slope) const {
+            const SInt32* slope, bool wide) const {
 #if defined(__SSE2__)
     LaneSums lanes(acc, slope);
     if (lanes.Small(end - first) || LaneSums::Fit(acc, slope, end - first)) {
-      Columns(pixels, row_top, row_end, Y, O, lanes);
+      Columns(pixels, row_top, row_end, Y, O, lanes, wide);
       return;
     }
 #endif
     ScalarSums sums{{acc[0], acc[1], acc[2]}, slope};
-    Columns(pixels, row_top, row_end, Y, O, sums);
+    Columns(pixels, row_top, row_end, Y, O, sums, wide);
   }
 
   template <class Sums>
-  void Columns(UInt32* pixels, SInt32 row_top, SInt32 row_end, SInt32 Y, SInt32 O, Sums sums) const {
+  void Columns(UInt32* pixels, SInt32 row_top, SInt32 row_end, SInt32 Y, SInt32 O, Sums sums, bool wide) const {
+#if defined(__SSE2__)
+    if constexpr (std::is_same_v<Sums, LaneSums>) {
+      if (wide) {
+        if (vertical) WideColumns<true>(pixels, row_top, row_end, Y, O, sums);
+        else WideColumns<false>(pixels, row_top, row_end, Y, O, sums);
+        return;
+      }
+    }
+#else
+    (void)wide;
+#endif
     if (vertical) Columns<true>(pixels, row_top, row_end, Y, O, sums);
     else Columns<false>(pixels, row_top, row_end, Y, O, sums);
   }
@@ -1092,7 +1118,7 @@ struct PlainColumns {
 #if defined(__SSE2__)
     // A steady opacity below 1 (as bristles paint) goes through SteadyColumns' lanes.
     if (SO == 0 && O > 0 && O < 0x10000) {
-      SteadyColumns<kVertical>(pixels, row_top, row_end, Y, O, sums);
+      SteadyColumns<kVertical, false>(pixels, row_top, row_end, Y, O, sums);
       return;
     }
 #endif
@@ -1100,6 +1126,19 @@ struct PlainColumns {
   }
 
 #if defined(__SSE2__)
+  // Columns for processors with AVX2: the same 128-bit lane arithmetic, compiled to three-operand VEX
+  // forms, which spare the register copies and unpacks of the SSE2 encoding in every column. Integer
+  // lanes only, so it paints what Columns paints, bit for bit.
+  template <bool kVertical, class Sums>
+  [[gnu::flatten]] __attribute__((target("avx2"))) void WideColumns(UInt32* pixels, SInt32 row_top, SInt32 row_end,
+                                                                    SInt32 Y, SInt32 O, Sums sums) const {
+    if (SO == 0 && O > 0 && O < 0x10000) {
+      SteadyColumns<kVertical, true>(pixels, row_top, row_end, Y, O, sums);
+      return;
+    }
+    GeneralColumns<kVertical>(pixels, row_top, row_end, Y, O, sums);
+  }
+
   // The columns at a steady opacity O, 0 < O < 0x10000, in SSE2 lanes: the same values as GeneralColumns'
   // without its tests per column, the end columns' weights taken in lanes too. The band's fractions step in
   // 16-bit lanes: lanes 0-2 hold the top row's 0xFFFF - lo_part and lanes 4-6 the bottom row's
@@ -1107,7 +1146,7 @@ struct PlainColumns {
   // with 0, shifted by 8, is f_top and f_bottom. The weights and the colour stay in lanes, laid out as the
   // mixer takes them. When some column's rows reach past the clip's, every row is mixed on its own and
   // only inside them.
-  template <bool kVertical, class Sums>
+  template <bool kVertical, bool kWide, class Sums>
   [[gnu::always_inline]] inline void SteadyColumns(UInt32* pixels, SInt32 row_top, SInt32 row_end, SInt32 Y, SInt32 O,
                                                    const Sums& sums) const {
     // The end columns' widths (0..256), each worked out at its own end column rather than held all along.
@@ -1123,8 +1162,12 @@ struct PlainColumns {
     const __m128i zero = _mm_setzero_si128();
     // k x 257 of weights k of 0..255 in 16-bit lanes: k in both bytes of each lane.
     auto times257 = [](__m128i k) {
-      const __m128i bytes = _mm_packus_epi16(k, k);
-      return _mm_unpacklo_epi8(bytes, bytes);
+      if constexpr (kWide) {
+        return wide_times257(k);
+      } else {
+        const __m128i bytes = _mm_packus_epi16(k, k);
+        return _mm_unpacklo_epi8(bytes, bytes);
+      }
     };
     struct SteadyBand {
       __m128i fractions, fraction_step, weight16;
@@ -1163,18 +1206,23 @@ struct PlainColumns {
     // of the top and bottom rows and, in a three-row band, middle() of the middle row. Two rows (the usual
     // case) are told by one test: more_rows_of's sum less 0x10000 is below 0x10000. The other cases are
     // marked unlikely and leave early, so that the two rows' mix falls through to the loop's next column.
+    auto mix_pair = [](UInt32* pixel, std::ptrdiff_t step, __m128i source, __m128i amounts)
+                        __attribute__((always_inline)) {
+      if constexpr (kWide) BrushColourMixer::WideMixPair(pixel, step, source, amounts);
+      else BrushColourMixer::MixPair(pixel, step, source, amounts);
+    };
     auto mix_rows = [&](UInt32* pixel, int64_t lo, const SteadyBand& band, __m128i source, auto amounts,
                         auto middle) __attribute__((always_inline)) {
       if ((static_cast<UInt32>(lo) & 0xFFFFu) + band.reach_past_row >= 0x10000u) [[unlikely]] {
         if (more_rows_of(lo, band) == 0) {
           BrushColourMixer::MixOne(pixel, source, amounts(false));
         } else {
-          BrushColourMixer::MixPair(pixel, 2 * row_step, source, amounts(true));
+          mix_pair(pixel, 2 * row_step, source, amounts(true));
           BrushColourMixer::MixOne(pixel + row_step, source, middle());
         }
         return;
       }
-      BrushColourMixer::MixPair(pixel, row_step, source, amounts(false));
+      mix_pair(pixel, row_step, source, amounts(false));
     };
     auto steady_columns = [&](auto clipped_tag) __attribute__((always_inline)) {
       constexpr bool kClipped = decltype(clipped_tag)::value;
@@ -1193,6 +1241,11 @@ struct PlainColumns {
       const SteadyBand band = steady_band(static_cast<SInt32>(lo), weight);
       __m128i fractions = band.fractions;
       Sums s = sums;
+      // The colour of the column s is at, as the mixer's lanes take it.
+      auto pair = [&] {
+        if constexpr (kWide) return wide_pair(s.acc);
+        else return s.pair();
+      };
       SInt32 x = first;
       UInt32* column = pixels + x * column_step + (kFromTop ? row_top * row_step : 0);
       // To the next column (x counted apart).
@@ -1273,7 +1326,7 @@ struct PlainColumns {
         const __m128i f = _mm_srli_epi16(_mm_avg_epu16(fractions, zero), 8);
         const SInt32 more_rows = more_rows_of(lo, band);
         if (kClipped) {
-          mix_clipped(more_rows, s.pair(), times257(weights(f, more_rows > 1, band)),
+          mix_clipped(more_rows, pair(), times257(weights(f, more_rows > 1, band)),
                       more_rows <= 1 ? zero : mid_amounts(band));
         } else {
           UInt32* pixel = column + (lo >> 16) * row_step;
@@ -1281,7 +1334,7 @@ struct PlainColumns {
           // the next pixels are on the same or the next cache line.
           if constexpr (kVertical) __builtin_prefetch(pixel + 4 * column_step);
           mix_rows(
-              pixel, lo, band, s.pair(), [&](bool three_rows) { return times257(weights(f, three_rows, band)); },
+              pixel, lo, band, pair(), [&](bool three_rows) { return times257(weights(f, three_rows, band)); },
               [&] { return mid_amounts(band); });
         }
       };
@@ -1294,11 +1347,14 @@ struct PlainColumns {
       } else {
         for (; x < middle_end; ++x, advance()) middle_column();
       }
-      if (x < end) end_column(false, true, s.pair());
+      if (x < end) end_column(false, true, pair());
     };
-    const int64_t y_last = Y + int64_t{end - first - 1} * S;
-    if (((std::min<int64_t>(Y, y_last) - h) >> 16) >= row_top &&
-        ((std::max<int64_t>(Y, y_last) + h + 0xFFFF) >> 16) <= row_end)
+    // Every row inside the clip's when both ends' bands are: four tests joined without branches, as the
+    // slope's sign, which would pick the ends, is not known ahead.
+    const int64_t y_first = Y, y_last = Y + int64_t{end - first - 1} * S;
+    const bool inside = (((y_first - h) >> 16) >= row_top) & (((y_last - h) >> 16) >= row_top) &
+                        (((y_first + h + 0xFFFF) >> 16) <= row_end) & (((y_last + h + 0xFFFF) >> 16) <= row_end);
+    if (inside)
       steady_columns(std::false_type{});
     else
       steady_columns(std::true_type{});
@@ -1546,11 +1602,11 @@ inline __attribute__((always_inline)) void CAntiAliasedLine::InnerImpl(bool vert
     PlainColumns plain{vertical, first, end, line_first, line_end, X0, X1, h, S, SO, forward, c0};
 #if defined(__SSE2__)
     if constexpr (kLanes) {
-      plain.DrawLanes(pixels_, row_top, row_end, Y, O, lanes);
+      plain.DrawLanes(pixels_, row_top, row_end, Y, O, lanes, WideLanes());
       return;
     }
 #endif
-    plain.Draw(pixels_, row_top, row_end, Y, O, acc, slope);
+    plain.Draw(pixels_, row_top, row_end, Y, O, acc, slope, WideLanes());
     return;
   }
   // The position along the line that a column procedure is given.
@@ -2357,6 +2413,7 @@ template <class Set>
                                                                     bool sample, bool preloaded, int count) {
   // What decides the usual path is taken again after a line that went another way.
   auto usual = [&] { return !sample && preloaded && proc_ == nullptr && PlainPreloaded(); };
+  const bool wide = WideLanes();
   bool plain = usual();
   // Only a line that goes another way can move the last tile: the lines set up on it are then drawn as one.
   // Nor can the columns change the last tile's marks or the low-level context set on it: once a line has
@@ -2436,7 +2493,7 @@ template <class Set>
                                SO,
                                (set.forward & bit) != 0,
                                CPixel{set.c0[i]}};
-    columns.DrawLanes(pixels_, set.row_top[i], set.row_end[i], set.Y[i], O, colour);
+    columns.DrawLanes(pixels_, set.row_top[i], set.row_end[i], set.Y[i], O, colour, wide);
   }
   line_state_ = lines[count - 1].state;
 }

@@ -602,8 +602,10 @@ TEST_F(LineTest, ColourChangesLinearlyAlongTheSegment) {
 // A colour line into canvas pixels takes a fast path; a column procedure (here one that changes nothing)
 // sends it through the general column loop. With one colour from end to end both paint the same pixels,
 // over every kind of end: fractional end caps and joins, clip edges, tile seams, opacity 0, ramps and
-// opacity above 1, one- to three-row bands, both directions, forward and backward.
+// opacity above 1, one- to three-row bands, both directions, forward and backward. The fast path's SSE2
+// form and its form for AVX2 processors both.
 TEST_F(LineTest, TheFastPathPaintsAsTheGeneralColumnLoop) {
+  const WideLanesKept kept;
   Resize(480);
   line.SetContext(c, c, nullptr, CRect(0, 0, c->height, c->width));
   struct Case {
@@ -684,19 +686,26 @@ TEST_F(LineTest, TheFastPathPaintsAsTheGeneralColumnLoop) {
     }
     return pixels;
   };
-  for (const Case& k : cases) {
-    SCOPED_TRACE(testing::Message() << k.x0 << "," << k.y0 << " -> " << k.x1 << "," << k.y1);
-    const std::vector<UInt32> fast = paint(k, false), general = paint(k, true);
-    int differing = 0;
-    for (size_t i = 0; i < fast.size(); ++i) differing += fast[i] != general[i];
-    EXPECT_EQ(differing, 0);
+  for (const bool allowed : {false, true}) {
+    SetWideLanes(allowed);
+    SCOPED_TRACE(allowed ? "wide lanes allowed" : "SSE2 lanes");
+    for (const Case& k : cases) {
+      SCOPED_TRACE(testing::Message() << k.x0 << "," << k.y0 << " -> " << k.x1 << "," << k.y1);
+      const std::vector<UInt32> fast = paint(k, false), general = paint(k, true);
+      int differing = 0;
+      for (size_t i = 0; i < fast.size(); ++i) differing += fast[i] != general[i];
+      EXPECT_EQ(differing, 0);
+    }
   }
   line.SetProc(nullptr, nullptr);
+  if (!WideLanes()) GTEST_SKIP() << "no AVX2: only the SSE2 form was painted";
 }
 
 // The same under a tile clip away from the tile's origin (its top row 37, its left column 11), as LineTo
 // paints: the fast path counts a line's rows from the clip's top row when they all lie inside the clip.
+// Both forms of the fast path again.
 TEST_F(LineTest, TheFastPathPaintsAsTheGeneralColumnLoopUnderAClipAwayFromTheOrigin) {
+  const WideLanesKept kept;
   const CRect clip(37, 11, 200, 230);
   struct Case {
     float x0, y0, x1, y1;
@@ -721,18 +730,23 @@ TEST_F(LineTest, TheFastPathPaintsAsTheGeneralColumnLoopUnderAClipAwayFromTheOri
                 false);
     return tile;
   };
-  for (const Case& k : cases) {
-    SCOPED_TRACE(testing::Message() << k.x0 << "," << k.y0 << " -> " << k.x1 << "," << k.y1);
-    const std::vector<UInt32> fast = paint(k, false), general = paint(k, true);
-    int differing = 0, painted = 0;
-    for (size_t i = 0; i < fast.size(); ++i) {
-      differing += fast[i] != general[i];
-      painted += fast[i] != (static_cast<UInt32>(i * 2654435761u) & 0xFFFFFFu);
+  for (const bool allowed : {false, true}) {
+    SetWideLanes(allowed);
+    SCOPED_TRACE(allowed ? "wide lanes allowed" : "SSE2 lanes");
+    for (const Case& k : cases) {
+      SCOPED_TRACE(testing::Message() << k.x0 << "," << k.y0 << " -> " << k.x1 << "," << k.y1);
+      const std::vector<UInt32> fast = paint(k, false), general = paint(k, true);
+      int differing = 0, painted = 0;
+      for (size_t i = 0; i < fast.size(); ++i) {
+        differing += fast[i] != general[i];
+        painted += fast[i] != (static_cast<UInt32>(i * 2654435761u) & 0xFFFFFFu);
+      }
+      EXPECT_EQ(differing, 0);
+      EXPECT_GT(painted, 0);
     }
-    EXPECT_EQ(differing, 0);
-    EXPECT_GT(painted, 0);
   }
   line.SetProc(nullptr, nullptr);
+  if (!WideLanes()) GTEST_SKIP() << "no AVX2: only the SSE2 form was painted";
 }
 
 // The rectangle of a segment by the band rule written out: half-height h from the segment's length over
