@@ -12,6 +12,9 @@ namespace {
 
 bool is_pattern_source(SInt32 source) { return source >= kSourcePattern && source <= kSourcePatternOpacity; }
 
+// The sources whose pixels pick a pattern mip level; the others never read the quad's levels.
+bool reads_mip_levels(SInt32 source) { return source == kSourcePattern || source == kSourcePatternOpacity; }
+
 }  // namespace
 
 // The join at the new segment's start point, and the end corners the stored segment is drawn to; one
@@ -227,7 +230,7 @@ void CMappedStroke::DrawHalf(bool left, const Join& j, CRect& changed, bool dept
 
 void CMappedStroke::DrawQuad(const CPoint2D dst[4], const CPoint2D src[4], CBounds2D& bounds, CRect& changed,
                              bool depth) {
-  if (state_.use_mip_levels) ComputeMipLevels(dst, src);
+  if (state_.use_mip_levels && reads_mip_levels(engine_bdef().brush_source)) ComputeMipLevels(dst, src);
   CRect r;
   const PlannedSpans planned(*this, depth);
   renderer_->Render(dst, src, r, depth);
