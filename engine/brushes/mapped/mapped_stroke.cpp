@@ -264,9 +264,13 @@ void CMappedStroke::RenderCircularSection(CPoint2D centre, CPoint2D source_centr
                                           bool positive, CBounds2D& bounds, CRect& changed, bool depth) {
   changed.Nullify();
   if (sweep == 0.0f) return;
-  // The arc whose chord stays within the tolerance.
-  const double cosine = std::clamp(1.0 - static_cast<double>(tolerance_) / radius, -1.0, 1.0);
-  const double step_limit = 2.0 * std::acos(cosine);
+  // The arc whose chord stays within the tolerance (a stroke's fans mostly share one radius).
+  if (radius != fan_radius_ || radius == 0.0f) {  // equal radii other than +-0 are the same float
+    const double cosine = std::clamp(1.0 - static_cast<double>(tolerance_) / radius, -1.0, 1.0);
+    fan_step_limit_ = 2.0 * std::acos(cosine);
+    fan_radius_ = radius;
+  }
+  const double step_limit = fan_step_limit_;
   const double q = static_cast<double>(sweep) / step_limit;
   const long n = std::isfinite(q) ? std::clamp(std::lround(q), 1L, 100L) : 100L;
   float step = sweep / static_cast<float>(n);
