@@ -12,6 +12,9 @@ namespace {
 
 bool is_pattern_source(SInt32 source) { return source >= kSourcePattern && source <= kSourcePatternOpacity; }
 
+// The sources whose pixels pick a pattern mip level; the others never read the quad's levels.
+bool reads_mip_levels(SInt32 source) { return source == kSourcePattern || source == kSourcePatternOpacity; }
+
 }  // namespace
 
 // The join at the new segment's start point, and the end corners the stored segment is drawn to; one
@@ -227,7 +230,7 @@ void CMappedStroke::DrawHalf(bool left, const Join& j, CRect& changed, bool dept
 
 void CMappedStroke::DrawQuad(const CPoint2D dst[4], const CPoint2D src[4], CBounds2D& bounds, CRect& changed,
                              bool depth) {
-  if (state_.use_mip_levels) ComputeMipLevels(dst, src);
+  if (state_.use_mip_levels && reads_mip_levels(engine_bdef().brush_source)) ComputeMipLevels(dst, src);
   CRect r;
   const PlannedSpans planned(*this, depth);
   renderer_->Render(dst, src, r, depth);
@@ -261,9 +264,13 @@ void CMappedStroke::RenderCircularSection(CPoint2D centre, CPoint2D source_centr
                                           bool positive, CBounds2D& bounds, CRect& changed, bool depth) {
   changed.Nullify();
   if (sweep == 0.0f) return;
-  // The arc whose chord stays within the tolerance.
-  const double cosine = std::clamp(1.0 - static_cast<double>(tolerance_) / radius, -1.0, 1.0);
-  const double step_limit = 2.0 * std::acos(cosine);
+  // The arc whose chord stays within the tolerance (a stroke's fans mostly share one radius).
+  if (radius != fan_radius_ || radius == 0.0f) {  // equal radii other than +-0 are the same float
+    const double cosine = std::clamp(1.0 - static_cast<double>(tolerance_) / radius, -1.0, 1.0);
+    fan_step_limit_ = 2.0 * std::acos(cosine);
+    fan_radius_ = radius;
+  }
+  const double step_limit = fan_step_limit_;
   const double q = static_cast<double>(sweep) / step_limit;
   const long n = std::isfinite(q) ? std::clamp(std::lround(q), 1L, 100L) : 100L;
   float step = sweep / static_cast<float>(n);

@@ -11,6 +11,8 @@
 // RestoreState let a client draw the same step twice (colour, then depth) over the same geometry.
 #pragma once
 
+#include <limits>
+
 #include "engine/brushes/warp/bilinear_warp_renderer.h"
 #include "engine/brushes/warp/geometry_2d.h"
 #include "engine/foundation/colour/pixel.h"
@@ -148,6 +150,9 @@ class CMappedStroke {
   CPixel colour_;
   SInt32 reserved_ = 0;
   float tolerance_ = kTolerance;
+  // The last fan's radius and the angle step it allowed (its arc cosine), for the next fan of that radius.
+  float fan_radius_ = std::numeric_limits<float>::quiet_NaN();
+  double fan_step_limit_ = 0.0;
   CBilinearWarpRenderer* renderer_ = nullptr;
   TMappedStrokeState state_;
   SpanPlan span_plan_;

@@ -652,6 +652,10 @@ __attribute__((target("avx2"))) void colour_span_wide(const void* context, const
       *at[7] = static_cast<UInt32>(_mm_extract_epi32(out1, 3));
     }
   };
+  // Every span's canvas pixels are read when its group is mixed: all fetched first, so that even the
+  // last spans' lines have the whole batch's filling to arrive.
+  for (const TWarpSpan* span = spans; span != spans + count; ++span)
+    _mm_prefetch(reinterpret_cast<const char*>(span->pixel), _MM_HINT_T0);
   const __m256 keep = _mm256_set1_ps(-0.0f);
   std::ptrdiff_t n = 0;  // the pixels in the batch (a 64-bit index: both arrays' slots are 8 bytes)
   for (const TWarpSpan* span = spans; span != spans + count; ++span) {
@@ -671,8 +675,6 @@ __attribute__((target("avx2"))) void colour_span_wide(const void* context, const
       __m256 at = _mm256_castpd_ps(_mm256_set1_pd(pair[0]));
       __m256i pointers = _mm256_add_epi64(_mm256_set1_epi64x(reinterpret_cast<long long>(span->pixel)),
                                           _mm256_setr_epi64x(0, 4, 8, 12));
-      // The span's canvas pixels are read when its group is mixed: fetched now, while the batch fills.
-      _mm_prefetch(reinterpret_cast<const char*>(span->pixel), _MM_HINT_T0);
       std::ptrdiff_t k = n;
       n += left;
       for (;;) {

@@ -206,6 +206,42 @@ TEST_F(MappedStrokeTest, ARightAngleBendHasAMiterInsideAndTwoFortyFiveDegreeFans
   EXPECT_LE(twice, 20);
 }
 
+// A stroke keeps its last fan's angle step for the next fan of the same radius: a bend drawn after the
+// fans of another bend, of another radius or the same, is cut exactly as by a fresh stroke (at tolerance
+// 0.1 a quarter turn takes 2 triangles at radius 5 and 4 at radius 20).
+TEST_F(MappedStrokeTest, ABendAfterOtherFansIsCutAsByAFreshStroke) {
+  struct Case {
+    float before, radius;
+  };
+  for (const Case& k : {Case{5, 20}, Case{20, 5}, Case{20, 20}, Case{12, 12.5f}}) {
+    SCOPED_TRACE(testing::Message() << "radius " << k.radius << " after " << k.before);
+    Recorder fresh;
+    {
+      CMappedStroke s(c, c, nullptr, Colour(0));
+      s.renderer()->SetPixelProc(&fresh, Recorder::Proc32, Recorder::Proc8);
+      CRect changed;
+      s.RenderLine({100, 100}, {200, 100}, k.radius, k.radius, 1, 1, Colour(0), Colour(0), changed, false);
+      s.RenderLine({200, 100}, {200, 200}, k.radius, k.radius, 1, 1, Colour(0), Colour(0), changed, false);
+      s.RenderLineEnd(changed, false);
+    }
+    Line({300, 300}, {400, 300}, k.before);
+    Line({400, 300}, {400, 400}, k.before);
+    End();
+    rec.writes.clear();
+    Line({100, 100}, {200, 100}, k.radius);
+    Line({200, 100}, {200, 200}, k.radius);
+    End();
+    ASSERT_EQ(rec.writes.size(), fresh.writes.size());
+    for (const auto& [at, w] : fresh.writes) {
+      const auto it = rec.writes.find(at);
+      ASSERT_NE(it, rec.writes.end()) << at.first << "," << at.second;
+      EXPECT_EQ(it->second.count, w.count) << at.first << "," << at.second;
+      EXPECT_EQ(it->second.u, w.u) << at.first << "," << at.second;
+      EXPECT_EQ(it->second.v, w.v) << at.first << "," << at.second;
+    }
+  }
+}
+
 // A zigzag whose middle segment, (120,395) -> (200,455) at slope 3/4, passes exactly through a pixel
 // centre every 4 columns. Its two halves are split to different depths (one side ends in an arc, the
 // other in a miter point), yet along the centre line they share their edge: away from the joins every
