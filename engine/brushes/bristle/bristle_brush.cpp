@@ -470,10 +470,17 @@ void CBristleBrush::PaintFirstPoint(BrushTrackingState*, BrushTrackingState* cur
       return local;
     };
     hair_colours_.resize(static_cast<size_t>(set_.count));
-    for (SInt32 i = 0; i < set_.count; ++i)
-      clone_start.Prefetch(to_fixed(set_.bristles[i].x1), to_fixed(set_.bristles[i].y1));
-    for (SInt32 i = 0; i < set_.count; ++i)
-      hair_colours_[static_cast<size_t>(i)] = clone_start(start_of(set_.bristles[i]));
+    // The first points of a batch of hairs are read together.
+    constexpr SInt32 kBatch = CompositedPixelReader::kMaxBatch;
+    for (SInt32 i = 0; i < set_.count; i += kBatch) {
+      const SInt32 n = std::min(set_.count - i, kBatch);
+      Fixed firsts[kBatch][2];
+      for (SInt32 k = 0; k < n; ++k) {
+        firsts[k][0] = to_fixed(set_.bristles[i + k].x1);
+        firsts[k][1] = to_fixed(set_.bristles[i + k].y1);
+      }
+      clone_start(firsts, n, hair_colours_.data() + i);
+    }
     vary_colours_wide(hair_colours_.data(), set_.count, vary.hsv_jitter(), seed);
     for (SInt32 i = 0; i < set_.count; ++i) {
       TBristlePoint& b = set_.bristles[i];

@@ -63,6 +63,12 @@ class CompositedPixelReader {
   // Asks the processor to start fetching the pixel a read at (x, y) takes straight from a tile in memory, so
   // that many reads wait for memory together. Reads nothing, loads and touches no tile.
   void Prefetch(SInt16 x, SInt16 y) const;
+  // The reads at `count` positions (points[i][0] the column, points[i][1] the row) into out, in order,
+  // kMaxBatch at a time: when every read of a batch is taken straight from a tile in memory, a constant cell
+  // or past the grid, all its pixels are found and asked for before any is read, and each tile is touched as
+  // its read touches it. A batch with a tile out of memory is read one by one.
+  static constexpr int kMaxBatch = 64;
+  void operator()(const SInt16 (*points)[2], int count, UInt32* out) const;
 
  private:
   canvas* canvas_;

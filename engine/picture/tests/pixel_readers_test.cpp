@@ -402,6 +402,51 @@ TEST_F(PixelReaders, CompositedPixelReaderReadsWhatTheCompositedReaderReads) {
   CheckPlainTiledAndLayered(PatternCanvas(500, 300), expect_same);
 }
 
+// The settled reader's batch read answers and touches tiles as its reads one by one: batches longer than one
+// reader's batch and of every length, over seams, at and far past the edges, in tiles never written, and on
+// canvases it cannot read straight.
+TEST_F(PixelReaders, CompositedPixelReaderReadsInBatchesAsOneByOne) {
+  const SInt16 xs[] = {-32768, -1, 0, 1, 239, 240, 241, 479, 480, 498, 499, 500, 511, 32767};
+  const SInt16 ys[] = {-32768, -2, 0, 7, 239, 240, 298, 299, 300, 32767};
+  std::vector<std::array<SInt16, 2>> points;
+  for (SInt16 y : ys)
+    for (SInt16 x : xs) points.push_back({x, y});
+  // Out of order too: the same positions from last to first.
+  points.insert(points.end(), points.rbegin(), points.rend());
+  // Each tile's stamp less the count before the reads (-1 without a tile or not touched by them).
+  const auto stamps = [](canvas* c, UInt64 before) {
+    std::vector<SInt64> out;
+    for (int i = 0; i < c->image->GetXTiles() * c->image->GetYTiles(); ++i) {
+      const ITile* tile = c->image->GetTileControl(i)->GetTile();
+      out.push_back(tile != nullptr && tile->GetLRU() >= before ? static_cast<SInt64>(tile->GetLRU() - before) : -1);
+    }
+    return out;
+  };
+  const auto expect_same = [&](canvas* c, const char* what) {
+    SCOPED_TRACE(what);
+    const CompositedPixelReader read(c);
+    for (size_t n : {size_t{1}, size_t{5}, size_t{63}, size_t{64}, size_t{65}, points.size()}) {
+      SCOPED_TRACE(n);
+      UInt64 before = ITile::LRU;
+      std::vector<UInt32> expected;
+      for (size_t i = 0; i < n; ++i) expected.push_back(read(points[i][0], points[i][1]));
+      const UInt64 touches = ITile::LRU - before;
+      const std::vector<SInt64> expected_stamps = stamps(c, before);
+      before = ITile::LRU;
+      std::vector<UInt32> got(n + 1, 0xDEADBEEF);
+      read(reinterpret_cast<const SInt16(*)[2]>(points.data()), static_cast<int>(n), got.data());
+      EXPECT_EQ(ITile::LRU - before, touches);
+      EXPECT_EQ(stamps(c, before), expected_stamps);
+      for (size_t i = 0; i < n; ++i) EXPECT_EQ(got[i], expected[i]) << points[i][0] << ", " << points[i][1];
+      EXPECT_EQ(got[n], 0xDEADBEEF);  // nothing past the reads is written
+    }
+  };
+  canvas* part = PatternCanvas(500, 300, 480, 0x00123456);  // the third tile column is never written
+  expect_same(part, "partly written");
+  dispose_picture(part);
+  CheckPlainTiledAndLayered(PatternCanvas(500, 300), expect_same);
+}
+
 // The mean of five pixels rounds each channel's sum as (sum + 2) / 5 and drops the mask byte.
 TEST(MeanOfFive, RoundsEachChannelAndDropsTheMask) {
   const struct {
