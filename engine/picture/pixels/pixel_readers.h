@@ -416,7 +416,16 @@ inline void CompositedSampler::CrossMeansOfCorners(const __m256i (&columns)[3], 
       cells_ != nullptr ? ~_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_or_si256(unusual, across))) & 0xFF : 0;
   enum { kTile, kCentre, kUpper, kLower, kRight, kLeft };
   alignas(32) SInt32 places[6][8];
+  // The tile every cross lies in, when all eight lie in one tile in memory (the usual group): one lookup serves
+  // them all.
+  ITile* shared = nullptr;
   if (in_tile != 0) {
+    const __m256i tile_index =
+        _mm256_add_epi32(_mm256_mullo_epi16(tile_row, _mm256_set1_epi32(tile_columns_)), tile_column);
+    if (in_tile == 0xFF &&
+        _mm256_movemask_epi8(_mm256_cmpeq_epi32(
+            tile_index, _mm256_permutevar8x32_epi32(tile_index, _mm256_setzero_si256()))) == -1) [[likely]]
+      shared = cells_[_mm256_cvtsi256_si32(tile_index)].GetTile();
     const __m256i x = _mm256_sub_epi32(middle_column, left_edge),
                   y = _mm256_mullo_epi16(_mm256_sub_epi32(middle_row, top_edge), tile_size);
     const __m256i top = _mm256_mullo_epi16(_mm256_sub_epi32(first_row, top_edge), tile_size),
@@ -424,7 +433,7 @@ inline void CompositedSampler::CrossMeansOfCorners(const __m256i (&columns)[3], 
     const auto store = [&places](int i, __m256i v) __attribute__((target("avx2"))) {
       _mm256_store_si256(reinterpret_cast<__m256i*>(places[i]), v);
     };
-    store(kTile, _mm256_add_epi32(_mm256_mullo_epi16(tile_row, _mm256_set1_epi32(tile_columns_)), tile_column));
+    store(kTile, tile_index);
     store(kCentre, _mm256_add_epi32(y, x));
     store(kUpper, _mm256_add_epi32(top, x));
     store(kLower, _mm256_add_epi32(bottom, x));
@@ -442,8 +451,10 @@ inline void CompositedSampler::CrossMeansOfCorners(const __m256i (&columns)[3], 
   const auto pair = [&]<int j>() __attribute__((always_inline, target("avx2"))) {
     constexpr int kSpread = j * 0x55;
     const auto spread = [&](__m256i v) __attribute__((target("avx2"))) { return _mm256_shuffle_epi32(v, kSpread); };
-    ITile* const first = ((in_tile >> j) & 1) != 0 ? cells_[places[kTile][j]].GetTile() : nullptr;
-    ITile* const second = ((in_tile >> (4 + j)) & 1) != 0 ? cells_[places[kTile][4 + j]].GetTile() : nullptr;
+    ITile* const first =
+        shared != nullptr ? shared : ((in_tile >> j) & 1) != 0 ? cells_[places[kTile][j]].GetTile() : nullptr;
+    ITile* const second =
+        shared != nullptr ? shared : ((in_tile >> (4 + j)) & 1) != 0 ? cells_[places[kTile][4 + j]].GetTile() : nullptr;
     if (first != nullptr && second != nullptr) [[likely]] {
       first->UpdateLRUTime();
       second->UpdateLRUTime();

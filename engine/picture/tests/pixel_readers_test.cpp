@@ -665,6 +665,64 @@ TEST_F(PixelReaders, CompositedSamplerCrossMeansInGroupsAnswerAsOneByOne) {
     dispose_picture(c);
   }
 }
+
+// The wide lanes' usual group, all eight crosses in one tile, is read through one lookup of it: the means and the
+// tiles' touches stay what the crosses one by one give, in a written tile, in one never written, and with one
+// cross of the eight in the next tile or over a seam.
+TEST_F(PixelReaders, CompositedSamplerEightCrossesInOneTileAnswerAsOneByOne) {
+  const bool allowed = SetWideLanes(true);
+  const bool wide = WideLanes();
+  SetWideLanes(allowed);
+  if (!wide) GTEST_SKIP() << "no wide lanes";
+  canvas* c = PatternCanvas(500, 300, 480, 0x00123456);  // the third tile column is never written
+  const CompositedSampler sample(c);
+  // Eight tips (pixel, fraction) about a tile's corner (column, row), each cross reaching `reach` pixels.
+  const struct {
+    const char* what;
+    int column, row, reach;
+    int step;         // the first seven tips' columns from the corner: 4, 4 + step, ...
+    int last_column;  // the last tip's column from the corner
+  } groups[] = {{"first tile", 0, 0, 2, 3, 30},
+                {"inner tile", 240, 240, 3, 3, 50},
+                {"never written", 480, 40, 2, 1, 9},
+                {"last in the next tile", 200, 10, 2, 3, 45},
+                {"last over a seam", 200, 10, 2, 3, 38}};
+  for (const auto& g : groups) {
+    SCOPED_TRACE(g.what);
+    SInt32 lanes[6][8];
+    for (int k = 0; k < 8; ++k) {
+      const SInt32 x = Centre(g.column + (k == 7 ? g.last_column : 4 + g.step * k)) + 0x1111 * k;
+      const SInt32 y = Centre(g.row + 5 + 2 * k) + 0x2345 * (7 - k);
+      const SInt32 r = g.reach * kOne + 0x800 * k;
+      const SInt32 v[6] = {x, y, x - r, y - r, x + r, y + r};
+      for (int j = 0; j < 6; ++j) lanes[j][k] = v[j] - 0x8000;
+    }
+    const auto one = [&](int k) {
+      return static_cast<SInt32>(sample.CrossMeanOfCorners(_mm_setr_epi32(lanes[0][k], lanes[1][k], 0, 0),
+                                                           _mm_setr_epi32(lanes[2][k], lanes[3][k], 0, 0),
+                                                           _mm_setr_epi32(lanes[4][k], lanes[5][k], 0, 0)));
+    };
+    // A read may bring a tile into memory: both forms are compared after a first read.
+    for (int k = 0; k < 8; ++k) one(k);
+    UInt64 before = ITile::LRU;
+    SInt32 expected[8];
+    for (int k = 0; k < 8; ++k) expected[k] = one(k);
+    const UInt64 touches = ITile::LRU - before;
+    const ITile* tile = c->image->GetTileControl((g.row / kTileSize) * c->image->GetXTiles() + g.column / kTileSize)
+                            ->GetTile();
+    const UInt64 stamp = tile != nullptr ? tile->GetLRU() - before : 0;
+    SInt32 got[9] = {-1, -1, -1, -1, -1, -1, -1, -1, -1};
+    before = ITile::LRU;
+    WideCrossMeans(sample, lanes, got);
+    EXPECT_EQ(ITile::LRU - before, touches);
+    if (tile != nullptr) {
+      EXPECT_EQ(tile->GetLRU() - before, stamp);
+    }
+    for (int k = 0; k < 8; ++k) EXPECT_EQ(got[k], expected[k]) << "cross " << k;
+    EXPECT_EQ(got[8], -1);
+  }
+  dispose_picture(c);
+}
 #endif
 
 TEST_F(PixelReaders, DyeAverageWithTestTables) {
