@@ -351,7 +351,10 @@ void CBristleBrush::DoSetUp() {
 #else
     const bool colours_first = false;
 #endif
-    auto place = [&](TBristlePoint& b, double u, double v, double s, double f, const UInt32* colour) {
+    const double volume_spread = d.bristle_random_volume, size_spread = d.bristle_random_size;
+    // A hair's amount draws from the brush's generator, its volume and width from the uniform generator.
+    auto place = [&](TBristlePoint& b, double u, double v, double s, double f, const UInt32* colour, auto& brush_draw,
+                     auto& uniform_draw) {
       b = TBristlePoint{};
       b.dx = static_cast<float>(u * T);
       b.dy = static_cast<float>(v * T);
@@ -360,23 +363,47 @@ void CBristleBrush::DoSetUp() {
         b.nx = static_cast<float>(u / r);
         b.ny = static_cast<float>(v / r);
       }
-      const float draw = random != nullptr ? random->URandom() : 0.5f;
+      const float draw = random != nullptr ? brush_draw() : 0.5f;
       b.amount = std::max(0.0f, static_cast<float>(f - 0.5 * draw));
       b.distance = static_cast<float>(s);
       b.color = pixel_of(colour != nullptr ? *colour : vary_fore());
       b.base_color = b.color;
-      b.volume = static_cast<float>((1.0 - d.bristle_random_volume) + d.bristle_random_volume * urand());
-      double w = (1.0 - d.bristle_random_size) + d.bristle_random_size * urand();
+      b.volume = static_cast<float>((1.0 - volume_spread) + volume_spread * uniform_draw());
+      double w = (1.0 - size_spread) + size_spread * uniform_draw();
       if (w < static_cast<double>(0.1f)) w = 0.1f;
       b.width = static_cast<float>(w);
       b.depth.Put(0x8000);
       b.contact = 1.0f;
     };
-    for (SInt32 i = 0; i < count; ++i) {
-      const FootprintPoint& q = footprint_.points[static_cast<size_t>(i)];
-      place(set_.bristles[i], q.u, q.v, q.s, q.f, colours_first ? &hair_colours_[static_cast<size_t>(i)] : nullptr);
+    const auto place_all = [&](auto& brush_draw, auto& uniform_draw) {
+      for (SInt32 i = 0; i < count; ++i) {
+        const FootprintPoint& q = footprint_.points[static_cast<size_t>(i)];
+        place(set_.bristles[i], q.u, q.v, q.s, q.f, colours_first ? &hair_colours_[static_cast<size_t>(i)] : nullptr,
+              brush_draw, uniform_draw);
+      }
+    };
+    auto brush_draw = [random] { return random->URandom(); };
+    auto uniform_draw = [] { return urand(); };
+    if (colours_first && random != nullptr && SteadyState(random->fSeed) && eng_random_going && SteadyState(eng_seed)) {
+      // Nothing else draws from either generator while the hairs are placed (their colours are drawn already):
+      // from steady states both step in registers without their range tests, and are written back after.
+      SInt32 brush_state = random->fSeed, uniform_state = eng_seed;
+      const float scale = random->fScale;
+      auto steady_brush_draw = [&brush_state, scale] {
+        brush_state = SteadyStep(brush_state);
+        return static_cast<float>(brush_state) * scale;
+      };
+      auto steady_uniform_draw = [&uniform_state] {
+        uniform_state = SteadyStep(uniform_state);
+        return static_cast<double>(static_cast<float>(uniform_state) * (1.0f / 2147483648.0f));
+      };
+      place_all(steady_brush_draw, steady_uniform_draw);
+      random->fSeed = brush_state;
+      eng_seed = uniform_state;
+    } else {
+      place_all(brush_draw, uniform_draw);
     }
-    if (count == 0) place(set_.bristles[0], 0.0, 0.0, 0.0, 1.0, nullptr);
+    if (count == 0) place(set_.bristles[0], 0.0, 0.0, 0.0, 1.0, nullptr, brush_draw, uniform_draw);
   }
   seed = saved_seed;
   random_going = saved_going;
