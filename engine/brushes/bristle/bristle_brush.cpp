@@ -484,6 +484,21 @@ void CBristleBrush::PaintFirstPoint(BrushTrackingState*, BrushTrackingState* cur
   const float R = liquid ? d.radius * size_factor(cur) : 0.0f;
   const RandomColour vary;
   const CloneStartColour clone_start(*this);
+  // Every hair's clone colour into hair_colours_, the first points of a batch of hairs read together. The reads
+  // draw nothing and change nothing a hair's start reads.
+  const auto read_clone_starts = [&] {
+    hair_colours_.resize(static_cast<size_t>(set_.count));
+    constexpr SInt32 kBatch = CompositedPixelReader::kMaxBatch;
+    for (SInt32 i = 0; i < set_.count; i += kBatch) {
+      const SInt32 n = std::min(set_.count - i, kBatch);
+      Fixed firsts[kBatch][2];
+      for (SInt32 k = 0; k < n; ++k) {
+        firsts[k][0] = to_fixed(set_.bristles[i + k].x1);
+        firsts[k][1] = to_fixed(set_.bristles[i + k].y1);
+      }
+      clone_start(firsts, n, hair_colours_.data() + i);
+    }
+  };
 #if defined(__SSE2__)
   // Nothing but the clone colours' variation draws from the jitter generator while the hairs start, and the
   // reads draw nothing: when it is steady and every HSV channel draws, every hair's clone colour is read first,
@@ -496,18 +511,7 @@ void CBristleBrush::PaintFirstPoint(BrushTrackingState*, BrushTrackingState* cur
       local.y = to_fixed(b.y1);
       return local;
     };
-    hair_colours_.resize(static_cast<size_t>(set_.count));
-    // The first points of a batch of hairs are read together.
-    constexpr SInt32 kBatch = CompositedPixelReader::kMaxBatch;
-    for (SInt32 i = 0; i < set_.count; i += kBatch) {
-      const SInt32 n = std::min(set_.count - i, kBatch);
-      Fixed firsts[kBatch][2];
-      for (SInt32 k = 0; k < n; ++k) {
-        firsts[k][0] = to_fixed(set_.bristles[i + k].x1);
-        firsts[k][1] = to_fixed(set_.bristles[i + k].y1);
-      }
-      clone_start(firsts, n, hair_colours_.data() + i);
-    }
+    read_clone_starts();
     vary_colours_wide(hair_colours_.data(), set_.count, vary.hsv_jitter(), seed);
     for (SInt32 i = 0; i < set_.count; ++i) {
       TBristlePoint& b = set_.bristles[i];
@@ -525,11 +529,8 @@ void CBristleBrush::PaintFirstPoint(BrushTrackingState*, BrushTrackingState* cur
     return;
   }
 #endif
-  if (!liquid && d.clone_sample) {
-    // Every hair's clone pixel is asked for before any is read, so that the reads wait for memory together.
-    for (SInt32 i = 0; i < set_.count; ++i)
-      clone_start.Prefetch(to_fixed(set_.bristles[i].x1), to_fixed(set_.bristles[i].y1));
-  }
+  const bool clones = !liquid && d.clone_sample;
+  if (clones) read_clone_starts();
   for (SInt32 i = 0; i < set_.count; ++i) {
     TBristlePoint& b = set_.bristles[i];
     BrushSavePnt local = *cur->point;
@@ -545,7 +546,8 @@ void CBristleBrush::PaintFirstPoint(BrushTrackingState*, BrushTrackingState* cur
                                             b.width * R * d.advance};
     } else {
       const CPixel w =
-          pixel_of(d.clone_sample ? clone_start(local) : WellStrokeInitialize(&local, b.base_color.Get(), false, false));
+          pixel_of(clones ? hair_colours_[static_cast<size_t>(i)]
+                          : WellStrokeInitialize(&local, b.base_color.Get(), false, false));
       if (d.clone_sample) {
         b.well_color = pixel_of(vary(w.Get()));
         b.base_color = b.well_color;
