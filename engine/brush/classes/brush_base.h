@@ -165,6 +165,9 @@ class CloneStartColour {
   // Asks the processor to start fetching what a read for a first point at (x, y) (16.16) takes from memory,
   // where the engine's own reader reads it straight. Reads nothing, loads and touches no tile.
   void Prefetch(Fixed x, Fixed y) const;
+  // operator() of `count` first points at (firsts[i][0], firsts[i][1]) (16.16) into out, in order: the engine's
+  // own reader takes them in batches, each batch's pixels asked for before any is read.
+  void operator()(const Fixed (*firsts)[2], int count, UInt32* out) const;
 
  private:
   SInt16 dx_ = 0, dy_ = 0;  // the picture's origin on the canvas, when it is not the drawing buffer

@@ -127,6 +127,28 @@ UInt32 CloneStartColour::operator()(const BrushSavePnt& first) const {
   return plain_ != nullptr ? plain_(source_, h, v) : 1;
 }
 
+void CloneStartColour::operator()(const Fixed (*firsts)[2], int count, UInt32* out) const {
+  if (!reader_) {
+    for (int i = 0; i < count; ++i) {
+      BrushSavePnt first{};
+      first.x = firsts[i][0];
+      first.y = firsts[i][1];
+      out[i] = (*this)(first);
+    }
+    return;
+  }
+  constexpr int kBatch = CompositedPixelReader::kMaxBatch;
+  for (; count > 0; count -= kBatch, firsts += kBatch, out += kBatch) {
+    const int n = std::min(count, kBatch);
+    SInt16 points[kBatch][2];
+    for (int i = 0; i < n; ++i) {
+      points[i][0] = static_cast<SInt16>(static_cast<SInt16>(firsts[i][0] >> 16) + dx_);
+      points[i][1] = static_cast<SInt16>(static_cast<SInt16>(firsts[i][1] >> 16) + dy_);
+    }
+    (*reader_)(points, n, out);
+  }
+}
+
 void CloneStartColour::Prefetch(Fixed x, Fixed y) const {
   if (reader_)
     reader_->Prefetch(static_cast<SInt16>(static_cast<SInt16>(x >> 16) + dx_),

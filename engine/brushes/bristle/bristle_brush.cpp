@@ -351,7 +351,10 @@ void CBristleBrush::DoSetUp() {
 #else
     const bool colours_first = false;
 #endif
-    auto place = [&](TBristlePoint& b, double u, double v, double s, double f, const UInt32* colour) {
+    const double volume_spread = d.bristle_random_volume, size_spread = d.bristle_random_size;
+    // A hair's amount draws from the brush's generator, its volume and width from the uniform generator.
+    auto place = [&](TBristlePoint& b, double u, double v, double s, double f, const UInt32* colour, auto& brush_draw,
+                     auto& uniform_draw) {
       b = TBristlePoint{};
       b.dx = static_cast<float>(u * T);
       b.dy = static_cast<float>(v * T);
@@ -360,23 +363,47 @@ void CBristleBrush::DoSetUp() {
         b.nx = static_cast<float>(u / r);
         b.ny = static_cast<float>(v / r);
       }
-      const float draw = random != nullptr ? random->URandom() : 0.5f;
+      const float draw = random != nullptr ? brush_draw() : 0.5f;
       b.amount = std::max(0.0f, static_cast<float>(f - 0.5 * draw));
       b.distance = static_cast<float>(s);
       b.color = pixel_of(colour != nullptr ? *colour : vary_fore());
       b.base_color = b.color;
-      b.volume = static_cast<float>((1.0 - d.bristle_random_volume) + d.bristle_random_volume * urand());
-      double w = (1.0 - d.bristle_random_size) + d.bristle_random_size * urand();
+      b.volume = static_cast<float>((1.0 - volume_spread) + volume_spread * uniform_draw());
+      double w = (1.0 - size_spread) + size_spread * uniform_draw();
       if (w < static_cast<double>(0.1f)) w = 0.1f;
       b.width = static_cast<float>(w);
       b.depth.Put(0x8000);
       b.contact = 1.0f;
     };
-    for (SInt32 i = 0; i < count; ++i) {
-      const FootprintPoint& q = footprint_.points[static_cast<size_t>(i)];
-      place(set_.bristles[i], q.u, q.v, q.s, q.f, colours_first ? &hair_colours_[static_cast<size_t>(i)] : nullptr);
+    const auto place_all = [&](auto& brush_draw, auto& uniform_draw) {
+      for (SInt32 i = 0; i < count; ++i) {
+        const FootprintPoint& q = footprint_.points[static_cast<size_t>(i)];
+        place(set_.bristles[i], q.u, q.v, q.s, q.f, colours_first ? &hair_colours_[static_cast<size_t>(i)] : nullptr,
+              brush_draw, uniform_draw);
+      }
+    };
+    auto brush_draw = [random] { return random->URandom(); };
+    auto uniform_draw = [] { return urand(); };
+    if (colours_first && random != nullptr && SteadyState(random->fSeed) && eng_random_going && SteadyState(eng_seed)) {
+      // Nothing else draws from either generator while the hairs are placed (their colours are drawn already):
+      // from steady states both step in registers without their range tests, and are written back after.
+      SInt32 brush_state = random->fSeed, uniform_state = eng_seed;
+      const float scale = random->fScale;
+      auto steady_brush_draw = [&brush_state, scale] {
+        brush_state = SteadyStep(brush_state);
+        return static_cast<float>(brush_state) * scale;
+      };
+      auto steady_uniform_draw = [&uniform_state] {
+        uniform_state = SteadyStep(uniform_state);
+        return static_cast<double>(static_cast<float>(uniform_state) * (1.0f / 2147483648.0f));
+      };
+      place_all(steady_brush_draw, steady_uniform_draw);
+      random->fSeed = brush_state;
+      eng_seed = uniform_state;
+    } else {
+      place_all(brush_draw, uniform_draw);
     }
-    if (count == 0) place(set_.bristles[0], 0.0, 0.0, 0.0, 1.0, nullptr);
+    if (count == 0) place(set_.bristles[0], 0.0, 0.0, 0.0, 1.0, nullptr, brush_draw, uniform_draw);
   }
   seed = saved_seed;
   random_going = saved_going;
@@ -457,6 +484,21 @@ void CBristleBrush::PaintFirstPoint(BrushTrackingState*, BrushTrackingState* cur
   const float R = liquid ? d.radius * size_factor(cur) : 0.0f;
   const RandomColour vary;
   const CloneStartColour clone_start(*this);
+  // Every hair's clone colour into hair_colours_, the first points of a batch of hairs read together. The reads
+  // draw nothing and change nothing a hair's start reads.
+  const auto read_clone_starts = [&] {
+    hair_colours_.resize(static_cast<size_t>(set_.count));
+    constexpr SInt32 kBatch = CompositedPixelReader::kMaxBatch;
+    for (SInt32 i = 0; i < set_.count; i += kBatch) {
+      const SInt32 n = std::min(set_.count - i, kBatch);
+      Fixed firsts[kBatch][2];
+      for (SInt32 k = 0; k < n; ++k) {
+        firsts[k][0] = to_fixed(set_.bristles[i + k].x1);
+        firsts[k][1] = to_fixed(set_.bristles[i + k].y1);
+      }
+      clone_start(firsts, n, hair_colours_.data() + i);
+    }
+  };
 #if defined(__SSE2__)
   // Nothing but the clone colours' variation draws from the jitter generator while the hairs start, and the
   // reads draw nothing: when it is steady and every HSV channel draws, every hair's clone colour is read first,
@@ -469,11 +511,7 @@ void CBristleBrush::PaintFirstPoint(BrushTrackingState*, BrushTrackingState* cur
       local.y = to_fixed(b.y1);
       return local;
     };
-    hair_colours_.resize(static_cast<size_t>(set_.count));
-    for (SInt32 i = 0; i < set_.count; ++i)
-      clone_start.Prefetch(to_fixed(set_.bristles[i].x1), to_fixed(set_.bristles[i].y1));
-    for (SInt32 i = 0; i < set_.count; ++i)
-      hair_colours_[static_cast<size_t>(i)] = clone_start(start_of(set_.bristles[i]));
+    read_clone_starts();
     vary_colours_wide(hair_colours_.data(), set_.count, vary.hsv_jitter(), seed);
     for (SInt32 i = 0; i < set_.count; ++i) {
       TBristlePoint& b = set_.bristles[i];
@@ -491,11 +529,8 @@ void CBristleBrush::PaintFirstPoint(BrushTrackingState*, BrushTrackingState* cur
     return;
   }
 #endif
-  if (!liquid && d.clone_sample) {
-    // Every hair's clone pixel is asked for before any is read, so that the reads wait for memory together.
-    for (SInt32 i = 0; i < set_.count; ++i)
-      clone_start.Prefetch(to_fixed(set_.bristles[i].x1), to_fixed(set_.bristles[i].y1));
-  }
+  const bool clones = !liquid && d.clone_sample;
+  if (clones) read_clone_starts();
   for (SInt32 i = 0; i < set_.count; ++i) {
     TBristlePoint& b = set_.bristles[i];
     BrushSavePnt local = *cur->point;
@@ -511,7 +546,8 @@ void CBristleBrush::PaintFirstPoint(BrushTrackingState*, BrushTrackingState* cur
                                             b.width * R * d.advance};
     } else {
       const CPixel w =
-          pixel_of(d.clone_sample ? clone_start(local) : WellStrokeInitialize(&local, b.base_color.Get(), false, false));
+          pixel_of(clones ? hair_colours_[static_cast<size_t>(i)]
+                          : WellStrokeInitialize(&local, b.base_color.Get(), false, false));
       if (d.clone_sample) {
         b.well_color = pixel_of(vary(w.Get()));
         b.base_color = b.well_color;

@@ -152,6 +152,51 @@ void CompositedPixelReader::Prefetch(SInt16 x, SInt16 y) const {
     __builtin_prefetch(tile->GetData() + (row % kTileSize) * kTileSize + column % kTileSize);
 }
 
+void CompositedPixelReader::operator()(const SInt16 (*points)[2], int count, UInt32* out) const {
+  const auto one_by_one = [this](const SInt16(*at)[2], int n, UInt32* to) {
+    for (int i = 0; i < n; ++i) to[i] = (*this)(at[i][0], at[i][1]);
+  };
+  if (db_ == nullptr || !db_->IsValid() || db_->cell_grid == nullptr) {
+    one_by_one(points, count, out);
+    return;
+  }
+  // As GetPixel finds each pixel of the clamped position.
+  const int tile_columns = db_->GetXTiles();
+  const int grid_width = tile_columns * kTileSize, grid_height = db_->GetYTiles() * kTileSize;
+  for (; count > 0; count -= kMaxBatch, points += kMaxBatch, out += kMaxBatch) {
+    const int n = std::min(count, kMaxBatch);
+    ITile* held[kMaxBatch];
+    const UInt32* words[kMaxBatch];
+    int i = 0;
+    for (; i < n; ++i) {
+      const int column = std::clamp<SInt16>(points[i][0], 0, last_x_), row = std::clamp<SInt16>(points[i][1], 0, last_y_);
+      held[i] = nullptr;
+      if (column >= grid_width || row >= grid_height) {
+        words[i] = &db_->fill_value;
+        continue;
+      }
+      const ITileControl* cell = db_->GetTileControl((row / kTileSize) * tile_columns + column / kTileSize);
+      if (cell->IsConstant()) {
+        words[i] = &cell->cell_constant;
+        continue;
+      }
+      held[i] = cell->GetTile();
+      if (held[i] == nullptr) break;
+      words[i] = held[i]->GetData() + (row % kTileSize) * kTileSize + column % kTileSize;
+      __builtin_prefetch(words[i]);
+    }
+    // A tile out of memory: reading it may push out another one found here.
+    if (i < n) {
+      one_by_one(points, n, out);
+      continue;
+    }
+    for (i = 0; i < n; ++i) {
+      if (held[i] != nullptr) held[i]->UpdateLRUTime();
+      out[i] = *words[i];
+    }
+  }
+}
+
 namespace {
 
 // The pixel `read` gives at (x, y), or the average of five points about it (the centre and half the

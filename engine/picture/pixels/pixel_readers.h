@@ -63,6 +63,12 @@ class CompositedPixelReader {
   // Asks the processor to start fetching the pixel a read at (x, y) takes straight from a tile in memory, so
   // that many reads wait for memory together. Reads nothing, loads and touches no tile.
   void Prefetch(SInt16 x, SInt16 y) const;
+  // The reads at `count` positions (points[i][0] the column, points[i][1] the row) into out, in order,
+  // kMaxBatch at a time: when every read of a batch is taken straight from a tile in memory, a constant cell
+  // or past the grid, all its pixels are found and asked for before any is read, and each tile is touched as
+  // its read touches it. A batch with a tile out of memory is read one by one.
+  static constexpr int kMaxBatch = 64;
+  void operator()(const SInt16 (*points)[2], int count, UInt32* out) const;
 
  private:
   canvas* canvas_;
@@ -410,7 +416,16 @@ inline void CompositedSampler::CrossMeansOfCorners(const __m256i (&columns)[3], 
       cells_ != nullptr ? ~_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_or_si256(unusual, across))) & 0xFF : 0;
   enum { kTile, kCentre, kUpper, kLower, kRight, kLeft };
   alignas(32) SInt32 places[6][8];
+  // The tile every cross lies in, when all eight lie in one tile in memory (the usual group): one lookup serves
+  // them all.
+  ITile* shared = nullptr;
   if (in_tile != 0) {
+    const __m256i tile_index =
+        _mm256_add_epi32(_mm256_mullo_epi16(tile_row, _mm256_set1_epi32(tile_columns_)), tile_column);
+    if (in_tile == 0xFF &&
+        _mm256_movemask_epi8(_mm256_cmpeq_epi32(
+            tile_index, _mm256_permutevar8x32_epi32(tile_index, _mm256_setzero_si256()))) == -1) [[likely]]
+      shared = cells_[_mm256_cvtsi256_si32(tile_index)].GetTile();
     const __m256i x = _mm256_sub_epi32(middle_column, left_edge),
                   y = _mm256_mullo_epi16(_mm256_sub_epi32(middle_row, top_edge), tile_size);
     const __m256i top = _mm256_mullo_epi16(_mm256_sub_epi32(first_row, top_edge), tile_size),
@@ -418,7 +433,7 @@ inline void CompositedSampler::CrossMeansOfCorners(const __m256i (&columns)[3], 
     const auto store = [&places](int i, __m256i v) __attribute__((target("avx2"))) {
       _mm256_store_si256(reinterpret_cast<__m256i*>(places[i]), v);
     };
-    store(kTile, _mm256_add_epi32(_mm256_mullo_epi16(tile_row, _mm256_set1_epi32(tile_columns_)), tile_column));
+    store(kTile, tile_index);
     store(kCentre, _mm256_add_epi32(y, x));
     store(kUpper, _mm256_add_epi32(top, x));
     store(kLower, _mm256_add_epi32(bottom, x));
@@ -436,8 +451,10 @@ inline void CompositedSampler::CrossMeansOfCorners(const __m256i (&columns)[3], 
   const auto pair = [&]<int j>() __attribute__((always_inline, target("avx2"))) {
     constexpr int kSpread = j * 0x55;
     const auto spread = [&](__m256i v) __attribute__((target("avx2"))) { return _mm256_shuffle_epi32(v, kSpread); };
-    ITile* const first = ((in_tile >> j) & 1) != 0 ? cells_[places[kTile][j]].GetTile() : nullptr;
-    ITile* const second = ((in_tile >> (4 + j)) & 1) != 0 ? cells_[places[kTile][4 + j]].GetTile() : nullptr;
+    ITile* const first =
+        shared != nullptr ? shared : ((in_tile >> j) & 1) != 0 ? cells_[places[kTile][j]].GetTile() : nullptr;
+    ITile* const second =
+        shared != nullptr ? shared : ((in_tile >> (4 + j)) & 1) != 0 ? cells_[places[kTile][4 + j]].GetTile() : nullptr;
     if (first != nullptr && second != nullptr) [[likely]] {
       first->UpdateLRUTime();
       second->UpdateLRUTime();

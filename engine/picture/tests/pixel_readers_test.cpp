@@ -402,6 +402,51 @@ TEST_F(PixelReaders, CompositedPixelReaderReadsWhatTheCompositedReaderReads) {
   CheckPlainTiledAndLayered(PatternCanvas(500, 300), expect_same);
 }
 
+// The settled reader's batch read answers and touches tiles as its reads one by one: batches longer than one
+// reader's batch and of every length, over seams, at and far past the edges, in tiles never written, and on
+// canvases it cannot read straight.
+TEST_F(PixelReaders, CompositedPixelReaderReadsInBatchesAsOneByOne) {
+  const SInt16 xs[] = {-32768, -1, 0, 1, 239, 240, 241, 479, 480, 498, 499, 500, 511, 32767};
+  const SInt16 ys[] = {-32768, -2, 0, 7, 239, 240, 298, 299, 300, 32767};
+  std::vector<std::array<SInt16, 2>> points;
+  for (SInt16 y : ys)
+    for (SInt16 x : xs) points.push_back({x, y});
+  // Out of order too: the same positions from last to first.
+  points.insert(points.end(), points.rbegin(), points.rend());
+  // Each tile's stamp less the count before the reads (-1 without a tile or not touched by them).
+  const auto stamps = [](canvas* c, UInt64 before) {
+    std::vector<SInt64> out;
+    for (int i = 0; i < c->image->GetXTiles() * c->image->GetYTiles(); ++i) {
+      const ITile* tile = c->image->GetTileControl(i)->GetTile();
+      out.push_back(tile != nullptr && tile->GetLRU() >= before ? static_cast<SInt64>(tile->GetLRU() - before) : -1);
+    }
+    return out;
+  };
+  const auto expect_same = [&](canvas* c, const char* what) {
+    SCOPED_TRACE(what);
+    const CompositedPixelReader read(c);
+    for (size_t n : {size_t{1}, size_t{5}, size_t{63}, size_t{64}, size_t{65}, points.size()}) {
+      SCOPED_TRACE(n);
+      UInt64 before = ITile::LRU;
+      std::vector<UInt32> expected;
+      for (size_t i = 0; i < n; ++i) expected.push_back(read(points[i][0], points[i][1]));
+      const UInt64 touches = ITile::LRU - before;
+      const std::vector<SInt64> expected_stamps = stamps(c, before);
+      before = ITile::LRU;
+      std::vector<UInt32> got(n + 1, 0xDEADBEEF);
+      read(reinterpret_cast<const SInt16(*)[2]>(points.data()), static_cast<int>(n), got.data());
+      EXPECT_EQ(ITile::LRU - before, touches);
+      EXPECT_EQ(stamps(c, before), expected_stamps);
+      for (size_t i = 0; i < n; ++i) EXPECT_EQ(got[i], expected[i]) << points[i][0] << ", " << points[i][1];
+      EXPECT_EQ(got[n], 0xDEADBEEF);  // nothing past the reads is written
+    }
+  };
+  canvas* part = PatternCanvas(500, 300, 480, 0x00123456);  // the third tile column is never written
+  expect_same(part, "partly written");
+  dispose_picture(part);
+  CheckPlainTiledAndLayered(PatternCanvas(500, 300), expect_same);
+}
+
 // The mean of five pixels rounds each channel's sum as (sum + 2) / 5 and drops the mask byte.
 TEST(MeanOfFive, RoundsEachChannelAndDropsTheMask) {
   const struct {
@@ -619,6 +664,64 @@ TEST_F(PixelReaders, CompositedSamplerCrossMeansInGroupsAnswerAsOneByOne) {
     expect_same(c, "narrow");
     dispose_picture(c);
   }
+}
+
+// The wide lanes' usual group, all eight crosses in one tile, is read through one lookup of it: the means and the
+// tiles' touches stay what the crosses one by one give, in a written tile, in one never written, and with one
+// cross of the eight in the next tile or over a seam.
+TEST_F(PixelReaders, CompositedSamplerEightCrossesInOneTileAnswerAsOneByOne) {
+  const bool allowed = SetWideLanes(true);
+  const bool wide = WideLanes();
+  SetWideLanes(allowed);
+  if (!wide) GTEST_SKIP() << "no wide lanes";
+  canvas* c = PatternCanvas(500, 300, 480, 0x00123456);  // the third tile column is never written
+  const CompositedSampler sample(c);
+  // Eight tips (pixel, fraction) about a tile's corner (column, row), each cross reaching `reach` pixels.
+  const struct {
+    const char* what;
+    int column, row, reach;
+    int step;         // the first seven tips' columns from the corner: 4, 4 + step, ...
+    int last_column;  // the last tip's column from the corner
+  } groups[] = {{"first tile", 0, 0, 2, 3, 30},
+                {"inner tile", 240, 240, 3, 3, 50},
+                {"never written", 480, 40, 2, 1, 9},
+                {"last in the next tile", 200, 10, 2, 3, 45},
+                {"last over a seam", 200, 10, 2, 3, 38}};
+  for (const auto& g : groups) {
+    SCOPED_TRACE(g.what);
+    SInt32 lanes[6][8];
+    for (int k = 0; k < 8; ++k) {
+      const SInt32 x = Centre(g.column + (k == 7 ? g.last_column : 4 + g.step * k)) + 0x1111 * k;
+      const SInt32 y = Centre(g.row + 5 + 2 * k) + 0x2345 * (7 - k);
+      const SInt32 r = g.reach * kOne + 0x800 * k;
+      const SInt32 v[6] = {x, y, x - r, y - r, x + r, y + r};
+      for (int j = 0; j < 6; ++j) lanes[j][k] = v[j] - 0x8000;
+    }
+    const auto one = [&](int k) {
+      return static_cast<SInt32>(sample.CrossMeanOfCorners(_mm_setr_epi32(lanes[0][k], lanes[1][k], 0, 0),
+                                                           _mm_setr_epi32(lanes[2][k], lanes[3][k], 0, 0),
+                                                           _mm_setr_epi32(lanes[4][k], lanes[5][k], 0, 0)));
+    };
+    // A read may bring a tile into memory: both forms are compared after a first read.
+    for (int k = 0; k < 8; ++k) one(k);
+    UInt64 before = ITile::LRU;
+    SInt32 expected[8];
+    for (int k = 0; k < 8; ++k) expected[k] = one(k);
+    const UInt64 touches = ITile::LRU - before;
+    const ITile* tile = c->image->GetTileControl((g.row / kTileSize) * c->image->GetXTiles() + g.column / kTileSize)
+                            ->GetTile();
+    const UInt64 stamp = tile != nullptr ? tile->GetLRU() - before : 0;
+    SInt32 got[9] = {-1, -1, -1, -1, -1, -1, -1, -1, -1};
+    before = ITile::LRU;
+    WideCrossMeans(sample, lanes, got);
+    EXPECT_EQ(ITile::LRU - before, touches);
+    if (tile != nullptr) {
+      EXPECT_EQ(tile->GetLRU() - before, stamp);
+    }
+    for (int k = 0; k < 8; ++k) EXPECT_EQ(got[k], expected[k]) << "cross " << k;
+    EXPECT_EQ(got[8], -1);
+  }
+  dispose_picture(c);
 }
 #endif
 
