@@ -1343,6 +1343,53 @@ inline int lane_bits(Ints4 lanes) {
 
 }  // namespace
 
+// The spans of a triangle of a few rows from `row` (the middle vertex's row `middle_row`), its sources ts,
+// ms and bs and its vertices' y given: row + k's left end in xs and ups at kStride x k, its right end beside
+// it (after it when `left_lane` is 0, before it when 1), drawn where bit kBits x k of `drawn` is set. The (u, v) of the long
+// edge and of the row's short edge step as ScanRows steps them: from the values at a part's first row (the
+// long edge's at the first row), one step a row.
+template <int kStride, int kBits>
+[[gnu::always_inline]] inline void CBilinearWarpRenderer::DrawFewRowSpans(
+    const RowTarget& target, CPoint2D ts, CPoint2D ms, CPoint2D bs, float top_y, float mid_y, float bot_y,
+    SInt32 row, SInt32 middle_row, const float* xs, const SInt32* ups, int left_lane, unsigned drawn, bool depth,
+    bool queue) {
+  const float long_dy = bot_y - top_y, upper_dy = mid_y - top_y, lower_dy = bot_y - mid_y;
+  // The long edge's (u, v) in lanes 0 and 1, the short edge's in 2 and 3.
+  const Floats4 lower_steps =
+      Floats4{bs.x - ts.x, bs.y - ts.y, bs.x - ms.x, bs.y - ms.y} / Floats4{long_dy, long_dy, lower_dy, lower_dy};
+  const float t = static_cast<float>(row) - top_y;
+  Floats4 steps, at;
+  if (row < middle_row) {
+    steps =
+        Floats4{bs.x - ts.x, bs.y - ts.y, ms.x - ts.x, ms.y - ts.y} / Floats4{long_dy, long_dy, upper_dy, upper_dy};
+    at = Floats4{ts.x, ts.y, ts.x, ts.y} + Floats4{t, t, t, t} * steps;
+  } else {
+    steps = lower_steps;
+    const float short_t = static_cast<float>(row) - mid_y;
+    at = Floats4{ts.x, ts.y, ms.x, ms.y} + Floats4{t, t, short_t, short_t} * steps;
+  }
+  const int right = 1 - 2 * left_lane;
+  for (SInt32 k = 0;;) {
+    if ((drawn & 1) != 0) {
+      const int l = kStride * k, r = l + right;
+      if (left_lane == 0)
+        DrawSpan(target, row + k, ups[l], ups[r], xs[l], at[0], at[1], xs[r], at[2], at[3], depth, queue);
+      else
+        DrawSpan(target, row + k, ups[l], ups[r], xs[l], at[2], at[3], xs[r], at[0], at[1], depth, queue);
+    }
+    drawn >>= kBits;
+    if (drawn == 0) break;
+    ++k;
+    at += steps;
+    if (row + k == middle_row) {  // the lower part's first row
+      const float short_t = static_cast<float>(middle_row) - mid_y;
+      at = __builtin_shufflevector(
+          at, Floats4{ms.x, ms.y, ms.x, ms.y} + Floats4{short_t, short_t, short_t, short_t} * lower_steps, 0, 1, 6, 7);
+      steps = lower_steps;
+    }
+  }
+}
+
 template <bool kClip>
 [[gnu::always_inline]] inline void CBilinearWarpRenderer::ScanFewRows(CPoint2D top, CPoint2D mid, CPoint2D bot,
                                                                       const CPoint2D* top_s, const CPoint2D* mid_s,
@@ -1415,44 +1462,8 @@ template <bool kClip>
     drawn |= static_cast<unsigned>(drawn_of(up) & (k + 1 < count ? 5 : 1)) << (2 * k);
   }
   if (drawn == 0) return;
-  const bool queue = QueuesSpans(target);
-
-  // (u, v) of the long edge in lanes 0 and 1, of the short edge in 2 and 3, as ScanRows steps them: from
-  // the values at a part's first row (the long edge's at the first row), one step a row.
-  const CPoint2D ts = *top_s, ms = *mid_s, bs = *bot_s;
-  const float long_dyf = upper_dy[0];
-  const Floats4 lower_steps = Floats4{bs.x - ts.x, bs.y - ts.y, bs.x - ms.x, bs.y - ms.y} /
-                              Floats4{long_dyf, long_dyf, lower_dy[1], lower_dy[1]};
-  const float t = static_cast<float>(row) - top.y;
-  Floats4 steps, at;
-  if (row < ymid) {
-    steps = Floats4{bs.x - ts.x, bs.y - ts.y, ms.x - ts.x, ms.y - ts.y} /
-            Floats4{long_dyf, long_dyf, upper_dy[1], upper_dy[1]};
-    at = Floats4{ts.x, ts.y, ts.x, ts.y} + Floats4{t, t, t, t} * steps;
-  } else {
-    steps = lower_steps;
-    const float short_t = static_cast<float>(row) - mid.y;
-    at = Floats4{ts.x, ts.y, ms.x, ms.y} + Floats4{t, t, short_t, short_t} * steps;
-  }
-  for (int k = 0;;) {
-    if ((drawn & 1) != 0) {
-      const int l = 2 * k + left_lane, r = 2 * k + 1 - left_lane;
-      if (long_is_left)
-        DrawSpan(target, row + k, ups[l], ups[r], xs[l], at[0], at[1], xs[r], at[2], at[3], depth, queue);
-      else
-        DrawSpan(target, row + k, ups[l], ups[r], xs[l], at[2], at[3], xs[r], at[0], at[1], depth, queue);
-    }
-    drawn >>= 2;
-    if (drawn == 0) break;
-    ++k;
-    at += steps;
-    if (row + k == ymid) {  // the lower part's first row
-      const float short_t = static_cast<float>(ymid) - mid.y;
-      at = __builtin_shufflevector(
-          at, Floats4{ms.x, ms.y, ms.x, ms.y} + Floats4{short_t, short_t, short_t, short_t} * lower_steps, 0, 1, 6, 7);
-      steps = lower_steps;
-    }
-  }
+  DrawFewRowSpans<2, 2>(target, *top_s, *mid_s, *bot_s, top.y, mid.y, bot.y, row, ymid, xs + left_lane,
+                        ups + left_lane, left_lane, drawn, depth, QueuesSpans(target));
 }
 
 #if defined(__x86_64__)
@@ -1555,43 +1566,9 @@ __attribute__((target("avx2"))) void CBilinearWarpRenderer::ScanLeafPair(const C
   // Each triangle's spans as ScanFewRows draws them, the first triangle's first.
   const auto spans = [&]<int i>(unsigned drawn) __attribute__((always_inline, target("avx2"))) {
     if (drawn == 0) return;
-    const CPoint2D ts = s[o[i].top], ms = s[o[i].mid], bs = s[o[i].bot];
-    const float top_y = tops[2 * i + 1], mid_y = mids[2 * i + 1], bot_y = bots[2 * i + 1];
-    const float long_dy = bot_y - top_y, upper_dy = mid_y - top_y, lower_dy = bot_y - mid_y;
-    const Floats4 lower_steps =
-        Floats4{bs.x - ts.x, bs.y - ts.y, bs.x - ms.x, bs.y - ms.y} / Floats4{long_dy, long_dy, lower_dy, lower_dy};
-    const SInt32 row = ytop[i], middle_row = ymid[i];
-    const float t = static_cast<float>(row) - top_y;
-    Floats4 steps, at;
-    if (row < middle_row) {
-      steps = Floats4{bs.x - ts.x, bs.y - ts.y, ms.x - ts.x, ms.y - ts.y} /
-              Floats4{long_dy, long_dy, upper_dy, upper_dy};
-      at = Floats4{ts.x, ts.y, ts.x, ts.y} + Floats4{t, t, t, t} * steps;
-    } else {
-      steps = lower_steps;
-      const float short_t = static_cast<float>(row) - mid_y;
-      at = Floats4{ts.x, ts.y, ms.x, ms.y} + Floats4{t, t, short_t, short_t} * steps;
-    }
-    for (SInt32 k = 0;;) {
-      if ((drawn & 1) != 0) {
-        const int a = 4 * k + 2 * i + left[i], b = 4 * k + 2 * i + 1 - left[i];
-        if (left[i] == 0)
-          DrawSpan(target, row + k, ups[a], ups[b], xs[a], at[0], at[1], xs[b], at[2], at[3], depth, queue);
-        else
-          DrawSpan(target, row + k, ups[a], ups[b], xs[a], at[2], at[3], xs[b], at[0], at[1], depth, queue);
-      }
-      drawn >>= 1;
-      if (drawn == 0) break;
-      ++k;
-      at += steps;
-      if (row + k == middle_row) {  // the lower part's first row
-        const float short_t = static_cast<float>(middle_row) - mid_y;
-        at = __builtin_shufflevector(
-            at, Floats4{ms.x, ms.y, ms.x, ms.y} + Floats4{short_t, short_t, short_t, short_t} * lower_steps, 0, 1, 6,
-            7);
-        steps = lower_steps;
-      }
-    }
+    DrawFewRowSpans<4, 1>(target, s[o[i].top], s[o[i].mid], s[o[i].bot], tops[2 * i + 1], mids[2 * i + 1],
+                          bots[2 * i + 1], ytop[i], ymid[i], xs + 2 * i + left[i], ups + 2 * i + left[i], left[i],
+                          drawn, depth, queue);
   };
   spans.template operator()<0>(drawn0);
   spans.template operator()<1>(drawn1);

@@ -369,6 +369,11 @@ class CBilinearWarpRenderer {
   template <bool kInRange, bool kWithinClip>
   void ScanRows(CPoint2D top, CPoint2D mid, CPoint2D bot, CPoint2D top_s, CPoint2D mid_s, CPoint2D bot_s, SInt32 ytop,
                 SInt32 ymid, SInt32 ybot, const RowTarget& target, bool depth);
+  // The spans of a triangle of a few rows whose ends are worked out (ScanFewRows, ScanLeafPair).
+  template <int kStride, int kBits>
+  void DrawFewRowSpans(const RowTarget& target, CPoint2D ts, CPoint2D ms, CPoint2D bs, float top_y, float mid_y,
+                       float bot_y, SInt32 row, SInt32 middle_row, const float* xs, const SInt32* ups, int left_lane,
+                       unsigned drawn, bool depth, bool queue);
   // The pixels x0 to x1 (x0 < x1, inside the clip, from no less than the ceiling of left_x to no more
   // than that of right_x) of a buffer row whose ends are at left_x and right_x. `queue`: QueuesSpans(target),
   // taken once for a triangle's spans.
