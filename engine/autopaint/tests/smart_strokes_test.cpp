@@ -184,12 +184,14 @@ TEST(SmartStrokesRules, AKeptHeadingIsTheHeadingWorkedOut) {
     for (int down = -kFar; down <= kFar; ++down)
       for (int across = -kFar; across <= kFar; ++across) {
         if (across == 0 && down == 0) continue;  // no gradient: the stroke keeps its heading
-        const double expected = std::atan2(static_cast<double>(down), static_cast<double>(across)) + std::numbers::pi / 2.0;
+        const double expected =
+            std::atan2(static_cast<double>(down), static_cast<double>(across)) + std::numbers::pi / 2.0;
         ASSERT_EQ(std::bit_cast<UInt64>(headings(across, down)), std::bit_cast<UInt64>(expected))
             << "pass " << pass << ", across " << across << ", down " << down;
       }
   for (const auto& [across, down] : {std::pair{255, -255}, {-255, 1}, {0, 255}, {-1, -200}})
-    EXPECT_EQ(headings(across, down), std::atan2(static_cast<double>(down), static_cast<double>(across)) + std::numbers::pi / 2.0);
+    EXPECT_EQ(headings(across, down),
+              std::atan2(static_cast<double>(down), static_cast<double>(across)) + std::numbers::pi / 2.0);
 }
 
 // --- The luminance image ----------------------------------------------------------------------------------

@@ -1345,9 +1345,9 @@ inline int lane_bits(Ints4 lanes) {
 
 // The spans of a triangle of a few rows from `row` (the middle vertex's row `middle_row`), its sources ts,
 // ms and bs and its vertices' y given: row + k's left end in xs and ups at kStride x k, its right end beside
-// it (after it when `left_lane` is 0, before it when 1), drawn where bit kBits x k of `drawn` is set. The (u, v) of the long
-// edge and of the row's short edge step as ScanRows steps them: from the values at a part's first row (the
-// long edge's at the first row), one step a row.
+// it (after it when `left_lane` is 0, before it when 1), drawn where bit kBits x k of `drawn` is set. The
+// (u, v) of the long edge and of the row's short edge step as ScanRows steps them: from the values at a
+// part's first row (the long edge's at the first row), one step a row.
 template <int kStride, int kBits>
 [[gnu::always_inline]] inline void CBilinearWarpRenderer::DrawFewRowSpans(
     const RowTarget& target, CPoint2D ts, CPoint2D ms, CPoint2D bs, float top_y, float mid_y, float bot_y,
@@ -1473,7 +1473,8 @@ using Doubles4 = double __attribute__((vector_size(32)));
 
 }  // namespace
 
-__attribute__((target("avx2"))) void CBilinearWarpRenderer::ScanLeafPair(const CPoint2D* l, const CPoint2D* s, bool depth) {
+__attribute__((target("avx2"))) void CBilinearWarpRenderer::ScanLeafPair(const CPoint2D* l, const CPoint2D* s,
+                                                                         bool depth) {
   const RowTarget& target = bound_target_;
   const YOrder o[2] = {y_order<0, 1, 3>(l), y_order<3, 1, 2>(l)};
   // The vertices by role, each vector the two triangles' points (x, y) side by side.

@@ -169,7 +169,8 @@ void CompositedPixelReader::operator()(const SInt16 (*points)[2], int count, UIn
     const UInt32* words[kMaxBatch];
     int i = 0;
     for (; i < n; ++i) {
-      const int column = std::clamp<SInt16>(points[i][0], 0, last_x_), row = std::clamp<SInt16>(points[i][1], 0, last_y_);
+      const int column = std::clamp<SInt16>(points[i][0], 0, last_x_),
+                row = std::clamp<SInt16>(points[i][1], 0, last_y_);
       held[i] = nullptr;
       if (column >= grid_width || row >= grid_height) {
         words[i] = &db_->fill_value;
