@@ -1368,26 +1368,33 @@ template <int kStride, int kBits>
     const float short_t = static_cast<float>(row) - mid_y;
     at = Floats4{ts.x, ts.y, ms.x, ms.y} + Floats4{t, t, short_t, short_t} * steps;
   }
-  const int right = 1 - 2 * left_lane;
-  for (SInt32 k = 0;;) {
-    if ((drawn & 1) != 0) {
-      const int l = kStride * k, r = l + right;
-      if (left_lane == 0)
-        DrawSpan(target, row + k, ups[l], ups[r], xs[l], at[0], at[1], xs[r], at[2], at[3], depth, queue);
-      else
-        DrawSpan(target, row + k, ups[l], ups[r], xs[l], at[2], at[3], xs[r], at[0], at[1], depth, queue);
+  // The loop compiled for each side the long edge lies on.
+  const auto rows = [&]<int kLeft>() __attribute__((always_inline)) {
+    for (SInt32 k = 0;;) {
+      if ((drawn & 1) != 0) {
+        const int l = kStride * k, r = l + 1 - 2 * kLeft;
+        if constexpr (kLeft == 0)
+          DrawSpan(target, row + k, ups[l], ups[r], xs[l], at[0], at[1], xs[r], at[2], at[3], depth, queue);
+        else
+          DrawSpan(target, row + k, ups[l], ups[r], xs[l], at[2], at[3], xs[r], at[0], at[1], depth, queue);
+      }
+      drawn >>= kBits;
+      if (drawn == 0) break;
+      ++k;
+      at += steps;
+      if (row + k == middle_row) {  // the lower part's first row
+        const float short_t = static_cast<float>(middle_row) - mid_y;
+        at = __builtin_shufflevector(
+            at, Floats4{ms.x, ms.y, ms.x, ms.y} + Floats4{short_t, short_t, short_t, short_t} * lower_steps, 0, 1, 6,
+            7);
+        steps = lower_steps;
+      }
     }
-    drawn >>= kBits;
-    if (drawn == 0) break;
-    ++k;
-    at += steps;
-    if (row + k == middle_row) {  // the lower part's first row
-      const float short_t = static_cast<float>(middle_row) - mid_y;
-      at = __builtin_shufflevector(
-          at, Floats4{ms.x, ms.y, ms.x, ms.y} + Floats4{short_t, short_t, short_t, short_t} * lower_steps, 0, 1, 6, 7);
-      steps = lower_steps;
-    }
-  }
+  };
+  if (left_lane == 0)
+    rows.template operator()<0>();
+  else
+    rows.template operator()<1>();
 }
 
 template <bool kClip>
