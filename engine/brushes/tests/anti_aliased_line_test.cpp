@@ -184,6 +184,19 @@ class LineTest : public BristleCanvasTest {
     BristleCanvasTest::SetUp();
     line.SetContext(c, c, nullptr, CRect(0, 0, c->height, c->width));
   }
+  // For each case, with the SSE2 form and then with wide lanes allowed: the pixels `paint(k, general)`
+  // leaves by the fast path (general false) and by the general column loop, handed to `check`.
+  template <class Case, size_t kCount, class Paint, class Check>
+  static void FastAndGeneralInBothForms(const Case (&cases)[kCount], Paint paint, Check check) {
+    for (const bool allowed : {false, true}) {
+      SetWideLanes(allowed);
+      SCOPED_TRACE(allowed ? "wide lanes allowed" : "SSE2 lanes");
+      for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message() << k.x0 << "," << k.y0 << " -> " << k.x1 << "," << k.y1);
+        check(paint(k, false), paint(k, true));
+      }
+    }
+  }
   // A black segment at constant opacity through the tile walks.
   CRect Draw(float x0, float y0, float x1, float y1, float opacity, bool preloaded = false) {
     CRect out;
@@ -686,17 +699,11 @@ TEST_F(LineTest, TheFastPathPaintsAsTheGeneralColumnLoop) {
     }
     return pixels;
   };
-  for (const bool allowed : {false, true}) {
-    SetWideLanes(allowed);
-    SCOPED_TRACE(allowed ? "wide lanes allowed" : "SSE2 lanes");
-    for (const Case& k : cases) {
-      SCOPED_TRACE(testing::Message() << k.x0 << "," << k.y0 << " -> " << k.x1 << "," << k.y1);
-      const std::vector<UInt32> fast = paint(k, false), general = paint(k, true);
-      int differing = 0;
-      for (size_t i = 0; i < fast.size(); ++i) differing += fast[i] != general[i];
-      EXPECT_EQ(differing, 0);
-    }
-  }
+  FastAndGeneralInBothForms(cases, paint, [](const std::vector<UInt32>& fast, const std::vector<UInt32>& general) {
+    int differing = 0;
+    for (size_t i = 0; i < fast.size(); ++i) differing += fast[i] != general[i];
+    EXPECT_EQ(differing, 0);
+  });
   line.SetProc(nullptr, nullptr);
   if (!WideLanes()) GTEST_SKIP() << "no AVX2: only the SSE2 form was painted";
 }
@@ -730,21 +737,15 @@ TEST_F(LineTest, TheFastPathPaintsAsTheGeneralColumnLoopUnderAClipAwayFromTheOri
                 false);
     return tile;
   };
-  for (const bool allowed : {false, true}) {
-    SetWideLanes(allowed);
-    SCOPED_TRACE(allowed ? "wide lanes allowed" : "SSE2 lanes");
-    for (const Case& k : cases) {
-      SCOPED_TRACE(testing::Message() << k.x0 << "," << k.y0 << " -> " << k.x1 << "," << k.y1);
-      const std::vector<UInt32> fast = paint(k, false), general = paint(k, true);
-      int differing = 0, painted = 0;
-      for (size_t i = 0; i < fast.size(); ++i) {
-        differing += fast[i] != general[i];
-        painted += fast[i] != (static_cast<UInt32>(i * 2654435761u) & 0xFFFFFFu);
-      }
-      EXPECT_EQ(differing, 0);
-      EXPECT_GT(painted, 0);
+  FastAndGeneralInBothForms(cases, paint, [](const std::vector<UInt32>& fast, const std::vector<UInt32>& general) {
+    int differing = 0, painted = 0;
+    for (size_t i = 0; i < fast.size(); ++i) {
+      differing += fast[i] != general[i];
+      painted += fast[i] != (static_cast<UInt32>(i * 2654435761u) & 0xFFFFFFu);
     }
-  }
+    EXPECT_EQ(differing, 0);
+    EXPECT_GT(painted, 0);
+  });
   line.SetProc(nullptr, nullptr);
   if (!WideLanes()) GTEST_SKIP() << "no AVX2: only the SSE2 form was painted";
 }
