@@ -1754,6 +1754,7 @@ void CBilinearWarpRenderer::DrawStripe(const TBilinearStripeState& stripe, bool 
     const SInt32 queued = queued_;
     TWarpSpan& span = queue_[queued];
     span.pixel = reinterpret_cast<UInt32*>(row_start) + x0;
+    __builtin_prefetch(span.pixel);  // the canvas line is read when the batch is mixed: fetched from here
     span.count = x1 - x0;
     static_assert(offsetof(TWarpSpan, dv) == offsetof(TWarpSpan, u) + 3 * sizeof(float));
     const Floats4 values = __builtin_shufflevector(first, steps, 0, 1, 2, 3);
