@@ -40,8 +40,19 @@ class MappedStrokeTest : public bristle_test::BristleCanvasTest {
     stroke->renderer()->SetPixelProc(&rec, Recorder::Proc32, Recorder::Proc8);
   }
   void TearDown() override {
+    if (saved_state_) *pBSR = *saved_state_;
     delete stroke;
     BristleCanvasTest::TearDown();
+  }
+  // Paints straight into canvas pixels (mask mode 1, not into a layer) until the test ends.
+  void PaintIntoCanvasPixels() {
+    if (!saved_state_) saved_state_ = *pBSR;
+    pBSR->mask_mode = 1;
+    pBSR->into_layer = 0;
+  }
+  // The top `size` x `size` of the canvas in bands of eight rows, from white down by `step` a row.
+  void FillBands(int size, UInt32 step) {
+    for (int y = 0; y < size; y += 8) Fill(0, y, size, y + 8, 0x00FFFFFF - static_cast<UInt32>(y) * step);
   }
   // A segment of constant half-width w, opacity 1, black.
   CRect Line(CPoint2D p0, CPoint2D p1, float w) {
@@ -67,6 +78,7 @@ class MappedStrokeTest : public bristle_test::BristleCanvasTest {
   }
   Recorder rec;
   CMappedStroke* stroke = nullptr;
+  std::optional<BrushStateRec> saved_state_;  // the brush state before PaintIntoCanvasPixels
 };
 
 // The one segment (100,100) -> (200,100) of half-width 10 is the box [100, 200) x [90, 110): its left
@@ -409,9 +421,7 @@ TEST_F(MappedStrokeTest, ThePixelProcedureTakesItsColourFromTheBrushSource) {
 // float: colour changing along the segment or not, opacity changing up to whole, every profile, v running
 // past both edges.
 TEST_F(MappedStrokeTest, TheSpanProcedurePaintsARowAsThePixelProcedureDoes) {
-  const BrushStateRec saved_state = *pBSR;
-  pBSR->mask_mode = 1;
-  pBSR->into_layer = 0;
+  PaintIntoCanvasPixels();
   for (UInt32 end_colour : {0xF0A020u, 0x1050F0u}) {
     for (SInt32 profile : kEveryProfile) {
       CRect changed;
@@ -429,7 +439,6 @@ TEST_F(MappedStrokeTest, TheSpanProcedurePaintsARowAsThePixelProcedureDoes) {
       EXPECT_EQ(by_span, by_pixel) << "profile " << profile << " to colour " << end_colour;
     }
   }
-  *pBSR = saved_state;
 }
 
 // The span procedure against the pixel procedure where its lanes leave the common case: opacities above
@@ -437,9 +446,7 @@ TEST_F(MappedStrokeTest, TheSpanProcedurePaintsARowAsThePixelProcedureDoes) {
 // (the end colours) and far beyond, v not a number or past the edges, spans of one pixel and spans
 // longer than a batch.
 TEST_F(MappedStrokeTest, TheSpanProcedurePaintsAsThePixelProcedureAtTheLimits) {
-  const BrushStateRec saved_state = *pBSR;
-  pBSR->mask_mode = 1;
-  pBSR->into_layer = 0;
+  PaintIntoCanvasPixels();
   const float nan = std::numeric_limits<float>::quiet_NaN();
   struct Case {
     float o0, o1;  // opacities at the segment's ends
@@ -473,7 +480,6 @@ TEST_F(MappedStrokeTest, TheSpanProcedurePaintsAsThePixelProcedureAtTheLimits) {
       EXPECT_EQ(by_span, by_pixel) << "profile " << profile << " opacity " << k.o0 << " to " << k.o1 << " u " << k.u;
     }
   }
-  *pBSR = saved_state;
 }
 
 // A whole stroke, with bends both ways (fans on either side), a square end and a second polyline, paints
@@ -482,12 +488,10 @@ TEST_F(MappedStrokeTest, TheSpanProcedurePaintsAsThePixelProcedureAtTheLimits) {
 // profile, with the colour changing along the stroke or not. Two polylines turn back on themselves, the
 // second with widths beyond its segments' lengths: their quads fold, and spans drawn in one go overlap.
 TEST_F(MappedStrokeTest, AStrokeDrawnBySpansPaintsAsOneDrawnPixelByPixel) {
-  const BrushStateRec saved_state = *pBSR;
-  pBSR->mask_mode = 1;
-  pBSR->into_layer = 0;
+  PaintIntoCanvasPixels();
   Resize(96);
   auto paint = [&](bool spans, bool one_colour) {
-    for (int y = 0; y < 96; y += 8) Fill(0, y, 96, y + 8, 0x00FFFFFF - static_cast<UInt32>(y) * 0x020301);
+    FillBands(96, 0x020301);
     CMappedStroke s(c, c, nullptr, Colour(0));
     if (!spans) s.renderer()->SetPixelProc(&s, CMappedStroke::WritePixel, CMappedStroke::WritePixel8);
     const CPoint2D points[] = {{8, 10}, {60, 14}, {70, 50}, {30, 60}, {50, 88}};
@@ -518,7 +522,6 @@ TEST_F(MappedStrokeTest, AStrokeDrawnBySpansPaintsAsOneDrawnPixelByPixel) {
       EXPECT_NE(by_pixel, paint(false, !one_colour)) << "profile " << profile;  // the stroke painted
     }
   }
-  *pBSR = saved_state;
 }
 
 // Bends at and around the corner of four tiles (the seams at 240): the fans' triangles lie on either side
@@ -526,13 +529,11 @@ TEST_F(MappedStrokeTest, AStrokeDrawnBySpansPaintsAsOneDrawnPixelByPixel) {
 // tile to tile. The canvas is painted as with the pixel procedure, in both forms of the span procedure.
 TEST_F(MappedStrokeTest, FansAcrossTileSeamsPaintBySpansAsPixelByPixel) {
   const WideLanesKept kept;
-  const BrushStateRec saved_state = *pBSR;
-  pBSR->mask_mode = 1;
-  pBSR->into_layer = 0;
+  PaintIntoCanvasPixels();
   Resize(288);
   auto paint = [&](bool spans, bool wide) {
     SetWideLanes(wide);
-    for (int y = 0; y < 288; y += 8) Fill(0, y, 288, y + 8, 0x00FFFFFF - static_cast<UInt32>(y) * 0x010201);
+    FillBands(288, 0x010201);
     CMappedStroke s(c, c, nullptr, Colour(0));
     if (!spans) s.renderer()->SetPixelProc(&s, CMappedStroke::WritePixel, CMappedStroke::WritePixel8);
     CRect changed;
@@ -553,7 +554,6 @@ TEST_F(MappedStrokeTest, FansAcrossTileSeamsPaintBySpansAsPixelByPixel) {
       EXPECT_EQ(paint(true, true), by_pixel) << "profile " << profile << " wide";
     }
   }
-  *pBSR = saved_state;
 }
 
 // The span procedure's 256-bit form against its SSE2 form, word for word: spans of 0 to 40 pixels (every
@@ -563,9 +563,7 @@ TEST_F(MappedStrokeTest, FansAcrossTileSeamsPaintBySpansAsPixelByPixel) {
 TEST_F(MappedStrokeTest, TheWideSpanFormPaintsEverySpanAsTheSse2FormDoes) {
   const WideLanesKept kept;
   if (!WideLanes()) GTEST_SKIP() << "no AVX2";
-  const BrushStateRec saved_state = *pBSR;
-  pBSR->mask_mode = 1;
-  pBSR->into_layer = 0;
+  PaintIntoCanvasPixels();
   const float nan = std::numeric_limits<float>::quiet_NaN();
   struct Start {
     float u, du, v, dv;
@@ -606,7 +604,6 @@ TEST_F(MappedStrokeTest, TheWideSpanFormPaintsEverySpanAsTheSse2FormDoes) {
       }
     }
   }
-  *pBSR = saved_state;
 }
 
 // Whole strokes painted with the span procedure's 256-bit form and with its SSE2 form: many spans a call,
@@ -615,13 +612,11 @@ TEST_F(MappedStrokeTest, TheWideSpanFormPaintsEverySpanAsTheSse2FormDoes) {
 TEST_F(MappedStrokeTest, AStrokeDrawnWithTheWideSpanFormPaintsAsWithTheSse2Form) {
   const WideLanesKept kept;
   if (!WideLanes()) GTEST_SKIP() << "no AVX2";
-  const BrushStateRec saved_state = *pBSR;
-  pBSR->mask_mode = 1;
-  pBSR->into_layer = 0;
+  PaintIntoCanvasPixels();
   Resize(128);
   auto paint = [&](bool wide, bool one_colour) {
     SetWideLanes(wide);
-    for (int y = 0; y < 128; y += 8) Fill(0, y, 128, y + 8, 0x00FFFFFF - static_cast<UInt32>(y) * 0x020301);
+    FillBands(128, 0x020301);
     CMappedStroke s(c, c, nullptr, Colour(0));
     auto colour = [&](UInt32 w) { return Colour(one_colour ? 0x1050F0 : w); };
     CRect changed;
@@ -659,7 +654,6 @@ TEST_F(MappedStrokeTest, AStrokeDrawnWithTheWideSpanFormPaintsAsWithTheSse2Form)
       EXPECT_EQ(paint(true, one_colour), sse2) << "profile " << profile << " one colour " << one_colour;
     }
   }
-  *pBSR = saved_state;
 }
 
 // Weights at p = 1 - |2v - 1|, from the profile formulas:
