@@ -1763,8 +1763,12 @@ void CBilinearWarpRenderer::DrawStripe(const TBilinearStripeState& stripe, bool 
     if (queued + 1 == kQueuedSpans) FlushSpans();
     return;
   }
-  const float du = steps[0], dv = steps[1];
-  float u = first[0], v = first[1];
+  DrawSpanUnqueued(target, row, x0, x1, first[0], first[1], steps[0], steps[1], depth);
+}
+
+void CBilinearWarpRenderer::DrawSpanUnqueued(const RowTarget& target, SInt32 row, SInt32 x0, SInt32 x1, float u,
+                                             float v, float du, float dv, bool depth) {
+  UInt8* row_start = target.row0 + static_cast<ptrdiff_t>(row) * target.row_step;
   const SInt16 y = static_cast<SInt16>(target.origin_y + row);
   const SInt16 ox = target.offset_x, oy = target.offset_y;
   picture* op = target.offset_picture;

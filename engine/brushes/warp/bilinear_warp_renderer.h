@@ -379,6 +379,10 @@ class CBilinearWarpRenderer {
   // taken once for a triangle's spans.
   void DrawSpan(const RowTarget& target, SInt32 row, SInt32 x0, SInt32 x1, float left_x, float left_u,
                 float left_v, float right_x, float right_u, float right_v, bool depth, bool queue);
+  // DrawSpan's pixels when they are not queued, from (u, v) = first and its steps a pixel: out of line, so
+  // that the scans' common queued way keeps no registers for the procedures' calls.
+  [[gnu::noinline]] void DrawSpanUnqueued(const RowTarget& target, SInt32 row, SInt32 x0, SInt32 x1, float u, float v,
+                                          float du, float dv, bool depth);
   // Whether the target's spans go to the queue of the plain span procedure: colour pixels, both span
   // procedures set.
   bool QueuesSpans(const RowTarget& target) const {
