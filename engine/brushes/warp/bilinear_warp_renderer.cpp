@@ -1571,6 +1571,113 @@ __attribute__((target("avx2"))) void CBilinearWarpRenderer::ScanLeafPair(const C
   drawn1 &= std::fabs(cross[1]) > 0.0f ? (1u << n1) - 1 : 0u;
   if ((drawn0 | drawn1) == 0) return;
   const bool queue = QueuesSpans(target);
+  if (queue) {
+    // The common case, colour spans for the queue: both triangles' spans at once, written straight into
+    // their places in it, the first triangle's before the second's. Lanes 0 to 3 hold the first
+    // triangle's (u, v) of its long and short edge as DrawFewRowSpans steps them, lanes 4 to 7 the
+    // second's; a row of each gives the two spans' (u, v) and steps in one division, each lane the very
+    // float operations of DrawFewRowSpans and DrawSpan. A queue without room for them all is handed on
+    // first: the plain span procedure's pixels depend on the spans' order alone, not on its batches.
+    const int first_count = __builtin_popcount(drawn0), total = first_count + __builtin_popcount(drawn1);
+    if (queued_ + total > kQueuedSpans) FlushSpans();
+    TWarpSpan* out[2] = {queue_ + queued_, queue_ + queued_ + first_count};
+    queued_ += total;
+    using Floats8 = float __attribute__((vector_size(32)));
+    using Ints8 = SInt32 __attribute__((vector_size(32)));
+    // A source point of each triangle, each (x, y) twice in its triangle's lanes.
+    const auto sources = [&](int a, int b) __attribute__((always_inline, target("avx2"))) {
+      double p, q;
+      std::memcpy(&p, &s[a], sizeof p);
+      std::memcpy(&q, &s[b], sizeof q);
+      return reinterpret_cast<Floats8>(_mm256_set_m128d(_mm_set1_pd(q), _mm_set1_pd(p)));
+    };
+    const Floats8 ts = sources(o[0].top, o[1].top), ms = sources(o[0].mid, o[1].mid),
+                  bs = sources(o[0].bot, o[1].bot);
+    // Each triangle's y of its top, middle and bottom, and its (long, short) pairs of divisors.
+    const Floats8 top_y = __builtin_shufflevector(tops, tops, 1, 1, 1, 1, 3, 3, 3, 3);
+    const Floats8 mid_y = __builtin_shufflevector(mids, mids, 1, 1, 1, 1, 3, 3, 3, 3);
+    const Floats8 bot_y = __builtin_shufflevector(bots, bots, 1, 1, 1, 1, 3, 3, 3, 3);
+    const Floats8 long_dy = bot_y - top_y;
+    constexpr int kShort = 0xCC;  // the short edge's lanes of both triangles
+    const auto short_lanes = [&](Floats8 long_lanes, Floats8 short_values)
+                                 __attribute__((always_inline, target("avx2"))) {
+      return reinterpret_cast<Floats8>(_mm256_blend_ps(reinterpret_cast<__m256>(long_lanes),
+                                                       reinterpret_cast<__m256>(short_values), kShort));
+    };
+    const Floats8 upper_steps = (short_lanes(bs, ms) - ts) / short_lanes(long_dy, mid_y - top_y);
+    const Floats8 lower_steps = (bs - short_lanes(ts, ms)) / short_lanes(long_dy, bot_y - mid_y);
+    // The first and the middle vertex's row of each in float (near_rows holds them as integers).
+    const Floats4 row_floats = __builtin_convertvector(near_rows, Floats4);
+    const Floats8 rows = __builtin_shufflevector(row_floats, row_floats, 0, 0, 0, 0, 2, 2, 2, 2);
+    const Floats8 middle_rows = __builtin_shufflevector(row_floats, row_floats, 1, 1, 1, 1, 3, 3, 3, 3);
+    const Floats8 t = rows - top_y;
+    // A triangle whose first row is its middle vertex's row or below starts in its lower part.
+    const Ints4 lower_pair = __builtin_shufflevector(near_rows, near_rows, 0, 2, 0, 2) >=
+                             __builtin_shufflevector(near_rows, near_rows, 1, 3, 1, 3);
+    const Ints8 lower = __builtin_shufflevector(lower_pair, lower_pair, 0, 0, 0, 0, 1, 1, 1, 1);
+    Floats8 steps = lower ? lower_steps : upper_steps;
+    Floats8 at = (lower ? short_lanes(ts, ms) : ts) + (lower ? short_lanes(t, rows - mid_y) : t) * steps;
+    // The short lanes at the middle vertex's row, where a triangle's lower part begins.
+    const Floats8 middle_at = ms + (middle_rows - mid_y) * lower_steps;
+    const SInt32 middle_k[2] = {ymid[0] - ytop[0], ymid[1] - ytop[1]};
+    // The lanes of each row's left and right end in xs and ups (`ends`), and of the (u, v) of its left
+    // and right end in `at` (`sides`: left in lanes 0 to 3, right in 4 to 7), by the sides of the long
+    // edges: bit 0 the first triangle's left lane, bit 1 the second's.
+    alignas(16) static constexpr SInt32 kEnds[4][4] = {{0, 1, 2, 3}, {1, 0, 2, 3}, {0, 1, 3, 2}, {1, 0, 3, 2}};
+    alignas(32) static constexpr SInt32 kSides[4][8] = {
+        {0, 1, 4, 5, 2, 3, 6, 7}, {2, 3, 4, 5, 0, 1, 6, 7}, {0, 1, 6, 7, 2, 3, 4, 5}, {2, 3, 6, 7, 0, 1, 4, 5}};
+    const int sides_of = left[0] + 2 * left[1];
+    const __m128i ends = _mm_load_si128(reinterpret_cast<const __m128i*>(kEnds[sides_of]));
+    const __m256i sides = _mm256_load_si256(reinterpret_cast<const __m256i*>(kSides[sides_of]));
+    UInt8* const row0[2] = {target.row0 + static_cast<ptrdiff_t>(ytop[0]) * target.row_step,
+                            target.row0 + static_cast<ptrdiff_t>(ytop[1]) * target.row_step};
+    const ptrdiff_t row_step = target.row_step;
+    unsigned rest = drawn0 | drawn1;
+    for (SInt32 k = 0;;) {
+      if ((rest & 1) != 0) {
+        // (left x, right x) of each triangle, their ceilings, and the left and right ends' (u, v).
+        const __m128 x = _mm_permutevar_ps(_mm_load_ps(xs + 4 * k), ends);
+        const __m128i up = _mm_castps_si128(
+            _mm_permutevar_ps(_mm_castsi128_ps(_mm_load_si128(reinterpret_cast<const __m128i*>(ups + 4 * k))), ends));
+        const __m128 left_x = _mm_moveldup_ps(x);
+        const __m128 width = _mm_sub_ps(_mm_movehdup_ps(x), left_x);
+        const __m128 start = _mm_sub_ps(_mm_cvtepi32_ps(_mm_shuffle_epi32(up, _MM_SHUFFLE(2, 2, 0, 0))), left_x);
+        const __m256 both = _mm256_permutevar8x32_ps(reinterpret_cast<__m256>(at), sides);
+        const __m128 l = _mm256_castps256_ps128(both), r = _mm256_extractf128_ps(both, 1);
+        const __m128 step = _mm_div_ps(_mm_sub_ps(r, l), width);
+        const __m128 first = _mm_add_ps(l, _mm_mul_ps(start, step));
+        static_assert(offsetof(TWarpSpan, dv) == offsetof(TWarpSpan, u) + 3 * sizeof(float));
+        const auto put = [&]<int i>(__m128 values) __attribute__((always_inline, target("avx2"))) {
+          TWarpSpan& span = *out[i]++;
+          const SInt32 x0 = _mm_extract_epi32(up, 2 * i), x1 = _mm_extract_epi32(up, 2 * i + 1);
+          span.pixel = reinterpret_cast<UInt32*>(row0[i] + k * row_step) + x0;
+          __builtin_prefetch(span.pixel);  // the canvas line is read when the batch is mixed
+          span.count = x1 - x0;
+          _mm_storeu_ps(&span.u, values);
+        };
+        if (((drawn0 >> k) & 1) != 0) put.template operator()<0>(_mm_movelh_ps(first, step));
+        if (((drawn1 >> k) & 1) != 0) put.template operator()<1>(_mm_movehl_ps(step, first));
+      }
+      rest >>= 1;
+      if (rest == 0) break;
+      ++k;
+      at += steps;
+      if (k == middle_k[0]) {
+        at = reinterpret_cast<Floats8>(_mm256_blend_ps(reinterpret_cast<__m256>(at),
+                                                       reinterpret_cast<__m256>(middle_at), 0x0C));
+        steps = reinterpret_cast<Floats8>(_mm256_blend_ps(reinterpret_cast<__m256>(steps),
+                                                          reinterpret_cast<__m256>(lower_steps), 0x0F));
+      }
+      if (k == middle_k[1]) {
+        at = reinterpret_cast<Floats8>(_mm256_blend_ps(reinterpret_cast<__m256>(at),
+                                                       reinterpret_cast<__m256>(middle_at), 0xC0));
+        steps = reinterpret_cast<Floats8>(_mm256_blend_ps(reinterpret_cast<__m256>(steps),
+                                                          reinterpret_cast<__m256>(lower_steps), 0xF0));
+      }
+    }
+    if (queued_ == kQueuedSpans) FlushSpans();
+    return;
+  }
   // Each triangle's spans as ScanFewRows draws them, the first triangle's first.
   const auto spans = [&]<int i>(unsigned drawn) __attribute__((always_inline, target("avx2"))) {
     if (drawn == 0) return;
