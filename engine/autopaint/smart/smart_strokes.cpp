@@ -542,6 +542,12 @@ int CSmartStrokes::DoStrokes(const SmartPassParams& params, double& progress, bo
       // Where the luminance is flat the stroke keeps the heading it had, from a random one at its seed:
       // strokes that all ran straight down there streaked flat areas and never reached the picture's top.
       double heading = urand() * 2.0 * kPi;
+      // The heading's cosine and sine for quick_step, and the gradient it was last taken from ((0, 0): the
+      // heading drawn here). The heading itself is worked out only for a step that quick_step leaves.
+      double cos_heading = std::cos(heading);
+      double sin_heading = std::sin(heading);
+      int heading_across = 0;
+      int heading_down = 0;
       // Which way the stroke runs along its line of equal brightness is drawn too, so that strokes near an
       // edge run towards it as often as away from it; it reverses where the stroke turns back at an edge.
       double sense = urand() < 0.5 ? 1.0 : -1.0;
@@ -667,22 +673,39 @@ int CSmartStrokes::DoStrokes(const SmartPassParams& params, double& progress, bo
           }
           break;
         }
-        if (across != 0 || down != 0) heading = headings(across, down);
-        const double theta = heading + (urand() - 0.5) * kPi * 0.1;
-        double dx = sense * std::cos(theta);
-        double dy = sense * std::sin(theta);
-        // The luminance beyond the edge repeats the edge's, so a traced line that reaches the edge would run
-        // on outside the picture and paint nothing: it turns back and follows its line of equal brightness
-        // the other way, and a step that still leaves (at a corner) bounces off the edge it crosses.
-        if (!inside(last, dx, dy)) {
-          turn_points.push_back(point_count - 1);  // played, so that the brush reaches the edge
-          sense = -sense;
-          dx = -dx;
-          dy = -dy;
-          const double x = last.x / 65536.0 + dx;
-          const double y = last.y / 65536.0 + dy;
-          if (x < 0.0 || x > width) dx = -dx;
-          if (y < 0.0 || y > height) dy = -dy;
+        if ((across != 0 || down != 0) && (across != heading_across || down != heading_down)) {
+          // The heading atan2(down, across) + pi / 2 has cosine -down / r and sine across / r.
+          heading_across = across;
+          heading_down = down;
+          const double inverse = 1.0 / std::sqrt(static_cast<double>(across * across + down * down));
+          cos_heading = -down * inverse;
+          sin_heading = across * inverse;
+        }
+        const double jitter = (urand() - 0.5) * kPi * 0.1;
+        double dx = 0.0;
+        double dy = 0.0;
+        // From two pixels inside the picture's edges no step leaves it.
+        const double at_x = last.x / 65536.0;
+        const double at_y = last.y / 65536.0;
+        const bool clear_of_edges = at_x >= 2.0 && at_x <= width - 2.0 && at_y >= 2.0 && at_y <= height - 2.0;
+        if (!clear_of_edges || !quick_step(cos_heading, sin_heading, jitter, sense, dx, dy)) {
+          if (heading_across != 0 || heading_down != 0) heading = headings(heading_across, heading_down);
+          const double theta = heading + jitter;
+          dx = sense * std::cos(theta);
+          dy = sense * std::sin(theta);
+          // The luminance beyond the edge repeats the edge's, so a traced line that reaches the edge would run
+          // on outside the picture and paint nothing: it turns back and follows its line of equal brightness
+          // the other way, and a step that still leaves (at a corner) bounces off the edge it crosses.
+          if (!inside(last, dx, dy)) {
+            turn_points.push_back(point_count - 1);  // played, so that the brush reaches the edge
+            sense = -sense;
+            dx = -dx;
+            dy = -dy;
+            const double x = last.x / 65536.0 + dx;
+            const double y = last.y / 65536.0 + dy;
+            if (x < 0.0 || x > width) dx = -dx;
+            if (y < 0.0 || y > height) dy = -dy;
+          }
         }
         if (!AddOffsetPointToStroke(dx, dy)) break;
       }

@@ -26,6 +26,7 @@
 #include "engine/foundation/toolbox/toolbox_rect.h"
 #include "engine/foundation/types.h"
 
+#include <cmath>
 #include <memory>
 #include <vector>
 #include "engine/picture/database/database_handle.h"
@@ -161,6 +162,33 @@ class StrokeHeadings {
  private:
   std::unique_ptr<double[]> kept_;  // kSide x kSide, row `down`, NaN until worked out; none without memory
 };
+
+// How far from a half-integer a traced step's offset times 65536 must lie for quick_step to answer it.
+inline constexpr double kQuickStepMargin = 1.0 / 65536.0;
+
+// A traced point's step (sense cos t, sense sin t) for t = heading + jitter (|jitter| <= pi / 20), from the
+// heading's cosine and sine and the jitter's series to its ninth power: within 1e-12 of cos and sin of the
+// rounded t, where the library takes about a hundred instructions. The step enters the stroke as a 16.16
+// offset, dx x 65536 + 0.5 truncated, which changes only where dx x 65536 is a half-integer: true with the
+// step when both parts lie at least kQuickStepMargin (in those units) from one, so that the offsets are
+// those of cos and sin; false, with dx and dy unset, otherwise.
+inline bool quick_step(double cos_heading, double sin_heading, double jitter, double sense, double& dx, double& dy) {
+  const double j2 = jitter * jitter;
+  const double c = 1.0 + j2 * (-1.0 / 2.0 + j2 * (1.0 / 24.0 + j2 * (-1.0 / 720.0 + j2 * (1.0 / 40320.0))));
+  const double s =
+      jitter * (1.0 + j2 * (-1.0 / 6.0 + j2 * (1.0 / 120.0 + j2 * (-1.0 / 5040.0 + j2 * (1.0 / 362880.0)))));
+  const double x = sense * (cos_heading * c - sin_heading * s);
+  const double y = sense * (sin_heading * c + cos_heading * s);
+  const auto clear = [](double v) {
+    const double scaled = v * 65536.0;
+    const double part = std::fabs(scaled - static_cast<double>(static_cast<SInt32>(scaled)));
+    return std::fabs(part - 0.5) >= kQuickStepMargin;
+  };
+  if (!clear(x) || !clear(y)) return false;
+  dx = x;
+  dy = y;
+  return true;
+}
 
 // Pixel counts of the rows of the blur disc of `radius`: 2r + 1 rows for r = floor(radius), row i < r of
 // half-width floor(sqrt(i (2 radius - i))), the middle row of half-width r, the rest mirrored.

@@ -194,6 +194,61 @@ TEST(SmartStrokesRules, AKeptHeadingIsTheHeadingWorkedOut) {
               std::atan2(static_cast<double>(down), static_cast<double>(across)) + std::numbers::pi / 2.0);
 }
 
+TEST(SmartStrokesRules, AQuickStepGivesTheOffsetsOfCosAndSinOrLeavesTheStep) {
+  // The step as the tracer takes it from the rounded angle, and its 16.16 offset.
+  const auto exact = [](double heading, double jitter, double sense) {
+    const double theta = heading + jitter;
+    return std::pair{sense * std::cos(theta), sense * std::sin(theta)};
+  };
+  const auto offset = [](double v) { return static_cast<SInt32>(v * 65536.0 + 0.5); };
+  constexpr double kReach = std::numbers::pi * 0.05;
+  // Headings across gradients (cosine -down / r, sine across / r) and drawn ones, jitters over their whole
+  // range, both senses: wherever a step is answered its offsets are those of cos and sin, within 1e-12, and
+  // nearly every step is answered.
+  long asked = 0, answered = 0;
+  const auto check = [&](double heading, double cos_heading, double sin_heading) {
+    for (int i = -200; i <= 200; ++i)
+      for (const double sense : {1.0, -1.0}) {
+        const double jitter = kReach * i / 200.0;
+        const auto [ex, ey] = exact(heading, jitter, sense);
+        double dx = 0.0, dy = 0.0;
+        ++asked;
+        if (!quick_step(cos_heading, sin_heading, jitter, sense, dx, dy)) continue;
+        ++answered;
+        ASSERT_NEAR(dx, ex, 1e-12) << heading << " " << jitter;
+        ASSERT_NEAR(dy, ey, 1e-12) << heading << " " << jitter;
+        ASSERT_EQ(offset(dx), offset(ex)) << heading << " " << jitter << " " << sense;
+        ASSERT_EQ(offset(dy), offset(ey)) << heading << " " << jitter << " " << sense;
+      }
+  };
+  for (int down = -40; down <= 40; down += 3)
+    for (int across = -255; across <= 255; across += 17) {
+      if (across == 0 && down == 0) continue;
+      const double inverse = 1.0 / std::sqrt(static_cast<double>(across * across + down * down));
+      check(std::atan2(static_cast<double>(down), static_cast<double>(across)) + std::numbers::pi / 2.0,
+            -down * inverse, across * inverse);
+    }
+  for (int k = 0; k < 64; ++k) {
+    const double drawn = 2.0 * std::numbers::pi * (k + 0.37) / 64.0;
+    check(drawn, std::cos(drawn), std::sin(drawn));
+  }
+  EXPECT_GT(answered, asked - asked / 1000);
+
+  // Steps whose offset times 65536 lies on a half-integer, where a rounding of either form decides the
+  // offset: left to cos and sin.
+  struct Case {
+    double heading, sense, half;  // sense x cos(heading + jitter) x 65536 = half, heading in (0, pi)
+  } cases[] = {{0.3, 1.0, 61234.5}, {2.0, -1.0, 20000.5}, {2.2, 1.0, -38000.5}, {1.5, 1.0, 0.5}, {1.6, -1.0, -0.5}};
+  for (const Case& c : cases) {
+    const double jitter = std::acos(c.half / 65536.0 * c.sense) - c.heading;
+    ASSERT_LE(std::fabs(jitter), kReach) << c.heading;
+    const auto [ex, ey] = exact(c.heading, jitter, c.sense);
+    ASSERT_NEAR(ex * 65536.0, c.half, 1e-6);
+    double dx = 0.0, dy = 0.0;
+    EXPECT_FALSE(quick_step(std::cos(c.heading), std::sin(c.heading), jitter, c.sense, dx, dy)) << c.heading;
+  }
+}
+
 // --- The luminance image ----------------------------------------------------------------------------------
 
 class SmartLuminance : public TilePoolTest {
