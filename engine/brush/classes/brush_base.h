@@ -162,9 +162,6 @@ class CloneStartColour {
   explicit CloneStartColour(const CBrush& brush);
   // brush.WellStrokeInitialize(&first, colour, true, false), whatever the colour.
   UInt32 operator()(const BrushSavePnt& first) const;
-  // Asks the processor to start fetching what a read for a first point at (x, y) (16.16) takes from memory,
-  // where the engine's own reader reads it straight. Reads nothing, loads and touches no tile.
-  void Prefetch(Fixed x, Fixed y) const;
   // operator() of `count` first points at (firsts[i][0], firsts[i][1]) (16.16) into out, in order: the engine's
   // own reader takes them in batches, each batch's pixels asked for before any is read.
   void operator()(const Fixed (*firsts)[2], int count, UInt32* out) const;

@@ -149,12 +149,6 @@ void CloneStartColour::operator()(const Fixed (*firsts)[2], int count, UInt32* o
   }
 }
 
-void CloneStartColour::Prefetch(Fixed x, Fixed y) const {
-  if (reader_)
-    reader_->Prefetch(static_cast<SInt16>(static_cast<SInt16>(x >> 16) + dx_),
-                      static_cast<SInt16>(static_cast<SInt16>(y >> 16) + dy_));
-}
-
 namespace {
 
 // The weight the carried colour is mixed toward the brush colour by: the resaturation fraction x resat,

@@ -395,7 +395,7 @@ void CBristleBrush::DoSetUp() {
       };
       auto steady_uniform_draw = [&uniform_state] {
         uniform_state = SteadyStep(uniform_state);
-        return static_cast<double>(static_cast<float>(uniform_state) * (1.0f / 2147483648.0f));
+        return uniform_of(uniform_state);
       };
       place_all(steady_brush_draw, steady_uniform_draw);
       random->fSeed = brush_state;

@@ -78,10 +78,14 @@ inline void eng_rnd() {
   if (!eng_random_going) [[unlikely]] start_eng_rnd();
   eng_seed = MinimalStandardStep(eng_seed);
 }
-// eng_rnd, then eng_seed * 2^-31 in float: a value in (0, 1].
+// The uniform generator's value of a state: state * 2^-31 in float, in (0, 1] for a steady state.
+inline double uniform_of(SInt32 state) {
+  return static_cast<double>(static_cast<float>(state) * (1.0f / 2147483648.0f));
+}
+// eng_rnd, then uniform_of(eng_seed).
 inline double urand() {
   eng_rnd();
-  return static_cast<double>(static_cast<float>(eng_seed) * (1.0f / 2147483648.0f));
+  return uniform_of(eng_seed);
 }
 
 // A resettable random source.
