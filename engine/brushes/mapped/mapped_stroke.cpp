@@ -30,21 +30,47 @@ struct CMappedStroke::Join {
   Side side[2];
 };
 
+// A plan in place for the pieces drawn while it lives. Inside another one (the step's own, around all
+// its pieces: the plan is made from the pending segment's values, which hold for all of them) it leaves
+// that one in place.
 class CMappedStroke::PlannedSpans {
  public:
-  PlannedSpans(CMappedStroke& stroke, bool depth) : stroke_(stroke) {
+  PlannedSpans(CMappedStroke& stroke, bool depth) : stroke_(stroke), owner_(!stroke.planned_) {
+    if (!owner_) return;
+    stroke_.planned_ = true;
     stroke_.span_plan_ = stroke_.MakeSpanPlan(depth);
     stroke_.renderer_->SetPlainSpanProc(&stroke_.span_plan_, stroke_.span_plan_.run);
   }
   ~PlannedSpans() {
+    if (!owner_) return;
     stroke_.renderer_->SetPlainSpanProc(nullptr, nullptr);
     stroke_.span_plan_.run = nullptr;
+    stroke_.planned_ = false;
   }
   PlannedSpans(const PlannedSpans&) = delete;
   PlannedSpans& operator=(const PlannedSpans&) = delete;
 
  private:
   CMappedStroke& stroke_;
+  const bool owner_;
+};
+
+// The pieces of one step (arcs and quads of both halves): one plan for all of them and, where the
+// renderer allows it, one run, so that the tile the last piece drew in stays bound for the next.
+class CMappedStroke::StepPieces {
+ public:
+  StepPieces(CMappedStroke& stroke, bool depth)
+      : planned_(stroke, depth), renderer_(stroke.renderer_), run_(renderer_->BeginPieceRun(depth)) {}
+  ~StepPieces() {
+    if (run_) renderer_->EndTriangleRun();
+  }
+  StepPieces(const StepPieces&) = delete;
+  StepPieces& operator=(const StepPieces&) = delete;
+
+ private:
+  PlannedSpans planned_;  // made first and dropped last: the run's spans are handed to it at its end
+  CBilinearWarpRenderer* renderer_;
+  const bool run_;
 };
 
 namespace {
@@ -128,6 +154,7 @@ void CMappedStroke::RenderLine(CPoint2D p0, CPoint2D p1, float w0, float w1, flo
       }
       j.side[outer_left ? 1 : 0].point = p0 + normal(bisector, !outer_left) * miter;
     }
+    const StepPieces pieces(*this, depth);
     DrawHalf(true, j, changed, depth);
     DrawHalf(false, j, changed, depth);
   }
@@ -167,8 +194,11 @@ void CMappedStroke::RenderLineEnd(CRect& changed, bool depth) {
   // A square end: the end corners straight across the last direction, no arcs.
   Join end;
   for (int k = 0; k < 2; ++k) end.side[k].point = state_.end_point + normal(state_.direction, k == 0) * state_.end_half_width;
-  DrawHalf(true, end, changed, depth);
-  DrawHalf(false, end, changed, depth);
+  {
+    const StepPieces pieces(*this, depth);
+    DrawHalf(true, end, changed, depth);
+    DrawHalf(false, end, changed, depth);
+  }
   state_.first_segment = true;
 }
 

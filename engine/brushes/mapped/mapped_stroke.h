@@ -134,8 +134,9 @@ class CMappedStroke {
  private:
   // The plan for the current brush, brush state and segment (run null where none applies).
   SpanPlan MakeSpanPlan(bool depth) const;
-  // Holds the stroke's plan for the renderer calls of one piece.
+  // Holds the stroke's plan for the renderer calls of one piece, and the plan and run of a step's pieces.
   class PlannedSpans;
+  class StepPieces;
   // WriteSpan without a plan in place: one made for the call, or the pixels one by one. Out of line, so
   // that a planned call does not pay for its set-up.
   [[gnu::noinline]] void WriteSpanUnplanned(UInt32* pixel, SInt32 count, float u, float v, float du, float dv,
@@ -156,4 +157,5 @@ class CMappedStroke {
   CBilinearWarpRenderer* renderer_ = nullptr;
   TMappedStrokeState state_;
   SpanPlan span_plan_;
+  bool planned_ = false;  // span_plan_ is in place (a PlannedSpans lives)
 };

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <numbers>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "engine/brush/grain/paper_grain.h"
@@ -13,7 +15,9 @@
 #include "engine/brushes/tests/bristle_test_support.h"
 #include "engine/brushes/tests/warp_test_support.h"
 #include "engine/foundation/toolbox/wide_lanes.h"
+#include "engine/picture/database/picture_database.h"
 #include "engine/picture/model/picture_model.h"
+#include "engine/picture/tiles/tile.h"
 
 using namespace stroke_test;
 using warp_test::Recorder;
@@ -554,6 +558,65 @@ TEST_F(MappedStrokeTest, FansAcrossTileSeamsPaintBySpansAsPixelByPixel) {
       EXPECT_EQ(paint(true, true), by_pixel) << "profile " << profile << " wide";
     }
   }
+}
+
+// A step drawn by spans keeps the tile it drew in last bound from one piece to the next. What the tiles
+// see is the same as when each piece walks the tiles anew (the pixel procedure's way): each step's
+// rectangle, no tile left locked after it, the same tiles dirty, and the same order of last use, so that
+// tiles are given up for reuse in the same order. The bends lie around the corner of four tiles.
+TEST_F(MappedStrokeTest, AStepDrawnBySpansLeavesTheTilesAsOneDrawnPixelByPixel) {
+  PaintIntoCanvasPixels();
+  Resize(288);
+  struct Tiles {
+    std::vector<CRect> changed;
+    std::vector<int> by_last_use;  // the tiles present, least recently used first
+    std::vector<bool> dirty;
+    std::vector<UInt32> pixels;
+  };
+  auto paint = [&](bool spans) {
+    FillBands(288, 0x010201);
+    CMappedStroke s(c, c, nullptr, Colour(0));
+    if (!spans) s.renderer()->SetPixelProc(&s, CMappedStroke::WritePixel, CMappedStroke::WritePixel8);
+    IPictureDatabase* db = c->image;
+    const int count = db->GetXTiles() * db->GetYTiles();
+    for (int i = 0; i < count; ++i)
+      if (ITile* t = db->GetTileControl(i)->GetTile()) t->ClearFlag(kTileDirty);
+    Tiles tiles;
+    const auto step = [&](const CRect& changed) {
+      tiles.changed.push_back(changed);
+      for (int i = 0; i < count; ++i) {
+        if (ITile* t = db->GetTileControl(i)->GetTile()) {
+          EXPECT_EQ(t->lock_count, 0u) << "tile " << i << " after step " << tiles.changed.size();
+        }
+      }
+    };
+    const CPoint2D points[] = {{200, 236}, {240.5f, 239.5f}, {236, 280}, {280, 244}, {238, 241}, {250, 200}};
+    const float widths[] = {6, 11, 4, 14, 8, 5};
+    CRect changed;
+    for (int i = 0; i + 1 < 6; ++i) {
+      s.RenderLine(points[i], points[i + 1], widths[i], widths[i + 1], 0.7f, 0.9f, Colour(0x1050F0),
+                   Colour(0xF0A020), changed, false);
+      step(changed);
+    }
+    s.RenderLineEnd(changed, false);
+    step(changed);
+    std::vector<std::pair<UInt64, int>> stamps;
+    for (int i = 0; i < count; ++i) {
+      ITile* t = db->GetTileControl(i)->GetTile();
+      if (t != nullptr) stamps.emplace_back(t->GetLRU(), i);
+      tiles.dirty.push_back(t != nullptr && t->GetFlag(kTileDirty));
+    }
+    std::sort(stamps.begin(), stamps.end());
+    for (const auto& [stamp, i] : stamps) tiles.by_last_use.push_back(i);
+    tiles.pixels = Rows(288);
+    return tiles;
+  };
+  const Tiles by_pixel = paint(false), by_spans = paint(true);
+  EXPECT_EQ(by_spans.changed, by_pixel.changed);
+  EXPECT_EQ(by_spans.by_last_use, by_pixel.by_last_use);
+  EXPECT_EQ(by_spans.dirty, by_pixel.dirty);
+  EXPECT_EQ(by_spans.pixels, by_pixel.pixels);
+  EXPECT_EQ(std::count(by_pixel.dirty.begin(), by_pixel.dirty.end(), true), 4);  // the stroke crosses both seams
 }
 
 // The span procedure's 256-bit form against its SSE2 form, word for word: spans of 0 to 40 pixels (every

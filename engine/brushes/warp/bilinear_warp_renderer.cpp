@@ -891,8 +891,15 @@ void CBilinearWarpRenderer::Render(const CPoint2D dst[4], const CPoint2D src[4],
   depth_ = 0;
   keep_bound_ = true;
   OutputWarp(&warp, out, depth);
+  if (runs_ != 0) return;  // the tile stays bound for the run's next piece
   ReleaseBoundTile();
   keep_bound_ = false;
+}
+
+bool CBilinearWarpRenderer::BeginPieceRun(bool depth) {
+  if (depth || !queue_spans_ || selector_for(depth) != 0) return false;
+  BeginTriangleRun();
+  return true;
 }
 
 void CBilinearWarpRenderer::OutputWarp(const TBilinearWarp* warp, CRect& out, bool depth) {
@@ -909,7 +916,7 @@ void CBilinearWarpRenderer::OutputWarp(const TBilinearWarp* warp, CRect& out, bo
 #endif
     SplitOrDraw(warp->dst, warp->src, static_cast<SInt16>(depth_ + 1), out, depth);
   wide_ = false;
-  FlushSpans();
+  if (runs_ == 0) FlushSpans();
 }
 
 void CBilinearWarpRenderer::SplitOrDraw(const TBilinearPatch& dst, const TBilinearPatch& src, SInt16 level,

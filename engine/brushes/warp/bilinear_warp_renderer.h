@@ -121,8 +121,8 @@ class CBilinearWarpRenderer {
     queue_spans_ = span32_ != nullptr && plain32_ != nullptr;
   }
   // Hands the queued spans to the plain span procedure. Every call that draws returns with none queued
-  // (but a RenderTriangle of a run, whose spans may wait until the run ends), and none stays queued past
-  // the release of the tile its pixels lie in.
+  // (but a call inside a run, whose spans may wait until the run ends), and none stays queued past the
+  // release of the tile its pixels lie in.
   void FlushSpans() {
     if (queued_ == 0) return;
     plain32_(plain_context_, queue_, queued_);
@@ -137,12 +137,22 @@ class CBilinearWarpRenderer {
   void OutputWarp(const TBilinearWarp* warp, CRect& out, bool depth);
   // A run of RenderTriangle calls with no other use of the picture's pixels in between (a fan of a
   // circular section): between them the tile the last triangle was drawn in stays bound, as between the
-  // triangles of a Render, until the run ends. Not for use around a Render.
-  void BeginTriangleRun() { keep_bound_ = true; }
+  // triangles of a Render, until the run ends. Runs nest: the outermost one's end releases the tile.
+  void BeginTriangleRun() {
+    ++runs_;
+    keep_bound_ = true;
+  }
   void EndTriangleRun() {
+    if (--runs_ != 0) return;
     ReleaseBoundTile();
     keep_bound_ = false;
   }
+  // A run, as above, over the Renders and triangles of one stroke step, all with this depth flag, where
+  // nothing but the plain span procedure reads or writes pixels: begun (true) only where every pixel the
+  // step draws is a colour pixel of the picture (no mask, no depth) and goes to that procedure, so that
+  // the tiles a walk would touch are those the step draws in. Inside it the spans are handed over when
+  // the tile is released, the queue fills or the procedure changes. Ended with EndTriangleRun.
+  bool BeginPieceRun(bool depth);
   // One mapped triangle (the circular sections of a ribbon).
   void RenderTriangle(CPoint2D d0, CPoint2D d1, CPoint2D d2, CPoint2D s0, CPoint2D s1, CPoint2D s2, CRect& out,
                       bool depth);
@@ -246,6 +256,8 @@ class CBilinearWarpRenderer {
   };
   BoundTile bound_;
   bool keep_bound_ = false;
+  // The runs begun and not ended (BeginTriangleRun, BeginPieceRun).
+  SInt32 runs_ = 0;
   // The warp being output is drawn in 256-bit lanes (WideLanes() as it began).
   bool wide_ = false;
 
