@@ -211,8 +211,6 @@ void CMappedStroke::DrawHalf(bool left, const Join& j, CRect& changed, bool dept
   const bool start_arc = left ? s.left_start_arc : s.right_start_arc;
   const Join::Side& side = j.side[left ? 0 : 1];
   const bool end_arc = side.arc;
-  CBounds2D bounds;
-  bounds.Nullify();
   CRect r;
 
   CPoint2D start_corner;
@@ -223,7 +221,7 @@ void CMappedStroke::DrawHalf(bool left, const Join& j, CRect& changed, bool dept
     // The second half of the start's arc.
     RenderCircularSection(s.start_point, CPoint2D(0.0f, 0.5f), s.start_half_width,
                           s.corners[left ? kLeftMiddle : kRightMiddle], CPoint2D(0.0f, edge_v), start_corner,
-                          CPoint2D(u_start, edge_v), s.start_join_angle * 0.5f, left, bounds, r, depth);
+                          CPoint2D(u_start, edge_v), s.start_join_angle * 0.5f, left, r, depth);
     changed.Add(r);
   } else {
     start_corner = s.corners[left ? kLeftStart : kRightStart];
@@ -242,30 +240,27 @@ void CMappedStroke::DrawHalf(bool left, const Join& j, CRect& changed, bool dept
   if (left) {
     const CPoint2D dst[4] = {start_corner, end_corner, p1, p0};
     const CPoint2D src[4] = {{u_start, 0.0f}, {u_end, 0.0f}, {1.0f, 0.5f}, {0.0f, 0.5f}};
-    DrawQuad(dst, src, bounds, changed, depth);
+    DrawQuad(dst, src, changed, depth);
   } else {
     const CPoint2D dst[4] = {p0, p1, end_corner, start_corner};
     const CPoint2D src[4] = {{0.0f, 0.5f}, {1.0f, 0.5f}, {u_end, 1.0f}, {u_start, 1.0f}};
-    DrawQuad(dst, src, bounds, changed, depth);
+    DrawQuad(dst, src, changed, depth);
   }
 
   if (end_arc) {
     // The first half of the join's arc, still with this segment's values.
     RenderCircularSection(p1, CPoint2D(1.0f, 0.5f), j.half_width, end_corner, CPoint2D(u_end, edge_v),
-                          side.middle, CPoint2D(1.0f, edge_v), j.angle * 0.5f, left, bounds,
-                          r, depth);
+                          side.middle, CPoint2D(1.0f, edge_v), j.angle * 0.5f, left, r, depth);
     changed.Add(r);
   }
 }
 
-void CMappedStroke::DrawQuad(const CPoint2D dst[4], const CPoint2D src[4], CBounds2D& bounds, CRect& changed,
-                             bool depth) {
+void CMappedStroke::DrawQuad(const CPoint2D dst[4], const CPoint2D src[4], CRect& changed, bool depth) {
   if (state_.use_mip_levels && reads_mip_levels(engine_bdef().brush_source)) ComputeMipLevels(dst, src);
   CRect r;
   const PlannedSpans planned(*this, depth);
   renderer_->Render(dst, src, r, depth);
   changed.Add(r);
-  for (int i = 0; i < 4; ++i) bounds.AddPoint(dst[i].x, dst[i].y);
 }
 
 void CMappedStroke::ComputeMipLevels(const CPoint2D dst[4], const CPoint2D src[4]) {
@@ -291,7 +286,7 @@ void CMappedStroke::ComputeMipLevels(const CPoint2D dst[4], const CPoint2D src[4
 
 void CMappedStroke::RenderCircularSection(CPoint2D centre, CPoint2D source_centre, float radius, CPoint2D first,
                                           CPoint2D first_source, CPoint2D, CPoint2D last_source, float sweep,
-                                          bool positive, CBounds2D& bounds, CRect& changed, bool depth) {
+                                          bool positive, CRect& changed, bool depth) {
   changed.Nullify();
   if (sweep == 0.0f) return;
   // The arc whose chord stays within the tolerance (a stroke's fans mostly share one radius).
@@ -317,9 +312,6 @@ void CMappedStroke::RenderCircularSection(CPoint2D centre, CPoint2D source_centr
     CRect r;
     renderer_->RenderTriangle(q1, q2, centre, s1, s2, source_centre, r, depth);
     changed.Add(r);
-    bounds.AddPoint(q1.x, q1.y);
-    bounds.AddPoint(q2.x, q2.y);
-    bounds.AddPoint(centre.x, centre.y);
     a += step;
     s1 = s2;
   }

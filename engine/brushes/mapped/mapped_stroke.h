@@ -101,7 +101,7 @@ class CMappedStroke {
   // source point runs from `first_source` to `last_source`. The last arc point only names the end.
   void RenderCircularSection(CPoint2D centre, CPoint2D source_centre, float radius, CPoint2D first,
                              CPoint2D first_source, CPoint2D last, CPoint2D last_source, float sweep, bool positive,
-                             CBounds2D& bounds, CRect& changed, bool depth);
+                             CRect& changed, bool depth);
 
   // The renderer's pixel procedures (context: the stroke) and the stroke's depth span method.
   static void WritePixel(void* stroke, UInt32* pixel, float u, float v, SInt16 x, SInt16 y, SInt16 offset_x,
@@ -146,7 +146,7 @@ class CMappedStroke {
   // Draws one half of the stored segment ending at the join just computed (left: v = 0, else v = 1).
   struct Join;
   void DrawHalf(bool left, const Join& join, CRect& changed, bool depth);
-  void DrawQuad(const CPoint2D dst[4], const CPoint2D src[4], CBounds2D& bounds, CRect& changed, bool depth);
+  void DrawQuad(const CPoint2D dst[4], const CPoint2D src[4], CRect& changed, bool depth);
 
   CPixel colour_;
   SInt32 reserved_ = 0;
