@@ -16,6 +16,7 @@
 #include "engine/brush/classes/brush_base.h"
 #include "engine/brush/host/host_variables.h"
 #include "engine/brush/walk/tile_walk.h"
+#include "engine/brush/walk/tile_walk_steps.h"
 #include "engine/core/engine_globals.h"
 #include "engine/foundation/toolbox/rounding.h"
 #include "engine/foundation/toolbox/wide_lanes.h"
@@ -1065,12 +1066,52 @@ inline void CBilinearWarpRenderer::DrawTriangleCopyIn(const TBilinearTriangle& c
                   static_cast<SInt16>(r.right)};
   if (AreaInBoundTile(area)) {
     DrawInBoundTile(copy, depth, kInRange);
-  } else {
-    // No state record: the tile procedure needs none of what the walk would write there.
-    TriangleWalk walk{this, &copy, kInRange};
-    Rect walk_area = area;
-    contextinfo context{target_, selector_for(depth), &walk_area, nullptr, &walk, depth};
-    for_all_tiles_touching_rect(&context, RasterizeTriangleTileProc);
+    return;
+  }
+  const SInt16 selector = selector_for(depth);
+  if (IPictureDatabase* image = selector == 0 ? walk_sole_image_raster(target_) : nullptr) {
+    WalkImageTiles(*image, copy, area, kInRange);
+    return;
+  }
+  // No state record: the tile procedure needs none of what the walk would write there.
+  TriangleWalk walk{this, &copy, kInRange};
+  Rect walk_area = area;
+  contextinfo context{target_, selector, &walk_area, nullptr, &walk, depth};
+  for_all_tiles_touching_rect(&context, RasterizeTriangleTileProc);
+}
+
+void CBilinearWarpRenderer::WalkImageTiles(IPictureDatabase& image, const TBilinearTriangle& copy, const Rect& area,
+                                           bool in_range) {
+  TileRange range;
+  if (!walk_tile_range(area, kTile, image, range)) return;
+  tileinfo info;
+  info.walk_databases[0] = &image;
+  info.tile_width = info.tile_height = kTile;
+  for (int row = range.first_row; row <= range.last_row; ++row) {
+    for (int column = range.first_column; column <= range.last_column; ++column) {
+      ITile* present = walk_present_tile(image, column, row);
+      if (present != nullptr && present == bound_.tile && bound_.locked && keep_bound_ && bound_.selector == 0 &&
+          !bound_.depth) {
+        // Bound already (the walk locked it above): binding it again would give back the bound lock and
+        // take it again, flush spans that are this tile's own, mark it dirty and set up the same target.
+        image.GetTileControl(row * image.GetXTiles() + column)->DirtyTile(present);
+        DrawInBoundTile(copy, false, in_range);
+        present->Unlock();
+        continue;
+      }
+      info.walk_tiles[0] = present;
+      info.tile_left = static_cast<SInt16>(column * kTile);
+      info.tile_top = static_cast<SInt16>(row * kTile);
+      info.tile_column = static_cast<SInt16>(column);
+      info.tile_row = static_cast<SInt16>(row);
+      if (BindTile(&info, 0, false)) {
+        DrawInBoundTile(copy, false, in_range);
+        if (!keep_bound_) ReleaseBoundTile();
+      }
+      // Binding may have loaded the tile the walk could not: the walk gives back the lock of what its
+      // record holds.
+      if (info.walk_tiles[0] != nullptr) info.walk_tiles[0]->Unlock();
+    }
   }
 }
 
@@ -1087,6 +1128,8 @@ void CBilinearWarpRenderer::RasterizeTriangleTileProc(contextinfo* context, tile
   ReleaseBoundTile();
   picture* p = target_;
   BoundTile& b = bound_;
+  b.selector = selector;
+  b.depth = depth;
   b.byte_mask = selector == 2 && tile->tile_width != kTile;
   b.mask_byte_only = selector == 2;
   // The tile's buffer, rows from the top: kTile rows of the tile's width in mask bytes, or of kTile colour

@@ -26,6 +26,7 @@
 #include "engine/foundation/toolbox/toolbox_rect.h"
 #include "engine/foundation/types.h"
 
+class IPictureDatabase;
 class ITile;
 class picture;
 class canvas;
@@ -235,6 +236,8 @@ class CBilinearWarpRenderer {
     // -x_lo, -y_lo, x_hi and y_hi: a rectangle is well within the cut when minus its left and top and its
     // right and bottom lie below them, lane by lane.
     alignas(16) SInt32 well_limits[4] = {0, 0, 0, 0};
+    SInt16 selector = 0;  // the walk's selector and depth flag it was bound with
+    bool depth = false;
     bool byte_mask = false;
     bool mask_byte_only = false;
     CRect clip{};       // the part of the tile inside the picture
@@ -395,6 +398,10 @@ class CBilinearWarpRenderer {
   void DrawTriangleCopy(const TBilinearTriangle& copy, CRect& out, bool depth);
   template <bool kInRange>
   void DrawTriangleCopyIn(const TBilinearTriangle& copy, const CBounds2D& bounds, CRect& out, bool depth);
+  // The tile walk of a triangle copy (area: its rectangle) for selector 0 when it takes the picture's image
+  // alone, the tile procedure inline; the walk's very steps on each tile, but that a tile bound already
+  // stays bound.
+  void WalkImageTiles(IPictureDatabase& image, const TBilinearTriangle& copy, const Rect& area, bool in_range);
   // Draws the triangle (picture coordinates) into the bound tile; `in_range`: every coordinate is a
   // number below kFastLimit in size.
   void DrawInBoundTile(const TBilinearTriangle& triangle, bool depth, bool in_range);
