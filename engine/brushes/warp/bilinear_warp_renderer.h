@@ -122,12 +122,13 @@ class CBilinearWarpRenderer {
     queue_spans_ = span32_ != nullptr && plain32_ != nullptr;
   }
   // Hands the queued spans to the plain span procedure. Every call that draws returns with none queued
-  // (but a RenderTriangle of a run, whose spans may wait until the run ends), and none stays queued past
-  // the release of the tile its pixels lie in.
+  // (but a RenderTriangle of a run, whose spans may wait until the run ends while their tile stays bound).
+  // The spans of a tile whose binding is given up for another tile stay queued (see UnbindTile).
   void FlushSpans() {
     if (queued_ == 0) return;
     plain32_(plain_context_, queue_, queued_);
     queued_ = 0;
+    loose_spans_ = false;
   }
 
   // Draws the quad dst[0..3] (corners in order around it) mapped onto src[0..3]. `out` becomes the union
@@ -405,7 +406,16 @@ class CBilinearWarpRenderer {
   // Draws the triangle (picture coordinates) into the bound tile; `in_range`: every coordinate is a
   // number below kFastLimit in size.
   void DrawInBoundTile(const TBilinearTriangle& triangle, bool depth, bool in_range);
+  // Hands the queued spans over and gives back the bound tile.
   void ReleaseBoundTile();
+  // Gives back the bound tile, its queued spans left queued: the tile stays resident, its pixels where
+  // they are, until a tile is loaded (only a load takes a tile that nobody holds for other pixels), so
+  // the spans are handed over, in the order they were drawn, before any load and before a call returns.
+  void UnbindTile();
+  // Hands the queued spans over when some of them lie in a tile no longer bound.
+  void FlushLooseSpans() {
+    if (loose_spans_) FlushSpans();
+  }
   // Whether the walk would cut the area into the bound tile alone.
   bool AreaInBoundTile(const Rect& area) const;
   WarpPixelProc32 proc32_ = nullptr;
@@ -420,4 +430,5 @@ class CBilinearWarpRenderer {
   TWarpSpan queue_[kQueuedSpans];
   SInt32 queued_ = 0;
   bool queue_spans_ = false;  // both span procedures set: colour spans go to the queue
+  bool loose_spans_ = false;  // some queued spans lie in a tile given back by UnbindTile
 };
