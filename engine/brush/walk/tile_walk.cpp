@@ -8,6 +8,7 @@
 #include "engine/brush/store/brush_state.h"
 #include "engine/brush/stroke/animator_fraction.h"
 #include "engine/brush/stroke/stroke_driver.h"
+#include "engine/brush/walk/tile_walk_steps.h"
 #include "engine/core/engine_globals.h"
 #include "engine/media/digital_watercolour/digital_wet.h"
 #include "engine/picture/database/picture_database.h"
@@ -110,32 +111,6 @@ bool select_rasters(const contextinfo* context, Selection& s) {
   }
 }
 
-// Tile range of the rectangle on slot 0's grid; false when it lies outside.
-struct Range {
-  int first_column, last_column, first_row, last_row;
-};
-
-bool tile_range(const contextinfo* context, const Selection& s, Range& r) {
-  const Rect& rect = *context->rect;
-  const int w = s.tile_width;
-  r.first_column = rect.left / w;  // truncating toward zero, as the grid has always been cut
-  r.last_column = (rect.right - 1) / w;
-  r.first_row = rect.top / kTileSize;
-  r.last_row = (rect.bottom - 1) / kTileSize;
-  const int columns = s.slots[0]->GetXTiles(), rows = s.slots[0]->GetYTiles();
-  if (r.first_column >= columns || r.last_column < 0 || r.first_row >= rows || r.last_row < 0) return false;
-  r.first_column = std::max(r.first_column, 0);
-  r.first_row = std::max(r.first_row, 0);
-  r.last_column = std::min(r.last_column, columns - 1);
-  r.last_row = std::min(r.last_row, rows - 1);
-  return true;
-}
-
-ITile* resident(IPictureDatabase* db, int column, int row) {
-  if (column >= db->GetXTiles() || row >= db->GetYTiles()) return nullptr;
-  return db->GetTileControl(row * db->GetXTiles() + column)->GetTile();
-}
-
 enum class WalkKind { load_and_lock, preloaded, unlock };
 
 // The three walks share selection, range and order; they differ in what happens to each tile.
@@ -148,8 +123,8 @@ void walk(contextinfo* context, WalkTileProc proc, WalkKind kind) {
     state->mask_step = s.mask_step;
     state->mask_byte_index = s.mask_byte_index;
   }
-  Range r;
-  if (!tile_range(context, s, r)) return;
+  TileRange r;
+  if (!walk_tile_range(*context->rect, s.tile_width, *s.slots[0], r)) return;
 
   tileinfo info;
   for (int i = 0; i < 4; ++i) info.walk_databases[i] = s.slots[i];
@@ -160,11 +135,10 @@ void walk(contextinfo* context, WalkTileProc proc, WalkKind kind) {
     for (int column = r.first_column; column <= r.last_column; ++column) {
       for (int i = 0; i < 4; ++i) {
         IPictureDatabase* db = s.slots[i];
-        ITile* tile = db ? resident(db, column, row) : nullptr;
-        if (kind == WalkKind::load_and_lock && db != nullptr) {
-          if (tile != nullptr) tile->UpdateLRUTime();
-          else tile = db->load_tile(static_cast<SInt16>(column), static_cast<SInt16>(row), false, false);
-          if (tile != nullptr) tile->Lock();
+        ITile* tile = nullptr;
+        if (db != nullptr) {
+          tile = kind == WalkKind::load_and_lock ? walk_present_tile(*db, column, row)
+                                                 : walk_resident_tile(*db, column, row);
         }
         info.walk_tiles[i] = tile;
       }
@@ -237,6 +211,12 @@ bool next_alias_from(SInt16* counter, Point* point, SInt32* position, const pict
 }
 
 }  // namespace
+
+IPictureDatabase* walk_sole_image_raster(picture* p) {
+  // select_rasters' selector 0 when it takes slot 0 alone.
+  if (p == nullptr || bdef.is_digital_wet_brush() || active_mask() != nullptr) return nullptr;
+  return valid_or_null(p->image);
+}
 
 void for_all_tiles_touching_rect(contextinfo* context, WalkTileProc proc) {
   walk(context, proc, WalkKind::load_and_lock);

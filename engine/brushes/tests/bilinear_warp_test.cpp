@@ -812,4 +812,46 @@ TEST_F(WarpTest, APlainSpanProcedureGetsTheSpanProceduresSpansInOrderBeforeEachD
   EXPECT_EQ(by_plain.uv, by_span.uv);
 }
 
+// Spans held back for the plain span procedure point into their tile: they must be handed over before a
+// load may take that tile for another cell. With a pool of 8 tiles, 6 of them held locked, a band across
+// three tiles of a row fills the pool with its first two and has to take one of those for the third: the
+// band still writes exactly its own pixels, where they belong, and every other pixel keeps its white.
+TEST_F(WarpTest, SpansHeldBackAreHandedOverBeforeATileLoadTakesTheirTile) {
+  struct Marker {
+    static void Span(void*, UInt32*, SInt32, float, float, float, float, SInt16, SInt16, SInt16, SInt16, picture*,
+                     bool) {}
+    static void Plain(const void*, const TWarpSpan* spans, SInt32 count) {
+      for (SInt32 i = 0; i < count; ++i) std::fill_n(spans[i].pixel, spans[i].count, 0x00123456u);
+    }
+  };
+  ASSERT_TRUE(pool->init_tiles(8));
+  Resize(960);  // 4 x 4 tiles
+  IPictureDatabase* db = c->image;
+  std::vector<ITile*> held;
+  for (int row = 1; row <= 2; ++row) {
+    for (int column = 0; column < 3; ++column) {
+      ITile* t = db->load_tile(static_cast<SInt16>(column), static_cast<SInt16>(row), false, false);
+      ASSERT_NE(t, nullptr);
+      t->Lock();
+      held.push_back(t);
+    }
+  }
+  renderer.SetContext(c, c, nullptr, 0.1f);
+  renderer.SetPixelProc(nullptr, nullptr, nullptr);
+  renderer.SetSpanProc(Marker::Span);
+  renderer.SetPlainSpanProc(nullptr, Marker::Plain);
+  const CRect out = Quad({{100, 100}, {600, 100}, {600, 110}, {100, 110}}, {{0, 0}, {1, 0}, {1, 1}, {0, 1}});
+  renderer.SetPlainSpanProc(nullptr, nullptr);
+  EXPECT_EQ(pool->used_tiles, 8);
+  for (ITile* t : held) t->Unlock();
+  EXPECT_EQ(out, CRect(100, 100, 110, 600));
+  for (int y = 90; y < 120; ++y) {
+    const std::vector<UInt32> row = Row(db, y);
+    for (int x = 0; x < c->width; ++x) {
+      const bool inside = y >= 100 && y < 110 && x >= 100 && x < 600;
+      ASSERT_EQ(row[x] & 0x00FFFFFF, inside ? 0x00123456u : 0x00FFFFFFu) << x << "," << y;
+    }
+  }
+}
+
 }  // namespace

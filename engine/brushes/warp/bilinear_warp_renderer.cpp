@@ -16,6 +16,7 @@
 #include "engine/brush/classes/brush_base.h"
 #include "engine/brush/host/host_variables.h"
 #include "engine/brush/walk/tile_walk.h"
+#include "engine/brush/walk/tile_walk_steps.h"
 #include "engine/core/engine_globals.h"
 #include "engine/foundation/toolbox/rounding.h"
 #include "engine/foundation/toolbox/wide_lanes.h"
@@ -993,9 +994,10 @@ void CBilinearWarpRenderer::RenderTriangle(CPoint2D d0, CPoint2D d1, CPoint2D d2
 void CBilinearWarpRenderer::PictureRasterizeTriangle(const TBilinearTriangle* triangle, CRect& out, bool depth) {
   out.Nullify();
   DrawTriangle(*triangle, out, depth);
-  // In a run the spans wait for the next triangles': they are handed over when their tile is released
-  // (another tile bound, or the run's end), or when the queue is full.
+  // In a run the spans of the bound tile wait for the next triangles': they are handed over before a tile
+  // is loaded, at the run's end, or when the queue is full; those of tiles no longer bound go now.
   if (!keep_bound_) FlushSpans();
+  else FlushLooseSpans();
 }
 
 void CBilinearWarpRenderer::DrawTriangle(const TBilinearTriangle& triangle, CRect& out, bool depth) {
@@ -1072,12 +1074,56 @@ inline void CBilinearWarpRenderer::DrawTriangleCopyIn(const TBilinearTriangle& c
                   static_cast<SInt16>(r.right)};
   if (AreaInBoundTile(area)) {
     DrawInBoundTile(copy, depth, kInRange);
-  } else {
-    // No state record: the tile procedure needs none of what the walk would write there.
-    TriangleWalk walk{this, &copy, kInRange};
-    Rect walk_area = area;
-    contextinfo context{target_, selector_for(depth), &walk_area, nullptr, &walk, depth};
-    for_all_tiles_touching_rect(&context, RasterizeTriangleTileProc);
+    return;
+  }
+  const SInt16 selector = selector_for(depth);
+  if (IPictureDatabase* image = selector == 0 ? walk_sole_image_raster(target_) : nullptr) {
+    WalkImageTiles(*image, copy, area, kInRange);
+    return;
+  }
+  // The walk may load tiles.
+  FlushLooseSpans();
+  // No state record: the tile procedure needs none of what the walk would write there.
+  TriangleWalk walk{this, &copy, kInRange};
+  Rect walk_area = area;
+  contextinfo context{target_, selector, &walk_area, nullptr, &walk, depth};
+  for_all_tiles_touching_rect(&context, RasterizeTriangleTileProc);
+}
+
+void CBilinearWarpRenderer::WalkImageTiles(IPictureDatabase& image, const TBilinearTriangle& copy, const Rect& area,
+                                           bool in_range) {
+  TileRange range;
+  if (!walk_tile_range(area, kTile, image, range)) return;
+  tileinfo info;
+  info.walk_databases[0] = &image;
+  info.tile_width = info.tile_height = kTile;
+  for (int row = range.first_row; row <= range.last_row; ++row) {
+    for (int column = range.first_column; column <= range.last_column; ++column) {
+      if (walk_resident_tile(image, column, row) == nullptr) FlushLooseSpans();  // a tile is to be loaded
+      ITile* present = walk_present_tile(image, column, row);
+      if (present != nullptr && present == bound_.tile && bound_.locked && keep_bound_ && bound_.selector == 0 &&
+          !bound_.depth) {
+        // Bound already (the walk locked it above): binding it again would hand over the queued spans
+        // (they may wait: no tile is loaded here), give back the bound lock and take it again, mark the
+        // tile dirty and set up the same target.
+        image.GetTileControl(row * image.GetXTiles() + column)->DirtyTile(present);
+        DrawInBoundTile(copy, false, in_range);
+        present->Unlock();
+        continue;
+      }
+      info.walk_tiles[0] = present;
+      info.tile_left = static_cast<SInt16>(column * kTile);
+      info.tile_top = static_cast<SInt16>(row * kTile);
+      info.tile_column = static_cast<SInt16>(column);
+      info.tile_row = static_cast<SInt16>(row);
+      if (BindTile(&info, 0, false)) {
+        DrawInBoundTile(copy, false, in_range);
+        if (!keep_bound_) ReleaseBoundTile();
+      }
+      // Binding may have loaded the tile the walk could not: the walk gives back the lock of what its
+      // record holds.
+      if (info.walk_tiles[0] != nullptr) info.walk_tiles[0]->Unlock();
+    }
   }
 }
 
@@ -1091,22 +1137,29 @@ void CBilinearWarpRenderer::RasterizeTriangleTileProc(contextinfo* context, tile
 
 // Inline in the tile procedure, its one caller.
 [[gnu::always_inline]] inline bool CBilinearWarpRenderer::BindTile(tileinfo* tile, SInt16 selector, bool depth) {
-  ReleaseBoundTile();
+  UnbindTile();
   picture* p = target_;
   BoundTile& b = bound_;
+  b.selector = selector;
+  b.depth = depth;
   b.byte_mask = selector == 2 && tile->tile_width != kTile;
   b.mask_byte_only = selector == 2;
+  // A tile the walk could not load is loaded here: no span of a tile given back may wait past that.
+  const auto writable = [&](int slot) {
+    if (tile->walk_tiles[slot] == nullptr) FlushLooseSpans();
+    return writable_tile(tile, slot);
+  };
   // The tile's buffer, rows from the top: kTile rows of the tile's width in mask bytes, or of kTile colour
   // pixels.
   ITile* t;
   SInt32 view_width, row_step;
   if (b.byte_mask) {
-    t = writable_tile(tile, 0);
+    t = writable(0);
     if (t == nullptr) return false;
     view_width = row_step = tile->tile_width;
   } else {
     if (depth && tile->walk_tiles[0] == nullptr) return false;  // the colour tile under the depth tile is missing
-    t = writable_tile(tile, depth ? 2 : 0);
+    t = writable(depth ? 2 : 0);
     if (t == nullptr) return false;
     view_width = kTile;
     row_step = kTile * static_cast<SInt32>(sizeof(UInt32));
@@ -1174,6 +1227,11 @@ void CBilinearWarpRenderer::DrawInBoundTile(const TBilinearTriangle& triangle, b
 
 void CBilinearWarpRenderer::ReleaseBoundTile() {
   FlushSpans();
+  UnbindTile();
+}
+
+void CBilinearWarpRenderer::UnbindTile() {
+  loose_spans_ |= queued_ != 0;
   if (bound_.tile != nullptr && bound_.locked) bound_.tile->Unlock();
   bound_.tile = nullptr;
 }

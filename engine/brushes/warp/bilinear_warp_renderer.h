@@ -26,6 +26,7 @@
 #include "engine/foundation/toolbox/toolbox_rect.h"
 #include "engine/foundation/types.h"
 
+class IPictureDatabase;
 class ITile;
 class picture;
 class canvas;
@@ -121,12 +122,13 @@ class CBilinearWarpRenderer {
     queue_spans_ = span32_ != nullptr && plain32_ != nullptr;
   }
   // Hands the queued spans to the plain span procedure. Every call that draws returns with none queued
-  // (but a call inside a run, whose spans may wait until the run ends), and none stays queued past the
-  // release of the tile its pixels lie in.
+  // (but a call inside a run, whose spans may wait until the run ends while their tile stays bound). The
+  // spans of a tile whose binding is given up for another tile stay queued (see UnbindTile).
   void FlushSpans() {
     if (queued_ == 0) return;
     plain32_(plain_context_, queue_, queued_);
     queued_ = 0;
+    loose_spans_ = false;
   }
 
   // Draws the quad dst[0..3] (corners in order around it) mapped onto src[0..3]. `out` becomes the union
@@ -245,6 +247,8 @@ class CBilinearWarpRenderer {
     // -x_lo, -y_lo, x_hi and y_hi: a rectangle is well within the cut when minus its left and top and its
     // right and bottom lie below them, lane by lane.
     alignas(16) SInt32 well_limits[4] = {0, 0, 0, 0};
+    SInt16 selector = 0;  // the walk's selector and depth flag it was bound with
+    bool depth = false;
     bool byte_mask = false;
     bool mask_byte_only = false;
     CRect clip{};       // the part of the tile inside the picture
@@ -407,10 +411,23 @@ class CBilinearWarpRenderer {
   void DrawTriangleCopy(const TBilinearTriangle& copy, CRect& out, bool depth);
   template <bool kInRange>
   void DrawTriangleCopyIn(const TBilinearTriangle& copy, const CBounds2D& bounds, CRect& out, bool depth);
+  // The tile walk of a triangle copy (area: its rectangle) for selector 0 when it takes the picture's image
+  // alone, the tile procedure inline; the walk's very steps on each tile, but that a tile bound already
+  // stays bound.
+  void WalkImageTiles(IPictureDatabase& image, const TBilinearTriangle& copy, const Rect& area, bool in_range);
   // Draws the triangle (picture coordinates) into the bound tile; `in_range`: every coordinate is a
   // number below kFastLimit in size.
   void DrawInBoundTile(const TBilinearTriangle& triangle, bool depth, bool in_range);
+  // Hands the queued spans over and gives back the bound tile.
   void ReleaseBoundTile();
+  // Gives back the bound tile, its queued spans left queued: the tile stays resident, its pixels where
+  // they are, until a tile is loaded (only a load takes a tile that nobody holds for other pixels), so
+  // the spans are handed over, in the order they were drawn, before any load and before a call returns.
+  void UnbindTile();
+  // Hands the queued spans over when some of them lie in a tile no longer bound.
+  void FlushLooseSpans() {
+    if (loose_spans_) FlushSpans();
+  }
   // Whether the walk would cut the area into the bound tile alone.
   bool AreaInBoundTile(const Rect& area) const;
   WarpPixelProc32 proc32_ = nullptr;
@@ -425,4 +442,5 @@ class CBilinearWarpRenderer {
   TWarpSpan queue_[kQueuedSpans];
   SInt32 queued_ = 0;
   bool queue_spans_ = false;  // both span procedures set: colour spans go to the queue
+  bool loose_spans_ = false;  // some queued spans lie in a tile given back by UnbindTile
 };
