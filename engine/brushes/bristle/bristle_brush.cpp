@@ -761,6 +761,34 @@ void CBristleBrush::PaintNextPoint_Parallel(BrushTrackingState* prev, BrushTrack
         for (; i + 4 <= count; i += 4) colour_group(i, std::true_type{});
         if (i < count) colour_group(i, std::false_type{});
       }
+    } else if (pickup_reader.unvaried(spacing) && resaturate.Keep()) {
+      // The pickups draw nothing and are the cross means as they are: every tip steps first, then the means are
+      // read together and mixed into the well colours.
+      const SInt32 count = set_.count, padded = (count + 7) & ~7;
+      step_lanes_.resize(static_cast<size_t>(padded));
+      tip_lanes_.resize(2 * static_cast<size_t>(padded));
+      SInt32* const means = step_lanes_.data();
+      float* const tips = tip_lanes_.data();
+      TBristlePoint* const hairs = set_.bristles;
+      for (SInt32 i = 0; i < count; ++i) {
+        lag_and_jitter(hairs[i], step, random);
+        tips[2 * i] = hairs[i].x1;
+        tips[2 * i + 1] = hairs[i].y1;
+      }
+      std::fill(tips + 2 * count, tips + 2 * padded, 0.0f);
+      pickup_reader.UsualMeans(tips, spacing, count, means);
+      // Four hairs at a time; the last group may hold fewer.
+      for (SInt32 i = 0; i < count; i += 4) {
+        const SInt32 n = std::min<SInt32>(4, count - i);
+        TBristlePoint* const b = hairs + i;
+        const auto carried = [&](SInt32 k) { return k < n ? static_cast<int>(b[k].well_color.Get()) : 0; };
+        const __m128i colours =
+            resaturate.KeptLanes(_mm_loadu_si128(reinterpret_cast<const __m128i*>(means + i)),
+                                 _mm_setr_epi32(carried(0), carried(1), carried(2), carried(3)));
+        alignas(16) UInt32 out[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(out), colours);
+        for (SInt32 k = 0; k < n; ++k) b[k].well_color = pixel_of(out[k]);
+      }
     } else
 #endif
     {
