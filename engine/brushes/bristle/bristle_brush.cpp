@@ -215,6 +215,52 @@ __attribute__((target("avx2"))) void colour_hairs_wide(TBristlePoint* hairs, SIn
     colour_eight_hairs<false>(hairs + i, count - i, means + i, h_draws + i, s_draws + i, v_draws + i, moves,
                               resaturate);
 }
+
+// Four values of each of eight hairs, from the field at `field` bytes into each (rows[i] for hair i), turned to
+// four lanes of eight.
+[[gnu::always_inline]] __attribute__((target("avx2"))) inline void hair_lanes(const TBristlePoint* const (&rows)[8],
+                                                                              size_t field, __m256 (&lanes)[4]) {
+  const auto row = [&](int i) __attribute__((target("avx2"))) {
+    const auto at = [&](int k) {
+      return reinterpret_cast<const float*>(reinterpret_cast<const char*>(rows[k]) + field);
+    };
+    return _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(at(i))), _mm_loadu_ps(at(i + 4)), 1);
+  };
+  const __m256 r0 = row(0), r1 = row(1), r2 = row(2), r3 = row(3);
+  const __m256d t0 = _mm256_castps_pd(_mm256_unpacklo_ps(r0, r1)), t1 = _mm256_castps_pd(_mm256_unpacklo_ps(r2, r3));
+  const __m256d t2 = _mm256_castps_pd(_mm256_unpackhi_ps(r0, r1)), t3 = _mm256_castps_pd(_mm256_unpackhi_ps(r2, r3));
+  lanes[0] = _mm256_castpd_ps(_mm256_unpacklo_pd(t0, t1)), lanes[1] = _mm256_castpd_ps(_mm256_unpackhi_pd(t0, t1));
+  lanes[2] = _mm256_castpd_ps(_mm256_unpacklo_pd(t2, t3)), lanes[3] = _mm256_castpd_ps(_mm256_unpackhi_pd(t2, t3));
+}
+
+// The lines of eight hairs' segments as a step draws them (n of them hairs, the places past them taking the
+// last hair's): from the hair's old tip to its new one, with the opacity `opacity` x its amount x each end's
+// fraction, from its colour to its well colour, joined to its previous segment where it has one.
+template <bool kWhole>
+__attribute__((target("avx2"))) void hair_lines(TBristlePoint* hairs, SInt32 n, float opacity, float opacity_prev,
+                                                float opacity_cur, CPlainLines& lines) {
+  static_assert(offsetof(TBristlePoint, y0) == offsetof(TBristlePoint, x0) + 4 &&
+                offsetof(TBristlePoint, x1) == offsetof(TBristlePoint, x0) + 8 &&
+                offsetof(TBristlePoint, y1) == offsetof(TBristlePoint, x0) + 12 &&
+                offsetof(TBristlePoint, well_color) == offsetof(TBristlePoint, color) + 4 &&
+                offsetof(TBristlePoint, amount) == offsetof(TBristlePoint, color) + 12 && sizeof(CPixel) == 4);
+  const TBristlePoint* rows[8];
+  for (SInt32 k = 0; k < 8; ++k) {
+    TBristlePoint& b = hairs[kWhole ? k : std::min(k, n - 1)];
+    rows[k] = &b;
+    lines.state[k] = b.line_valid ? &b.line : nullptr;
+  }
+  __m256 ends[4], colours[4];
+  hair_lanes(rows, offsetof(TBristlePoint, x0), ends);
+  hair_lanes(rows, offsetof(TBristlePoint, color), colours);
+  _mm256_store_ps(lines.x0, ends[0]), _mm256_store_ps(lines.y0, ends[1]);
+  _mm256_store_ps(lines.x1, ends[2]), _mm256_store_ps(lines.y1, ends[3]);
+  _mm256_store_ps(reinterpret_cast<float*>(lines.c0), colours[0]);
+  _mm256_store_ps(reinterpret_cast<float*>(lines.c1), colours[1]);
+  const __m256 o = _mm256_mul_ps(_mm256_set1_ps(opacity), colours[3]);
+  _mm256_store_ps(lines.o0, _mm256_mul_ps(o, _mm256_set1_ps(opacity_prev)));
+  _mm256_store_ps(lines.o1, _mm256_mul_ps(o, _mm256_set1_ps(opacity_cur)));
+}
 #endif
 
 }  // namespace
@@ -818,12 +864,37 @@ void CBristleBrush::PaintNextPoint_Parallel(BrushTrackingState* prev, BrushTrack
     // The groups' rectangles: every line drawn writes its own, so they are set to zero once for the step
     // rather than for every group.
     CRect R[8];
+    // The group's hairs once their lines are drawn: each segment becomes its hair's previous one.
+    const auto joined = [&](SInt32 n) {
+      for (SInt32 k = 0; k < n; ++k) {
+        TBristlePoint& b = hairs[i + k];
+        joined_to_segment(b);
+        add_rect(area, R[k]);
+        b.x0 = b.x1;
+        b.y0 = b.y1;
+      }
+    };
+#if defined(__SSE2__)
+    const bool wide_lines = WideLanes();
+#endif
     // Eight hairs at a time, the last group holding fewer: their lines' set-up is worked out together, then
     // they are drawn in order, each joined to its own previous segment, as draw_bristle_segment draws them.
     // A short group's set-up takes copies of its last line in the places past it, which are not drawn.
     const auto draw_group = [&](auto whole, SInt32 n) {
       constexpr bool kWhole = decltype(whole)::value;
       if constexpr (kWhole) n = 8;
+#if defined(__SSE2__)
+      if (wide_lines) {
+        // The lines handed over side by side, as the wide set-up takes them.
+        CPlainLines lines;
+        hair_lines<kWhole>(hairs + i, n, opacity, opacity_prev, opacity_cur, lines);
+        for (SInt32 k = 0; k < n; ++k) hairs[i + k].color = hairs[i + k].well_color;
+        if constexpr (kWhole) line->PictureLinesTo(lines, R, sample_flag, true);
+        else line->PictureLinesTo(lines, n, R, sample_flag, true);
+        joined(n);
+        return;
+      }
+#endif
       CPlainLine group[8];
       for (SInt32 k = 0; k < n; ++k) {
         TBristlePoint& b = hairs[i + k];
@@ -838,13 +909,7 @@ void CBristleBrush::PaintNextPoint_Parallel(BrushTrackingState* prev, BrushTrack
         for (SInt32 k = n; k < 8; ++k) group[k] = group[n - 1];
         line->PictureLinesTo(group, n, R, sample_flag, true);
       }
-      for (SInt32 k = 0; k < n; ++k) {
-        TBristlePoint& b = hairs[i + k];
-        joined_to_segment(b);
-        add_rect(area, R[k]);
-        b.x0 = b.x1;
-        b.y0 = b.y1;
-      }
+      joined(n);
     };
     for (; i + 8 <= count; i += 8) draw_group(std::true_type{}, 8);
     if (i < count) draw_group(std::false_type{}, count - i);
