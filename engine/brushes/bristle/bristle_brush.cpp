@@ -366,8 +366,35 @@ void CBristleBrush::DoSetUp() {
     footprint_.shape_count = set_.shape_count;
     footprint_.r2 = r2;
     footprint_.m = m;
+    footprint_.placed = false;
   }
   const SInt32 count = static_cast<SInt32>(footprint_.points.size());
+  const bool spray = IsBristleSpray() && !use_deformable_brush();
+  // What a hair of the layout takes before its draws: the hair at (u, v), s from the centre, is set to it.
+  const auto set_fixed = [&](TBristlePoint& b, double u, double v, double s) {
+    b = TBristlePoint{};
+    b.dx = static_cast<float>(u * T);
+    b.dy = static_cast<float>(v * T);
+    if (spray && std::isfinite(k)) b.dx = static_cast<float>(b.dx * k), b.dy = static_cast<float>(b.dy * k);
+    if ((u != 0.0 || v != 0.0) && static_cast<float>(r) > 1e-6f) {
+      b.nx = static_cast<float>(u / r);
+      b.ny = static_cast<float>(v / r);
+    }
+    b.distance = static_cast<float>(s);
+    b.depth.Put(0x8000);
+    b.contact = 1.0f;
+  };
+  // They depend on the footprint and the layout numbers only: a layout at the same size copies them.
+  const Footprint& placed = footprint_;
+  if (!(placed.placed && placed.T == T && placed.k == k && placed.r == r && placed.spray == spray)) {
+    footprint_.hairs.resize(static_cast<size_t>(count));
+    for (SInt32 i = 0; i < count; ++i) {
+      const FootprintPoint& q = footprint_.points[static_cast<size_t>(i)];
+      set_fixed(footprint_.hairs[static_cast<size_t>(i)], q.u, q.v, q.s);
+    }
+    footprint_.placed = true;
+    footprint_.T = T, footprint_.k = k, footprint_.r = r, footprint_.spray = spray;
+  }
 
   SMmfree(reinterpret_cast<char*>(set_.bristles));
   SMmfree(reinterpret_cast<char*>(set_.vectors));
@@ -381,7 +408,6 @@ void CBristleBrush::DoSetUp() {
   if (set_.bristles != nullptr) {
     set_.vectors = reinterpret_cast<TVectorizationState*>(
         SMmalloc(static_cast<SInt32>(sizeof(TVectorizationState) * set_.count)));
-    const bool spray = IsBristleSpray() && !use_deformable_brush();
     const RandomColour vary;
     const UInt32 fore = foreground();
     const RandomColour::Repeated vary_fore(vary, fore);
@@ -398,34 +424,24 @@ void CBristleBrush::DoSetUp() {
     const bool colours_first = false;
 #endif
     const double volume_spread = d.bristle_random_volume, size_spread = d.bristle_random_size;
-    // A hair's amount draws from the brush's generator, its volume and width from the uniform generator.
-    auto place = [&](TBristlePoint& b, double u, double v, double s, double f, const UInt32* colour, auto& brush_draw,
-                     auto& uniform_draw) {
-      b = TBristlePoint{};
-      b.dx = static_cast<float>(u * T);
-      b.dy = static_cast<float>(v * T);
-      if (spray && std::isfinite(k)) b.dx = static_cast<float>(b.dx * k), b.dy = static_cast<float>(b.dy * k);
-      if ((u != 0.0 || v != 0.0) && static_cast<float>(r) > 1e-6f) {
-        b.nx = static_cast<float>(u / r);
-        b.ny = static_cast<float>(v / r);
-      }
+    // A hair's draws once its fixed part is set: its amount draws from the brush's generator, its volume and
+    // width from the uniform generator.
+    auto draw_hair = [&](TBristlePoint& b, double f, const UInt32* colour, auto& brush_draw, auto& uniform_draw) {
       const float draw = random != nullptr ? brush_draw() : 0.5f;
       b.amount = std::max(0.0f, static_cast<float>(f - 0.5 * draw));
-      b.distance = static_cast<float>(s);
       b.color = pixel_of(colour != nullptr ? *colour : vary_fore());
       b.base_color = b.color;
       b.volume = static_cast<float>((1.0 - volume_spread) + volume_spread * uniform_draw());
       double w = (1.0 - size_spread) + size_spread * uniform_draw();
       if (w < static_cast<double>(0.1f)) w = 0.1f;
       b.width = static_cast<float>(w);
-      b.depth.Put(0x8000);
-      b.contact = 1.0f;
     };
     const auto place_all = [&](auto& brush_draw, auto& uniform_draw) {
       for (SInt32 i = 0; i < count; ++i) {
-        const FootprintPoint& q = footprint_.points[static_cast<size_t>(i)];
-        place(set_.bristles[i], q.u, q.v, q.s, q.f, colours_first ? &hair_colours_[static_cast<size_t>(i)] : nullptr,
-              brush_draw, uniform_draw);
+        TBristlePoint& b = set_.bristles[i];
+        b = footprint_.hairs[static_cast<size_t>(i)];
+        draw_hair(b, footprint_.points[static_cast<size_t>(i)].f,
+                  colours_first ? &hair_colours_[static_cast<size_t>(i)] : nullptr, brush_draw, uniform_draw);
       }
     };
     auto brush_draw = [random] { return random->URandom(); };
@@ -449,7 +465,10 @@ void CBristleBrush::DoSetUp() {
     } else {
       place_all(brush_draw, uniform_draw);
     }
-    if (count == 0) place(set_.bristles[0], 0.0, 0.0, 0.0, 1.0, nullptr, brush_draw, uniform_draw);
+    if (count == 0) {
+      set_fixed(set_.bristles[0], 0.0, 0.0, 0.0);
+      draw_hair(set_.bristles[0], 1.0, nullptr, brush_draw, uniform_draw);
+    }
   }
   seed = saved_seed;
   random_going = saved_going;
