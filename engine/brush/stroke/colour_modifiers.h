@@ -337,6 +337,8 @@ class RandomColour {
   [[gnu::always_inline]] UInt32 operator()(UInt32 colour) const { return hsv_ ? jitter_(colour) : General(colour); }
   // Whether the colour is varied by the HSV jitter with every channel drawing: then AllHsv varies it.
   bool all_hsv() const { return hsv_ && jitter_.draws_all(); }
+  // Whether the colour is varied by the HSV jitter with no channel drawing: operator() then returns it as it is.
+  bool unvaried() const { return hsv_ && !jitter_.active(); }
   // operator()(colour) when all_hsv(). Inline: a step varies every hair's pickup.
   [[gnu::always_inline]] UInt32 AllHsv(UInt32 colour) const { return jitter_.AllChannels(colour); }
   // The HSV jitter, for a caller that draws AllHsv's moves apart from its arithmetic.

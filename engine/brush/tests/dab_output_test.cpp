@@ -295,6 +295,13 @@ TEST_F(StrokeTest, HsvJitterOfAPixelIsTheProcedureThroughHsv) {
             EXPECT_EQ(vary.AllHsv(pixel), general);
             EXPECT_EQ(seed, general_after);
           }
+          // The form that leaves the pixel as it is, drawing nothing, is offered exactly when the HSV jitter
+          // draws no channel.
+          EXPECT_EQ(vary.unvaried(), proc == jitter_hsvcolor && a.h == 0.0f && a.s == 0.0f && a.v == 0.0f);
+          if (vary.unvaried()) {
+            EXPECT_EQ(general, pixel);
+            EXPECT_EQ(general_after, start);
+          }
         }
         standard_colormodifyproc = saved_proc;
       }

@@ -215,6 +215,52 @@ __attribute__((target("avx2"))) void colour_hairs_wide(TBristlePoint* hairs, SIn
     colour_eight_hairs<false>(hairs + i, count - i, means + i, h_draws + i, s_draws + i, v_draws + i, moves,
                               resaturate);
 }
+
+// Four values of each of eight hairs, from the field at `field` bytes into each (rows[i] for hair i), turned to
+// four lanes of eight.
+[[gnu::always_inline]] __attribute__((target("avx2"))) inline void hair_lanes(const TBristlePoint* const (&rows)[8],
+                                                                              size_t field, __m256 (&lanes)[4]) {
+  const auto row = [&](int i) __attribute__((target("avx2"))) {
+    const auto at = [&](int k) {
+      return reinterpret_cast<const float*>(reinterpret_cast<const char*>(rows[k]) + field);
+    };
+    return _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(at(i))), _mm_loadu_ps(at(i + 4)), 1);
+  };
+  const __m256 r0 = row(0), r1 = row(1), r2 = row(2), r3 = row(3);
+  const __m256d t0 = _mm256_castps_pd(_mm256_unpacklo_ps(r0, r1)), t1 = _mm256_castps_pd(_mm256_unpacklo_ps(r2, r3));
+  const __m256d t2 = _mm256_castps_pd(_mm256_unpackhi_ps(r0, r1)), t3 = _mm256_castps_pd(_mm256_unpackhi_ps(r2, r3));
+  lanes[0] = _mm256_castpd_ps(_mm256_unpacklo_pd(t0, t1)), lanes[1] = _mm256_castpd_ps(_mm256_unpackhi_pd(t0, t1));
+  lanes[2] = _mm256_castpd_ps(_mm256_unpacklo_pd(t2, t3)), lanes[3] = _mm256_castpd_ps(_mm256_unpackhi_pd(t2, t3));
+}
+
+// The lines of eight hairs' segments as a step draws them (n of them hairs, the places past them taking the
+// last hair's): from the hair's old tip to its new one, with the opacity `opacity` x its amount x each end's
+// fraction, from its colour to its well colour, joined to its previous segment where it has one.
+template <bool kWhole>
+__attribute__((target("avx2"))) void hair_lines(TBristlePoint* hairs, SInt32 n, float opacity, float opacity_prev,
+                                                float opacity_cur, CPlainLines& lines) {
+  static_assert(offsetof(TBristlePoint, y0) == offsetof(TBristlePoint, x0) + 4 &&
+                offsetof(TBristlePoint, x1) == offsetof(TBristlePoint, x0) + 8 &&
+                offsetof(TBristlePoint, y1) == offsetof(TBristlePoint, x0) + 12 &&
+                offsetof(TBristlePoint, well_color) == offsetof(TBristlePoint, color) + 4 &&
+                offsetof(TBristlePoint, amount) == offsetof(TBristlePoint, color) + 12 && sizeof(CPixel) == 4);
+  const TBristlePoint* rows[8];
+  for (SInt32 k = 0; k < 8; ++k) {
+    TBristlePoint& b = hairs[kWhole ? k : std::min(k, n - 1)];
+    rows[k] = &b;
+    lines.state[k] = b.line_valid ? &b.line : nullptr;
+  }
+  __m256 ends[4], colours[4];
+  hair_lanes(rows, offsetof(TBristlePoint, x0), ends);
+  hair_lanes(rows, offsetof(TBristlePoint, color), colours);
+  _mm256_store_ps(lines.x0, ends[0]), _mm256_store_ps(lines.y0, ends[1]);
+  _mm256_store_ps(lines.x1, ends[2]), _mm256_store_ps(lines.y1, ends[3]);
+  _mm256_store_ps(reinterpret_cast<float*>(lines.c0), colours[0]);
+  _mm256_store_ps(reinterpret_cast<float*>(lines.c1), colours[1]);
+  const __m256 o = _mm256_mul_ps(_mm256_set1_ps(opacity), colours[3]);
+  _mm256_store_ps(lines.o0, _mm256_mul_ps(o, _mm256_set1_ps(opacity_prev)));
+  _mm256_store_ps(lines.o1, _mm256_mul_ps(o, _mm256_set1_ps(opacity_cur)));
+}
 #endif
 
 }  // namespace
@@ -320,8 +366,35 @@ void CBristleBrush::DoSetUp() {
     footprint_.shape_count = set_.shape_count;
     footprint_.r2 = r2;
     footprint_.m = m;
+    footprint_.placed = false;
   }
   const SInt32 count = static_cast<SInt32>(footprint_.points.size());
+  const bool spray = IsBristleSpray() && !use_deformable_brush();
+  // What a hair of the layout takes before its draws: the hair at (u, v), s from the centre, is set to it.
+  const auto set_fixed = [&](TBristlePoint& b, double u, double v, double s) {
+    b = TBristlePoint{};
+    b.dx = static_cast<float>(u * T);
+    b.dy = static_cast<float>(v * T);
+    if (spray && std::isfinite(k)) b.dx = static_cast<float>(b.dx * k), b.dy = static_cast<float>(b.dy * k);
+    if ((u != 0.0 || v != 0.0) && static_cast<float>(r) > 1e-6f) {
+      b.nx = static_cast<float>(u / r);
+      b.ny = static_cast<float>(v / r);
+    }
+    b.distance = static_cast<float>(s);
+    b.depth.Put(0x8000);
+    b.contact = 1.0f;
+  };
+  // They depend on the footprint and the layout numbers only: a layout at the same size copies them.
+  const Footprint& placed = footprint_;
+  if (!(placed.placed && placed.T == T && placed.k == k && placed.r == r && placed.spray == spray)) {
+    footprint_.hairs.resize(static_cast<size_t>(count));
+    for (SInt32 i = 0; i < count; ++i) {
+      const FootprintPoint& q = footprint_.points[static_cast<size_t>(i)];
+      set_fixed(footprint_.hairs[static_cast<size_t>(i)], q.u, q.v, q.s);
+    }
+    footprint_.placed = true;
+    footprint_.T = T, footprint_.k = k, footprint_.r = r, footprint_.spray = spray;
+  }
 
   SMmfree(reinterpret_cast<char*>(set_.bristles));
   SMmfree(reinterpret_cast<char*>(set_.vectors));
@@ -335,7 +408,6 @@ void CBristleBrush::DoSetUp() {
   if (set_.bristles != nullptr) {
     set_.vectors = reinterpret_cast<TVectorizationState*>(
         SMmalloc(static_cast<SInt32>(sizeof(TVectorizationState) * set_.count)));
-    const bool spray = IsBristleSpray() && !use_deformable_brush();
     const RandomColour vary;
     const UInt32 fore = foreground();
     const RandomColour::Repeated vary_fore(vary, fore);
@@ -352,34 +424,24 @@ void CBristleBrush::DoSetUp() {
     const bool colours_first = false;
 #endif
     const double volume_spread = d.bristle_random_volume, size_spread = d.bristle_random_size;
-    // A hair's amount draws from the brush's generator, its volume and width from the uniform generator.
-    auto place = [&](TBristlePoint& b, double u, double v, double s, double f, const UInt32* colour, auto& brush_draw,
-                     auto& uniform_draw) {
-      b = TBristlePoint{};
-      b.dx = static_cast<float>(u * T);
-      b.dy = static_cast<float>(v * T);
-      if (spray && std::isfinite(k)) b.dx = static_cast<float>(b.dx * k), b.dy = static_cast<float>(b.dy * k);
-      if ((u != 0.0 || v != 0.0) && static_cast<float>(r) > 1e-6f) {
-        b.nx = static_cast<float>(u / r);
-        b.ny = static_cast<float>(v / r);
-      }
+    // A hair's draws once its fixed part is set: its amount draws from the brush's generator, its volume and
+    // width from the uniform generator.
+    auto draw_hair = [&](TBristlePoint& b, double f, const UInt32* colour, auto& brush_draw, auto& uniform_draw) {
       const float draw = random != nullptr ? brush_draw() : 0.5f;
       b.amount = std::max(0.0f, static_cast<float>(f - 0.5 * draw));
-      b.distance = static_cast<float>(s);
       b.color = pixel_of(colour != nullptr ? *colour : vary_fore());
       b.base_color = b.color;
       b.volume = static_cast<float>((1.0 - volume_spread) + volume_spread * uniform_draw());
       double w = (1.0 - size_spread) + size_spread * uniform_draw();
       if (w < static_cast<double>(0.1f)) w = 0.1f;
       b.width = static_cast<float>(w);
-      b.depth.Put(0x8000);
-      b.contact = 1.0f;
     };
     const auto place_all = [&](auto& brush_draw, auto& uniform_draw) {
       for (SInt32 i = 0; i < count; ++i) {
-        const FootprintPoint& q = footprint_.points[static_cast<size_t>(i)];
-        place(set_.bristles[i], q.u, q.v, q.s, q.f, colours_first ? &hair_colours_[static_cast<size_t>(i)] : nullptr,
-              brush_draw, uniform_draw);
+        TBristlePoint& b = set_.bristles[i];
+        b = footprint_.hairs[static_cast<size_t>(i)];
+        draw_hair(b, footprint_.points[static_cast<size_t>(i)].f,
+                  colours_first ? &hair_colours_[static_cast<size_t>(i)] : nullptr, brush_draw, uniform_draw);
       }
     };
     auto brush_draw = [random] { return random->URandom(); };
@@ -403,7 +465,10 @@ void CBristleBrush::DoSetUp() {
     } else {
       place_all(brush_draw, uniform_draw);
     }
-    if (count == 0) place(set_.bristles[0], 0.0, 0.0, 0.0, 1.0, nullptr, brush_draw, uniform_draw);
+    if (count == 0) {
+      set_fixed(set_.bristles[0], 0.0, 0.0, 0.0);
+      draw_hair(set_.bristles[0], 1.0, nullptr, brush_draw, uniform_draw);
+    }
   }
   seed = saved_seed;
   random_going = saved_going;
@@ -761,6 +826,34 @@ void CBristleBrush::PaintNextPoint_Parallel(BrushTrackingState* prev, BrushTrack
         for (; i + 4 <= count; i += 4) colour_group(i, std::true_type{});
         if (i < count) colour_group(i, std::false_type{});
       }
+    } else if (pickup_reader.unvaried(spacing) && resaturate.Keep()) {
+      // The pickups draw nothing and are the cross means as they are: every tip steps first, then the means are
+      // read together and mixed into the well colours.
+      const SInt32 count = set_.count, padded = (count + 7) & ~7;
+      step_lanes_.resize(static_cast<size_t>(padded));
+      tip_lanes_.resize(2 * static_cast<size_t>(padded));
+      SInt32* const means = step_lanes_.data();
+      float* const tips = tip_lanes_.data();
+      TBristlePoint* const hairs = set_.bristles;
+      for (SInt32 i = 0; i < count; ++i) {
+        lag_and_jitter(hairs[i], step, random);
+        tips[2 * i] = hairs[i].x1;
+        tips[2 * i + 1] = hairs[i].y1;
+      }
+      std::fill(tips + 2 * count, tips + 2 * padded, 0.0f);
+      pickup_reader.UsualMeans(tips, spacing, count, means);
+      // Four hairs at a time; the last group may hold fewer.
+      for (SInt32 i = 0; i < count; i += 4) {
+        const SInt32 n = std::min<SInt32>(4, count - i);
+        TBristlePoint* const b = hairs + i;
+        const auto carried = [&](SInt32 k) { return k < n ? static_cast<int>(b[k].well_color.Get()) : 0; };
+        const __m128i colours =
+            resaturate.KeptLanes(_mm_loadu_si128(reinterpret_cast<const __m128i*>(means + i)),
+                                 _mm_setr_epi32(carried(0), carried(1), carried(2), carried(3)));
+        alignas(16) UInt32 out[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(out), colours);
+        for (SInt32 k = 0; k < n; ++k) b[k].well_color = pixel_of(out[k]);
+      }
     } else
 #endif
     {
@@ -790,12 +883,37 @@ void CBristleBrush::PaintNextPoint_Parallel(BrushTrackingState* prev, BrushTrack
     // The groups' rectangles: every line drawn writes its own, so they are set to zero once for the step
     // rather than for every group.
     CRect R[8];
+    // The group's hairs once their lines are drawn: each segment becomes its hair's previous one.
+    const auto joined = [&](SInt32 n) {
+      for (SInt32 k = 0; k < n; ++k) {
+        TBristlePoint& b = hairs[i + k];
+        joined_to_segment(b);
+        add_rect(area, R[k]);
+        b.x0 = b.x1;
+        b.y0 = b.y1;
+      }
+    };
+#if defined(__SSE2__)
+    const bool wide_lines = WideLanes();
+#endif
     // Eight hairs at a time, the last group holding fewer: their lines' set-up is worked out together, then
     // they are drawn in order, each joined to its own previous segment, as draw_bristle_segment draws them.
     // A short group's set-up takes copies of its last line in the places past it, which are not drawn.
     const auto draw_group = [&](auto whole, SInt32 n) {
       constexpr bool kWhole = decltype(whole)::value;
       if constexpr (kWhole) n = 8;
+#if defined(__SSE2__)
+      if (wide_lines) {
+        // The lines handed over side by side, as the wide set-up takes them.
+        CPlainLines lines;
+        hair_lines<kWhole>(hairs + i, n, opacity, opacity_prev, opacity_cur, lines);
+        for (SInt32 k = 0; k < n; ++k) hairs[i + k].color = hairs[i + k].well_color;
+        if constexpr (kWhole) line->PictureLinesTo(lines, R, sample_flag, true);
+        else line->PictureLinesTo(lines, n, R, sample_flag, true);
+        joined(n);
+        return;
+      }
+#endif
       CPlainLine group[8];
       for (SInt32 k = 0; k < n; ++k) {
         TBristlePoint& b = hairs[i + k];
@@ -810,13 +928,7 @@ void CBristleBrush::PaintNextPoint_Parallel(BrushTrackingState* prev, BrushTrack
         for (SInt32 k = n; k < 8; ++k) group[k] = group[n - 1];
         line->PictureLinesTo(group, n, R, sample_flag, true);
       }
-      for (SInt32 k = 0; k < n; ++k) {
-        TBristlePoint& b = hairs[i + k];
-        joined_to_segment(b);
-        add_rect(area, R[k]);
-        b.x0 = b.x1;
-        b.y0 = b.y1;
-      }
+      joined(n);
     };
     for (; i + 8 <= count; i += 8) draw_group(std::true_type{}, 8);
     if (i < count) draw_group(std::false_type{}, count - i);

@@ -77,6 +77,13 @@ class CBristleBrush : public CBrush, public CDeformableBristleBrush {
     double r2 = 0.0;
     SInt16 m = -1;
     std::vector<FootprintPoint> points;
+    // The hairs at the points with what a layout sets before its draws (their offsets, positions and distances,
+    // flat depth, full contact, the rest 0), for the layout numbers T, k and r and the spray form given; none
+    // until `placed`.
+    bool placed = false;
+    double T = 0.0, k = 0.0, r = 0.0;
+    bool spray = false;
+    std::vector<TBristlePoint> hairs;
   };
 
   TSpeckleDef set_;

@@ -159,6 +159,16 @@ class ClonePickup {
     return false;
 #endif
   }
+  // Whether operator() of `spread` reads a cross by the engine's reader and leaves it unvaried: then UsualMeans
+  // gives its colours.
+  bool unvaried(float spread) const {
+#if defined(__SSE2__)
+    return spread >= 1.0f && sampler_ && separable_ && vary_.unvaried();
+#else
+    static_cast<void>(spread);
+    return false;
+#endif
+  }
   // Whether the reads see nothing of `target`: the source is not it, and is read from its own image plane
   // alone. Painting `target` then leaves every later read as it was.
   bool reads_apart_from(const picture* target) const {
@@ -166,7 +176,8 @@ class ClonePickup {
   }
 #if defined(__SSE2__)
   // Usual(x, y, spread) before the colour variability, of `count` tips (tips[2 i], tips[2 i + 1]) into means,
-  // four at a time, for a caller that varies the colours of many pickups together (by vary()): the tips are
+  // four at a time, for a caller that varies the colours of many pickups together (by vary()), or whose pickups
+  // are unvaried (then the means are operator()'s colours, with unvaried(spread)): the tips are
   // read in whole fours, past count to the next multiple of four. Out of line: the sampler's four-lane means are
   // inlined here once, the lanes kept in registers from group to group.
   void UsualMeans(const float* tips, float spread, SInt32 count, SInt32* means) const;

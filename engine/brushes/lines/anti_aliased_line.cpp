@@ -1845,10 +1845,11 @@ using FourLines = LinesSetUp<4>;
 // Eight lines' set-up with their colour lanes (colour_lanes' slopes, sums and steps, line by line, and from
 // their opacity lanes SO and the opacity at the first column) in place of O0, e, k and dop. Each line's
 // columns are set up on the tile where its rectangle starts, not on one tile for all: column, row and clip
-// are not used.
+// are not used. Bit i of `small`: line i's colour sums and slopes pass LaneSums::Small over its columns.
 struct EightLines : LinesSetUp<8> {
   alignas(32) SInt32 slopes[8][4], sums[8][4], steps[8][4];
   alignas(32) SInt32 SO[8], O[8];
+  int small;
 };
 // Line i's colour lanes, SO and opacity at the first column.
 struct LineColourLanes {
@@ -1977,19 +1978,17 @@ WIDE inline __m256i tile_origin(__m256i v) {
 
 // FourLinesTo's set-up of eight lines, on the picture clip, with each line's columns set up on the tile
 // where its rectangle starts on a picture of the size given.
-WIDE void set_up_eight(const CPlainLine (&lines)[8], const CRect& picture_clip, SInt32 width, SInt32 height,
+WIDE void set_up_eight(const CPlainLines& lines, const CRect& picture_clip, SInt32 width, SInt32 height,
                        EightLines& set) {
   const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f), near_limit = _mm256_set1_ps(kNear);
   const __m256 all = _mm256_castsi256_ps(_mm256_set1_epi32(-1));
-  __m256 x0, y0, x1, y1;
-  lanes_of(
-      {&lines[0].x0, &lines[1].x0, &lines[2].x0, &lines[3].x0, &lines[4].x0, &lines[5].x0, &lines[6].x0, &lines[7].x0},
-      x0, y0, x1, y1);
+  __m256 x0 = _mm256_load_ps(lines.x0), y0 = _mm256_load_ps(lines.y0);
+  const __m256 x1 = _mm256_load_ps(lines.x1), y1 = _mm256_load_ps(lines.y1);
   {
     // A line without a previous segment takes one whose end is not a number, which meets no start.
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const CLineState absent{nan, nan, nan, nan};
-    auto state = [&](int i) { return &(lines[i].state != nullptr ? *lines[i].state : absent).x0; };
+    auto state = [&](int i) { return &(lines.state[i] != nullptr ? *lines.state[i] : absent).x0; };
     __m256 px0, py0, px1, py1;
     lanes_of({state(0), state(1), state(2), state(3), state(4), state(5), state(6), state(7)}, px0, py0, px1, py1);
     const __m256 joined = _mm256_and_ps(equal(px1, x0), equal(py1, y0));
@@ -2075,13 +2074,9 @@ WIDE void set_up_eight(const CPlainLine (&lines)[8], const CRect& picture_clip, 
     store_rows(set.rect, left, top, right, bottom);
     rect_left = left, rect_top = top;
   }
-  static_assert(offsetof(CPlainLine, o1) == offsetof(CPlainLine, o0) + sizeof(float) &&
-                offsetof(CPlainLine, c0) == offsetof(CPlainLine, o0) + 2 * sizeof(float) &&
-                offsetof(CPlainLine, c1) == offsetof(CPlainLine, o0) + 3 * sizeof(float) && sizeof(CPixel) == 4);
-  __m256 o0, o1, colour0, colour1;
-  lanes_of(
-      {&lines[0].o0, &lines[1].o0, &lines[2].o0, &lines[3].o0, &lines[4].o0, &lines[5].o0, &lines[6].o0, &lines[7].o0},
-      o0, o1, colour0, colour1);
+  const __m256 o0 = _mm256_load_ps(lines.o0), o1 = _mm256_load_ps(lines.o1);
+  const __m256 colour0 = _mm256_load_ps(reinterpret_cast<const float*>(lines.c0)),
+               colour1 = _mm256_load_ps(reinterpret_cast<const float*>(lines.c1));
   set.idle = _mm256_movemask_ps(_mm256_and_ps(equal(o0, o1), _mm256_cmp_ps(o0, zero, _CMP_NGT_US)));
   set_up_eight_on_tiles(x0, y0, x1, y1, o0, o1, colour0, colour1, rect_left, rect_top, width, height, set);
 }
@@ -2206,6 +2201,19 @@ WIDE void set_up_eight(const CPlainLine (&lines)[8], const CRect& picture_clip, 
   store_rows(set.steps, blue.step, green.step, red.step, opacity.step);
   store(set.SO, opacity.slope);
   store(set.O, _mm256_add_epi32(fix_near_lanes(start_opacity), opacity.step));
+  // LaneSums::Small of the colour channels (LaneSums takes the sums with 0x8000 on, which the test takes off).
+  auto beyond = [&](__m256i v, int reach, int bits) __attribute__((target("avx2"))) {
+    return _mm256_srli_epi32(_mm256_add_epi32(v, _mm256_set1_epi32(reach)), bits);
+  };
+  const __m256i sums_beyond =
+      _mm256_or_si256(_mm256_or_si256(beyond(blue.sum, 1 << 29, 30), beyond(green.sum, 1 << 29, 30)),
+                      beyond(red.sum, 1 << 29, 30));
+  const __m256i slopes_beyond =
+      _mm256_or_si256(_mm256_or_si256(beyond(blue.slope, 1 << 22, 23), beyond(green.slope, 1 << 22, 23)),
+                      beyond(red.slope, 1 << 22, 23));
+  const __m256i few = less(_mm256_sub_epi32(end, first), _mm256_set1_epi32(256));
+  set.small = _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_and_si256(
+      few, _mm256_cmpeq_epi32(_mm256_or_si256(sums_beyond, slopes_beyond), _mm256_setzero_si256()))));
 }
 
 #undef WIDE
@@ -2407,9 +2415,13 @@ void CAntiAliasedLine::FourLinesTo(const CPlainLine* lines, CRect* out, bool sam
   DrawLinesSetUp(lines, set, out, sample, preloaded, count);
 }
 
+// Line i of four or eight lines.
+inline CPlainLine line_at(const CPlainLine* lines, int i) { return lines[i]; }
+inline CPlainLine line_at(const CPlainLines& lines, int i) { return lines.line(i); }
+
 // The first `count` lines one after another, as `set` has them set up.
-template <class Set>
-[[gnu::always_inline]] inline void CAntiAliasedLine::DrawLinesSetUp(const CPlainLine* lines, Set& set, CRect* out,
+template <class Lines, class Set>
+[[gnu::always_inline]] inline void CAntiAliasedLine::DrawLinesSetUp(const Lines& lines, Set& set, CRect* out,
                                                                     bool sample, bool preloaded, int count) {
   // What decides the usual path is taken again after a line that went another way.
   auto usual = [&] { return !sample && preloaded && proc_ == nullptr && PlainPreloaded(); };
@@ -2434,11 +2446,11 @@ template <class Set>
     settled = false;
   };
   for (int i = 0; i < count; ++i) {
-    const CPlainLine& line = lines[i];
     const int bit = 1 << i;
     const CRect r(set.rect[i][1], set.rect[i][0], set.rect[i][3], set.rect[i][2]);
     if (!plain || (quick & bit) == 0) [[unlikely]] {
       if (!plain || (set.whole & bit) != 0) [[unlikely]] {
+        const CPlainLine line = line_at(lines, i);
         line_state_ = line.state;
         PictureLineTo(line.x0, line.y0, line.o0, line.c0, line.x1, line.y1, line.o1, line.c1, out[i], sample, false,
                       preloaded);
@@ -2460,6 +2472,7 @@ template <class Set>
       // Eight lines: a line on one other pinned tile makes that tile the last one and is drawn there as the
       // lines on the last tile are, with the set-up it has.
       if (!kOwnTiles || !PinOneTile(r)) {
+        const CPlainLine line = line_at(lines, i);
         PlainLineOffLastTile(r, set.x0[i], set.y0[i], line.o0, line.c0, line.x1, line.y1, line.o1, line.c1);
         plain = usual();
         on_set_tile();
@@ -2474,6 +2487,7 @@ template <class Set>
     }
     if ((quick & bit) == 0) [[unlikely]] {
       if ((set.ready & bit) == 0) [[unlikely]] {
+        const CPlainLine line = line_at(lines, i);
         PlainLineOnTile(pixels_, last_tile_.column * kTile, last_tile_.row * kTile, last_tile_.clip, set.x0[i],
                         set.y0[i], line.o0, line.c0, line.x1, line.y1, line.o1, line.c1);
         continue;
@@ -2493,20 +2507,28 @@ template <class Set>
                                SO,
                                (set.forward & bit) != 0,
                                CPixel{set.c0[i]}};
+    if constexpr (kOwnTiles) {
+      if ((set.small & bit) != 0) {
+        columns.Columns(pixels_, set.row_top[i], set.row_end[i], set.Y[i], O, LaneSums(colour), wide);
+        continue;
+      }
+    }
     columns.DrawLanes(pixels_, set.row_top[i], set.row_end[i], set.Y[i], O, colour, wide);
   }
-  line_state_ = lines[count - 1].state;
+  line_state_ = line_at(lines, count - 1).state;
 }
 
 void CAntiAliasedLine::PictureLinesTo(const CPlainLine (&lines)[4], CRect (&out)[4], bool sample, bool preloaded) {
   FourLinesTo(lines, out, sample, preloaded);
 }
 
-[[gnu::always_inline]] inline void CAntiAliasedLine::EightLinesTo(const CPlainLine (&lines)[8], int count,
+[[gnu::always_inline]] inline void CAntiAliasedLine::EightLinesTo(const CPlainLines& lines, int count,
                                                                   CRect (&out)[8], bool sample, bool preloaded) {
   if (!WideLanes()) {
-    FourLinesTo(lines, out, sample, preloaded, std::min(count, 4));
-    if (count > 4) FourLinesTo(lines + 4, out + 4, sample, preloaded, count - 4);
+    CPlainLine each[8];
+    for (int i = 0; i < 8; ++i) each[i] = lines.line(i);
+    FourLinesTo(each, out, sample, preloaded, std::min(count, 4));
+    if (count > 4) FourLinesTo(each + 4, out + 4, sample, preloaded, count - 4);
     return;
   }
   EightLines set;
@@ -2515,11 +2537,31 @@ void CAntiAliasedLine::PictureLinesTo(const CPlainLine (&lines)[4], CRect (&out)
   DrawLinesSetUp(lines, set, out, sample, preloaded, count);
 }
 
+// Eight lines one after another, side by side.
+inline CPlainLines side_by_side(const CPlainLine (&lines)[8]) {
+  CPlainLines out;
+  for (int i = 0; i < 8; ++i) {
+    const CPlainLine& l = lines[i];
+    out.x0[i] = l.x0, out.y0[i] = l.y0, out.x1[i] = l.x1, out.y1[i] = l.y1, out.o0[i] = l.o0, out.o1[i] = l.o1;
+    out.c0[i] = l.c0.Get(), out.c1[i] = l.c1.Get(), out.state[i] = l.state;
+  }
+  return out;
+}
+
 void CAntiAliasedLine::PictureLinesTo(const CPlainLine (&lines)[8], CRect (&out)[8], bool sample, bool preloaded) {
-  EightLinesTo(lines, 8, out, sample, preloaded);
+  EightLinesTo(side_by_side(lines), 8, out, sample, preloaded);
 }
 
 void CAntiAliasedLine::PictureLinesTo(const CPlainLine (&lines)[8], int count, CRect (&out)[8], bool sample,
+                                      bool preloaded) {
+  EightLinesTo(side_by_side(lines), count, out, sample, preloaded);
+}
+
+void CAntiAliasedLine::PictureLinesTo(const CPlainLines& lines, CRect (&out)[8], bool sample, bool preloaded) {
+  EightLinesTo(lines, 8, out, sample, preloaded);
+}
+
+void CAntiAliasedLine::PictureLinesTo(const CPlainLines& lines, int count, CRect (&out)[8], bool sample,
                                       bool preloaded) {
   EightLinesTo(lines, count, out, sample, preloaded);
 }
@@ -2539,6 +2581,18 @@ void CAntiAliasedLine::PictureLinesTo(const CPlainLine (&lines)[8], int count, C
                                       bool preloaded) {
   for (int i = 0; i < count; ++i) {
     const CPlainLine& line = lines[i];
+    line_state_ = line.state;
+    PictureLineTo(line.x0, line.y0, line.o0, line.c0, line.x1, line.y1, line.o1, line.c1, out[i], sample, false,
+                  preloaded);
+  }
+}
+void CAntiAliasedLine::PictureLinesTo(const CPlainLines& lines, CRect (&out)[8], bool sample, bool preloaded) {
+  PictureLinesTo(lines, 8, out, sample, preloaded);
+}
+void CAntiAliasedLine::PictureLinesTo(const CPlainLines& lines, int count, CRect (&out)[8], bool sample,
+                                      bool preloaded) {
+  for (int i = 0; i < count; ++i) {
+    const CPlainLine line = lines.line(i);
     line_state_ = line.state;
     PictureLineTo(line.x0, line.y0, line.o0, line.c0, line.x1, line.y1, line.o1, line.c1, out[i], sample, false,
                   preloaded);

@@ -40,6 +40,17 @@ struct CPlainLine {
   CLineState* state;
 };
 
+// Eight colour lines of PictureLinesTo side by side, line i in element i of every field: CPlainLine's fields.
+struct CPlainLines {
+  alignas(32) float x0[8], y0[8], x1[8], y1[8], o0[8], o1[8];
+  alignas(32) UInt32 c0[8], c1[8];
+  CLineState* state[8];
+
+  CPlainLine line(int i) const {
+    return CPlainLine{x0[i], y0[i], x1[i], y1[i], o0[i], o1[i], CPixel{c0[i]}, CPixel{c1[i]}, state[i]};
+  }
+};
+
 // The last tile a line of a preloaded step painted on: its place on the tile grid, cell and tile; the
 // part of the picture it holds in its own coordinates (the lines' clip there); and the part of it inside
 // the preload, in canvas pixels, where a line's rectangle must lie to be painted on it directly (none
@@ -95,6 +106,9 @@ class CAntiAliasedLine {
   // are set up with them and never drawn, so they must hold values (states null or valid), such as copies of
   // a drawn line.
   void PictureLinesTo(const CPlainLine (&lines)[8], int count, CRect (&out)[8], bool sample, bool preloaded);
+  // The two forms above of eight lines side by side.
+  void PictureLinesTo(const CPlainLines& lines, CRect (&out)[8], bool sample, bool preloaded);
+  void PictureLinesTo(const CPlainLines& lines, int count, CRect (&out)[8], bool sample, bool preloaded);
 
   // The pixel rectangle a segment touches, clipped to the picture clip; null when none.
   void LineToRect(float x0, float y0, float x1, float y1, CRect& out) const;
@@ -146,12 +160,13 @@ class CAntiAliasedLine {
   // PictureLinesTo of the first `count` of four lines (lines[0..3], out[0..count-1]): their set-up in SSE2
   // lanes, then the drawing.
   void FourLinesTo(const CPlainLine* lines, CRect* out, bool sample, bool preloaded, int count = 4);
-  // PictureLinesTo of the first `count` (1 to 8) of eight lines: inline in both of its overloads, so that a
+  // PictureLinesTo of the first `count` (1 to 8) of eight lines: inline in the overloads of eight, so that a
   // whole set's count stays a constant.
-  void EightLinesTo(const CPlainLine (&lines)[8], int count, CRect (&out)[8], bool sample, bool preloaded);
-  // The drawing of PictureLinesTo: the first `count` of the lines one after another, as `set` has them set up.
-  template <class Set>
-  void DrawLinesSetUp(const CPlainLine* lines, Set& set, CRect* out, bool sample, bool preloaded, int count);
+  void EightLinesTo(const CPlainLines& lines, int count, CRect (&out)[8], bool sample, bool preloaded);
+  // The drawing of PictureLinesTo: the first `count` of the lines (CPlainLine* or CPlainLines) one after
+  // another, as `set` has them set up.
+  template <class Lines, class Set>
+  void DrawLinesSetUp(const Lines& lines, Set& set, CRect* out, bool sample, bool preloaded, int count);
   // PictureLineTo after the joint correction: every case, on every wrap-around copy.
   bool LineOnAllCopies(float x0, float y0, float o0, CPixel c0, float x1, float y1, float o1, CPixel c1, CRect& out,
                        bool sample, bool depth, bool preloaded);
