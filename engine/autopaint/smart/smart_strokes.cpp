@@ -135,6 +135,15 @@ double StrokeHeadings::Of(int across, int down) {
   return std::atan2(static_cast<double>(down), static_cast<double>(across)) + kPi / 2.0;
 }
 
+InverseLengths::InverseLengths() {
+  static const std::vector<double> kept = [] {
+    std::vector<double> values(kKept);
+    for (int n = 0; n < kKept; ++n) values[static_cast<size_t>(n)] = Of(n);
+    return values;
+  }();
+  kept_ = kept.data();
+}
+
 // ---------------------------------------------------------------------------------------------------------
 // Construction
 
@@ -485,10 +494,11 @@ int CSmartStrokes::DoStrokes(const SmartPassParams& params, double& progress, bo
   const double shortest = std::max(10.0, r * params.shortest);
   const double longest = std::min(std::max(10.0, r * params.longest), half_side);
 
-  // Whether the last point moved by (dx, dy) stays on the picture (its edges included).
-  auto inside = [this](const BrushSavePnt& last, double dx, double dy) {
-    const double x = last.x / 65536.0 + dx;
-    const double y = last.y / 65536.0 + dy;
+  // Whether the last point, at 16.16 (last_x, last_y), moved by (dx, dy) stays on the picture (its edges
+  // included).
+  auto inside = [this](Fixed last_x, Fixed last_y, double dx, double dy) {
+    const double x = last_x / 65536.0 + dx;
+    const double y = last_y / 65536.0 + dy;
     return x >= 0.0 && x <= width && y >= 0.0 && y <= height;
   };
 
@@ -496,6 +506,7 @@ int CSmartStrokes::DoStrokes(const SmartPassParams& params, double& progress, bo
   stopped = false;
   gnLoops = loops;
   StrokeHeadings headings;
+  const InverseLengths inverse_length;
   for (int l = 0; l < loops;) {
     if (stop_requested() || stopped) return count;
     gnLoop = l;
@@ -542,8 +553,8 @@ int CSmartStrokes::DoStrokes(const SmartPassParams& params, double& progress, bo
       // Where the luminance is flat the stroke keeps the heading it had, from a random one at its seed:
       // strokes that all ran straight down there streaked flat areas and never reached the picture's top.
       double heading = urand() * 2.0 * kPi;
-      // The heading's cosine and sine for quick_step, and the gradient it was last taken from ((0, 0): the
-      // heading drawn here). The heading itself is worked out only for a step that quick_step leaves.
+      // The heading's cosine and sine for quick_offsets, and the gradient it was last taken from ((0, 0): the
+      // heading drawn here). The heading itself is worked out only for a step that quick_offsets leaves.
       double cos_heading = std::cos(heading);
       double sin_heading = std::sin(heading);
       int heading_across = 0;
@@ -551,17 +562,19 @@ int CSmartStrokes::DoStrokes(const SmartPassParams& params, double& progress, bo
       // Which way the stroke runs along its line of equal brightness is drawn too, so that strokes near an
       // edge run towards it as often as away from it; it reverses where the stroke turns back at an edge.
       double sense = urand() < 0.5 ? 1.0 : -1.0;
+      // The last point's 16.16 position, as the stroke buffer holds it.
+      Fixed last_x = stroke[0].x;
+      Fixed last_y = stroke[0].y;
       const int kmax = length >= kLongestSearch ? kLongestSearch : static_cast<int>(length);
       const int kcap = static_cast<int>(std::ceil(kmax * params.search_fraction));
       while (point_count < length) {
         if (stop_requested()) return count;
-        const BrushSavePnt& last = stroke[point_count - 1];
         // From the luminance plane the point's column, row and luminance are taken once for the whole
         // search, as LoadGradient takes them at each distance (from u and v below); the last distance
         // searched gives the answer.
         const bool planar = !luminance_plane.empty() && width >= 1 && height >= 1;
-        const int c = planar ? traced_pixel(last.x, width) : 0;
-        const int y = planar ? traced_pixel(last.y, height) : 0;
+        const int c = planar ? traced_pixel(last_x, width) : 0;
+        const int y = planar ? traced_pixel(last_y, height) : 0;
         const UInt8* row = planar ? luminance_plane.data() + static_cast<size_t>(y) * static_cast<size_t>(width) : nullptr;
         const int l0 = planar ? row[c] : 0;
 #if defined(__SSE2__)
@@ -643,8 +656,8 @@ int CSmartStrokes::DoStrokes(const SmartPassParams& params, double& progress, bo
           }
           if (!found && capped) play = false;
         } else {
-          const double u = last.x / 65536.0 / width;
-          const double v = last.y / 65536.0 / height;
+          const double u = last_x / 65536.0 / width;
+          const double v = last_y / 65536.0 / height;
           double loaded_across = across;
           double loaded_down = down;
           for (int k = 2; k <= kmax; ++k) {
@@ -673,22 +686,25 @@ int CSmartStrokes::DoStrokes(const SmartPassParams& params, double& progress, bo
           }
           break;
         }
-        if ((across != 0 || down != 0) && (across != heading_across || down != heading_down)) {
+        if (across != 0 || down != 0) {
           // The heading atan2(down, across) + pi / 2 has cosine -down / r and sine across / r.
           heading_across = across;
           heading_down = down;
-          const double inverse = 1.0 / std::sqrt(static_cast<double>(across * across + down * down));
+          const double inverse = inverse_length(across * across + down * down);
           cos_heading = -down * inverse;
           sin_heading = across * inverse;
         }
         const double jitter = (urand() - 0.5) * kPi * 0.1;
-        double dx = 0.0;
-        double dy = 0.0;
-        // From two pixels inside the picture's edges no step leaves it.
-        const double at_x = last.x / 65536.0;
-        const double at_y = last.y / 65536.0;
-        const bool clear_of_edges = at_x >= 2.0 && at_x <= width - 2.0 && at_y >= 2.0 && at_y <= height - 2.0;
-        if (!clear_of_edges || !quick_step(cos_heading, sin_heading, jitter, sense, dx, dy)) {
+        // The step times 65536, as it enters the stroke.
+        double fx = 0.0;
+        double fy = 0.0;
+        // From two pixels inside the picture's edges no step leaves it (x / 65536 >= 2 exactly when
+        // x >= 2 x 65536, and so on).
+        const bool clear_of_edges = last_x >= 2 * kOne && SInt64{last_x} <= (SInt64{width} - 2) * kOne &&
+                                    last_y >= 2 * kOne && SInt64{last_y} <= (SInt64{height} - 2) * kOne;
+        if (!clear_of_edges || !quick_offsets(cos_heading, sin_heading, jitter, sense * 65536.0, fx, fy)) {
+          double dx = 0.0;
+          double dy = 0.0;
           if (heading_across != 0 || heading_down != 0) heading = headings(heading_across, heading_down);
           const double theta = heading + jitter;
           dx = sense * std::cos(theta);
@@ -696,18 +712,33 @@ int CSmartStrokes::DoStrokes(const SmartPassParams& params, double& progress, bo
           // The luminance beyond the edge repeats the edge's, so a traced line that reaches the edge would run
           // on outside the picture and paint nothing: it turns back and follows its line of equal brightness
           // the other way, and a step that still leaves (at a corner) bounces off the edge it crosses.
-          if (!inside(last, dx, dy)) {
+          if (!inside(last_x, last_y, dx, dy)) {
             turn_points.push_back(point_count - 1);  // played, so that the brush reaches the edge
             sense = -sense;
             dx = -dx;
             dy = -dy;
-            const double x = last.x / 65536.0 + dx;
-            const double y = last.y / 65536.0 + dy;
+            const double x = last_x / 65536.0 + dx;
+            const double y = last_y / 65536.0 + dy;
             if (x < 0.0 || x > width) dx = -dx;
             if (y < 0.0 || y > height) dy = -dy;
           }
+          fx = dx * 65536.0;
+          fy = dy * 65536.0;
         }
-        if (!AddOffsetPointToStroke(dx, dy)) break;
+        // The point appended as AddOffsetPointToStroke appends it, from the position kept here.
+        if (point_count >= kSmartStrokePoints) break;
+        const BrushSavePnt& last = stroke[point_count - 1];
+        BrushSavePnt& p = stroke[point_count];
+        last_x += static_cast<Fixed>(fx + 0.5);
+        last_y += static_cast<Fixed>(fy + 0.5);
+        p.x = last_x;
+        p.y = last_y;
+        p.pressure = last.pressure;
+        p.tilt = last.tilt;
+        p.bearing = last.bearing;
+        p.wheel = last.wheel;
+        p.rotation = last.rotation;
+        ++point_count;
       }
       if (play) {
         DoStroke(static_cast<int>(point_count * params.playback_fraction));

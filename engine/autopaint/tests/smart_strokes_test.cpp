@@ -194,6 +194,19 @@ TEST(SmartStrokesRules, AKeptHeadingIsTheHeadingWorkedOut) {
               std::atan2(static_cast<double>(down), static_cast<double>(across)) + std::numbers::pi / 2.0);
 }
 
+TEST(SmartStrokesRules, AKeptInverseLengthIsTheOneWorkedOut) {
+  // Every kept squared length, the first ones past them and the longest gradient, twice over (two tables
+  // share the values): bit for bit 1 / sqrt(n).
+  for (int pass = 0; pass < 2; ++pass) {
+    const InverseLengths inverse_length;
+    for (int n = 1; n <= InverseLengths::kKept + 16; ++n) {
+      const double expected = 1.0 / std::sqrt(static_cast<double>(n));
+      ASSERT_EQ(std::bit_cast<UInt64>(inverse_length(n)), std::bit_cast<UInt64>(expected)) << pass << " " << n;
+    }
+    EXPECT_EQ(inverse_length(2 * 255 * 255), 1.0 / std::sqrt(2.0 * 255 * 255));
+  }
+}
+
 TEST(SmartStrokesRules, AQuickStepGivesTheOffsetsOfCosAndSinOrLeavesTheStep) {
   // The step as the tracer takes it from the rounded angle, and its 16.16 offset.
   const auto exact = [](double heading, double jitter, double sense) {
