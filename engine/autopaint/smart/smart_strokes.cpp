@@ -507,6 +507,14 @@ int CSmartStrokes::DoStrokes(const SmartPassParams& params, double& progress, bo
   gnLoops = loops;
   StrokeHeadings headings;
   const InverseLengths inverse_length;
+  // The luminance plane and the picture's size do not change during the pass: they are read once here.
+  const bool planar = !luminance_plane.empty() && width >= 1 && height >= 1;
+  const UInt8* const plane = planar ? luminance_plane.data() : nullptr;
+  const int columns = width;
+  const int rows = height;
+#if defined(__SSE2__)
+  const __m128i below = _mm_set1_epi16(static_cast<short>(std::max<int>(params.threshold, 1) - 1));
+#endif
   for (int l = 0; l < loops;) {
     if (stop_requested() || stopped) return count;
     gnLoop = l;
@@ -567,25 +575,27 @@ int CSmartStrokes::DoStrokes(const SmartPassParams& params, double& progress, bo
       Fixed last_y = stroke[0].y;
       const int kmax = length >= kLongestSearch ? kLongestSearch : static_cast<int>(length);
       const int kcap = static_cast<int>(std::ceil(kmax * params.search_fraction));
+      // Distances 2 to `end`; a capped search that finds nothing gives the stroke up.
+      const bool capped = params.give_up && kcap < kmax && kmax >= 2;
+      const int end = capped ? kcap : kmax;
       while (point_count < length) {
         if (stop_requested()) return count;
         // From the luminance plane the point's column, row and luminance are taken once for the whole
         // search, as LoadGradient takes them at each distance (from u and v below); the last distance
         // searched gives the answer.
-        const bool planar = !luminance_plane.empty() && width >= 1 && height >= 1;
-        const int c = planar ? traced_pixel(last_x, width) : 0;
-        const int y = planar ? traced_pixel(last_y, height) : 0;
-        const UInt8* row = planar ? luminance_plane.data() + static_cast<size_t>(y) * static_cast<size_t>(width) : nullptr;
+        const int c = planar ? traced_pixel(last_x, columns) : 0;
+        const int y = planar ? traced_pixel(last_y, rows) : 0;
+        const UInt8* row = planar ? plane + static_cast<size_t>(y) * static_cast<size_t>(columns) : nullptr;
         const int l0 = planar ? row[c] : 0;
 #if defined(__SSE2__)
         if (planar) {
           // The next point lies within a pixel of this one, and its reads start in the rows above and below
           // this one (the row above also begins the column searched up from it): those lines are fetched
           // while this point's search and heading are worked out.
-          const UInt8* column = luminance_plane.data() + c;
-          const size_t w = static_cast<size_t>(width);
+          const UInt8* column = plane + c;
+          const size_t w = static_cast<size_t>(columns);
           const size_t up = static_cast<size_t>(std::max(y - 1, 0));
-          const size_t down = static_cast<size_t>(std::min(y + 1, height - 1));
+          const size_t down = static_cast<size_t>(std::min(y + 1, rows - 1));
           _mm_prefetch(reinterpret_cast<const char*>(column + up * w), _MM_HINT_T0);
           _mm_prefetch(reinterpret_cast<const char*>(column + down * w), _MM_HINT_T0);
         }
@@ -594,17 +604,13 @@ int CSmartStrokes::DoStrokes(const SmartPassParams& params, double& progress, bo
         int dh = 0;
         bool searched = false;
         if (planar) {
-          // Distances 2 to `end`; a capped search that finds nothing gives the stroke up.
-          const bool capped = params.give_up && kcap < kmax && kmax >= 2;
-          const int end = capped ? kcap : kmax;
           searched = end >= 2;
           int k = 2;
           bool found = false;
           // Up to `open` neither read is held at the picture's top or right edge: the pixel above steps
           // up a whole row at a time.
-          const int open = std::min({end, y, width - 1 - c});
-          const UInt8* plane = luminance_plane.data();
-          ptrdiff_t above = static_cast<ptrdiff_t>(y - k) * width + c;
+          const int open = std::min({end, y, columns - 1 - c});
+          ptrdiff_t above = static_cast<ptrdiff_t>(y - k) * columns + c;
 #if defined(__SSE2__)
           // Eight distances at a time, as long as at least one more open distance follows them: the loop
           // after this one then reads the differences at the distance where the search stops. A sum of
@@ -612,10 +618,9 @@ int CSmartStrokes::DoStrokes(const SmartPassParams& params, double& progress, bo
           {
             const __m128i zero = _mm_setzero_si128();
             const __m128i centre = _mm_set1_epi16(static_cast<short>(l0));
-            const __m128i below = _mm_set1_epi16(static_cast<short>(std::max<int>(params.threshold, 1) - 1));
-            for (; k + 8 <= open; k += 8, above -= 8 * static_cast<ptrdiff_t>(width)) {
+            for (; k + 8 <= open; k += 8, above -= 8 * static_cast<ptrdiff_t>(columns)) {
               const UInt8* up = plane + above;
-              const ptrdiff_t w = width;
+              const ptrdiff_t w = columns;
               const __m128i ups = _mm_setr_epi16(up[0], up[-w], up[-2 * w], up[-3 * w], up[-4 * w], up[-5 * w],
                                                  up[-6 * w], up[-7 * w]);
               const __m128i rights =
@@ -628,13 +633,13 @@ int CSmartStrokes::DoStrokes(const SmartPassParams& params, double& progress, bo
               if (hits != 0) {
                 const int lane = std::countr_zero(hits) / 2;
                 k += lane;
-                above -= lane * static_cast<ptrdiff_t>(width);
+                above -= lane * static_cast<ptrdiff_t>(columns);
                 break;
               }
             }
           }
 #endif
-          for (; k <= open; ++k, above -= width) {
+          for (; k <= open; ++k, above -= columns) {
             dv = plane[above] - l0;
             dh = row[c + k] - l0;
             if (usable_gradient(dv, dh, params.threshold)) {
@@ -644,14 +649,14 @@ int CSmartStrokes::DoStrokes(const SmartPassParams& params, double& progress, bo
           }
           if (!found) {
             for (; k <= end; ++k) {
-              dv = luminance_plane[static_cast<size_t>(std::max(y - k, 0)) * static_cast<size_t>(width) + c] - l0;
-              dh = row[std::min(c + k, width - 1)] - l0;
+              dv = plane[static_cast<size_t>(std::max(y - k, 0)) * static_cast<size_t>(columns) + c] - l0;
+              dh = row[std::min(c + k, columns - 1)] - l0;
               if (usable_gradient(dv, dh, params.threshold)) {
                 found = true;
                 break;
               }
               // Both reads held at the edge: every further distance reads the same two pixels.
-              if (k >= y && k >= width - 1 - c) break;
+              if (k >= y && k >= columns - 1 - c) break;
             }
           }
           if (!found && capped) play = false;
@@ -700,8 +705,8 @@ int CSmartStrokes::DoStrokes(const SmartPassParams& params, double& progress, bo
         double fy = 0.0;
         // From two pixels inside the picture's edges no step leaves it (x / 65536 >= 2 exactly when
         // x >= 2 x 65536, and so on).
-        const bool clear_of_edges = last_x >= 2 * kOne && SInt64{last_x} <= (SInt64{width} - 2) * kOne &&
-                                    last_y >= 2 * kOne && SInt64{last_y} <= (SInt64{height} - 2) * kOne;
+        const bool clear_of_edges = last_x >= 2 * kOne && SInt64{last_x} <= (SInt64{columns} - 2) * kOne &&
+                                    last_y >= 2 * kOne && SInt64{last_y} <= (SInt64{rows} - 2) * kOne;
         if (!clear_of_edges || !quick_offsets(cos_heading, sin_heading, jitter, sense * 65536.0, fx, fy)) {
           double dx = 0.0;
           double dy = 0.0;
