@@ -618,11 +618,13 @@ int CSmartStrokes::DoStrokes(const SmartPassParams& params, double& progress, bo
           {
             const __m128i zero = _mm_setzero_si128();
             const __m128i centre = _mm_set1_epi16(static_cast<short>(l0));
-            for (; k + 8 <= open; k += 8, above -= 8 * static_cast<ptrdiff_t>(columns)) {
+            const ptrdiff_t w = columns;
+            for (; k + 8 <= open; k += 8, above -= 8 * w) {
+              // Rows k to k + 7 above, from the first of them and the fifth (fewer row offsets to hold).
               const UInt8* up = plane + above;
-              const ptrdiff_t w = columns;
-              const __m128i ups = _mm_setr_epi16(up[0], up[-w], up[-2 * w], up[-3 * w], up[-4 * w], up[-5 * w],
-                                                 up[-6 * w], up[-7 * w]);
+              const UInt8* fifth = up - 4 * w;
+              const __m128i ups = _mm_setr_epi16(up[0], up[-w], up[-2 * w], fifth[w], fifth[0], fifth[-w],
+                                                 fifth[-2 * w], fifth[-3 * w]);
               const __m128i rights =
                   _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + c + k)), zero);
               const __m128i dvs = _mm_sub_epi16(ups, centre);
@@ -631,15 +633,19 @@ int CSmartStrokes::DoStrokes(const SmartPassParams& params, double& progress, bo
                                                  _mm_max_epi16(dhs, _mm_sub_epi16(zero, dhs)));
               const unsigned hits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpgt_epi16(sums, below)));
               if (hits != 0) {
+                // The distance where the search stops: its differences, usable as the lanes found.
                 const int lane = std::countr_zero(hits) / 2;
                 k += lane;
-                above -= lane * static_cast<ptrdiff_t>(columns);
+                above -= lane * w;
+                dv = plane[above] - l0;
+                dh = row[c + k] - l0;
+                found = true;
                 break;
               }
             }
           }
 #endif
-          for (; k <= open; ++k, above -= columns) {
+          for (; !found && k <= open; ++k, above -= columns) {
             dv = plane[above] - l0;
             dh = row[c + k] - l0;
             if (usable_gradient(dv, dh, params.threshold)) {
