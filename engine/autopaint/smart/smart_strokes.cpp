@@ -104,6 +104,35 @@ void add_kernel_row_steps(Step* __restrict step, const SInt16* __restrict src, c
   }
 }
 
+#if defined(__SSE2__)
+// The first output columns of a blur row, four at a time, while a step follows them: column x holds the
+// rounded average (totals[x] + half) / pixels in its top byte and the middle ring row's low 24 bits, where
+// totals[0] = `total` and each later total adds the step before it. The quotient is that of DiscAverage:
+// a float division of dividends below 2^24 (at most 256 x 31,417 for the largest disc) truncates to the
+// whole quotient, as a fraction lies at least 1 / pixels below the next whole number, more than the
+// quotient's rounding. Answers the first column not written and leaves `total` as that column's.
+int average_columns(UInt32& total, UInt32 half, int pixels, const SInt16* steps, const UInt32* middle,
+                    UInt32* output, int w) {
+  const __m128 divisor = _mm_set1_ps(static_cast<float>(pixels));
+  const __m128i low = _mm_set1_epi32(0xFFFFFF);
+  __m128i base = _mm_set1_epi32(static_cast<int>(total + half));
+  int x = 0;
+  for (; x + 4 < w; x += 4) {
+    const __m128i pairs = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(steps + x));
+    __m128i sums = _mm_srai_epi32(_mm_unpacklo_epi16(pairs, pairs), 16);  // steps x to x + 3
+    sums = _mm_add_epi32(sums, _mm_slli_si128(sums, 4));
+    sums = _mm_add_epi32(sums, _mm_slli_si128(sums, 8));  // running sums of those steps
+    const __m128i dividends = _mm_add_epi32(base, _mm_slli_si128(sums, 4));
+    const __m128i averages = _mm_cvttps_epi32(_mm_div_ps(_mm_cvtepi32_ps(dividends), divisor));
+    const __m128i rest = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(middle + x)), low);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(output + x), _mm_or_si128(_mm_slli_epi32(averages, 24), rest));
+    base = _mm_add_epi32(base, _mm_shuffle_epi32(sums, 0xFF));
+  }
+  total = static_cast<UInt32>(_mm_cvtsi128_si32(base)) - half;
+  return x;
+}
+#endif
+
 }  // namespace
 
 void low_pass_kernel_counts(double radius, int* counts) {
@@ -318,7 +347,11 @@ bool CSmartStrokes::LowPass(Rect* rect, float radius_arg) {
           add_kernel_row_steps(wide_steps.get(), src, src + k.count, w - 1, j == 0);
       }
       const UInt32* middle = ring[static_cast<size_t>(oldest + r < ring_rows ? oldest + r : oldest + r - ring_rows)].get() + r;
-      for (int x = 0;; ++x) {
+      int x = 0;
+#if defined(__SSE2__)
+      if (narrow) x = average_columns(total, half, pixels, narrow_steps.get(), middle, output.get(), w);
+#endif
+      for (;; ++x) {
         const UInt32 average = average_of(total + half);
         output[static_cast<size_t>(x)] = (average << 24) | (middle[x] & 0xFFFFFF);
         if (x + 1 == w) break;
