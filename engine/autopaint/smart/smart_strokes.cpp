@@ -165,12 +165,14 @@ double StrokeHeadings::Of(int across, int down) {
 }
 
 InverseLengths::InverseLengths() {
-  static const std::vector<double> kept = [] {
-    std::vector<double> values(kKept);
-    for (int n = 0; n < kKept; ++n) values[static_cast<size_t>(n)] = Of(n);
-    return values;
-  }();
-  kept_ = kept.data();
+  // Static storage, filled on first use: no allocation among the painting's own.
+  static const struct Kept {
+    double values[kKept];
+    Kept() {
+      for (int n = 0; n < kKept; ++n) values[n] = Of(n);
+    }
+  } kept;
+  kept_ = kept.values;
 }
 
 // ---------------------------------------------------------------------------------------------------------
