@@ -104,6 +104,35 @@ void add_kernel_row_steps(Step* __restrict step, const SInt16* __restrict src, c
   }
 }
 
+#if defined(__SSE2__)
+// The first output columns of a blur row, four at a time, while a step follows them: column x holds the
+// rounded average (totals[x] + half) / pixels in its top byte and the middle ring row's low 24 bits, where
+// totals[0] = `total` and each later total adds the step before it. The quotient is that of DiscAverage:
+// a float division of dividends below 2^24 (at most 256 x 31,417 for the largest disc) truncates to the
+// whole quotient, as a fraction lies at least 1 / pixels below the next whole number, more than the
+// quotient's rounding. Answers the first column not written and leaves `total` as that column's.
+int average_columns(UInt32& total, UInt32 half, int pixels, const SInt16* steps, const UInt32* middle,
+                    UInt32* output, int w) {
+  const __m128 divisor = _mm_set1_ps(static_cast<float>(pixels));
+  const __m128i low = _mm_set1_epi32(0xFFFFFF);
+  __m128i base = _mm_set1_epi32(static_cast<int>(total + half));
+  int x = 0;
+  for (; x + 4 < w; x += 4) {
+    const __m128i pairs = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(steps + x));
+    __m128i sums = _mm_srai_epi32(_mm_unpacklo_epi16(pairs, pairs), 16);  // steps x to x + 3
+    sums = _mm_add_epi32(sums, _mm_slli_si128(sums, 4));
+    sums = _mm_add_epi32(sums, _mm_slli_si128(sums, 8));  // running sums of those steps
+    const __m128i dividends = _mm_add_epi32(base, _mm_slli_si128(sums, 4));
+    const __m128i averages = _mm_cvttps_epi32(_mm_div_ps(_mm_cvtepi32_ps(dividends), divisor));
+    const __m128i rest = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(middle + x)), low);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(output + x), _mm_or_si128(_mm_slli_epi32(averages, 24), rest));
+    base = _mm_add_epi32(base, _mm_shuffle_epi32(sums, 0xFF));
+  }
+  total = static_cast<UInt32>(_mm_cvtsi128_si32(base)) - half;
+  return x;
+}
+#endif
+
 }  // namespace
 
 void low_pass_kernel_counts(double radius, int* counts) {
@@ -133,6 +162,17 @@ StrokeHeadings::StrokeHeadings() : kept_(new (std::nothrow) double[kSide * kSide
 
 double StrokeHeadings::Of(int across, int down) {
   return std::atan2(static_cast<double>(down), static_cast<double>(across)) + kPi / 2.0;
+}
+
+InverseLengths::InverseLengths() {
+  // Static storage, filled on first use: no allocation among the painting's own.
+  static const struct Kept {
+    double values[kKept];
+    Kept() {
+      for (int n = 0; n < kKept; ++n) values[n] = Of(n);
+    }
+  } kept;
+  kept_ = kept.values;
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -309,7 +349,11 @@ bool CSmartStrokes::LowPass(Rect* rect, float radius_arg) {
           add_kernel_row_steps(wide_steps.get(), src, src + k.count, w - 1, j == 0);
       }
       const UInt32* middle = ring[static_cast<size_t>(oldest + r < ring_rows ? oldest + r : oldest + r - ring_rows)].get() + r;
-      for (int x = 0;; ++x) {
+      int x = 0;
+#if defined(__SSE2__)
+      if (narrow) x = average_columns(total, half, pixels, narrow_steps.get(), middle, output.get(), w);
+#endif
+      for (;; ++x) {
         const UInt32 average = average_of(total + half);
         output[static_cast<size_t>(x)] = (average << 24) | (middle[x] & 0xFFFFFF);
         if (x + 1 == w) break;
@@ -485,10 +529,11 @@ int CSmartStrokes::DoStrokes(const SmartPassParams& params, double& progress, bo
   const double shortest = std::max(10.0, r * params.shortest);
   const double longest = std::min(std::max(10.0, r * params.longest), half_side);
 
-  // Whether the last point moved by (dx, dy) stays on the picture (its edges included).
-  auto inside = [this](const BrushSavePnt& last, double dx, double dy) {
-    const double x = last.x / 65536.0 + dx;
-    const double y = last.y / 65536.0 + dy;
+  // Whether the last point, at 16.16 (last_x, last_y), moved by (dx, dy) stays on the picture (its edges
+  // included).
+  auto inside = [this](Fixed last_x, Fixed last_y, double dx, double dy) {
+    const double x = last_x / 65536.0 + dx;
+    const double y = last_y / 65536.0 + dy;
     return x >= 0.0 && x <= width && y >= 0.0 && y <= height;
   };
 
@@ -496,6 +541,15 @@ int CSmartStrokes::DoStrokes(const SmartPassParams& params, double& progress, bo
   stopped = false;
   gnLoops = loops;
   StrokeHeadings headings;
+  const InverseLengths inverse_length;
+  // The luminance plane and the picture's size do not change during the pass: they are read once here.
+  const bool planar = !luminance_plane.empty() && width >= 1 && height >= 1;
+  const UInt8* const plane = planar ? luminance_plane.data() : nullptr;
+  const int columns = width;
+  const int rows = height;
+#if defined(__SSE2__)
+  const __m128i below = _mm_set1_epi16(static_cast<short>(std::max<int>(params.threshold, 1) - 1));
+#endif
   for (int l = 0; l < loops;) {
     if (stop_requested() || stopped) return count;
     gnLoop = l;
@@ -542,8 +596,8 @@ int CSmartStrokes::DoStrokes(const SmartPassParams& params, double& progress, bo
       // Where the luminance is flat the stroke keeps the heading it had, from a random one at its seed:
       // strokes that all ran straight down there streaked flat areas and never reached the picture's top.
       double heading = urand() * 2.0 * kPi;
-      // The heading's cosine and sine for quick_step, and the gradient it was last taken from ((0, 0): the
-      // heading drawn here). The heading itself is worked out only for a step that quick_step leaves.
+      // The heading's cosine and sine for quick_offsets, and the gradient it was last taken from ((0, 0): the
+      // heading drawn here). The heading itself is worked out only for a step that quick_offsets leaves.
       double cos_heading = std::cos(heading);
       double sin_heading = std::sin(heading);
       int heading_across = 0;
@@ -551,28 +605,32 @@ int CSmartStrokes::DoStrokes(const SmartPassParams& params, double& progress, bo
       // Which way the stroke runs along its line of equal brightness is drawn too, so that strokes near an
       // edge run towards it as often as away from it; it reverses where the stroke turns back at an edge.
       double sense = urand() < 0.5 ? 1.0 : -1.0;
+      // The last point's 16.16 position, as the stroke buffer holds it.
+      Fixed last_x = stroke[0].x;
+      Fixed last_y = stroke[0].y;
       const int kmax = length >= kLongestSearch ? kLongestSearch : static_cast<int>(length);
       const int kcap = static_cast<int>(std::ceil(kmax * params.search_fraction));
+      // Distances 2 to `end`; a capped search that finds nothing gives the stroke up.
+      const bool capped = params.give_up && kcap < kmax && kmax >= 2;
+      const int end = capped ? kcap : kmax;
       while (point_count < length) {
         if (stop_requested()) return count;
-        const BrushSavePnt& last = stroke[point_count - 1];
         // From the luminance plane the point's column, row and luminance are taken once for the whole
         // search, as LoadGradient takes them at each distance (from u and v below); the last distance
         // searched gives the answer.
-        const bool planar = !luminance_plane.empty() && width >= 1 && height >= 1;
-        const int c = planar ? traced_pixel(last.x, width) : 0;
-        const int y = planar ? traced_pixel(last.y, height) : 0;
-        const UInt8* row = planar ? luminance_plane.data() + static_cast<size_t>(y) * static_cast<size_t>(width) : nullptr;
+        const int c = planar ? traced_pixel(last_x, columns) : 0;
+        const int y = planar ? traced_pixel(last_y, rows) : 0;
+        const UInt8* row = planar ? plane + static_cast<size_t>(y) * static_cast<size_t>(columns) : nullptr;
         const int l0 = planar ? row[c] : 0;
 #if defined(__SSE2__)
         if (planar) {
           // The next point lies within a pixel of this one, and its reads start in the rows above and below
           // this one (the row above also begins the column searched up from it): those lines are fetched
           // while this point's search and heading are worked out.
-          const UInt8* column = luminance_plane.data() + c;
-          const size_t w = static_cast<size_t>(width);
+          const UInt8* column = plane + c;
+          const size_t w = static_cast<size_t>(columns);
           const size_t up = static_cast<size_t>(std::max(y - 1, 0));
-          const size_t down = static_cast<size_t>(std::min(y + 1, height - 1));
+          const size_t down = static_cast<size_t>(std::min(y + 1, rows - 1));
           _mm_prefetch(reinterpret_cast<const char*>(column + up * w), _MM_HINT_T0);
           _mm_prefetch(reinterpret_cast<const char*>(column + down * w), _MM_HINT_T0);
         }
@@ -581,17 +639,13 @@ int CSmartStrokes::DoStrokes(const SmartPassParams& params, double& progress, bo
         int dh = 0;
         bool searched = false;
         if (planar) {
-          // Distances 2 to `end`; a capped search that finds nothing gives the stroke up.
-          const bool capped = params.give_up && kcap < kmax && kmax >= 2;
-          const int end = capped ? kcap : kmax;
           searched = end >= 2;
           int k = 2;
           bool found = false;
           // Up to `open` neither read is held at the picture's top or right edge: the pixel above steps
           // up a whole row at a time.
-          const int open = std::min({end, y, width - 1 - c});
-          const UInt8* plane = luminance_plane.data();
-          ptrdiff_t above = static_cast<ptrdiff_t>(y - k) * width + c;
+          const int open = std::min({end, y, columns - 1 - c});
+          ptrdiff_t above = static_cast<ptrdiff_t>(y - k) * columns + c;
 #if defined(__SSE2__)
           // Eight distances at a time, as long as at least one more open distance follows them: the loop
           // after this one then reads the differences at the distance where the search stops. A sum of
@@ -599,12 +653,13 @@ int CSmartStrokes::DoStrokes(const SmartPassParams& params, double& progress, bo
           {
             const __m128i zero = _mm_setzero_si128();
             const __m128i centre = _mm_set1_epi16(static_cast<short>(l0));
-            const __m128i below = _mm_set1_epi16(static_cast<short>(std::max<int>(params.threshold, 1) - 1));
-            for (; k + 8 <= open; k += 8, above -= 8 * static_cast<ptrdiff_t>(width)) {
+            const ptrdiff_t w = columns;
+            for (; k + 8 <= open; k += 8, above -= 8 * w) {
+              // Rows k to k + 7 above, from the first of them and the fifth (fewer row offsets to hold).
               const UInt8* up = plane + above;
-              const ptrdiff_t w = width;
-              const __m128i ups = _mm_setr_epi16(up[0], up[-w], up[-2 * w], up[-3 * w], up[-4 * w], up[-5 * w],
-                                                 up[-6 * w], up[-7 * w]);
+              const UInt8* fifth = up - 4 * w;
+              const __m128i ups = _mm_setr_epi16(up[0], up[-w], up[-2 * w], fifth[w], fifth[0], fifth[-w],
+                                                 fifth[-2 * w], fifth[-3 * w]);
               const __m128i rights =
                   _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + c + k)), zero);
               const __m128i dvs = _mm_sub_epi16(ups, centre);
@@ -613,15 +668,19 @@ int CSmartStrokes::DoStrokes(const SmartPassParams& params, double& progress, bo
                                                  _mm_max_epi16(dhs, _mm_sub_epi16(zero, dhs)));
               const unsigned hits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpgt_epi16(sums, below)));
               if (hits != 0) {
+                // The distance where the search stops: its differences, usable as the lanes found.
                 const int lane = std::countr_zero(hits) / 2;
                 k += lane;
-                above -= lane * static_cast<ptrdiff_t>(width);
+                above -= lane * w;
+                dv = plane[above] - l0;
+                dh = row[c + k] - l0;
+                found = true;
                 break;
               }
             }
           }
 #endif
-          for (; k <= open; ++k, above -= width) {
+          for (; !found && k <= open; ++k, above -= columns) {
             dv = plane[above] - l0;
             dh = row[c + k] - l0;
             if (usable_gradient(dv, dh, params.threshold)) {
@@ -631,20 +690,20 @@ int CSmartStrokes::DoStrokes(const SmartPassParams& params, double& progress, bo
           }
           if (!found) {
             for (; k <= end; ++k) {
-              dv = luminance_plane[static_cast<size_t>(std::max(y - k, 0)) * static_cast<size_t>(width) + c] - l0;
-              dh = row[std::min(c + k, width - 1)] - l0;
+              dv = plane[static_cast<size_t>(std::max(y - k, 0)) * static_cast<size_t>(columns) + c] - l0;
+              dh = row[std::min(c + k, columns - 1)] - l0;
               if (usable_gradient(dv, dh, params.threshold)) {
                 found = true;
                 break;
               }
               // Both reads held at the edge: every further distance reads the same two pixels.
-              if (k >= y && k >= width - 1 - c) break;
+              if (k >= y && k >= columns - 1 - c) break;
             }
           }
           if (!found && capped) play = false;
         } else {
-          const double u = last.x / 65536.0 / width;
-          const double v = last.y / 65536.0 / height;
+          const double u = last_x / 65536.0 / width;
+          const double v = last_y / 65536.0 / height;
           double loaded_across = across;
           double loaded_down = down;
           for (int k = 2; k <= kmax; ++k) {
@@ -673,22 +732,25 @@ int CSmartStrokes::DoStrokes(const SmartPassParams& params, double& progress, bo
           }
           break;
         }
-        if ((across != 0 || down != 0) && (across != heading_across || down != heading_down)) {
+        if (across != 0 || down != 0) {
           // The heading atan2(down, across) + pi / 2 has cosine -down / r and sine across / r.
           heading_across = across;
           heading_down = down;
-          const double inverse = 1.0 / std::sqrt(static_cast<double>(across * across + down * down));
+          const double inverse = inverse_length(across * across + down * down);
           cos_heading = -down * inverse;
           sin_heading = across * inverse;
         }
         const double jitter = (urand() - 0.5) * kPi * 0.1;
-        double dx = 0.0;
-        double dy = 0.0;
-        // From two pixels inside the picture's edges no step leaves it.
-        const double at_x = last.x / 65536.0;
-        const double at_y = last.y / 65536.0;
-        const bool clear_of_edges = at_x >= 2.0 && at_x <= width - 2.0 && at_y >= 2.0 && at_y <= height - 2.0;
-        if (!clear_of_edges || !quick_step(cos_heading, sin_heading, jitter, sense, dx, dy)) {
+        // The step times 65536, as it enters the stroke.
+        double fx = 0.0;
+        double fy = 0.0;
+        // From two pixels inside the picture's edges no step leaves it (x / 65536 >= 2 exactly when
+        // x >= 2 x 65536, and so on).
+        const bool clear_of_edges = last_x >= 2 * kOne && SInt64{last_x} <= (SInt64{columns} - 2) * kOne &&
+                                    last_y >= 2 * kOne && SInt64{last_y} <= (SInt64{rows} - 2) * kOne;
+        if (!clear_of_edges || !quick_offsets(cos_heading, sin_heading, jitter, sense * 65536.0, fx, fy)) {
+          double dx = 0.0;
+          double dy = 0.0;
           if (heading_across != 0 || heading_down != 0) heading = headings(heading_across, heading_down);
           const double theta = heading + jitter;
           dx = sense * std::cos(theta);
@@ -696,18 +758,33 @@ int CSmartStrokes::DoStrokes(const SmartPassParams& params, double& progress, bo
           // The luminance beyond the edge repeats the edge's, so a traced line that reaches the edge would run
           // on outside the picture and paint nothing: it turns back and follows its line of equal brightness
           // the other way, and a step that still leaves (at a corner) bounces off the edge it crosses.
-          if (!inside(last, dx, dy)) {
+          if (!inside(last_x, last_y, dx, dy)) {
             turn_points.push_back(point_count - 1);  // played, so that the brush reaches the edge
             sense = -sense;
             dx = -dx;
             dy = -dy;
-            const double x = last.x / 65536.0 + dx;
-            const double y = last.y / 65536.0 + dy;
+            const double x = last_x / 65536.0 + dx;
+            const double y = last_y / 65536.0 + dy;
             if (x < 0.0 || x > width) dx = -dx;
             if (y < 0.0 || y > height) dy = -dy;
           }
+          fx = dx * 65536.0;
+          fy = dy * 65536.0;
         }
-        if (!AddOffsetPointToStroke(dx, dy)) break;
+        // The point appended as AddOffsetPointToStroke appends it, from the position kept here.
+        if (point_count >= kSmartStrokePoints) break;
+        const BrushSavePnt& last = stroke[point_count - 1];
+        BrushSavePnt& p = stroke[point_count];
+        last_x += static_cast<Fixed>(fx + 0.5);
+        last_y += static_cast<Fixed>(fy + 0.5);
+        p.x = last_x;
+        p.y = last_y;
+        p.pressure = last.pressure;
+        p.tilt = last.tilt;
+        p.bearing = last.bearing;
+        p.wheel = last.wheel;
+        p.rotation = last.rotation;
+        ++point_count;
       }
       if (play) {
         DoStroke(static_cast<int>(point_count * params.playback_fraction));

@@ -172,23 +172,53 @@ inline constexpr double kQuickStepMargin = 1.0 / 65536.0;
 // offset, dx x 65536 + 0.5 truncated, which changes only where dx x 65536 is a half-integer: true with the
 // step when both parts lie at least kQuickStepMargin (in those units) from one, so that the offsets are
 // those of cos and sin; false, with dx and dy unset, otherwise.
-inline bool quick_step(double cos_heading, double sin_heading, double jitter, double sense, double& dx, double& dy) {
+//
+// quick_offsets answers the step times `scale` = sense x 65536, the 16.16 offset before its rounding: the
+// jitter's series are scaled instead of the step (a power of two and a sign, so the step is exactly
+// quick_step's times scale), which keeps two products off a traced point's chain of dependent operations.
+inline bool quick_offsets(double cos_heading, double sin_heading, double jitter, double scale, double& fx,
+                          double& fy) {
   const double j2 = jitter * jitter;
   const double c = 1.0 + j2 * (-1.0 / 2.0 + j2 * (1.0 / 24.0 + j2 * (-1.0 / 720.0 + j2 * (1.0 / 40320.0))));
   const double s =
       jitter * (1.0 + j2 * (-1.0 / 6.0 + j2 * (1.0 / 120.0 + j2 * (-1.0 / 5040.0 + j2 * (1.0 / 362880.0)))));
-  const double x = sense * (cos_heading * c - sin_heading * s);
-  const double y = sense * (sin_heading * c + cos_heading * s);
-  const auto clear = [](double v) {
-    const double scaled = v * 65536.0;
+  const double cs = scale * c;
+  const double ss = scale * s;
+  const double x = cos_heading * cs - sin_heading * ss;
+  const double y = sin_heading * cs + cos_heading * ss;
+  const auto clear = [](double scaled) {
     const double part = std::fabs(scaled - static_cast<double>(static_cast<SInt32>(scaled)));
     return std::fabs(part - 0.5) >= kQuickStepMargin;
   };
   if (!clear(x) || !clear(y)) return false;
-  dx = x;
-  dy = y;
+  fx = x;
+  fy = y;
   return true;
 }
+
+inline bool quick_step(double cos_heading, double sin_heading, double jitter, double sense, double& dx, double& dy) {
+  double fx = 0.0;
+  double fy = 0.0;
+  if (!quick_offsets(cos_heading, sin_heading, jitter, sense * 65536.0, fx, fy)) return false;
+  dx = fx / 65536.0;
+  dy = fy / 65536.0;
+  return true;
+}
+
+// 1 / sqrt(n), the inverse length of a gradient whose squared length is n >= 1. The gradients are whole
+// luminance differences, and the squared lengths below kKept (all but a few in a painting) are worked out
+// once per process, so a traced point looks its heading's length up instead of waiting on a root and a
+// division.
+class InverseLengths {
+ public:
+  static constexpr int kKept = 8192;
+  InverseLengths();
+  double operator()(int n) const { return n < kKept ? kept_[n] : Of(n); }
+  static double Of(int n) { return 1.0 / std::sqrt(static_cast<double>(n)); }
+
+ private:
+  const double* kept_;  // kKept values, shared
+};
 
 // Pixel counts of the rows of the blur disc of `radius`: 2r + 1 rows for r = floor(radius), row i < r of
 // half-width floor(sqrt(i (2 radius - i))), the middle row of half-width r, the rest mirrored.

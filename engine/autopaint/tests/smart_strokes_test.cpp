@@ -58,7 +58,8 @@ TEST(SmartStrokesRules, DiscKernelRowsFollowTheCircle) {
 TEST(SmartStrokesRules, DiscAverageDividesExactlyForEveryBlurRadius) {
   // The multiply and shift can only come out above the quotient, most likely at the top of each quotient's
   // run of dividends (q d + d - 1): those and the run's start, for every quotient the blur can produce, on
-  // the discs of whole and half radii up to the largest and on the bound the reciprocal is sized for.
+  // the discs of whole and half radii up to the largest and on the bound the reciprocal is sized for. The
+  // float division that four-lane blur rows use (dividends below 2^24) is held to the same quotients.
   std::vector<UInt32> sizes;
   for (int r = 0; r <= kMaxLowPassRadius; ++r) {
     std::vector<int> counts(static_cast<size_t>(2 * r + 1));
@@ -72,8 +73,11 @@ TEST(SmartStrokesRules, DiscAverageDividesExactlyForEveryBlurRadius) {
   for (const UInt32 d : sizes) {
     const DiscAverage average(d);
     for (UInt32 q = 0; q < 256; ++q)
-      for (const UInt32 n : {q * d, q * d + d - 1})
+      for (const UInt32 n : {q * d, q * d + d - 1}) {
         if (average(n) != n / d && ++wrong < 5) ADD_FAILURE() << n << " / " << d << " gave " << average(n);
+        const auto divided = static_cast<UInt32>(static_cast<float>(n) / static_cast<float>(d));
+        if (divided != n / d && ++wrong < 5) ADD_FAILURE() << n << " / " << d << " divided as floats gave " << divided;
+      }
   }
   EXPECT_EQ(wrong, 0);
 }
@@ -192,6 +196,19 @@ TEST(SmartStrokesRules, AKeptHeadingIsTheHeadingWorkedOut) {
   for (const auto& [across, down] : {std::pair{255, -255}, {-255, 1}, {0, 255}, {-1, -200}})
     EXPECT_EQ(headings(across, down),
               std::atan2(static_cast<double>(down), static_cast<double>(across)) + std::numbers::pi / 2.0);
+}
+
+TEST(SmartStrokesRules, AKeptInverseLengthIsTheOneWorkedOut) {
+  // Every kept squared length, the first ones past them and the longest gradient, twice over (two tables
+  // share the values): bit for bit 1 / sqrt(n).
+  for (int pass = 0; pass < 2; ++pass) {
+    const InverseLengths inverse_length;
+    for (int n = 1; n <= InverseLengths::kKept + 16; ++n) {
+      const double expected = 1.0 / std::sqrt(static_cast<double>(n));
+      ASSERT_EQ(std::bit_cast<UInt64>(inverse_length(n)), std::bit_cast<UInt64>(expected)) << pass << " " << n;
+    }
+    EXPECT_EQ(inverse_length(2 * 255 * 255), 1.0 / std::sqrt(2.0 * 255 * 255));
+  }
 }
 
 TEST(SmartStrokesRules, AQuickStepGivesTheOffsetsOfCosAndSinOrLeavesTheStep) {
