@@ -49,6 +49,18 @@ constexpr SInt16 kLineDrawingEdgeDistance = 4;
 
 bool stop_requested() { return dozov_StopPlayback.load(std::memory_order_relaxed) != 0; }
 
+// Sets `p` at (x, y) with the pressure, tilt, bearing, wheel and rotation of `last`, the stroke's point
+// before it.
+inline void set_next_point(BrushSavePnt& p, const BrushSavePnt& last, Fixed x, Fixed y) {
+  p.x = x;
+  p.y = y;
+  p.pressure = last.pressure;
+  p.tilt = last.tilt;
+  p.bearing = last.bearing;
+  p.wheel = last.wheel;
+  p.rotation = last.rotation;
+}
+
 // v brought into [0, 1) by whole turns.
 double wrap_unit(double v) {
   const double w = v - std::floor(v);
@@ -233,14 +245,8 @@ bool CSmartStrokes::AddPointToStroke(double x, double y, SInt32 word3, SInt32 wo
 bool CSmartStrokes::AddOffsetPointToStroke(double dx, double dy) {
   if (stroke == nullptr || point_count < 1 || point_count >= kSmartStrokePoints) return false;
   const BrushSavePnt& last = stroke[point_count - 1];
-  BrushSavePnt& p = stroke[point_count];
-  p.x = last.x + static_cast<Fixed>(dx * 65536.0 + 0.5);
-  p.y = last.y + static_cast<Fixed>(dy * 65536.0 + 0.5);
-  p.pressure = last.pressure;
-  p.tilt = last.tilt;
-  p.bearing = last.bearing;
-  p.wheel = last.wheel;
-  p.rotation = last.rotation;
+  set_next_point(stroke[point_count], last, last.x + static_cast<Fixed>(dx * 65536.0 + 0.5),
+                 last.y + static_cast<Fixed>(dy * 65536.0 + 0.5));
   ++point_count;
   return true;
 }
@@ -773,17 +779,9 @@ int CSmartStrokes::DoStrokes(const SmartPassParams& params, double& progress, bo
         }
         // The point appended as AddOffsetPointToStroke appends it, from the position kept here.
         if (point_count >= kSmartStrokePoints) break;
-        const BrushSavePnt& last = stroke[point_count - 1];
-        BrushSavePnt& p = stroke[point_count];
         last_x += static_cast<Fixed>(fx + 0.5);
         last_y += static_cast<Fixed>(fy + 0.5);
-        p.x = last_x;
-        p.y = last_y;
-        p.pressure = last.pressure;
-        p.tilt = last.tilt;
-        p.bearing = last.bearing;
-        p.wheel = last.wheel;
-        p.rotation = last.rotation;
+        set_next_point(stroke[point_count], stroke[point_count - 1], last_x, last_y);
         ++point_count;
       }
       if (play) {
