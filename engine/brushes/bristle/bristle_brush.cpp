@@ -179,6 +179,18 @@ __attribute__((target("avx2"))) void vary_colours_wide(UInt32* colours, SInt32 c
   std::copy(last, last + (count - i), colours + i);
 }
 
+// The well colours of the hairs b[0..n-1] (n of 1 to 4) from their pickups in `picked`, resaturated toward
+// the colours the wells carry.
+[[gnu::always_inline]] inline void keep_four_pickups(TBristlePoint* b, SInt32 n, __m128i picked,
+                                                     const WellResaturation& resaturate) {
+  const auto carried = [&](SInt32 k) { return k < n ? static_cast<int>(b[k].well_color.Get()) : 0; };
+  const __m128i colours =
+      resaturate.KeptLanes(picked, _mm_setr_epi32(carried(0), carried(1), carried(2), carried(3)));
+  alignas(16) UInt32 out[4];
+  _mm_store_si128(reinterpret_cast<__m128i*>(out), colours);
+  for (SInt32 k = 0; k < n; ++k) b[k].well_color = bristle_step::pixel_of(out[k]);
+}
+
 [[gnu::always_inline]] __attribute__((target("avx2"))) inline __m256i load_eight(const SInt32* p) {
   return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
 }
@@ -808,16 +820,12 @@ void CBristleBrush::PaintNextPoint_Parallel(BrushTrackingState* prev, BrushTrack
       const auto colour_group = [&](SInt32 i, auto whole) {
         constexpr bool kWhole = decltype(whole)::value;
         const SInt32 n = kWhole ? 4 : count - i;
-        TBristlePoint* b = set_.bristles + i;
-        const auto carried = [&](SInt32 k) { return kWhole || k < n ? static_cast<int>(b[k].well_color.Get()) : 0; };
         const auto load = [](const SInt32* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
-        const __m128i colours = resaturate.KeptLanes(
-            HsvJitter::AllLanes(load(means + i), moves.MoveLanes(load(h_draws + i), 0),
-                                moves.MoveLanes(load(s_draws + i), 1), moves.MoveLanes(load(v_draws + i), 2)),
-            _mm_setr_epi32(carried(0), carried(1), carried(2), carried(3)));
-        alignas(16) UInt32 out[4];
-        _mm_store_si128(reinterpret_cast<__m128i*>(out), colours);
-        for (SInt32 k = 0; k < n; ++k) b[k].well_color = pixel_of(out[k]);
+        keep_four_pickups(set_.bristles + i, n,
+                          HsvJitter::AllLanes(load(means + i), moves.MoveLanes(load(h_draws + i), 0),
+                                              moves.MoveLanes(load(s_draws + i), 1),
+                                              moves.MoveLanes(load(v_draws + i), 2)),
+                          resaturate);
       };
       if (wide) {
         colour_hairs_wide(set_.bristles, count, means, h_draws, s_draws, v_draws, moves, resaturate);
@@ -843,17 +851,9 @@ void CBristleBrush::PaintNextPoint_Parallel(BrushTrackingState* prev, BrushTrack
       std::fill(tips + 2 * count, tips + 2 * padded, 0.0f);
       pickup_reader.UsualMeans(tips, spacing, count, means);
       // Four hairs at a time; the last group may hold fewer.
-      for (SInt32 i = 0; i < count; i += 4) {
-        const SInt32 n = std::min<SInt32>(4, count - i);
-        TBristlePoint* const b = hairs + i;
-        const auto carried = [&](SInt32 k) { return k < n ? static_cast<int>(b[k].well_color.Get()) : 0; };
-        const __m128i colours =
-            resaturate.KeptLanes(_mm_loadu_si128(reinterpret_cast<const __m128i*>(means + i)),
-                                 _mm_setr_epi32(carried(0), carried(1), carried(2), carried(3)));
-        alignas(16) UInt32 out[4];
-        _mm_store_si128(reinterpret_cast<__m128i*>(out), colours);
-        for (SInt32 k = 0; k < n; ++k) b[k].well_color = pixel_of(out[k]);
-      }
+      for (SInt32 i = 0; i < count; i += 4)
+        keep_four_pickups(hairs + i, std::min<SInt32>(4, count - i),
+                          _mm_loadu_si128(reinterpret_cast<const __m128i*>(means + i)), resaturate);
     } else
 #endif
     {

@@ -144,26 +144,22 @@ class ClonePickup {
   // cross, is worked here.
   [[gnu::always_inline]] UInt32 operator()(float x, float y, float spread) const {
 #if defined(__SSE2__)
-    if (spread >= 1.0f && sampler_ && separable_) [[likely]]
+    if (reads_cross(spread)) [[likely]]
       return vary_(cross_mean(x, y, spread));
 #endif
     return Read(x, y, spread);
   }
   // Whether operator() of `spread` reads a cross by the engine's reader and varies it by the HSV jitter with
   // every channel drawing: then Usual answers it without asking again.
-  bool usual(float spread) const {
-#if defined(__SSE2__)
-    return spread >= 1.0f && sampler_ && separable_ && vary_.all_hsv();
-#else
-    static_cast<void>(spread);
-    return false;
-#endif
-  }
+  bool usual(float spread) const { return reads_cross(spread) && vary_.all_hsv(); }
   // Whether operator() of `spread` reads a cross by the engine's reader and leaves it unvaried: then UsualMeans
   // gives its colours.
-  bool unvaried(float spread) const {
+  bool unvaried(float spread) const { return reads_cross(spread) && vary_.unvaried(); }
+  // Whether operator() of `spread` reads a spread cross by the engine's reader through a map that keeps it a
+  // cross (SSE2 builds only).
+  bool reads_cross(float spread) const {
 #if defined(__SSE2__)
-    return spread >= 1.0f && sampler_ && separable_ && vary_.unvaried();
+    return spread >= 1.0f && sampler_ && separable_;
 #else
     static_cast<void>(spread);
     return false;

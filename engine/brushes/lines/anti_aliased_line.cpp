@@ -994,13 +994,16 @@ struct LaneSums {
   explicit LaneSums(const ColourLanes& colour)
       : acc(_mm_add_epi32(_mm_and_si128(colour.sums, _mm_setr_epi32(-1, -1, -1, 0)), _mm_set1_epi32(0x8000))),
         slope(_mm_and_si128(colour.slopes, _mm_setr_epi32(-1, -1, -1, 0))) {}
-  // True when every sum is below 2^29 and every slope below 2^22 in size (colours, and slopes of less than
-  // 64 a column) over fewer than 256 columns: they reach less than 2^29 + 2^30, and Fit holds.
+  // True when every sum is below 2^kSumBits and every slope below 2^kSlopeBits in size (colours, and slopes
+  // of less than 64 a column) over fewer than kColumns columns: they reach less than 2^29 + 2^30, and Fit
+  // holds. A value v is below 2^b in size when (v + 2^b) >> (b + 1) is 0 in unsigned terms.
+  static constexpr int kSumBits = 29, kSlopeBits = 22;
+  static constexpr SInt32 kColumns = 256;
   bool Small(SInt32 columns) const {
-    const __m128i sums = _mm_srli_epi32(_mm_add_epi32(acc, _mm_set1_epi32((1 << 29) - 0x8000)), 30);
-    const __m128i slopes = _mm_srli_epi32(_mm_add_epi32(slope, _mm_set1_epi32(1 << 22)), 23);
+    const __m128i sums = _mm_srli_epi32(_mm_add_epi32(acc, _mm_set1_epi32((1 << kSumBits) - 0x8000)), kSumBits + 1);
+    const __m128i slopes = _mm_srli_epi32(_mm_add_epi32(slope, _mm_set1_epi32(1 << kSlopeBits)), kSlopeBits + 1);
     const __m128i outside = _mm_or_si128(sums, slopes);
-    return columns < 256 && _mm_movemask_epi8(_mm_cmpeq_epi32(outside, _mm_setzero_si128())) == 0xFFFF;
+    return columns < kColumns && _mm_movemask_epi8(_mm_cmpeq_epi32(outside, _mm_setzero_si128())) == 0xFFFF;
   }
   // True when |sum| + columns x |slope| stays below 2^31 - 2^15 for every channel.
   static bool Fit(const SInt32* a, const SInt32* s, SInt32 columns) {
@@ -2202,16 +2205,16 @@ WIDE void set_up_eight(const CPlainLines& lines, const CRect& picture_clip, SInt
   store(set.SO, opacity.slope);
   store(set.O, _mm256_add_epi32(fix_near_lanes(start_opacity), opacity.step));
   // LaneSums::Small of the colour channels (LaneSums takes the sums with 0x8000 on, which the test takes off).
-  auto beyond = [&](__m256i v, int reach, int bits) __attribute__((target("avx2"))) {
-    return _mm256_srli_epi32(_mm256_add_epi32(v, _mm256_set1_epi32(reach)), bits);
+  auto beyond = [&](__m256i v, int bits) __attribute__((target("avx2"))) {
+    return _mm256_srli_epi32(_mm256_add_epi32(v, _mm256_set1_epi32(1 << bits)), bits + 1);
   };
-  const __m256i sums_beyond =
-      _mm256_or_si256(_mm256_or_si256(beyond(blue.sum, 1 << 29, 30), beyond(green.sum, 1 << 29, 30)),
-                      beyond(red.sum, 1 << 29, 30));
+  constexpr int kSum = LaneSums::kSumBits, kSlope = LaneSums::kSlopeBits;
+  const __m256i sums_beyond = _mm256_or_si256(_mm256_or_si256(beyond(blue.sum, kSum), beyond(green.sum, kSum)),
+                                              beyond(red.sum, kSum));
   const __m256i slopes_beyond =
-      _mm256_or_si256(_mm256_or_si256(beyond(blue.slope, 1 << 22, 23), beyond(green.slope, 1 << 22, 23)),
-                      beyond(red.slope, 1 << 22, 23));
-  const __m256i few = less(_mm256_sub_epi32(end, first), _mm256_set1_epi32(256));
+      _mm256_or_si256(_mm256_or_si256(beyond(blue.slope, kSlope), beyond(green.slope, kSlope)),
+                      beyond(red.slope, kSlope));
+  const __m256i few = less(_mm256_sub_epi32(end, first), _mm256_set1_epi32(LaneSums::kColumns));
   set.small = _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_and_si256(
       few, _mm256_cmpeq_epi32(_mm256_or_si256(sums_beyond, slopes_beyond), _mm256_setzero_si256()))));
 }
@@ -2526,7 +2529,7 @@ void CAntiAliasedLine::PictureLinesTo(const CPlainLine (&lines)[4], CRect (&out)
                                                                   CRect (&out)[8], bool sample, bool preloaded) {
   if (!WideLanes()) {
     CPlainLine each[8];
-    for (int i = 0; i < 8; ++i) each[i] = lines.line(i);
+    lines.Apart(each);
     FourLinesTo(each, out, sample, preloaded, std::min(count, 4));
     if (count > 4) FourLinesTo(each + 4, out + 4, sample, preloaded, count - 4);
     return;
@@ -2591,11 +2594,8 @@ void CAntiAliasedLine::PictureLinesTo(const CPlainLines& lines, CRect (&out)[8],
 }
 void CAntiAliasedLine::PictureLinesTo(const CPlainLines& lines, int count, CRect (&out)[8], bool sample,
                                       bool preloaded) {
-  for (int i = 0; i < count; ++i) {
-    const CPlainLine line = lines.line(i);
-    line_state_ = line.state;
-    PictureLineTo(line.x0, line.y0, line.o0, line.c0, line.x1, line.y1, line.o1, line.c1, out[i], sample, false,
-                  preloaded);
-  }
+  CPlainLine each[8];
+  lines.Apart(each);
+  PictureLinesTo(each, count, out, sample, preloaded);
 }
 #endif

@@ -49,6 +49,10 @@ struct CPlainLines {
   CPlainLine line(int i) const {
     return CPlainLine{x0[i], y0[i], x1[i], y1[i], o0[i], o1[i], CPixel{c0[i]}, CPixel{c1[i]}, state[i]};
   }
+  // The eight lines one after another.
+  void Apart(CPlainLine (&each)[8]) const {
+    for (int i = 0; i < 8; ++i) each[i] = line(i);
+  }
 };
 
 // The last tile a line of a preloaded step painted on: its place on the tile grid, cell and tile; the
