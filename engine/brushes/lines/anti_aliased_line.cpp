@@ -1057,6 +1057,18 @@ __attribute__((target("avx2"))) inline __m128i wide_pair(__m128i acc) {
   const __m128i v = _mm_srai_epi32(acc, 16);
   return _mm_min_epu16(_mm_packus_epi32(v, v), _mm_set1_epi16(255));
 }
+// wide_pair of sums whose whole parts lie in 0..255: their high 16-bit halves as they are, by one shuffle.
+__attribute__((target("avx2"))) inline __m128i wide_pair_in_range(__m128i acc) {
+  return _mm_shuffle_epi8(acc, _mm_setr_epi8(2, 3, 6, 7, 10, 11, 14, 15, 2, 3, 6, 7, 10, 11, 14, 15));
+}
+// True when the sums' whole parts lie in 0..255 at the columns `from` (0 or 1) and `to` steps on: the sums
+// step evenly without overflow over the segment's columns (LaneSums' Small or Fit holds), so at every
+// column between too. A line's first column takes its start colour, not the sums: from 1 leaves it out.
+__attribute__((target("avx2"))) inline bool wide_in_range(const LaneSums& sums, bool from, SInt32 to) {
+  const __m128i first = from ? _mm_add_epi32(sums.acc, sums.slope) : sums.acc;
+  const __m128i last = _mm_add_epi32(sums.acc, _mm_mullo_epi32(sums.slope, _mm_set1_epi32(to)));
+  return _mm_testz_si128(_mm_or_si128(first, last), _mm_set1_epi32(static_cast<int>(0xFF000000u))) != 0;
+}
 #endif
 
 // The columns of a segment painted in colour straight into canvas pixels (the bristle brushes' case): no
@@ -1098,19 +1110,23 @@ struct PlainColumns {
     Columns(pixels, row_top, row_end, Y, O, sums, wide);
   }
 
+  // `clear` (with AVX2 only) tells that the band's rows lie inside the clip's and the colour sums' whole parts
+  // in 0..255 at the first and last columns (wide_in_range's), as set_up_eight finds for many lines at once.
   template <class Sums>
-  void Columns(UInt32* pixels, SInt32 row_top, SInt32 row_end, SInt32 Y, SInt32 O, Sums sums, bool wide) const {
+  void Columns(UInt32* pixels, SInt32 row_top, SInt32 row_end, SInt32 Y, SInt32 O, Sums sums, bool wide,
+               bool clear = false) const {
 #if defined(__SSE2__)
     if constexpr (std::is_same_v<Sums, LaneSums>) {
       if (wide) {
-        if (vertical) WideColumns<true>(pixels, row_top, row_end, Y, O, sums);
-        else WideColumns<false>(pixels, row_top, row_end, Y, O, sums);
+        if (vertical) WideColumns<true>(pixels, row_top, row_end, Y, O, sums, clear);
+        else WideColumns<false>(pixels, row_top, row_end, Y, O, sums, clear);
         return;
       }
     }
 #else
     (void)wide;
 #endif
+    (void)clear;
     if (vertical) Columns<true>(pixels, row_top, row_end, Y, O, sums);
     else Columns<false>(pixels, row_top, row_end, Y, O, sums);
   }
@@ -1134,9 +1150,9 @@ struct PlainColumns {
   // lanes only, so it paints what Columns paints, bit for bit.
   template <bool kVertical, class Sums>
   [[gnu::flatten]] __attribute__((target("avx2"))) void WideColumns(UInt32* pixels, SInt32 row_top, SInt32 row_end,
-                                                                    SInt32 Y, SInt32 O, Sums sums) const {
+                                                                    SInt32 Y, SInt32 O, Sums sums, bool clear) const {
     if (SO == 0 && O > 0 && O < 0x10000) {
-      SteadyColumns<kVertical, true>(pixels, row_top, row_end, Y, O, sums);
+      SteadyColumns<kVertical, true>(pixels, row_top, row_end, Y, O, sums, clear);
       return;
     }
     GeneralColumns<kVertical>(pixels, row_top, row_end, Y, O, sums);
@@ -1151,7 +1167,7 @@ struct PlainColumns {
   // only inside them.
   template <bool kVertical, bool kWide, class Sums>
   [[gnu::always_inline]] inline void SteadyColumns(UInt32* pixels, SInt32 row_top, SInt32 row_end, SInt32 Y, SInt32 O,
-                                                   const Sums& sums) const {
+                                                   const Sums& sums, bool clear = false) const {
     // The end columns' widths (0..256), each worked out at its own end column rather than held all along.
     auto cap_first = [&] { return (0x10000 - (X0 & 0xFFFF)) >> 8; };
     auto cap_last = [&] { return (((X1 - 1) & 0xFFFF) + 1) >> 8; };
@@ -1227,8 +1243,8 @@ struct PlainColumns {
       }
       mix_pair(pixel, row_step, source, amounts(false));
     };
-    auto steady_columns = [&](auto clipped_tag) __attribute__((always_inline)) {
-      constexpr bool kClipped = decltype(clipped_tag)::value;
+    auto steady_columns = [&](auto clipped_tag, auto in_range_tag) __attribute__((always_inline)) {
+      constexpr bool kClipped = decltype(clipped_tag)::value, kInRange = decltype(in_range_tag)::value;
       const SInt32 weight = O;
       if (weight <= 0 || weight > 0xFFFF) __builtin_unreachable();
       // The top row's pixel offset from lo >> 16 without widening a sign: along a column lo is held in 64
@@ -1246,7 +1262,8 @@ struct PlainColumns {
       Sums s = sums;
       // The colour of the column s is at, as the mixer's lanes take it.
       auto pair = [&] {
-        if constexpr (kWide) return wide_pair(s.acc);
+        if constexpr (kInRange) return wide_pair_in_range(s.acc);
+        else if constexpr (kWide) return wide_pair(s.acc);
         else return s.pair();
       };
       SInt32 x = first;
@@ -1357,10 +1374,17 @@ struct PlainColumns {
     const int64_t y_first = Y, y_last = Y + int64_t{end - first - 1} * S;
     const bool inside = (((y_first - h) >> 16) >= row_top) & (((y_last - h) >> 16) >= row_top) &
                         (((y_first + h + 0xFFFF) >> 16) <= row_end) & (((y_last + h + 0xFFFF) >> 16) <= row_end);
+    // With AVX2, a line whose colour stays in 0..255 (the usual case) takes its colour without clamps.
+    if constexpr (kWide) {
+      if (clear || (inside && wide_in_range(sums, first == line_first, end - first - 1))) {
+        steady_columns(std::false_type{}, std::true_type{});
+        return;
+      }
+    }
     if (inside)
-      steady_columns(std::false_type{});
+      steady_columns(std::false_type{}, std::false_type{});
     else
-      steady_columns(std::true_type{});
+      steady_columns(std::true_type{}, std::false_type{});
   }
 #endif
 
@@ -1853,6 +1877,10 @@ struct EightLines : LinesSetUp<8> {
   alignas(32) SInt32 slopes[8][4], sums[8][4], steps[8][4];
   alignas(32) SInt32 SO[8], O[8];
   int small;
+  // Bit i: line i passes `small`, its band's rows lie inside its clip's at its first and last columns, and
+  // its colour sums' whole parts lie in 0..255 at the first and last columns that take them
+  // (PlainColumns::Columns' `clear`).
+  int clear;
 };
 // Line i's colour lanes, SO and opacity at the first column.
 struct LineColourLanes {
@@ -2217,6 +2245,33 @@ WIDE void set_up_eight(const CPlainLines& lines, const CRect& picture_clip, SInt
   const __m256i few = less(_mm256_sub_epi32(end, first), _mm256_set1_epi32(LaneSums::kColumns));
   set.small = _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_and_si256(
       few, _mm256_cmpeq_epi32(_mm256_or_si256(sums_beyond, slopes_beyond), _mm256_setzero_si256()))));
+  // The band's rows at the first and last columns against the clip's rows, in 32 bits where nothing can
+  // overflow: Y and h below 2^28 and S below 2^20 in size, fewer than 256 columns.
+  const __m256i last_column = _mm256_sub_epi32(_mm256_sub_epi32(end, first), _mm256_set1_epi32(1));
+  const __m256i y_last = _mm256_add_epi32(Y, _mm256_mullo_epi32(last_column, S));
+  auto below = [&](__m256i v, int bits) __attribute__((target("avx2"))) {
+    return _mm256_cmpeq_epi32(_mm256_srli_epi32(_mm256_abs_epi32(v), bits), _mm256_setzero_si256());
+  };
+  const __m256i bounded = _mm256_and_si256(_mm256_and_si256(below(Y, 28), below(h, 28)), below(S, 20));
+  // ((y + h + 0xFFFF) >> 16) <= row_end as ((y + h - 1) >> 16) < row_end.
+  const __m256i below_bottom = _mm256_sub_epi32(h, _mm256_set1_epi32(1));
+  auto rows_inside = [&](__m256i y) __attribute__((target("avx2"))) {
+    return _mm256_andnot_si256(less(shift_down(_mm256_sub_epi32(y, h)), row_top),
+                               less(shift_down(_mm256_add_epi32(y, below_bottom)), row_end));
+  };
+  // The colour sums with the rounding's 0x8000 at the first column that takes them (the second when the
+  // first is the line's, which takes its start colour) and at the last, each with no bit above 23.
+  const __m256i from_second = _mm256_cmpeq_epi32(first, line_first);
+  auto in_range = [&](const Channel& c) __attribute__((target("avx2"))) {
+    const __m256i at_start = _mm256_add_epi32(c.sum, _mm256_set1_epi32(0x8000));
+    const __m256i at_first = _mm256_add_epi32(at_start, _mm256_and_si256(c.slope, from_second));
+    const __m256i at_last = _mm256_add_epi32(at_start, _mm256_mullo_epi32(last_column, c.slope));
+    return _mm256_cmpeq_epi32(_mm256_srli_epi32(_mm256_or_si256(at_first, at_last), 24), _mm256_setzero_si256());
+  };
+  const __m256i colours = _mm256_and_si256(_mm256_and_si256(in_range(blue), in_range(green)), in_range(red));
+  const __m256i clear = _mm256_and_si256(_mm256_and_si256(bounded, colours),
+                                         _mm256_and_si256(rows_inside(Y), rows_inside(y_last)));
+  set.clear = set.small & _mm256_movemask_ps(_mm256_castsi256_ps(clear));
 }
 
 #undef WIDE
@@ -2512,7 +2567,8 @@ template <class Lines, class Set>
                                CPixel{set.c0[i]}};
     if constexpr (kOwnTiles) {
       if ((set.small & bit) != 0) {
-        columns.Columns(pixels_, set.row_top[i], set.row_end[i], set.Y[i], O, LaneSums(colour), wide);
+        columns.Columns(pixels_, set.row_top[i], set.row_end[i], set.Y[i], O, LaneSums(colour), wide,
+                        (set.clear & bit) != 0);
         continue;
       }
     }

@@ -267,8 +267,10 @@ class LineTest : public BristleCanvasTest {
     return static_cast<UInt32>((x * 5 + y * 3) & 0xFF) << 16 | (x ^ y) << 8 | y;
   }
   // On the fixture's square canvas (480 pixels for the awkward lines' tiles, or less to cut its right and
-  // bottom tiles at the picture's edge).
-  PaintedLines PaintGroupLines(const std::vector<GroupLine>& lines, Drawing drawing) {
+  // bottom tiles at the picture's edge). Line i's colour goes from first + i x step (modulo 2^24) to that
+  // colour exclusive-or `ramp`.
+  PaintedLines PaintGroupLines(const std::vector<GroupLine>& lines, Drawing drawing, UInt32 first = 0x2050F0,
+                               UInt32 ramp = 0xF0A01F, UInt32 step = 0x1D0B37) {
     const SInt16 side = c->width;
     for (int y = 0; y < side; ++y) {
       std::vector<UInt32> row(static_cast<size_t>(side));
@@ -289,7 +291,7 @@ class LineTest : public BristleCanvasTest {
     line.PreloadTiles(set, false);
     std::vector<CLineState> states(lines.size());
     std::vector<CPlainLine> plain(lines.size());
-    UInt32 colour = 0x2050F0;
+    UInt32 colour = first;
     for (size_t i = 0; i < lines.size(); ++i) {
       const GroupLine& k = lines[i];
       states[i] = CLineState{k.px0, k.py0, k.apart ? k.x0 + 1.0f : k.x0, k.y0};
@@ -300,9 +302,9 @@ class LineTest : public BristleCanvasTest {
                             k.o0,
                             k.o1,
                             Colour(colour),
-                            Colour(colour ^ 0xF0A01F),
+                            Colour(colour ^ ramp),
                             k.joined ? &states[i] : nullptr};
-      colour += 0x1D0B37;
+      colour = (colour + step) & 0xFFFFFF;
     }
     PaintedLines painted;
     painted.rects.resize(lines.size());
@@ -1083,6 +1085,49 @@ TEST_F(LineTest, TheFirstLinesOfEightDrawnTogetherPaintAsOneByOneInWideLanesOrNo
     }
   }
   if (!wide) GTEST_SKIP() << "no AVX2: the lines were drawn four and four only";
+}
+
+// Lines at a steady opacity whose colour ramps between 0 and 255 in a few columns: a line's first column lies
+// before its start, so that its colour sums reach past 0 or 255 there and the channels are held to 0..255,
+// while a line whose sums stay inside takes them as they are. One by one and eight together, in either form
+// of the fast path, they paint as one by one in the SSE2 form.
+TEST_F(LineTest, ColourRampsReachingPastTheirEndsPaintAlikeInEveryForm) {
+  const WideLanesKept kept;
+  const bool wide = WideLanes();
+  Resize(480);
+  auto at = [](float x0, float y0, float x1, float y1) {
+    return GroupLine{x0, y0, x1, y1, 0.7f, 0.7f, 0, 0, false, false};
+  };
+  // Eight lines, then four more: the group drawing preloads the tiles of all but the last four.
+  const std::vector<GroupLine> lines = {
+      at(20.7f, 60.4f, 24.2f, 61.3f),     // x-major: sums below 0 at the first column
+      at(24.2f, 70.4f, 20.7f, 71.3f),     // backward: sums above 255 at the first column
+      at(30.6f, 80.2f, 31.4f, 84.7f),     // y-major
+      at(40.6f, 100.2f, 41.4f, 95.7f),    // y-major backward
+      at(50.9f, 120.5f, 70.1f, 123.5f),   // a longer ramp
+      at(60.2f, 140.5f, 63.9f, 146.5f),   // three-row bands
+      at(90.5f, 60.5f, 110.5f, 62.5f),    // sums inside 0..255
+      at(120.3f, 70.6f, 122.1f, 71.2f),   // two columns
+      at(20.7f, 160.4f, 24.2f, 161.3f), at(30.6f, 180.2f, 31.4f, 184.7f), at(50.9f, 200.5f, 70.1f, 203.5f),
+      at(90.5f, 220.5f, 110.5f, 222.5f),
+  };
+  // Black to white and back, with each next line's colours a little way in from both.
+  auto paint = [&](Drawing drawing) { return PaintGroupLines(lines, drawing, 0x000000, 0xFFFFFF, 0x010101); };
+  SetWideLanes(false);
+  const PaintedLines reference = paint(Drawing{0, false, 1});
+  for (const bool allowed : {false, true}) {
+    if (allowed && !wide) continue;
+    SetWideLanes(allowed);
+    for (const Drawing& drawing : {Drawing{0, false, 1}, Drawing{0, true, 8}}) {
+      SCOPED_TRACE(testing::Message() << "wide " << allowed << " size " << drawing.size);
+      const PaintedLines painted = paint(drawing);
+      EXPECT_EQ(reference.rects, painted.rects);
+      const Comparison result = Compare(480, reference.pixels, painted.pixels, GroupPattern);
+      EXPECT_EQ(result.differing, 0);
+      EXPECT_GT(result.painted, 200);
+    }
+  }
+  if (!wide) GTEST_SKIP() << "no AVX2: the SSE2 form was painted only";
 }
 
 // The colour set-up of a segment by its rule, written out in scalar arithmetic: colours changing every
