@@ -1913,13 +1913,12 @@ WIDE inline __m256i fix_near_lanes(__m256 v) {
   return join(_mm256_cvttpd_epi32(_mm256_add_pd(_mm256_cvtps_pd(_mm256_castps256_ps128(scaled)), half)),
               _mm256_cvttpd_epi32(_mm256_add_pd(_mm256_cvtps_pd(_mm256_extractf128_ps(scaled, 1)), half)));
 }
+// (Both sums are exact, a widened float taking 24 bits: one add of 32768.5 gives the two adds' value.)
 WIDE inline __m256i fix_near_half_on(__m256 v) {
   const __m256 scaled = _mm256_mul_ps(v, _mm256_set1_ps(65536.0f));
-  const __m256d middle = _mm256_set1_pd(32768.0), half = _mm256_set1_pd(0.5);
-  return join(
-      _mm256_cvttpd_epi32(_mm256_add_pd(_mm256_add_pd(_mm256_cvtps_pd(_mm256_castps256_ps128(scaled)), middle), half)),
-      _mm256_cvttpd_epi32(
-          _mm256_add_pd(_mm256_add_pd(_mm256_cvtps_pd(_mm256_extractf128_ps(scaled, 1)), middle), half)));
+  const __m256d middle_and_half = _mm256_set1_pd(32768.5);
+  return join(_mm256_cvttpd_epi32(_mm256_add_pd(_mm256_cvtps_pd(_mm256_castps256_ps128(scaled)), middle_and_half)),
+              _mm256_cvttpd_epi32(_mm256_add_pd(_mm256_cvtps_pd(_mm256_extractf128_ps(scaled, 1)), middle_and_half)));
 }
 WIDE inline __m128i zfixmul_half(__m128i x, __m128i y) {
   return _mm256_cvttpd_epi32(
@@ -2128,7 +2127,6 @@ WIDE void set_up_eight(const CPlainLines& lines, const CRect& picture_clip, SInt
   __m256 start_opacity = o0, end_opacity = o1, c0 = colour0, c1 = colour1;
   exchange(swap, start_opacity, end_opacity), exchange(swap, c0, c1);
   _mm256_store_ps(reinterpret_cast<float*>(set.c0), c0);
-  _mm256_store_ps(reinterpret_cast<float*>(set.c1), c1);
   const __m256 da = _mm256_sub_ps(A1, A0), db = _mm256_sub_ps(B1, B0);
   const __m256 k = _mm256_div_ps(one, da), s = _mm256_mul_ps(db, k);
   // The low words of the half-heights' doubles, lanes 0-3 from the first half and 4-7 from the second: the
@@ -2156,7 +2154,16 @@ WIDE void set_up_eight(const CPlainLines& lines, const CRect& picture_clip, SInt
   const __m256i first = _mm256_max_epi32(line_first, clip_first), end = _mm256_min_epi32(line_end, clip_end);
   store_rows(set.columns, first, end, line_first, line_end);
   const __m256i e = _mm256_sub_epi32(_mm256_slli_epi32(first, 16), X0);
-  const __m256i Y = _mm256_add_epi32(Y0, zfixmul_lanes(S, e));
+  // ZFixMul by e with e x 2^-16 in double lanes, exact: scaling by a power of two commutes with the product's
+  // rounding, so v x (e x 2^-16) is ZFixMul's (v x e) x 2^-16.
+  const __m256d e_scale = _mm256_set1_pd(1.0 / 65536.0);
+  const __m256d ed_low = _mm256_mul_pd(_mm256_cvtepi32_pd(_mm256_castsi256_si128(e)), e_scale);
+  const __m256d ed_high = _mm256_mul_pd(_mm256_cvtepi32_pd(_mm256_extracti128_si256(e, 1)), e_scale);
+  auto by_e = [&](__m256i v) __attribute__((target("avx2"))) {
+    return join(_mm256_cvttpd_epi32(_mm256_mul_pd(ed_low, _mm256_cvtepi32_pd(_mm256_castsi256_si128(v)))),
+                _mm256_cvttpd_epi32(_mm256_mul_pd(ed_high, _mm256_cvtepi32_pd(_mm256_extracti128_si256(v, 1)))));
+  };
+  const __m256i Y = _mm256_add_epi32(Y0, by_e(S));
   store(set.Y, Y);
   const __m256i top = shift_down(_mm256_sub_epi32(_mm256_min_epi32(Y, Y1), h));
   const __m256i bottom =
@@ -2169,9 +2176,6 @@ WIDE void set_up_eight(const CPlainLines& lines, const CRect& picture_clip, SInt
   set.forward = _mm256_movemask_ps(swap) ^ 0xFF;
   // colour_lanes of the eight lines channel by channel (blue, green, red, opacity), then line by line.
   const __m256 K = _mm256_mul_ps(k, _mm256_set1_ps(65536.0f));
-  const __m256d e_scale = _mm256_set1_pd(1.0 / 65536.0);
-  const __m256d ed_low = _mm256_mul_pd(_mm256_cvtepi32_pd(_mm256_castsi256_si128(e)), e_scale);
-  const __m256d ed_high = _mm256_mul_pd(_mm256_cvtepi32_pd(_mm256_extracti128_si256(e, 1)), e_scale);
   const __m256i byte = _mm256_set1_epi32(0xFF), from = _mm256_castps_si256(c0), to = _mm256_castps_si256(c1);
   struct Channel {
     __m256i slope, step, sum;
@@ -2188,9 +2192,7 @@ WIDE void set_up_eight(const CPlainLines& lines, const CRect& picture_clip, SInt
       return _mm256_cvttpd_epi32(d);
     };
     const __m256i slope = join(fix_half(_mm256_castps256_ps128(f)), fix_half(_mm256_extractf128_ps(f, 1)));
-    const __m256i step =
-        join(_mm256_cvttpd_epi32(_mm256_mul_pd(ed_low, _mm256_cvtepi32_pd(_mm256_castsi256_si128(slope)))),
-             _mm256_cvttpd_epi32(_mm256_mul_pd(ed_high, _mm256_cvtepi32_pd(_mm256_extracti128_si256(slope, 1)))));
+    const __m256i step = by_e(slope);
     const __m256i sum = _mm256_add_epi32(_mm256_slli_epi32(start, 16), step);
     return Channel{slope, step, pick(_mm256_cmpgt_epi32(step, sum), _mm256_set1_epi32(INT32_MAX), sum)};
   };
