@@ -1869,12 +1869,13 @@ struct LinesSetUp {
   alignas(4 * N) UInt32 c0[N], c1[N];
 };
 using FourLines = LinesSetUp<4>;
-// Eight lines' set-up with their colour lanes (colour_lanes' slopes, sums and steps, line by line, and from
-// their opacity lanes SO and the opacity at the first column) in place of O0, e, k and dop. Each line's
-// columns are set up on the tile where its rectangle starts, not on one tile for all: column, row and clip
-// are not used. Bit i of `small`: line i's colour sums and slopes pass LaneSums::Small over its columns.
+// Eight lines' set-up with their colour lanes (colour_lanes' slopes and sums, line by line, and from their
+// opacity lanes SO and the opacity at the first column) in place of O0, e, k and dop: the steps go into the
+// sums and the opacity, and the columns take nothing else of them. Each line's columns are set up on the
+// tile where its rectangle starts, not on one tile for all: column, row and clip are not used. Bit i of
+// `small`: line i's colour sums and slopes pass LaneSums::Small over its columns.
 struct EightLines : LinesSetUp<8> {
-  alignas(32) SInt32 slopes[8][4], sums[8][4], steps[8][4];
+  alignas(32) SInt32 slopes[8][4], sums[8][4];
   alignas(32) SInt32 SO[8], O[8];
   int small;
   // Bit i: line i passes `small`, its band's rows lie inside its clip's at its first and last columns, and
@@ -1882,7 +1883,7 @@ struct EightLines : LinesSetUp<8> {
   // (PlainColumns::Columns' `clear`).
   int clear;
 };
-// Line i's colour lanes, SO and opacity at the first column.
+// Line i's colour lanes (without the steps for eight lines), SO and opacity at the first column.
 struct LineColourLanes {
   ColourLanes colour;
   SInt32 SO, O;
@@ -1894,7 +1895,8 @@ struct LineColourLanes {
 }
 [[gnu::always_inline]] inline LineColourLanes colour_of(const EightLines& set, int i) {
   auto load = [](const SInt32* p) { return _mm_load_si128(reinterpret_cast<const __m128i*>(p)); };
-  return LineColourLanes{ColourLanes{load(set.slopes[i]), load(set.sums[i]), load(set.steps[i])}, set.SO[i], set.O[i]};
+  return LineColourLanes{ColourLanes{load(set.slopes[i]), load(set.sums[i]), _mm_setzero_si128()}, set.SO[i],
+                         set.O[i]};
 }
 
 template <class T>
@@ -1911,8 +1913,8 @@ inline void store_rows(SInt32 (&rows)[4][4], __m128i a, __m128i b, __m128i c, __
 }
 
 // Eight lines' values side by side in 256-bit lanes, lane i for line i, with the same operations in the same
-// order as the four lines' forms above: the same bits throughout. The masks are whole compare results, so a
-// blend takes what the and-or picks.
+// order as the four lines' forms above (but for a few, noted, that cannot change a lane): the same bits
+// throughout. The masks are whole compare results, so a blend takes what the and-or picks.
 #define WIDE __attribute__((target("avx2")))
 WIDE inline __m256 pick(__m256 mask, __m256 a, __m256 b) { return _mm256_blendv_ps(b, a, mask); }
 WIDE inline __m256i pick(__m256i mask, __m256i a, __m256i b) { return _mm256_blendv_epi8(b, a, mask); }
@@ -1939,13 +1941,12 @@ WIDE inline __m256i fix_near_lanes(__m256 v) {
   return join(_mm256_cvttpd_epi32(_mm256_add_pd(_mm256_cvtps_pd(_mm256_castps256_ps128(scaled)), half)),
               _mm256_cvttpd_epi32(_mm256_add_pd(_mm256_cvtps_pd(_mm256_extractf128_ps(scaled, 1)), half)));
 }
+// (Both sums are exact, a widened float taking 24 bits: one add of 32768.5 gives the two adds' value.)
 WIDE inline __m256i fix_near_half_on(__m256 v) {
   const __m256 scaled = _mm256_mul_ps(v, _mm256_set1_ps(65536.0f));
-  const __m256d middle = _mm256_set1_pd(32768.0), half = _mm256_set1_pd(0.5);
-  return join(
-      _mm256_cvttpd_epi32(_mm256_add_pd(_mm256_add_pd(_mm256_cvtps_pd(_mm256_castps256_ps128(scaled)), middle), half)),
-      _mm256_cvttpd_epi32(
-          _mm256_add_pd(_mm256_add_pd(_mm256_cvtps_pd(_mm256_extractf128_ps(scaled, 1)), middle), half)));
+  const __m256d middle_and_half = _mm256_set1_pd(32768.5);
+  return join(_mm256_cvttpd_epi32(_mm256_add_pd(_mm256_cvtps_pd(_mm256_castps256_ps128(scaled)), middle_and_half)),
+              _mm256_cvttpd_epi32(_mm256_add_pd(_mm256_cvtps_pd(_mm256_extractf128_ps(scaled, 1)), middle_and_half)));
 }
 WIDE inline __m128i zfixmul_half(__m128i x, __m128i y) {
   return _mm256_cvttpd_epi32(
@@ -2075,15 +2076,15 @@ WIDE void set_up_eight(const CPlainLines& lines, const CRect& picture_clip, SInt
       return _mm256_and_si256(_mm256_cmpeq_epi32(first_row(least), first_row(most)),
                               _mm256_cmpeq_epi32(end_row(least), end_row(most)));
     };
-    const __m256i wide_least = _mm256_set1_epi32(0x8000);
-    const __m256i wide = agree(wide_least, _mm256_set1_epi32(0xB507));
+    // The four lines' test of the bounds 0x8000 and 0xB507 is left out: with a regular slope (at most 1 in
+    // size) the bounds about h lie between them, and the rows move with the bound one way only, so where
+    // the outer bounds agree the inner ones agree on the same rows.
     const __m256i about = _mm256_cvttps_epi32(
         _mm256_mul_ps(_mm256_set1_ps(32768.0f), _mm256_sqrt_ps(_mm256_add_ps(one, _mm256_mul_ps(s, s)))));
-    const __m256i about_least = _mm256_max_epi32(wide_least, _mm256_sub_epi32(about, _mm256_set1_epi32(2)));
-    const __m256i close = agree(about_least, _mm256_add_epi32(about, _mm256_set1_epi32(3)));
-    const __m256i least = pick(wide, wide_least, about_least);
+    const __m256i least = _mm256_max_epi32(_mm256_set1_epi32(0x8000), _mm256_sub_epi32(about, _mm256_set1_epi32(2)));
+    const __m256i close = agree(least, _mm256_add_epi32(about, _mm256_set1_epi32(3)));
     const __m256i lo = first_row(least), hi = end_row(least);
-    const __m256i known = _mm256_and_si256(_mm256_castps_si256(regular), _mm256_or_si256(wide, close));
+    const __m256i known = _mm256_and_si256(_mm256_castps_si256(regular), close);
     const __m256i major_first = shift_down(Al), major_end = shift_down(Ar);
     __m256i left = major_first, top = lo, right = major_end, bottom = hi;
     exchange(_mm256_castps_si256(along_y), left, top), exchange(_mm256_castps_si256(along_y), right, bottom);
@@ -2154,7 +2155,6 @@ WIDE void set_up_eight(const CPlainLines& lines, const CRect& picture_clip, SInt
   __m256 start_opacity = o0, end_opacity = o1, c0 = colour0, c1 = colour1;
   exchange(swap, start_opacity, end_opacity), exchange(swap, c0, c1);
   _mm256_store_ps(reinterpret_cast<float*>(set.c0), c0);
-  _mm256_store_ps(reinterpret_cast<float*>(set.c1), c1);
   const __m256 da = _mm256_sub_ps(A1, A0), db = _mm256_sub_ps(B1, B0);
   const __m256 k = _mm256_div_ps(one, da), s = _mm256_mul_ps(db, k);
   // The low words of the half-heights' doubles, lanes 0-3 from the first half and 4-7 from the second: the
@@ -2182,7 +2182,16 @@ WIDE void set_up_eight(const CPlainLines& lines, const CRect& picture_clip, SInt
   const __m256i first = _mm256_max_epi32(line_first, clip_first), end = _mm256_min_epi32(line_end, clip_end);
   store_rows(set.columns, first, end, line_first, line_end);
   const __m256i e = _mm256_sub_epi32(_mm256_slli_epi32(first, 16), X0);
-  const __m256i Y = _mm256_add_epi32(Y0, zfixmul_lanes(S, e));
+  // ZFixMul by e with e x 2^-16 in double lanes, exact: scaling by a power of two commutes with the product's
+  // rounding, so v x (e x 2^-16) is ZFixMul's (v x e) x 2^-16.
+  const __m256d e_scale = _mm256_set1_pd(1.0 / 65536.0);
+  const __m256d ed_low = _mm256_mul_pd(_mm256_cvtepi32_pd(_mm256_castsi256_si128(e)), e_scale);
+  const __m256d ed_high = _mm256_mul_pd(_mm256_cvtepi32_pd(_mm256_extracti128_si256(e, 1)), e_scale);
+  auto by_e = [&](__m256i v) __attribute__((target("avx2"))) {
+    return join(_mm256_cvttpd_epi32(_mm256_mul_pd(ed_low, _mm256_cvtepi32_pd(_mm256_castsi256_si128(v)))),
+                _mm256_cvttpd_epi32(_mm256_mul_pd(ed_high, _mm256_cvtepi32_pd(_mm256_extracti128_si256(v, 1)))));
+  };
+  const __m256i Y = _mm256_add_epi32(Y0, by_e(S));
   store(set.Y, Y);
   const __m256i top = shift_down(_mm256_sub_epi32(_mm256_min_epi32(Y, Y1), h));
   const __m256i bottom =
@@ -2195,41 +2204,52 @@ WIDE void set_up_eight(const CPlainLines& lines, const CRect& picture_clip, SInt
   set.forward = _mm256_movemask_ps(swap) ^ 0xFF;
   // colour_lanes of the eight lines channel by channel (blue, green, red, opacity), then line by line.
   const __m256 K = _mm256_mul_ps(k, _mm256_set1_ps(65536.0f));
-  const __m256d e_scale = _mm256_set1_pd(1.0 / 65536.0);
-  const __m256d ed_low = _mm256_mul_pd(_mm256_cvtepi32_pd(_mm256_castsi256_si128(e)), e_scale);
-  const __m256d ed_high = _mm256_mul_pd(_mm256_cvtepi32_pd(_mm256_extracti128_si256(e, 1)), e_scale);
   const __m256i byte = _mm256_set1_epi32(0xFF), from = _mm256_castps_si256(c0), to = _mm256_castps_si256(c1);
   struct Channel {
     __m256i slope, step, sum;
   };
-  auto channel = [&](__m256i start, __m256 f) __attribute__((target("avx2"))) {
+  // With `held` the slopes are held at the 32-bit limits (0 for not a number); without, they must lie within.
+  auto channel = [&](__m256i start, __m256 f, auto held) __attribute__((target("avx2"))) {
     auto fix_half = [](__m128 v) __attribute__((target("avx2"))) {
       __m256d d = _mm256_add_pd(_mm256_cvtps_pd(v), _mm256_set1_pd(0.5));
-      d = _mm256_and_pd(d, _mm256_cmp_pd(d, d, _CMP_ORD_Q));
-      d = _mm256_max_pd(d, _mm256_set1_pd(static_cast<double>(INT32_MIN)));
-      d = _mm256_min_pd(d, _mm256_set1_pd(static_cast<double>(INT32_MAX)));
+      if constexpr (decltype(held)::value) {
+        d = _mm256_and_pd(d, _mm256_cmp_pd(d, d, _CMP_ORD_Q));
+        d = _mm256_max_pd(d, _mm256_set1_pd(static_cast<double>(INT32_MIN)));
+        d = _mm256_min_pd(d, _mm256_set1_pd(static_cast<double>(INT32_MAX)));
+      }
       return _mm256_cvttpd_epi32(d);
     };
     const __m256i slope = join(fix_half(_mm256_castps256_ps128(f)), fix_half(_mm256_extractf128_ps(f, 1)));
-    const __m256i step =
-        join(_mm256_cvttpd_epi32(_mm256_mul_pd(ed_low, _mm256_cvtepi32_pd(_mm256_castsi256_si128(slope)))),
-             _mm256_cvttpd_epi32(_mm256_mul_pd(ed_high, _mm256_cvtepi32_pd(_mm256_extracti128_si256(slope, 1)))));
+    const __m256i step = by_e(slope);
     const __m256i sum = _mm256_add_epi32(_mm256_slli_epi32(start, 16), step);
     return Channel{slope, step, pick(_mm256_cmpgt_epi32(step, sum), _mm256_set1_epi32(INT32_MAX), sum)};
   };
-  auto colour = [&](__m256i start, __m256i end) __attribute__((target("avx2"))) {
-    return channel(start, _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_sub_epi32(end, start)), K));
+  // A colour's change (255 at most in size) times a K below 2^22 in size stays below 2^30: when every line's
+  // K does (the usual case), the slopes need not be held.
+  const bool within = _mm256_movemask_ps(less(size_of(K), _mm256_set1_ps(4194304.0f))) == 0xFF;
+  Channel blue, green, red;
+  auto colours = [&](auto held) __attribute__((target("avx2"))) {
+    auto colour = [&](__m256i start, __m256i end) __attribute__((target("avx2"))) {
+      return channel(start, _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_sub_epi32(end, start)), K), held);
+    };
+    blue = colour(_mm256_and_si256(from, byte), _mm256_and_si256(to, byte));
+    green =
+        colour(_mm256_and_si256(_mm256_srli_epi32(from, 8), byte), _mm256_and_si256(_mm256_srli_epi32(to, 8), byte));
+    red = colour(_mm256_and_si256(_mm256_srli_epi32(from, 16), byte),
+                 _mm256_and_si256(_mm256_srli_epi32(to, 16), byte));
   };
-  const Channel blue = colour(_mm256_and_si256(from, byte), _mm256_and_si256(to, byte));
-  const Channel green =
-      colour(_mm256_and_si256(_mm256_srli_epi32(from, 8), byte), _mm256_and_si256(_mm256_srli_epi32(to, 8), byte));
-  const Channel red =
-      colour(_mm256_and_si256(_mm256_srli_epi32(from, 16), byte), _mm256_and_si256(_mm256_srli_epi32(to, 16), byte));
-  const Channel opacity =
-      channel(_mm256_srli_epi32(from, 24), _mm256_mul_ps(_mm256_sub_ps(end_opacity, start_opacity), K));
+  if (within) colours(std::false_type{});
+  else colours(std::true_type{});
+  // A steady opacity (the bristles' usual case) has slope and step 0 in every lane, even where K is not finite,
+  // and the sum is the start as it is.
+  const __m256 dop = _mm256_sub_ps(end_opacity, start_opacity);
+  const __m256i opacity_start = _mm256_srli_epi32(from, 24);
+  const __m256i none = _mm256_setzero_si256();
+  const Channel opacity = _mm256_movemask_ps(_mm256_cmp_ps(dop, zero, _CMP_NEQ_UQ)) == 0
+                              ? Channel{none, none, _mm256_slli_epi32(opacity_start, 16)}
+                              : channel(opacity_start, _mm256_mul_ps(dop, K), std::true_type{});
   store_rows(set.slopes, blue.slope, green.slope, red.slope, opacity.slope);
   store_rows(set.sums, blue.sum, green.sum, red.sum, opacity.sum);
-  store_rows(set.steps, blue.step, green.step, red.step, opacity.step);
   store(set.SO, opacity.slope);
   store(set.O, _mm256_add_epi32(fix_near_lanes(start_opacity), opacity.step));
   // LaneSums::Small of the colour channels (LaneSums takes the sums with 0x8000 on, which the test takes off).
