@@ -437,8 +437,9 @@ class CBilinearWarpRenderer {
   WarpPlainSpanProc32 plain32_ = nullptr;
   const void* plain_context_ = nullptr;
   // The spans drawn for the plain span procedure and not yet handed to it: one call takes many (most
-  // spans of a warp are a pixel or two long).
-  static constexpr SInt32 kQueuedSpans = 64;
+  // spans of a warp are a pixel or two long). Its entries are written before they are read, and may be
+  // left uninitialised (default-initialise a renderer rather than value-initialise it: no clearing).
+  static constexpr SInt32 kQueuedSpans = 256;
   TWarpSpan queue_[kQueuedSpans];
   SInt32 queued_ = 0;
   bool queue_spans_ = false;  // both span procedures set: colour spans go to the queue
