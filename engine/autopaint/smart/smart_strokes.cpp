@@ -727,15 +727,9 @@ int CSmartStrokes::DoStrokes(const SmartPassParams& params, double& progress, bo
           down = dv;
         }
         if (!play && planar) {
-          // The stroke gave up and will not be played: its remaining points are not traced, but each still
-          // takes its random draw, so that the strokes after it stay the same.
-          for (;;) {
-            urand();
-            if (point_count >= kSmartStrokePoints) break;
-            ++point_count;
-            if (!(point_count < length)) break;
-            if (stop_requested()) return count;
-          }
+          // The stroke gave up and will not be played: its remaining points are not traced, but their random
+          // draws are taken (skipped over at once), so that the strokes after it stay the same.
+          skip_urand(static_cast<UInt64>(given_up_draws(point_count, length)));
           break;
         }
         if (across != 0 || down != 0) {

@@ -128,6 +128,15 @@ inline UInt32 smart_luminance(UInt32 pixel) {
   return (30 * r + 59 * g + 11 * b + 50) / 100;
 }
 
+// The random draws of a traced stroke that gives up at `point_count` points (below `length`): as if it went
+// on, one for each point it would still trace while point_count < length, and one more when the stroke
+// buffer (kSmartStrokePoints) fills first.
+inline SInt64 given_up_draws(int point_count, double length) {
+  if (point_count >= kSmartStrokePoints || !(point_count + 1 < length)) return 1;
+  if (length > kSmartStrokePoints) return kSmartStrokePoints - point_count + 1;
+  return static_cast<SInt64>(std::ceil(length)) - point_count;
+}
+
 // The pixel of a traced point's 16.16 coordinate `f` along a side of `n` pixels (n >= 1): the whole part of
 // n * (f / 65536.0 / n), clamped to [0, n - 1]. Off a pixel's edge that product lies within 1e-11 of
 // f / 65536 (|f| < 2^31), well inside the pixel, so the coordinate's whole part is taken directly; only on a

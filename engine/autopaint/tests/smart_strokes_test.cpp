@@ -134,6 +134,29 @@ TEST(SmartStrokesRules, SeedsAreTheSharedSpecklePointSet) {
   }
 }
 
+// A stroke that gives up takes the draws its untraced points would have taken: counted as the tracing loop
+// counts its points, about the stroke buffer's end, whole and fractional lengths and one just past a point.
+TEST(SmartStrokesRules, AStrokeThatGivesUpDrawsForThePointsItWouldStillTrace) {
+  const auto traced = [](int point_count, double length) {
+    SInt64 draws = 0;
+    for (;;) {
+      ++draws;
+      if (point_count >= kSmartStrokePoints) break;
+      ++point_count;
+      if (!(point_count < length)) break;
+    }
+    return draws;
+  };
+  const int counts[] = {1, 2, 9, 10, 100, kSmartStrokePoints - 2, kSmartStrokePoints - 1, kSmartStrokePoints};
+  const double lengths[] = {1.0,   2.0,   2.5,    10.0,   10.000001, 99.99, 100.0, 100.5, 239.0,
+                            1198.5, 1199.0, 1200.0, 1200.25, 1201.0,   1500.0, 1e9};
+  for (const int count : counts)
+    for (const double length : lengths) {
+      if (!(count < length) && count < kSmartStrokePoints) continue;  // a stroke gives up while tracing
+      EXPECT_EQ(given_up_draws(count, length), traced(count, length)) << count << " of " << length;
+    }
+}
+
 TEST(SmartStrokesRules, StrokePointsRoundTo16Dot16AndTheBufferHolds1200) {
   CSmartStrokes smart;
   ASSERT_TRUE(smart.AddPointToStroke(10.25, 3.0, 0x10000, 1, 2, 3, 4));

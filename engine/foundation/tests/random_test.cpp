@@ -64,6 +64,41 @@ TEST(MinimalStandard, StepIsTheModularProductForEveryStateInsideTheModulus) {
     EXPECT_EQ(MinimalStandardStep(static_cast<SInt32>(s)), s * 16807 % kModulus) << s;
 }
 
+// Many steps at once leave the state where as many single steps leave it: from steady states (the jump),
+// from the fixed point 2^31 - 1, and from 0 and negative states (single steps until a steady one).
+TEST(MinimalStandard, ManyStepsAtOnceAreThatManySingleSteps) {
+  const SInt32 starts[] = {1, 16807, 12345, 0x7FFFFFFE, 0x7FFFFFFF, 0, -1, -123456789, INT32_MIN};
+  for (const SInt32 start : starts) {
+    SInt32 stepped = start;
+    for (UInt64 n = 0; n <= 1300; ++n) {
+      ASSERT_EQ(MinimalStandardSteps(start, n), stepped) << start << " after " << n;
+      stepped = MinimalStandardStep(stepped);
+    }
+  }
+}
+
+// Skipped draws of the uniform generator leave it as the same number of urand calls, also when the
+// generator has not started yet (the skip seeds it first, as urand does).
+TEST_F(RandomTest, SkippedUrandsLeaveTheGeneratorAsTheCallsDo) {
+  gFakeTime = 2468.0;
+  for (const bool going : {true, false}) {
+    for (const UInt64 n : {0, 1, 2, 7, 239, 1201}) {
+      SCOPED_TRACE(n);
+      eng_random_going = going;
+      eng_seed = 987654321;
+      for (UInt64 i = 0; i < n; ++i) urand();
+      const SInt32 called = eng_seed;
+      const bool called_going = eng_random_going;
+      eng_random_going = going;
+      eng_seed = 987654321;
+      skip_urand(n);
+      EXPECT_EQ(eng_seed, called);
+      EXPECT_EQ(eng_random_going, called_going);
+    }
+  }
+  eng_random_going = true;
+}
+
 TEST_F(RandomTest, RndSequenceFromSeedOne) {
   seed = 1;
   random_going = true;

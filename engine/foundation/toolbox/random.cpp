@@ -7,6 +7,15 @@ namespace {
 constexpr SInt32 kFallbackSeed = 0x1234567;
 constexpr float kTwoMinus31 = 1.0f / 2147483648.0f;  // bit pattern 0x30000000
 
+// a b modulo 2^31 - 1 for a, b below it: the 62-bit product folded twice at bit 31 (2^31 = 1 modulo 2^31 - 1).
+UInt64 ModularProduct(UInt64 a, UInt64 b) {
+  constexpr UInt64 kModulus = 0x7FFFFFFF;
+  UInt64 p = a * b;
+  p = (p & kModulus) + (p >> 31);
+  p = (p & kModulus) + (p >> 31);
+  return p >= kModulus ? p - kModulus : p;
+}
+
 }  // namespace
 
 SInt32 seed = 0;
@@ -33,6 +42,22 @@ void start_eng_rnd() {
 void seed_eng_rnd(SInt32 s) {
   eng_random_going = true;
   eng_seed = s < 1 ? kFallbackSeed : s;
+}
+
+SInt32 MinimalStandardSteps(SInt32 s, UInt64 n) {
+  // Off the steady states (0, negative, 2^31 - 1) the steps are taken one at a time until one is steady.
+  for (; n > 0 && !SteadyState(s); --n) {
+    const SInt32 next = MinimalStandardStep(s);
+    if (next == s) return s;  // the fixed point 2^31 - 1
+    s = next;
+  }
+  if (n == 0) return s;
+  UInt64 factor = 1, power = 16807;
+  for (; n > 0; n >>= 1) {
+    if (n & 1) factor = ModularProduct(factor, power);
+    power = ModularProduct(power, power);
+  }
+  return static_cast<SInt32>(ModularProduct(static_cast<UInt64>(s), factor));
 }
 
 IRandomInitializer::~IRandomInitializer() = default;

@@ -88,6 +88,16 @@ inline double urand() {
   return uniform_of(eng_seed);
 }
 
+// The state n minimal-standard steps after s, as n calls of MinimalStandardStep leave it: a steady state is
+// multiplied by 16807^n modulo 2^31 - 1 at once.
+SInt32 MinimalStandardSteps(SInt32 s, UInt64 n);
+// n calls of urand whose values are not used, at once: the uniform generator is left as they leave it.
+inline void skip_urand(UInt64 n) {
+  if (n == 0) return;
+  if (!eng_random_going) [[unlikely]] start_eng_rnd();
+  eng_seed = MinimalStandardSteps(eng_seed, n);
+}
+
 // A resettable random source.
 class IRandomInitializer {
  public:
