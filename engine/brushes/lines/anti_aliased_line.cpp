@@ -2288,8 +2288,9 @@ WIDE void set_up_eight(const CPlainLines& lines, const CRect& picture_clip, SInt
     const __m256i at_last = _mm256_add_epi32(at_start, _mm256_mullo_epi32(last_column, c.slope));
     return _mm256_cmpeq_epi32(_mm256_srli_epi32(_mm256_or_si256(at_first, at_last), 24), _mm256_setzero_si256());
   };
-  const __m256i colours = _mm256_and_si256(_mm256_and_si256(in_range(blue), in_range(green)), in_range(red));
-  const __m256i clear = _mm256_and_si256(_mm256_and_si256(bounded, colours),
+  const __m256i colours_in_range =
+      _mm256_and_si256(_mm256_and_si256(in_range(blue), in_range(green)), in_range(red));
+  const __m256i clear = _mm256_and_si256(_mm256_and_si256(bounded, colours_in_range),
                                          _mm256_and_si256(rows_inside(Y), rows_inside(y_last)));
   set.clear = set.small & _mm256_movemask_ps(_mm256_castsi256_ps(clear));
 }
