@@ -814,6 +814,8 @@ void CBristleBrush::PaintNextPoint_Parallel(BrushTrackingState* prev, BrushTrack
       // The cross means read nothing the tips' steps change: with every tip known they are read four at a
       // time.
       pickup_reader.UsualMeans(tips, spacing, count, means);
+      // The next step's reads asked for while this one's lines are drawn.
+      pickup_reader.Prefetch(tips, count, spacing, tips[0] - set_.bristles[0].x0, tips[1] - set_.bristles[0].y0);
       // Four hairs at a time; the last group may hold fewer. The jitter is copied so that its amounts, which
       // no store to a hair can reach, are converted once for every group.
       const HsvJitter moves = jitter;

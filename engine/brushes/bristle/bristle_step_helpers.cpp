@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 
 #include "engine/brush/classes/brush_base.h"
 #include "engine/brush/clone/clone_mapping.h"
@@ -182,6 +183,36 @@ SInt32 ClonePickup::UsualMeansWide(const float* tips, float spread, SInt32 count
     sampler_->CrossMeansOfCorners(columns, rows, means + i);
   }
   return i;
+}
+
+void ClonePickup::Prefetch(const float* tips, SInt32 count, float spread, float dx, float dy) const {
+  if (!reads_cross(spread) || count <= 0) return;
+  // The tips' least and greatest x and y, two tips at a time (x, y, x, y in the lanes).
+  const auto tip = [tips](SInt32 i) {
+    return _mm_castpd_ps(_mm_load1_pd(reinterpret_cast<const double*>(tips + 2 * i)));
+  };
+  __m128 low = tip(0), high = low;
+  SInt32 i = 0;
+  for (; i + 2 <= count; i += 2) {
+    const __m128 two = _mm_loadu_ps(tips + 2 * i);
+    low = _mm_min_ps(low, two), high = _mm_max_ps(high, two);
+  }
+  if (i < count) low = _mm_min_ps(low, tip(i)), high = _mm_max_ps(high, tip(i));
+  low = _mm_min_ps(low, _mm_movehl_ps(low, low)), high = _mm_max_ps(high, _mm_movehl_ps(high, high));
+  // The blocks' top-left pixels, half a pixel up and left of the positions the map moves them to.
+  const __m128 shift = _mm_setr_ps(static_cast<float>(offset_[0]) / 65536.0f - 0.5f + dx,
+                                   static_cast<float>(offset_[1]) / 65536.0f - 0.5f + dy, 0.0f, 0.0f);
+  const __m128 reach = _mm_set1_ps(spread);
+  alignas(16) float first[4], last[4];
+  _mm_store_ps(first, _mm_sub_ps(_mm_add_ps(low, shift), reach));
+  _mm_store_ps(last, _mm_add_ps(_mm_add_ps(high, shift), reach));
+  // Nothing asked for a far or scattered set (nor for one that does not convert).
+  constexpr float kMostPixels = 256.0f;
+  if (!(last[0] - first[0] <= kMostPixels && last[1] - first[1] <= kMostPixels && first[0] >= -kMostPixels &&
+        first[1] >= -kMostPixels && last[0] <= 65536.0f && last[1] <= 65536.0f))
+    return;
+  sampler_->Prefetch(static_cast<SInt32>(std::floor(first[0])), static_cast<SInt32>(std::floor(first[1])),
+                     static_cast<SInt32>(std::floor(last[0])), static_cast<SInt32>(std::floor(last[1])));
 }
 #endif
 

@@ -178,6 +178,10 @@ class ClonePickup {
   // inlined here once, the lanes kept in registers from group to group.
   void UsualMeans(const float* tips, float spread, SInt32 count, SInt32* means) const;
   const RandomColour& vary() const { return vary_; }
+  // Asks the cache, with reads_cross(spread), for what the crosses of `count` tips (tips[2 i], tips[2 i + 1])
+  // moved by (dx, dy) would read: a step's tips moved as the brush last moved give the next step's. Reads and
+  // changes nothing.
+  void Prefetch(const float* tips, SInt32 count, float spread, float dx, float dy) const;
 #endif
   // operator()(x, y, spread) when usual(spread). Inline: a step picks up for every hair.
   [[gnu::always_inline]] UInt32 Usual(float x, float y, float spread) const {

@@ -535,6 +535,29 @@ UInt32 CompositedSampler::CrossMean(SInt32 x, SInt32 y, SInt32 left, SInt32 righ
 #endif
 }
 
+void CompositedSampler::Prefetch(SInt32 left, SInt32 top, SInt32 right, SInt32 bottom) const {
+  if (cells_ == nullptr) return;
+  // A block is its top-left pixel and the pixel right of and below it.
+  left = std::max(left, 0), top = std::max(top, 0);
+  right = std::min(right, last_x_ >> 16) + 1, bottom = std::min(bottom, last_y_ >> 16) + 1;
+  for (SInt32 tile_top = top - top % kTileSize; tile_top <= bottom; tile_top += kTileSize) {
+    for (SInt32 tile_left = left - left % kTileSize; tile_left <= right; tile_left += kTileSize) {
+      const ITile* tile = cells_[tile_top / kTileSize * tile_columns_ + tile_left / kTileSize].GetTile();
+      if (tile == nullptr) continue;
+      const UInt32* data = tile->GetData();
+      const SInt32 first = std::max(left, tile_left) - tile_left,
+                   last = std::min(right, tile_left + kTileSize - 1) - tile_left;
+      const SInt32 rows_end = std::min(bottom, tile_top + kTileSize - 1) - tile_top;
+      for (SInt32 row = std::max(top, tile_top) - tile_top; row <= rows_end; ++row) {
+        const char* line = reinterpret_cast<const char*>(data + row * kTileSize);
+        const uintptr_t from = reinterpret_cast<uintptr_t>(line + 4 * first) & ~uintptr_t{63};
+        for (uintptr_t at = from; at <= reinterpret_cast<uintptr_t>(line + 4 * last); at += 64)
+          __builtin_prefetch(reinterpret_cast<const void*>(at));
+      }
+    }
+  }
+}
+
 UInt32 CompositedSampler::TiledCrossMean(SInt32 x, SInt32 y, SInt32 left, SInt32 right, SInt32 top,
                                          SInt32 bottom) const {
   const SInt32 points[5][2] = {{x, y}, {left, y}, {right, y}, {x, top}, {x, bottom}};

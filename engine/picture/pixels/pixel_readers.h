@@ -125,6 +125,10 @@ class CompositedSampler {
   // mean_of_five of the five reads of Cross; when they lie in one tile the blends are summed as they come,
   // without packing each read.
   UInt32 CrossMean(SInt32 x, SInt32 y, SInt32 left, SInt32 right, SInt32 top, SInt32 bottom) const;
+  // Asks the cache for the pixels of the blocks whose top-left pixels lie in columns left to right and rows
+  // top to bottom (clipped to the canvas), where they lie in tiles in memory, ahead of their reads. Reads and
+  // changes nothing.
+  void Prefetch(SInt32 left, SInt32 top, SInt32 right, SInt32 bottom) const;
 #if defined(__SSE2__)
   // CrossMean(x, y, left, right, top, bottom) of the cross whose middle (x, y), first (left, top) and last
   // (right, bottom) positions, each less half a pixel (0x8000, wrapping), are in lanes 0 and 1 of the three

@@ -569,6 +569,35 @@ TEST_F(PixelReaders, CompositedSamplerCrossMeanInLanesAnswersAsTheSixPositions) 
   }
 }
 
+// Asking the cache for blocks ahead of their reads touches no tile and brings none into memory, whatever the
+// rectangle: inside one tile, over seams, over the tile not in memory, past every edge, empty or reversed.
+TEST_F(PixelReaders, CompositedSamplerPrefetchTouchesNothing) {
+  // 500 x 300: three tile columns and two tile rows; the third tile column is never written.
+  canvas* c = PatternCanvas(500, 300, 480, 0x00123456);
+  const CompositedSampler sample(c);
+  ASSERT_TRUE(sample.reads_own_plane());
+  const struct {
+    SInt32 left, top, right, bottom;
+  } rectangles[] = {{10, 20, 40, 50},     {230, 230, 250, 250}, {470, 5, 499, 299},       {-30, -30, 5, 5},
+                    {490, 290, 800, 700}, {0, 0, 499, 299},     {-5000, -5000, -10, -10}, {600, 400, 900, 900},
+                    {40, 50, 10, 20},     {239, 0, 240, 299}};
+  const auto tiles = [c] {
+    std::vector<const ITile*> out;
+    for (int i = 0; i < c->image->GetXTiles() * c->image->GetYTiles(); ++i)
+      out.push_back(c->image->GetTileControl(i)->GetTile());
+    return out;
+  };
+  const std::vector<const ITile*> before = tiles();
+  ASSERT_EQ(before[2], nullptr);
+  for (const auto& r : rectangles) {
+    const UInt64 touches = ITile::LRU;
+    sample.Prefetch(r.left, r.top, r.right, r.bottom);
+    EXPECT_EQ(ITile::LRU, touches) << r.left << ", " << r.top << " to " << r.right << ", " << r.bottom;
+    EXPECT_EQ(tiles(), before) << r.left << ", " << r.top << " to " << r.right << ", " << r.bottom;
+  }
+  dispose_picture(c);
+}
+
 // The wide cross means of eight crosses, lanes[j][k] being value j (middle column and row, first column and row,
 // last column and row) of cross k; cross 2 j goes in lane j and cross 2 j + 1 in lane 4 + j.
 __attribute__((target("avx2"))) void WideCrossMeans(const CompositedSampler& sample, const SInt32 (&lanes)[6][8],
