@@ -1697,48 +1697,50 @@ __attribute__((target("avx2"))) void CBilinearWarpRenderer::ScanLeafPair(const C
     UInt8* const row0[2] = {target.row0 + static_cast<ptrdiff_t>(ytop[0]) * target.row_step,
                             target.row0 + static_cast<ptrdiff_t>(ytop[1]) * target.row_step};
     const ptrdiff_t row_step = target.row_step;
-    unsigned rest = drawn0 | drawn1;
+    // Every row up to the last with a span is worked out, and each triangle's span written where its next
+    // one goes, or, on a row it does not draw, into a spare slot (whose pixel address is only prefetched,
+    // never read): no branch on which rows hold pixels.
+    const SInt32 last = 31 - __builtin_clz(drawn0 | drawn1);
+    TWarpSpan spare;
+    // At the middle vertex's row of a triangle its short lanes of `at` take middle_at, and all its lanes of
+    // `steps` the lower part's steps.
+    const __m256i at_rows = _mm256_setr_epi32(-1, -1, middle_k[0], middle_k[0], -1, -1, middle_k[1], middle_k[1]);
+    const __m256i step_rows = _mm256_setr_epi32(middle_k[0], middle_k[0], middle_k[0], middle_k[0], middle_k[1],
+                                                middle_k[1], middle_k[1], middle_k[1]);
     for (SInt32 k = 0;;) {
-      if ((rest & 1) != 0) {
-        // (left x, right x) of each triangle, their ceilings, and the left and right ends' (u, v).
-        const __m128 x = _mm_permutevar_ps(_mm_load_ps(xs + 4 * k), ends);
-        const __m128i up = _mm_castps_si128(
-            _mm_permutevar_ps(_mm_castsi128_ps(_mm_load_si128(reinterpret_cast<const __m128i*>(ups + 4 * k))), ends));
-        const __m128 left_x = _mm_moveldup_ps(x);
-        const __m128 width = _mm_sub_ps(_mm_movehdup_ps(x), left_x);
-        const __m128 start = _mm_sub_ps(_mm_cvtepi32_ps(_mm_shuffle_epi32(up, _MM_SHUFFLE(2, 2, 0, 0))), left_x);
-        const __m256 both = _mm256_permutevar8x32_ps(reinterpret_cast<__m256>(at), sides);
-        const __m128 l = _mm256_castps256_ps128(both), r = _mm256_extractf128_ps(both, 1);
-        const __m128 step = _mm_div_ps(_mm_sub_ps(r, l), width);
-        const __m128 first = _mm_add_ps(l, _mm_mul_ps(start, step));
-        static_assert(offsetof(TWarpSpan, dv) == offsetof(TWarpSpan, u) + 3 * sizeof(float));
-        const auto put = [&]<int i>(__m128 values) __attribute__((always_inline, target("avx2"))) {
-          TWarpSpan& span = *out[i]++;
-          const SInt32 x0 = _mm_extract_epi32(up, 2 * i), x1 = _mm_extract_epi32(up, 2 * i + 1);
-          span.pixel = reinterpret_cast<UInt32*>(row0[i] + k * row_step) + x0;
-          __builtin_prefetch(span.pixel);  // the canvas line is read when the batch is mixed
-          span.count = x1 - x0;
-          _mm_storeu_ps(&span.u, values);
-        };
-        if (((drawn0 >> k) & 1) != 0) put.template operator()<0>(_mm_movelh_ps(first, step));
-        if (((drawn1 >> k) & 1) != 0) put.template operator()<1>(_mm_movehl_ps(step, first));
-      }
-      rest >>= 1;
-      if (rest == 0) break;
+      // (left x, right x) of each triangle, their ceilings, and the left and right ends' (u, v).
+      const __m128 x = _mm_permutevar_ps(_mm_load_ps(xs + 4 * k), ends);
+      const __m128i up = _mm_castps_si128(
+          _mm_permutevar_ps(_mm_castsi128_ps(_mm_load_si128(reinterpret_cast<const __m128i*>(ups + 4 * k))), ends));
+      const __m128 left_x = _mm_moveldup_ps(x);
+      const __m128 width = _mm_sub_ps(_mm_movehdup_ps(x), left_x);
+      const __m128 start = _mm_sub_ps(_mm_cvtepi32_ps(_mm_shuffle_epi32(up, _MM_SHUFFLE(2, 2, 0, 0))), left_x);
+      const __m256 both = _mm256_permutevar8x32_ps(reinterpret_cast<__m256>(at), sides);
+      const __m128 l = _mm256_castps256_ps128(both), r = _mm256_extractf128_ps(both, 1);
+      const __m128 step = _mm_div_ps(_mm_sub_ps(r, l), width);
+      const __m128 first = _mm_add_ps(l, _mm_mul_ps(start, step));
+      static_assert(offsetof(TWarpSpan, dv) == offsetof(TWarpSpan, u) + 3 * sizeof(float));
+      const auto put = [&]<int i>(unsigned drawn, __m128 values) __attribute__((always_inline, target("avx2"))) {
+        const unsigned bit = (drawn >> k) & 1;
+        TWarpSpan& span = bit != 0 ? *out[i] : spare;
+        out[i] += bit;
+        const SInt32 x0 = _mm_extract_epi32(up, 2 * i), x1 = _mm_extract_epi32(up, 2 * i + 1);
+        span.pixel = reinterpret_cast<UInt32*>(row0[i] + k * row_step) + x0;
+        __builtin_prefetch(span.pixel);  // the canvas line is read when the batch is mixed
+        span.count = x1 - x0;
+        _mm_storeu_ps(&span.u, values);
+      };
+      put.template operator()<0>(drawn0, _mm_movelh_ps(first, step));
+      put.template operator()<1>(drawn1, _mm_movehl_ps(step, first));
+      if (k == last) break;
       ++k;
       at += steps;
-      if (k == middle_k[0]) {
-        at = reinterpret_cast<Floats8>(_mm256_blend_ps(reinterpret_cast<__m256>(at),
-                                                       reinterpret_cast<__m256>(middle_at), 0x0C));
-        steps = reinterpret_cast<Floats8>(_mm256_blend_ps(reinterpret_cast<__m256>(steps),
-                                                          reinterpret_cast<__m256>(lower_steps), 0x0F));
-      }
-      if (k == middle_k[1]) {
-        at = reinterpret_cast<Floats8>(_mm256_blend_ps(reinterpret_cast<__m256>(at),
-                                                       reinterpret_cast<__m256>(middle_at), 0xC0));
-        steps = reinterpret_cast<Floats8>(_mm256_blend_ps(reinterpret_cast<__m256>(steps),
-                                                          reinterpret_cast<__m256>(lower_steps), 0xF0));
-      }
+      const __m256i row = _mm256_set1_epi32(k);
+      at = reinterpret_cast<Floats8>(_mm256_blendv_ps(reinterpret_cast<__m256>(at), reinterpret_cast<__m256>(middle_at),
+                                                      _mm256_castsi256_ps(_mm256_cmpeq_epi32(row, at_rows))));
+      steps = reinterpret_cast<Floats8>(_mm256_blendv_ps(reinterpret_cast<__m256>(steps),
+                                                         reinterpret_cast<__m256>(lower_steps),
+                                                         _mm256_castsi256_ps(_mm256_cmpeq_epi32(row, step_rows))));
     }
     if (queued_ == kQueuedSpans) FlushSpans();
     return;
