@@ -1262,9 +1262,12 @@ struct PlainColumns {
       Sums s = sums;
       // The colour of the column s is at, as the mixer's lanes take it.
       auto pair = [&] {
-        if constexpr (kInRange) return wide_pair_in_range(s.acc);
-        else if constexpr (kWide) return wide_pair(s.acc);
-        else return s.pair();
+        if constexpr (kWide) {
+          if constexpr (kInRange) return wide_pair_in_range(s.acc);
+          else return wide_pair(s.acc);
+        } else {
+          return s.pair();
+        }
       };
       SInt32 x = first;
       UInt32* column = pixels + x * column_step + (kFromTop ? row_top * row_step : 0);
