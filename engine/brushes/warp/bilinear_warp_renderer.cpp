@@ -1613,12 +1613,15 @@ __attribute__((target("avx2"))) void CBilinearWarpRenderer::ScanLeafPair(const C
   const Doubles4 middle_rows = widened(__builtin_shufflevector(near_rows, near_rows, 1, 1, 3, 3));
   alignas(16) float xs[4 * kFewRows];
   alignas(16) SInt32 ups[4 * kFewRows];
-  unsigned drawn0 = 0, drawn1 = 0;
   const SInt32 count = std::max(n0, n1);
+  // Bit k of each lane: whether row k's ends in that lane and its neighbour hold a pixel. Row k of each
+  // lane counted in double (whole numbers, exact).
+  Ints4 row_bits = {0, 0, 0, 0}, bit = {1, 1, 1, 1};
+  Doubles4 next_rows = first_rows;
   for (SInt32 k = 0; k < count; ++k) {
     // Past its last row a triangle takes its last row again, whose pixels are not drawn from there.
-    Doubles4 rows = first_rows + static_cast<double>(k);
-    rows = rows < last_rows ? rows : last_rows;
+    const Doubles4 rows = next_rows < last_rows ? next_rows : last_rows;
+    next_rows += 1.0;
     const auto upper = rows < middle_rows;
     const Doubles4 ax = upper ? upper_ax : lower_ax, ay = upper ? upper_ay : lower_ay;
     const Doubles4 dx = upper ? upper_dx : lower_dx, dy = upper ? upper_dy : lower_dy;
@@ -1627,10 +1630,11 @@ __attribute__((target("avx2"))) void CBilinearWarpRenderer::ScanLeafPair(const C
     std::memcpy(xs + 4 * k, &x, sizeof x);
     std::memcpy(ups + 4 * k, &up, sizeof up);
     // A row holds a pixel when its right end's ceiling lies above its left end's.
-    const int bits = lane_bits(__builtin_shufflevector(up, up, 1, 0, 3, 2) > up);
-    drawn0 |= static_cast<unsigned>((bits >> left[0]) & 1) << k;
-    drawn1 |= static_cast<unsigned>((bits >> (2 + left[1])) & 1) << k;
+    row_bits |= (__builtin_shufflevector(up, up, 1, 0, 3, 2) > up) & bit;
+    bit += bit;
   }
+  // Each triangle's rows, from the lane of its left end.
+  unsigned drawn0 = static_cast<unsigned>(row_bits[left[0]]), drawn1 = static_cast<unsigned>(row_bits[2 + left[1]]);
   // A triangle of zero area (or not a number) draws nothing.
   drawn0 &= std::fabs(cross[0]) > 0.0f ? (1u << n0) - 1 : 0u;
   drawn1 &= std::fabs(cross[1]) > 0.0f ? (1u << n1) - 1 : 0u;
