@@ -84,7 +84,6 @@ CMappedStroke* CMappedStroke::Create(picture* target, canvas* stroke_canvas, mas
   return new CMappedStroke(target, stroke_canvas, mask, colour);
 }
 
-// The renderer default-initialised: its span queue is not cleared for each stroke.
 CMappedStroke::CMappedStroke(picture* target, canvas* stroke_canvas, mask_entry* mask, CPixel colour)
     : colour_(colour), renderer_(new CBilinearWarpRenderer) {
   renderer_->SetContext(target, stroke_canvas, mask, tolerance_);

@@ -100,7 +100,9 @@ class CBilinearWarpRenderer {
   // The split depth limit: a quad ends as at most 4^6 sub-quads.
   static constexpr SInt16 kMaxDepth = 6;
 
-  CBilinearWarpRenderer() = default;
+  // Provided, so that no form of construction zero-fills the object: the span queue's entries are written
+  // before they are read, and every other member has its own initial value.
+  CBilinearWarpRenderer() {}
 
   // The picture whose tiles are drawn, the stroke's canvas (wrap-around copies, layer or canvas), the
   // client's mask (kept) and the flatness tolerance of the split.
@@ -437,8 +439,8 @@ class CBilinearWarpRenderer {
   WarpPlainSpanProc32 plain32_ = nullptr;
   const void* plain_context_ = nullptr;
   // The spans drawn for the plain span procedure and not yet handed to it: one call takes many (most
-  // spans of a warp are a pixel or two long). Its entries are written before they are read, and may be
-  // left uninitialised (default-initialise a renderer rather than value-initialise it: no clearing).
+  // spans of a warp are a pixel or two long). Its entries are written before they are read: it is not
+  // cleared when a renderer is made.
   static constexpr SInt32 kQueuedSpans = 256;
   TWarpSpan queue_[kQueuedSpans];
   SInt32 queued_ = 0;
