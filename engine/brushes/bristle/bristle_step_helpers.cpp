@@ -158,6 +158,16 @@ namespace {
   return _mm256_add_epi32(_mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1), shift);
 }
 
+// fixed_corners in single precision, exact for lanes of 0.5 and up: there v + 0.5 is exact below 2^23 or keeps
+// its whole part, and from 2^23 up v is whole and its own answer (adding 0.5 would round halves to even); past
+// 2^31 both conversions give 0x80000000.
+[[gnu::always_inline]] __attribute__((target("avx2"))) inline __m256i fixed_corners_single(__m256 scaled,
+                                                                                            __m256i shift) {
+  const __m256 added =
+      _mm256_and_ps(_mm256_cmp_ps(scaled, _mm256_set1_ps(8388608.0f), _CMP_LT_OQ), _mm256_set1_ps(0.5f));
+  return _mm256_add_epi32(_mm256_cvttps_epi32(_mm256_add_ps(scaled, added)), shift);
+}
+
 // Lanes 0, 1, 4, 5, 2, 3, 6, 7 of v (one 256-bit shuffle of eight tips leaves them so) as the wide cross means
 // take them: every other tip in each half, 0, 2, 4, 6 then 1, 3, 5, 7.
 [[gnu::always_inline]] __attribute__((target("avx2"))) inline __m256 in_halves(__m256 v) {
@@ -176,10 +186,18 @@ SInt32 ClonePickup::UsualMeansWide(const float* tips, float spread, SInt32 count
     const __m256 first = _mm256_loadu_ps(tips + 2 * i), second = _mm256_loadu_ps(tips + 2 * i + 8);
     const __m256 xs = _mm256_mul_ps(in_halves(_mm256_shuffle_ps(first, second, 0x88)), unit);
     const __m256 ys = _mm256_mul_ps(in_halves(_mm256_shuffle_ps(first, second, 0xDD)), unit);
-    const __m256i columns[3] = {fixed_corners(xs, shift_x), fixed_corners(_mm256_sub_ps(xs, reach), shift_x),
-                                fixed_corners(_mm256_add_ps(xs, reach), shift_x)};
-    const __m256i rows[3] = {fixed_corners(ys, shift_y), fixed_corners(_mm256_sub_ps(ys, reach), shift_y),
-                             fixed_corners(_mm256_add_ps(ys, reach), shift_y)};
+    const __m256 scaled[2][3] = {{xs, _mm256_sub_ps(xs, reach), _mm256_add_ps(xs, reach)},
+                                 {ys, _mm256_sub_ps(ys, reach), _mm256_add_ps(ys, reach)}};
+    // Single precision when every lane allows it (a tip inside the canvas), else double. A cross's first column
+    // and row are its least (the reach is a pixel or more), and a lane not a number fails the test too.
+    const __m256 half = _mm256_set1_ps(0.5f);
+    const bool single = _mm256_movemask_ps(_mm256_and_ps(_mm256_cmp_ps(scaled[0][1], half, _CMP_GE_OQ),
+                                                         _mm256_cmp_ps(scaled[1][1], half, _CMP_GE_OQ))) == 0xFF;
+    __m256i columns[3], rows[3];
+    for (int k = 0; k < 3; ++k) {
+      columns[k] = single ? fixed_corners_single(scaled[0][k], shift_x) : fixed_corners(scaled[0][k], shift_x);
+      rows[k] = single ? fixed_corners_single(scaled[1][k], shift_y) : fixed_corners(scaled[1][k], shift_y);
+    }
     sampler_->CrossMeansOfCorners(columns, rows, means + i);
   }
   return i;

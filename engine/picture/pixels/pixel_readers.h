@@ -367,10 +367,11 @@ inline void CompositedSampler::MeanInTiles(const UInt32* first, const UInt32* se
   // MeanInTile's steps, each on both halves.
   enum { kCentre, kUpper, kLower, kRight, kLeft };
   const auto down = [&](int block, __m256i fy) __attribute__((target("avx2"))) {
+    // The second's two pixels loaded straight into the high half of the first's.
     const auto rows = [&](UInt32 below) __attribute__((target("avx2"))) {
-      return _mm256_cvtepu8_epi16(
-          _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(first + at[0][block] + below)),
-                             _mm_loadl_epi64(reinterpret_cast<const __m128i*>(second + at[1][block] + below))));
+      const __m128i low = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(first + at[0][block] + below));
+      return _mm256_cvtepu8_epi16(_mm_castpd_si128(_mm_loadh_pd(
+          _mm_castsi128_pd(low), reinterpret_cast<const double*>(second + at[1][block] + below))));
     };
     const __m256i u = rows(0), d = rows(kTileSize);
     return _mm256_add_epi16(u, _mm256_mulhi_epi16(_mm256_slli_epi16(_mm256_sub_epi16(d, u), 1), fy));
