@@ -148,8 +148,10 @@ __attribute__((target("avx2"))) void step_hairs_wide(TBristlePoint* hairs, SInt3
 // `count` hairs' colours varied in place by the HSV jitter `jitter`, whose every channel draws, hair after hair
 // from the steady jitter generator's state `state` (moved on as the draws move it), as it varies each colour
 // (RandomColour, or its Repeated form for one colour); eight hairs at a time in the wide lanes.
-__attribute__((target("avx2"))) void vary_colours_wide(UInt32* colours, SInt32 count, const HsvJitter& jitter,
+__attribute__((target("avx2"))) void vary_colours_wide(UInt32* colours, SInt32 count, const HsvJitter& varied,
                                                        SInt32& state) {
+  // A copy, so that the amounts, which no store to a colour can reach, stay in registers.
+  const HsvJitter jitter = varied;
   __m256i steps = _mm256_set1_epi32(state);
   SInt32 i = 0;
   for (; i + 8 <= count; i += 8) {
@@ -203,11 +205,17 @@ template <bool kWhole>
   const auto carried = [&](SInt32 k) __attribute__((target("avx2"))) {
     return kWhole || k < n ? static_cast<int>(b[k].well_color.Get()) : 0;
   };
+  // The carried colours four by four, each inserted into its lane.
+  const auto four_carried = [&](SInt32 k) __attribute__((target("avx2"))) {
+    __m128i four = _mm_cvtsi32_si128(carried(k));
+    four = _mm_insert_epi32(four, carried(k + 1), 1);
+    four = _mm_insert_epi32(four, carried(k + 2), 2);
+    return _mm_insert_epi32(four, carried(k + 3), 3);
+  };
   const __m256i colours = resaturate.KeptLanes(
       HsvJitter::AllLanes(load_eight(means), moves.MoveLanes(load_eight(h_draws), 0),
                           moves.MoveLanes(load_eight(s_draws), 1), moves.MoveLanes(load_eight(v_draws), 2)),
-      _mm256_setr_epi32(carried(0), carried(1), carried(2), carried(3), carried(4), carried(5), carried(6),
-                        carried(7)));
+      _mm256_inserti128_si256(_mm256_castsi128_si256(four_carried(0)), four_carried(4), 1));
   alignas(32) UInt32 out[8];
   _mm256_store_si256(reinterpret_cast<__m256i*>(out), colours);
   for (SInt32 k = 0; k < (kWhole ? 8 : n); ++k) b[k].well_color = bristle_step::pixel_of(out[k]);
@@ -220,12 +228,14 @@ __attribute__((target("avx2"))) void colour_hairs_wide(TBristlePoint* hairs, SIn
                                                        const SInt32* h_draws, const SInt32* s_draws,
                                                        const SInt32* v_draws, const HsvJitter& moves,
                                                        const WellResaturation& resaturate) {
+  // Copies, so that the amounts and the weight, which no store to a hair can reach, stay in registers.
+  const HsvJitter jitter = moves;
+  const WellResaturation mix = resaturate;
   SInt32 i = 0;
   for (; i + 8 <= count; i += 8)
-    colour_eight_hairs<true>(hairs + i, 8, means + i, h_draws + i, s_draws + i, v_draws + i, moves, resaturate);
+    colour_eight_hairs<true>(hairs + i, 8, means + i, h_draws + i, s_draws + i, v_draws + i, jitter, mix);
   if (i < count)
-    colour_eight_hairs<false>(hairs + i, count - i, means + i, h_draws + i, s_draws + i, v_draws + i, moves,
-                              resaturate);
+    colour_eight_hairs<false>(hairs + i, count - i, means + i, h_draws + i, s_draws + i, v_draws + i, jitter, mix);
 }
 
 // Four values of each of eight hairs, from the field at `field` bytes into each (rows[i] for hair i), turned to
