@@ -145,11 +145,11 @@ class CompositedSampler {
   [[gnu::always_inline]] void CrossMeansOfCorners(const __m128i (&columns)[3], const __m128i (&rows)[3], int count,
                                                   SInt32* out) const;
   // CrossMeansOfCorners of eight crosses in 256-bit lanes (AVX2), cross 2 j in lane j and cross 2 j + 1 in lane
-  // 4 + j (each half holds every other cross), the means into out in order. Two neighbouring usual crosses in
+  // 4 + j (each half holds every other cross), the means into out in order. The positions of crosses read from
+  // the tiles are clamped to the canvas first, as every such read clamps them. Two neighbouring usual crosses in
   // tiles in memory are blended together, one in each half; any other cross as the four-lane form reads it.
-  [[gnu::always_inline]] __attribute__((target("avx2"))) void CrossMeansOfCorners(const __m256i (&columns)[3],
-                                                                                 const __m256i (&rows)[3],
-                                                                                 SInt32* out) const;
+  [[gnu::always_inline]] __attribute__((target("avx2"))) void CrossMeansOfCorners(
+      const __m256i (&corner_columns)[3], const __m256i (&corner_rows)[3], SInt32* out) const;
 #endif
 
  private:
@@ -391,18 +391,29 @@ inline void CompositedSampler::MeanInTiles(const UInt32* first, const UInt32* se
   out[1] = static_cast<SInt32>(static_cast<UInt32>(_mm256_extract_epi32(bytes, 4)) & 0x00FFFFFFu);
 }
 
-// unusual_cross_lanes of eight lanes.
-__attribute__((target("avx2"))) inline __m256i unusual_cross_lanes(__m256i m, __m256i f, __m256i l, __m256i last) {
-  return _mm256_or_si256(_mm256_or_si256(_mm256_cmpgt_epi32(_mm256_setzero_si256(), f), _mm256_cmpgt_epi32(l, last)),
-                         _mm256_or_si256(_mm256_cmpgt_epi32(f, m), _mm256_cmpgt_epi32(m, l)));
+// The positions of eight lanes held to 0 .. last, as every read of a block clamps its top-left position.
+__attribute__((target("avx2"))) inline __m256i clamped_lanes(__m256i v, __m256i last) {
+  return _mm256_min_epi32(_mm256_max_epi32(v, _mm256_setzero_si256()), last);
 }
 
-inline void CompositedSampler::CrossMeansOfCorners(const __m256i (&columns)[3], const __m256i (&rows)[3],
-                                                   SInt32* out) const {
-  // The four-lane form's set-up, in eight lanes.
-  const __m256i unusual =
-      _mm256_or_si256(unusual_cross_lanes(columns[0], columns[1], columns[2], _mm256_set1_epi32(last_x_)),
-                      unusual_cross_lanes(rows[0], rows[1], rows[2], _mm256_set1_epi32(last_y_)));
+// The lanes where a cross's middle position m does not lie between its first and last, f and l.
+__attribute__((target("avx2"))) inline __m256i unordered_cross_lanes(__m256i m, __m256i f, __m256i l) {
+  return _mm256_or_si256(_mm256_cmpgt_epi32(f, m), _mm256_cmpgt_epi32(m, l));
+}
+
+inline void CompositedSampler::CrossMeansOfCorners(const __m256i (&corner_columns)[3],
+                                                   const __m256i (&corner_rows)[3], SInt32* out) const {
+  // The four-lane form's set-up, in eight lanes, with the positions clamped first: every read from the tiles
+  // clamps them so, and a cross reaching past the canvas is then read from them as a usual one. Clamping keeps
+  // a cross's positions in order, and the first and last are then its least and greatest. A cross out of order
+  // (its positions wrapped), or not read from the tiles, goes to the four-lane form with its positions as given.
+  const __m256i last_x = _mm256_set1_epi32(last_x_), last_y = _mm256_set1_epi32(last_y_);
+  const __m256i columns[3] = {clamped_lanes(corner_columns[0], last_x), clamped_lanes(corner_columns[1], last_x),
+                              clamped_lanes(corner_columns[2], last_x)};
+  const __m256i rows[3] = {clamped_lanes(corner_rows[0], last_y), clamped_lanes(corner_rows[1], last_y),
+                           clamped_lanes(corner_rows[2], last_y)};
+  const __m256i unusual = _mm256_or_si256(unordered_cross_lanes(columns[0], columns[1], columns[2]),
+                                          unordered_cross_lanes(rows[0], rows[1], rows[2]));
   const __m256i tile_size = _mm256_set1_epi32(kTileSize);
   const auto tile_of = [&](__m256i pixel) __attribute__((target("avx2"))) {
     return _mm256_mulhi_epu16(_mm256_srli_epi32(pixel, 4), _mm256_set1_epi32(4370));
@@ -487,9 +498,11 @@ inline void CompositedSampler::CrossMeansOfCorners(const __m256i (&columns)[3], 
             static_cast<UInt32>(places[kLeft][lane]), half(fx_middle), half(fy_middle), half(fy_first), half(fy_last),
             _mm_unpacklo_epi64(half(fx_last), half(fx_first))));
       } else {
-        out[2 * j + k] = static_cast<SInt32>(CrossMeanOfCorners(_mm_unpacklo_epi32(half(columns[0]), half(rows[0])),
-                                                                _mm_unpacklo_epi32(half(columns[1]), half(rows[1])),
-                                                                _mm_unpacklo_epi32(half(columns[2]), half(rows[2]))));
+        // The positions as given: a canvas that tiles wraps them rather than clamps.
+        const auto corner = [&](int i) __attribute__((target("avx2"))) {
+          return _mm_unpacklo_epi32(half(corner_columns[i]), half(corner_rows[i]));
+        };
+        out[2 * j + k] = static_cast<SInt32>(CrossMeanOfCorners(corner(0), corner(1), corner(2)));
       }
     }
   };
