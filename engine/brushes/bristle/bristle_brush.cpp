@@ -827,7 +827,7 @@ void CBristleBrush::PaintNextPoint_Parallel(BrushTrackingState* prev, BrushTrack
       // The next step's reads asked for while this one's lines are drawn.
       pickup_reader.Prefetch(tips, count, spacing, tips[0] - set_.bristles[0].x0, tips[1] - set_.bristles[0].y0);
       // Four hairs at a time; the last group may hold fewer. The jitter is copied so that its amounts, which
-      // no store to a hair can reach, are converted once for every group.
+      // no store to a hair can reach, are converted once for every group (the wide form copies it itself).
       const HsvJitter moves = jitter;
       const auto colour_group = [&](SInt32 i, auto whole) {
         constexpr bool kWhole = decltype(whole)::value;
@@ -840,7 +840,7 @@ void CBristleBrush::PaintNextPoint_Parallel(BrushTrackingState* prev, BrushTrack
                           resaturate);
       };
       if (wide) {
-        colour_hairs_wide(set_.bristles, count, means, h_draws, s_draws, v_draws, moves, resaturate);
+        colour_hairs_wide(set_.bristles, count, means, h_draws, s_draws, v_draws, jitter, resaturate);
       } else {
         SInt32 i = 0;
         for (; i + 4 <= count; i += 4) colour_group(i, std::true_type{});
