@@ -2846,7 +2846,6 @@ void CAntiAliasedLine::PictureLineSets(const CPlainLines* sets, SInt32 count, CR
   thread_local std::vector<SInt32> first_piece;
   line_sets.resize(static_cast<size_t>(groups));
   first_piece.assign(8 * static_cast<size_t>(groups), -1);
-  piece_sets.clear();
   const SInt32 width = target_ != nullptr ? target_->width : 0, height = target_ != nullptr ? target_->height : 0;
   // The pieces of the lines whose rectangles lie across one seam or one corner, on each of their tiles in the
   // order the pinned tiles are painted, and of the lines on one tile that Clip cuts there, eight at a time in
@@ -2854,8 +2853,11 @@ void CAntiAliasedLine::PictureLineSets(const CPlainLines* sets, SInt32 count, CR
   PieceLanes batch;
   int lanes = 0;
   SInt32 pieces = 0;
+  size_t batches = 0;
   auto set_up_batch = [&] {
-    set_up_pieces(batch, width, height, piece_sets.emplace_back());
+    // The room of earlier steps is taken again as it is: a set-up writes every field the drawing reads.
+    if (batches == piece_sets.size()) piece_sets.emplace_back();
+    set_up_pieces(batch, width, height, piece_sets[batches++]);
     lanes = 0;
   };
   for (SInt32 g = 0; g < groups; ++g) {
