@@ -2490,7 +2490,7 @@ inline bool draw_piece(const EightPieces* sets, SInt32 piece, UInt32* pixels) {
 
 }  // namespace
 
-// The set-ups of a step's pieces of lines across tile seams, eight a set.
+// The set-ups of a step's pieces of lines (each piece on one tile), eight a set.
 struct CLinePieces {
   const EightPieces* sets;
 };
@@ -2780,7 +2780,7 @@ template <class Lines, class Set>
       // lines on the last tile are, with the set-up it has.
       if (!kOwnTiles || !PinOneTile(r)) {
         const CPlainLine line = line_at(lines, i);
-        // A line across seams whose pieces were set up with the step's paints with their set-ups.
+        // A line across seams whose pieces were set up for the step is painted with their set-ups.
         if (first_piece == nullptr || first_piece[i] < 0 ||
             !PiecesOnPinnedTiles(r, *pieces, first_piece[i], set.x0[i], set.y0[i], line.o0, line.c0, line.x1, line.y1,
                                  line.o1, line.c1))
@@ -2840,7 +2840,8 @@ void CAntiAliasedLine::PictureLineSets(const CPlainLines* sets, SInt32 count, CR
     for (SInt32 g = 0; g < groups; ++g) EightLinesTo(sets[g], drawn(g), set_rects(out, g), sample, preloaded);
     return;
   }
-  // Kept from step to step, so that their room is taken once; each thread has its own line.
+  // Kept from step to step, so that their room is taken once; thread-local, as each thread draws with a line of
+  // its own.
   thread_local std::vector<EightLines> line_sets;
   thread_local std::vector<EightPieces> piece_sets;
   thread_local std::vector<SInt32> first_piece;
