@@ -896,17 +896,35 @@ void CBristleBrush::PaintNextPoint_Parallel(BrushTrackingState* prev, BrushTrack
     // rather than for every group.
     CRect R[8];
     // The group's hairs once their lines are drawn: each segment becomes its hair's previous one.
-    const auto joined = [&](SInt32 n) {
+    const auto joined = [&](SInt32 n, const CRect* rects) {
       for (SInt32 k = 0; k < n; ++k) {
         TBristlePoint& b = hairs[i + k];
         joined_to_segment(b);
-        add_rect(area, R[k]);
+        add_rect(area, rects[k]);
         b.x0 = b.x1;
         b.y0 = b.y1;
       }
     };
 #if defined(__SSE2__)
-    const bool wide_lines = WideLanes();
+    if (WideLanes()) {
+      // Every group's lines handed over side by side at once, for the whole step to be set up first; the hairs
+      // are then joined to their segments.
+      const SInt32 groups = (count + 7) / 8;
+      line_sets_.resize(static_cast<size_t>(groups));
+      line_rects_.resize(8 * static_cast<size_t>(groups));
+      for (SInt32 g = 0; g < groups; ++g) {
+        const SInt32 at = 8 * g, n = std::min<SInt32>(8, count - at);
+        if (n == 8)
+          hair_lines<true>(hairs + at, 8, opacity, opacity_prev, opacity_cur, line_sets_[g]);
+        else
+          hair_lines<false>(hairs + at, n, opacity, opacity_prev, opacity_cur, line_sets_[g]);
+        for (SInt32 k = 0; k < n; ++k) hairs[at + k].color = hairs[at + k].well_color;
+      }
+      line->PictureLineSets(line_sets_.data(), count, line_rects_.data(), sample_flag, true);
+      joined(count, line_rects_.data());
+      touched.Add(area);
+      return;
+    }
 #endif
     // Eight hairs at a time, the last group holding fewer: their lines' set-up is worked out together, then
     // they are drawn in order, each joined to its own previous segment, as draw_bristle_segment draws them.
@@ -914,18 +932,6 @@ void CBristleBrush::PaintNextPoint_Parallel(BrushTrackingState* prev, BrushTrack
     const auto draw_group = [&](auto whole, SInt32 n) {
       constexpr bool kWhole = decltype(whole)::value;
       if constexpr (kWhole) n = 8;
-#if defined(__SSE2__)
-      if (wide_lines) {
-        // The lines handed over side by side, as the wide set-up takes them.
-        CPlainLines lines;
-        hair_lines<kWhole>(hairs + i, n, opacity, opacity_prev, opacity_cur, lines);
-        for (SInt32 k = 0; k < n; ++k) hairs[i + k].color = hairs[i + k].well_color;
-        if constexpr (kWhole) line->PictureLinesTo(lines, R, sample_flag, true);
-        else line->PictureLinesTo(lines, n, R, sample_flag, true);
-        joined(n);
-        return;
-      }
-#endif
       CPlainLine group[8];
       for (SInt32 k = 0; k < n; ++k) {
         TBristlePoint& b = hairs[i + k];
@@ -940,7 +946,7 @@ void CBristleBrush::PaintNextPoint_Parallel(BrushTrackingState* prev, BrushTrack
         for (SInt32 k = n; k < 8; ++k) group[k] = group[n - 1];
         line->PictureLinesTo(group, n, R, sample_flag, true);
       }
-      joined(n);
+      joined(n, R);
     };
     for (; i + 8 <= count; i += 8) draw_group(std::true_type{}, 8);
     if (i < count) draw_group(std::false_type{}, count - i);

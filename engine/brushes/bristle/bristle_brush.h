@@ -98,6 +98,9 @@ class CBristleBrush : public CBrush, public CDeformableBristleBrush {
   std::vector<SInt32> step_lanes_;
   // A step's tips, x and y of each, while their cross means are read four at a time.
   std::vector<float> tip_lanes_;
+  // A step's lines, eight a set, and their rectangles, while they are drawn in 256-bit lanes.
+  std::vector<CPlainLines> line_sets_;
+  std::vector<CRect> line_rects_;
   // The hairs' colours of a layout or of a stroke's first point while they are varied together.
   std::vector<UInt32> hair_colours_;
 };

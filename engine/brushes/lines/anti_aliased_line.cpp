@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -10,6 +11,7 @@
 #include <limits>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <immintrin.h>
@@ -211,6 +213,9 @@ bool bind_mask_tile(LineWalk* w, picture* p, tileinfo* tile) {
   w->line->SetLowLevelContext(reinterpret_cast<UInt8*>(t->GetData()), tile->tile_width, clip);
   return true;
 }
+
+// The rectangles of set g of a step's lines, eight a set.
+inline CRect (&set_rects(CRect* out, SInt32 g))[8] { return *reinterpret_cast<CRect(*)[8]>(out + 8 * g); }
 
 // The part of the picture's tile at (tx, ty) that lies inside the picture, in the tile's coordinates.
 CRect tile_clip(const picture* p, int tx, int ty) {
@@ -1885,6 +1890,13 @@ struct EightLines : LinesSetUp<8> {
   // its colour sums' whole parts lie in 0..255 at the first and last columns that take them
   // (PlainColumns::Columns' `clear`).
   int clear;
+  // Bit i: line i's rectangle, where it starts at 0 or beyond, lies on more than one tile.
+  int across;
+};
+// Eight pieces of lines, each on one tile, set up as eight lines on their tiles after Clip's moves: bit i of
+// `cut` when Clip leaves nothing of piece i.
+struct EightPieces : EightLines {
+  int cut;
 };
 // Line i's colour lanes (without the steps for eight lines), SO and opacity at the first column.
 struct LineColourLanes {
@@ -2004,6 +2016,17 @@ WIDE inline __m256i tile_origin(__m256i v) {
   return _mm256_mullo_epi32(_mm256_cvttps_epi32(index), _mm256_set1_epi32(kTile));
 }
 
+// The right (or bottom) of the clips of tiles starting at `origin` on a picture `size` wide (or high): the
+// tile's size, or the picture's edge within it.
+WIDE inline __m256i tile_clip_right(__m256i origin, SInt32 size) {
+  return _mm256_min_epi32(_mm256_sub_epi32(_mm256_set1_epi32(size), origin), _mm256_set1_epi32(kTile));
+}
+
+template <bool kClipped>
+[[gnu::always_inline]] WIDE inline void set_up_on_tiles(__m256 lx0, __m256 ly0, __m256 lx1, __m256 ly1, __m256 o0,
+                                                        __m256 o1, __m256 colour0, __m256 colour1, __m256 t0, __m256 t1,
+                                                        __m256i tile_right, __m256i tile_bottom, EightLines& set);
+
 // The columns' set-up of eight lines, each on its own tile (below).
 [[gnu::always_inline]] WIDE inline void set_up_eight_on_tiles(__m256 x0, __m256 y0, __m256 x1, __m256 y1, __m256 o0,
                                                               __m256 o1, __m256 colour0, __m256 colour1,
@@ -2108,6 +2131,11 @@ WIDE void set_up_eight(const CPlainLines& lines, const CRect& picture_clip, SInt
     set.none = (flat | (~set.whole & ~bits(_mm256_and_si256(some, overlap)))) & 0xFF;
     store_rows(set.rect, left, top, right, bottom);
     rect_left = left, rect_top = top;
+    const __m256i before = _mm256_set1_epi32(1);
+    set.across = bits(_mm256_andnot_si256(
+        _mm256_and_si256(_mm256_cmpeq_epi32(tile_origin(left), tile_origin(_mm256_sub_epi32(right, before))),
+                         _mm256_cmpeq_epi32(tile_origin(top), tile_origin(_mm256_sub_epi32(bottom, before)))),
+        _mm256_set1_epi32(-1)));
   }
   const __m256 o0 = _mm256_load_ps(lines.o0), o1 = _mm256_load_ps(lines.o1);
   const __m256 colour0 = _mm256_load_ps(reinterpret_cast<const float*>(lines.c0)),
@@ -2123,19 +2151,25 @@ WIDE void set_up_eight(const CPlainLines& lines, const CRect& picture_clip, SInt
 [[gnu::always_inline]] WIDE inline void set_up_eight_on_tiles(__m256 x0, __m256 y0, __m256 x1, __m256 y1, __m256 o0,
                                                               __m256 o1, __m256 colour0, __m256 colour1,
                                                               __m256i rect_left, __m256i rect_top, SInt32 width,
-                                                              SInt32 height,
-                                                              EightLines& set) {
-  const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f), near_limit = _mm256_set1_ps(kNear);
-  const __m256 all = _mm256_castsi256_ps(_mm256_set1_epi32(-1));
+                                                              SInt32 height, EightLines& set) {
   const __m256i tile_left = tile_origin(rect_left), tile_top = tile_origin(rect_top);
   const __m256 tx = _mm256_cvtepi32_ps(tile_left), ty = _mm256_cvtepi32_ps(tile_top);
-  __m256 lx0 = _mm256_sub_ps(x0, tx), ly0 = _mm256_sub_ps(y0, ty), lx1 = _mm256_sub_ps(x1, tx),
-         ly1 = _mm256_sub_ps(y1, ty);
-  // The tiles' clips: from 0 to the tile's size, or to the picture's edge within it.
-  const __m256i tile_right = _mm256_min_epi32(_mm256_sub_epi32(_mm256_set1_epi32(width), tile_left),
-                                              _mm256_set1_epi32(kTile));
-  const __m256i tile_bottom = _mm256_min_epi32(_mm256_sub_epi32(_mm256_set1_epi32(height), tile_top),
-                                               _mm256_set1_epi32(kTile));
+  const __m256 lx0 = _mm256_sub_ps(x0, tx), ly0 = _mm256_sub_ps(y0, ty), lx1 = _mm256_sub_ps(x1, tx),
+               ly1 = _mm256_sub_ps(y1, ty);
+  const __m256 none = _mm256_setzero_ps();
+  set_up_on_tiles<false>(lx0, ly0, lx1, ly1, o0, o1, colour0, colour1, none, none, tile_clip_right(tile_left, width),
+                         tile_clip_right(tile_top, height), set);
+}
+
+// set_up_eight_on_tiles' work from the ends in the tiles' coordinates (lx0 to ly1) and the tiles' clips' right and
+// bottom. With kClipped the ends are Clip's, t0 and t1 the places along the line it left them at, which tell the
+// direction; without, t0 and t1 are taken as 0 and 1.
+template <bool kClipped>
+[[gnu::always_inline]] WIDE inline void set_up_on_tiles(__m256 lx0, __m256 ly0, __m256 lx1, __m256 ly1, __m256 o0,
+                                                        __m256 o1, __m256 colour0, __m256 colour1, __m256 t0, __m256 t1,
+                                                        __m256i tile_right, __m256i tile_bottom, EightLines& set) {
+  const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f), near_limit = _mm256_set1_ps(kNear);
+  const __m256 all = _mm256_castsi256_ps(_mm256_set1_epi32(-1));
   const __m256 L = _mm256_set1_ps(-2.0f), T = L;
   const __m256 R = _mm256_cvtepi32_ps(_mm256_add_epi32(tile_right, _mm256_set1_epi32(2)));
   const __m256 B = _mm256_cvtepi32_ps(_mm256_add_epi32(tile_bottom, _mm256_set1_epi32(2)));
@@ -2204,7 +2238,14 @@ WIDE void set_up_eight(const CPlainLines& lines, const CRect& picture_clip, SInt
   set.ready = _mm256_movemask_ps(_mm256_andnot_ps(outside, near));
   set.draws = _mm256_movemask_ps(_mm256_andnot_ps(nothing, _mm256_castsi256_ps(_mm256_and_si256(columns, rows))));
   set.vertical = _mm256_movemask_ps(xmajor) ^ 0xFF;
-  set.forward = _mm256_movemask_ps(swap) ^ 0xFF;
+  if constexpr (kClipped) {
+    __m256 start_t = t0, end_t = t1;
+    exchange(swap, start_t, end_t);
+    set.forward = _mm256_movemask_ps(greater(_mm256_sub_ps(end_t, start_t), zero));
+  } else {
+    (void)t0, (void)t1;
+    set.forward = _mm256_movemask_ps(swap) ^ 0xFF;
+  }
   // colour_lanes of the eight lines channel by channel (blue, green, red, opacity), then line by line.
   const __m256 K = _mm256_mul_ps(k, _mm256_set1_ps(65536.0f));
   const __m256i byte = _mm256_set1_epi32(0xFF), from = _mm256_castps_si256(c0), to = _mm256_castps_si256(c1);
@@ -2298,9 +2339,191 @@ WIDE void set_up_eight(const CPlainLines& lines, const CRect& picture_clip, SInt
   set.clear = set.small & _mm256_movemask_ps(_mm256_castsi256_ps(clear));
 }
 
+// Eight pieces side by side: each a line (its start after the joint correction) on the tile at left, top.
+struct PieceLanes {
+  alignas(32) float x0[8], y0[8], x1[8], y1[8], o0[8], o1[8];
+  alignas(32) UInt32 c0[8], c1[8];
+  alignas(32) SInt32 left[8], top[8];
+};
+
+// Clip of eight pieces in lanes against their tiles' clips grown by two pixels (left and top -2, right and
+// bottom R and B): the same moves, one a round in every lane with an end outside, with the same float
+// operations and LocalMix's colour rule. Gives the lanes Clip leaves nothing of.
+WIDE int clip_lanes(__m256& x0, __m256& y0, __m256& o0, __m256& t0, __m256i& c0, __m256& x1, __m256& y1, __m256& o1,
+                    __m256& t1, __m256i& c1, __m256 R, __m256 B) {
+  const __m256 L = _mm256_set1_ps(-2.0f), T = L;
+  const __m256i zero = _mm256_setzero_si256();
+  auto bit = [&](__m256 mask, int b) __attribute__((target("avx2"))) {
+    return _mm256_and_si256(_mm256_castps_si256(mask), _mm256_set1_epi32(b));
+  };
+  // GrownClip::Code in lanes: 1 right, 2 left, 8 below, 4 above.
+  auto code = [&](__m256 x, __m256 y) __attribute__((target("avx2"))) {
+    const __m256 right = greater(x, R), below = greater(y, B);
+    return _mm256_or_si256(_mm256_or_si256(bit(right, 1), bit(_mm256_andnot_ps(right, less(x, L)), 2)),
+                           _mm256_or_si256(bit(below, 8), bit(_mm256_andnot_ps(below, less(y, T)), 4)));
+  };
+  auto is_zero = [&](__m256i v) __attribute__((target("avx2"))) { return _mm256_cmpeq_epi32(v, zero); };
+  auto some = [&](__m256i v, int b) __attribute__((target("avx2"))) {
+    return _mm256_xor_si256(is_zero(_mm256_and_si256(v, _mm256_set1_epi32(b))), _mm256_set1_epi32(-1));
+  };
+  __m256i k0 = code(x0, y0), k1 = code(x1, y1);
+  __m256i cut = zero;
+  for (int moves = 0;; ++moves) {
+    __m256i active = _mm256_andnot_si256(_mm256_or_si256(cut, is_zero(_mm256_or_si256(k0, k1))), _mm256_set1_epi32(-1));
+    const __m256i fails = moves >= 8 ? active : _mm256_andnot_si256(is_zero(_mm256_and_si256(k0, k1)), active);
+    cut = _mm256_or_si256(cut, fails);
+    active = _mm256_andnot_si256(fails, active);
+    if (_mm256_testz_si256(active, active)) break;
+    // The start moves where it is outside, else the end; onto the edge of its code's first bit.
+    const __m256i first = _mm256_andnot_si256(is_zero(k0), active), second = _mm256_andnot_si256(first, active);
+    const __m256i k = pick(first, k0, k1);
+    const __m256i left = some(k, 2), right = some(k, 1), below = some(k, 8);
+    const __m256 vertical = _mm256_castsi256_ps(_mm256_or_si256(left, right));
+    const __m256 edge =
+        pick(_mm256_castsi256_ps(left), L, pick(_mm256_castsi256_ps(right), R, pick(_mm256_castsi256_ps(below), B, T)));
+    const __m256 from_first = _mm256_castsi256_ps(first);
+    const __m256 x = pick(from_first, x0, x1), y = pick(from_first, y0, y1), o = pick(from_first, o0, o1),
+                 t = pick(from_first, t0, t1);
+    const __m256 ox = pick(from_first, x1, x0), oy = pick(from_first, y1, y0), oo = pick(from_first, o1, o0),
+                 ot = pick(from_first, t1, t0);
+    const __m256i c = pick(first, c0, c1), oc = pick(first, c1, c0);
+    const __m256 along = pick(vertical, x, y), across = pick(vertical, y, x);
+    const __m256 other_along = pick(vertical, ox, oy), other_across = pick(vertical, oy, ox);
+    const __m256 same = equal(other_along, along);
+    const __m256 f = _mm256_div_ps(_mm256_sub_ps(edge, along), _mm256_sub_ps(other_along, along));
+    const __m256 moved_across =
+        pick(same, across, _mm256_add_ps(across, _mm256_mul_ps(f, _mm256_sub_ps(other_across, across))));
+    const __m256 moved_o = pick(same, o, _mm256_add_ps(o, _mm256_mul_ps(f, _mm256_sub_ps(oo, o))));
+    const __m256 moved_t = pick(same, t, _mm256_add_ps(t, _mm256_mul_ps(f, _mm256_sub_ps(ot, t))));
+    // fix(f) >> 8, then LocalMix's channels: A + (((B - A) x w x 257 + 0x8000) >> 16), the mask byte 0. The
+    // moving end lies beyond the edge and the other end does not, so f lies in 0..1 (the rounded differences
+    // keep their order) or is not a number: w lies in 0..256 and the products fit 32 bits.
+    auto fix_held = [&](__m128 v) __attribute__((target("avx2"))) {
+      __m256d d = _mm256_add_pd(_mm256_mul_pd(_mm256_cvtps_pd(v), _mm256_set1_pd(65536.0)), _mm256_set1_pd(0.5));
+      d = _mm256_and_pd(d, _mm256_cmp_pd(d, d, _CMP_ORD_Q));
+      d = _mm256_max_pd(d, _mm256_set1_pd(static_cast<double>(INT32_MIN)));
+      d = _mm256_min_pd(d, _mm256_set1_pd(static_cast<double>(INT32_MAX)));
+      return _mm256_cvttpd_epi32(d);
+    };
+    const __m256i w =
+        _mm256_srai_epi32(join(fix_held(_mm256_castps256_ps128(f)), fix_held(_mm256_extractf128_ps(f, 1))), 8);
+    const __m256i byte = _mm256_set1_epi32(0xFF);
+    __m256i mixed = zero;
+    for (const int shift : {16, 8, 0}) {
+      const __m256i a = _mm256_and_si256(_mm256_srli_epi32(c, shift), byte);
+      const __m256i b = _mm256_and_si256(_mm256_srli_epi32(oc, shift), byte);
+      const __m256i product = _mm256_mullo_epi32(_mm256_mullo_epi32(_mm256_sub_epi32(b, a), w), _mm256_set1_epi32(257));
+      const __m256i v =
+          _mm256_add_epi32(a, _mm256_srai_epi32(_mm256_add_epi32(product, _mm256_set1_epi32(0x8000)), 16));
+      mixed = _mm256_or_si256(mixed, _mm256_slli_epi32(_mm256_and_si256(v, byte), shift));
+    }
+    const __m256i moved_c = pick(_mm256_castps_si256(same), c, mixed);
+    const __m256 moved_x = pick(vertical, edge, moved_across), moved_y = pick(vertical, moved_across, edge);
+    const __m256 to_first = from_first, to_second = _mm256_castsi256_ps(second);
+    x0 = pick(to_first, moved_x, x0), y0 = pick(to_first, moved_y, y0), o0 = pick(to_first, moved_o, o0);
+    t0 = pick(to_first, moved_t, t0), c0 = pick(first, moved_c, c0);
+    x1 = pick(to_second, moved_x, x1), y1 = pick(to_second, moved_y, y1), o1 = pick(to_second, moved_o, o1);
+    t1 = pick(to_second, moved_t, t1), c1 = pick(second, moved_c, c1);
+    k0 = pick(first, code(x0, y0), k0), k1 = pick(second, code(x1, y1), k1);
+  }
+  return _mm256_movemask_ps(_mm256_castsi256_ps(cut));
+}
+
+// Eight pieces set up on their tiles as PlainLineOnTile, LineToImpl (with Clip) and InnerImpl work them out there,
+// on a picture of the size given.
+WIDE void set_up_pieces(const PieceLanes& in, SInt32 width, SInt32 height, EightPieces& set) {
+  const __m256i tile_left = _mm256_load_si256(reinterpret_cast<const __m256i*>(in.left));
+  const __m256i tile_top = _mm256_load_si256(reinterpret_cast<const __m256i*>(in.top));
+  const __m256 tx = _mm256_cvtepi32_ps(tile_left), ty = _mm256_cvtepi32_ps(tile_top);
+  __m256 x0 = _mm256_sub_ps(_mm256_load_ps(in.x0), tx), y0 = _mm256_sub_ps(_mm256_load_ps(in.y0), ty);
+  __m256 x1 = _mm256_sub_ps(_mm256_load_ps(in.x1), tx), y1 = _mm256_sub_ps(_mm256_load_ps(in.y1), ty);
+  __m256 o0 = _mm256_load_ps(in.o0), o1 = _mm256_load_ps(in.o1);
+  __m256 t0 = _mm256_setzero_ps(), t1 = _mm256_set1_ps(1.0f);
+  __m256i c0 = _mm256_load_si256(reinterpret_cast<const __m256i*>(in.c0));
+  __m256i c1 = _mm256_load_si256(reinterpret_cast<const __m256i*>(in.c1));
+  const __m256i right = tile_clip_right(tile_left, width), bottom = tile_clip_right(tile_top, height);
+  const __m256 R = _mm256_cvtepi32_ps(_mm256_add_epi32(right, _mm256_set1_epi32(2)));
+  const __m256 B = _mm256_cvtepi32_ps(_mm256_add_epi32(bottom, _mm256_set1_epi32(2)));
+  set.cut = clip_lanes(x0, y0, o0, t0, c0, x1, y1, o1, t1, c1, R, B);
+  set_up_on_tiles<true>(x0, y0, x1, y1, o0, o1, _mm256_castsi256_ps(c0), _mm256_castsi256_ps(c1), t0, t1, right, bottom,
+                        set);
+}
+
 #undef WIDE
 
+// Line (or piece) i's columns painted into `pixels` as `set` has them set up; `wide` is WideLanes().
+template <class Set>
+[[gnu::always_inline]] inline void draw_set_up(const Set& set, int i, UInt32* pixels, bool wide) {
+  const int bit = 1 << i;
+  const auto [colour, SO, O] = colour_of(set, i);
+  const PlainColumns columns{(set.vertical & bit) != 0,
+                             set.columns[i][0],
+                             set.columns[i][1],
+                             set.columns[i][2],
+                             set.columns[i][3],
+                             set.fixed[i][0],
+                             set.fixed[i][1],
+                             set.fixed[i][2],
+                             set.fixed[i][3],
+                             SO,
+                             (set.forward & bit) != 0,
+                             CPixel{set.c0[i]}};
+  if constexpr (std::is_base_of_v<EightLines, Set>) {
+    if ((set.small & bit) != 0) {
+      columns.Columns(pixels, set.row_top[i], set.row_end[i], set.Y[i], O, LaneSums(colour), wide,
+                      (set.clear & bit) != 0);
+      return;
+    }
+  }
+  columns.DrawLanes(pixels, set.row_top[i], set.row_end[i], set.Y[i], O, colour, wide);
+}
+
+// Piece `piece` of `sets` painted into `pixels`, its tile's (with AVX2); false, with nothing painted, where the
+// scalar rule must paint it.
+inline bool draw_piece(const EightPieces* sets, SInt32 piece, UInt32* pixels) {
+  const EightPieces& set = sets[piece >> 3];
+  const int i = piece & 7, bit = 1 << i;
+  if ((~set.ready & ~set.cut & bit) != 0) return false;
+  if (((set.cut | ~set.draws) & bit) == 0) draw_set_up(set, i, pixels, true);
+  return true;
+}
+
 }  // namespace
+
+// The set-ups of a step's pieces of lines (each piece on one tile), eight a set.
+struct CLinePieces {
+  const EightPieces* sets;
+};
+
+bool CAntiAliasedLine::PiecesOnPinnedTiles(const CRect& r, const CLinePieces& pieces, SInt32 first, float x0, float y0,
+                                           float o0, CPixel c0, float x1, float y1, float o1, CPixel c1) {
+  if (!PinnedForColour(r) || r.left < 0 || r.top < 0 || !target_->image.valid()) return false;
+  IPictureDatabase* db = target_->image;
+  const int columns = db->GetXTiles(), rows = db->GetYTiles();
+  const int first_column = tile_of(r.left), first_row = tile_of(r.top);
+  const int last_column = tile_of(r.right - 1), last_row = tile_of(r.bottom - 1);
+  if (last_column >= columns || last_row >= rows) return false;
+  SInt32 piece = first;
+  for (int row = first_row; row <= last_row; ++row) {
+    for (int column = first_column; column <= last_column; ++column, ++piece) {
+      ITileControl* cell = db->GetTileControl(row * columns + column);
+      ITile* tile = cell->GetTile();
+      if (tile == nullptr) tile = RIP_load_tile(db, static_cast<SInt16>(column), static_cast<SInt16>(row), true, false);
+      if (tile == nullptr) continue;
+      cell->DirtyTile(tile);
+      UInt32* pixels = tile->GetData();
+      if (pixels == nullptr) continue;
+      const SInt32 left = column * kTile, top = row * kTile;
+      const CRect clip = tile_clip(target_, left, top);
+      SetLowLevelContext(pixels, false, clip);
+      if (!draw_piece(pieces.sets, piece, pixels))
+        PlainLineOnTile(pixels, left, top, clip, x0, y0, o0, c0, x1, y1, o1, c1);
+      if (first_column == last_column && first_row == last_row)
+        last_tile_ = pinned_tile(target_, preload_rect_, column, row, cell, tile);
+    }
+  }
+  return true;
+}
 
 void CAntiAliasedLine::FourLinesTo(const CPlainLine* lines, CRect* out, bool sample, bool preloaded, int count) {
   FourLines set;
@@ -2504,7 +2727,9 @@ inline CPlainLine line_at(const CPlainLines& lines, int i) { return lines.line(i
 // The first `count` lines one after another, as `set` has them set up.
 template <class Lines, class Set>
 [[gnu::always_inline]] inline void CAntiAliasedLine::DrawLinesSetUp(const Lines& lines, Set& set, CRect* out,
-                                                                    bool sample, bool preloaded, int count) {
+                                                                    bool sample, bool preloaded, int count,
+                                                                    const CLinePieces* pieces,
+                                                                    const SInt32* first_piece) {
   // What decides the usual path is taken again after a line that went another way.
   auto usual = [&] { return !sample && preloaded && proc_ == nullptr && PlainPreloaded(); };
   const bool wide = WideLanes();
@@ -2555,7 +2780,11 @@ template <class Lines, class Set>
       // lines on the last tile are, with the set-up it has.
       if (!kOwnTiles || !PinOneTile(r)) {
         const CPlainLine line = line_at(lines, i);
-        PlainLineOffLastTile(r, set.x0[i], set.y0[i], line.o0, line.c0, line.x1, line.y1, line.o1, line.c1);
+        // A line across seams whose pieces were set up for the step is painted with their set-ups.
+        if (first_piece == nullptr || first_piece[i] < 0 ||
+            !PiecesOnPinnedTiles(r, *pieces, first_piece[i], set.x0[i], set.y0[i], line.o0, line.c0, line.x1, line.y1,
+                                 line.o1, line.c1))
+          PlainLineOffLastTile(r, set.x0[i], set.y0[i], line.o0, line.c0, line.x1, line.y1, line.o1, line.c1);
         plain = usual();
         on_set_tile();
         continue;
@@ -2569,6 +2798,10 @@ template <class Lines, class Set>
     }
     if ((quick & bit) == 0) [[unlikely]] {
       if ((set.ready & bit) == 0) [[unlikely]] {
+        // A line with a piece (its rectangle on one tile, its ends reaching past the tile's grown clip) is
+        // painted with the piece's set-up.
+        if (first_piece != nullptr && first_piece[i] >= 0 && draw_piece(pieces->sets, first_piece[i], pixels_))
+          continue;
         const CPlainLine line = line_at(lines, i);
         PlainLineOnTile(pixels_, last_tile_.column * kTile, last_tile_.row * kTile, last_tile_.clip, set.x0[i],
                         set.y0[i], line.o0, line.c0, line.x1, line.y1, line.o1, line.c1);
@@ -2576,27 +2809,7 @@ template <class Lines, class Set>
       }
       if ((set.draws & bit) == 0) continue;
     }
-    const auto [colour, SO, O] = colour_of(set, i);
-    const PlainColumns columns{(set.vertical & bit) != 0,
-                               set.columns[i][0],
-                               set.columns[i][1],
-                               set.columns[i][2],
-                               set.columns[i][3],
-                               set.fixed[i][0],
-                               set.fixed[i][1],
-                               set.fixed[i][2],
-                               set.fixed[i][3],
-                               SO,
-                               (set.forward & bit) != 0,
-                               CPixel{set.c0[i]}};
-    if constexpr (kOwnTiles) {
-      if ((set.small & bit) != 0) {
-        columns.Columns(pixels_, set.row_top[i], set.row_end[i], set.Y[i], O, LaneSums(colour), wide,
-                        (set.clear & bit) != 0);
-        continue;
-      }
-    }
-    columns.DrawLanes(pixels_, set.row_top[i], set.row_end[i], set.Y[i], O, colour, wide);
+    draw_set_up(set, i, pixels_, wide);
   }
   line_state_ = line_at(lines, count - 1).state;
 }
@@ -2618,6 +2831,75 @@ void CAntiAliasedLine::PictureLinesTo(const CPlainLine (&lines)[4], CRect (&out)
   set_up_eight(lines, picture_clip_, target_ != nullptr ? target_->width : 0, target_ != nullptr ? target_->height : 0,
                set);
   DrawLinesSetUp(lines, set, out, sample, preloaded, count);
+}
+
+void CAntiAliasedLine::PictureLineSets(const CPlainLines* sets, SInt32 count, CRect* out, bool sample, bool preloaded) {
+  const SInt32 groups = (count + 7) / 8;
+  auto drawn = [&](SInt32 g) { return static_cast<int>(std::min<SInt32>(8, count - 8 * g)); };
+  if (!WideLanes() || sample || !preloaded) {
+    for (SInt32 g = 0; g < groups; ++g) EightLinesTo(sets[g], drawn(g), set_rects(out, g), sample, preloaded);
+    return;
+  }
+  // Kept from step to step, so that their room is taken once; thread-local, as each thread draws with a line of
+  // its own.
+  thread_local std::vector<EightLines> line_sets;
+  thread_local std::vector<EightPieces> piece_sets;
+  thread_local std::vector<SInt32> first_piece;
+  line_sets.resize(static_cast<size_t>(groups));
+  first_piece.assign(8 * static_cast<size_t>(groups), -1);
+  const SInt32 width = target_ != nullptr ? target_->width : 0, height = target_ != nullptr ? target_->height : 0;
+  // The pieces of the lines whose rectangles lie across one seam or one corner, on each of their tiles in the
+  // order the pinned tiles are painted, and of the lines on one tile that Clip cuts there, eight at a time in
+  // lanes.
+  PieceLanes batch;
+  int lanes = 0;
+  SInt32 pieces = 0;
+  size_t batches = 0;
+  auto set_up_batch = [&] {
+    // The room of earlier steps is taken again as it is: a set-up writes every field the drawing reads.
+    if (batches == piece_sets.size()) piece_sets.emplace_back();
+    set_up_pieces(batch, width, height, piece_sets[batches++]);
+    lanes = 0;
+  };
+  for (SInt32 g = 0; g < groups; ++g) {
+    const CPlainLines& lines = sets[g];
+    EightLines& set = line_sets[static_cast<size_t>(g)];
+    set_up_eight(lines, picture_clip_, width, height, set);
+    // The lines across tiles, and the lines on one tile with ends past its grown clip: their pieces.
+    for (int clipped = (set.across | ~set.ready) & ~(set.whole | set.none | set.idle) & ((1 << drawn(g)) - 1);
+         clipped != 0; clipped &= clipped - 1) {
+      const int i = std::countr_zero(static_cast<unsigned>(clipped));
+      const SInt32* r = set.rect[i];
+      if (r[0] < 0 || r[1] < 0) continue;
+      const int first_column = tile_of(r[0]), first_row = tile_of(r[1]);
+      const int last_column = tile_of(r[2] - 1), last_row = tile_of(r[3] - 1);
+      if (last_column - first_column > 1 || last_row - first_row > 1) continue;
+      first_piece[8 * static_cast<size_t>(g) + static_cast<size_t>(i)] = pieces;
+      for (int row = first_row; row <= last_row; ++row) {
+        for (int column = first_column; column <= last_column; ++column, ++pieces) {
+          batch.x0[lanes] = set.x0[i], batch.y0[lanes] = set.y0[i], batch.x1[lanes] = lines.x1[i];
+          batch.y1[lanes] = lines.y1[i], batch.o0[lanes] = lines.o0[i], batch.o1[lanes] = lines.o1[i];
+          batch.c0[lanes] = lines.c0[i], batch.c1[lanes] = lines.c1[i];
+          batch.left[lanes] = column * kTile, batch.top[lanes] = row * kTile;
+          if (++lanes == 8) set_up_batch();
+        }
+      }
+    }
+  }
+  if (lanes > 0) {
+    // The places past the last piece take copies of it.
+    for (int k = lanes; k < 8; ++k) {
+      batch.x0[k] = batch.x0[lanes - 1], batch.y0[k] = batch.y0[lanes - 1], batch.x1[k] = batch.x1[lanes - 1];
+      batch.y1[k] = batch.y1[lanes - 1], batch.o0[k] = batch.o0[lanes - 1], batch.o1[k] = batch.o1[lanes - 1];
+      batch.c0[k] = batch.c0[lanes - 1], batch.c1[k] = batch.c1[lanes - 1];
+      batch.left[k] = batch.left[lanes - 1], batch.top[k] = batch.top[lanes - 1];
+    }
+    set_up_batch();
+  }
+  const CLinePieces store{piece_sets.data()};
+  for (SInt32 g = 0; g < groups; ++g)
+    DrawLinesSetUp(sets[g], line_sets[static_cast<size_t>(g)], out + 8 * g, sample, preloaded, drawn(g), &store,
+                   first_piece.data() + 8 * g);
 }
 
 // Eight lines one after another, side by side.
@@ -2677,5 +2959,9 @@ void CAntiAliasedLine::PictureLinesTo(const CPlainLines& lines, int count, CRect
   CPlainLine each[8];
   lines.Apart(each);
   PictureLinesTo(each, count, out, sample, preloaded);
+}
+void CAntiAliasedLine::PictureLineSets(const CPlainLines* sets, SInt32 count, CRect* out, bool sample, bool preloaded) {
+  for (SInt32 g = 0; 8 * g < count; ++g)
+    PictureLinesTo(sets[g], static_cast<int>(std::min<SInt32>(8, count - 8 * g)), set_rects(out, g), sample, preloaded);
 }
 #endif

@@ -22,6 +22,7 @@ class ITile;
 class ITileControl;
 struct tileinfo;
 struct TSpeckleDef;
+struct CLinePieces;
 
 // A bristle's previous segment.
 struct CLineState {
@@ -113,6 +114,11 @@ class CAntiAliasedLine {
   // The two forms above of eight lines side by side.
   void PictureLinesTo(const CPlainLines& lines, CRect (&out)[8], bool sample, bool preloaded);
   void PictureLinesTo(const CPlainLines& lines, int count, CRect (&out)[8], bool sample, bool preloaded);
+  // The `count` lines of a whole step, eight a set: sets[g] holds lines 8g to 8g + 7 (the last set fewer, its
+  // places past them as PictureLinesTo takes them), out[i] line i's rectangle (room for whole sets). Paints as
+  // PictureLinesTo of each set one after another; in 256-bit lanes all the sets are set up first, and the pieces
+  // of the lines across tile seams are set up together.
+  void PictureLineSets(const CPlainLines* sets, SInt32 count, CRect* out, bool sample, bool preloaded);
 
   // The pixel rectangle a segment touches, clipped to the picture clip; null when none.
   void LineToRect(float x0, float y0, float x1, float y1, CRect& out) const;
@@ -168,9 +174,16 @@ class CAntiAliasedLine {
   // whole set's count stays a constant.
   void EightLinesTo(const CPlainLines& lines, int count, CRect (&out)[8], bool sample, bool preloaded);
   // The drawing of PictureLinesTo: the first `count` of the lines (CPlainLine* or CPlainLines) one after
-  // another, as `set` has them set up.
+  // another, as `set` has them set up; with `pieces`, first_piece[i] is the first of line i's pieces there (-1 for
+  // a line without them).
   template <class Lines, class Set>
-  void DrawLinesSetUp(const Lines& lines, Set& set, CRect* out, bool sample, bool preloaded, int count);
+  void DrawLinesSetUp(const Lines& lines, Set& set, CRect* out, bool sample, bool preloaded, int count,
+                      const CLinePieces* pieces = nullptr, const SInt32* first_piece = nullptr);
+  // A plain line (rectangle r, never empty) painted on the pinned tiles as PlainLineOnPinnedTiles paints it, each
+  // of its pieces (from `first` on, row by row) as `pieces` has it set up; false, with nothing painted, where
+  // PlainLineOffLastTile must paint it.
+  bool PiecesOnPinnedTiles(const CRect& r, const CLinePieces& pieces, SInt32 first, float x0, float y0, float o0,
+                           CPixel c0, float x1, float y1, float o1, CPixel c1);
   // PictureLineTo after the joint correction: every case, on every wrap-around copy.
   bool LineOnAllCopies(float x0, float y0, float o0, CPixel c0, float x1, float y1, float o1, CPixel c1, CRect& out,
                        bool sample, bool depth, bool preloaded);

@@ -176,6 +176,8 @@ struct Drawing {
   bool eights;
   int size;
   int part = 0;
+  // The lines after the lead all at once, eight a set, as a step hands them over.
+  bool sets = false;
 };
 
 class LineTest : public BristleCanvasTest {
@@ -335,8 +337,24 @@ class LineTest : public BristleCanvasTest {
       std::copy_n(out, n, painted.rects.begin() + static_cast<std::ptrdiff_t>(i));
       i += n;
     };
+    auto all_sets = [&] {
+      const size_t n = lines.size() - i, groups = (n + 7) / 8;
+      std::vector<CPlainLines> sets(groups);
+      std::vector<CRect> out(8 * groups);
+      for (size_t k = 0; k < 8 * groups; ++k) {
+        const CPlainLine& l = plain[i + std::min(k, n - 1)];
+        CPlainLines& set = sets[k / 8];
+        const size_t at = k % 8;
+        set.x0[at] = l.x0, set.y0[at] = l.y0, set.x1[at] = l.x1, set.y1[at] = l.y1, set.o0[at] = l.o0;
+        set.o1[at] = l.o1, set.c0[at] = l.c0.Get(), set.c1[at] = l.c1.Get(), set.state[at] = l.state;
+      }
+      line.PictureLineSets(sets.data(), static_cast<SInt32>(n), out.data(), false, true);
+      std::copy_n(out.begin(), n, painted.rects.begin() + static_cast<std::ptrdiff_t>(i));
+      i = lines.size();
+    };
     if (drawing.size > 1) {
       while (i < drawing.lead) one();
+      if (drawing.sets) all_sets();
       if (drawing.eights)
         while (i + 8 <= lines.size()) group(std::integral_constant<size_t, 8>{});
       if (drawing.part > 0)
@@ -1085,6 +1103,34 @@ TEST_F(LineTest, TheFirstLinesOfEightDrawnTogetherPaintAsOneByOneInWideLanesOrNo
     }
   }
   if (!wide) GTEST_SKIP() << "no AVX2: the lines were drawn four and four only";
+}
+
+// A step's lines drawn at once in sets of eight, the pieces of those across tile seams and corners and of those
+// reaching past their tile's grown clip set up together, paint and report their rectangles as the same lines
+// drawn one by one: the awkward lines after none or a few drawn one by one (so that every line comes at
+// another place of its set), on the 480-pixel canvas and on one whose right and bottom tiles the picture's
+// edge cuts at 230 pixels.
+TEST_F(LineTest, AStepsLinesDrawnInSetsPaintAsOneByOneInWideLanesOrNot) {
+  const WideLanesKept kept;
+  const bool wide = WideLanes();
+  for (const SInt16 side : {480, 470}) {
+    Resize(side);
+    const std::vector<GroupLine> lines = AwkwardLines();
+    const PaintedLines by_one = PaintGroupLines(lines, Drawing{0, false, 1});
+    for (const bool allowed : {false, true}) {
+      if (allowed && !wide) continue;
+      SetWideLanes(allowed);
+      for (const size_t lead : {0, 3, 6}) {
+        SCOPED_TRACE(testing::Message() << "side " << side << " wide " << allowed << " lead " << lead);
+        const PaintedLines by_sets = PaintGroupLines(lines, Drawing{lead, false, 8, 0, true});
+        EXPECT_EQ(by_one.rects, by_sets.rects);
+        const Comparison result = Compare(side, by_one.pixels, by_sets.pixels, GroupPattern);
+        EXPECT_EQ(result.differing, 0);
+        EXPECT_GT(result.painted, 1000);
+      }
+    }
+  }
+  if (!wide) GTEST_SKIP() << "no AVX2: the sets were drawn four and four only";
 }
 
 // Lines at a steady opacity whose colour ramps between 0 and 255 in a few columns: a line's first column lies
