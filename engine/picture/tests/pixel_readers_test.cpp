@@ -512,9 +512,10 @@ TEST_F(PixelReaders, CompositedSamplerReadsACrossOfBlocksInOneTile) {
 
 #if defined(__SSE2__)
 // The cross mean of corners in lanes works the usual cross inline and hands any other to the six-position
-// form: both answer alike and touch tiles alike, for crosses in one tile, over seams, into the tile not in
-// memory, clamped at the canvas's edges, far outside it, out of order (first past the middle or last before
-// it), on a tiling canvas, on one with a layer and on canvases of one pixel's width or height.
+// form: both answer alike and touch tiles alike (as often, and each tile last at the same touch), for crosses
+// in one tile, over seams, into the tile not in memory, clamped at the canvas's edges, far outside it, out of
+// order (first past the middle or last before it), on a tiling canvas, on one with a layer and on canvases of
+// one pixel's width or height.
 TEST_F(PixelReaders, CompositedSamplerCrossMeanInLanesAnswersAsTheSixPositions) {
   const SInt32 middles[] = {-0x7FFF0000,
                             -3 * kOne,
@@ -564,6 +565,7 @@ TEST_F(PixelReaders, CompositedSamplerCrossMeanInLanesAnswersAsTheSixPositions) 
           const UInt64 before = ITile::LRU;
           const UInt32 expected = sample.CrossMean(x, y, left, right, top, bottom);
           const UInt64 touches = ITile::LRU - before;
+          const std::vector<SInt64> expected_stamps = TileStamps(c, before);
           const __m128i half = _mm_set1_epi32(0x8000);
           const UInt32 got = sample.CrossMeanOfCorners(
               _mm_sub_epi32(_mm_setr_epi32(x, y, 0, 0), half), _mm_sub_epi32(_mm_setr_epi32(left, top, -1, -1), half),
@@ -571,6 +573,7 @@ TEST_F(PixelReaders, CompositedSamplerCrossMeanInLanesAnswersAsTheSixPositions) 
           EXPECT_EQ(got, expected) << x << ", " << y << " from " << left << ", " << top << " to " << right << ", "
                                    << bottom;
           EXPECT_EQ(ITile::LRU - before - touches, touches) << x << ", " << y;
+          EXPECT_EQ(TileStamps(c, before + touches), expected_stamps) << x << ", " << y;
         }
   };
   // The third tile column is never written.
