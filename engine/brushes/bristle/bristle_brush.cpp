@@ -64,6 +64,22 @@ constexpr std::array<UInt32, 25> kStepPowers = [] {
   return _mm256_min_epu32(folded, _mm256_sub_epi32(folded, modulus));
 }
 
+// The `count` states a steady minimal-standard generator's state `state` passes through, step by step, into
+// states[0 .. count - 1], eight at a time from the state before them by the powers of the multiplier, as
+// SteadyStep gives them.
+__attribute__((target("avx2"))) void steady_states_wide(SInt32 state, SInt32 count, SInt32* states) {
+  const __m256i low_powers = step_powers(1, 2, 3, 4), high_powers = step_powers(5, 6, 7, 8);
+  __m256i lanes = _mm256_set1_epi32(state);
+  SInt32 i = 0;
+  for (; i + 8 <= count; i += 8) {
+    const __m256i eight = steps_settled(steps_folded(lanes, low_powers), steps_folded(lanes, high_powers));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(states + i), eight);
+    lanes = _mm256_permutevar8x32_epi32(eight, _mm256_set1_epi32(7));
+  }
+  state = _mm256_cvtsi256_si32(lanes);
+  for (; i < count; ++i) states[i] = state = SteadyStep(state);
+}
+
 // Hair k's hue, saturation and value draws, k = 0 .. 7, as HsvJitter::DrawAll draws them from the steady
 // jitter generator's state (`state`, in every lane) step by step: its steps 3 k + 1, 3 k + 2 and 3 k + 3, into
 // draws[0], [1] and [2]. `state` moves on by the 24 steps.
@@ -147,18 +163,23 @@ __attribute__((target("avx2"))) void step_hairs_wide(TBristlePoint* hairs, SInt3
 
 // `count` hairs' colours varied in place by the HSV jitter `jitter`, whose every channel draws, hair after hair
 // from the steady jitter generator's state `state` (moved on as the draws move it), as it varies each colour
-// (RandomColour, or its Repeated form for one colour); eight hairs at a time in the wide lanes.
+// (RandomColour, or its Repeated form for one colour); eight hairs at a time in the wide lanes. With kOneColour
+// every colour is the first: its lanes, and what the variation works out from the colour alone, stay put from
+// group to group.
+template <bool kOneColour>
 __attribute__((target("avx2"))) void vary_colours_wide(UInt32* colours, SInt32 count, const HsvJitter& varied,
                                                        SInt32& state) {
   // A copy, so that the amounts, which no store to a colour can reach, stay in registers.
   const HsvJitter jitter = varied;
+  const __m256i one_colour = _mm256_set1_epi32(static_cast<int>(colours[0]));
   __m256i steps = _mm256_set1_epi32(state);
   SInt32 i = 0;
   for (; i + 8 <= count; i += 8) {
     __m256i draws[3];
     hsv_draws_eight(steps, draws);
     __m256i* const eight = reinterpret_cast<__m256i*>(colours + i);
-    _mm256_storeu_si256(eight, HsvJitter::AllLanes(_mm256_loadu_si256(eight), jitter.MoveLanes(draws[0], 0),
+    const __m256i pixels = kOneColour ? one_colour : _mm256_loadu_si256(eight);
+    _mm256_storeu_si256(eight, HsvJitter::AllLanes(pixels, jitter.MoveLanes(draws[0], 0),
                                                    jitter.MoveLanes(draws[1], 1), jitter.MoveLanes(draws[2], 2)));
   }
   state = _mm256_cvtsi256_si32(steps);
@@ -440,7 +461,7 @@ void CBristleBrush::DoSetUp() {
                                SteadyState(seed) && count > 0;
     if (colours_first) {
       hair_colours_.assign(static_cast<size_t>(count), fore);
-      vary_colours_wide(hair_colours_.data(), count, vary.hsv_jitter(), seed);
+      vary_colours_wide<true>(hair_colours_.data(), count, vary.hsv_jitter(), seed);
     }
 #else
     const bool colours_first = false;
@@ -470,20 +491,24 @@ void CBristleBrush::DoSetUp() {
     auto uniform_draw = [] { return urand(); };
     if (colours_first && random != nullptr && SteadyState(random->fSeed) && eng_random_going && SteadyState(eng_seed)) {
       // Nothing else draws from either generator while the hairs are placed (their colours are drawn already):
-      // from steady states both step in registers without their range tests, and are written back after.
-      SInt32 brush_state = random->fSeed, uniform_state = eng_seed;
+      // from steady states every state the hairs take is worked out first, eight at a time in the wide lanes,
+      // one for the brush's generator and two for the uniform one for each hair, and the last written back.
+      step_lanes_.resize(3 * static_cast<size_t>(count));
+      SInt32* const brush_states = step_lanes_.data();
+      SInt32* const uniform_states = brush_states + count;
+      steady_states_wide(random->fSeed, count, brush_states);
+      steady_states_wide(eng_seed, 2 * count, uniform_states);
       const float scale = random->fScale;
-      auto steady_brush_draw = [&brush_state, scale] {
-        brush_state = SteadyStep(brush_state);
-        return static_cast<float>(brush_state) * scale;
+      SInt32 brush_drawn = 0, uniform_drawn = 0;
+      auto steady_brush_draw = [&brush_drawn, brush_states, scale] {
+        return static_cast<float>(brush_states[brush_drawn++]) * scale;
       };
-      auto steady_uniform_draw = [&uniform_state] {
-        uniform_state = SteadyStep(uniform_state);
-        return uniform_of(uniform_state);
+      auto steady_uniform_draw = [&uniform_drawn, uniform_states] {
+        return uniform_of(uniform_states[uniform_drawn++]);
       };
       place_all(steady_brush_draw, steady_uniform_draw);
-      random->fSeed = brush_state;
-      eng_seed = uniform_state;
+      random->fSeed = brush_states[count - 1];
+      eng_seed = uniform_states[2 * count - 1];
     } else {
       place_all(brush_draw, uniform_draw);
     }
@@ -599,7 +624,7 @@ void CBristleBrush::PaintFirstPoint(BrushTrackingState*, BrushTrackingState* cur
       return local;
     };
     read_clone_starts();
-    vary_colours_wide(hair_colours_.data(), set_.count, vary.hsv_jitter(), seed);
+    vary_colours_wide<false>(hair_colours_.data(), set_.count, vary.hsv_jitter(), seed);
     for (SInt32 i = 0; i < set_.count; ++i) {
       TBristlePoint& b = set_.bristles[i];
       b.well_color = pixel_of(hair_colours_[static_cast<size_t>(i)]);

@@ -94,7 +94,8 @@ class CBristleBrush : public CBrush, public CDeformableBristleBrush {
   // over half of it to either side.
   float hair_spacing_ = 0.0f;
   bool split_steps_ = true;
-  // A step's cross means and HSV moves, hair by hair, while it works their colours out in lanes.
+  // A step's cross means and HSV moves, hair by hair, while it works their colours out in lanes; a layout's
+  // generator states, while its hairs take their draws.
   std::vector<SInt32> step_lanes_;
   // A step's tips, x and y of each, while their cross means are read four at a time.
   std::vector<float> tip_lanes_;

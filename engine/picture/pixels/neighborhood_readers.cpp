@@ -660,6 +660,54 @@ UInt32 CompositedSampler::TiledCrossMean(SInt32 x, SInt32 y, SInt32 left, SInt32
 #endif
 }
 
+#if defined(__SSE2__)
+UInt32 CompositedSampler::UsualTiledCrossMean(__m128i middle, __m128i first, __m128i last) const {
+  // The three columns (lane 0) and rows (lane 1) in lanes, none clamped: their pixels lie below 32768, and the
+  // tile is (pixel / 16) / 15, taken as (q x 4370) >> 16 in the low word (exact below 4681). A block whose column
+  // or row is a tile's last lies on a seam.
+  const __m128i corners[3] = {middle, first, last};
+  __m128i tiles[3], places[3], seam = _mm_setzero_si128();
+  for (int k = 0; k < 3; ++k) {
+    const __m128i pixel = _mm_srli_epi32(corners[k], 16);
+    tiles[k] = _mm_mulhi_epu16(_mm_srli_epi32(pixel, 4), _mm_set1_epi32(4370));
+    places[k] = _mm_sub_epi32(pixel, _mm_mullo_epi16(tiles[k], _mm_set1_epi32(kTileSize)));
+    seam = _mm_or_si128(seam, _mm_cmpeq_epi32(places[k], _mm_set1_epi32(kTileSize - 1)));
+  }
+  const auto column = [](__m128i v) { return _mm_cvtsi128_si32(v); };
+  const auto row = [](__m128i v) { return _mm_cvtsi128_si32(_mm_srli_si128(v, 4)); };
+  // A block on a seam, gathered from the tiles there, or a tile not in memory (found before any is touched):
+  // TiledCrossMean reads the cross.
+  const auto tiled = [&] {
+    const auto whole = [](__m128i v) { return _mm_add_epi32(v, _mm_set1_epi32(0x8000)); };
+    return TiledCrossMean(column(whole(middle)), row(whole(middle)), column(whole(first)), column(whole(last)),
+                          row(whole(first)), row(whole(last)));
+  };
+  if ((_mm_movemask_epi8(seam) & 0xFF) != 0) return tiled();
+  // Otherwise each block lies in the tile of its column and row, touched as it is read, block by block.
+  ITile* block_tiles[5];
+  for (int i = 0; i < 5; ++i) {
+    const int tile_row = row(tiles[CrossBlocks::kRowOf[i]]), tile_column = column(tiles[CrossBlocks::kColumnOf[i]]);
+    block_tiles[i] = cells_[tile_row * tile_columns_ + tile_column].GetTile();
+    if (block_tiles[i] == nullptr) [[unlikely]]
+      return tiled();
+  }
+  // The 15-bit fractions in the low word of each lane, spread over eight words block by block.
+  const auto fractions = [](__m128i v) { return _mm_srli_epi32(_mm_slli_epi32(v, 16), 17); };
+  const __m128i fraction[3] = {fractions(middle), fractions(first), fractions(last)};
+  __m128i sum = _mm_set1_epi16(2);
+  for (int i = 0; i < 5; ++i) {
+    const int c = CrossBlocks::kColumnOf[i], r = CrossBlocks::kRowOf[i];
+    const __m128i across = _mm_shufflelo_epi16(fraction[c], 0x00), down = _mm_shufflelo_epi16(fraction[r], 0xAA);
+    const __m128i fx = _mm_unpacklo_epi64(across, across), fy = _mm_unpacklo_epi64(down, down);
+    block_tiles[i]->UpdateLRUTime();
+    const UInt32* top = block_tiles[i]->GetData() + row(places[r]) * kTileSize + column(places[c]);
+    sum = _mm_add_epi16(sum, blend_spread(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(top)),
+                                          _mm_loadl_epi64(reinterpret_cast<const __m128i*>(top + kTileSize)), fx, fy));
+  }
+  return mean_of_sums(sum);
+}
+#endif
+
 void CompositedSampler::read_by_reader(const SInt32 (*points)[2], int count, UInt32* out) const {
   // The reader takes the reads in order; one may load a tile and push another out of memory, so none
   // keeps a tile looked up here.

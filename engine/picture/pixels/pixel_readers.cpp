@@ -165,6 +165,32 @@ void CompositedPixelReader::operator()(const SInt16 (*points)[2], int count, UIn
   const int grid_width = tile_columns * kTileSize, grid_height = db_->GetYTiles() * kTileSize;
   for (; count > 0; count -= kMaxBatch, points += kMaxBatch, out += kMaxBatch) {
     const int n = std::min(count, kMaxBatch);
+    // The usual batch, a stroke's first points about one spot, lies in one tile: its cell is looked up once and
+    // its tile touched once for as many reads.
+    int columns[kMaxBatch], rows[kMaxBatch];
+    int least_column = last_x_, most_column = 0, least_row = last_y_, most_row = 0;
+    for (int i = 0; i < n; ++i) {
+      columns[i] = std::clamp<SInt16>(points[i][0], 0, last_x_);
+      rows[i] = std::clamp<SInt16>(points[i][1], 0, last_y_);
+      least_column = std::min(least_column, columns[i]), most_column = std::max(most_column, columns[i]);
+      least_row = std::min(least_row, rows[i]), most_row = std::max(most_row, rows[i]);
+    }
+    const int tile_column = least_column / kTileSize, tile_row = least_row / kTileSize;
+    if (most_column < grid_width && most_row < grid_height && most_column / kTileSize == tile_column &&
+        most_row / kTileSize == tile_row) {
+      const ITileControl* cell = db_->GetTileControl(tile_row * tile_columns + tile_column);
+      if (cell->IsConstant()) {
+        std::fill_n(out, n, cell->cell_constant);
+        continue;
+      }
+      if (ITile* tile = cell->GetTile(); tile != nullptr) {
+        tile->UpdateLRUTime(static_cast<UInt64>(n));
+        const UInt32* data = tile->GetData();
+        const int left = tile_column * kTileSize, top = tile_row * kTileSize;
+        for (int i = 0; i < n; ++i) out[i] = data[(rows[i] - top) * kTileSize + (columns[i] - left)];
+        continue;
+      }
+    }
     ITile* held[kMaxBatch];
     const UInt32* words[kMaxBatch];
     int i = 0;

@@ -175,6 +175,11 @@ class CompositedSampler {
   // or gathered from the two or four at a seam, as the batch read reads them.
   UInt32 TiledCrossMean(SInt32 x, SInt32 y, SInt32 left, SInt32 right, SInt32 top, SInt32 bottom) const;
 #if defined(__SSE2__)
+  // TiledCrossMean of a usual cross (as CrossMeanOfCorners takes it: its top-left positions in order and inside
+  // the canvas, so that none is clamped and every block lies inside the grid) across tiles, the positions in
+  // lanes 0 and 1 as CrossMeanOfCorners takes them. A cross with no block on a seam is read here, each block
+  // from its own tile; any other, or one with a tile not in memory, goes to TiledCrossMean.
+  UInt32 UsualTiledCrossMean(__m128i middle, __m128i first, __m128i last) const;
   // The mean of the usual cross in one tile: its five blocks at their offsets in the tile's pixels (the
   // middle, top, bottom, right and left ones), blended by the fractions spread over eight words (the right
   // block's column fraction in the low half of fx_sides, the left's in the high half).
@@ -249,13 +254,8 @@ inline UInt32 CompositedSampler::CrossMeanOfCorners(__m128i m, __m128i f, __m128
     const UInt32 left_edge = tile_column * kTileSize, top_edge = tile_row * kTileSize;
     // A canvas position is inside the grid: only the tile's far edges are asked about. A cross across
     // tiles is read tile by tile, as CrossMean finds it.
-    if (last_column + 1 - left_edge >= kTileSize || last_row + 1 - top_edge >= kTileSize) [[unlikely]] {
-      const __m128i half = _mm_set1_epi32(0x8000);
-      const __m128i middle = _mm_add_epi32(m, half), first = _mm_add_epi32(f, half), last = _mm_add_epi32(l, half);
-      const auto second = [](__m128i v) { return _mm_cvtsi128_si32(_mm_srli_si128(v, 4)); };
-      return TiledCrossMean(_mm_cvtsi128_si32(middle), second(middle), _mm_cvtsi128_si32(first),
-                            _mm_cvtsi128_si32(last), second(first), second(last));
-    }
+    if (last_column + 1 - left_edge >= kTileSize || last_row + 1 - top_edge >= kTileSize) [[unlikely]]
+      return UsualTiledCrossMean(m, f, l);
     ITile* tile = cells_[static_cast<int>(tile_row) * tile_columns_ + static_cast<int>(tile_column)].GetTile();
     if (tile != nullptr) [[likely]] {
       tile->UpdateLRUTime();

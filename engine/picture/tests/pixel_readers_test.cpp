@@ -44,6 +44,16 @@ class PixelReaders : public ModelTest {
     return c;
   }
 
+  // Each image tile's stamp less the count `before` (-1 without a tile, or not touched since).
+  static std::vector<SInt64> TileStamps(canvas* c, UInt64 before) {
+    std::vector<SInt64> out;
+    for (int i = 0; i < c->image->GetXTiles() * c->image->GetYTiles(); ++i) {
+      const ITile* tile = c->image->GetTileControl(i)->GetTile();
+      out.push_back(tile != nullptr && tile->GetLRU() >= before ? static_cast<SInt64>(tile->GetLRU() - before) : -1);
+    }
+    return out;
+  }
+
   static void Tile(picture* p, SInt16 mode, SInt16 shift) {
     p->wraps = 1;
     p->wrap_type = mode;
@@ -404,7 +414,7 @@ TEST_F(PixelReaders, CompositedPixelReaderReadsWhatTheCompositedReaderReads) {
 
 // The settled reader's batch read answers and touches tiles as its reads one by one: batches longer than one
 // reader's batch and of every length, over seams, at and far past the edges, in tiles never written, and on
-// canvases it cannot read straight.
+// canvases it cannot read straight; and batches that lie in one tile once clamped.
 TEST_F(PixelReaders, CompositedPixelReaderReadsInBatchesAsOneByOne) {
   const SInt16 xs[] = {-32768, -1, 0, 1, 239, 240, 241, 479, 480, 498, 499, 500, 511, 32767};
   const SInt16 ys[] = {-32768, -2, 0, 7, 239, 240, 298, 299, 300, 32767};
@@ -413,31 +423,34 @@ TEST_F(PixelReaders, CompositedPixelReaderReadsInBatchesAsOneByOne) {
     for (SInt16 x : xs) points.push_back({x, y});
   // Out of order too: the same positions from last to first.
   points.insert(points.end(), points.rbegin(), points.rend());
-  // Each tile's stamp less the count before the reads (-1 without a tile or not touched by them).
-  const auto stamps = [](canvas* c, UInt64 before) {
-    std::vector<SInt64> out;
-    for (int i = 0; i < c->image->GetXTiles() * c->image->GetYTiles(); ++i) {
-      const ITile* tile = c->image->GetTileControl(i)->GetTile();
-      out.push_back(tile != nullptr && tile->GetLRU() >= before ? static_cast<SInt64>(tile->GetLRU() - before) : -1);
-    }
-    return out;
-  };
+  // The batches: the first n of them, and batches in one tile once clamped (the first tile's corners and pixels
+  // clamped into it, the last row's tiles up to and past the canvas's far corner, a tile never written, and
+  // one position alone).
+  std::vector<std::vector<std::array<SInt16, 2>>> batches;
+  for (size_t n : {size_t{1}, size_t{5}, size_t{63}, size_t{64}, size_t{65}, points.size()})
+    batches.emplace_back(points.begin(), points.begin() + static_cast<std::ptrdiff_t>(n));
+  batches.push_back({{0, 0}, {239, 239}, {-5, 17}, {100, -32768}, {7, 7}, {239, 0}});
+  batches.push_back({{240, 240}, {479, 299}, {300, 32767}, {250, 260}});
+  batches.push_back({{480, 240}, {499, 299}, {32767, 32767}, {490, 250}});
+  batches.push_back({{480, 0}, {499, 239}, {600, 10}, {485, 5}});
+  batches.push_back({{241, 250}});
   const auto expect_same = [&](canvas* c, const char* what) {
     SCOPED_TRACE(what);
     const CompositedPixelReader read(c);
-    for (size_t n : {size_t{1}, size_t{5}, size_t{63}, size_t{64}, size_t{65}, points.size()}) {
-      SCOPED_TRACE(n);
+    for (const auto& batch : batches) {
+      const size_t n = batch.size();
+      SCOPED_TRACE(testing::Message() << n << " from " << batch[0][0] << ", " << batch[0][1]);
       UInt64 before = ITile::LRU;
       std::vector<UInt32> expected;
-      for (size_t i = 0; i < n; ++i) expected.push_back(read(points[i][0], points[i][1]));
+      for (const auto& p : batch) expected.push_back(read(p[0], p[1]));
       const UInt64 touches = ITile::LRU - before;
-      const std::vector<SInt64> expected_stamps = stamps(c, before);
+      const std::vector<SInt64> expected_stamps = TileStamps(c, before);
       before = ITile::LRU;
       std::vector<UInt32> got(n + 1, 0xDEADBEEF);
-      read(reinterpret_cast<const SInt16(*)[2]>(points.data()), static_cast<int>(n), got.data());
+      read(reinterpret_cast<const SInt16(*)[2]>(batch.data()), static_cast<int>(n), got.data());
       EXPECT_EQ(ITile::LRU - before, touches);
-      EXPECT_EQ(stamps(c, before), expected_stamps);
-      for (size_t i = 0; i < n; ++i) EXPECT_EQ(got[i], expected[i]) << points[i][0] << ", " << points[i][1];
+      EXPECT_EQ(TileStamps(c, before), expected_stamps);
+      for (size_t i = 0; i < n; ++i) EXPECT_EQ(got[i], expected[i]) << batch[i][0] << ", " << batch[i][1];
       EXPECT_EQ(got[n], 0xDEADBEEF);  // nothing past the reads is written
     }
   };
@@ -499,9 +512,10 @@ TEST_F(PixelReaders, CompositedSamplerReadsACrossOfBlocksInOneTile) {
 
 #if defined(__SSE2__)
 // The cross mean of corners in lanes works the usual cross inline and hands any other to the six-position
-// form: both answer alike and touch tiles alike, for crosses in one tile, over seams, into the tile not in
-// memory, clamped at the canvas's edges, far outside it, out of order (first past the middle or last before
-// it), on a tiling canvas, on one with a layer and on canvases of one pixel's width or height.
+// form: both answer alike and touch tiles alike (as often, and each tile last at the same touch), for crosses
+// in one tile, over seams, into the tile not in memory, clamped at the canvas's edges, far outside it, out of
+// order (first past the middle or last before it), on a tiling canvas, on one with a layer and on canvases of
+// one pixel's width or height.
 TEST_F(PixelReaders, CompositedSamplerCrossMeanInLanesAnswersAsTheSixPositions) {
   const SInt32 middles[] = {-0x7FFF0000,
                             -3 * kOne,
@@ -551,6 +565,7 @@ TEST_F(PixelReaders, CompositedSamplerCrossMeanInLanesAnswersAsTheSixPositions) 
           const UInt64 before = ITile::LRU;
           const UInt32 expected = sample.CrossMean(x, y, left, right, top, bottom);
           const UInt64 touches = ITile::LRU - before;
+          const std::vector<SInt64> expected_stamps = TileStamps(c, before);
           const __m128i half = _mm_set1_epi32(0x8000);
           const UInt32 got = sample.CrossMeanOfCorners(
               _mm_sub_epi32(_mm_setr_epi32(x, y, 0, 0), half), _mm_sub_epi32(_mm_setr_epi32(left, top, -1, -1), half),
@@ -558,6 +573,7 @@ TEST_F(PixelReaders, CompositedSamplerCrossMeanInLanesAnswersAsTheSixPositions) 
           EXPECT_EQ(got, expected) << x << ", " << y << " from " << left << ", " << top << " to " << right << ", "
                                    << bottom;
           EXPECT_EQ(ITile::LRU - before - touches, touches) << x << ", " << y;
+          EXPECT_EQ(TileStamps(c, before + touches), expected_stamps) << x << ", " << y;
         }
   };
   // The third tile column is never written.

@@ -65,6 +65,11 @@ class ITile {
   void RUnlock() { Unlock(); }
 
   void UpdateLRUTime() { lru_stamp = LRU++; }
+  // `times` touches in a row (one or more): the stamp and the counter as that many UpdateLRUTime calls leave them.
+  void UpdateLRUTime(UInt64 times) {
+    LRU += times;
+    lru_stamp = LRU - 1;
+  }
   UInt64 GetLRU() const { return lru_stamp; }
   UInt32 GetConstValue() const { return tile_constant; }
   void SetConstantValue(UInt32 v) { tile_constant = v; }
