@@ -1,5 +1,7 @@
 #include "engine/brushes/rendered/rendered_brush.h"
 
+#include <cstdint>
+
 #include "engine/brush/clone/clone_mapping.h"
 #include "engine/brush/definition/brush_definition.h"
 #include "engine/brush/host/host_tables.h"
@@ -7,6 +9,7 @@
 #include "engine/brush/stroke/animator_fraction.h"
 #include "engine/brush/stroke/stroke_driver.h"
 #include "engine/picture/model/picture_model.h"
+#include "engine/picture/pixels/pixel_readers.h"
 
 namespace {
 
@@ -26,9 +29,11 @@ CPoint2D position(BrushTrackingState* state) {
           static_cast<float>(state->point->y) * 1.52587890625e-05f};
 }
 
+picture* clone_source_picture() { return glbTinvolo.clone_source != nullptr ? *glbTinvolo.clone_source : nullptr; }
+
 // The clone source under the 16.16 point of the drawing picture, read as the bristle brushes read it.
 UInt32 clone_pickup(picture* drawing, canvas* buffer, SInt32 x, SInt32 y) {
-  picture* source = glbTinvolo.clone_source != nullptr ? *glbTinvolo.clone_source : nullptr;
+  picture* source = clone_source_picture();
   if (drawing != nullptr && drawing != static_cast<picture*>(buffer)) {
     x += drawing->offset_h * 65536;
     y += drawing->offset_v * 65536;
@@ -38,6 +43,30 @@ UInt32 clone_pickup(picture* drawing, canvas* buffer, SInt32 x, SInt32 y) {
   if (auto* cv = dynamic_cast<canvas*>(source); cv != nullptr && glbFunc.pb_get_tmap_composited != nullptr)
     return glbFunc.pb_get_tmap_composited(cv, mapped[0], mapped[1]);
   return glbFunc.pb_get_tmap != nullptr ? glbFunc.pb_get_tmap(source, mapped[0], mapped[1]) : 0;
+}
+
+// The reads of the next step, at its point guessed as far on from the 16.16 point (x, y) as that lies from
+// the last point: the drawing picture's pixels under it and, with `pickup`, the clone source's (as
+// clone_pickup maps the point), with a few rows above and below for a bending stroke. Each step's reads
+// find their pixels at a new place, out of the cache: asked for a step ahead, they arrive while it draws.
+void prefetch_next_reads(picture* drawing, canvas* buffer, bool pickup, SInt32 x, SInt32 y, SInt32 last_x,
+                         SInt32 last_y) {
+  constexpr SInt32 kNearRows = 4;
+  const auto fits = [](SInt64 v) { return v >= INT32_MIN && v <= INT32_MAX; };
+  SInt64 next_x = 2 * SInt64{x} - last_x, next_y = 2 * SInt64{y} - last_y;
+  if (drawing == nullptr || !fits(next_x) || !fits(next_y)) return;
+  pb_prefetch_tmap_neighborhood(drawing, static_cast<SInt32>(next_x), static_cast<SInt32>(next_y), kNearRows);
+  picture* source = clone_source_picture();
+  if (!pickup || source == nullptr) return;
+  if (drawing != static_cast<picture*>(buffer)) {
+    next_x += SInt64{drawing->offset_h} * 65536;
+    next_y += SInt64{drawing->offset_v} * 65536;
+    if (!fits(next_x) || !fits(next_y)) return;
+  }
+  const SInt32 at[2] = {static_cast<SInt32>(next_x), static_cast<SInt32>(next_y)};
+  SInt32 mapped[2] = {at[0], at[1]};
+  map_clone_fixed(at, mapped);
+  pb_prefetch_tmap_neighborhood(source, mapped[0], mapped[1], kNearRows);
 }
 
 }  // namespace
@@ -92,8 +121,9 @@ void CRenderedBrush::PaintNextPoint(BrushTrackingState* prev, BrushTrackingState
   const CPixel c0 = current_color_;
   const SInt32 x = cur->point->x, y = cur->point->y;
   const UInt32 under = glbFunc.pb_get_tmap != nullptr ? glbFunc.pb_get_tmap(pic, x, y) : 0;
-  const bool has_source = glbTinvolo.clone_source != nullptr && *glbTinvolo.clone_source != nullptr;
-  const UInt32 pickup = d.clone_sample != 0 && has_source ? clone_pickup(pic, buffer, x, y) : base_color_.Get();
+  const bool picks_up = d.clone_sample != 0 && clone_source_picture() != nullptr;
+  const UInt32 pickup = picks_up ? clone_pickup(pic, buffer, x, y) : base_color_.Get();
+  prefetch_next_reads(pic, buffer, picks_up, x, y, prev->point->x, prev->point->y);
   current_color_ = CPixel{WellPreprocess(pickup, well_color_.Get(), d.resat, cur)};
   const CPixel c1 = current_color_;
 

@@ -164,6 +164,24 @@ void pb_get_tmap_neighborhood(picture* p, PictureLayerType type, SInt32 x, SInt3
   lower[1] = next[1];
 }
 
+void pb_prefetch_tmap_neighborhood(picture* p, SInt32 x, SInt32 y, SInt32 rows) {
+  picture_database* plane = picture_plane(p, kPlaneImage);
+  if (plane == nullptr || !plane->valid() || tiles(p)) return;
+  IPictureDatabase* db = *plane;
+  x = less_half(x);
+  y = less_half(y);
+  wrap_or_clamp(p, area_of(p, nullptr, 0), 0x10001, x, y);
+  const int ix = x >> 16, iy = y >> 16;
+  if (!inside_grid(db, ix, iy, 2)) return;
+  const ITile* tile = db->GetTileControl((iy / kTileSize) * db->GetXTiles() + ix / kTileSize)->GetTile();
+  if (tile == nullptr || tile->GetData() == nullptr) return;
+  // The block's rows and those near it, within its tile (past a seam the read takes another tile).
+  const int in_row = iy % kTileSize;
+  const UInt32* column = tile->GetData() + ix % kTileSize;
+  for (int r = std::max(0, in_row - rows); r <= std::min(kTileSize - 1, in_row + 1 + rows); ++r)
+    __builtin_prefetch(column + r * kTileSize);
+}
+
 void pb_get_tmap_4x4_neighborhood(picture* p, PictureLayerType type, SInt32 x, SInt32 y, UInt32* const* rows,
                                   UInt16* fx, UInt16* fy, const FixRect* bounds, SInt32 shift) {
   picture_database* plane = picture_plane(p, type);

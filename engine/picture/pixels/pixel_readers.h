@@ -88,6 +88,10 @@ UInt32 load_median_dye_pixel(picture* p, PictureLayerType type, SInt16 x, SInt16
 // wrap shift) give the area a pattern repeats over. Outputs whose tile cannot be had stay unchanged.
 void pb_get_tmap_neighborhood(picture* p, PictureLayerType type, SInt32 x, SInt32 y, UInt32* upper,
                               UInt32* lower, UInt16* fx, UInt16* fy, const FixRect* bounds, SInt32 shift);
+// Asks the cache for the image-plane pixels of that 2-by-2 block (no bounds, no shift) and of `rows` rows
+// above and below it in its tile, where the tile is in memory, ahead of a read. Reads nothing, loads and
+// touches no tile; nothing for a picture that tiles.
+void pb_prefetch_tmap_neighborhood(picture* p, SInt32 x, SInt32 y, SInt32 rows);
 // The 4-by-4 block about (x, y), four rows of four, with 16-bit fractions.
 void pb_get_tmap_4x4_neighborhood(picture* p, PictureLayerType type, SInt32 x, SInt32 y, UInt32* const* rows,
                                   UInt16* fx, UInt16* fy, const FixRect* bounds, SInt32 shift);

@@ -614,6 +614,35 @@ TEST_F(PixelReaders, CompositedSamplerPrefetchTouchesNothing) {
   dispose_picture(c);
 }
 
+// Asking the cache for a neighbourhood's rows ahead of its read touches no tile and brings none into memory,
+// wherever the position lies: inside a tile, on its seams and first and last rows, in the tile not in memory,
+// past every edge and at the ends of the 16.16 range; on a canvas as it is, tiling and with a layer.
+TEST_F(PixelReaders, NeighbourhoodPrefetchTouchesNothing) {
+  const SInt32 xs[] = {INT32_MIN, -kOne, 0, Centre(10), Centre(239), Centre(240), Centre(485), Centre(499),
+                       Centre(700), INT32_MAX};
+  const SInt32 ys[] = {INT32_MIN, -kOne, 0, Centre(1), Centre(120), Centre(238), Centre(239), Centre(240),
+                       Centre(299), INT32_MAX};
+  const SInt32 rows[] = {0, 2, 300};
+  const auto expect_untouched = [&](canvas* c, const char* what) {
+    const auto tiles = [c] {
+      std::vector<const ITile*> out;
+      for (int i = 0; i < c->image->GetXTiles() * c->image->GetYTiles(); ++i)
+        out.push_back(c->image->GetTileControl(i)->GetTile());
+      return out;
+    };
+    const std::vector<const ITile*> before = tiles();
+    ASSERT_EQ(before[2], nullptr) << what;
+    const UInt64 touches = ITile::LRU;
+    for (SInt32 y : ys)
+      for (SInt32 x : xs)
+        for (SInt32 n : rows) pb_prefetch_tmap_neighborhood(c, x, y, n);
+    EXPECT_EQ(ITile::LRU, touches) << what;
+    EXPECT_EQ(tiles(), before) << what;
+  };
+  // 500 x 300: three tile columns and two tile rows; the third tile column is never written.
+  CheckPlainTiledAndLayered(PatternCanvas(500, 300, 480, 0x00123456), expect_untouched);
+}
+
 // The wide cross means of eight crosses, lanes[j][k] being value j (middle column and row, first column and row,
 // last column and row) of cross k; cross 2 j goes in lane j and cross 2 j + 1 in lane 4 + j.
 __attribute__((target("avx2"))) void WideCrossMeans(const CompositedSampler& sample, const SInt32 (&lanes)[6][8],
