@@ -15,6 +15,11 @@ function(tinvolo_subsystem dir)
   add_library(tinvolo_${name} OBJECT ${srcs})
   target_include_directories(tinvolo_${name} PUBLIC ${TINVOLO_ROOT})
   target_compile_definitions(tinvolo_${name} PUBLIC TINVOLO_SOURCE_ROOT="${TINVOLO_ROOT}")
+  # The objects go only into the static library that the executables link: code positioned for an
+  # executable (-fPIE, after the -fPIC of a library) reaches the library's own data and functions
+  # directly, where -fPIC loads addresses from the GOT and may not inline a function that another
+  # module could interpose.
+  target_compile_options(tinvolo_${name} PRIVATE -fPIE)
   target_link_libraries(tinvolo_${name} PUBLIC
     PNG::PNG JPEG::JPEG ZLIB::ZLIB EXPAT::EXPAT pugixml::pugixml PkgConfig::UTF8PROC PkgConfig::CAIRO Threads::Threads)
   # The engine's folders share one compile line, so they share one precompiled header. The platform and
