@@ -527,6 +527,25 @@ inline bool on_last_tile(const CLineTile& last, const CRect& r) {
 #endif
 }
 
+// The tiles from (first_column, first_row) to (last_column, last_row), row by row, each brought into memory if
+// it is not and marked written: paint(column, row, cell, tile, pixels) for each whose pixels can be had.
+template <class Paint>
+[[gnu::always_inline]] inline void on_tiles(IPictureDatabase* db, int first_column, int first_row, int last_column,
+                                            int last_row, Paint&& paint) {
+  const int columns = db->GetXTiles();
+  for (int row = first_row; row <= last_row; ++row) {
+    for (int column = first_column; column <= last_column; ++column) {
+      ITileControl* cell = db->GetTileControl(row * columns + column);
+      ITile* tile = cell->GetTile();
+      if (tile == nullptr) tile = RIP_load_tile(db, static_cast<SInt16>(column), static_cast<SInt16>(row), true, false);
+      if (tile == nullptr) continue;
+      cell->DirtyTile(tile);
+      UInt32* pixels = tile->GetData();
+      if (pixels != nullptr) paint(column, row, cell, tile, pixels);
+    }
+  }
+}
+
 }  // namespace
 
 // Inline in PlainLineOffLastTile, its one caller, which is out of line as the rarer case. A line on one tile
@@ -537,25 +556,16 @@ inline bool on_last_tile(const CLineTile& last, const CRect& r) {
                                                                             float o1, CPixel c1) {
   if (r.left < 0 || r.top < 0 || !target_->image.valid()) return false;
   IPictureDatabase* db = target_->image;
-  const int columns = db->GetXTiles(), rows = db->GetYTiles();
   const int first_column = tile_of(r.left), first_row = tile_of(r.top);
-  const int last_column = std::min(tile_of(r.right - 1), columns - 1);
-  const int last_row = std::min(tile_of(r.bottom - 1), rows - 1);
-  for (int row = first_row; row <= last_row; ++row) {
-    for (int column = first_column; column <= last_column; ++column) {
-      ITileControl* cell = db->GetTileControl(row * columns + column);
-      ITile* tile = cell->GetTile();
-      if (tile == nullptr) tile = RIP_load_tile(db, static_cast<SInt16>(column), static_cast<SInt16>(row), true, false);
-      if (tile == nullptr) continue;
-      cell->DirtyTile(tile);
-      UInt32* pixels = tile->GetData();
-      if (pixels == nullptr) continue;
-      const SInt32 left = column * kTile, top = row * kTile;
-      PlainLineOnTile(pixels, left, top, tile_clip(target_, left, top), x0, y0, o0, c0, x1, y1, o1, c1);
-      if (first_column == last_column && first_row == last_row)
-        last_tile_ = pinned_tile(target_, preload_rect_, column, row, cell, tile);
-    }
-  }
+  const int last_column = std::min(tile_of(r.right - 1), db->GetXTiles() - 1);
+  const int last_row = std::min(tile_of(r.bottom - 1), db->GetYTiles() - 1);
+  on_tiles(db, first_column, first_row, last_column, last_row,
+           [&](int column, int row, ITileControl* cell, ITile* tile, UInt32* pixels) {
+             const SInt32 left = column * kTile, top = row * kTile;
+             PlainLineOnTile(pixels, left, top, tile_clip(target_, left, top), x0, y0, o0, c0, x1, y1, o1, c1);
+             if (first_column == last_column && first_row == last_row)
+               last_tile_ = pinned_tile(target_, preload_rect_, column, row, cell, tile);
+           });
   return true;
 }
 
@@ -2499,29 +2509,21 @@ bool CAntiAliasedLine::PiecesOnPinnedTiles(const CRect& r, const CLinePieces& pi
                                            float o0, CPixel c0, float x1, float y1, float o1, CPixel c1) {
   if (!PinnedForColour(r) || r.left < 0 || r.top < 0 || !target_->image.valid()) return false;
   IPictureDatabase* db = target_->image;
-  const int columns = db->GetXTiles(), rows = db->GetYTiles();
   const int first_column = tile_of(r.left), first_row = tile_of(r.top);
   const int last_column = tile_of(r.right - 1), last_row = tile_of(r.bottom - 1);
-  if (last_column >= columns || last_row >= rows) return false;
-  SInt32 piece = first;
-  for (int row = first_row; row <= last_row; ++row) {
-    for (int column = first_column; column <= last_column; ++column, ++piece) {
-      ITileControl* cell = db->GetTileControl(row * columns + column);
-      ITile* tile = cell->GetTile();
-      if (tile == nullptr) tile = RIP_load_tile(db, static_cast<SInt16>(column), static_cast<SInt16>(row), true, false);
-      if (tile == nullptr) continue;
-      cell->DirtyTile(tile);
-      UInt32* pixels = tile->GetData();
-      if (pixels == nullptr) continue;
-      const SInt32 left = column * kTile, top = row * kTile;
-      const CRect clip = tile_clip(target_, left, top);
-      SetLowLevelContext(pixels, false, clip);
-      if (!draw_piece(pieces.sets, piece, pixels))
-        PlainLineOnTile(pixels, left, top, clip, x0, y0, o0, c0, x1, y1, o1, c1);
-      if (first_column == last_column && first_row == last_row)
-        last_tile_ = pinned_tile(target_, preload_rect_, column, row, cell, tile);
-    }
-  }
+  if (last_column >= db->GetXTiles() || last_row >= db->GetYTiles()) return false;
+  // The pieces were set up tile by tile in this order, a tile not in memory taking its place too.
+  const SInt32 across = last_column - first_column + 1;
+  on_tiles(db, first_column, first_row, last_column, last_row,
+           [&](int column, int row, ITileControl* cell, ITile* tile, UInt32* pixels) {
+             const SInt32 left = column * kTile, top = row * kTile;
+             const CRect clip = tile_clip(target_, left, top);
+             SetLowLevelContext(pixels, false, clip);
+             if (!draw_piece(pieces.sets, first + (row - first_row) * across + (column - first_column), pixels))
+               PlainLineOnTile(pixels, left, top, clip, x0, y0, o0, c0, x1, y1, o1, c1);
+             if (first_column == last_column && first_row == last_row)
+               last_tile_ = pinned_tile(target_, preload_rect_, column, row, cell, tile);
+           });
   return true;
 }
 

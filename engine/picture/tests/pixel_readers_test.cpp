@@ -44,6 +44,14 @@ class PixelReaders : public ModelTest {
     return c;
   }
 
+  // Each image tile as it is in memory (null where it is not).
+  static std::vector<const ITile*> TilesOf(canvas* c) {
+    std::vector<const ITile*> out;
+    for (int i = 0; i < c->image->GetXTiles() * c->image->GetYTiles(); ++i)
+      out.push_back(c->image->GetTileControl(i)->GetTile());
+    return out;
+  }
+
   // Each image tile's stamp less the count `before` (-1 without a tile, or not touched since).
   static std::vector<SInt64> TileStamps(canvas* c, UInt64 before) {
     std::vector<SInt64> out;
@@ -597,19 +605,13 @@ TEST_F(PixelReaders, CompositedSamplerPrefetchTouchesNothing) {
   } rectangles[] = {{10, 20, 40, 50},     {230, 230, 250, 250}, {470, 5, 499, 299},       {-30, -30, 5, 5},
                     {490, 290, 800, 700}, {0, 0, 499, 299},     {-5000, -5000, -10, -10}, {600, 400, 900, 900},
                     {40, 50, 10, 20},     {239, 0, 240, 299}};
-  const auto tiles = [c] {
-    std::vector<const ITile*> out;
-    for (int i = 0; i < c->image->GetXTiles() * c->image->GetYTiles(); ++i)
-      out.push_back(c->image->GetTileControl(i)->GetTile());
-    return out;
-  };
-  const std::vector<const ITile*> before = tiles();
+  const std::vector<const ITile*> before = TilesOf(c);
   ASSERT_EQ(before[2], nullptr);
   for (const auto& r : rectangles) {
     const UInt64 touches = ITile::LRU;
     sample.Prefetch(r.left, r.top, r.right, r.bottom);
     EXPECT_EQ(ITile::LRU, touches) << r.left << ", " << r.top << " to " << r.right << ", " << r.bottom;
-    EXPECT_EQ(tiles(), before) << r.left << ", " << r.top << " to " << r.right << ", " << r.bottom;
+    EXPECT_EQ(TilesOf(c), before) << r.left << ", " << r.top << " to " << r.right << ", " << r.bottom;
   }
   dispose_picture(c);
 }
@@ -624,20 +626,14 @@ TEST_F(PixelReaders, NeighbourhoodPrefetchTouchesNothing) {
                        Centre(299), INT32_MAX};
   const SInt32 rows[] = {0, 2, 300};
   const auto expect_untouched = [&](canvas* c, const char* what) {
-    const auto tiles = [c] {
-      std::vector<const ITile*> out;
-      for (int i = 0; i < c->image->GetXTiles() * c->image->GetYTiles(); ++i)
-        out.push_back(c->image->GetTileControl(i)->GetTile());
-      return out;
-    };
-    const std::vector<const ITile*> before = tiles();
+    const std::vector<const ITile*> before = TilesOf(c);
     ASSERT_EQ(before[2], nullptr) << what;
     const UInt64 touches = ITile::LRU;
     for (SInt32 y : ys)
       for (SInt32 x : xs)
         for (SInt32 n : rows) pb_prefetch_tmap_neighborhood(c, x, y, n);
     EXPECT_EQ(ITile::LRU, touches) << what;
-    EXPECT_EQ(tiles(), before) << what;
+    EXPECT_EQ(TilesOf(c), before) << what;
   };
   // 500 x 300: three tile columns and two tile rows; the third tile column is never written.
   CheckPlainTiledAndLayered(PatternCanvas(500, 300, 480, 0x00123456), expect_untouched);
