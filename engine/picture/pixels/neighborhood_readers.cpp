@@ -680,14 +680,13 @@ UInt32 CompositedSampler::TiledCrossMean(SInt32 x, SInt32 y, SInt32 left, SInt32
 
 #if defined(__SSE2__)
 UInt32 CompositedSampler::UsualTiledCrossMean(__m128i middle, __m128i first, __m128i last) const {
-  // The three columns (lane 0) and rows (lane 1) in lanes, none clamped: their pixels lie below 32768, and the
-  // tile is (pixel / 16) / 15, taken as (q x 4370) >> 16 in the low word (exact below 4681). A block whose column
-  // or row is a tile's last lies on a seam.
+  // The three columns (lane 0) and rows (lane 1) in lanes, none clamped, and their tiles. A block whose column or
+  // row is a tile's last lies on a seam.
   const __m128i corners[3] = {middle, first, last};
   __m128i tiles[3], places[3], seam = _mm_setzero_si128();
   for (int k = 0; k < 3; ++k) {
     const __m128i pixel = _mm_srli_epi32(corners[k], 16);
-    tiles[k] = _mm_mulhi_epu16(_mm_srli_epi32(pixel, 4), _mm_set1_epi32(4370));
+    tiles[k] = usual_tile_lanes(pixel);
     places[k] = _mm_sub_epi32(pixel, _mm_mullo_epi16(tiles[k], _mm_set1_epi32(kTileSize)));
     seam = _mm_or_si128(seam, _mm_cmpeq_epi32(places[k], _mm_set1_epi32(kTileSize - 1)));
   }

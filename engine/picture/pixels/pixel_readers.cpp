@@ -165,8 +165,8 @@ void CompositedPixelReader::operator()(const SInt16 (*points)[2], int count, UIn
   const int grid_width = tile_columns * kTileSize, grid_height = db_->GetYTiles() * kTileSize;
   for (; count > 0; count -= kMaxBatch, points += kMaxBatch, out += kMaxBatch) {
     const int n = std::min(count, kMaxBatch);
-    // The usual batch, a stroke's first points about one spot, lies in one tile: its cell is looked up once and
-    // its tile touched once for as many reads.
+    // The points clamped to the canvas. The usual batch, a stroke's first points about one spot, lies in one
+    // tile: its cell is looked up once and its tile touched once for as many reads.
     int columns[kMaxBatch], rows[kMaxBatch];
     int least_column = last_x_, most_column = 0, least_row = last_y_, most_row = 0;
     for (int i = 0; i < n; ++i) {
@@ -195,8 +195,7 @@ void CompositedPixelReader::operator()(const SInt16 (*points)[2], int count, UIn
     const UInt32* words[kMaxBatch];
     int i = 0;
     for (; i < n; ++i) {
-      const int column = std::clamp<SInt16>(points[i][0], 0, last_x_),
-                row = std::clamp<SInt16>(points[i][1], 0, last_y_);
+      const int column = columns[i], row = rows[i];
       held[i] = nullptr;
       if (column >= grid_width || row >= grid_height) {
         words[i] = &db_->fill_value;

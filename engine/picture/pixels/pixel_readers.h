@@ -248,6 +248,12 @@ inline __m128i unusual_cross_lanes(__m128i m, __m128i f, __m128i l, __m128i last
                       _mm_or_si128(_mm_cmpgt_epi32(f, m), _mm_cmpgt_epi32(m, l)));
 }
 
+// The tiles of pixels below 32768 (a usual cross's), in the low word of each lane: (pixel / 16) / 15, taken as
+// (q x 4370) >> 16 (exact below 4681).
+inline __m128i usual_tile_lanes(__m128i pixel) {
+  return _mm_mulhi_epu16(_mm_srli_epi32(pixel, 4), _mm_set1_epi32(4370));
+}
+
 inline UInt32 CompositedSampler::CrossMeanOfCorners(__m128i m, __m128i f, __m128i l) const {
   const __m128i unusual = unusual_cross_lanes(m, f, l, last_);
   if (cells_ != nullptr && (_mm_movemask_epi8(unusual) & 0xFF) == 0) [[likely]] {
@@ -298,15 +304,13 @@ inline void CompositedSampler::CrossMeansOfCorners(const __m128i (&columns)[3], 
   const __m128i unusual =
       _mm_or_si128(unusual_cross_lanes(columns[0], columns[1], columns[2], _mm_shuffle_epi32(last_, 0x00)),
                    unusual_cross_lanes(rows[0], rows[1], rows[2], _mm_shuffle_epi32(last_, 0x55)));
-  // A usual cross's pixels lie below 32768: its tile is (pixel / 16) / 15, taken as (q x 4370) >> 16 (exact
-  // below 4681), in the low word of each lane, and the tile's first pixel below 32768 too.
-  const auto tile_of = [](__m128i pixel) { return _mm_mulhi_epu16(_mm_srli_epi32(pixel, 4), _mm_set1_epi32(4370)); };
+  // The first pixels of a usual cross's tiles (usual_tile_lanes), below 32768 too.
   const auto edge_of = [](__m128i tile) { return _mm_mullo_epi16(tile, _mm_set1_epi32(kTileSize)); };
   const __m128i middle_column = _mm_srli_epi32(columns[0], 16), first_column = _mm_srli_epi32(columns[1], 16),
                 last_column = _mm_srli_epi32(columns[2], 16);
   const __m128i middle_row = _mm_srli_epi32(rows[0], 16), first_row = _mm_srli_epi32(rows[1], 16),
                 last_row = _mm_srli_epi32(rows[2], 16);
-  const __m128i tile_column = tile_of(first_column), tile_row = tile_of(first_row);
+  const __m128i tile_column = usual_tile_lanes(first_column), tile_row = usual_tile_lanes(first_row);
   const __m128i left_edge = edge_of(tile_column), top_edge = edge_of(tile_row);
   // Across tiles when the last pixel's right or lower neighbour lies past the tile.
   const __m128i far_edge = _mm_set1_epi32(kTileSize - 2);
