@@ -1009,6 +1009,8 @@ struct LaneSums {
   explicit LaneSums(const ColourLanes& colour)
       : acc(_mm_add_epi32(_mm_and_si128(colour.sums, _mm_setr_epi32(-1, -1, -1, 0)), _mm_set1_epi32(0x8000))),
         slope(_mm_and_si128(colour.slopes, _mm_setr_epi32(-1, -1, -1, 0))) {}
+  // Sums and slopes as the lanes hold them.
+  LaneSums(__m128i sums, __m128i slopes) : acc(sums), slope(slopes) {}
   // True when every sum is below 2^kSumBits and every slope below 2^kSlopeBits in size (colours, and slopes
   // of less than 64 a column) over fewer than kColumns columns: they reach less than 2^29 + 2^30, and Fit
   // holds. A value v is below 2^b in size when (v + 2^b) >> (b + 1) is 0 in unsigned terms.
@@ -1090,12 +1092,15 @@ __attribute__((target("avx2"))) inline bool wide_in_range(const LaneSums& sums, 
 // column procedure, no sampling, no mask or watercolour rasters, no selection. The same arithmetic as the
 // general column loop of CAntiAliasedLine::Inner with the cases it does not need left out; the end caps'
 // weights are taken once and the colour is mixed through one BrushColourMixer a column.
-struct PlainColumns {
-  bool vertical;
+// Its words lie in rows of four (the columns, the fixed values, then SO, c0 and the two flags), which the
+// wide set-up stores whole.
+struct alignas(16) PlainColumns {
   SInt32 first, end, line_first, line_end;
-  SInt32 X0, X1, h, S, SO;
-  bool forward;
+  SInt32 X0, X1, h, S;
+  SInt32 SO;
   CPixel c0;
+  bool vertical;
+  bool forward;
 
 #if defined(__SSE2__)
   // Draw with the colour start as colour_lanes gives it: the sums go to lanes without a round trip through
@@ -1644,7 +1649,7 @@ inline __attribute__((always_inline)) void CAntiAliasedLine::InnerImpl(bool vert
   const bool selects = selection != nullptr && mask_mode_2_or_3;
   if (kPlain ||
       (plain_colour && proc_ == nullptr && !sample && mask8_ == nullptr && !mask_in_pixels_ && water_ == nullptr)) {
-    PlainColumns plain{vertical, first, end, line_first, line_end, X0, X1, h, S, SO, forward, c0};
+    PlainColumns plain{first, end, line_first, line_end, X0, X1, h, S, SO, c0, vertical, forward};
 #if defined(__SSE2__)
     if constexpr (kLanes) {
       plain.DrawLanes(pixels_, row_top, row_end, Y, O, lanes, WideLanes());
@@ -1889,12 +1894,17 @@ struct LinesSetUp {
 using FourLines = LinesSetUp<4>;
 // Eight lines' set-up with their colour lanes (colour_lanes' slopes and sums, line by line, and from their
 // opacity lanes SO and the opacity at the first column) in place of O0, e, k and dop: the steps go into the
-// sums and the opacity, and the columns take nothing else of them. Each line's columns are set up on the
+// sums and the opacity, and the columns take nothing else of them. Each line's PlainColumns are set up whole,
+// so that its columns are drawn without a copy. Each line's columns are set up on the
 // tile where its rectangle starts, not on one tile for all: column, row and clip are not used. Bit i of
 // `small`: line i's colour sums and slopes pass LaneSums::Small over its columns.
 struct EightLines : LinesSetUp<8> {
+  // Line by line, LaneSums' sums (with the rounding's 0x8000) and slopes: colour_lanes' with the fourth lane 0.
   alignas(32) SInt32 slopes[8][4], sums[8][4];
-  alignas(32) SInt32 SO[8], O[8];
+  alignas(32) SInt32 O[8];
+  // Line by line, its columns as PlainColumns draws them, SO among them (columns, fixed, c0, vertical and forward
+  // above are not used).
+  PlainColumns plain[8];
   int small;
   // Bit i: line i passes `small`, its band's rows lie inside its clip's at its first and last columns, and
   // its colour sums' whole parts lie in 0..255 at the first and last columns that take them
@@ -1920,8 +1930,8 @@ struct LineColourLanes {
 }
 [[gnu::always_inline]] inline LineColourLanes colour_of(const EightLines& set, int i) {
   auto load = [](const SInt32* p) { return _mm_load_si128(reinterpret_cast<const __m128i*>(p)); };
-  return LineColourLanes{ColourLanes{load(set.slopes[i]), load(set.sums[i]), _mm_setzero_si128()}, set.SO[i],
-                         set.O[i]};
+  const __m128i sums = _mm_sub_epi32(load(set.sums[i]), _mm_setr_epi32(0x8000, 0x8000, 0x8000, 0));
+  return LineColourLanes{ColourLanes{load(set.slopes[i]), sums, _mm_setzero_si128()}, set.plain[i].SO, set.O[i]};
 }
 
 template <class T>
@@ -2004,6 +2014,20 @@ WIDE inline void store_rows(SInt32 (&rows)[8][4], __m256i a, __m256i b, __m256i 
   const __m256i cd_low = _mm256_unpacklo_epi32(c, d), cd_high = _mm256_unpackhi_epi32(c, d);
   auto store_pair = [&](int i, __m256i v) __attribute__((target("avx2"))) {
     store(rows[i], _mm256_castsi256_si128(v)), store(rows[i + 4], _mm256_extracti128_si256(v, 1));
+  };
+  store_pair(0, _mm256_unpacklo_epi64(ab_low, cd_low)), store_pair(1, _mm256_unpackhi_epi64(ab_low, cd_low));
+  store_pair(2, _mm256_unpacklo_epi64(ab_high, cd_high)), store_pair(3, _mm256_unpackhi_epi64(ab_high, cd_high));
+}
+// Lane i of a, b, c and d as the four words of plain[i] from word `at` (0, 4 or 8) on.
+WIDE inline void store_plain(PlainColumns (&plain)[8], int at, __m256i a, __m256i b, __m256i c, __m256i d) {
+  static_assert(sizeof(PlainColumns) == 48 && offsetof(PlainColumns, X0) == 16 && offsetof(PlainColumns, SO) == 32 &&
+                offsetof(PlainColumns, c0) == 36 && offsetof(PlainColumns, vertical) == 40 &&
+                offsetof(PlainColumns, forward) == 41);
+  const __m256i ab_low = _mm256_unpacklo_epi32(a, b), ab_high = _mm256_unpackhi_epi32(a, b);
+  const __m256i cd_low = _mm256_unpacklo_epi32(c, d), cd_high = _mm256_unpackhi_epi32(c, d);
+  auto row = [&](int i) { return reinterpret_cast<__m128i*>(reinterpret_cast<SInt32*>(&plain[i]) + at); };
+  auto store_pair = [&](int i, __m256i v) __attribute__((target("avx2"))) {
+    _mm_store_si128(row(i), _mm256_castsi256_si128(v)), _mm_store_si128(row(i + 4), _mm256_extracti128_si256(v, 1));
   };
   store_pair(0, _mm256_unpacklo_epi64(ab_low, cd_low)), store_pair(1, _mm256_unpackhi_epi64(ab_low, cd_low));
   store_pair(2, _mm256_unpacklo_epi64(ab_high, cd_high)), store_pair(3, _mm256_unpackhi_epi64(ab_high, cd_high));
@@ -2201,7 +2225,6 @@ template <bool kClipped>
   exchange(swap, B0, B1);
   __m256 start_opacity = o0, end_opacity = o1, c0 = colour0, c1 = colour1;
   exchange(swap, start_opacity, end_opacity), exchange(swap, c0, c1);
-  _mm256_store_ps(reinterpret_cast<float*>(set.c0), c0);
   const __m256 da = _mm256_sub_ps(A1, A0), db = _mm256_sub_ps(B1, B0);
   const __m256 k = _mm256_div_ps(one, da), s = _mm256_mul_ps(db, k);
   // The low words of the half-heights' doubles, lanes 0-3 from the first half and 4-7 from the second: the
@@ -2219,7 +2242,7 @@ template <bool kClipped>
   const __m256 near = _mm256_and_ps(less(size_of(start_opacity), near_limit), less(size_of(s), near_limit));
   const __m256i X0 = fix_near_lanes(A0), X1 = fix_near_lanes(A1), Y0 = fix_near_lanes(B0), Y1 = fix_near_lanes(B1);
   const __m256i S = fix_near_lanes(s);
-  store_rows(set.fixed, X0, X1, h, S);
+  store_plain(set.plain, 4, X0, X1, h, S);
   __m256i clip_first = _mm256_setzero_si256(), row_top = _mm256_setzero_si256();
   __m256i clip_end = tile_right, row_end = tile_bottom;
   exchange(_mm256_castps_si256(along_y), clip_first, row_top);
@@ -2227,7 +2250,7 @@ template <bool kClipped>
   store(set.row_top, row_top), store(set.row_end, row_end);
   const __m256i line_first = shift_down(X0), line_end = shift_down(_mm256_add_epi32(X1, _mm256_set1_epi32(0xFFFF)));
   const __m256i first = _mm256_max_epi32(line_first, clip_first), end = _mm256_min_epi32(line_end, clip_end);
-  store_rows(set.columns, first, end, line_first, line_end);
+  store_plain(set.plain, 0, first, end, line_first, line_end);
   const __m256i e = _mm256_sub_epi32(_mm256_slli_epi32(first, 16), X0);
   // ZFixMul by e with e x 2^-16 in double lanes, exact: scaling by a power of two commutes with the product's
   // rounding, so v x (e x 2^-16) is ZFixMul's (v x e) x 2^-16.
@@ -2247,15 +2270,18 @@ template <bool kClipped>
   const __m256i rows = _mm256_and_si256(less(top, row_end), _mm256_cmpgt_epi32(bottom, row_top));
   set.ready = _mm256_movemask_ps(_mm256_andnot_ps(outside, near));
   set.draws = _mm256_movemask_ps(_mm256_andnot_ps(nothing, _mm256_castsi256_ps(_mm256_and_si256(columns, rows))));
-  set.vertical = _mm256_movemask_ps(xmajor) ^ 0xFF;
+  __m256 forward;
   if constexpr (kClipped) {
     __m256 start_t = t0, end_t = t1;
     exchange(swap, start_t, end_t);
-    set.forward = _mm256_movemask_ps(greater(_mm256_sub_ps(end_t, start_t), zero));
+    forward = greater(_mm256_sub_ps(end_t, start_t), zero);
   } else {
     (void)t0, (void)t1;
-    set.forward = _mm256_movemask_ps(swap) ^ 0xFF;
+    forward = _mm256_xor_ps(swap, all);
   }
+  // PlainColumns' flags: vertical in the low byte, forward in the next.
+  const __m256i flags = _mm256_or_si256(_mm256_and_si256(_mm256_castps_si256(along_y), _mm256_set1_epi32(1)),
+                                        _mm256_and_si256(_mm256_castps_si256(forward), _mm256_set1_epi32(0x100)));
   // colour_lanes of the eight lines channel by channel (blue, green, red, opacity), then line by line.
   const __m256 K = _mm256_mul_ps(k, _mm256_set1_ps(65536.0f));
   const __m256i byte = _mm256_set1_epi32(0xFF), from = _mm256_castps_si256(c0), to = _mm256_castps_si256(c1);
@@ -2302,9 +2328,11 @@ template <bool kClipped>
   const Channel opacity = _mm256_movemask_ps(_mm256_cmp_ps(dop, zero, _CMP_NEQ_UQ)) == 0
                               ? Channel{none, none, _mm256_slli_epi32(opacity_start, 16)}
                               : channel(opacity_start, _mm256_mul_ps(dop, K), std::true_type{});
-  store_rows(set.slopes, blue.slope, green.slope, red.slope, opacity.slope);
-  store_rows(set.sums, blue.sum, green.sum, red.sum, opacity.sum);
-  store(set.SO, opacity.slope);
+  const __m256i round = _mm256_set1_epi32(0x8000), none_more = _mm256_setzero_si256();
+  store_rows(set.slopes, blue.slope, green.slope, red.slope, none_more);
+  store_rows(set.sums, _mm256_add_epi32(blue.sum, round), _mm256_add_epi32(green.sum, round),
+             _mm256_add_epi32(red.sum, round), none_more);
+  store_plain(set.plain, 8, opacity.slope, _mm256_castps_si256(c0), flags, _mm256_setzero_si256());
   store(set.O, _mm256_add_epi32(fix_near_lanes(start_opacity), opacity.step));
   // LaneSums::Small of the colour channels (LaneSums takes the sums with 0x8000 on, which the test takes off).
   auto beyond = [&](__m256i v, int bits) __attribute__((target("avx2"))) {
@@ -2466,26 +2494,23 @@ template <class Set>
 [[gnu::always_inline]] inline void draw_set_up(const Set& set, int i, UInt32* pixels, bool wide) {
   const int bit = 1 << i;
   const auto [colour, SO, O] = colour_of(set, i);
-  const PlainColumns columns{(set.vertical & bit) != 0,
-                             set.columns[i][0],
-                             set.columns[i][1],
-                             set.columns[i][2],
-                             set.columns[i][3],
-                             set.fixed[i][0],
-                             set.fixed[i][1],
-                             set.fixed[i][2],
-                             set.fixed[i][3],
-                             SO,
-                             (set.forward & bit) != 0,
-                             CPixel{set.c0[i]}};
   if constexpr (std::is_base_of_v<EightLines, Set>) {
+    // Eight lines' columns are set up as PlainColumns draws them.
+    const PlainColumns& columns = set.plain[i];
     if ((set.small & bit) != 0) {
-      columns.Columns(pixels, set.row_top[i], set.row_end[i], set.Y[i], O, LaneSums(colour), wide,
-                      (set.clear & bit) != 0);
+      auto load = [](const SInt32* p) { return _mm_load_si128(reinterpret_cast<const __m128i*>(p)); };
+      columns.Columns(pixels, set.row_top[i], set.row_end[i], set.Y[i], set.O[i],
+                      LaneSums(load(set.sums[i]), load(set.slopes[i])), wide, (set.clear & bit) != 0);
       return;
     }
+    columns.DrawLanes(pixels, set.row_top[i], set.row_end[i], set.Y[i], O, colour, wide);
+  } else {
+    const PlainColumns columns{set.columns[i][0], set.columns[i][1], set.columns[i][2], set.columns[i][3],
+                               set.fixed[i][0],   set.fixed[i][1],   set.fixed[i][2],   set.fixed[i][3],
+                               SO,                CPixel{set.c0[i]}, (set.vertical & bit) != 0,
+                               (set.forward & bit) != 0};
+    columns.DrawLanes(pixels, set.row_top[i], set.row_end[i], set.Y[i], O, colour, wide);
   }
-  columns.DrawLanes(pixels, set.row_top[i], set.row_end[i], set.Y[i], O, colour, wide);
 }
 
 // Piece `piece` of `sets` painted into `pixels`, its tile's (with AVX2); false, with nothing painted, where the
@@ -2719,31 +2744,53 @@ void CAntiAliasedLine::FourLinesTo(const CPlainLine* lines, CRect* out, bool sam
     set.vertical = _mm_movemask_ps(xmajor) ^ 0xF;
     set.forward = _mm_movemask_ps(swap) ^ 0xF;
   }
-  DrawLinesSetUp(lines, set, out, sample, preloaded, count);
+  LinesDrawing drawing = StartDrawing(sample, preloaded);
+  DrawLinesSetUp(lines, set, out, sample, preloaded, count, drawing);
 }
 
 // Line i of four or eight lines.
 inline CPlainLine line_at(const CPlainLine* lines, int i) { return lines[i]; }
 inline CPlainLine line_at(const CPlainLines& lines, int i) { return lines.line(i); }
 
+[[gnu::always_inline]] inline CAntiAliasedLine::LinesDrawing CAntiAliasedLine::StartDrawing(bool sample,
+                                                                                             bool preloaded) const {
+  return LinesDrawing{WideLanes(), !sample && preloaded && proc_ == nullptr && PlainPreloaded(), false};
+}
+
 // The first `count` lines one after another, as `set` has them set up.
 template <class Lines, class Set>
 [[gnu::always_inline]] inline void CAntiAliasedLine::DrawLinesSetUp(const Lines& lines, Set& set, CRect* out,
                                                                     bool sample, bool preloaded, int count,
+                                                                    LinesDrawing& drawing,
                                                                     const CLinePieces* pieces,
                                                                     const SInt32* first_piece) {
+  // The lines that take the usual path's every test the same way, set up and drawing on the last tile,
+  // while it stays set: they leave out the tests one by one.
+  int quick = ~set.whole & ~set.none & ~set.idle & set.ready & set.draws;
+  for (int i = 0; i < count; ++i) {
+    // Only a line that goes another way can move the last tile or change what decides the usual path: the
+    // usual line on it is drawn with its set-up as it is.
+    const CRect r(set.rect[i][1], set.rect[i][0], set.rect[i][3], set.rect[i][2]);
+    if (drawing.plain && drawing.settled && (quick & (1 << i)) != 0 && on_last_tile(last_tile_, r)) [[likely]] {
+      out[i] = r;
+      draw_set_up(set, i, pixels_, drawing.wide);
+      continue;
+    }
+    DrawOtherLine(lines, set, i, out, sample, preloaded, quick, drawing, pieces, first_piece);
+  }
+  line_state_ = line_at(lines, count - 1).state;
+}
+
+template <class Lines, class Set>
+[[gnu::noinline]] void CAntiAliasedLine::DrawOtherLine(const Lines& lines, Set& set, int i, CRect* out, bool sample,
+                                                       bool preloaded, int& quick, LinesDrawing& drawing,
+                                                       const CLinePieces* pieces, const SInt32* first_piece) {
   // What decides the usual path is taken again after a line that went another way.
   auto usual = [&] { return !sample && preloaded && proc_ == nullptr && PlainPreloaded(); };
-  const bool wide = WideLanes();
-  bool plain = usual();
   // Only a line that goes another way can move the last tile: the lines set up on it are then drawn as one.
   // Nor can the columns change the last tile's marks or the low-level context set on it: once a line has
   // marked it written and set the context, the next ones on it leave both as they are, until a line goes
   // another way.
-  bool settled = false;
-  // The lines that take the usual path's every test the same way, set up and drawing on the last tile,
-  // while it stays set: they leave out the tests one by one.
-  int quick = ~set.whole & ~set.none & ~set.idle & set.ready & set.draws;
   // Eight lines are each set up on their own rectangle's tile, which is the last one whenever they are
   // drawn there: their set-up holds whatever tile becomes the last.
   constexpr bool kOwnTiles = std::is_same_v<Set, EightLines>;
@@ -2752,68 +2799,64 @@ template <class Lines, class Set>
       if (last_tile_.column != set.column || last_tile_.row != set.row || !(last_tile_.clip == set.clip))
         set.ready = 0, quick = 0;
     }
-    settled = false;
+    drawing.settled = false;
   };
-  for (int i = 0; i < count; ++i) {
-    const int bit = 1 << i;
-    const CRect r(set.rect[i][1], set.rect[i][0], set.rect[i][3], set.rect[i][2]);
-    if (!plain || (quick & bit) == 0) [[unlikely]] {
-      if (!plain || (set.whole & bit) != 0) [[unlikely]] {
-        const CPlainLine line = line_at(lines, i);
-        line_state_ = line.state;
-        PictureLineTo(line.x0, line.y0, line.o0, line.c0, line.x1, line.y1, line.o1, line.c1, out[i], sample, false,
-                      preloaded);
-        plain = usual();
-        on_set_tile();
-        continue;
-      }
-      if ((set.none & bit) != 0) {
-        out[i].Nullify();
-        continue;
-      }
-      if ((set.idle & bit) != 0 && InsidePreload(r)) {
-        out[i] = r;
-        continue;
-      }
+  const int bit = 1 << i;
+  const CRect r(set.rect[i][1], set.rect[i][0], set.rect[i][3], set.rect[i][2]);
+  if (!drawing.plain || (quick & bit) == 0) {
+    if (!drawing.plain || (set.whole & bit) != 0) {
+      const CPlainLine line = line_at(lines, i);
+      line_state_ = line.state;
+      PictureLineTo(line.x0, line.y0, line.o0, line.c0, line.x1, line.y1, line.o1, line.c1, out[i], sample, false,
+                    preloaded);
+      drawing.plain = usual();
+      on_set_tile();
+      return;
     }
-    out[i] = r;
-    if (!on_last_tile(last_tile_, r)) [[unlikely]] {
-      // Eight lines: a line on one other pinned tile makes that tile the last one and is drawn there as the
-      // lines on the last tile are, with the set-up it has.
-      if (!kOwnTiles || !PinOneTile(r)) {
-        const CPlainLine line = line_at(lines, i);
-        // A line across seams whose pieces were set up for the step is painted with their set-ups.
-        if (first_piece == nullptr || first_piece[i] < 0 ||
-            !PiecesOnPinnedTiles(r, *pieces, first_piece[i], set.x0[i], set.y0[i], line.o0, line.c0, line.x1, line.y1,
-                                 line.o1, line.c1))
-          PlainLineOffLastTile(r, set.x0[i], set.y0[i], line.o0, line.c0, line.x1, line.y1, line.o1, line.c1);
-        plain = usual();
-        on_set_tile();
-        continue;
-      }
-      settled = false;
+    if ((set.none & bit) != 0) {
+      out[i].Nullify();
+      return;
     }
-    if (!settled) {
-      last_tile_.cell->DirtyTile(last_tile_.tile);
-      SetLowLevelContext(last_tile_.tile->GetData(), false, last_tile_.clip);
-      settled = true;
+    if ((set.idle & bit) != 0 && InsidePreload(r)) {
+      out[i] = r;
+      return;
     }
-    if ((quick & bit) == 0) [[unlikely]] {
-      if ((set.ready & bit) == 0) [[unlikely]] {
-        // A line with a piece (its rectangle on one tile, its ends reaching past the tile's grown clip) is
-        // painted with the piece's set-up.
-        if (first_piece != nullptr && first_piece[i] >= 0 && draw_piece(pieces->sets, first_piece[i], pixels_))
-          continue;
-        const CPlainLine line = line_at(lines, i);
-        PlainLineOnTile(pixels_, last_tile_.column * kTile, last_tile_.row * kTile, last_tile_.clip, set.x0[i],
-                        set.y0[i], line.o0, line.c0, line.x1, line.y1, line.o1, line.c1);
-        continue;
-      }
-      if ((set.draws & bit) == 0) continue;
-    }
-    draw_set_up(set, i, pixels_, wide);
   }
-  line_state_ = line_at(lines, count - 1).state;
+  out[i] = r;
+  if (!on_last_tile(last_tile_, r)) {
+    // Eight lines: a line on one other pinned tile makes that tile the last one and is drawn there as the
+    // lines on the last tile are, with the set-up it has.
+    if (!kOwnTiles || !PinOneTile(r)) {
+      const CPlainLine line = line_at(lines, i);
+      // A line across seams whose pieces were set up for the step is painted with their set-ups.
+      if (first_piece == nullptr || first_piece[i] < 0 ||
+          !PiecesOnPinnedTiles(r, *pieces, first_piece[i], set.x0[i], set.y0[i], line.o0, line.c0, line.x1, line.y1,
+                               line.o1, line.c1))
+        PlainLineOffLastTile(r, set.x0[i], set.y0[i], line.o0, line.c0, line.x1, line.y1, line.o1, line.c1);
+      drawing.plain = usual();
+      on_set_tile();
+      return;
+    }
+    drawing.settled = false;
+  }
+  if (!drawing.settled) {
+    last_tile_.cell->DirtyTile(last_tile_.tile);
+    SetLowLevelContext(last_tile_.tile->GetData(), false, last_tile_.clip);
+    drawing.settled = true;
+  }
+  if ((quick & bit) == 0) {
+    if ((set.ready & bit) == 0) {
+      // A line with a piece (its rectangle on one tile, its ends reaching past the tile's grown clip) is
+      // painted with the piece's set-up.
+      if (first_piece != nullptr && first_piece[i] >= 0 && draw_piece(pieces->sets, first_piece[i], pixels_)) return;
+      const CPlainLine line = line_at(lines, i);
+      PlainLineOnTile(pixels_, last_tile_.column * kTile, last_tile_.row * kTile, last_tile_.clip, set.x0[i],
+                      set.y0[i], line.o0, line.c0, line.x1, line.y1, line.o1, line.c1);
+      return;
+    }
+    if ((set.draws & bit) == 0) return;
+  }
+  draw_set_up(set, i, pixels_, drawing.wide);
 }
 
 void CAntiAliasedLine::PictureLinesTo(const CPlainLine (&lines)[4], CRect (&out)[4], bool sample, bool preloaded) {
@@ -2832,7 +2875,8 @@ void CAntiAliasedLine::PictureLinesTo(const CPlainLine (&lines)[4], CRect (&out)
   EightLines set;
   set_up_eight(lines, picture_clip_, target_ != nullptr ? target_->width : 0, target_ != nullptr ? target_->height : 0,
                set);
-  DrawLinesSetUp(lines, set, out, sample, preloaded, count);
+  LinesDrawing drawing = StartDrawing(sample, preloaded);
+  DrawLinesSetUp(lines, set, out, sample, preloaded, count, drawing);
 }
 
 void CAntiAliasedLine::PictureLineSets(const CPlainLines* sets, SInt32 count, CRect* out, bool sample, bool preloaded) {
@@ -2899,9 +2943,11 @@ void CAntiAliasedLine::PictureLineSets(const CPlainLines* sets, SInt32 count, CR
     set_up_batch();
   }
   const CLinePieces store{piece_sets.data()};
+  // Nothing changes between the sets: what the drawing carries goes on from one to the next.
+  LinesDrawing drawing = StartDrawing(sample, preloaded);
   for (SInt32 g = 0; g < groups; ++g)
-    DrawLinesSetUp(sets[g], line_sets[static_cast<size_t>(g)], out + 8 * g, sample, preloaded, drawn(g), &store,
-                   first_piece.data() + 8 * g);
+    DrawLinesSetUp(sets[g], line_sets[static_cast<size_t>(g)], out + 8 * g, sample, preloaded, drawn(g), drawing,
+                   &store, first_piece.data() + 8 * g);
 }
 
 // Eight lines one after another, side by side.

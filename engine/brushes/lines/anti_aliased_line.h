@@ -173,12 +173,27 @@ class CAntiAliasedLine {
   // PictureLinesTo of the first `count` (1 to 8) of eight lines: inline in the overloads of eight, so that a
   // whole set's count stays a constant.
   void EightLinesTo(const CPlainLines& lines, int count, CRect (&out)[8], bool sample, bool preloaded);
+  // What the drawing of set-up lines carries from line to line: `wide` is WideLanes(); `plain` whether the usual
+  // path is taken, asked again after a line that goes another way; `settled` once the last tile is marked written
+  // and the low-level context set on it. A step's sets are drawn with one, as nothing changes between them.
+  struct LinesDrawing {
+    bool wide;
+    bool plain;
+    bool settled;
+  };
+  // A fresh LinesDrawing for lines drawn with the sample flag `sample`.
+  LinesDrawing StartDrawing(bool sample, bool preloaded) const;
   // The drawing of PictureLinesTo: the first `count` of the lines (CPlainLine* or CPlainLines) one after
   // another, as `set` has them set up; with `pieces`, first_piece[i] is the first of line i's pieces there (-1 for
   // a line without them).
   template <class Lines, class Set>
   void DrawLinesSetUp(const Lines& lines, Set& set, CRect* out, bool sample, bool preloaded, int count,
-                      const CLinePieces* pieces = nullptr, const SInt32* first_piece = nullptr);
+                      LinesDrawing& drawing, const CLinePieces* pieces = nullptr, const SInt32* first_piece = nullptr);
+  // DrawLinesSetUp of line i but for the usual one (quick, on the last tile, the path plain): out of line, so
+  // that the usual line's loop keeps its values in registers. `quick` holds the lines that take the usual path.
+  template <class Lines, class Set>
+  void DrawOtherLine(const Lines& lines, Set& set, int i, CRect* out, bool sample, bool preloaded, int& quick,
+                     LinesDrawing& drawing, const CLinePieces* pieces, const SInt32* first_piece);
   // A plain line (rectangle r, never empty) painted on the pinned tiles as PlainLineOnPinnedTiles paints it, each
   // of its pieces (from `first` on, row by row) as `pieces` has it set up; false, with nothing painted, where
   // PlainLineOffLastTile must paint it.
