@@ -304,6 +304,45 @@ __attribute__((target("avx2"))) void hair_lines(TBristlePoint* hairs, SInt32 n, 
   _mm256_store_ps(lines.o0, _mm256_mul_ps(o, _mm256_set1_ps(opacity_prev)));
   _mm256_store_ps(lines.o1, _mm256_mul_ps(o, _mm256_set1_ps(opacity_cur)));
 }
+
+// The `count` hairs once their lines are drawn, as the step's joined loop leaves them: each segment becomes its
+// hair's previous one and its new tip its old one, and `area` takes in every line's rectangle in rects[0 ..
+// count - 1] that is not empty, two at a time in lanes (left, top, right, bottom).
+__attribute__((target("avx2"))) void join_hairs_wide(TBristlePoint* hairs, SInt32 count, const CRect* rects,
+                                                     CRect& area) {
+  static_assert(offsetof(CRect, top) == 4 && offsetof(CRect, right) == 8 && offsetof(CRect, bottom) == 12 &&
+                sizeof(CRect) == 16);
+  for (SInt32 i = 0; i < count; ++i) {
+    TBristlePoint& b = hairs[i];
+    const __m128 ends = _mm_loadu_ps(&b.x0);
+    b.line_valid = 1;
+    _mm_storeu_ps(&b.line.x0, ends);
+    _mm_storel_pi(reinterpret_cast<__m64*>(&b.x0), _mm_movehl_ps(ends, ends));
+  }
+  // Empty rectangles take the union's start, which leaves it as it is.
+  const __m256i start = _mm256_setr_epi32(INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX, INT32_MIN,
+                                          INT32_MIN);
+  __m256i least = start, most = start;
+  const auto take = [&](__m256i r) __attribute__((target("avx2"))) {
+    // Right above left and bottom above top, in the low two lanes of each rectangle, then both in all four.
+    const __m256i above = _mm256_cmpgt_epi32(_mm256_shuffle_epi32(r, _MM_SHUFFLE(1, 0, 3, 2)), r);
+    const __m256i both = _mm256_and_si256(_mm256_shuffle_epi32(above, _MM_SHUFFLE(0, 0, 0, 0)),
+                                          _mm256_shuffle_epi32(above, _MM_SHUFFLE(1, 1, 1, 1)));
+    const __m256i kept = _mm256_blendv_epi8(start, r, both);
+    least = _mm256_min_epi32(least, kept), most = _mm256_max_epi32(most, kept);
+  };
+  SInt32 i = 0;
+  for (; i + 2 <= count; i += 2) take(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(rects + i)));
+  if (i < count)
+    take(_mm256_inserti128_si256(start, _mm_loadu_si128(reinterpret_cast<const __m128i*>(rects + i)), 0));
+  // The two halves' unions, then the lanes: left and top from the least, right and bottom from the most.
+  least = _mm256_min_epi32(least, _mm256_permute2x128_si256(least, least, 1));
+  most = _mm256_max_epi32(most, _mm256_permute2x128_si256(most, most, 1));
+  alignas(16) SInt32 low[4], high[4];
+  _mm_store_si128(reinterpret_cast<__m128i*>(low), _mm256_castsi256_si128(least));
+  _mm_store_si128(reinterpret_cast<__m128i*>(high), _mm256_castsi256_si128(most));
+  area.Add(CRect(low[1], low[0], high[3], high[2]));
+}
 #endif
 
 }  // namespace
@@ -946,7 +985,7 @@ void CBristleBrush::PaintNextPoint_Parallel(BrushTrackingState* prev, BrushTrack
         for (SInt32 k = 0; k < n; ++k) hairs[at + k].color = hairs[at + k].well_color;
       }
       line->PictureLineSets(line_sets_.data(), count, line_rects_.data(), sample_flag, true);
-      joined(count, line_rects_.data());
+      join_hairs_wide(hairs, count, line_rects_.data(), area);
       touched.Add(area);
       return;
     }

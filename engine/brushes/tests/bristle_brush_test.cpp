@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <limits>
 #include <numbers>
+#include <tuple>
 #include <vector>
 
 #include "engine/brush/classes/brush_base.h"
@@ -559,9 +560,11 @@ namespace {
 // paint the same pixels and leave every hair, and the generators, as the step drawn hair by hair, with its
 // colours worked out and its lines set up four hairs at a time and, where the processor has them, eight at
 // a time in the wide lanes (the first point's varied clone colours too), and with pickups other than the usual
-// cross (a hue that does not draw, hairs less than a pixel apart). The source holds greys, black,
-// white and every hue, and the stroke runs off its edges; the hair count is not a multiple of four (nor of
-// eight).
+// cross (a hue that does not draw, hairs less than a pixel apart). Each step reports the same damage too. The
+// source holds greys, black, white and every hue, and the stroke runs off its edges; the hair count is not a
+// multiple of four (nor of eight).
+std::vector<Rect> damage_reports;
+
 TEST_F(BristleBrushTest, SteppingEveryHairBeforeDrawingPaintsAsDrawingHairByHair) {
   ASSERT_EQ(glbFunc.pb_get_tmap_composited, &pb_get_tmap_composited);
   canvas* source = MakeCanvas(200, 260, 0x00000000);
@@ -596,12 +599,15 @@ TEST_F(BristleBrushTest, SteppingEveryHairBeforeDrawingPaintsAsDrawingHairByHair
   // The wide lanes are compared where the processor has them.
   const WideLanesKept kept;
   const int ways = WideLanes() ? 3 : 2;
+  auto* const saved_update = glbFunc.output_point_update;
+  glbFunc.output_point_update = [](Rect* r, SInt16, bool) { damage_reports.push_back(*r); };
   for (const Case& k : cases) {
     SCOPED_TRACE(testing::Message() << k.resat << " " << int{k.resat_animator} << " " << k.h << " " << k.jitter << " "
                                     << k.feature);
     // Hair by hair, then stepping every hair first in narrow lanes, then in wide ones.
     std::vector<UInt32> pixels[3];
     std::vector<TBristlePoint> hairs[3];
+    std::vector<Rect> damage[3];
     SInt32 seeds[3][2];
     for (int way = 0; way < ways; ++way) {
       const bool split = way != 0;
@@ -625,8 +631,10 @@ TEST_F(BristleBrushTest, SteppingEveryHairBeforeDrawingPaintsAsDrawingHairByHair
       std::vector<BrushSavePnt> points = path;
       StrokeParams params = Params();
       StructuredCloneParams clone{};
+      damage_reports.clear();
       BrushEngine_brush_first_point(&points[0], params, clone, false);
       for (size_t i = 1; i < points.size(); ++i) BrushEngine_brush_next_point(&points[i], params, clone, false);
+      damage[way] = damage_reports;
       const TSpeckleDef& set = b->bristle_set();
       hairs[way].assign(set.bristles, set.bristles + set.count);
       seeds[way][0] = seed;
@@ -644,13 +652,19 @@ TEST_F(BristleBrushTest, SteppingEveryHairBeforeDrawingPaintsAsDrawingHairByHair
     for (int way = 1; way < ways; ++way) {
       SCOPED_TRACE(way == 1 ? "narrow" : "wide");
       EXPECT_EQ(pixels[0], pixels[way]);
+      ASSERT_EQ(damage[0].size(), damage[way].size());
+      const auto sides = [](const Rect& r) { return std::make_tuple(r.top, r.left, r.bottom, r.right); };
+      for (size_t i = 0; i < damage[0].size(); ++i)
+        EXPECT_EQ(sides(damage[0][i]), sides(damage[way][i])) << "report " << i;
       ASSERT_EQ(hairs[0].size(), hairs[way].size());
       for (size_t i = 0; i < hairs[0].size(); ++i)
         ASSERT_EQ(std::memcmp(&hairs[0][i], &hairs[way][i], sizeof(TBristlePoint)), 0) << "hair " << i;
       EXPECT_EQ(seeds[0][0], seeds[way][0]);
       EXPECT_EQ(seeds[0][1], seeds[way][1]);
     }
+    EXPECT_FALSE(damage[0].empty());
   }
+  glbFunc.output_point_update = saved_update;
   dispose_picture(source);
 }
 
