@@ -2770,11 +2770,28 @@ template <class Lines, class Set>
   for (int i = 0; i < count; ++i) {
     // Only a line that goes another way can move the last tile or change what decides the usual path: the
     // usual line on it is drawn with its set-up as it is.
+    const int bit = 1 << i;
     const CRect r(set.rect[i][1], set.rect[i][0], set.rect[i][3], set.rect[i][2]);
-    if (drawing.plain && drawing.settled && (quick & (1 << i)) != 0 && on_last_tile(last_tile_, r)) [[likely]] {
+    if (drawing.plain && (quick & bit) != 0 && on_last_tile(last_tile_, r)) [[likely]] {
       out[i] = r;
+      if (!drawing.settled) [[unlikely]] {
+        last_tile_.cell->DirtyTile(last_tile_.tile);
+        SetLowLevelContext(last_tile_.tile->GetData(), false, last_tile_.clip);
+        drawing.settled = true;
+      }
       draw_set_up(set, i, pixels_, drawing.wide);
       continue;
+    }
+    // A line without a rectangle, or of opacity 0 inside the preload, only gives its rectangle.
+    if (drawing.plain && ((set.whole | quick) & bit) == 0) {
+      if ((set.none & bit) != 0) {
+        out[i].Nullify();
+        continue;
+      }
+      if ((set.idle & bit) != 0 && InsidePreload(r)) {
+        out[i] = r;
+        continue;
+      }
     }
     DrawOtherLine(lines, set, i, out, sample, preloaded, quick, drawing, pieces, first_piece);
   }
