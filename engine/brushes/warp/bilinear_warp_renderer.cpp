@@ -1773,6 +1773,53 @@ template <bool kInRange, bool kClip, bool kUpper>
   const bool long_is_left = cross < 0.0f;
   const EdgeLine long_line = edge_line(top, bot);
   const EdgeLine short_line = kUpper ? edge_line(top, mid) : edge_line(mid, bot);
+  if constexpr (kInRange && !kClip) {
+    if (QueuesSpans(target)) {
+      // ScanOneRow's ends and DrawSpan's queued span, lane by lane the very same operations, with no branch
+      // on the ends (whose long chain of divisions a mispredicted branch would wait for): the span is written
+      // to the queue's next entry whether or not it holds a pixel, and counted only when it does.
+      // The long edge's x in lane 0 and the short edge's in lane 1, as EdgePair::Ends takes them.
+      const EdgePair pair(long_line, short_line);
+      const double r = row;
+      const Doubles2 rows = {r, r};
+      const Floats2 x = __builtin_convertvector(pair.ax + ((rows - pair.ay) * pair.dx) / pair.dy, Floats2);
+      const Ints2 t = __builtin_convertvector(x, Ints2);
+      const Ints2 up = t - (__builtin_convertvector(t, Floats2) < x);  // a true comparison is -1
+      // The lanes put in (left, right) order: as they are when the long edge lies on the left.
+      const Ints2 long_left2 = Floats2{cross, cross} < Floats2{0.0f, 0.0f};
+      const Floats2 ends_x = long_left2 ? x : __builtin_shufflevector(x, x, 1, 0);
+      const Ints2 ends = long_left2 ? up : __builtin_shufflevector(up, up, 1, 0);
+      const CPoint2D top_s = *top_source, mid_s = *mid_source, bot_s = *bot_source;
+      const CPoint2D as = kUpper ? top_s : mid_s, bs = kUpper ? mid_s : bot_s;
+      const float t_top = static_cast<float>(row) - top.y;
+      const float short_t = kUpper ? t_top : static_cast<float>(row) - mid.y;
+      const Floats4 edge_steps = Floats4{bot_s.x - top_s.x, bot_s.y - top_s.y, bs.x - as.x, bs.y - as.y} /
+                                 Floats4{long_line.dy, long_line.dy, short_line.dy, short_line.dy};
+      const Floats4 at =
+          Floats4{top_s.x, top_s.y, as.x, as.y} + Floats4{t_top, t_top, short_t, short_t} * edge_steps;
+      // (left u, left v, right u, right v).
+      const Ints4 long_left4 = Floats4{cross, cross, cross, cross} < Floats4{0.0f, 0.0f, 0.0f, 0.0f};
+      const Floats4 sides = long_left4 ? at : __builtin_shufflevector(at, at, 2, 3, 0, 1);
+      // DrawSpan's steps and first (u, v) in lanes 0 and 1.
+      const float left_x = ends_x[0];
+      const float width = ends_x[1] - left_x;
+      const Floats4 steps = (__builtin_shufflevector(sides, sides, 2, 3, 2, 3) - sides) / width;
+      const float start = static_cast<float>(ends[0]) - left_x;
+      const Floats4 first = sides + start * steps;
+      const SInt32 queued = queued_;
+      TWarpSpan& span = queue_[queued];
+      UInt8* row_start = target.row0 + static_cast<ptrdiff_t>(row) * target.row_step;
+      span.pixel = reinterpret_cast<UInt32*>(row_start) + ends[0];
+      __builtin_prefetch(span.pixel);  // the canvas line is read when the batch is mixed: fetched from here
+      span.count = ends[1] - ends[0];
+      static_assert(offsetof(TWarpSpan, dv) == offsetof(TWarpSpan, u) + 3 * sizeof(float));
+      const Floats4 values = __builtin_shufflevector(first, steps, 0, 1, 4, 5);
+      std::memcpy(&span.u, &values, sizeof values);
+      queued_ = queued + (ends[0] < ends[1] ? 1 : 0);
+      if (queued_ == kQueuedSpans) FlushSpans();
+      return;
+    }
+  }
   RowEnds e;
   if constexpr (kInRange) {
     const EdgePair pair = long_is_left ? EdgePair(long_line, short_line) : EdgePair(short_line, long_line);
