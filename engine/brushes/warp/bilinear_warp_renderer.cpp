@@ -1793,7 +1793,7 @@ template <bool kInRange, bool kClip, bool kUpper>
   const bool long_is_left = cross < 0.0f;
   const EdgeLine long_line = edge_line(top, bot);
   const EdgeLine short_line = kUpper ? edge_line(top, mid) : edge_line(mid, bot);
-  if constexpr (kInRange && !kClip) {
+  if constexpr (kInRange) {
     if (QueuesSpans(target)) {
       // ScanOneRow's ends and DrawSpan's queued span, lane by lane the very same operations, with no branch
       // on the ends (whose long chain of divisions a mispredicted branch would wait for): the span is written
@@ -1808,7 +1808,10 @@ template <bool kInRange, bool kClip, bool kUpper>
       // The lanes put in (left, right) order: as they are when the long edge lies on the left.
       const Ints2 long_left2 = Floats2{cross, cross} < Floats2{0.0f, 0.0f};
       const Floats2 ends_x = long_left2 ? x : __builtin_shufflevector(x, x, 1, 0);
-      const Ints2 ends = long_left2 ? up : __builtin_shufflevector(up, up, 1, 0);
+      Ints2 ends = long_left2 ? up : __builtin_shufflevector(up, up, 1, 0);
+      // Held to the clip's columns, as EdgePair::Ends holds them.
+      if constexpr (kClip)
+        ends = Ints2{std::max<SInt32>(ends[0], target.clip.left), std::min<SInt32>(ends[1], target.clip.right)};
       const CPoint2D top_s = *top_source, mid_s = *mid_source, bot_s = *bot_source;
       const CPoint2D as = kUpper ? top_s : mid_s, bs = kUpper ? mid_s : bot_s;
       const float t_top = static_cast<float>(row) - top.y;
