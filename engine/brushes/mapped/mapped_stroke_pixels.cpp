@@ -457,12 +457,12 @@ void colour_span(const void* context, const TWarpSpan* spans, SInt32 count) {
 using Floats8 = float __attribute__((vector_size(32)));
 using Ints8 = SInt32 __attribute__((vector_size(32)));
 
-// The batch of colour_span_wide: SpanPixels with room for seven pixels past the batch (a span's pixels
-// are added four at a time, the last group made whole eight at a time) and spare words for the pixels
-// that make the last group whole. A group's amounts and factors are kept only for the groups mixed one
-// by one.
+// The batch of colour_span_wide: four times SpanPixels' pixels (a batch's end costs a few branches that
+// follow no pattern), with room for seven pixels past the batch (a span's pixels are added four at a
+// time, the last group made whole eight at a time) and spare words for the pixels that make the last
+// group whole. A group's amounts and factors are kept only for the groups mixed one by one.
 struct WideSpanPixels {
-  static constexpr std::ptrdiff_t kSize = SpanPixels::kSize;
+  static constexpr std::ptrdiff_t kSize = 4 * SpanPixels::kSize;
   alignas(32) float uv[2 * kSize + 16];
   alignas(32) SInt32 amount[kSize];
   alignas(32) SInt32 factor[kSize];

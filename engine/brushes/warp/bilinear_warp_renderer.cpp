@@ -1410,14 +1410,15 @@ inline int lane_bits(Ints4 lanes) {
 
 // The spans of a triangle of a few rows from `row` (the middle vertex's row `middle_row`), its sources ts,
 // ms and bs and its vertices' y given: row + k's left end in xs and ups at kStride x k, its right end beside
-// it (after it when `left_lane` is 0, before it when 1), drawn where bit kBits x k of `drawn` is set. The
-// (u, v) of the long edge and of the row's short edge step as ScanRows steps them: from the values at a
-// part's first row (the long edge's at the first row), one step a row.
+// it (after it when `left_lane` is 0, before it when 1), drawn where bit kBits x k of `drawn` is set, for
+// the `count` rows whose ends are worked out. The (u, v) of the long edge and of the row's short edge step
+// as ScanRows steps them: from the values at a part's first row (the long edge's at the first row), one
+// step a row.
 template <int kStride, int kBits>
 [[gnu::always_inline]] inline void CBilinearWarpRenderer::DrawFewRowSpans(
     const RowTarget& target, CPoint2D ts, CPoint2D ms, CPoint2D bs, float top_y, float mid_y, float bot_y,
-    SInt32 row, SInt32 middle_row, const float* xs, const SInt32* ups, int left_lane, unsigned drawn, bool depth,
-    bool queue) {
+    SInt32 row, SInt32 middle_row, SInt32 count, const float* xs, const SInt32* ups, int left_lane, unsigned drawn,
+    bool depth, bool queue) {
   const float long_dy = bot_y - top_y, upper_dy = mid_y - top_y, lower_dy = bot_y - mid_y;
   // The long edge's (u, v) in lanes 0 and 1, the short edge's in 2 and 3.
   const Floats4 lower_steps =
@@ -1433,8 +1434,33 @@ template <int kStride, int kBits>
     const float short_t = static_cast<float>(row) - mid_y;
     at = Floats4{ts.x, ts.y, ms.x, ms.y} + Floats4{t, t, short_t, short_t} * steps;
   }
+  // The (u, v) of row k from those of the row before.
+  const auto step_to = [&](SInt32 k) __attribute__((always_inline)) {
+    at += steps;
+    if (row + k == middle_row) {  // the lower part's first row
+      const float short_t = static_cast<float>(middle_row) - mid_y;
+      at = __builtin_shufflevector(
+          at, Floats4{ms.x, ms.y, ms.x, ms.y} + Floats4{short_t, short_t, short_t, short_t} * lower_steps, 0, 1, 6, 7);
+      steps = lower_steps;
+    }
+  };
   // The loop compiled for each side the long edge lies on.
   const auto rows = [&]<int kLeft>() __attribute__((always_inline)) {
+    if (queue) {
+      // Every row's span is written to the queue and counted where it is drawn: no branch on which rows
+      // hold pixels, and the loop's end known from the rows' count, not from the ends' divisions.
+      for (SInt32 k = 0;;) {
+        const int l = kStride * k, r = l + 1 - 2 * kLeft;
+        const unsigned counted = (drawn >> (kBits * k)) & 1;
+        if constexpr (kLeft == 0)
+          QueueSpan(target, row + k, ups[l], ups[r], xs[l], at[0], at[1], xs[r], at[2], at[3], counted);
+        else
+          QueueSpan(target, row + k, ups[l], ups[r], xs[l], at[2], at[3], xs[r], at[0], at[1], counted);
+        if (++k == count) break;
+        step_to(k);
+      }
+      return;
+    }
     for (SInt32 k = 0;;) {
       if ((drawn & 1) != 0) {
         const int l = kStride * k, r = l + 1 - 2 * kLeft;
@@ -1446,14 +1472,7 @@ template <int kStride, int kBits>
       drawn >>= kBits;
       if (drawn == 0) break;
       ++k;
-      at += steps;
-      if (row + k == middle_row) {  // the lower part's first row
-        const float short_t = static_cast<float>(middle_row) - mid_y;
-        at = __builtin_shufflevector(
-            at, Floats4{ms.x, ms.y, ms.x, ms.y} + Floats4{short_t, short_t, short_t, short_t} * lower_steps, 0, 1, 6,
-            7);
-        steps = lower_steps;
-      }
+      step_to(k);
     }
   };
   if (left_lane == 0)
@@ -1534,7 +1553,7 @@ template <bool kClip>
     drawn |= static_cast<unsigned>(drawn_of(up) & (k + 1 < count ? 5 : 1)) << (2 * k);
   }
   if (drawn == 0) return;
-  DrawFewRowSpans<2, 2>(target, *top_s, *mid_s, *bot_s, top.y, mid.y, bot.y, row, ymid, xs + left_lane,
+  DrawFewRowSpans<2, 2>(target, *top_s, *mid_s, *bot_s, top.y, mid.y, bot.y, row, ymid, count, xs + left_lane,
                         ups + left_lane, left_lane, drawn, depth, QueuesSpans(target));
 }
 
@@ -1701,10 +1720,11 @@ __attribute__((target("avx2"))) void CBilinearWarpRenderer::ScanLeafPair(const C
     UInt8* const row0[2] = {target.row0 + static_cast<ptrdiff_t>(ytop[0]) * target.row_step,
                             target.row0 + static_cast<ptrdiff_t>(ytop[1]) * target.row_step};
     const ptrdiff_t row_step = target.row_step;
-    // Every row up to the last with a span is worked out, and each triangle's span written where its next
-    // one goes, or, on a row it does not draw, into a spare slot (whose pixel address is only prefetched,
-    // never read): no branch on which rows hold pixels.
-    const SInt32 last = 31 - __builtin_clz(drawn0 | drawn1);
+    // Every row of the taller triangle is worked out, and each triangle's span written where its next one
+    // goes, or, on a row it does not draw, into a spare slot (whose pixel address is only prefetched, never
+    // read): no branch on which rows hold pixels, and the loop's end known from the rows' count alone, not
+    // from the ends' divisions.
+    const SInt32 last = count - 1;
     TWarpSpan spare;
     // At the middle vertex's row of a triangle its short lanes of `at` take middle_at, and all its lanes of
     // `steps` the lower part's steps.
@@ -1753,8 +1773,8 @@ __attribute__((target("avx2"))) void CBilinearWarpRenderer::ScanLeafPair(const C
   const auto spans = [&]<int i>(unsigned drawn) __attribute__((always_inline, target("avx2"))) {
     if (drawn == 0) return;
     DrawFewRowSpans<4, 1>(target, s[o[i].top], s[o[i].mid], s[o[i].bot], tops[2 * i + 1], mids[2 * i + 1],
-                          bots[2 * i + 1], ytop[i], ymid[i], xs + 2 * i + left[i], ups + 2 * i + left[i], left[i],
-                          drawn, depth, queue);
+                          bots[2 * i + 1], ytop[i], ymid[i], i == 0 ? n0 : n1, xs + 2 * i + left[i],
+                          ups + 2 * i + left[i], left[i], drawn, depth, queue);
   };
   spans.template operator()<0>(drawn0);
   spans.template operator()<1>(drawn1);
@@ -1773,6 +1793,56 @@ template <bool kInRange, bool kClip, bool kUpper>
   const bool long_is_left = cross < 0.0f;
   const EdgeLine long_line = edge_line(top, bot);
   const EdgeLine short_line = kUpper ? edge_line(top, mid) : edge_line(mid, bot);
+  if constexpr (kInRange) {
+    if (QueuesSpans(target)) {
+      // ScanOneRow's ends and DrawSpan's queued span, lane by lane the very same operations, with no branch
+      // on the ends (whose long chain of divisions a mispredicted branch would wait for): the span is written
+      // to the queue's next entry whether or not it holds a pixel, and counted only when it does.
+      // The long edge's x in lane 0 and the short edge's in lane 1, as EdgePair::Ends takes them.
+      const EdgePair pair(long_line, short_line);
+      const double r = row;
+      const Doubles2 rows = {r, r};
+      const Floats2 x = __builtin_convertvector(pair.ax + ((rows - pair.ay) * pair.dx) / pair.dy, Floats2);
+      const Ints2 t = __builtin_convertvector(x, Ints2);
+      const Ints2 up = t - (__builtin_convertvector(t, Floats2) < x);  // a true comparison is -1
+      // The lanes put in (left, right) order: as they are when the long edge lies on the left.
+      const Ints2 long_left2 = Floats2{cross, cross} < Floats2{0.0f, 0.0f};
+      const Floats2 ends_x = long_left2 ? x : __builtin_shufflevector(x, x, 1, 0);
+      Ints2 ends = long_left2 ? up : __builtin_shufflevector(up, up, 1, 0);
+      // Held to the clip's columns, as EdgePair::Ends holds them.
+      if constexpr (kClip)
+        ends = Ints2{std::max<SInt32>(ends[0], target.clip.left), std::min<SInt32>(ends[1], target.clip.right)};
+      const CPoint2D top_s = *top_source, mid_s = *mid_source, bot_s = *bot_source;
+      const CPoint2D as = kUpper ? top_s : mid_s, bs = kUpper ? mid_s : bot_s;
+      const float t_top = static_cast<float>(row) - top.y;
+      const float short_t = kUpper ? t_top : static_cast<float>(row) - mid.y;
+      const Floats4 edge_steps = Floats4{bot_s.x - top_s.x, bot_s.y - top_s.y, bs.x - as.x, bs.y - as.y} /
+                                 Floats4{long_line.dy, long_line.dy, short_line.dy, short_line.dy};
+      const Floats4 at =
+          Floats4{top_s.x, top_s.y, as.x, as.y} + Floats4{t_top, t_top, short_t, short_t} * edge_steps;
+      // (left u, left v, right u, right v).
+      const Ints4 long_left4 = Floats4{cross, cross, cross, cross} < Floats4{0.0f, 0.0f, 0.0f, 0.0f};
+      const Floats4 sides = long_left4 ? at : __builtin_shufflevector(at, at, 2, 3, 0, 1);
+      // DrawSpan's steps and first (u, v) in lanes 0 and 1.
+      const float left_x = ends_x[0];
+      const float width = ends_x[1] - left_x;
+      const Floats4 steps = (__builtin_shufflevector(sides, sides, 2, 3, 2, 3) - sides) / width;
+      const float start = static_cast<float>(ends[0]) - left_x;
+      const Floats4 first = sides + start * steps;
+      const SInt32 queued = queued_;
+      TWarpSpan& span = queue_[queued];
+      UInt8* row_start = target.row0 + static_cast<ptrdiff_t>(row) * target.row_step;
+      span.pixel = reinterpret_cast<UInt32*>(row_start) + ends[0];
+      __builtin_prefetch(span.pixel);  // the canvas line is read when the batch is mixed: fetched from here
+      span.count = ends[1] - ends[0];
+      static_assert(offsetof(TWarpSpan, dv) == offsetof(TWarpSpan, u) + 3 * sizeof(float));
+      const Floats4 values = __builtin_shufflevector(first, steps, 0, 1, 4, 5);
+      std::memcpy(&span.u, &values, sizeof values);
+      queued_ = queued + (ends[0] < ends[1] ? 1 : 0);
+      if (queued_ == kQueuedSpans) FlushSpans();
+      return;
+    }
+  }
   RowEnds e;
   if constexpr (kInRange) {
     const EdgePair pair = long_is_left ? EdgePair(long_line, short_line) : EdgePair(short_line, long_line);
@@ -1942,6 +2012,30 @@ void CBilinearWarpRenderer::DrawStripe(const TBilinearStripeState& stripe, bool 
     return;
   }
   DrawSpanUnqueued(target, row, x0, x1, first[0], first[1], steps[0], steps[1], depth);
+}
+
+// DrawSpan's queued way for a span that may hold no pixel: written to the queue's next entry either way,
+// counted only when `counted` is 1.
+[[gnu::always_inline]] inline void CBilinearWarpRenderer::QueueSpan(const RowTarget& target, SInt32 row, SInt32 x0,
+                                                                    SInt32 x1, float left_x, float left_u,
+                                                                    float left_v, float right_x, float right_u,
+                                                                    float right_v, unsigned counted) {
+  const float width = right_x - left_x;  // zero or less only for a span not counted
+  const Floats2 left = {left_u, left_v};
+  const Floats2 steps = (Floats2{right_u, right_v} - left) / width;
+  const float start = static_cast<float>(x0) - left_x;
+  const Floats2 first = left + start * steps;
+  UInt8* row_start = target.row0 + static_cast<ptrdiff_t>(row) * target.row_step;
+  const SInt32 queued = queued_;
+  TWarpSpan& span = queue_[queued];
+  span.pixel = reinterpret_cast<UInt32*>(row_start) + x0;
+  __builtin_prefetch(span.pixel);  // the canvas line is read when the batch is mixed: fetched from here
+  span.count = x1 - x0;
+  static_assert(offsetof(TWarpSpan, dv) == offsetof(TWarpSpan, u) + 3 * sizeof(float));
+  const Floats4 values = __builtin_shufflevector(first, steps, 0, 1, 2, 3);
+  std::memcpy(&span.u, &values, sizeof values);
+  queued_ = queued + static_cast<SInt32>(counted);
+  if (queued_ == kQueuedSpans) FlushSpans();
 }
 
 void CBilinearWarpRenderer::DrawSpanUnqueued(const RowTarget& target, SInt32 row, SInt32 x0, SInt32 x1, float u,

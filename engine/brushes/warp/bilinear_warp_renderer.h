@@ -390,13 +390,18 @@ class CBilinearWarpRenderer {
   // The spans of a triangle of a few rows whose ends are worked out (ScanFewRows, ScanLeafPair).
   template <int kStride, int kBits>
   void DrawFewRowSpans(const RowTarget& target, CPoint2D ts, CPoint2D ms, CPoint2D bs, float top_y, float mid_y,
-                       float bot_y, SInt32 row, SInt32 middle_row, const float* xs, const SInt32* ups, int left_lane,
-                       unsigned drawn, bool depth, bool queue);
+                       float bot_y, SInt32 row, SInt32 middle_row, SInt32 count, const float* xs, const SInt32* ups,
+                       int left_lane, unsigned drawn, bool depth, bool queue);
   // The pixels x0 to x1 (x0 < x1, inside the clip, from no less than the ceiling of left_x to no more
   // than that of right_x) of a buffer row whose ends are at left_x and right_x. `queue`: QueuesSpans(target),
   // taken once for a triangle's spans.
   void DrawSpan(const RowTarget& target, SInt32 row, SInt32 x0, SInt32 x1, float left_x, float left_u,
                 float left_v, float right_x, float right_u, float right_v, bool depth, bool queue);
+  // DrawSpan's queued way for a span of the queue's procedure that may hold no pixel (then x0 >= x1 and the
+  // ends need not be in order): written to the queue's next entry either way, counted only when `counted`
+  // is 1.
+  void QueueSpan(const RowTarget& target, SInt32 row, SInt32 x0, SInt32 x1, float left_x, float left_u, float left_v,
+                 float right_x, float right_u, float right_v, unsigned counted);
   // DrawSpan's pixels when they are not queued, from (u, v) = first and its steps a pixel: out of line, so
   // that the scans' common queued way keeps no registers for the procedures' calls.
   [[gnu::noinline]] void DrawSpanUnqueued(const RowTarget& target, SInt32 row, SInt32 x0, SInt32 x1, float u, float v,
