@@ -2830,14 +2830,8 @@ template <class Lines, class Set>
       on_set_tile();
       return;
     }
-    if ((set.none & bit) != 0) {
-      out[i].Nullify();
-      return;
-    }
-    if ((set.idle & bit) != 0 && InsidePreload(r)) {
-      out[i] = r;
-      return;
-    }
+    // A line without a rectangle, or of opacity 0 inside the preload, never comes here: the caller gave it its
+    // rectangle.
   }
   out[i] = r;
   if (!on_last_tile(last_tile_, r)) {

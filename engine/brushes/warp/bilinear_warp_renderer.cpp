@@ -1793,6 +1793,16 @@ template <bool kInRange, bool kClip, bool kUpper>
   const bool long_is_left = cross < 0.0f;
   const EdgeLine long_line = edge_line(top, bot);
   const EdgeLine short_line = kUpper ? edge_line(top, mid) : edge_line(mid, bot);
+  // (u, v) of the long edge and of the short edge at the row: (long u, long v, short u, short v).
+  const auto sources_at = [&] __attribute__((always_inline)) {
+    const CPoint2D top_s = *top_source, mid_s = *mid_source, bot_s = *bot_source;
+    const CPoint2D as = kUpper ? top_s : mid_s, bs = kUpper ? mid_s : bot_s;
+    const float t = static_cast<float>(row) - top.y;
+    const float short_t = kUpper ? t : static_cast<float>(row) - mid.y;
+    const Floats4 steps = Floats4{bot_s.x - top_s.x, bot_s.y - top_s.y, bs.x - as.x, bs.y - as.y} /
+                          Floats4{long_line.dy, long_line.dy, short_line.dy, short_line.dy};
+    return Floats4{top_s.x, top_s.y, as.x, as.y} + Floats4{t, t, short_t, short_t} * steps;
+  };
   if constexpr (kInRange) {
     if (QueuesSpans(target)) {
       // ScanOneRow's ends and DrawSpan's queued span, lane by lane the very same operations, with no branch
@@ -1812,14 +1822,7 @@ template <bool kInRange, bool kClip, bool kUpper>
       // Held to the clip's columns, as EdgePair::Ends holds them.
       if constexpr (kClip)
         ends = Ints2{std::max<SInt32>(ends[0], target.clip.left), std::min<SInt32>(ends[1], target.clip.right)};
-      const CPoint2D top_s = *top_source, mid_s = *mid_source, bot_s = *bot_source;
-      const CPoint2D as = kUpper ? top_s : mid_s, bs = kUpper ? mid_s : bot_s;
-      const float t_top = static_cast<float>(row) - top.y;
-      const float short_t = kUpper ? t_top : static_cast<float>(row) - mid.y;
-      const Floats4 edge_steps = Floats4{bot_s.x - top_s.x, bot_s.y - top_s.y, bs.x - as.x, bs.y - as.y} /
-                                 Floats4{long_line.dy, long_line.dy, short_line.dy, short_line.dy};
-      const Floats4 at =
-          Floats4{top_s.x, top_s.y, as.x, as.y} + Floats4{t_top, t_top, short_t, short_t} * edge_steps;
+      const Floats4 at = sources_at();
       // (left u, left v, right u, right v).
       const Ints4 long_left4 = Floats4{cross, cross, cross, cross} < Floats4{0.0f, 0.0f, 0.0f, 0.0f};
       const Floats4 sides = long_left4 ? at : __builtin_shufflevector(at, at, 2, 3, 0, 1);
@@ -1853,13 +1856,7 @@ template <bool kInRange, bool kClip, bool kUpper>
   if (e.x0 >= e.x1) return;
   const bool queue = QueuesSpans(target);
   // The sources read only for a row with a pixel.
-  const CPoint2D top_s = *top_source, mid_s = *mid_source, bot_s = *bot_source;
-  const CPoint2D as = kUpper ? top_s : mid_s, bs = kUpper ? mid_s : bot_s;
-  const float t = static_cast<float>(row) - top.y;
-  const float short_t = kUpper ? t : static_cast<float>(row) - mid.y;
-  const Floats4 steps = Floats4{bot_s.x - top_s.x, bot_s.y - top_s.y, bs.x - as.x, bs.y - as.y} /
-                        Floats4{long_line.dy, long_line.dy, short_line.dy, short_line.dy};
-  const Floats4 at = Floats4{top_s.x, top_s.y, as.x, as.y} + Floats4{t, t, short_t, short_t} * steps;
+  const Floats4 at = sources_at();
   if (long_is_left)
     DrawSpan(target, row, e.x0, e.x1, e.left_x, at[0], at[1], e.right_x, at[2], at[3], depth, queue);
   else
@@ -1982,40 +1979,8 @@ void CBilinearWarpRenderer::DrawStripe(const TBilinearStripeState& stripe, bool 
   FlushSpans();
 }
 
-// Inline at every row of the scans: most of its calls take the queue's few steps.
-[[gnu::always_inline]] inline void CBilinearWarpRenderer::DrawSpan(const RowTarget& target, SInt32 row, SInt32 x0,
-                                                                   SInt32 x1, float left_x, float left_u, float left_v,
-                                                                   float right_x, float right_u, float right_v,
-                                                                   bool depth, bool queue) {
-  // x0 < x1 lies between the ends' ceilings, so left_x < right_x: the width is never zero (the general
-  // rule's 1 for a zero width is not needed).
-  const float width = right_x - left_x;
-  // u and v side by side in lanes, each lane the very float operations of its own.
-  const Floats2 left = {left_u, left_v};
-  const Floats2 steps = (Floats2{right_u, right_v} - left) / width;
-  const float start = static_cast<float>(x0) - left_x;
-  const Floats2 first = left + start * steps;
-
-  UInt8* row_start = target.row0 + static_cast<ptrdiff_t>(row) * target.row_step;
-  // The common case first: colour pixels queued for the plain span procedure.
-  if (queue) {
-    const SInt32 queued = queued_;
-    TWarpSpan& span = queue_[queued];
-    span.pixel = reinterpret_cast<UInt32*>(row_start) + x0;
-    __builtin_prefetch(span.pixel);  // the canvas line is read when the batch is mixed: fetched from here
-    span.count = x1 - x0;
-    static_assert(offsetof(TWarpSpan, dv) == offsetof(TWarpSpan, u) + 3 * sizeof(float));
-    const Floats4 values = __builtin_shufflevector(first, steps, 0, 1, 2, 3);
-    std::memcpy(&span.u, &values, sizeof values);
-    queued_ = queued + 1;
-    if (queued + 1 == kQueuedSpans) FlushSpans();
-    return;
-  }
-  DrawSpanUnqueued(target, row, x0, x1, first[0], first[1], steps[0], steps[1], depth);
-}
-
-// DrawSpan's queued way for a span that may hold no pixel: written to the queue's next entry either way,
-// counted only when `counted` is 1.
+// A span queued for the plain span procedure: written to the queue's next entry, and counted (kept) only when
+// `counted` is 1, so that the scans queue spans that may hold no pixel without a branch on it.
 [[gnu::always_inline]] inline void CBilinearWarpRenderer::QueueSpan(const RowTarget& target, SInt32 row, SInt32 x0,
                                                                     SInt32 x1, float left_x, float left_u,
                                                                     float left_v, float right_x, float right_u,
@@ -2036,6 +2001,26 @@ void CBilinearWarpRenderer::DrawStripe(const TBilinearStripeState& stripe, bool 
   std::memcpy(&span.u, &values, sizeof values);
   queued_ = queued + static_cast<SInt32>(counted);
   if (queued_ == kQueuedSpans) FlushSpans();
+}
+
+// Inline at every row of the scans: most of its calls take the queue's few steps.
+[[gnu::always_inline]] inline void CBilinearWarpRenderer::DrawSpan(const RowTarget& target, SInt32 row, SInt32 x0,
+                                                                   SInt32 x1, float left_x, float left_u, float left_v,
+                                                                   float right_x, float right_u, float right_v,
+                                                                   bool depth, bool queue) {
+  // The common case first: colour pixels queued for the plain span procedure. x0 < x1 lies between the ends'
+  // ceilings, so left_x < right_x: the width is never zero (the general rule's 1 for a zero width is not needed).
+  if (queue) {
+    QueueSpan(target, row, x0, x1, left_x, left_u, left_v, right_x, right_u, right_v, 1);
+    return;
+  }
+  const float width = right_x - left_x;
+  // u and v side by side in lanes, each lane the very float operations of its own.
+  const Floats2 left = {left_u, left_v};
+  const Floats2 steps = (Floats2{right_u, right_v} - left) / width;
+  const float start = static_cast<float>(x0) - left_x;
+  const Floats2 first = left + start * steps;
+  DrawSpanUnqueued(target, row, x0, x1, first[0], first[1], steps[0], steps[1], depth);
 }
 
 void CBilinearWarpRenderer::DrawSpanUnqueued(const RowTarget& target, SInt32 row, SInt32 x0, SInt32 x1, float u,
