@@ -1794,7 +1794,7 @@ template <bool kInRange, bool kClip, bool kUpper>
   const EdgeLine long_line = edge_line(top, bot);
   const EdgeLine short_line = kUpper ? edge_line(top, mid) : edge_line(mid, bot);
   // (u, v) of the long edge and of the short edge at the row: (long u, long v, short u, short v).
-  const auto sources_at = [&] __attribute__((always_inline)) {
+  const auto sources_at = [&]() __attribute__((always_inline)) {
     const CPoint2D top_s = *top_source, mid_s = *mid_source, bot_s = *bot_source;
     const CPoint2D as = kUpper ? top_s : mid_s, bs = kUpper ? mid_s : bot_s;
     const float t = static_cast<float>(row) - top.y;
@@ -1817,15 +1817,18 @@ template <bool kInRange, bool kClip, bool kUpper>
       const Ints2 up = t - (__builtin_convertvector(t, Floats2) < x);  // a true comparison is -1
       // The lanes put in (left, right) order: as they are when the long edge lies on the left.
       const Ints2 long_left2 = Floats2{cross, cross} < Floats2{0.0f, 0.0f};
-      const Floats2 ends_x = long_left2 ? x : __builtin_shufflevector(x, x, 1, 0);
-      Ints2 ends = long_left2 ? up : __builtin_shufflevector(up, up, 1, 0);
+      const Floats2 x_swapped = __builtin_shufflevector(x, x, 1, 0);
+      const Ints2 up_swapped = __builtin_shufflevector(up, up, 1, 0);
+      const Floats2 ends_x = long_left2 ? x : x_swapped;
+      Ints2 ends = long_left2 ? up : up_swapped;
       // Held to the clip's columns, as EdgePair::Ends holds them.
       if constexpr (kClip)
         ends = Ints2{std::max<SInt32>(ends[0], target.clip.left), std::min<SInt32>(ends[1], target.clip.right)};
       const Floats4 at = sources_at();
       // (left u, left v, right u, right v).
       const Ints4 long_left4 = Floats4{cross, cross, cross, cross} < Floats4{0.0f, 0.0f, 0.0f, 0.0f};
-      const Floats4 sides = long_left4 ? at : __builtin_shufflevector(at, at, 2, 3, 0, 1);
+      const Floats4 at_swapped = __builtin_shufflevector(at, at, 2, 3, 0, 1);
+      const Floats4 sides = long_left4 ? at : at_swapped;
       // DrawSpan's steps and first (u, v) in lanes 0 and 1.
       const float left_x = ends_x[0];
       const float width = ends_x[1] - left_x;
