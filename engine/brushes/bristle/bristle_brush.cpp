@@ -960,11 +960,11 @@ void CBristleBrush::PaintNextPoint_Parallel(BrushTrackingState* prev, BrushTrack
     // rather than for every group.
     CRect R[8];
     // The group's hairs once their lines are drawn: each segment becomes its hair's previous one.
-    const auto joined = [&](SInt32 n, const CRect* rects) {
+    const auto joined = [&](SInt32 n) {
       for (SInt32 k = 0; k < n; ++k) {
         TBristlePoint& b = hairs[i + k];
         joined_to_segment(b);
-        add_rect(area, rects[k]);
+        add_rect(area, R[k]);
         b.x0 = b.x1;
         b.y0 = b.y1;
       }
@@ -1010,7 +1010,7 @@ void CBristleBrush::PaintNextPoint_Parallel(BrushTrackingState* prev, BrushTrack
         for (SInt32 k = n; k < 8; ++k) group[k] = group[n - 1];
         line->PictureLinesTo(group, n, R, sample_flag, true);
       }
-      joined(n, R);
+      joined(n);
     };
     for (; i + 8 <= count; i += 8) draw_group(std::true_type{}, 8);
     if (i < count) draw_group(std::false_type{}, count - i);

@@ -602,6 +602,10 @@ template <class Paint>
          !(target_ != static_cast<picture*>(canvas_) && target_->kind == kKindWaterColour);
 }
 
+[[gnu::always_inline]] inline bool CAntiAliasedLine::UsualPath(bool sample, bool preloaded) const {
+  return !sample && preloaded && proc_ == nullptr && PlainPreloaded();
+}
+
 // Out of line: most lines of a step lie on the tile painted last. A line there painted this way is painted
 // the same.
 [[gnu::noinline]] void CAntiAliasedLine::PlainLineOffLastTile(const CRect& r, float x0, float y0, float o0, CPixel c0,
@@ -650,7 +654,7 @@ template <class Paint>
   }
   // The bristle brushes' usual line, a plain colour line of a preloaded step on a picture that does not
   // tile, without the general rule's flags and loop: painted as LineOnAllCopies paints it.
-  if (!sample && !depth && preloaded && proc_ == nullptr && PlainPreloaded()) [[likely]] {
+  if (!depth && UsualPath(sample, preloaded)) [[likely]] {
     CRect r;
     if (!segment_rect(x0, y0, x1, y1, picture_clip_, r)) {
       out.Nullify();
@@ -1918,6 +1922,8 @@ struct EightLines : LinesSetUp<8> {
 struct EightPieces : EightLines {
   int cut;
 };
+// Four aligned words as lanes.
+inline __m128i load(const SInt32* from) { return _mm_load_si128(reinterpret_cast<const __m128i*>(from)); }
 // Line i's colour lanes (without the steps for eight lines), SO and opacity at the first column.
 struct LineColourLanes {
   ColourLanes colour;
@@ -1929,7 +1935,6 @@ struct LineColourLanes {
                          set.O0[i] + _mm_cvtsi128_si32(_mm_srli_si128(colour.steps, 12))};
 }
 [[gnu::always_inline]] inline LineColourLanes colour_of(const EightLines& set, int i) {
-  auto load = [](const SInt32* p) { return _mm_load_si128(reinterpret_cast<const __m128i*>(p)); };
   const __m128i sums = _mm_sub_epi32(load(set.sums[i]), _mm_setr_epi32(0x8000, 0x8000, 0x8000, 0));
   return LineColourLanes{ColourLanes{load(set.slopes[i]), sums, _mm_setzero_si128()}, set.plain[i].SO, set.O[i]};
 }
@@ -2008,29 +2013,28 @@ WIDE inline void store(T* to, __m256i v) {
   static_assert(sizeof(T) == 4);
   _mm256_store_si256(reinterpret_cast<__m256i*>(to), v);
 }
-// Lane i of a, b, c and d as row i: rows i and i + 4 come from the halves of one register.
-WIDE inline void store_rows(SInt32 (&rows)[8][4], __m256i a, __m256i b, __m256i c, __m256i d) {
+// Lane i of a, b, c and d as the four aligned words at row(i): rows i and i + 4 come from the halves of one
+// register.
+template <class Row>
+WIDE inline void store_transposed(Row row, __m256i a, __m256i b, __m256i c, __m256i d) {
   const __m256i ab_low = _mm256_unpacklo_epi32(a, b), ab_high = _mm256_unpackhi_epi32(a, b);
   const __m256i cd_low = _mm256_unpacklo_epi32(c, d), cd_high = _mm256_unpackhi_epi32(c, d);
   auto store_pair = [&](int i, __m256i v) __attribute__((target("avx2"))) {
-    store(rows[i], _mm256_castsi256_si128(v)), store(rows[i + 4], _mm256_extracti128_si256(v, 1));
+    store(row(i), _mm256_castsi256_si128(v)), store(row(i + 4), _mm256_extracti128_si256(v, 1));
   };
   store_pair(0, _mm256_unpacklo_epi64(ab_low, cd_low)), store_pair(1, _mm256_unpackhi_epi64(ab_low, cd_low));
   store_pair(2, _mm256_unpacklo_epi64(ab_high, cd_high)), store_pair(3, _mm256_unpackhi_epi64(ab_high, cd_high));
+}
+// Lane i of a, b, c and d as row i.
+WIDE inline void store_rows(SInt32 (&rows)[8][4], __m256i a, __m256i b, __m256i c, __m256i d) {
+  store_transposed([&](int i) { return rows[i]; }, a, b, c, d);
 }
 // Lane i of a, b, c and d as the four words of plain[i] from word `at` (0, 4 or 8) on.
 WIDE inline void store_plain(PlainColumns (&plain)[8], int at, __m256i a, __m256i b, __m256i c, __m256i d) {
   static_assert(sizeof(PlainColumns) == 48 && offsetof(PlainColumns, X0) == 16 && offsetof(PlainColumns, SO) == 32 &&
                 offsetof(PlainColumns, c0) == 36 && offsetof(PlainColumns, vertical) == 40 &&
                 offsetof(PlainColumns, forward) == 41);
-  const __m256i ab_low = _mm256_unpacklo_epi32(a, b), ab_high = _mm256_unpackhi_epi32(a, b);
-  const __m256i cd_low = _mm256_unpacklo_epi32(c, d), cd_high = _mm256_unpackhi_epi32(c, d);
-  auto row = [&](int i) { return reinterpret_cast<__m128i*>(reinterpret_cast<SInt32*>(&plain[i]) + at); };
-  auto store_pair = [&](int i, __m256i v) __attribute__((target("avx2"))) {
-    _mm_store_si128(row(i), _mm256_castsi256_si128(v)), _mm_store_si128(row(i + 4), _mm256_extracti128_si256(v, 1));
-  };
-  store_pair(0, _mm256_unpacklo_epi64(ab_low, cd_low)), store_pair(1, _mm256_unpackhi_epi64(ab_low, cd_low));
-  store_pair(2, _mm256_unpacklo_epi64(ab_high, cd_high)), store_pair(3, _mm256_unpackhi_epi64(ab_high, cd_high));
+  store_transposed([&](int i) { return reinterpret_cast<SInt32*>(&plain[i]) + at; }, a, b, c, d);
 }
 // The half-height of four lanes of each half (half_height's) as 32-bit words.
 WIDE inline __m256d half_height(__m128 da, __m128 db, __m128 k) {
@@ -2498,7 +2502,6 @@ template <class Set>
     // Eight lines' columns are set up as PlainColumns draws them.
     const PlainColumns& columns = set.plain[i];
     if ((set.small & bit) != 0) {
-      auto load = [](const SInt32* p) { return _mm_load_si128(reinterpret_cast<const __m128i*>(p)); };
       columns.Columns(pixels, set.row_top[i], set.row_end[i], set.Y[i], set.O[i],
                       LaneSums(load(set.sums[i]), load(set.slopes[i])), wide, (set.clear & bit) != 0);
       return;
@@ -2754,7 +2757,7 @@ inline CPlainLine line_at(const CPlainLines& lines, int i) { return lines.line(i
 
 [[gnu::always_inline]] inline CAntiAliasedLine::LinesDrawing CAntiAliasedLine::StartDrawing(bool sample,
                                                                                              bool preloaded) const {
-  return LinesDrawing{WideLanes(), !sample && preloaded && proc_ == nullptr && PlainPreloaded(), false};
+  return LinesDrawing{WideLanes(), UsualPath(sample, preloaded), false};
 }
 
 // The first `count` lines one after another, as `set` has them set up.
@@ -2802,8 +2805,6 @@ template <class Lines, class Set>
 [[gnu::noinline]] void CAntiAliasedLine::DrawOtherLine(const Lines& lines, Set& set, int i, CRect* out, bool sample,
                                                        bool preloaded, int& quick, LinesDrawing& drawing,
                                                        const CLinePieces* pieces, const SInt32* first_piece) {
-  // What decides the usual path is taken again after a line that went another way.
-  auto usual = [&] { return !sample && preloaded && proc_ == nullptr && PlainPreloaded(); };
   // Only a line that goes another way can move the last tile: the lines set up on it are then drawn as one.
   // Nor can the columns change the last tile's marks or the low-level context set on it: once a line has
   // marked it written and set the context, the next ones on it leave both as they are, until a line goes
@@ -2826,7 +2827,7 @@ template <class Lines, class Set>
       line_state_ = line.state;
       PictureLineTo(line.x0, line.y0, line.o0, line.c0, line.x1, line.y1, line.o1, line.c1, out[i], sample, false,
                     preloaded);
-      drawing.plain = usual();
+      drawing.plain = UsualPath(sample, preloaded);  // asked again after a line that went another way
       on_set_tile();
       return;
     }
@@ -2844,7 +2845,7 @@ template <class Lines, class Set>
           !PiecesOnPinnedTiles(r, *pieces, first_piece[i], set.x0[i], set.y0[i], line.o0, line.c0, line.x1, line.y1,
                                line.o1, line.c1))
         PlainLineOffLastTile(r, set.x0[i], set.y0[i], line.o0, line.c0, line.x1, line.y1, line.o1, line.c1);
-      drawing.plain = usual();
+      drawing.plain = UsualPath(sample, preloaded);  // asked again after a line that went another way
       on_set_tile();
       return;
     }

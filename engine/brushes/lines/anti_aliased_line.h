@@ -209,6 +209,8 @@ class CAntiAliasedLine {
   // PlainColourStep, and the picture does not tile and is not a watercolour layer: the line has one copy,
   // painted with selector 0.
   bool PlainPreloaded() const;
+  // The bristle brushes' usual path: a plain preloaded line without sampling or a column procedure.
+  bool UsualPath(bool sample, bool preloaded) const;
   // A plain preloaded line whose rectangle r (the picture clip's) is not on the last tile: on the pinned
   // tiles, on one tile, or through the preloaded walk. (On the last tile it paints the same.)
   void PlainLineOffLastTile(const CRect& r, float x0, float y0, float o0, CPixel c0, float x1, float y1, float o1,

@@ -268,6 +268,35 @@ class LineTest : public BristleCanvasTest {
   static UInt32 GroupPattern(int x, int y) {
     return static_cast<UInt32>((x * 5 + y * 3) & 0xFF) << 16 | (x ^ y) << 8 | y;
   }
+  // body(lines, by_one) for the awkward lines and those lines drawn one by one, on the 480-pixel canvas and on
+  // one whose right and bottom tiles the picture's edge cuts at 230 pixels, with the wide lanes off and, where
+  // the processor has them, on; true when it has them.
+  template <class Body>
+  bool OnBothCanvasesInLanesOrNot(Body body) {
+    const WideLanesKept kept;
+    const bool wide = WideLanes();
+    for (const SInt16 side : {480, 470}) {
+      Resize(side);
+      const std::vector<GroupLine> lines = AwkwardLines();
+      const PaintedLines by_one = PaintGroupLines(lines, Drawing{0, false, 1});
+      for (const bool allowed : {false, true}) {
+        if (allowed && !wide) continue;
+        SetWideLanes(allowed);
+        SCOPED_TRACE(testing::Message() << "side " << side << " wide " << allowed);
+        body(lines, by_one);
+      }
+    }
+    return wide;
+  }
+  // The lines painted as `drawing` draws them paint and report their rectangles as `by_one` does, and paint
+  // more than a few pixels.
+  void ExpectPaintsAs(const PaintedLines& by_one, const std::vector<GroupLine>& lines, Drawing drawing) {
+    const PaintedLines painted = PaintGroupLines(lines, drawing);
+    EXPECT_EQ(by_one.rects, painted.rects);
+    const Comparison result = Compare(c->width, by_one.pixels, painted.pixels, GroupPattern);
+    EXPECT_EQ(result.differing, 0);
+    EXPECT_GT(result.painted, 1000);
+  }
   // On the fixture's square canvas (480 pixels for the awkward lines' tiles, or less to cut its right and
   // bottom tiles at the picture's edge). Line i's colour goes from first + i x step (modulo 2^24) to that
   // colour exclusive-or `ramp`.
@@ -1034,11 +1063,7 @@ TEST_F(LineTest, FourLinesDrawnTogetherPaintAsOneByOne) {
   Resize(480);
   const std::vector<GroupLine> lines = AwkwardLines();
   const PaintedLines by_one = PaintGroupLines(lines, Drawing{0, false, 1});
-  const PaintedLines by_four = PaintGroupLines(lines, Drawing{0, false, 4});
-  EXPECT_EQ(by_one.rects, by_four.rects);
-  const Comparison result = Compare(480, by_one.pixels, by_four.pixels, GroupPattern);
-  EXPECT_EQ(result.differing, 0);
-  EXPECT_GT(result.painted, 1000);
+  ExpectPaintsAs(by_one, lines, Drawing{0, false, 4});
 }
 
 // Eight lines drawn together, set up in 256-bit lanes or four and four, paint and report their rectangles as
@@ -1048,27 +1073,13 @@ TEST_F(LineTest, FourLinesDrawnTogetherPaintAsOneByOne) {
 // numbers among eight, and after and before lines drawn one by one or four together; on the 480-pixel
 // canvas and on one whose right and bottom tiles the picture's edge cuts at 230 pixels.
 TEST_F(LineTest, EightLinesDrawnTogetherPaintAsOneByOneInWideLanesOrNot) {
-  const WideLanesKept kept;
-  const bool wide = WideLanes();
-  for (const SInt16 side : {480, 470}) {
-    Resize(side);
-    const std::vector<GroupLine> lines = AwkwardLines();
-    ASSERT_EQ(lines.size() % 8, 4u);
-    const PaintedLines by_one = PaintGroupLines(lines, Drawing{0, false, 1});
-    const Drawing drawings[] = {{0, true, 8}, {4, true, 8}, {3, true, 8}};
-    for (const bool allowed : {false, true}) {
-      if (allowed && !wide) continue;
-      SetWideLanes(allowed);
-      for (const Drawing& drawing : drawings) {
-        SCOPED_TRACE(testing::Message() << "side " << side << " wide " << allowed << " lead " << drawing.lead);
-        const PaintedLines by_eight = PaintGroupLines(lines, drawing);
-        EXPECT_EQ(by_one.rects, by_eight.rects);
-        const Comparison result = Compare(side, by_one.pixels, by_eight.pixels, GroupPattern);
-        EXPECT_EQ(result.differing, 0);
-        EXPECT_GT(result.painted, 1000);
-      }
+  ASSERT_EQ(AwkwardLines().size() % 8, 4u);
+  const bool wide = OnBothCanvasesInLanesOrNot([&](const std::vector<GroupLine>& lines, const PaintedLines& by_one) {
+    for (const Drawing drawing : {Drawing{0, true, 8}, Drawing{4, true, 8}, Drawing{3, true, 8}}) {
+      SCOPED_TRACE(testing::Message() << "lead " << drawing.lead);
+      ExpectPaintsAs(by_one, lines, drawing);
     }
-  }
+  });
   if (!wide) GTEST_SKIP() << "no AVX2: the eight lines were drawn four and four only";
 }
 
@@ -1095,11 +1106,7 @@ TEST_F(LineTest, TheFirstLinesOfEightDrawnTogetherPaintAsOneByOneInWideLanesOrNo
     for (const Drawing& drawing : drawings) {
       SCOPED_TRACE(testing::Message() << "wide " << allowed << " lead " << drawing.lead << " eights " << drawing.eights
                                       << " part " << drawing.part);
-      const PaintedLines by_part = PaintGroupLines(lines, drawing);
-      EXPECT_EQ(by_one.rects, by_part.rects);
-      const Comparison result = Compare(480, by_one.pixels, by_part.pixels, GroupPattern);
-      EXPECT_EQ(result.differing, 0);
-      EXPECT_GT(result.painted, 1000);
+      ExpectPaintsAs(by_one, lines, drawing);
     }
   }
   if (!wide) GTEST_SKIP() << "no AVX2: the lines were drawn four and four only";
@@ -1111,25 +1118,12 @@ TEST_F(LineTest, TheFirstLinesOfEightDrawnTogetherPaintAsOneByOneInWideLanesOrNo
 // another place of its set), on the 480-pixel canvas and on one whose right and bottom tiles the picture's
 // edge cuts at 230 pixels.
 TEST_F(LineTest, AStepsLinesDrawnInSetsPaintAsOneByOneInWideLanesOrNot) {
-  const WideLanesKept kept;
-  const bool wide = WideLanes();
-  for (const SInt16 side : {480, 470}) {
-    Resize(side);
-    const std::vector<GroupLine> lines = AwkwardLines();
-    const PaintedLines by_one = PaintGroupLines(lines, Drawing{0, false, 1});
-    for (const bool allowed : {false, true}) {
-      if (allowed && !wide) continue;
-      SetWideLanes(allowed);
-      for (const size_t lead : {0, 3, 6}) {
-        SCOPED_TRACE(testing::Message() << "side " << side << " wide " << allowed << " lead " << lead);
-        const PaintedLines by_sets = PaintGroupLines(lines, Drawing{lead, false, 8, 0, true});
-        EXPECT_EQ(by_one.rects, by_sets.rects);
-        const Comparison result = Compare(side, by_one.pixels, by_sets.pixels, GroupPattern);
-        EXPECT_EQ(result.differing, 0);
-        EXPECT_GT(result.painted, 1000);
-      }
+  const bool wide = OnBothCanvasesInLanesOrNot([&](const std::vector<GroupLine>& lines, const PaintedLines& by_one) {
+    for (const size_t lead : {0, 3, 6}) {
+      SCOPED_TRACE(testing::Message() << "lead " << lead);
+      ExpectPaintsAs(by_one, lines, Drawing{lead, false, 8, 0, true});
     }
-  }
+  });
   if (!wide) GTEST_SKIP() << "no AVX2: the sets were drawn four and four only";
 }
 

@@ -1829,7 +1829,7 @@ template <bool kInRange, bool kClip, bool kUpper>
       const Ints4 long_left4 = Floats4{cross, cross, cross, cross} < Floats4{0.0f, 0.0f, 0.0f, 0.0f};
       const Floats4 at_swapped = __builtin_shufflevector(at, at, 2, 3, 0, 1);
       const Floats4 sides = long_left4 ? at : at_swapped;
-      // DrawSpan's steps and first (u, v) in lanes 0 and 1.
+      // DrawSpan's steps and first (u, v) in lanes 0 and 1: QueueSpan's, worked out in one set of lanes.
       const float left_x = ends_x[0];
       const float width = ends_x[1] - left_x;
       const Floats4 steps = (__builtin_shufflevector(sides, sides, 2, 3, 2, 3) - sides) / width;

@@ -397,9 +397,8 @@ class CBilinearWarpRenderer {
   // taken once for a triangle's spans.
   void DrawSpan(const RowTarget& target, SInt32 row, SInt32 x0, SInt32 x1, float left_x, float left_u,
                 float left_v, float right_x, float right_u, float right_v, bool depth, bool queue);
-  // DrawSpan's queued way for a span of the queue's procedure that may hold no pixel (then x0 >= x1 and the
-  // ends need not be in order): written to the queue's next entry either way, counted only when `counted`
-  // is 1.
+  // DrawSpan's queued way, also for a span that may hold no pixel (then x0 >= x1 and the ends need not be in
+  // order): written to the queue's next entry either way, counted only when `counted` is 1.
   void QueueSpan(const RowTarget& target, SInt32 row, SInt32 x0, SInt32 x1, float left_x, float left_u, float left_v,
                  float right_x, float right_u, float right_v, unsigned counted);
   // DrawSpan's pixels when they are not queued, from (u, v) = first and its steps a pixel: out of line, so
