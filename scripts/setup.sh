@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the tests and the painter need (clang and its fuzzer runtime build
+# Installs the Debian packages the build, the tests and the painter need (lld links; clang and its fuzzer runtime build
 # the fuzz targets).
 # Idempotent: asks apt only for what is missing, and runs 'apt-get update' once, only then.
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build pkg-config
+  build-essential cmake ninja-build pkg-config lld
   libexpat1-dev libpugixml-dev libutf8proc-dev
   libpng-dev libjpeg-dev zlib1g-dev libcairo2-dev libpango1.0-dev libfontconfig-dev fonts-dejavu-core
   libgtest-dev libgmock-dev libbenchmark-dev
