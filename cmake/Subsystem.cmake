@@ -3,6 +3,23 @@
 
 set(TINVOLO_ROOT ${CMAKE_SOURCE_DIR})
 
+# Unity build (TINVOLO_UNITY): every target compiles its sources in batches of TINVOLO_UNITY_BATCH files,
+# in the order of their paths, each batch one translation unit, so the headers are parsed once per batch
+# instead of once per file (most of a file's compile time; the tree builds about three times faster).
+# Files of one batch share one translation unit: names at file scope (static functions, anonymous
+# namespaces, file-local `using`, macros) must not clash with another file's. A clash fails the build
+# with a redefinition or ambiguity error naming both files: rename one of the names (prefer this), or list
+# the file in cmake/unity-exclude.txt to compile it on its own.
+if(TINVOLO_UNITY)
+  set(CMAKE_UNITY_BUILD ON)
+  set(CMAKE_UNITY_BUILD_BATCH_SIZE ${TINVOLO_UNITY_BATCH})
+endif()
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${TINVOLO_ROOT}/cmake/unity-exclude.txt)
+file(STRINGS ${TINVOLO_ROOT}/cmake/unity-exclude.txt unity_exclude REGEX "^[^#]")
+foreach(file IN LISTS unity_exclude)
+  set_source_files_properties(${TINVOLO_ROOT}/${file} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+endforeach()
+
 function(tinvolo_subsystem dir)
   string(REPLACE "/" "_" name ${dir})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${TINVOLO_ROOT}/${dir}/*.cpp)
@@ -129,7 +146,8 @@ function(tinvolo_subsystem_tests dir)
     # The test framework's headers are parsed once per configuration: the first test program builds
     # the precompiled header and the others reuse it (they share every compile flag).
     get_property(pch_owner GLOBAL PROPERTY TINVOLO_TEST_PCH_OWNER)
-    if(pch_owner)
+    if(NOT TINVOLO_PCH)
+    elseif(pch_owner)
       target_precompile_headers(${name}_tests REUSE_FROM ${pch_owner})
     else()
       target_precompile_headers(${name}_tests PRIVATE ${TINVOLO_STANDARD_HEADERS} <gtest/gtest.h> <gmock/gmock.h>)
