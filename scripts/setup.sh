@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the tests and the painter need (lld links; clang and its fuzzer runtime build
-# the fuzz targets).
+# Installs the Debian packages the build, the tests and the painter need (lld links the programs; clang and
+# its fuzzer runtime build the fuzz targets).
 # Idempotent: asks apt only for what is missing, and runs 'apt-get update' once, only then.
 set -euo pipefail
 
