@@ -489,13 +489,16 @@ bool RemoveFileInsideFolder(const fs::path& folder, const fs::path& path) {
   return true;
 }
 
-void EmptyFolder(const fs::path& folder, std::span<const std::string> keep) {
+void EmptyFolder(const fs::path& folder, std::span<const std::string> keep, std::vector<std::string>* removed) {
   const Fd dir(OpenConfiningFolder(folder));
   if (dir.get() < 0) return;
   RemovalErrors errors;
   for (const std::string& name : EntryNames(dir.get())) {
     if (std::find(keep.begin(), keep.end(), name) != keep.end()) continue;
     RemoveEntryAt(dir.get(), name, (folder / name).string(), 0, errors);
+    struct stat info {};
+    if (removed != nullptr && ::fstatat(dir.get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT)
+      removed->push_back(name);
   }
   if (!errors.first.empty()) throw FileError(errors.first);
 }

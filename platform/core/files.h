@@ -89,7 +89,9 @@ bool RemoveFileInsideFolder(const std::filesystem::path& folder, const std::file
 
 // Removes every entry of `folder` (recursively, links as links) except those whose names are in `keep`.
 // Nothing happens when the folder does not exist. Throws FileError when the folder is a link or not a
-// folder, or after the other entries were removed when one could not be.
-void EmptyFolder(const std::filesystem::path& folder, std::span<const std::string> keep = {});
+// folder, or after the other entries were removed when one could not be. `removed`, when given, gets the
+// names of the entries that are gone (also when an error is thrown).
+void EmptyFolder(const std::filesystem::path& folder, std::span<const std::string> keep = {},
+                 std::vector<std::string>* removed = nullptr);
 
 }  // namespace platform

@@ -179,24 +179,34 @@ void WriteFile(const std::filesystem::path& path, const Value& value, mode_t mod
   WriteFileAtomically(path, ToXml(value), mode);
 }
 
-std::optional<Value> ReadFile(const std::filesystem::path& path) {
+std::optional<Value> ReadFile(const std::filesystem::path& path, StoreStatus* status) {
+  StoreStatus found = StoreStatus::kDamaged;
+  std::optional<Value> value;
   try {
     const std::optional<std::string> xml = ReadWholeFile(path, kMaxPlistFileBytes);
-    if (!xml) return std::nullopt;
-    return FromXml(*xml);
+    if (!xml) {
+      found = StoreStatus::kMissing;
+    } else {
+      value = FromXml(*xml);
+      found = StoreStatus::kRead;
+    }
   } catch (const FileError& e) {
-    LogLine(std::string("unreadable store, read as missing: ") + e.what());
+    LogLine(std::string("unreadable store: ") + e.what());
   } catch (const PlistError& e) {
-    LogLine("damaged store, read as missing: " + path.string() + ": " + e.what());
+    LogLine("damaged store: " + path.string() + ": " + e.what());
   }
-  return std::nullopt;
+  if (status != nullptr) *status = found;
+  return value;
 }
 
-std::optional<Dictionary> ReadDictionaryFile(const std::filesystem::path& path) {
-  std::optional<Value> value = ReadFile(path);
+std::optional<Dictionary> ReadDictionaryFile(const std::filesystem::path& path, StoreStatus* status) {
+  StoreStatus found = StoreStatus::kMissing;
+  std::optional<Value> value = ReadFile(path, &found);
+  if (status != nullptr) *status = found;
   if (!value) return std::nullopt;
   if (Dictionary* dict = value->As<Dictionary>()) return std::move(*dict);
-  LogLine("damaged store, read as missing: " + path.string() + ": not a dictionary");
+  LogLine("damaged store: " + path.string() + ": not a dictionary");
+  if (status != nullptr) *status = StoreStatus::kDamaged;
   return std::nullopt;
 }
 

@@ -208,8 +208,10 @@ TEST(Files, EmptyFolderKeepsTheNamedEntriesAndLinkTargets) {
   dir.Write("user/photo.jpg", "precious");
   fs::create_symlink(root / "user", documents / "escape");
   const std::vector<std::string> keep = {"saveData.plist"};
-  platform::EmptyFolder(documents, keep);
+  std::vector<std::string> removed;
+  platform::EmptyFolder(documents, keep, &removed);
   EXPECT_EQ(Names(documents), std::vector<std::string>{"saveData.plist"});
+  EXPECT_EQ(removed, (std::vector<std::string>{"Settings.plist", "escape", "iPadImages"}));
   EXPECT_EQ(Slurp(root / "user" / "photo.jpg"), "precious");
   platform::EmptyFolder(root / "absent");  // nothing there: nothing happens
 }

@@ -3,12 +3,20 @@
 // what minimising, restoring and closing store, and the offscreen run's frame strip.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <future>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "app/albums/album_view_controller.h"
 #include "app/albums/nav_bar.h"
@@ -17,6 +25,7 @@
 #include "app/shell/application.h"
 #include "app/shell/cache.h"
 #include "app/shell/config_manager.h"
+#include "app/shell/menu_items.h"
 #include "app/shell/frame_strip.h"
 #include "app/shell/tests/app_fixture.h"
 #include "app/slideshow/canvas.h"
@@ -24,6 +33,7 @@
 #include "app/testing/fake_engine.h"
 #include "platform/core/clock.h"
 #include "platform/core/files.h"
+#include "platform/core/log.h"
 #include "platform/graphics/image_codec.h"
 #include "platform/runloop/run_loop.h"
 #include "platform/runloop/worker_thread.h"
@@ -138,21 +148,60 @@ TEST_F(DataVersionTest, AnotherVersionEmptiesDocumentsAndIsRewrittenWithItsOther
   }
 }
 
-TEST_F(DataVersionTest, ADamagedOrMistypedVersionFileCountsAsMissing) {
-  // Not a property list; a "Version" that is not text.
-  Touch(documents() / kVersionInfoFileName, "<plist><dict><key>Version");
-  Touch(documents() / "Settings.plist");
-  EXPECT_TRUE(CheckDataVersion(documents()));
-  EXPECT_EQ(Entries(documents()), (std::set<std::string>{"VersionInfo.plist"}));
-  EXPECT_EQ(StoredVersion(documents()), std::optional<std::string>("1.11"));
+TEST_F(DataVersionTest, ADamagedVersionFileCountsAsCurrentAndAMistypedVersionAsAnother) {
+  std::vector<std::string> log;
+  const platform::LogSink previous = platform::SetLogSink([&](std::string_view line) { log.emplace_back(line); });
+  // Not a property list, not a dictionary, a folder: nothing removed, nothing rewritten.
+  for (const std::string damaged : {"<plist><dict><key>Version", "<plist><array/></plist>", "folder"}) {
+    SCOPED_TRACE(damaged);
+    fs::remove_all(documents() / kVersionInfoFileName);
+    if (damaged == "folder") fs::create_directory(documents() / kVersionInfoFileName);
+    else Touch(documents() / kVersionInfoFileName, damaged);
+    Touch(documents() / "Settings.plist");
+    fs::create_directories(documents() / "iPadImages");
+    Touch(documents() / "iPadImages" / "1.jpg", "imported");
+    log.clear();
+    EXPECT_FALSE(CheckDataVersion(documents()));
+    EXPECT_EQ(ReadText(documents() / "iPadImages" / "1.jpg"), "imported");
+    EXPECT_TRUE(fs::exists(documents() / "Settings.plist"));
+    if (damaged != "folder") {
+      EXPECT_EQ(ReadText(documents() / kVersionInfoFileName), damaged);
+    }
+    ASSERT_FALSE(log.empty());
+    EXPECT_NE(log.back().find("counts as current and nothing is removed"), std::string::npos) << log.back();
+  }
+  fs::remove_all(documents() / kVersionInfoFileName);
 
+  // A "Version" that is not a text is another version: the wipe says why and what it removed.
   plist::Dictionary info;
   info.Set(std::string(kVersionKey), plist::Value(int32_t{111}));
   WriteVersionInfo(documents(), info);
-  Touch(documents() / "Settings.plist");
+  log.clear();
   EXPECT_TRUE(CheckDataVersion(documents()));
   EXPECT_FALSE(fs::exists(documents() / "Settings.plist"));
   EXPECT_EQ(StoredVersion(documents()), std::optional<std::string>("1.11"));
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(log[0], "Documents emptied because its data version is not a text: removed \"Settings.plist\", "
+                    "\"VersionInfo.plist\", \"iPadImages\"");
+  platform::SetLogSink(previous);
+}
+
+TEST_F(DataVersionTest, EveryWipeIsLoggedWithItsReason) {
+  std::vector<std::string> log;
+  const platform::LogSink previous = platform::SetLogSink([&](std::string_view line) { log.emplace_back(line); });
+  EXPECT_TRUE(CheckDataVersion(documents()));  // a first launch of an empty folder
+  plist::Dictionary info;
+  info.Set(std::string(kVersionKey), plist::Value("1.10"));
+  WriteVersionInfo(documents(), info);
+  for (int i = 0; i < 25; ++i) Touch(documents() / ("Temp" + std::to_string(100 + i) + ".png"));
+  EXPECT_TRUE(CheckDataVersion(documents()));
+  platform::SetLogSink(previous);
+  ASSERT_EQ(log.size(), 2u);
+  EXPECT_EQ(log[0], "Documents emptied because it has no VersionInfo.plist (a first launch): removed nothing");
+  EXPECT_TRUE(log[1].starts_with("Documents emptied because its data version \"1.10\" is not \"1.11\": removed "
+                                 "\"Temp100.png\", \"Temp101.png\""))
+      << log[1];
+  EXPECT_TRUE(log[1].ends_with("\"Temp119.png\" and 6 more")) << log[1];
 }
 
 // --- The application launched ---
