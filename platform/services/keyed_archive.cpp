@@ -106,12 +106,45 @@ std::optional<std::vector<std::string>> ArchiveDecoder::DecodeStrings(std::strin
   return out;
 }
 
+bool ArchiveDecoder::DecodeBoolOr(std::string_view key, bool fallback) const {
+  try {
+    return DecodeBool(key);
+  } catch (const ArchiveError& e) {
+    NoteProblem(e.what());
+    return fallback;
+  }
+}
+
+int32_t ArchiveDecoder::DecodeInt32Or(std::string_view key, int32_t fallback) const {
+  try {
+    return DecodeInt32(key);
+  } catch (const ArchiveError& e) {
+    NoteProblem(e.what());
+    return fallback;
+  }
+}
+
+std::vector<std::string> ArchiveDecoder::DecodeStringsOr(std::string_view key, std::vector<std::string> fallback) const {
+  try {
+    return DecodeStrings(key).value_or(std::vector<std::string>{});
+  } catch (const ArchiveError& e) {
+    NoteProblem(e.what());
+    return fallback;
+  }
+}
+
 std::optional<ArchiveDecoder> ArchiveDecoder::DecodeDictionary(std::string_view key) const {
   const plist::Value* value = fields_.Find(key);
   if (value == nullptr) return std::nullopt;
   const plist::Dictionary* dict = value->As<plist::Dictionary>();
   if (dict == nullptr || dict->Contains("$class")) throw ArchiveError(Described(key, "is not a plain dictionary"));
-  return ArchiveDecoder(*dict);
+  return ArchiveDecoder(*dict, problems_);
+}
+
+std::string DamagedValuesLine(const std::filesystem::path& path, const std::vector<std::string>& problems) {
+  std::string line = "damaged values in " + path.string() + ", read as their defaults (the others kept): ";
+  for (size_t i = 0; i < problems.size(); ++i) line += (i == 0 ? "" : "; ") + problems[i];
+  return line;
 }
 
 plist::Value MakeArchive(const std::function<void(ArchiveEncoder&)>& fill) {

@@ -1,5 +1,7 @@
 #include "platform/services/property_list.h"
 
+#include <sys/stat.h>
+
 #include <plist/plist.h>
 
 #include <cstdlib>
@@ -179,6 +181,19 @@ void WriteFile(const std::filesystem::path& path, const Value& value, mode_t mod
   WriteFileAtomically(path, ToXml(value), mode);
 }
 
+std::string KeepDamagedCopy(const std::filesystem::path& path) {
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return {};
+  std::filesystem::path copy = path;
+  copy += ".damaged";
+  try {
+    CopyFileReplacing(path, copy);
+  } catch (const FileError& e) {
+    return std::string("; no copy kept: ") + e.what();
+  }
+  return "; a copy is kept as " + copy.filename().string();
+}
+
 std::optional<Value> ReadFile(const std::filesystem::path& path, StoreStatus* status) {
   StoreStatus found = StoreStatus::kDamaged;
   std::optional<Value> value;
@@ -191,9 +206,9 @@ std::optional<Value> ReadFile(const std::filesystem::path& path, StoreStatus* st
       found = StoreStatus::kRead;
     }
   } catch (const FileError& e) {
-    LogLine(std::string("unreadable store: ") + e.what());
+    LogLine(std::string("unreadable store: ") + e.what() + KeepDamagedCopy(path));
   } catch (const PlistError& e) {
-    LogLine("damaged store: " + path.string() + ": " + e.what());
+    LogLine("damaged store: " + path.string() + ": " + e.what() + KeepDamagedCopy(path));
   }
   if (status != nullptr) *status = found;
   return value;
@@ -205,7 +220,7 @@ std::optional<Dictionary> ReadDictionaryFile(const std::filesystem::path& path, 
   if (status != nullptr) *status = found;
   if (!value) return std::nullopt;
   if (Dictionary* dict = value->As<Dictionary>()) return std::move(*dict);
-  LogLine("damaged store: " + path.string() + ": not a dictionary");
+  LogLine("damaged store: " + path.string() + ": not a dictionary" + KeepDamagedCopy(path));
   if (status != nullptr) *status = StoreStatus::kDamaged;
   return std::nullopt;
 }

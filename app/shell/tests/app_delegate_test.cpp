@@ -181,8 +181,9 @@ TEST_F(DataVersionTest, ADamagedVersionFileCountsAsCurrentAndAMistypedVersionAsA
   EXPECT_FALSE(fs::exists(documents() / "Settings.plist"));
   EXPECT_EQ(StoredVersion(documents()), std::optional<std::string>("1.11"));
   ASSERT_EQ(log.size(), 1u);
+  // (the copy of the damaged file of the cases above goes with the rest)
   EXPECT_EQ(log[0], "Documents emptied because its data version is not a text: removed \"Settings.plist\", "
-                    "\"VersionInfo.plist\", \"iPadImages\"");
+                    "\"VersionInfo.plist\", \"VersionInfo.plist.damaged\", \"iPadImages\"");
   platform::SetLogSink(previous);
 }
 
