@@ -17,6 +17,17 @@ std::optional<double> NumberOf(const plist::Value& value) {
   return std::nullopt;
 }
 
+// What `read` gives; for a value of the wrong kind or range, `fallback`, the problem noted in `coder`.
+template <class T, class Read>
+T OrFallback(const ArchiveDecoder& coder, Read&& read, T fallback) {
+  try {
+    return read();
+  } catch (const ArchiveError& e) {
+    coder.NoteProblem(e.what());
+    return fallback;
+  }
+}
+
 }  // namespace
 
 void ArchiveEncoder::Put(std::string_view key, plist::Value value) {
@@ -107,30 +118,15 @@ std::optional<std::vector<std::string>> ArchiveDecoder::DecodeStrings(std::strin
 }
 
 bool ArchiveDecoder::DecodeBoolOr(std::string_view key, bool fallback) const {
-  try {
-    return DecodeBool(key);
-  } catch (const ArchiveError& e) {
-    NoteProblem(e.what());
-    return fallback;
-  }
+  return OrFallback(*this, [&] { return DecodeBool(key); }, fallback);
 }
 
 int32_t ArchiveDecoder::DecodeInt32Or(std::string_view key, int32_t fallback) const {
-  try {
-    return DecodeInt32(key);
-  } catch (const ArchiveError& e) {
-    NoteProblem(e.what());
-    return fallback;
-  }
+  return OrFallback(*this, [&] { return DecodeInt32(key); }, fallback);
 }
 
 std::vector<std::string> ArchiveDecoder::DecodeStringsOr(std::string_view key, std::vector<std::string> fallback) const {
-  try {
-    return DecodeStrings(key).value_or(std::vector<std::string>{});
-  } catch (const ArchiveError& e) {
-    NoteProblem(e.what());
-    return fallback;
-  }
+  return OrFallback(*this, [&] { return DecodeStrings(key).value_or(std::vector<std::string>{}); }, std::move(fallback));
 }
 
 std::optional<ArchiveDecoder> ArchiveDecoder::DecodeDictionary(std::string_view key) const {
