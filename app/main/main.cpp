@@ -13,8 +13,10 @@
 // picture shown, its file), "painted N" (the N-th painting ended), "canvas X Y W
 // H" (where the first painting lies in the window), "controls shown N" and "controls hidden N" (the N-th
 // showing of the controls and its end), "background",
-// "foreground", "terminating", "settings saved", and offscreen "frame PATH" and "strip PATH". Diagnostics
-// go to standard error. Bad arguments: one line on standard error and status 2.
+// "foreground", "terminating", "settings saved", and offscreen "frame PATH" and "strip PATH" (each once
+// the file is written). SIGTERM or SIGINT at any moment ends the run in order with status 0; before the
+// launch it ends without launching, so nothing is loaded or stored. Diagnostics go to standard error. Bad
+// arguments: one line on standard error and status 2.
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -39,6 +41,7 @@
 #include "app/slideshow/slideshow_screen.h"
 #include "platform/backends/offscreen_backend.h"
 #include "platform/backends/sdl_backend.h"
+#include "platform/backends/termination_signals.h"
 #include "platform/core/bundle.h"
 #include "platform/core/log.h"
 #include "platform/runloop/run_loop.h"
@@ -244,17 +247,28 @@ struct Session {
       : app(window, MakeApplicationOptions(options, music, paintings)), watcher(app, paintings), reporter(app) {
     say("window " + std::to_string(static_cast<int>(window.size().width)) + " " +
         std::to_string(static_cast<int>(window.size().height)));
+    // Asked to end before the launch: nothing is loaded, so nothing is started or stored.
+    if (platform::backends::TerminationSignals::received() != 0) return;
     app.launch();
+    launched = true;
     say("launched");
     watch = loop.scheduleRepeating(kWatchInterval, [this](platform::Timer&) { watcher.poll(); });
   }
-  ~Session() { watch->invalidate(); }
+  ~Session() {
+    if (watch != nullptr) watch->invalidate();
+  }
+  // Runs the application until it ends; a session that was never launched ends at once.
+  void run(platform::backends::Backend& backend, platform::RunLoop& loop) {
+    if (launched) backend.run(loop, reporter);
+    else say("terminating");
+  }
 
   PaintingCounter paintings;
   Application app;
   ShowWatcher watcher;
   LifecycleReporter reporter;
   std::shared_ptr<platform::Timer> watch;
+  bool launched = false;
 };
 
 int RunWindow(const Options& options) {
@@ -264,7 +278,7 @@ int RunWindow(const Options& options) {
   sdl.fullscreen = options.fullscreen;
   platform::backends::SdlBackend backend(window, sdl);
   Session session(main.loop(), window, options, true);
-  backend.run(main.loop(), session.reporter);
+  session.run(backend, main.loop());
   return 0;
 }
 
@@ -285,9 +299,11 @@ int RunOffscreen(const Options& options) {
     say("frame " + path.string());
     if (written >= static_cast<size_t>(options.seconds)) backend.requestTermination();
   });
-  backend.run(main.loop(), session.reporter);
+  session.run(backend, main.loop());
   frame->invalidate();
 
+  // A run ended before its first frame has no strip, and says none.
+  if (written == 0) return 0;
   const fs::path strip = out / "strip.png";
   lumavista::WriteFrameStrip(lumavista::StripFramePaths(out, written), strip);
   say("strip " + strip.string());
@@ -295,6 +311,12 @@ int RunOffscreen(const Options& options) {
 }
 
 }  // namespace
+
+// SIGTERM and SIGINT end the run in order from the program's first moments on (before the libraries'
+// and our own static initialisers, which take a while on a busy machine), through the start-up, to its end.
+static void HoldTerminationSignals(int, char**, char**) { static const platform::backends::TerminationSignals signals; }
+[[gnu::section(".preinit_array"), gnu::used]] void (*const kHoldTerminationSignals)(int, char**, char**) =
+    &HoldTerminationSignals;
 
 int main(int argc, char** argv) {
   const Options options = Parse(argc, argv);

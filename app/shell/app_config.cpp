@@ -99,13 +99,14 @@ void AppConfig::EncodeWithCoder(platform::ArchiveEncoder& coder) const {
 }
 
 std::shared_ptr<AppConfig> AppConfig::DecodeWithCoder(platform::ArchiveDecoder& coder) {
+  // Value by value: a wrong value gives that setting's default and keeps the others.
   auto config = std::make_shared<AppConfig>();
-  config->showFacebookComments = coder.DecodeBool(kCommentsKey);
-  config->selectedAlbums = coder.DecodeStrings(kSelectedAlbumsKey).value_or(std::vector<std::string>{});
-  config->shuffleMusic = coder.DecodeBool(kShuffleKey);
-  config->repeatMusic = coder.DecodeBool(kRepeatKey);
-  config->MusicON = coder.DecodeBool(kMusicOnKey);
-  for (std::string& song : coder.DecodeStrings(kMediaKey).value_or(std::vector<std::string>{}))
+  config->showFacebookComments = coder.DecodeBoolOr(kCommentsKey, kDefaultShowFacebookComments);
+  config->selectedAlbums = coder.DecodeStringsOr(kSelectedAlbumsKey, {});
+  config->shuffleMusic = coder.DecodeBoolOr(kShuffleKey, false);
+  config->repeatMusic = coder.DecodeBoolOr(kRepeatKey, false);
+  config->MusicON = coder.DecodeBoolOr(kMusicOnKey, false);
+  for (std::string& song : coder.DecodeStringsOr(kMediaKey, {}))
     if (IsPlainRelativeSongPath(song)) config->selectedSongs.push_back(std::move(song));
   return config;
 }

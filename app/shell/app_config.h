@@ -38,6 +38,8 @@ class AppConfig {
   static constexpr std::string_view kRepeatKey = "repeat";
   static constexpr std::string_view kMusicOnKey = "musicOn";
   static constexpr std::string_view kMediaKey = "media";
+  // The first launch's comment switch (also what a wrong stored value reads as).
+  static constexpr bool kDefaultShowFacebookComments = true;
 
   // The remembered-albums file in Documents and its keys.
   static constexpr std::string_view kRememberFileName = "rememberData.plist";

@@ -3,6 +3,7 @@
 #include <array>
 #include <exception>
 #include <string>
+#include <vector>
 
 #include "app/albums/album_view_controller.h"
 #include "app/shell/app_version.h"
@@ -33,23 +34,49 @@ void Log(std::string_view what, const std::exception& error) {
 
 char* strApplicationPath = nullptr;
 
+namespace {
+
+// The names of a wipe's removed entries for its log line; a long list ends with how many more.
+std::string RemovedNames(const std::vector<std::string>& removed) {
+  constexpr size_t kShown = 20;
+  if (removed.empty()) return "nothing";
+  std::string text;
+  for (size_t i = 0; i < removed.size() && i < kShown; ++i) text += (i == 0 ? "\"" : ", \"") + removed[i] + "\"";
+  if (removed.size() > kShown) text += " and " + std::to_string(removed.size() - kShown) + " more";
+  return text;
+}
+
+}  // namespace
+
 bool CheckDataVersion(const std::filesystem::path& documents) {
   const std::filesystem::path file = documents / kVersionInfoFileName;
-  // An unreadable or damaged file reads as missing (ReadDictionaryFile logs it).
-  std::optional<platform::plist::Dictionary> info = platform::plist::ReadDictionaryFile(file);
+  platform::plist::StoreStatus status = platform::plist::StoreStatus::kMissing;
+  std::optional<platform::plist::Dictionary> info = platform::plist::ReadDictionaryFile(file, &status);
+  // A file that cannot be read is no evidence of another data version: nothing is removed for it.
+  if (status == platform::plist::StoreStatus::kDamaged) {
+    platform::LogLine(file.string() + " cannot be read; the data version counts as current and nothing is removed");
+    return false;
+  }
+  std::string reason;
   if (info) {
     const platform::plist::Value* version = info->Find(kVersionKey);
     if (version == nullptr) return false;
     const std::string* text = version->As<std::string>();
     if (text != nullptr && *text == currentVersion) return false;
+    reason = text != nullptr ? "its data version \"" + *text + "\" is not \"" + currentVersion + "\""
+                             : std::string("its data version is not a text");
+  } else {
+    reason = "it has no " + std::string(kVersionInfoFileName) + " (a first launch)";
   }
 
   const std::array<std::string, 1> keep{std::string(kUsageStoreFileName)};
+  std::vector<std::string> removed;
   try {
-    platform::EmptyFolder(documents, keep);
+    platform::EmptyFolder(documents, keep, &removed);
   } catch (const std::exception& error) {
     Log("Documents could not be emptied for the new data version", error);
   }
+  platform::LogLine("Documents emptied because " + reason + ": removed " + RemovedNames(removed));
   platform::plist::Dictionary written = info ? std::move(*info) : platform::plist::Dictionary();
   written.Set(std::string(kVersionKey), platform::plist::Value(currentVersion));
   try {

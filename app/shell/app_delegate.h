@@ -49,10 +49,12 @@ inline constexpr std::string_view kVersionKey = "Version";
 inline constexpr std::string_view kUsageStoreFileName = "saveData.plist";
 
 // The data-version check. The version of `documents` is current when "VersionInfo.plist" is there and
-// either has no "Version" or its "Version" is currentVersion. Otherwise (missing, unreadable, another
-// version) every entry of `documents` but "saveData.plist" is removed (links as links, nothing outside the
-// folder) and the file is written with "Version" = currentVersion, keeping its other keys. Failures to
-// remove or to write are logged and otherwise ignored. True when the folder was emptied.
+// either has no "Version" or its "Version" is currentVersion; a file that cannot be read or is damaged
+// counts as current too (it is no evidence of another version), with a log line. Otherwise (missing,
+// another version) every entry of `documents` but "saveData.plist" is removed (links as links, nothing
+// outside the folder), one log line gives the reason and the names removed, and the file is written with
+// "Version" = currentVersion, keeping its other keys. Failures to remove or to write are logged and
+// otherwise ignored. True when the folder was emptied.
 bool CheckDataVersion(const std::filesystem::path& documents);
 
 // The root of every screen: a navigation controller that allows all four orientations.

@@ -98,17 +98,17 @@ std::vector<std::shared_ptr<Item>> BuildMenu(std::span<const MenuRow> rows) {
 
 std::shared_ptr<AppConfig> DefaultAppConfig() {
   auto config = std::make_shared<AppConfig>();
-  config->showFacebookComments = true;
+  config->showFacebookComments = AppConfig::kDefaultShowFacebookComments;
   return config;
 }
 
 std::shared_ptr<SlideShow> DefaultSlideShow() {
   auto settings = std::make_shared<SlideShow>();
-  settings->speed = 1;
+  settings->speed = SlideShow::kDefaultSpeed;
   settings->updateOnSpeedChange();
-  settings->selectedPaintStyle = menu_id::kRandom;
-  settings->selectedTransition = menu_id::kPaintTransition;
-  settings->shuffleImages = true;
+  settings->selectedPaintStyle = SlideShow::kDefaultPaintStyle;
+  settings->selectedTransition = SlideShow::kDefaultTransition;
+  settings->shuffleImages = SlideShow::kDefaultShuffleImages;
   return settings;
 }
 
@@ -126,9 +126,10 @@ void ConfigManager::ReadConfig() {
   const std::optional<StoredSettings> stored =
       platform::ReadArchiveFile(path, [](platform::ArchiveDecoder& root) {
         StoredSettings settings;
+        // Each object on its own: one that is not such an object gives its defaults, the other stays.
         if (const std::optional<platform::ArchiveDecoder> dict = root.DecodeDictionary(kRootKey)) {
-          settings.app = dict->DecodeObject<AppConfig>(kAppSettingsKey).value_or(nullptr);
-          settings.slide_show = dict->DecodeObject<SlideShow>(kSlideShowSettingsKey).value_or(nullptr);
+          settings.app = dict->DecodeObjectOrNull<AppConfig>(kAppSettingsKey);
+          settings.slide_show = dict->DecodeObjectOrNull<SlideShow>(kSlideShowSettingsKey);
         }
         return settings;
       });

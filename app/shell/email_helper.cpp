@@ -34,10 +34,16 @@ std::string Stamp(std::time_t moment) {
 }
 
 // Creates the folder (mode 0700) when missing; false when it cannot be made or is not a folder.
+// The outbox as a real private folder (a link in its place is moved aside inside the data folder).
 bool EnsurePrivateFolder(const std::filesystem::path& folder) {
-  if (::mkdir(folder.c_str(), 0700) == 0) return true;
+  try {
+    platform::CreateFolders(folder, 0700);
+  } catch (const platform::FileError& e) {
+    platform::LogLine(std::string("no outbox: ") + e.what());
+    return false;
+  }
   struct stat info {};
-  return errno == EEXIST && ::lstat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+  return ::lstat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 }  // namespace

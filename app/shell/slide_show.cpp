@@ -97,13 +97,14 @@ void SlideShow::EncodeWithCoder(platform::ArchiveEncoder& coder) const {
 }
 
 std::shared_ptr<SlideShow> SlideShow::DecodeWithCoder(platform::ArchiveDecoder& coder) {
+  // Value by value: a wrong value gives that setting's default and keeps the others.
   auto settings = std::make_shared<SlideShow>();
-  settings->selectedPaintStyle = coder.DecodeInt32(kPaintStyleKey);
-  settings->selectedTransition = coder.DecodeInt32(kTransitionKey);
-  settings->speed = coder.DecodeInt32(kSpeedKey);
+  settings->selectedPaintStyle = coder.DecodeInt32Or(kPaintStyleKey, kDefaultPaintStyle);
+  settings->selectedTransition = coder.DecodeInt32Or(kTransitionKey, kDefaultTransition);
+  settings->speed = coder.DecodeInt32Or(kSpeedKey, kDefaultSpeed);
   settings->updateOnSpeedChange();
-  settings->shuffleImages = coder.DecodeBool(kShuffleKey);
-  settings->slideShowSources = coder.DecodeInt32(kSourcesKey);
+  settings->shuffleImages = coder.DecodeBoolOr(kShuffleKey, kDefaultShuffleImages);
+  settings->slideShowSources = coder.DecodeInt32Or(kSourcesKey, picture_sources::kNone);
   return settings;
 }
 

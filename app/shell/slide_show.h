@@ -40,6 +40,11 @@ class SlideShow {
   static constexpr std::string_view kSpeedKey = "Speed";
   static constexpr std::string_view kShuffleKey = "Shuffle";
   static constexpr std::string_view kSourcesKey = "sildeshowsource";
+  // The first launch's values (also what a wrong stored value reads as).
+  static constexpr int32_t kDefaultPaintStyle = menu_id::kRandom;
+  static constexpr int32_t kDefaultTransition = menu_id::kPaintTransition;
+  static constexpr int32_t kDefaultSpeed = 1;
+  static constexpr bool kDefaultShuffleImages = true;
 
   // Menu tables; an empty list counts as absent.
   MenuItemList optionMenuItems;

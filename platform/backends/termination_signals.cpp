@@ -3,7 +3,6 @@
 #include <signal.h>
 
 #include <atomic>
-#include <stdexcept>
 
 namespace platform::backends {
 
@@ -14,14 +13,14 @@ static_assert(std::atomic<int>::is_always_lock_free, "a signal handler may only 
 
 struct sigaction g_old_term;
 struct sigaction g_old_int;
-bool g_installed = false;
+int g_depth = 0;  // objects alive; main thread only
 
 extern "C" void onTerminationSignal(int signal_number) { g_received.store(signal_number, std::memory_order_relaxed); }
 
 }  // namespace
 
 TerminationSignals::TerminationSignals() {
-  if (g_installed) throw std::logic_error("TerminationSignals: one at a time");
+  if (g_depth++ > 0) return;
   g_received.store(0, std::memory_order_relaxed);
   struct sigaction action = {};
   action.sa_handler = onTerminationSignal;
@@ -29,13 +28,12 @@ TerminationSignals::TerminationSignals() {
   action.sa_flags = SA_RESTART;
   sigaction(SIGTERM, &action, &g_old_term);
   sigaction(SIGINT, &action, &g_old_int);
-  g_installed = true;
 }
 
 TerminationSignals::~TerminationSignals() {
+  if (--g_depth > 0) return;
   sigaction(SIGTERM, &g_old_term, nullptr);
   sigaction(SIGINT, &g_old_int, nullptr);
-  g_installed = false;
 }
 
 int TerminationSignals::received() { return g_received.load(std::memory_order_relaxed); }

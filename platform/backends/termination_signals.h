@@ -3,7 +3,10 @@
 // While a TerminationSignals object lives, both signals only set a flag (async-signal-safe: an atomic
 // store) that the main loop polls between passes, at most kIdleWaitBound apart, so the application
 // saves its state and ends the loop itself. Their former handlers come back when the object goes.
-// One object at a time; made and destroyed on the main thread.
+// Objects nest: a program makes one first thing in main, so that a signal during its start-up is held
+// too; the back-end's own (for the length of its run) then sees the signal that came before it. Only the
+// outermost installs the handlers, clears the flag and restores the former handlers. Made and destroyed
+// on the main thread, innermost first.
 #pragma once
 
 namespace platform::backends {

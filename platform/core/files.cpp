@@ -8,8 +8,11 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <mutex>
 #include <system_error>
 #include <utility>
+
+#include "platform/core/log.h"
 
 namespace platform {
 namespace {
@@ -62,22 +65,82 @@ bool WriteAll(int fd, const char* data, size_t size) {
   return true;
 }
 
-// A hidden temporary file beside the target that replaces it on Commit and is removed otherwise.
+fs::path WithoutTrailingSeparator(fs::path p) {
+  p = fs::absolute(p).lexically_normal();
+  if (!p.has_filename() && p.has_relative_path()) p = p.parent_path();
+  return p;
+}
+
+// The folder whose insides are written only through real folders (see ConfineWritesTo).
+std::mutex g_confined_mutex;
+fs::path g_confined;  // absolute and normal; empty: none. Guarded by g_confined_mutex.
+
+// The names that lead from the confining folder to `folder` (none for the folder itself), with the
+// confining folder in `root`; empty optional when `folder` is not inside it.
+std::optional<std::vector<std::string>> BelowConfinement(const fs::path& folder, fs::path& root) {
+  {
+    const std::lock_guard<std::mutex> lock(g_confined_mutex);
+    root = g_confined;
+  }
+  if (root.empty()) return std::nullopt;
+  const fs::path relative = WithoutTrailingSeparator(folder).lexically_relative(root);
+  if (relative.empty() || *relative.begin() == "..") return std::nullopt;
+  std::vector<std::string> parts;
+  for (const fs::path& part : relative)
+    if (!part.empty() && part != ".") parts.push_back(part.string());
+  return parts;
+}
+
+// Opens the folder `name` of `parent_fd` without following a link. -1 with errno set on failure; a link
+// gives ELOOP.
+int OpenSubfolderAt(int parent_fd, const std::string& name) {
+  const int fd = ::openat(parent_fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd >= 0) return fd;
+  const int error = errno;
+  struct stat info {};
+  if (::fstatat(parent_fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode)) errno = ELOOP;
+  else errno = error;
+  return -1;
+}
+
+// Opens the folder a file is written into. Inside the confining folder every folder on the way is opened
+// without following a link, and a link on the way refuses the write.
+int OpenFolderForWriting(const fs::path& folder, const fs::path& target) {
+  fs::path root;
+  const std::optional<std::vector<std::string>> parts = BelowConfinement(folder, root);
+  Fd current(::open((parts ? root : folder).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (current.get() < 0) Fail(target, "cannot write", errno);
+  if (!parts) return current.release();
+  fs::path reached = root;
+  for (const std::string& part : *parts) {
+    reached /= part;
+    const int next = OpenSubfolderAt(current.get(), part);
+    if (next < 0) {
+      if (errno == ELOOP) Refuse(target, "the folder " + reached.string() + " is a symbolic link; nothing is written through it");
+      Fail(target, "cannot write", errno);
+    }
+    current.reset(next);
+  }
+  return current.release();
+}
+
+// A hidden temporary file beside the target that replaces it on Commit and is removed otherwise. The
+// folder is held open from the start, so the file lands in the folder that was checked.
 class ReplacingWriter {
  public:
   ReplacingWriter(const fs::path& target, mode_t mode) : target_(target) {
+    if (!target.has_filename()) Refuse(target, "not a file name");
     static std::atomic<unsigned> serial{0};
+    folder_.reset(OpenFolderForWriting(target.has_parent_path() ? target.parent_path() : fs::path("."), target));
+    name_ = target.filename().string();
     // Beside the target, so the rename stays within one file system; unique per writer.
-    std::string name = ".";
-    name += target.filename().string();
-    name += ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(serial.fetch_add(1));
-    temp_ = target.parent_path() / name;
-    fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    temp_ = "." + name_ + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(serial.fetch_add(1));
+    fd_ = ::openat(folder_.get(), temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
     if (fd_ < 0) Fail(target_, "cannot write", errno);
   }
   ~ReplacingWriter() {
     if (fd_ >= 0) ::close(fd_);
-    if (!committed_) ::unlink(temp_.c_str());
+    if (!committed_ && !temp_.empty()) ::unlinkat(folder_.get(), temp_.c_str(), 0);
   }
   ReplacingWriter(const ReplacingWriter&) = delete;
   ReplacingWriter& operator=(const ReplacingWriter&) = delete;
@@ -90,16 +153,17 @@ class ReplacingWriter {
     if (::fsync(fd_) != 0) Fail(target_, "cannot write", errno);
     const int fd = std::exchange(fd_, -1);
     if (::close(fd) != 0) Fail(target_, "cannot write", errno);
-    if (::rename(temp_.c_str(), target_.c_str()) != 0) Fail(target_, "cannot write", errno);
+    if (::renameat(folder_.get(), temp_.c_str(), folder_.get(), name_.c_str()) != 0) Fail(target_, "cannot write", errno);
     committed_ = true;
     // Make the rename itself durable; the data are already on the disk, so a failure here loses nothing.
-    const fs::path folder = target_.has_parent_path() ? target_.parent_path() : fs::path(".");
-    if (const Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)); dir.get() >= 0) ::fsync(dir.get());
+    ::fsync(folder_.get());
   }
 
  private:
   fs::path target_;
-  fs::path temp_;
+  Fd folder_;
+  std::string name_;
+  std::string temp_;
   int fd_ = -1;
   bool committed_ = false;
 };
@@ -117,12 +181,6 @@ int OpenRegularFile(const fs::path& path, struct stat& info) {
   if (S_ISDIR(info.st_mode)) Refuse(path, "is a folder, not a file");
   if (!S_ISREG(info.st_mode)) Refuse(path, "not a regular file");
   return guard.release();
-}
-
-fs::path WithoutTrailingSeparator(fs::path p) {
-  p = fs::absolute(p).lexically_normal();
-  if (!p.has_filename() && p.has_relative_path()) p = p.parent_path();
-  return p;
 }
 
 // The components of `path` below `folder`; refuses a path that is not strictly inside.
@@ -250,6 +308,37 @@ bool LookUpInside(const fs::path& folder, const fs::path& path, Fd& parent, std:
   Fail(path, "cannot remove", errno);
 }
 
+// Moves the entry `name` of `parent_fd` (a link, a file, anything but a folder) aside as
+// "<name>.moved-aside" (or "-2", "-3", ... when taken), never following it, and says so in one log line.
+void MoveAsideAt(int parent_fd, const std::string& name, const fs::path& shown, const struct stat& info) {
+  std::string what = "is not a folder";
+  if (S_ISLNK(info.st_mode)) {
+    char target[4096];
+    const ssize_t n = ::readlinkat(parent_fd, name.c_str(), target, sizeof target - 1);
+    what = "is a symbolic link";
+    if (n >= 0) what += " to " + std::string(target, static_cast<size_t>(n));
+  }
+  for (int number = 1; number <= 100; ++number) {
+    std::string aside = name + ".moved-aside";
+    if (number > 1) aside.append(1, '-').append(std::to_string(number));
+    int moved = ::renameat2(parent_fd, name.c_str(), parent_fd, aside.c_str(), RENAME_NOREPLACE);
+    if (moved != 0 && (errno == EINVAL || errno == ENOSYS || errno == ENOTSUP)) {
+      // No exclusive rename on this file system: look first.
+      struct stat taken {};
+      if (::fstatat(parent_fd, aside.c_str(), &taken, AT_SYMLINK_NOFOLLOW) == 0) continue;
+      moved = ::renameat(parent_fd, name.c_str(), parent_fd, aside.c_str());
+    }
+    if (moved == 0) {
+      LogLine(shown.string() + " " + what + ": refused; moved aside as " + aside +
+              " (nothing behind it touched) and a private folder made in its place");
+      return;
+    }
+    if (errno == EEXIST) continue;
+    Fail(shown, "cannot move aside", errno);
+  }
+  Refuse(shown, what + ", and no name is free to move it aside");
+}
+
 }  // namespace
 
 std::optional<std::string> ReadWholeFile(const fs::path& path, size_t max_bytes) {
@@ -335,8 +424,10 @@ std::vector<FolderEntry> ListFolder(const fs::path& folder) {
 }
 
 void CreateFolders(const fs::path& folder, mode_t mode) {
+  fs::path root;
+  const std::optional<std::vector<std::string>> parts = BelowConfinement(folder, root);
   fs::path built;
-  for (const fs::path& part : fs::absolute(folder).lexically_normal()) {
+  for (const fs::path& part : parts ? root : fs::absolute(folder).lexically_normal()) {
     if (part.empty()) continue;
     built /= part;
     if (::mkdir(built.c_str(), mode) == 0) continue;
@@ -348,6 +439,29 @@ void CreateFolders(const fs::path& folder, mode_t mode) {
     }
     Fail(built, "cannot create folder", error);
   }
+  if (!parts) return;
+  // Inside the confining folder: real folders only, whatever is in the way moved aside.
+  Fd current(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (current.get() < 0) Fail(root, "cannot open", errno);
+  for (const std::string& part : *parts) {
+    built /= part;
+    struct stat info {};
+    if (::fstatat(current.get(), part.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISDIR(info.st_mode))
+      MoveAsideAt(current.get(), part, built, info);
+    if (::mkdirat(current.get(), part.c_str(), mode) != 0 && errno != EEXIST) Fail(built, "cannot create folder", errno);
+    const int next = OpenSubfolderAt(current.get(), part);
+    if (next < 0) {
+      if (errno == ELOOP) Refuse(built, "is a symbolic link; no folder is made through it");
+      Fail(built, "cannot create folder", errno);
+    }
+    current.reset(next);
+  }
+}
+
+void ConfineWritesTo(const fs::path& folder) {
+  const fs::path normal = folder.empty() ? fs::path() : WithoutTrailingSeparator(folder);
+  const std::lock_guard<std::mutex> lock(g_confined_mutex);
+  g_confined = normal;
 }
 
 bool RemoveInsideFolder(const fs::path& folder, const fs::path& path) {
@@ -375,13 +489,16 @@ bool RemoveFileInsideFolder(const fs::path& folder, const fs::path& path) {
   return true;
 }
 
-void EmptyFolder(const fs::path& folder, std::span<const std::string> keep) {
+void EmptyFolder(const fs::path& folder, std::span<const std::string> keep, std::vector<std::string>* removed) {
   const Fd dir(OpenConfiningFolder(folder));
   if (dir.get() < 0) return;
   RemovalErrors errors;
   for (const std::string& name : EntryNames(dir.get())) {
     if (std::find(keep.begin(), keep.end(), name) != keep.end()) continue;
     RemoveEntryAt(dir.get(), name, (folder / name).string(), 0, errors);
+    struct stat info {};
+    if (removed != nullptr && ::fstatat(dir.get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT)
+      removed->push_back(name);
   }
   if (!errors.first.empty()) throw FileError(errors.first);
 }

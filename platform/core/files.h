@@ -41,7 +41,9 @@ std::optional<std::string> ReadWholeFile(const std::filesystem::path& path, size
 // Writes `bytes` to `path` whole or not at all: the data go to a hidden temporary file beside the
 // target, are flushed to the disk, and the temporary file then replaces the target in one rename. On any
 // failure the temporary file is removed and the previous file (if any) stays as it was. A new file gets
-// `mode` less the process's umask (0600 keeps a file private). Throws FileError.
+// `mode` less the process's umask (0600 keeps a file private). A link at `path` is replaced, never
+// written through. Throws FileError (also for a write through a link below the confining folder, see
+// ConfineWritesTo).
 void WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes, mode_t mode = 0666);
 void WriteFileAtomically(const std::filesystem::path& path, std::span<const uint8_t> bytes, mode_t mode = 0666);
 
@@ -62,7 +64,18 @@ std::vector<FolderEntry> ListFolder(const std::filesystem::path& folder);
 
 // Creates `folder` and its missing parents; new folders get `mode` less the umask. Nothing happens when
 // it exists as a folder. Throws FileError (also when something else than a folder is in the way).
+// Below the confining folder (ConfineWritesTo), a link or anything else that is not a folder where a
+// folder belongs is moved aside instead ("<name>.moved-aside"; a link is moved as a link, its target is
+// never touched), with one log line, and a folder is made in its place.
 void CreateFolders(const std::filesystem::path& folder, mode_t mode = 0700);
+
+// Makes `folder` the confining folder of this process (an empty path: none): below it, files are
+// written (WriteFileAtomically, CopyFileReplacing, the image and property-list writers built on them)
+// and folders made (CreateFolders) only through real folders. Each folder on the way from the confining
+// folder to the target is opened without following a link and held open while the file is written, so a
+// link on the way refuses the write (FileError) and nothing lands outside. The confining folder itself and
+// its parents may be links. The application confines its data folder (see CreateAppFolders).
+void ConfineWritesTo(const std::filesystem::path& folder);
 
 // Removes what is at `path` inside `folder`: a file, a link (not its target) or a folder with everything
 // in it. `path` is absolute or relative to `folder`. Returns false when nothing was there. Throws
@@ -76,7 +89,9 @@ bool RemoveFileInsideFolder(const std::filesystem::path& folder, const std::file
 
 // Removes every entry of `folder` (recursively, links as links) except those whose names are in `keep`.
 // Nothing happens when the folder does not exist. Throws FileError when the folder is a link or not a
-// folder, or after the other entries were removed when one could not be.
-void EmptyFolder(const std::filesystem::path& folder, std::span<const std::string> keep = {});
+// folder, or after the other entries were removed when one could not be. `removed`, when given, gets the
+// names of the entries that are gone (also when an error is thrown).
+void EmptyFolder(const std::filesystem::path& folder, std::span<const std::string> keep = {},
+                 std::vector<std::string>* removed = nullptr);
 
 }  // namespace platform

@@ -129,12 +129,14 @@ Image DecodeImage(std::span<const uint8_t> data, const FitSize& fit) {
 }
 
 Image DecodeImageFile(const std::filesystem::path& path, const FitSize& fit) {
-  const FileCloser file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
+  // Opened without waiting (a FIFO would block the open until a writer came) and judged by what was
+  // opened, not by a look at the name beforehand that a swap could outrun.
+  const FileCloser file{::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)};
   if (file.fd < 0) ThrowForPath(path, "cannot open: " + SystemMessage(errno));
   struct stat info {};
   if (::fstat(file.fd, &info) != 0) ThrowForPath(path, "cannot read: " + SystemMessage(errno));
   if (S_ISDIR(info.st_mode)) ThrowForPath(path, "is a folder, not an image file");
-  if (!S_ISREG(info.st_mode)) ThrowForPath(path, "not a regular file");
+  if (!S_ISREG(info.st_mode)) ThrowForPath(path, "not a regular file (a pipe or a device); only image files are read");
 
   // The signature decides before the whole file is read: a large file of another kind costs nothing.
   uint8_t head[kSignatureBytes];

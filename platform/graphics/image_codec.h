@@ -52,7 +52,8 @@ using FitSize = std::function<ImageSize(ImageSize upright)>;
 inline constexpr int64_t kMaxJpegWorkBytes = kMaxDecodedPixels * 8;
 
 Image DecodeImage(std::span<const uint8_t> data, const FitSize& fit = {});
-// The file is read once, into the buffer it is decoded from.
+// The file is read once, into the buffer it is decoded from. Anything but a regular file (a FIFO, a
+// device, a folder) is refused at once with ImageError, without waiting for it.
 Image DecodeImageFile(const std::filesystem::path& path, const FitSize& fit = {});
 
 std::vector<uint8_t> EncodePng(const Image& image);

@@ -37,7 +37,7 @@ AppFolders DefaultAppFolders() {
 }
 
 void CreateAppFolders(const AppFolders& folders) {
-  CreateFolders(folders.data, 0700);
+  ConfineWritesTo(folders.data);
   CreateFolders(folders.Documents(), 0700);
 }
 

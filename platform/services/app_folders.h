@@ -33,7 +33,10 @@ void SetDataFolderPath(const std::filesystem::path& folder);
 // for the XDG location.
 AppFolders DefaultAppFolders();
 
-// Creates the data folder and Documents when missing, private to the user (mode 0700 for new folders).
+// Creates the data folder and Documents when missing, private to the user (mode 0700 for new folders),
+// and confines the process's writes to the data folder (ConfineWritesTo): no store or painting is written
+// through a link inside it, and a Documents (or any folder made later inside the data folder) that is a
+// link or not a folder is moved aside, with one log line, and a private folder made in its place.
 // Throws FileError.
 void CreateAppFolders(const AppFolders& folders);
 

@@ -1,7 +1,10 @@
 #include "platform/services/configuration.h"
 
+#include <sys/stat.h>
+
 #include <array>
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 
 #include "platform/core/files.h"
@@ -48,6 +51,18 @@ const SettingInfo* FindSetting(std::string_view key) {
   for (const SettingInfo& info : kSettings)
     if (info.key == key) return &info;
   return nullptr;
+}
+
+// The file can hold the Facebook key and secret: one warning when others than its owner may read or
+// change it. It is used all the same.
+void WarnIfNotPrivate(const std::filesystem::path& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0 || (info.st_mode & 077) == 0) return;
+  char mode[16];
+  std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(info.st_mode & 07777));
+  LogLine("warning: the configuration file " + path.string() + " has mode " + mode +
+          ", so others can read it and it may hold the Facebook key and secret; it should have mode 0600 (chmod 600 " +
+          path.string() + ")");
 }
 
 }  // namespace
@@ -109,6 +124,7 @@ Configuration LoadConfiguration(const AppFolders& folders) {
   Configuration configuration;
   try {
     if (std::optional<std::string> text = ReadWholeFile(path, size_t{1} << 20)) {
+      WarnIfNotPrivate(path);
       configuration = ParseConfiguration(*text, path.string());
     } else {
       CreateFolders(folders.data, 0700);

@@ -77,7 +77,8 @@ void ApplyConfigurationEnvironment(Configuration& configuration);
 std::string ConfigurationTemplate();
 
 // The configuration file of `folders` (created from the template, mode 0600, when missing; a failure to
-// create it is logged) with the environment's overrides applied.
+// create it is logged) with the environment's overrides applied. A file that others than its owner can
+// read or write is used, with one logged warning naming the file and the mode it should have (0600).
 Configuration LoadConfiguration(const AppFolders& folders);
 
 }  // namespace platform

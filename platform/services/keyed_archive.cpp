@@ -17,6 +17,17 @@ std::optional<double> NumberOf(const plist::Value& value) {
   return std::nullopt;
 }
 
+// What `read` gives; for a value of the wrong kind or range, `fallback`, the problem noted in `coder`.
+template <class T, class Read>
+T OrFallback(const ArchiveDecoder& coder, Read&& read, T fallback) {
+  try {
+    return read();
+  } catch (const ArchiveError& e) {
+    coder.NoteProblem(e.what());
+    return fallback;
+  }
+}
+
 }  // namespace
 
 void ArchiveEncoder::Put(std::string_view key, plist::Value value) {
@@ -106,12 +117,30 @@ std::optional<std::vector<std::string>> ArchiveDecoder::DecodeStrings(std::strin
   return out;
 }
 
+bool ArchiveDecoder::DecodeBoolOr(std::string_view key, bool fallback) const {
+  return OrFallback(*this, [&] { return DecodeBool(key); }, fallback);
+}
+
+int32_t ArchiveDecoder::DecodeInt32Or(std::string_view key, int32_t fallback) const {
+  return OrFallback(*this, [&] { return DecodeInt32(key); }, fallback);
+}
+
+std::vector<std::string> ArchiveDecoder::DecodeStringsOr(std::string_view key, std::vector<std::string> fallback) const {
+  return OrFallback(*this, [&] { return DecodeStrings(key).value_or(std::vector<std::string>{}); }, std::move(fallback));
+}
+
 std::optional<ArchiveDecoder> ArchiveDecoder::DecodeDictionary(std::string_view key) const {
   const plist::Value* value = fields_.Find(key);
   if (value == nullptr) return std::nullopt;
   const plist::Dictionary* dict = value->As<plist::Dictionary>();
   if (dict == nullptr || dict->Contains("$class")) throw ArchiveError(Described(key, "is not a plain dictionary"));
-  return ArchiveDecoder(*dict);
+  return ArchiveDecoder(*dict, problems_);
+}
+
+std::string DamagedValuesLine(const std::filesystem::path& path, const std::vector<std::string>& problems) {
+  std::string line = "damaged values in " + path.string() + ", read as their defaults (the others kept): ";
+  for (size_t i = 0; i < problems.size(); ++i) line += (i == 0 ? "" : "; ") + problems[i];
+  return line;
 }
 
 plist::Value MakeArchive(const std::function<void(ArchiveEncoder&)>& fill) {

@@ -14,12 +14,15 @@
 // Decoding reads leniently where the stores expect it: a missing key reads as 0, false or absent, and
 // numbers convert among each other (a boolean stored as the integer 1 reads as true, the real 2.9 as the
 // integer 2). A value of the wrong kind (a text where a number belongs, an object of another class) and
-// an integer out of a 32-bit field's range throw ArchiveError: the archive is damaged.
+// an integer out of a 32-bit field's range throw ArchiveError: the archive is damaged. A reader that can
+// take a store value by value uses the "...Or" calls instead: a wrong value then gives the caller's
+// fallback and is noted as a problem, and ReadArchiveFile logs the problems and keeps a copy of the file.
 #pragma once
 
 #include <concepts>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <stdexcept>
@@ -100,7 +103,8 @@ class ArchiveEncoder {
 class ArchiveDecoder {
  public:
   // Decodes the keys of an object's or a plain dictionary's fields; `fields` must outlive the decoder.
-  explicit ArchiveDecoder(const plist::Dictionary& fields) : fields_(fields) {}
+  explicit ArchiveDecoder(const plist::Dictionary& fields)
+      : fields_(fields), problems_(std::make_shared<std::vector<std::string>>()) {}
 
   bool Contains(std::string_view key) const { return fields_.Contains(key); }
   // The class named by "$class"; empty for a plain dictionary.
@@ -114,6 +118,26 @@ class ArchiveDecoder {
   std::optional<std::vector<std::string>> DecodeStrings(std::string_view key) const;
   // The value as stored; null when missing.
   const plist::Value* DecodeValue(std::string_view key) const { return fields_.Find(key); }
+
+  // As DecodeBool, DecodeInt32 and DecodeStrings (a missing key included), but a value of the wrong kind
+  // or range gives `fallback` and is noted (problems()) instead of throwing.
+  bool DecodeBoolOr(std::string_view key, bool fallback) const;
+  int32_t DecodeInt32Or(std::string_view key, int32_t fallback) const;
+  std::vector<std::string> DecodeStringsOr(std::string_view key, std::vector<std::string> fallback) const;
+  // The object under `key` as DecodeObject gives it, or null for a missing key and, noted, for a value
+  // that is not such an object.
+  template <Archivable T>
+  auto DecodeObjectOrNull(std::string_view key) const -> decltype(T::DecodeWithCoder(std::declval<ArchiveDecoder&>())) {
+    try {
+      return DecodeObject<T>(key).value_or(nullptr);
+    } catch (const ArchiveError& e) {
+      NoteProblem(e.what());
+      return nullptr;
+    }
+  }
+  // What the "...Or" calls of this decoder and of the decoders made from it replaced by fallbacks.
+  const std::vector<std::string>& problems() const { return *problems_; }
+  void NoteProblem(std::string text) const { problems_->push_back(std::move(text)); }
 
   // The object under `key`, built by T::DecodeWithCoder; empty when the key is missing.
   template <Archivable T>
@@ -139,20 +163,24 @@ class ArchiveDecoder {
   std::optional<ArchiveDecoder> DecodeDictionary(std::string_view key) const;
 
  private:
+  ArchiveDecoder(const plist::Dictionary& fields, std::shared_ptr<std::vector<std::string>> problems)
+      : fields_(fields), problems_(std::move(problems)) {}
+
   template <Archivable T>
-  static auto DecodeObjectValue(const plist::Value& value, std::string_view key) {
+  auto DecodeObjectValue(const plist::Value& value, std::string_view key) const {
     const plist::Dictionary* dict = value.As<plist::Dictionary>();
     if (dict == nullptr) throw ArchiveError(Described(key, "is not an object"));
     const plist::Value* name = dict->Find("$class");
     const std::string* text = name != nullptr ? name->As<std::string>() : nullptr;
     if (text == nullptr || *text != T::kArchiveClassName)
       throw ArchiveError(Described(key, "is not an object of class " + std::string(T::kArchiveClassName)));
-    ArchiveDecoder inner(*dict);
+    ArchiveDecoder inner(*dict, problems_);
     return T::DecodeWithCoder(inner);
   }
   static std::string Described(std::string_view key, const std::string& problem);
 
   const plist::Dictionary& fields_;
+  std::shared_ptr<std::vector<std::string>> problems_;
 };
 
 // The property-list value of an archive whose root keys `fill` encodes.
@@ -166,9 +194,14 @@ void WriteArchiveFile(const std::filesystem::path& path, const std::function<voi
 // format and version.
 const plist::Dictionary& ArchiveRoot(const plist::Value& archive);
 
+// The log line of a store whose values `problems` were read as their defaults.
+std::string DamagedValuesLine(const std::filesystem::path& path, const std::vector<std::string>& problems);
+
 // Reads the archive at `path` and hands its root keys to `decode`, returning what it returns. Empty when
 // no file is there, and also when the file is damaged (not a property list, not an archive of this
-// format, or `decode` throws ArchiveError): the store then counts as missing, with one log line.
+// format, or `decode` throws ArchiveError): the store then counts as missing, with one log line. A file
+// whose values `decode` read in part as fallbacks (the "...Or" calls) gives what `decode` made, with one
+// log line. A damaged file is kept as "<name>.damaged" (plist::KeepDamagedCopy) either way.
 template <class Decode>
 auto ReadArchiveFile(const std::filesystem::path& path, Decode&& decode)
     -> std::optional<decltype(decode(std::declval<ArchiveDecoder&>()))> {
@@ -176,9 +209,11 @@ auto ReadArchiveFile(const std::filesystem::path& path, Decode&& decode)
   if (!value) return std::nullopt;
   try {
     ArchiveDecoder root(ArchiveRoot(*value));
-    return decode(root);
+    auto decoded = decode(root);
+    if (!root.problems().empty()) LogLine(DamagedValuesLine(path, root.problems()) + plist::KeepDamagedCopy(path));
+    return decoded;
   } catch (const ArchiveError& e) {
-    LogLine("damaged store, read as missing: " + path.string() + ": " + e.what());
+    LogLine("damaged store, read as missing: " + path.string() + ": " + e.what() + plist::KeepDamagedCopy(path));
     return std::nullopt;
   }
 }

@@ -1,5 +1,7 @@
 #include "platform/services/property_list.h"
 
+#include <sys/stat.h>
+
 #include <plist/plist.h>
 
 #include <cstdlib>
@@ -179,24 +181,47 @@ void WriteFile(const std::filesystem::path& path, const Value& value, mode_t mod
   WriteFileAtomically(path, ToXml(value), mode);
 }
 
-std::optional<Value> ReadFile(const std::filesystem::path& path) {
+std::string KeepDamagedCopy(const std::filesystem::path& path) {
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return {};
+  std::filesystem::path copy = path;
+  copy += ".damaged";
   try {
-    const std::optional<std::string> xml = ReadWholeFile(path, kMaxPlistFileBytes);
-    if (!xml) return std::nullopt;
-    return FromXml(*xml);
+    CopyFileReplacing(path, copy);
   } catch (const FileError& e) {
-    LogLine(std::string("unreadable store, read as missing: ") + e.what());
-  } catch (const PlistError& e) {
-    LogLine("damaged store, read as missing: " + path.string() + ": " + e.what());
+    return std::string("; no copy kept: ") + e.what();
   }
-  return std::nullopt;
+  return "; a copy is kept as " + copy.filename().string();
 }
 
-std::optional<Dictionary> ReadDictionaryFile(const std::filesystem::path& path) {
-  std::optional<Value> value = ReadFile(path);
+std::optional<Value> ReadFile(const std::filesystem::path& path, StoreStatus* status) {
+  StoreStatus found = StoreStatus::kDamaged;
+  std::optional<Value> value;
+  try {
+    const std::optional<std::string> xml = ReadWholeFile(path, kMaxPlistFileBytes);
+    if (!xml) {
+      found = StoreStatus::kMissing;
+    } else {
+      value = FromXml(*xml);
+      found = StoreStatus::kRead;
+    }
+  } catch (const FileError& e) {
+    LogLine(std::string("unreadable store: ") + e.what() + KeepDamagedCopy(path));
+  } catch (const PlistError& e) {
+    LogLine("damaged store: " + path.string() + ": " + e.what() + KeepDamagedCopy(path));
+  }
+  if (status != nullptr) *status = found;
+  return value;
+}
+
+std::optional<Dictionary> ReadDictionaryFile(const std::filesystem::path& path, StoreStatus* status) {
+  StoreStatus found = StoreStatus::kMissing;
+  std::optional<Value> value = ReadFile(path, &found);
+  if (status != nullptr) *status = found;
   if (!value) return std::nullopt;
   if (Dictionary* dict = value->As<Dictionary>()) return std::move(*dict);
-  LogLine("damaged store, read as missing: " + path.string() + ": not a dictionary");
+  LogLine("damaged store: " + path.string() + ": not a dictionary" + KeepDamagedCopy(path));
+  if (status != nullptr) *status = StoreStatus::kDamaged;
   return std::nullopt;
 }
 

@@ -121,11 +121,21 @@ Value FromXml(std::string_view xml);
 // value cannot be written) or FileError (the file cannot); the previous file stays in either case.
 void WriteFile(const std::filesystem::path& path, const Value& value, mode_t mode = 0666);
 
+// What reading a store found: its value, no file, or a file that cannot be read or is damaged.
+enum class StoreStatus { kRead, kMissing, kDamaged };
+
 // The property list at `path`. Empty when no file is there, and also when the file cannot be read or is
-// damaged: the store then counts as missing, and one line saying so goes to the log.
-std::optional<Value> ReadFile(const std::filesystem::path& path);
+// damaged: one line saying so goes to the log, and a damaged file is kept (KeepDamagedCopy). `status`,
+// when given, tells the two apart.
+std::optional<Value> ReadFile(const std::filesystem::path& path, StoreStatus* status = nullptr);
+
+// Keeps a copy of the damaged store file at `path` beside it, as "<name>.damaged" (replacing an older
+// copy), so that the store can be written anew without losing what it held. Returns the end of the log
+// line that reports the damage: "; a copy is kept as <name>.damaged", or why no copy was made (nothing
+// for a path that holds no regular file). The readers here call it for every damaged file they find.
+std::string KeepDamagedCopy(const std::filesystem::path& path);
 
 // ReadFile, when the file holds a dictionary; a file holding another value counts as damaged.
-std::optional<Dictionary> ReadDictionaryFile(const std::filesystem::path& path);
+std::optional<Dictionary> ReadDictionaryFile(const std::filesystem::path& path, StoreStatus* status = nullptr);
 
 }  // namespace platform::plist

@@ -1,6 +1,7 @@
 // The file helpers: atomic writes that leave the old file on failure, capped reads, copies, listings, and
 // removal that stays inside its folder and never follows a link.
 #include "platform/core/files.h"
+#include "platform/core/log.h"
 #include "platform/tests/scoped_fixtures.h"
 
 #include <gtest/gtest.h>
@@ -207,10 +208,95 @@ TEST(Files, EmptyFolderKeepsTheNamedEntriesAndLinkTargets) {
   dir.Write("user/photo.jpg", "precious");
   fs::create_symlink(root / "user", documents / "escape");
   const std::vector<std::string> keep = {"saveData.plist"};
-  platform::EmptyFolder(documents, keep);
+  std::vector<std::string> removed;
+  platform::EmptyFolder(documents, keep, &removed);
   EXPECT_EQ(Names(documents), std::vector<std::string>{"saveData.plist"});
+  EXPECT_EQ(removed, (std::vector<std::string>{"Settings.plist", "escape", "iPadImages"}));
   EXPECT_EQ(Slurp(root / "user" / "photo.jpg"), "precious");
   platform::EmptyFolder(root / "absent");  // nothing there: nothing happens
+}
+
+// Writes and folders below the confining folder go through real folders only.
+class ConfinedFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_.Write("outside/canary", "the user's");
+    platform::ConfineWritesTo(data());
+    previous_sink_ = platform::SetLogSink([this](std::string_view line) { log_.emplace_back(line); });
+  }
+  void TearDown() override {
+    platform::SetLogSink(previous_sink_);
+    platform::ConfineWritesTo("");
+  }
+  fs::path data() const { return fs::path(dir_.path()) / "data"; }
+  fs::path outside() const { return fs::path(dir_.path()) / "outside"; }
+
+  fixture::TempDir dir_;
+  std::vector<std::string> log_;
+
+ private:
+  platform::LogSink previous_sink_;
+};
+
+TEST_F(ConfinedFiles, NothingIsWrittenThroughALinkedFolderAndMakingTheFolderMovesTheLinkAside) {
+  fs::create_directories(data());
+  fs::create_directory_symlink(outside(), data() / "Documents");
+  const std::string payload = "settings";
+  EXPECT_THROW(platform::WriteFileAtomically(data() / "Documents" / "Settings.plist", payload), FileError);
+  EXPECT_THROW(platform::CopyFileReplacing(outside() / "canary", data() / "Documents" / "Temp.png"), FileError);
+  EXPECT_EQ(Names(outside()), std::vector<std::string>{"canary"});
+
+  platform::CreateFolders(data() / "Documents" / "iPadImages");
+  EXPECT_TRUE(fs::is_symlink(data() / "Documents.moved-aside"));
+  EXPECT_EQ(fs::read_symlink(data() / "Documents.moved-aside"), outside());
+  EXPECT_FALSE(fs::is_symlink(data() / "Documents"));
+  EXPECT_TRUE(fs::is_directory(data() / "Documents" / "iPadImages"));
+  ASSERT_EQ(log_.size(), 1u);
+  EXPECT_NE(log_[0].find("Documents is a symbolic link to " + outside().string()), std::string::npos) << log_[0];
+  EXPECT_NE(log_[0].find("moved aside as Documents.moved-aside"), std::string::npos) << log_[0];
+
+  platform::WriteFileAtomically(data() / "Documents" / "Settings.plist", payload);
+  EXPECT_EQ(Slurp(data() / "Documents" / "Settings.plist"), "settings");
+  EXPECT_EQ(Names(outside()), std::vector<std::string>{"canary"});
+  EXPECT_EQ(Slurp(outside() / "canary"), "the user's");
+}
+
+TEST_F(ConfinedFiles, EverythingInTheWayOfAFolderIsMovedAsideUnderAFreeName) {
+  fs::create_directories(data() / "Documents");
+  dir_.Write("data/Outbox", "a file");
+  dir_.Write("data/Outbox.moved-aside", "an older one");
+  fs::create_directory_symlink(data() / "Documents", data() / "Documents" / "iPadImages");  // a link inside
+  platform::CreateFolders(data() / "Outbox");
+  platform::CreateFolders(data() / "Documents" / "iPadImages");
+  EXPECT_TRUE(fs::is_directory(data() / "Outbox"));
+  EXPECT_EQ(Slurp(data() / "Outbox.moved-aside"), "an older one");
+  EXPECT_EQ(Slurp(data() / "Outbox.moved-aside-2"), "a file");
+  EXPECT_TRUE(fs::is_symlink(data() / "Documents" / "iPadImages.moved-aside"));
+  EXPECT_TRUE(fs::is_directory(fs::symlink_status(data() / "Documents" / "iPadImages")));
+  EXPECT_EQ(log_.size(), 2u);
+}
+
+TEST_F(ConfinedFiles, ALinkInPlaceOfAFileIsReplacedNotWrittenThrough) {
+  fs::create_directories(data() / "Documents");
+  fs::create_symlink(outside() / "canary", data() / "Documents" / "Settings.plist");
+  const std::string payload = "settings";
+  platform::WriteFileAtomically(data() / "Documents" / "Settings.plist", payload);
+  EXPECT_FALSE(fs::is_symlink(data() / "Documents" / "Settings.plist"));
+  EXPECT_EQ(Slurp(data() / "Documents" / "Settings.plist"), "settings");
+  EXPECT_EQ(Slurp(outside() / "canary"), "the user's");
+}
+
+TEST_F(ConfinedFiles, TheConfiningFolderMayBeALinkAndFoldersOutsideItAreLeftAsTheyAre) {
+  fs::create_directories(outside() / "real-data" / "Documents");
+  fs::create_directory_symlink(outside() / "real-data", data());
+  const std::string payload = "x";
+  platform::WriteFileAtomically(data() / "Documents" / "a", payload);
+  EXPECT_EQ(Slurp(outside() / "real-data" / "Documents" / "a"), "x");
+  // Outside the confining folder a linked folder is written through, as any program does.
+  fs::create_directory_symlink(outside(), fs::path(dir_.path()) / "elsewhere");
+  platform::WriteFileAtomically(fs::path(dir_.path()) / "elsewhere" / "b", payload);
+  EXPECT_EQ(Slurp(outside() / "b"), "x");
+  EXPECT_TRUE(log_.empty());
 }
 
 }  // namespace

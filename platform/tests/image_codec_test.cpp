@@ -7,6 +7,9 @@
 #include <png.h>
 // clang-format off
 #include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <jpeglib.h>
 // clang-format on
 #include <zlib.h>
@@ -18,6 +21,8 @@
 #include <fstream>
 #include <string>
 #include <atomic>
+#include <chrono>
+#include <future>
 #include <vector>
 
 #include "platform/tests/asan_detect.h"
@@ -652,6 +657,30 @@ TEST_F(ImageFiles, RefusesFilesThatAreNotImages) {
   fs::resize_file(large, (uintmax_t{256} << 20) + 1);
   EXPECT_EQ(ErrorOf([&] { DecodeImageFile(large); }),
             large.string() + ": file of 268435457 bytes; at most 268435456 bytes are read");
+}
+
+// A FIFO (or anything else than a regular file) named like a picture is refused at once: the open does
+// not wait for a writer. The watchdog only keeps a regression from hanging the run.
+TEST(ImageCodec, AFifoIsRefusedAtOnce) {
+  const fixture::TempDir dir;
+  const std::string fifo = dir.path() + "/photo.jpg";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::future<std::string> decoded = std::async(std::launch::async, [&] {
+    try {
+      DecodeImageFile(fifo);
+      return std::string("decoded");
+    } catch (const ImageError& e) {
+      return std::string(e.what());
+    }
+  });
+  if (decoded.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+    const int unblock = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK);  // lets a blocked open return
+    if (unblock >= 0) ::close(unblock);
+    ADD_FAILURE() << "the decoder waited on a FIFO";
+  }
+  const std::string message = decoded.get();
+  EXPECT_NE(message.find("not a regular file"), std::string::npos) << message;
+  EXPECT_NE(message.find(fifo), std::string::npos) << message;
 }
 
 }  // namespace

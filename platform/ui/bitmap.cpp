@@ -4,9 +4,12 @@
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
+#include <optional>
+#include <span>
 #include <string>
 #include <vector>
+
+#include "platform/core/files.h"
 
 namespace platform::ui {
 
@@ -61,16 +64,16 @@ Bitmap::Bitmap(cairo_surface_t* owned)
       has_alpha_(cairo_image_surface_get_format(owned) == CAIRO_FORMAT_ARGB32) {}
 
 Bitmap Bitmap::fromPngFile(std::filesystem::path const& path) {
-  std::ifstream in(path, std::ios::binary | std::ios::ate);
-  if (!in) throw ImageError("cannot open " + path.string());
-  const std::streamoff length = in.tellg();
-  if (length < 0) throw ImageError("cannot read " + path.string());
-  if (length > kMaxImageFileBytes) throw ImageError(path.string() + " is larger than image files may be");
-  std::vector<uint8_t> bytes(static_cast<size_t>(length));
-  in.seekg(0);
-  if (!in.read(reinterpret_cast<char*>(bytes.data()), length)) throw ImageError("cannot read " + path.string());
+  // Read without waiting on anything but a regular file (a FIFO is refused at once).
+  std::optional<std::string> bytes;
   try {
-    return fromPngData(bytes);
+    bytes = ReadWholeFile(path, static_cast<size_t>(kMaxImageFileBytes));
+  } catch (FileError const& e) {
+    throw ImageError(e.what());
+  }
+  if (!bytes) throw ImageError("cannot open " + path.string());
+  try {
+    return fromPngData(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size()));
   } catch (ImageError const& e) {
     throw ImageError(path.string() + ": " + e.what());
   }

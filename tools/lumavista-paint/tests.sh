@@ -18,7 +18,7 @@ expect() {
   local want=$1
   shift
   rm -rf "$work/out" && mkdir "$work/out"
-  "$painter" "$@" > "$work/stdout" 2> "$work/stderr"
+  timeout 120 "$painter" "$@" > "$work/stdout" 2> "$work/stderr"  # a watchdog, never the assertion
   local got=$?
   local lines
   lines=$(wc -l < "$work/stderr")
@@ -44,6 +44,9 @@ expect 1 "$work/missing.jpg" "$work/out/p.png"
 expect 1 "$work/text.jpg" "$work/out/p.png"
 expect 1 "$work/cut.jpg" "$work/out/p.png"
 expect 1 "$work/folder.png" "$work/out/p.png"
+# A FIFO named like a picture is refused at once (a generous watchdog only keeps a hang from stalling CI).
+mkfifo "$work/fifo.png"
+WANT_MESSAGE="not a regular file" expect 1 "$work/fifo.png" "$work/out/p.png"
 expect 1 "$photo" "$work/out/no/such/folder/p.png"
 expect 1 "$root/tools/lumavista-paint/testdata/too-large.png" "$work/out/p.png"  # 20000 x 20000 claimed
 expect 2 --size 16383x10 "$photo" "$work/out/p.png"                       # above the engine's largest side

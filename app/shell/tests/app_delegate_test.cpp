@@ -3,12 +3,20 @@
 // what minimising, restoring and closing store, and the offscreen run's frame strip.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <future>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "app/albums/album_view_controller.h"
 #include "app/albums/nav_bar.h"
@@ -17,6 +25,7 @@
 #include "app/shell/application.h"
 #include "app/shell/cache.h"
 #include "app/shell/config_manager.h"
+#include "app/shell/menu_items.h"
 #include "app/shell/frame_strip.h"
 #include "app/shell/tests/app_fixture.h"
 #include "app/slideshow/canvas.h"
@@ -24,6 +33,7 @@
 #include "app/testing/fake_engine.h"
 #include "platform/core/clock.h"
 #include "platform/core/files.h"
+#include "platform/core/log.h"
 #include "platform/graphics/image_codec.h"
 #include "platform/runloop/run_loop.h"
 #include "platform/runloop/worker_thread.h"
@@ -138,21 +148,61 @@ TEST_F(DataVersionTest, AnotherVersionEmptiesDocumentsAndIsRewrittenWithItsOther
   }
 }
 
-TEST_F(DataVersionTest, ADamagedOrMistypedVersionFileCountsAsMissing) {
-  // Not a property list; a "Version" that is not text.
-  Touch(documents() / kVersionInfoFileName, "<plist><dict><key>Version");
-  Touch(documents() / "Settings.plist");
-  EXPECT_TRUE(CheckDataVersion(documents()));
-  EXPECT_EQ(Entries(documents()), (std::set<std::string>{"VersionInfo.plist"}));
-  EXPECT_EQ(StoredVersion(documents()), std::optional<std::string>("1.11"));
+TEST_F(DataVersionTest, ADamagedVersionFileCountsAsCurrentAndAMistypedVersionAsAnother) {
+  std::vector<std::string> log;
+  const platform::LogSink previous = platform::SetLogSink([&](std::string_view line) { log.emplace_back(line); });
+  // Not a property list, not a dictionary, a folder: nothing removed, nothing rewritten.
+  for (const std::string damaged : {"<plist><dict><key>Version", "<plist><array/></plist>", "folder"}) {
+    SCOPED_TRACE(damaged);
+    fs::remove_all(documents() / kVersionInfoFileName);
+    if (damaged == "folder") fs::create_directory(documents() / kVersionInfoFileName);
+    else Touch(documents() / kVersionInfoFileName, damaged);
+    Touch(documents() / "Settings.plist");
+    fs::create_directories(documents() / "iPadImages");
+    Touch(documents() / "iPadImages" / "1.jpg", "imported");
+    log.clear();
+    EXPECT_FALSE(CheckDataVersion(documents()));
+    EXPECT_EQ(ReadText(documents() / "iPadImages" / "1.jpg"), "imported");
+    EXPECT_TRUE(fs::exists(documents() / "Settings.plist"));
+    if (damaged != "folder") {
+      EXPECT_EQ(ReadText(documents() / kVersionInfoFileName), damaged);
+    }
+    ASSERT_FALSE(log.empty());
+    EXPECT_NE(log.back().find("counts as current and nothing is removed"), std::string::npos) << log.back();
+  }
+  fs::remove_all(documents() / kVersionInfoFileName);
 
+  // A "Version" that is not a text is another version: the wipe says why and what it removed.
   plist::Dictionary info;
   info.Set(std::string(kVersionKey), plist::Value(int32_t{111}));
   WriteVersionInfo(documents(), info);
-  Touch(documents() / "Settings.plist");
+  log.clear();
   EXPECT_TRUE(CheckDataVersion(documents()));
   EXPECT_FALSE(fs::exists(documents() / "Settings.plist"));
   EXPECT_EQ(StoredVersion(documents()), std::optional<std::string>("1.11"));
+  ASSERT_EQ(log.size(), 1u);
+  // (the copy of the damaged file of the cases above goes with the rest)
+  EXPECT_EQ(log[0], "Documents emptied because its data version is not a text: removed \"Settings.plist\", "
+                    "\"VersionInfo.plist\", \"VersionInfo.plist.damaged\", \"iPadImages\"");
+  platform::SetLogSink(previous);
+}
+
+TEST_F(DataVersionTest, EveryWipeIsLoggedWithItsReason) {
+  std::vector<std::string> log;
+  const platform::LogSink previous = platform::SetLogSink([&](std::string_view line) { log.emplace_back(line); });
+  EXPECT_TRUE(CheckDataVersion(documents()));  // a first launch of an empty folder
+  plist::Dictionary info;
+  info.Set(std::string(kVersionKey), plist::Value("1.10"));
+  WriteVersionInfo(documents(), info);
+  for (int i = 0; i < 25; ++i) Touch(documents() / ("Temp" + std::to_string(100 + i) + ".png"));
+  EXPECT_TRUE(CheckDataVersion(documents()));
+  platform::SetLogSink(previous);
+  ASSERT_EQ(log.size(), 2u);
+  EXPECT_EQ(log[0], "Documents emptied because it has no VersionInfo.plist (a first launch): removed nothing");
+  EXPECT_TRUE(log[1].starts_with("Documents emptied because its data version \"1.10\" is not \"1.11\": removed "
+                                 "\"Temp100.png\", \"Temp101.png\""))
+      << log[1];
+  EXPECT_TRUE(log[1].ends_with("\"Temp119.png\" and 6 more")) << log[1];
 }
 
 // --- The application launched ---
@@ -373,6 +423,150 @@ TEST(FrameStrip, LaysTheFramesOutInARow) {
   EXPECT_EQ(image.height(), 12 + 8);
   EXPECT_EQ(image.Pixel(4 + 8, 4 + 6), platform::MakePixel(0, 0, 0));  // the first frame
   EXPECT_EQ(image.Pixel(4 + 5 * 20 + 8, 4 + 6), platform::MakePixel(210, 0, 0));  // the last
+}
+
+// --- The data folder under hostile and damaged files ---
+
+// Every entry under `folder` by its path there, with a file's text or a link's target; links are not
+// followed.
+std::map<std::string, std::string> Snapshot(const fs::path& folder) {
+  std::map<std::string, std::string> entries;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    const std::string name = fs::relative(entry.path(), folder).string();
+    if (entry.is_symlink()) entries[name] = "-> " + fs::read_symlink(entry.path()).string();
+    else if (entry.is_regular_file()) entries[name] = ReadText(entry.path());
+    else entries[name] = "<folder>";
+  }
+  return entries;
+}
+
+// A photo imported by an earlier run of this data version, its settings (paint style "Impressionist")
+// and a folder of the user's outside the data folder; then each case's damage; then a run of the
+// application to its end. Nothing outside is written or removed, and no store the run could not read is
+// lost.
+struct HostileCase {
+  std::string name;
+  std::function<void(const fs::path& data, const fs::path& outside)> damage;
+  bool version_changed = false;      // the run empties Documents: the photo and settings go, rightly
+  std::string damaged_copy;          // a store of Documents kept as "<name>.damaged"
+  std::string moved_aside;           // an entry of the data folder moved aside as a link
+  std::string fifo;                  // a FIFO inside Documents that the picture decoder must refuse at once
+};
+
+TEST_F(ApplicationLaunchTest, HostileAndDamagedFilesLoseNoDataAndWriteNothingOutsideTheDataFolder) {
+  const fs::path data = platform::DefaultAppFolders().data;
+  const auto link_documents_to = [](const fs::path& data, const fs::path& target) {
+    fs::create_directories(target);
+    Touch(target / "canary.txt", "the user's");
+    Touch(target / "Settings.plist", "the user's own file of that name");
+    fs::remove_all(data / "Documents");
+    fs::create_directory_symlink(target, data / "Documents");
+  };
+  const std::vector<HostileCase> cases = {
+      {"Documents is a link to a folder outside", [&](const fs::path& d, const fs::path& outside) { link_documents_to(d, outside); },
+       false, "", "Documents.moved-aside", ""},
+      {"Documents is a link to a folder inside the data folder",
+       [&](const fs::path& d, const fs::path&) { link_documents_to(d, d / "Elsewhere"); }, false, "",
+       "Documents.moved-aside", ""},
+      {"VersionInfo.plist is damaged",
+       [](const fs::path& d, const fs::path&) { Touch(d / "Documents" / kVersionInfoFileName, "<plist><dict><key>Ver"); },
+       false, "VersionInfo.plist", "", ""},
+      {"VersionInfo.plist is of an older version",
+       [](const fs::path& d, const fs::path&) {
+         plist::Dictionary info;
+         info.Set(std::string(kVersionKey), plist::Value("1.10"));
+         WriteVersionInfo(d / "Documents", info);
+       },
+       true, "", "", ""},
+      {"Settings.plist has one value beyond 32 bits",
+       [](const fs::path& d, const fs::path&) {
+         const fs::path file = d / "Documents" / ConfigManager::kSettingsFileName;
+         plist::Value archive = *plist::ReadFile(file);
+         plist::Dictionary& top = *archive.As<plist::Dictionary>()->Find("$top")->As<plist::Dictionary>();
+         plist::Dictionary& settings = *top.Find("Settings")->As<plist::Dictionary>();
+         settings.Find("SlideShowSettings")->As<plist::Dictionary>()->Set("Speed", plist::Value(int64_t{1} << 40));
+         plist::WriteFile(file, archive);
+       },
+       false, "Settings.plist", "", ""},
+      {"a FIFO is named like a picture",
+       [](const fs::path& d, const fs::path&) {
+         ASSERT_EQ(::mkfifo((d / "Documents" / "iPadImages" / "2.jpg").c_str(), 0600), 0);
+       },
+       false, "", "", "iPadImages/2.jpg"},
+  };
+  for (const HostileCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(data);
+    fs::create_directories(data / "Documents" / "iPadImages");
+    const fixture::TempDir outside;
+    Touch(fs::path(outside.path()) / "canary.txt", "the user's");
+    WriteVersionInfo(data / "Documents", [] {
+      plist::Dictionary info;
+      info.Set(std::string(kVersionKey), plist::Value(currentVersion));
+      return info;
+    }());
+    ConfigManager::ReadConfig();
+    Cache::cache().slideShowSettings->selectedPaintStyle = menu_id::kImpressionist;
+    ConfigManager::SaveConfigs();
+    Cache::reset();
+    Touch(data / "Documents" / "iPadImages" / "1.jpg", "an imported photo");
+    c.damage(data, outside.path());
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    const auto outside_before = Snapshot(outside.path());
+    const auto elsewhere_before = fs::exists(data / "Elsewhere") ? Snapshot(data / "Elsewhere") : decltype(Snapshot(data)){};
+    std::string damaged_before;
+    if (!c.damaged_copy.empty()) damaged_before = ReadText(data / "Documents" / c.damaged_copy);
+
+    Launch();
+    SlideShowScreen& screen = *delegate().startUpController;
+    ASSERT_TRUE(SpinUntil([&] { return screen.controller->currentPicture != nullptr &&
+                                       screen.controller->currentPicture->isAutoPaintComplete; }));
+    delegate().applicationWillTerminate();
+
+    // Nothing outside the data folder written or removed; a link moved aside as a link, its target whole.
+    EXPECT_EQ(Snapshot(outside.path()), outside_before);
+    if (fs::exists(data / "Elsewhere")) {
+      EXPECT_EQ(Snapshot(data / "Elsewhere"), elsewhere_before);
+    }
+    EXPECT_TRUE(fs::is_directory(fs::symlink_status(data / "Documents")));
+    if (!c.moved_aside.empty()) {
+      EXPECT_TRUE(fs::is_symlink(data / c.moved_aside));
+    }
+    EXPECT_TRUE(fs::exists(data / "Documents" / "Temp.png"));  // the painting went into the real folder
+    // The imported photo and the settings stay unless the data version changed (or there were none).
+    if (c.moved_aside.empty()) {
+      EXPECT_EQ(fs::exists(data / "Documents" / "iPadImages" / "1.jpg"), !c.version_changed);
+      ConfigManager::ReadConfig();
+      EXPECT_EQ(Cache::cache().slideShowSettings->selectedPaintStyle,
+                c.version_changed ? SlideShow::kDefaultPaintStyle : menu_id::kImpressionist);
+    }
+    // A damaged store is kept beside the one the run wrote.
+    if (!c.damaged_copy.empty()) {
+      EXPECT_EQ(ReadText(data / "Documents" / (c.damaged_copy + ".damaged")), damaged_before);
+    }
+    // A FIFO named like a picture is refused at once (the wait is a watchdog, not the assertion).
+    if (!c.fifo.empty()) {
+      const fs::path fifo = data / "Documents" / c.fifo;
+      std::future<std::string> decoded = std::async(std::launch::async, [fifo] {
+        try {
+          platform::DecodeImageFile(fifo);
+          return std::string("decoded");
+        } catch (const platform::ImageError& e) {
+          return std::string(e.what());
+        }
+      });
+      if (decoded.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+        const int unblock = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK);
+        if (unblock >= 0) ::close(unblock);
+        ADD_FAILURE() << "the decoder waited on a FIFO";
+      }
+      EXPECT_NE(decoded.get().find("not a regular file"), std::string::npos);
+    }
+    app.reset();
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (platform::runningDetachedThreads() != 0 && std::chrono::steady_clock::now() < end) main->loop().runOnce();
+    Cache::reset();
+  }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -16,6 +17,7 @@
 #include "app/shell/slide_show.h"
 #include "app/shell/tests/app_fixture.h"
 #include "platform/core/files.h"
+#include "platform/core/log.h"
 #include "platform/services/keyed_archive.h"
 #include "platform/services/property_list.h"
 
@@ -205,6 +207,70 @@ TEST_F(SettingsTest, AnObjectMissingFromTheFileGetsItsDefaultsAlone) {
   EXPECT_EQ(Cache::cache().slideShowSettings->selectedPaintStyle, 14);
   EXPECT_EQ(Cache::cache().slideShowSettings->repeatRate, 10);
   EXPECT_TRUE(Cache::cache().appSettings->showFacebookComments);
+}
+
+// The stored settings with some of their values replaced as a damaged file holds them.
+void DamageSettingsFile(const fs::path& file, const std::function<void(plist::Dictionary& app, plist::Dictionary& show)>& damage) {
+  plist::Value archive = *plist::ReadFile(file);
+  plist::Dictionary& top = *archive.As<plist::Dictionary>()->Find("$top")->As<plist::Dictionary>();
+  plist::Dictionary& settings = *top.Find("Settings")->As<plist::Dictionary>();
+  damage(*settings.Find("AppSettings")->As<plist::Dictionary>(), *settings.Find("SlideShowSettings")->As<plist::Dictionary>());
+  plist::WriteFile(file, archive);
+}
+
+TEST_F(SettingsTest, AWrongValueFallsBackToItsOwnDefaultTheOthersStayAndTheDamagedFileIsKept) {
+  ConfigManager::ReadConfig();
+  SlideShow& show = *Cache::cache().slideShowSettings;
+  show.selectedPaintStyle = 12;
+  show.selectedTransition = 23;
+  show.speed = 2;
+  show.shuffleImages = false;
+  show.slideShowSources = picture_sources::kDevice;
+  AppConfig& app = *Cache::cache().appSettings;
+  app.showFacebookComments = false;
+  app.MusicON = true;
+  app.selectedSongs = {"Album/song.ogg"};
+  ConfigManager::SaveConfigs();
+  DamageSettingsFile(settingsFile(), [](plist::Dictionary& app_fields, plist::Dictionary& show_fields) {
+    show_fields.Set("Speed", plist::Value(int64_t{1} << 40));  // beyond 32 bits
+    app_fields.Set("media", plist::Value(plist::Array{plist::Value("ok.ogg"), plist::Value(int32_t{3})}));
+    app_fields.Set("shuffle", plist::Value("sometimes"));
+  });
+  const std::string damaged = platform::ReadWholeFile(settingsFile()).value();
+  std::vector<std::string> log;
+  const platform::LogSink previous = platform::SetLogSink([&](std::string_view line) { log.emplace_back(line); });
+  Cache::reset();
+  ConfigManager::ReadConfig();
+  platform::SetLogSink(previous);
+
+  const SlideShow& back = *Cache::cache().slideShowSettings;
+  EXPECT_EQ(back.speed, 1);
+  EXPECT_EQ(back.repeatRate, 5);
+  EXPECT_EQ(back.selectedPaintStyle, 12);
+  EXPECT_EQ(back.selectedTransition, 23);
+  EXPECT_FALSE(back.shuffleImages);
+  EXPECT_EQ(back.slideShowSources, picture_sources::kDevice);
+  const AppConfig& app_back = *Cache::cache().appSettings;
+  EXPECT_FALSE(app_back.showFacebookComments);
+  EXPECT_TRUE(app_back.MusicON);
+  EXPECT_FALSE(app_back.shuffleMusic);
+  EXPECT_TRUE(app_back.selectedSongs.empty());
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_NE(log[0].find("\"Speed\""), std::string::npos) << log[0];
+  EXPECT_NE(log[0].find("\"media\""), std::string::npos) << log[0];
+  EXPECT_NE(log[0].find("a copy is kept as Settings.plist.damaged"), std::string::npos) << log[0];
+  const fs::path copy = documents() / "Settings.plist.damaged";
+  EXPECT_EQ(platform::ReadWholeFile(copy).value_or(""), damaged);
+
+  // Saving writes the values as read; the copy stays until another damaged file replaces it.
+  ConfigManager::SaveConfigs();
+  EXPECT_NE(platform::ReadWholeFile(settingsFile()).value(), damaged);
+  EXPECT_EQ(platform::ReadWholeFile(copy).value_or(""), damaged);
+  platform::WriteFileAtomically(settingsFile(), std::string("not a property list"));
+  Cache::reset();
+  ConfigManager::ReadConfig();
+  EXPECT_EQ(Cache::cache().slideShowSettings->selectedPaintStyle, 16);
+  EXPECT_EQ(platform::ReadWholeFile(copy).value_or(""), "not a property list");
 }
 
 TEST(SlideShowSettings, SpeedSetsTheRepeatRateAndOtherSpeedsKeepIt) {

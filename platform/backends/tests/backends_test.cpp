@@ -99,8 +99,23 @@ TEST_F(Backends, SigtermEndsTheRunInOrderAndTheFormerHandlerComesBack) {
     EXPECT_EQ(TerminationSignals::received(), 0);
     std::raise(SIGINT);
     EXPECT_EQ(TerminationSignals::received(), SIGINT);
-    EXPECT_THROW(TerminationSignals second, std::logic_error);
+    // An inner one (the run's) keeps the signal that came before it, and leaves the handlers in place.
+    { TerminationSignals inner; EXPECT_EQ(TerminationSignals::received(), SIGINT); }
+    std::raise(SIGTERM);
+    EXPECT_EQ(TerminationSignals::received(), SIGTERM);
   }
+}
+
+TEST_F(Backends, ASignalBeforeTheRunEndsTheRunAtOnceInOrder) {
+  OffscreenBackend backend(window);
+  TerminationSignals start_up;  // as main holds it from its first line
+  std::raise(SIGTERM);
+  int ticks = 0;
+  auto timer = main.loop().scheduleRepeating(1ms, [&](platform::Timer&) { ++ticks; });
+  backend.run(main.loop(), delegate);
+  EXPECT_EQ(delegate.calls, std::vector<std::string>{"terminate"});
+  EXPECT_EQ(ticks, 0);
+  timer->invalidate();
 }
 
 // SDL on its window-less driver: everything but a visible window.

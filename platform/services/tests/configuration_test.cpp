@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -85,6 +86,31 @@ TEST(Configuration, BadLinesAreSkippedAndTheSecretIsNeverLogged) {
   EXPECT_NE(log.lines()[2].find("line 4"), std::string::npos);
   EXPECT_FALSE(log.Contains(secret));
   EXPECT_FALSE(log.Contains("0123456789"));
+}
+
+TEST(Configuration, AFileOthersCanReadIsUsedWithOneWarningNamingTheModeItShouldHave) {
+  const fixture::TempDir dir;
+  const platform::AppFolders folders{fs::path(dir.path())};
+  const std::string secret = "0123456789abcdef0123456789abcdef";
+  const std::string text = "facebook.api_secret = " + secret + "\n";
+  for (const fs::perms mode : {fs::perms(0644), fs::perms(0640), fs::perms(0602), fs::perms(0600), fs::perms(0400)}) {
+    SCOPED_TRACE(static_cast<int>(mode));
+    platform::WriteFileAtomically(folders.ConfigurationFile(), text, 0600);
+    fs::permissions(folders.ConfigurationFile(), mode);
+    const fixture::LogCapture log;
+    EXPECT_EQ(platform::LoadConfiguration(folders).facebook_api_secret, secret);
+    if ((mode & fs::perms(077)) == fs::perms::none) {
+      EXPECT_TRUE(log.lines().empty());
+      continue;
+    }
+    ASSERT_EQ(log.lines().size(), 1u);
+    char shown[16];
+    std::snprintf(shown, sizeof shown, "%04o", static_cast<unsigned>(mode));
+    EXPECT_NE(log.lines()[0].find(folders.ConfigurationFile().string()), std::string::npos) << log.lines()[0];
+    EXPECT_NE(log.lines()[0].find(std::string("has mode ") + shown), std::string::npos) << log.lines()[0];
+    EXPECT_NE(log.lines()[0].find("should have mode 0600"), std::string::npos) << log.lines()[0];
+    EXPECT_FALSE(log.Contains(secret));
+  }
 }
 
 }  // namespace

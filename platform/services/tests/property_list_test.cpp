@@ -136,6 +136,9 @@ TEST(PropertyList, ADamagedStoreReadsAsMissingWithOneLogLine) {
     EXPECT_FALSE(platform::plist::ReadFile(path).has_value()) << text;
     ASSERT_EQ(log.lines().size(), 1u) << text;
     EXPECT_NE(log.lines()[0].find("Settings.plist"), std::string::npos);
+    // Kept beside it before anything can write the store anew, replacing an older copy.
+    EXPECT_NE(log.lines()[0].find("a copy is kept as Settings.plist.damaged"), std::string::npos) << log.lines()[0];
+    EXPECT_EQ(platform::ReadWholeFile(fs::path(dir.path()) / "Settings.plist.damaged").value_or(""), text);
   }
   // Nested deeper than the reader goes.
   std::string deep = "<?xml version=\"1.0\"?><plist version=\"1.0\">";

@@ -73,6 +73,8 @@ TEST(SmallStores, ADamagedSwitchFileGivesTheDefaultAndIsRewritten) {
     EXPECT_EQ(log.lines().size(), 1u);
   }
   EXPECT_EQ(*platform::plist::ReadDictionaryFile(path)->Find("ShowProgressBar"), Value("YES"));
+  EXPECT_EQ(platform::ReadWholeFile(fs::path(dir.path()) / "ProgressBarSettings.plist.damaged").value_or(""),
+            "<?xml version=\"1.0\"?><plist");
 }
 
 TEST(SmallStores, AFailedSwitchWriteIsReportedAndLogged) {

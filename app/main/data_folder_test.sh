@@ -1,0 +1,82 @@
+#!/usr/bin/env bash
+# lumavista-show and its data folder, run as a user would: a Documents that is a link is moved aside and
+# nothing is written through it; SIGTERM at any moment of a run ends it in order (status 0, nothing
+# half-written, the stored settings never replaced by values the run did not load, only written frames and
+# strips announced). Waits are watchdogs, never what is asserted.
+#
+#   data_folder_test.sh LUMAVISTA_SHOW
+set -u
+show=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+fail() {
+  echo "FAIL: $*"
+  failures=$((failures + 1))
+}
+export SDL_AUDIODRIVER=dummy
+data=$work/data
+outside=$work/outside
+
+# What a folder holds: every entry with its kind, size and checksum (links as links).
+listing() {
+  (cd "$1" && find . -printf '%p %y %s %l\n' | sort && find . -type f -exec sha1sum {} + | sort)
+}
+
+# A stored Settings.plist with the speed "high" (2), a property list that is whole.
+speed_is_high() { tr -d ' \t\n' <"$data/Documents/Settings.plist" | grep -q '<key>Speed</key><integer>2</integer>'; }
+
+# --- Documents as a link to a folder of the user's ---
+mkdir -p "$data" "$outside"
+echo "the user's" >"$outside/canary.txt"
+echo "the user's own" >"$outside/Settings.plist"
+ln -s "$outside" "$data/Documents"
+before=$(listing "$outside")
+LUMAVISTA_DATA_DIR="$data" timeout 300 "$show" --offscreen --seconds 2 --out "$work/frames" --speed high \
+  >"$work/out" 2>"$work/err" || fail "the run with a linked Documents failed: $(tail -n3 "$work/err")"
+[ "$(listing "$outside")" = "$before" ] || fail "the folder behind the link changed"
+[ -L "$data/Documents.moved-aside" ] && [ "$(readlink "$data/Documents.moved-aside")" = "$outside" ] ||
+  fail "the link was not moved aside"
+[ -d "$data/Documents" ] && [ ! -L "$data/Documents" ] || fail "no private Documents made"
+[ "$(grep -c "moved aside" "$work/err")" -eq 1 ] || fail "not one log line for the link: $(cat "$work/err")"
+[ -s "$data/Documents/Settings.plist" ] && speed_is_high || fail "the settings were not stored in the private Documents"
+
+# --- SIGTERM at several moments, the first half second included ---
+for delay in 0.05 0.1 0.2 0.35 0.5 0.8 1.2 2.5; do
+  rm -rf "$work/frames"
+  state=$(listing "$data")
+  LUMAVISTA_DATA_DIR="$data" "$show" --offscreen --seconds 60 --out "$work/frames" >"$work/out" 2>"$work/err" &
+  pid=$!
+  sleep "$delay"
+  kill -TERM "$pid"
+  # A watchdog: a run that does not end within a minute is stopped and counted as a failure.
+  for _ in $(seq 600); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+  if kill -0 "$pid" 2>/dev/null; then
+    kill -KILL "$pid"
+    fail "SIGTERM after ${delay}s: the run did not end"
+  fi
+  wait "$pid"
+  status=$?
+  if [ "$status" -eq 143 ]; then
+    # Killed before the program began: then nothing may have happened.
+    [ ! -s "$work/out" ] && [ "$(listing "$data")" = "$state" ] || fail "SIGTERM after ${delay}s: killed midway"
+  elif [ "$status" -ne 0 ]; then
+    fail "SIGTERM after ${delay}s: status $status: $(tail -n3 "$work/err")"
+  fi
+  grep -q '^launched$' "$work/out" && ! grep -q '^settings saved$' "$work/out" &&
+    fail "SIGTERM after ${delay}s: launched but the settings were not saved"
+  # Only what was written is announced.
+  while read -r what path; do
+    [ -s "$path" ] || fail "SIGTERM after ${delay}s: announced $what $path, which is not there"
+  done < <(grep -E '^(frame|strip) ' "$work/out")
+  [ -z "$(find "$data" -name '.*.tmp-*')" ] || fail "SIGTERM after ${delay}s: a temporary file was left"
+  for store in "$data"/Documents/*.plist; do
+    [ -e "$store" ] || continue
+    tail -c 20 "$store" | grep -q '</plist>' || fail "SIGTERM after ${delay}s: $(basename "$store") is not whole"
+  done
+  speed_is_high || fail "SIGTERM after ${delay}s: the stored speed was replaced"
+  [ "$(listing "$outside")" = "$before" ] || fail "SIGTERM after ${delay}s: the outside folder changed"
+done
+
+[ "$failures" -eq 0 ] && echo "lumavista-show: all data-folder checks passed"
+exit $((failures > 0))
