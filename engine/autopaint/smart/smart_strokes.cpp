@@ -46,6 +46,8 @@ constexpr double kPi = std::numbers::pi;
 // The distance at which a line drawing measures the photograph's edge level: about where its gradient
 // searches give up.
 constexpr SInt16 kLineDrawingEdgeDistance = 4;
+// The shortest stroke at the working size, in pixels.
+constexpr double kShortestStroke = 10.0;
 
 bool stop_requested() { return dozov_StopPlayback.load(std::memory_order_relaxed) != 0; }
 
@@ -152,10 +154,14 @@ void low_pass_kernel_counts(double radius, int* counts) {
   for (size_t i = 0; i < rows.size(); ++i) counts[i] = rows[i].count;
 }
 
-int line_drawing_seeds(int walked, SInt32 width, SInt32 height) {
+double canvas_scale(SInt32 width, SInt32 height) {
   const double area = static_cast<double>(width) * static_cast<double>(height);
-  if (!(area < kLineDrawingFullArea)) return walked;
-  return static_cast<int>(std::ceil(walked * std::max(area, 0.0) / kLineDrawingFullArea));
+  return area > 0.0 ? std::sqrt(area / kWorkingArea) : 0.0;
+}
+
+int fixed_radius_seeds(int walked, double scaled) {
+  if (!(scaled < 1.0)) return walked;
+  return static_cast<int>(std::ceil(walked * std::max(scaled, 0.0) * std::max(scaled, 0.0)));
 }
 
 double first_automatic_radius(SInt32 width, SInt32 height, double thinness) {
@@ -531,9 +537,10 @@ int CSmartStrokes::DoStrokes(const SmartPassParams& params, double& progress, bo
 
   const double half_side = 0.5 * std::min(width, height);
   const double r = params.radius;
-  const double base_length = std::max(10.0, r * params.length);
-  const double shortest = std::max(10.0, r * params.shortest);
-  const double longest = std::min(std::max(10.0, r * params.longest), half_side);
+  const double floor_length = params.floor_length;
+  const double base_length = std::max(floor_length, r * params.length);
+  const double shortest = std::max(floor_length, r * params.shortest);
+  const double longest = std::min(std::max(floor_length, r * params.longest), half_side);
 
   // Whether the last point, at 16.16 (last_x, last_y), moved by (dx, dy) stays on the picture (its edges
   // included).
@@ -825,6 +832,7 @@ int CSmartStrokes::DoSmartStrokes(bool smart, int) {
   std::unique_ptr<UInt32[]> colours(new (std::nothrow) UInt32[static_cast<size_t>(width)]);
   const AutoPainting* painting = AutoPainting::instance();
   const SmartStrokesStyle& style = painting->settings.smartStyle;
+  const double scale = canvas_scale(width, height);
   double progress = 0.0;
   bool stopped = false;
 
@@ -846,7 +854,9 @@ int CSmartStrokes::DoSmartStrokes(bool smart, int) {
 
   {
     Rect whole{0, 0, static_cast<SInt16>(height), static_cast<SInt16>(width)};
-    const float blur = static_cast<float>(static_cast<int>(style.lowPassRadius[0] / 65536.0));
+    // The blur keeps its size relative to the canvas; a recipe's blur of at least one pixel stays one.
+    const double radius = std::floor(style.lowPassRadius[0] / 65536.0);
+    const float blur = static_cast<float>(radius >= 1.0 ? std::max(1.0, std::round(radius * scale)) : radius);
     if (!LowPass(&whole, blur) || stop_requested()) goto end;
   }
   CopyLuminancePlane();
@@ -871,7 +881,9 @@ int CSmartStrokes::DoSmartStrokes(bool smart, int) {
   {
     stopped = false;
     const double area_k = automatic_area_k(width, height, seed_count, bdef.thinness);
-    const SInt16 edge_level = style.lineDrawing ? GradientLevel(kLineDrawingEdgeShare, kLineDrawingEdgeDistance) : 0;
+    const SInt16 edge_distance =
+        static_cast<SInt16>(std::clamp(std::round(kLineDrawingEdgeDistance * scale), 1.0, 240.0));
+    const SInt16 edge_level = style.lineDrawing ? GradientLevel(kLineDrawingEdgeShare, edge_distance) : 0;
     int automatic_passes = 0;
     double automatic_radius = 0.0;
     gnPasses = style.passCount;
@@ -907,11 +919,8 @@ int CSmartStrokes::DoSmartStrokes(bool smart, int) {
 
       SmartPassParams pass;
       pass.threshold = static_cast<SInt16>(style.gradientThreshold[p] / 65536.0 + 0.5);
-      if (style.lineDrawing) {
-        pass.threshold = std::max(pass.threshold, edge_level);
-        const int walked = (p == 0 || p == 1) ? std::min<int>(seed_count, kEarlyPassSeeds) : seed_count;
-        pass.seeds = line_drawing_seeds(walked, width, height);
-      }
+      if (style.lineDrawing) pass.threshold = std::max(pass.threshold, edge_level);
+      pass.floor_length = std::max(2.0, kShortestStroke * scale);
       pass.loops = static_cast<int>(style.loops[p] / 65536.0 + 0.5);
       pass.length = static_cast<float>(style.strokeLength[p]) / 65536.0f;
       pass.shortest = static_cast<float>(style.minStrokeLength[p]) / 65536.0f;
@@ -922,7 +931,9 @@ int CSmartStrokes::DoSmartStrokes(bool smart, int) {
       const double radius_setting = static_cast<float>(style.brushRadius[p]) / 65536.0f;
       pass.give_up = pass.search_fraction < 1.0;
       if (radius_setting > 0.0) {
-        pass.radius = radius_setting;
+        pass.radius = radius_setting * scale;
+        const int walked = (p == 0 || p == 1) ? std::min<int>(seed_count, kEarlyPassSeeds) : seed_count;
+        pass.seeds = fixed_radius_seeds(walked, pass.radius);
       } else if (radius_setting < 0.0) {
         pass.radius = entry_radius;
       } else {
