@@ -796,6 +796,62 @@ int CSmartStrokes::DoStrokes(const SmartPassParams& params, double& progress, bo
   return count;
 }
 
+std::vector<double> CSmartStrokes::BarePaperSeeds(int cell) {
+  std::vector<double> found;
+  canvas* c = canvas::main_buffer;
+  if (c == nullptr || width < 1 || height < 1 || cell < 1) return found;
+  std::unique_ptr<UInt32[]> row(new (std::nothrow) UInt32[static_cast<size_t>(width)]);
+  std::unique_ptr<UInt32[]> photo(new (std::nothrow) UInt32[static_cast<size_t>(width)]);
+  const int cells_across = (width + cell - 1) / cell;
+  std::vector<bool> taken(static_cast<size_t>(cells_across) * static_cast<size_t>((height + cell - 1) / cell));
+  if (row == nullptr || photo == nullptr) return found;
+  const auto least = [](UInt32 pixel) { return std::min({(pixel >> 16) & 0xFF, (pixel >> 8) & 0xFF, pixel & 0xFF}); };
+  for (int y = 0; y < height; ++y) {
+    if (stop_requested()) return {};
+    RIP_pb_get(c->image, static_cast<SInt16>(y), 0, static_cast<SInt16>(width), row.get());
+    bool photo_read = false;
+    for (int x = 0; x < width; ++x) {
+      if (least(row[static_cast<size_t>(x)]) < kPaperWhiteLevel) continue;
+      const size_t at = static_cast<size_t>(y / cell) * static_cast<size_t>(cells_across) + static_cast<size_t>(x / cell);
+      if (taken[at]) continue;
+      if (!photo_read) {
+        clone_get_composited(static_cast<SInt16>(y), 0, static_cast<SInt16>(width), photo.get());
+        photo_read = true;
+      }
+      if (least(photo[static_cast<size_t>(x)]) + kBarePaperMargin >= kPaperWhiteLevel) continue;
+      taken[at] = true;
+      found.push_back((x + 0.5) / width);
+      found.push_back((y + 0.5) / height);
+    }
+  }
+  return found;
+}
+
+int CSmartStrokes::CoverBarePaper(const SmartPassParams& params, double& progress, bool& stopped) {
+  canvas* c = canvas::main_buffer;
+  if (c == nullptr || main_drawing_picture != static_cast<picture*>(c)) return 0;
+  SmartPassParams cover = params;
+  cover.loops = 1;  // each seed once, where it was found
+  cover.give_up = false;
+  cover.seeds = -1;
+  cover.show_progress = false;
+  cover.pass = kSmartStrokesMaxPasses;  // not an early pass: every seed found is walked
+  const int cell = std::max(1, static_cast<int>(params.radius));
+  int count = 0;
+  for (int round = 0; round < kBarePaperRounds && !stopped && !stop_requested(); ++round) {
+    std::vector<double> bare = BarePaperSeeds(cell);
+    if (bare.empty()) break;
+    double* kept = seeds;
+    const SInt32 kept_count = seed_count;
+    seeds = bare.data();
+    seed_count = static_cast<SInt32>(bare.size() / 2);
+    count += DoStrokes(cover, progress, stopped);
+    seeds = kept;
+    seed_count = kept_count;
+  }
+  return count;
+}
+
 int CSmartStrokes::DoSmartStrokesLevel(const SmartPassParams& params, double& progress, bool& stopped) {
   if (stop_requested()) return 0;
   SmartPassParams raised = params;
@@ -953,6 +1009,12 @@ int CSmartStrokes::DoSmartStrokes(bool smart, int) {
       pass.pass = p;
 
       if (!stopped) count += DoSmartStrokesLevel(pass, progress, stopped);
+      // Paint reaches every part of the picture: what the first pass and the last left bare is painted.
+      if (!stopped && !style.lineDrawing && (p == 0 || p == style.passCount - 1)) {
+        SmartPassParams cover = pass;
+        cover.radius = std::max(pass.radius, 1.0);
+        count += CoverBarePaper(cover, progress, stopped);
+      }
 
       if (own_brush) goto_brush_by_key(kept_category.bytes, kept_variant.bytes);
       bdef.clone_sample = kept_clone_sample;

@@ -40,6 +40,12 @@ inline constexpr int kSmartStrokePoints = 1200;
 inline constexpr int kMaxLowPassRadius = 100;
 // Passes 0 and 1 walk only this many seeds.
 inline constexpr int kEarlyPassSeeds = 700;
+// Rounds of strokes that cover bare paper after a pass.
+inline constexpr int kBarePaperRounds = 3;
+// A canvas pixel with every channel at kPaperWhiteLevel or above shows paper (bare or barely touched by an
+// anti-aliased edge) where the photograph lies kBarePaperMargin below that in some channel.
+inline constexpr UInt32 kPaperWhiteLevel = 245;
+inline constexpr UInt32 kBarePaperMargin = 30;
 
 // The values of one pass of strokes (`DoStrokes`), lengths in brush radii.
 struct SmartPassParams {
@@ -72,6 +78,13 @@ class CSmartStrokes {
   // without it one pass of built-in values repeated until stopped. The int is not read. Answers the number
   // of strokes painted; 0 when stopped at once, without a clone source, drawing target, seeds or memory.
   int DoSmartStrokes(bool smart, int unused);
+  // Strokes seeded on the canvas's bare paper, with the values of the pass just painted: up to
+  // kBarePaperRounds rounds, each seeded at one bare pixel of every cell of the radius's size that still
+  // shows the paper (pixels where the photograph itself is paper-white do not count). Painting into the
+  // canvas itself only; nothing for a line drawing, whose paper is meant to show. Answers the strokes played.
+  int CoverBarePaper(const SmartPassParams& params, double& progress, bool& stopped);
+  // The bare-paper seeds as CoverBarePaper finds them, (x, y) pairs in [0, 1), one per cell of `cell` pixels.
+  std::vector<double> BarePaperSeeds(int cell);
   // One pass: the radius raised to 1 and applied (with a rebuild), then DoStrokes.
   int DoSmartStrokesLevel(const SmartPassParams& params, double& progress, bool& stopped);
   // All loops of one pass over the seeds; sets `stopped` when the speed pause or test_cancel ends it.
