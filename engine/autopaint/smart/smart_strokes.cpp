@@ -64,6 +64,8 @@ inline void set_next_point(BrushSavePnt& p, const BrushSavePnt& last, Fixed x, F
 }
 
 // v brought into [0, 1) by whole turns.
+UInt32 least_channel(UInt32 pixel) { return std::min({(pixel >> 16) & 0xFF, (pixel >> 8) & 0xFF, pixel & 0xFF}); }
+
 double wrap_unit(double v) {
   const double w = v - std::floor(v);
   return w < 1.0 ? w : 0.0;
@@ -805,26 +807,54 @@ std::vector<double> CSmartStrokes::BarePaperSeeds(int cell) {
   const int cells_across = (width + cell - 1) / cell;
   std::vector<bool> taken(static_cast<size_t>(cells_across) * static_cast<size_t>((height + cell - 1) / cell));
   if (row == nullptr || photo == nullptr) return found;
-  const auto least = [](UInt32 pixel) { return std::min({(pixel >> 16) & 0xFF, (pixel >> 8) & 0xFF, pixel & 0xFF}); };
   for (int y = 0; y < height; ++y) {
     if (stop_requested()) return {};
     RIP_pb_get(c->image, static_cast<SInt16>(y), 0, static_cast<SInt16>(width), row.get());
     bool photo_read = false;
     for (int x = 0; x < width; ++x) {
-      if (least(row[static_cast<size_t>(x)]) < kPaperWhiteLevel) continue;
+      if (least_channel(row[static_cast<size_t>(x)]) < kPaperWhiteLevel) continue;
       const size_t at = static_cast<size_t>(y / cell) * static_cast<size_t>(cells_across) + static_cast<size_t>(x / cell);
       if (taken[at]) continue;
       if (!photo_read) {
         clone_get_composited(static_cast<SInt16>(y), 0, static_cast<SInt16>(width), photo.get());
         photo_read = true;
       }
-      if (least(photo[static_cast<size_t>(x)]) + kBarePaperMargin >= kPaperWhiteLevel) continue;
+      if (least_channel(photo[static_cast<size_t>(x)]) + kBarePaperMargin >= kPaperWhiteLevel) continue;
       taken[at] = true;
       found.push_back((x + 0.5) / width);
       found.push_back((y + 0.5) / height);
     }
   }
   return found;
+}
+
+int CSmartStrokes::TouchUpBarePaper() {
+  canvas* c = canvas::main_buffer;
+  if (c == nullptr || main_drawing_picture != static_cast<picture*>(c) || width < 1 || height < 1) return 0;
+  std::unique_ptr<UInt32[]> row(new (std::nothrow) UInt32[static_cast<size_t>(width)]);
+  std::unique_ptr<UInt32[]> photo(new (std::nothrow) UInt32[static_cast<size_t>(width)]);
+  if (row == nullptr || photo == nullptr) return 0;
+  int touched = 0;
+  for (int y = 0; y < height; ++y) {
+    if (stop_requested()) return touched;
+    RIP_pb_get(c->image, static_cast<SInt16>(y), 0, static_cast<SInt16>(width), row.get());
+    bool photo_read = false, changed = false;
+    for (int x = 0; x < width; ++x) {
+      UInt32& pixel = row[static_cast<size_t>(x)];
+      if (least_channel(pixel) < kPaperWhiteLevel) continue;
+      if (!photo_read) {
+        clone_get_composited(static_cast<SInt16>(y), 0, static_cast<SInt16>(width), photo.get());
+        photo_read = true;
+      }
+      const UInt32 under = photo[static_cast<size_t>(x)];
+      if (least_channel(under) + kBarePaperMargin >= kPaperWhiteLevel) continue;
+      pixel = (pixel & 0xFF000000u) | (under & 0xFFFFFFu);
+      changed = true;
+      ++touched;
+    }
+    if (changed) RIP_pb_put(c->image, static_cast<SInt16>(y), 0, static_cast<SInt16>(width), row.get());
+  }
+  return touched;
 }
 
 int CSmartStrokes::CoverBarePaper(const SmartPassParams& params, double& progress, bool& stopped) {
@@ -1014,6 +1044,9 @@ int CSmartStrokes::DoSmartStrokes(bool smart, int) {
         SmartPassParams cover = pass;
         cover.radius = std::max(pass.radius, 1.0);
         count += CoverBarePaper(cover, progress, stopped);
+        // The odd pixel that strokes do not reach (between two ribbons that stop at a contour) takes the
+        // photograph's colour.
+        if (!stopped && p == style.passCount - 1) TouchUpBarePaper();
       }
 
       if (own_brush) goto_brush_by_key(kept_category.bytes, kept_variant.bytes);

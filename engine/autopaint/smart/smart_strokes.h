@@ -83,6 +83,9 @@ class CSmartStrokes {
   // shows the paper (pixels where the photograph itself is paper-white do not count). Painting into the
   // canvas itself only; nothing for a line drawing, whose paper is meant to show. Answers the strokes played.
   int CoverBarePaper(const SmartPassParams& params, double& progress, bool& stopped);
+  // Gives every pixel that still shows bare paper (as CoverBarePaper finds it) the photograph's colour.
+  // Answers the pixels touched.
+  int TouchUpBarePaper();
   // The bare-paper seeds as CoverBarePaper finds them, (x, y) pairs in [0, 1), one per cell of `cell` pixels.
   std::vector<double> BarePaperSeeds(int cell);
   // One pass: the radius raised to 1 and applied (with a rebuild), then DoStrokes.
