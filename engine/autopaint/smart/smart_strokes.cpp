@@ -46,6 +46,8 @@ constexpr double kPi = std::numbers::pi;
 // The distance at which a line drawing measures the photograph's edge level: about where its gradient
 // searches give up.
 constexpr SInt16 kLineDrawingEdgeDistance = 4;
+// The shortest stroke at the working size, in pixels.
+constexpr double kShortestStroke = 10.0;
 
 bool stop_requested() { return dozov_StopPlayback.load(std::memory_order_relaxed) != 0; }
 
@@ -62,6 +64,8 @@ inline void set_next_point(BrushSavePnt& p, const BrushSavePnt& last, Fixed x, F
 }
 
 // v brought into [0, 1) by whole turns.
+UInt32 least_channel(UInt32 pixel) { return std::min({(pixel >> 16) & 0xFF, (pixel >> 8) & 0xFF, pixel & 0xFF}); }
+
 double wrap_unit(double v) {
   const double w = v - std::floor(v);
   return w < 1.0 ? w : 0.0;
@@ -152,10 +156,14 @@ void low_pass_kernel_counts(double radius, int* counts) {
   for (size_t i = 0; i < rows.size(); ++i) counts[i] = rows[i].count;
 }
 
-int line_drawing_seeds(int walked, SInt32 width, SInt32 height) {
+double canvas_scale(SInt32 width, SInt32 height) {
   const double area = static_cast<double>(width) * static_cast<double>(height);
-  if (!(area < kLineDrawingFullArea)) return walked;
-  return static_cast<int>(std::ceil(walked * std::max(area, 0.0) / kLineDrawingFullArea));
+  return area > 0.0 ? std::sqrt(area / kWorkingArea) : 0.0;
+}
+
+int fixed_radius_seeds(int walked, double scaled) {
+  if (!(scaled < 1.0)) return walked;
+  return static_cast<int>(std::ceil(walked * std::max(scaled, 0.0) * std::max(scaled, 0.0)));
 }
 
 double first_automatic_radius(SInt32 width, SInt32 height, double thinness) {
@@ -531,9 +539,10 @@ int CSmartStrokes::DoStrokes(const SmartPassParams& params, double& progress, bo
 
   const double half_side = 0.5 * std::min(width, height);
   const double r = params.radius;
-  const double base_length = std::max(10.0, r * params.length);
-  const double shortest = std::max(10.0, r * params.shortest);
-  const double longest = std::min(std::max(10.0, r * params.longest), half_side);
+  const double floor_length = params.floor_length;
+  const double base_length = std::max(floor_length, r * params.length);
+  const double shortest = std::max(floor_length, r * params.shortest);
+  const double longest = std::min(std::max(floor_length, r * params.longest), half_side);
 
   // Whether the last point, at 16.16 (last_x, last_y), moved by (dx, dy) stays on the picture (its edges
   // included).
@@ -789,6 +798,90 @@ int CSmartStrokes::DoStrokes(const SmartPassParams& params, double& progress, bo
   return count;
 }
 
+std::vector<double> CSmartStrokes::BarePaperSeeds(int cell) {
+  std::vector<double> found;
+  canvas* c = canvas::main_buffer;
+  if (c == nullptr || width < 1 || height < 1 || cell < 1) return found;
+  std::unique_ptr<UInt32[]> row(new (std::nothrow) UInt32[static_cast<size_t>(width)]);
+  std::unique_ptr<UInt32[]> photo(new (std::nothrow) UInt32[static_cast<size_t>(width)]);
+  const int cells_across = (width + cell - 1) / cell;
+  std::vector<bool> taken(static_cast<size_t>(cells_across) * static_cast<size_t>((height + cell - 1) / cell));
+  if (row == nullptr || photo == nullptr) return found;
+  for (int y = 0; y < height; ++y) {
+    if (stop_requested()) return {};
+    RIP_pb_get(c->image, static_cast<SInt16>(y), 0, static_cast<SInt16>(width), row.get());
+    bool photo_read = false;
+    for (int x = 0; x < width; ++x) {
+      if (least_channel(row[static_cast<size_t>(x)]) < kPaperWhiteLevel) continue;
+      const size_t at = static_cast<size_t>(y / cell) * static_cast<size_t>(cells_across) + static_cast<size_t>(x / cell);
+      if (taken[at]) continue;
+      if (!photo_read) {
+        clone_get_composited(static_cast<SInt16>(y), 0, static_cast<SInt16>(width), photo.get());
+        photo_read = true;
+      }
+      if (least_channel(photo[static_cast<size_t>(x)]) + kBarePaperMargin >= kPaperWhiteLevel) continue;
+      taken[at] = true;
+      found.push_back((x + 0.5) / width);
+      found.push_back((y + 0.5) / height);
+    }
+  }
+  return found;
+}
+
+int CSmartStrokes::TouchUpBarePaper() {
+  canvas* c = canvas::main_buffer;
+  if (c == nullptr || main_drawing_picture != static_cast<picture*>(c) || width < 1 || height < 1) return 0;
+  std::unique_ptr<UInt32[]> row(new (std::nothrow) UInt32[static_cast<size_t>(width)]);
+  std::unique_ptr<UInt32[]> photo(new (std::nothrow) UInt32[static_cast<size_t>(width)]);
+  if (row == nullptr || photo == nullptr) return 0;
+  int touched = 0;
+  for (int y = 0; y < height; ++y) {
+    if (stop_requested()) return touched;
+    RIP_pb_get(c->image, static_cast<SInt16>(y), 0, static_cast<SInt16>(width), row.get());
+    bool photo_read = false, changed = false;
+    for (int x = 0; x < width; ++x) {
+      UInt32& pixel = row[static_cast<size_t>(x)];
+      if (least_channel(pixel) < kPaperWhiteLevel) continue;
+      if (!photo_read) {
+        clone_get_composited(static_cast<SInt16>(y), 0, static_cast<SInt16>(width), photo.get());
+        photo_read = true;
+      }
+      const UInt32 under = photo[static_cast<size_t>(x)];
+      if (least_channel(under) + kBarePaperMargin >= kPaperWhiteLevel) continue;
+      pixel = (pixel & 0xFF000000u) | (under & 0xFFFFFFu);
+      changed = true;
+      ++touched;
+    }
+    if (changed) RIP_pb_put(c->image, static_cast<SInt16>(y), 0, static_cast<SInt16>(width), row.get());
+  }
+  return touched;
+}
+
+int CSmartStrokes::CoverBarePaper(const SmartPassParams& params, double& progress, bool& stopped) {
+  canvas* c = canvas::main_buffer;
+  if (c == nullptr || main_drawing_picture != static_cast<picture*>(c)) return 0;
+  SmartPassParams cover = params;
+  cover.loops = 1;  // each seed once, where it was found
+  cover.give_up = false;
+  cover.seeds = -1;
+  cover.show_progress = false;
+  cover.pass = kSmartStrokesMaxPasses;  // not an early pass: every seed found is walked
+  const int cell = std::max(1, static_cast<int>(params.radius));
+  int count = 0;
+  for (int round = 0; round < kBarePaperRounds && !stopped && !stop_requested(); ++round) {
+    std::vector<double> bare = BarePaperSeeds(cell);
+    if (bare.empty()) break;
+    double* kept = seeds;
+    const SInt32 kept_count = seed_count;
+    seeds = bare.data();
+    seed_count = static_cast<SInt32>(bare.size() / 2);
+    count += DoStrokes(cover, progress, stopped);
+    seeds = kept;
+    seed_count = kept_count;
+  }
+  return count;
+}
+
 int CSmartStrokes::DoSmartStrokesLevel(const SmartPassParams& params, double& progress, bool& stopped) {
   if (stop_requested()) return 0;
   SmartPassParams raised = params;
@@ -825,6 +918,7 @@ int CSmartStrokes::DoSmartStrokes(bool smart, int) {
   std::unique_ptr<UInt32[]> colours(new (std::nothrow) UInt32[static_cast<size_t>(width)]);
   const AutoPainting* painting = AutoPainting::instance();
   const SmartStrokesStyle& style = painting->settings.smartStyle;
+  const double scale = canvas_scale(width, height);
   double progress = 0.0;
   bool stopped = false;
 
@@ -846,7 +940,9 @@ int CSmartStrokes::DoSmartStrokes(bool smart, int) {
 
   {
     Rect whole{0, 0, static_cast<SInt16>(height), static_cast<SInt16>(width)};
-    const float blur = static_cast<float>(static_cast<int>(style.lowPassRadius[0] / 65536.0));
+    // The blur keeps its size relative to the canvas; a recipe's blur of at least one pixel stays one.
+    const double radius = std::floor(style.lowPassRadius[0] / 65536.0);
+    const float blur = static_cast<float>(radius >= 1.0 ? std::max(1.0, std::round(radius * scale)) : radius);
     if (!LowPass(&whole, blur) || stop_requested()) goto end;
   }
   CopyLuminancePlane();
@@ -871,7 +967,9 @@ int CSmartStrokes::DoSmartStrokes(bool smart, int) {
   {
     stopped = false;
     const double area_k = automatic_area_k(width, height, seed_count, bdef.thinness);
-    const SInt16 edge_level = style.lineDrawing ? GradientLevel(kLineDrawingEdgeShare, kLineDrawingEdgeDistance) : 0;
+    const SInt16 edge_distance =
+        static_cast<SInt16>(std::clamp(std::round(kLineDrawingEdgeDistance * scale), 1.0, 240.0));
+    const SInt16 edge_level = style.lineDrawing ? GradientLevel(kLineDrawingEdgeShare, edge_distance) : 0;
     int automatic_passes = 0;
     double automatic_radius = 0.0;
     gnPasses = style.passCount;
@@ -907,11 +1005,8 @@ int CSmartStrokes::DoSmartStrokes(bool smart, int) {
 
       SmartPassParams pass;
       pass.threshold = static_cast<SInt16>(style.gradientThreshold[p] / 65536.0 + 0.5);
-      if (style.lineDrawing) {
-        pass.threshold = std::max(pass.threshold, edge_level);
-        const int walked = (p == 0 || p == 1) ? std::min<int>(seed_count, kEarlyPassSeeds) : seed_count;
-        pass.seeds = line_drawing_seeds(walked, width, height);
-      }
+      if (style.lineDrawing) pass.threshold = std::max(pass.threshold, edge_level);
+      pass.floor_length = std::max(2.0, kShortestStroke * scale);
       pass.loops = static_cast<int>(style.loops[p] / 65536.0 + 0.5);
       pass.length = static_cast<float>(style.strokeLength[p]) / 65536.0f;
       pass.shortest = static_cast<float>(style.minStrokeLength[p]) / 65536.0f;
@@ -922,7 +1017,9 @@ int CSmartStrokes::DoSmartStrokes(bool smart, int) {
       const double radius_setting = static_cast<float>(style.brushRadius[p]) / 65536.0f;
       pass.give_up = pass.search_fraction < 1.0;
       if (radius_setting > 0.0) {
-        pass.radius = radius_setting;
+        pass.radius = radius_setting * scale;
+        const int walked = (p == 0 || p == 1) ? std::min<int>(seed_count, kEarlyPassSeeds) : seed_count;
+        pass.seeds = fixed_radius_seeds(walked, pass.radius);
       } else if (radius_setting < 0.0) {
         pass.radius = entry_radius;
       } else {
@@ -942,6 +1039,15 @@ int CSmartStrokes::DoSmartStrokes(bool smart, int) {
       pass.pass = p;
 
       if (!stopped) count += DoSmartStrokesLevel(pass, progress, stopped);
+      // Paint reaches every part of the picture: what the first pass and the last left bare is painted.
+      if (!stopped && !style.lineDrawing && (p == 0 || p == style.passCount - 1)) {
+        SmartPassParams cover = pass;
+        cover.radius = std::max(pass.radius, 1.0);
+        count += CoverBarePaper(cover, progress, stopped);
+        // The odd pixel that strokes do not reach (between two ribbons that stop at a contour) takes the
+        // photograph's colour.
+        if (!stopped && p == style.passCount - 1) TouchUpBarePaper();
+      }
 
       if (own_brush) goto_brush_by_key(kept_category.bytes, kept_variant.bytes);
       bdef.clone_sample = kept_clone_sample;

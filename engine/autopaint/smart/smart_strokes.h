@@ -16,8 +16,8 @@
 // around the picture (the seed set tiles seamlessly); a stroke runs either way along its line of equal
 // brightness, keeps its heading where the luminance is flat, and turns back where it reaches the picture's
 // edge, the turning point being played. The pen-and-ink recipe, a line drawing, raises its gradient
-// threshold to the photograph's own edge level and walks fewer seeds on a canvas smaller than the working
-// size (smart_strokes_style.h).
+// threshold to the photograph's own edge level. The recipes' pixel sizes scale with the canvas's side
+// (smart_strokes_style.h), so that a painting looks the same at every size.
 //
 // Everything runs on the painting thread; the engine stop flag `dozov_StopPlayback` is polled before every
 // row and pixel of the luminance and blur passes, every pass, loop, seed, tracing step and played point.
@@ -40,6 +40,12 @@ inline constexpr int kSmartStrokePoints = 1200;
 inline constexpr int kMaxLowPassRadius = 100;
 // Passes 0 and 1 walk only this many seeds.
 inline constexpr int kEarlyPassSeeds = 700;
+// Rounds of strokes that cover bare paper after a pass.
+inline constexpr int kBarePaperRounds = 3;
+// A canvas pixel with every channel at kPaperWhiteLevel or above shows paper (bare or barely touched by an
+// anti-aliased edge) where the photograph lies kBarePaperMargin below that in some channel.
+inline constexpr UInt32 kPaperWhiteLevel = 245;
+inline constexpr UInt32 kBarePaperMargin = 30;
 
 // The values of one pass of strokes (`DoStrokes`), lengths in brush radii.
 struct SmartPassParams {
@@ -52,6 +58,7 @@ struct SmartPassParams {
   double shortest = 2.0;
   double longest = 8.0;
   double jitter = 0.25;             // spread of the length, as a share of (longest - shortest)
+  double floor_length = 10.0;       // the shortest stroke in pixels, whatever the radius
   double playback_fraction = 0.25;  // played point step, as a share of the stroke's points
   int seeds = -1;                   // seeds walked per loop, at most; below 0: all of the pass's
   bool show_progress = false;
@@ -71,6 +78,16 @@ class CSmartStrokes {
   // without it one pass of built-in values repeated until stopped. The int is not read. Answers the number
   // of strokes painted; 0 when stopped at once, without a clone source, drawing target, seeds or memory.
   int DoSmartStrokes(bool smart, int unused);
+  // Strokes seeded on the canvas's bare paper, with the values of the pass just painted: up to
+  // kBarePaperRounds rounds, each seeded at one bare pixel of every cell of the radius's size that still
+  // shows the paper (pixels where the photograph itself is paper-white do not count). Painting into the
+  // canvas itself only; nothing for a line drawing, whose paper is meant to show. Answers the strokes played.
+  int CoverBarePaper(const SmartPassParams& params, double& progress, bool& stopped);
+  // Gives every pixel that still shows bare paper (as CoverBarePaper finds it) the photograph's colour.
+  // Answers the pixels touched.
+  int TouchUpBarePaper();
+  // The bare-paper seeds as CoverBarePaper finds them, (x, y) pairs in [0, 1), one per cell of `cell` pixels.
+  std::vector<double> BarePaperSeeds(int cell);
   // One pass: the radius raised to 1 and applied (with a rebuild), then DoStrokes.
   int DoSmartStrokesLevel(const SmartPassParams& params, double& progress, bool& stopped);
   // All loops of one pass over the seeds; sets `stopped` when the speed pause or test_cancel ends it.
@@ -247,9 +264,13 @@ struct DiscAverage {
 double first_automatic_radius(SInt32 width, SInt32 height, double thinness);
 double automatic_area_k(SInt32 width, SInt32 height, SInt32 seeds, double thinness);
 
-// The seeds a line drawing's loop walks of the `walked` a pass would: all of them on a canvas of the working
-// size's area (kLineDrawingFullArea) or more, else the share of the canvas area, rounded up.
-int line_drawing_seeds(int walked, SInt32 width, SInt32 height);
+// A canvas's side over the working size's (smart_strokes_style.h): sqrt(width x height / kWorkingArea), 0 for
+// an empty canvas.
+double canvas_scale(SInt32 width, SInt32 height);
+// The seeds a loop of a pass with a fixed brush radius walks of the `walked` it would at the working size,
+// where the radius `scaled` (the recipe's radius times canvas_scale) falls below the smallest brush of one
+// pixel: the share scaled^2, rounded up, so the ink keeps its density; all of them otherwise.
+int fixed_radius_seeds(int walked, double scaled);
 
 // Copies the rectangle of `source` into the picture's database (or, with a preview cursor, into the preview
 // stream), row by row; with `frisket` the picture's own row and the frisket mask decide each pixel. The

@@ -54,15 +54,17 @@ class SmartStrokesStyle {
   SmartStrokesPassColor passColor[kSmartStrokesMaxPasses] = {};
   // A line drawing (the pen-and-ink recipe): its passes draw edges only. The gradient threshold rises to
   // the photograph's own edge level (kLineDrawingEdgeShare of its luminance differences lie below it), so
-  // fine texture does not pass for edges, and on a canvas smaller than the 1024 x 768 working size each
-  // loop walks a share of the seeds in proportion to the canvas area, so the ink keeps its density.
+  // fine texture does not pass for edges.
   bool lineDrawing = false;
 };
 
 // The share of a photograph's luminance differences that a line drawing takes as texture, not edges.
 inline constexpr double kLineDrawingEdgeShare = 0.85;
-// The canvas area at which a line drawing walks every seed: the working size of 1024 x 768.
-inline constexpr double kLineDrawingFullArea = 1024.0 * 768.0;
+// The working size, 1024 x 768, at which the recipes' pixel sizes (fixed brush radii, the blur radius, the
+// shortest stroke) hold as written. On another canvas they scale with its side (the square root of the
+// area ratio), so that a painting looks the same at every size: the seeds are a fixed set spread over the
+// canvas, and strokes sized to the canvas keep the same density on it.
+inline constexpr double kWorkingArea = 1024.0 * 768.0;
 
 // The list of recipes: a count and room for 20 records.
 class SmartStrokesStylesList : public OneBasedList<SmartStrokesStyle, 20> {

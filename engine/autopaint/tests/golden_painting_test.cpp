@@ -132,16 +132,16 @@ TEST_P(GoldenPainting, TheSeededPaintingHasItsCommittedHash) {
 // the edge, a heading kept over flat luminance, the top rows' gradient against the first row) and the
 // seed began to be applied again once the style's brush is in force.
 const GoldenCase kGoldenCases[] = {
-    {"OilCoffee", 1, "coffee.png", 384, 256, 0xB0CEBD75AC9A930Full},
-    {"OilAstronaut", 1, "astronaut.png", 256, 256, 0x19EC34B3E39B5D15ull},
-    {"ImpressionistCoffee", 2, "coffee.png", 384, 256, 0x1E2D92C8CB551944ull},
-    {"ImpressionistAstronaut", 2, "astronaut.png", 256, 256, 0xA2E31719D288568Full},
-    {"ModernCoffee", 3, "coffee.png", 384, 256, 0x3ADB058D1FE44485ull},
-    {"ModernAstronaut", 3, "astronaut.png", 256, 256, 0xB5597BAF02E1A7FEull},
-    {"IllustrationCoffee", 4, "coffee.png", 384, 256, 0xA25CC5A986E89411ull},
-    {"IllustrationAstronaut", 4, "astronaut.png", 256, 256, 0x8AB644F08C228386ull},
-    {"PenAndInkCoffee", 9, "coffee.png", 384, 256, 0x7FECE2BA4272CB13ull},
-    {"PenAndInkAstronaut", 9, "astronaut.png", 256, 256, 0x612784415D8514C2ull},
+    {"OilCoffee", 1, "coffee.png", 384, 256, 0xB65A6D3DD5535EFEull},
+    {"OilAstronaut", 1, "astronaut.png", 256, 256, 0xC28EADE613A5E2E0ull},
+    {"ImpressionistCoffee", 2, "coffee.png", 384, 256, 0x82884BCFAC1576DBull},
+    {"ImpressionistAstronaut", 2, "astronaut.png", 256, 256, 0x1CD4794EC81E42CDull},
+    {"ModernCoffee", 3, "coffee.png", 384, 256, 0x8E086DF27FF45111ull},
+    {"ModernAstronaut", 3, "astronaut.png", 256, 256, 0x21727D596FBCDD9Full},
+    {"IllustrationCoffee", 4, "coffee.png", 384, 256, 0x6DB84AE7264BA003ull},
+    {"IllustrationAstronaut", 4, "astronaut.png", 256, 256, 0x3CAFC508CA675516ull},
+    {"PenAndInkCoffee", 9, "coffee.png", 384, 256, 0x159D7132460DAE0Aull},
+    {"PenAndInkAstronaut", 9, "astronaut.png", 256, 256, 0xEEE913347FE76D4Bull},
 };
 
 INSTANTIATE_TEST_SUITE_P(ApplicationStyles, GoldenPainting, ::testing::ValuesIn(kGoldenCases),

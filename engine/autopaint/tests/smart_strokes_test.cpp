@@ -108,18 +108,28 @@ TEST(SmartStrokesRules, AutomaticRadiiOfA1024By768Picture) {
   EXPECT_NEAR(first_automatic_radius(1024, 768, 2.0), first / std::sqrt(2.0), 1e-9);
 }
 
-TEST(SmartStrokesRules, ALineDrawingWalksSeedsInProportionToTheCanvasBelowTheWorkingSize) {
+TEST(SmartStrokesRules, PixelSizesScaleWithTheCanvasSide) {
+  EXPECT_DOUBLE_EQ(canvas_scale(1024, 768), 1.0);
+  EXPECT_DOUBLE_EQ(canvas_scale(2048, 1536), 2.0);
+  EXPECT_DOUBLE_EQ(canvas_scale(512, 384), 0.5);
+  EXPECT_DOUBLE_EQ(canvas_scale(768, 1024), 1.0);  // portrait: the same area
+  EXPECT_DOUBLE_EQ(canvas_scale(0, 300), 0.0);
+  // A fixed radius that scales to a pixel or more walks every seed; below the smallest brush the seeds
+  // thin out with the square of the radius, so the ink keeps its density.
   const struct {
-    int walked, width, height, seeds;
+    int walked;
+    double scaled;
+    int seeds;
   } cases[] = {
-      {700, 1024, 768, 700},     // the working size: every seed
-      {1000, 2048, 1536, 1000},  // larger: every seed, never more
-      {700, 451, 300, 121},      // 700 x 135,300 / 786,432 = 120.4, rounded up
-      {1000, 512, 384, 250},     // a quarter of the area
-      {1000, 1, 1, 1},           // a single pixel still walks one seed
-      {1000, 0, 300, 0},
+      {700, 4.0, 700},     // the working size
+      {1000, 8.0, 1000},   // larger: every seed, never more
+      {1000, 1.0, 1000},   // the smallest brush
+      {1000, 0.5, 250},    // a quarter
+      {700, 0.25, 44},     // 700 / 16 = 43.75, rounded up
+      {1000, 0.01, 1},     // a tiny canvas still walks one seed
+      {1000, 0.0, 0},
   };
-  for (const auto& k : cases) EXPECT_EQ(line_drawing_seeds(k.walked, k.width, k.height), k.seeds) << k.width;
+  for (const auto& k : cases) EXPECT_EQ(fixed_radius_seeds(k.walked, k.scaled), k.seeds) << k.scaled;
 }
 
 TEST(SmartStrokesRules, SeedsAreTheSharedSpecklePointSet) {

@@ -1,5 +1,7 @@
 #include "engine/brushes/rendered/rendered_brush.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 #include "engine/brush/clone/clone_mapping.h"
@@ -69,7 +71,52 @@ void prefetch_next_reads(picture* drawing, canvas* buffer, bool pickup, SInt32 x
   pb_prefetch_tmap_neighborhood(source, mapped[0], mapped[1], kNearRows);
 }
 
+// How far the photograph across a cloning ribbon may lie from the ribbon's paint, in any channel, before
+// the ribbon stops short of it, and the most reads on each side.
+constexpr int kContourLevel = 48;
+constexpr int kContourReads = 8;
+
+int channel_distance(UInt32 a, UInt32 b) {
+  int worst = 0;
+  for (int shift = 0; shift <= 16; shift += 8) {
+    const int d = static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF);
+    worst = std::max(worst, d < 0 ? -d : d);
+  }
+  return worst;
+}
+
 }  // namespace
+
+float contour_half_width(picture* drawing, canvas* buffer, CPoint2D from, CPoint2D to, float half_width,
+                         UInt32 paint) {
+  const float dx = to.x - from.x, dy = to.y - from.y;
+  const float length = std::sqrt(dx * dx + dy * dy);
+  if (!(length > 0.0f) || !(half_width > 1.0f) || clone_source_picture() == nullptr) return half_width;
+  // The unit normal of the segment, and reads at even distances out to the half width on both sides.
+  const float nx = -dy / length, ny = dx / length;
+  const float step = half_width / kContourReads;
+  const auto crosses = [&](float d) {
+    for (const float side : {1.0f, -1.0f}) {
+      const float x = to.x + side * d * nx, y = to.y + side * d * ny;
+      const UInt32 under = clone_pickup(drawing, buffer, static_cast<SInt32>(x * 65536.0f),
+                                        static_cast<SInt32>(y * 65536.0f));
+      if (channel_distance(under, paint) > kContourLevel) return true;
+    }
+    return false;
+  };
+  for (int i = 1; i <= kContourReads; ++i) {
+    const float d = step * static_cast<float>(i);
+    if (!crosses(d)) continue;
+    // The contour lies between the last clear read and this one: halved down to a pixel.
+    float clear = d - step, met = d;
+    while (met - clear > 1.0f) {
+      const float middle = 0.5f * (clear + met);
+      (crosses(middle) ? met : clear) = middle;
+    }
+    return std::max(1.0f, clear);
+  }
+  return half_width;
+}
 
 CBrush* CRenderedBrush::Create(CBrushType type, CBrushGlobals* globals) { return new CRenderedBrush(type, globals); }
 
@@ -113,7 +160,7 @@ void CRenderedBrush::PaintNextPoint(BrushTrackingState* prev, BrushTrackingState
   if (stroke_ == nullptr || prev == nullptr || cur == nullptr || prev->point == nullptr || cur->point == nullptr)
     return;
   const BrushDefinition& d = engine_bdef();
-  const float w1 = HalfWidth(cur);
+  float w1 = HalfWidth(cur);
   const CPoint2D p0 = position(prev), p1 = position(cur);
   const float o0 = d.opacity * fraction(d.opacity_animator, 0x100, d.direction_opacity, prev, 7);
   const float o1 = d.opacity * fraction(d.opacity_animator, 0x100, d.direction_opacity, cur, 7);
@@ -124,8 +171,20 @@ void CRenderedBrush::PaintNextPoint(BrushTrackingState* prev, BrushTrackingState
   const bool picks_up = d.clone_sample != 0 && clone_source_picture() != nullptr;
   const UInt32 pickup = picks_up ? clone_pickup(pic, buffer, x, y) : base_color_.Get();
   prefetch_next_reads(pic, buffer, picks_up, x, y, prev->point->x, prev->point->y);
+  // Nor does it carry its paint on across a contour that its path crosses: there it takes up the
+  // photograph's colour afresh.
+  if (picks_up && channel_distance(pickup, well_color_.Get()) > kContourLevel) well_color_ = CPixel{pickup};
   current_color_ = CPixel{WellPreprocess(pickup, well_color_.Get(), d.resat, cur)};
   const CPixel c1 = current_color_;
+  // A cloning ribbon one colour wide would lay its paint across the photograph's contours beside its path:
+  // it narrows to stop short of them.
+  // Both ends are read across this segment: a turn brings the contour that the last segment ran beside
+  // under this one's start.
+  float w0 = previous_half_width_;
+  if (picks_up) {
+    w0 = contour_half_width(pic, buffer, p1, p0, w0, c0.Get());
+    w1 = contour_half_width(pic, buffer, p0, p1, w1, c1.Get());
+  }
 
   CRect drawn;
   drawn.Nullify();
@@ -133,13 +192,13 @@ void CRenderedBrush::PaintNextPoint(BrushTrackingState* prev, BrushTrackingState
     TMappedStrokeState saved;
     stroke_->SaveState(saved);
     CRect r;
-    stroke_->RenderLine(p0, p1, previous_half_width_, w1, o0, o1, c0, c1, r, false);
+    stroke_->RenderLine(p0, p1, w0, w1, o0, o1, c0, c1, r, false);
     drawn.Add(r);
     stroke_->RestoreState(saved);
-    stroke_->RenderLine(p0, p1, previous_half_width_, w1, o0, o1, c0, c1, r, true);
+    stroke_->RenderLine(p0, p1, w0, w1, o0, o1, c0, c1, r, true);
     drawn.Add(r);
   } else if (cbrush_do_color || cbrush_do_depth) {
-    stroke_->RenderLine(p0, p1, previous_half_width_, w1, o0, o1, c0, c1, drawn, cbrush_do_depth != 0);
+    stroke_->RenderLine(p0, p1, w0, w1, o0, o1, c0, c1, drawn, cbrush_do_depth != 0);
   }
 
   // Over bare paper the well keeps its own paint.
