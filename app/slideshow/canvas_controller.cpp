@@ -513,7 +513,7 @@ void CanvasController::showBusyIndicator(bool show) {
 void CanvasController::showProgressBar() {
   platform::assertMainThread("CanvasController::showProgressBar");
   if (view == nullptr) return;
-  if (progressController != nullptr) closeProgressBar();
+  if (progressController != nullptr) removeProgressBar();
   progressController = std::make_shared<ProgressViewController>();
   progressController->setDelegate(this);
   platform::ui::View& bar = progressController->view();
@@ -527,12 +527,20 @@ void CanvasController::showProgressBar() {
   progressController->adjustForOrientation();
   progressBarVisible.store(true);
   Cache::setProgressBarVisibility(true);
+  // The painting's progress at once ("Done" after it has ended), not the bar's first value.
+  setProgress();
   platform::ui::View::animate(platform::ui::kDefaultAnimation, [&bar] { bar.setAlpha(1.0f); });
 }
 
 void CanvasController::closeProgressBar() {
   platform::assertMainThread("CanvasController::closeProgressBar");
   if (!progressBarVisible.load()) return;
+  removeProgressBar();
+  Cache::setProgressBarVisibility(false);
+}
+
+void CanvasController::removeProgressBar() {
+  platform::assertMainThread("CanvasController::removeProgressBar");
   progressBarVisible.store(false);
   if (progressController != nullptr) {
     progressController->view().setHidden(true);
@@ -540,7 +548,6 @@ void CanvasController::closeProgressBar() {
     progressController->setDelegate(nullptr);
     progressController.reset();
   }
-  Cache::setProgressBarVisibility(false);
 }
 
 void CanvasController::startProgressUpdateTimer() {

@@ -146,7 +146,10 @@ class CanvasController : public std::enable_shared_from_this<CanvasController>,
 
   // --- Progress panel ---
   void showProgressBar();
+  // The user's close (the bar's button, the popover's switch): the bar goes and the choice is stored.
   void closeProgressBar() override;
+  // The bar goes with the screen; the stored choice stays as the user left it.
+  void removeProgressBar();
   void startProgressUpdateTimer();
   void stopProgressUpdateTimer();
   void setProgress();

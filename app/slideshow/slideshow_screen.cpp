@@ -472,7 +472,7 @@ void SlideShowScreen::releaseViews() {
   slideShowHintTimer = nullptr;
   if (controller != nullptr) {
     if (controller->playPanel != nullptr) controller->playPanel->setDelegate(nullptr);
-    if (controller->progressController != nullptr) controller->closeProgressBar();
+    if (controller->progressController != nullptr) controller->removeProgressBar();
   }
   if (settingView != nullptr) settingView->delegate = nullptr;
   if (optionView != nullptr) optionView->delegate = nullptr;

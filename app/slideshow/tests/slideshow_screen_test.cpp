@@ -7,13 +7,16 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "app/albums/nav_bar.h"
@@ -210,6 +213,26 @@ class SlideShowScreenTest : public testing::AppDataTest {
     ASSERT_TRUE(spinUntil([this] { return !screen->controlsShown() && !controller().userActionInProgress.load(); }, 4.0));
   }
   std::shared_ptr<Picture> currentPicture() { return screen->controller->currentPicture; }
+  // The picture at the position is painted and no painting runs.
+  bool paintedAt(int32_t index) {
+    return manager.slideShowIndex == index && !CanvasController::autoPaintRunning() && currentPicture() != nullptr &&
+           currentPicture()->isAutoPaintComplete;
+  }
+  // The share of pure black pixels in the middle quarter of the window (inside the picture, which is shown at
+  // its own size), after a display pass: near 1 for a blank canvas, near 0 for a photograph or a painting.
+  double BlackShare() {
+    window->display();
+    const platform::Image shot = window->snapshot();
+    int black = 0;
+    int total = 0;
+    for (int32_t y = shot.height() * 3 / 8; y < shot.height() * 5 / 8; y += 4)
+      for (int32_t x = shot.width() * 3 / 8; x < shot.width() * 5 / 8; x += 4, ++total)
+        if ((shot.Pixel(x, y) & 0xFFFFFFu) == 0) ++black;
+    const double share = static_cast<double>(black) / total;
+    // A frame that looks blank is kept for a look.
+    if (share > 0.2) window->writePng(testing::PanelScreen::outputPath("slideshow-blank-frame.png"));
+    return share;
+  }
 
   void TapAt(platform::ui::Point p) {
     window->touchDown(p);
@@ -952,6 +975,40 @@ TEST_F(SlideShowScreenTest, PicturesOfTheScreenMidPainting) {
     hold.letGo();
     ASSERT_TRUE(settle());
   }
+}
+
+// --- A show left to run ---
+
+// The Progress Bar choice is the user's: leaving the screen (Show album) or closing the window keeps the
+// stored YES; only the bar's close button and the popover's switch change it.
+TEST_F(SlideShowScreenTest, TheStoredProgressBarChoiceSurvivesLeavingTheScreen) {
+  Cache::setProgressBarVisibility(true);
+  Show({1024, 748}, false, /*with_navigation=*/true);
+  PaintFirstPicture();
+  ASSERT_TRUE(controller().progressBarVisible.load());
+  screen->SlideShowSettingViewShowAlbumClicked();
+  ASSERT_TRUE(settle());
+  EXPECT_TRUE(Cache::getProgressBarVisibility()) << "Show album";
+
+  // The window closing tears the screen down.
+  TearDown();
+  SetUp();
+  Cache::setProgressBarVisibility(true);
+  Show({1024, 748}, false, /*with_navigation=*/true);
+  ASSERT_TRUE(controller().progressBarVisible.load());
+  screen->viewWillDisappear(false);
+  ASSERT_TRUE(settle());
+  EXPECT_TRUE(Cache::getProgressBarVisibility()) << "closing";
+
+  // The bar's own close button stores NO.
+  TearDown();
+  SetUp();
+  Cache::setProgressBarVisibility(true);
+  Show();
+  ASSERT_NE(controller().progressController, nullptr);
+  controller().progressController->closeButtonClicked();
+  EXPECT_FALSE(Cache::getProgressBarVisibility());
+  ASSERT_TRUE(settle());
 }
 
 }  // namespace
