@@ -173,7 +173,8 @@ class CanvasController : public std::enable_shared_from_this<CanvasController>,
 
   // --- Teardown ---
   void releaseResources();
-  // Leaving the screen: the screen saver comes back, the music stops, the resources go.
+  // Leaving the screen: the screen saver comes back, the music stops, the resources go (when they have
+  // not gone already).
   void viewWillDisappear();
   // True once releaseResources() has finished. Any thread.
   bool released() const { return released_.load(); }

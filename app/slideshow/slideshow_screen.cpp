@@ -457,7 +457,9 @@ void SlideShowScreen::viewWillDisappear(bool animated) {
   ViewController::viewWillDisappear(animated);
   if (slideShowHintTimer != nullptr) slideShowHintTimer->invalidate();
   if (services_.navigation != nullptr) services_.navigation->setNavigationBarOverlaysContent(false);
-  if (controller != nullptr && !controller->released()) controller->viewWillDisappear();
+  // Every way off the screen stops the music and gives the screen saver back, also one that let the show
+  // go first ("Show album", the start panel's move to the chooser).
+  if (controller != nullptr) controller->viewWillDisappear();
   releaseViews();
 }
 

@@ -1011,5 +1011,19 @@ TEST_F(SlideShowScreenTest, TheStoredProgressBarChoiceSurvivesLeavingTheScreen) 
   ASSERT_TRUE(settle());
 }
 
+// "Show album" lets the show go before the screen leaves: the music stops all the same.
+TEST_F(SlideShowScreenTest, ShowAlbumStopsTheMusic) {
+  platform::WriteFileAtomically(fs::path(music_folder.path()) / "a.ogg", std::string_view("x"));
+  Cache::cache().appSettings->selectedSongs = {"a.ogg"};
+  Cache::cache().appSettings->MusicON = true;
+  Show({1024, 748}, false, /*with_navigation=*/true);
+  ASSERT_EQ(music_player->playbackState(), platform::PlaybackState::kPlaying);
+  PaintFirstPicture();
+  screen->SlideShowSettingViewShowAlbumClicked();
+  ASSERT_TRUE(settle());
+  EXPECT_TRUE(controller().released());
+  EXPECT_EQ(music_player->playbackState(), platform::PlaybackState::kStopped);
+}
+
 }  // namespace
 }  // namespace lumavista
