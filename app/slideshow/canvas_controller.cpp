@@ -599,10 +599,14 @@ void CanvasController::StopSlideShowTimer() {
   if (slideShowTimer != nullptr) slideShowTimer->invalidate();
 }
 
+bool CanvasController::slideShowTimerRunning() const { return slideShowTimer != nullptr && slideShowTimer->isValid(); }
+
 void CanvasController::restartWhenAtTheEnd() {
   if (manager_.CanGoToNext()) return;
   if (historyController != nullptr) historyController->removeAllThumbnails();
   manager_.restartSlideShow();
+  // A new round: no position of it has been painted yet, so no picture of it counts as an older one.
+  lastSlideShowIndexReached.store(-1);
 }
 
 void CanvasController::onSlideShowTimer() {
@@ -747,6 +751,8 @@ void CanvasController::nextButtonClicked() {
       addThumbnailForPosition(index, kept.string(), image, true);
     }
   }
+  // A hide after Next starts the show on the new picture, whatever an earlier jump or Previous left set.
+  dontStartSlideshowAfterUIFadeOut = false;
   userActionInProgress.store(true);
   showBusyIndicator(true);
   waitForRedraw();

@@ -158,6 +158,7 @@ class CanvasController : public std::enable_shared_from_this<CanvasController>,
   // --- Timer and navigation ---
   void StartSlideShowTimer();
   void StopSlideShowTimer();
+  bool slideShowTimerRunning() const;
   void onSlideShowTimer();
   void playButtonClicked();
   void previousButtonClicked();

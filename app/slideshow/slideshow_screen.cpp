@@ -616,8 +616,15 @@ void SlideShowScreen::animationForHidingOptionViewCompleted() {
   if (!controller->simulatedTapEvent)
     for (View* hint : hintViews(true)) hint->setHidden(true);
   // The timer tick takes the command lock and shows the busy indicator itself, once it moves the show on.
-  if (!controller->dontStartSlideshowAfterUIFadeOut && !CanvasController::autoPaintRunning())
+  if (!controller->dontStartSlideshowAfterUIFadeOut && !CanvasController::autoPaintRunning()) {
     controller->onSlideShowTimer();
+  } else if (!CanvasController::autoPaintRunning() && !controller->userActionInProgress.load() &&
+             !controller->slideShowTimerRunning()) {
+    // No picture starts now (an older picture is on screen, or a command hid the controls), but the show
+    // is left with no timer (Previous, a jump, Next and the commands stop it): it goes on an interval from
+    // now, so an unattended show never stands still.
+    controller->StartSlideShowTimer();
+  }
   controller->dontStartSlideshowAfterUIFadeOut = false;
   controller->simulatedTapEvent = false;
 }

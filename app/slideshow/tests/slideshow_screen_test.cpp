@@ -979,6 +979,63 @@ TEST_F(SlideShowScreenTest, PicturesOfTheScreenMidPainting) {
 
 // --- A show left to run ---
 
+// After the show has gone round once, Next with the controls up and a tap to hide them paints the new
+// picture at once, and a Save followed by a hide carries the show on: the wrap-around leaves no position of
+// the new round counted as an older picture.
+TEST_F(SlideShowScreenTest, AfterAWrapAroundNextThenAHideAndASaveThenAHidePaintOn) {
+  Cache::setSlideshowControlsHintVisibility(false);
+  Cache::setPlayControlsHintVisibility(false);
+  Show();
+  PaintFirstPicture();
+  const double interval = Cache::cache().slideShowSettings->repeatRate;
+  ASSERT_TRUE(spinUntil([this] { return paintedAt(2); }, 3 * interval + 10));
+  ASSERT_TRUE(spinUntil([this] { return paintedAt(0); }, interval + 10));
+  ASSERT_TRUE(finishFlyIn());
+  EXPECT_EQ(controller().lastSlideShowIndexReached.load(), 0);
+
+  TapPicture();
+  ASSERT_TRUE(screen->controlsShown());
+  Command([this] { screen->nextButtonClicked(); });
+  ASSERT_TRUE(settle());
+  EXPECT_EQ(manager.slideShowIndex, 1);
+  TapPicture();
+  EXPECT_FALSE(screen->controlsShown());
+  EXPECT_TRUE(spinUntil([this] { return paintedAt(1); }, interval + 5)) << "the show stood still after Next";
+
+  TapPicture();
+  ASSERT_TRUE(screen->controlsShown());
+  Click(menu_id::kSave);
+  EXPECT_EQ(MessageTitle(), "Photo saved!");
+  ASSERT_TRUE(spinUntil([this] { return screen->controlsShown(); }, 2.0));
+  TapPicture();
+  EXPECT_TRUE(spinUntil([this] { return paintedAt(2); }, interval + 5)) << "the show stood still after Save";
+  EXPECT_LT(BlackShare(), 0.2);
+  ASSERT_TRUE(settle());
+}
+
+// Previous and a thumbnail jump leave the show on an older picture: hiding the controls starts no picture
+// at once, but the show goes on an interval later instead of standing still for good.
+TEST_F(SlideShowScreenTest, HidingTheControlsOnAnOlderPictureCarriesTheShowOnAnIntervalLater) {
+  Cache::setSlideshowControlsHintVisibility(false);
+  Cache::setPlayControlsHintVisibility(false);
+  UsePictures(3);
+  Show();
+  PaintFirstPicture();
+  const double interval = Cache::cache().slideShowSettings->repeatRate;
+  ASSERT_TRUE(spinUntil([this] { return paintedAt(1); }, interval + 10));
+  TapPicture();
+  ASSERT_TRUE(screen->controlsShown());
+  Command([this] { screen->previousButtonClicked(); });
+  ASSERT_TRUE(settle());
+  EXPECT_EQ(manager.slideShowIndex, 0);
+  TapPicture();
+  EXPECT_FALSE(screen->controlsShown());
+  spinFor(1.0);
+  EXPECT_EQ(manager.slideShowIndex, 0);  // not at once
+  EXPECT_TRUE(spinUntil([this] { return paintedAt(2); }, 2 * interval + 5));
+  ASSERT_TRUE(settle());
+}
+
 // The Progress Bar choice is the user's: leaving the screen (Show album) or closing the window keeps the
 // stored YES; only the bar's close button and the popover's switch change it.
 TEST_F(SlideShowScreenTest, TheStoredProgressBarChoiceSurvivesLeavingTheScreen) {
@@ -1023,6 +1080,20 @@ TEST_F(SlideShowScreenTest, ShowAlbumStopsTheMusic) {
   ASSERT_TRUE(settle());
   EXPECT_TRUE(controller().released());
   EXPECT_EQ(music_player->playbackState(), platform::PlaybackState::kStopped);
+}
+
+// Starting the slideshow timer again replaces the running one: two would move the show on twice as fast.
+TEST_F(SlideShowScreenTest, StartingTheTimerAgainStopsTheOneBefore) {
+  Show();
+  PaintFirstPicture();
+  controller().StartSlideShowTimer();
+  const std::shared_ptr<platform::Timer> first = controller().slideShowTimer;
+  controller().StartSlideShowTimer();
+  EXPECT_FALSE(first->isValid());
+  EXPECT_TRUE(controller().slideShowTimerRunning());
+  controller().StopSlideShowTimer();
+  EXPECT_FALSE(controller().slideShowTimerRunning());
+  ASSERT_TRUE(settle());
 }
 
 }  // namespace
