@@ -1036,6 +1036,63 @@ TEST_F(SlideShowScreenTest, HidingTheControlsOnAnOlderPictureCarriesTheShowOnAnI
   ASSERT_TRUE(settle());
 }
 
+// Save, Email and Post during a painting, closing the play-controls hint, and a resize after a painting has
+// ended all leave the painting (or the photograph) on the canvas, never a black one.
+TEST_F(SlideShowScreenTest, NoCommandHintOrResizeLeavesTheCanvasBlack) {
+  struct Case {
+    const char* name;
+    bool mid_painting;
+    std::function<void()> act;
+  };
+  const Case cases[] = {
+      {"save", true, [this] { Click(menu_id::kSave); }},
+      {"email", true, [this] { Click(menu_id::kEmail); }},
+      {"post", true,
+       [this] {
+         Cache::setConnectionProbe(std::make_shared<FixedProbe>(true));
+         Cache::setLoginSession(std::make_shared<FixedSession>(42));
+         Click(menu_id::kPost);
+         screen->FBshareView->setHidden(true);
+         Command([this] { screen->FBErrorImagePost(); });
+       }},
+      {"closing the play-controls hint", false, [this] { screen->playControlsHintClosed(); }},
+      {"resize to portrait and back", false,
+       [this] {
+         window->resize(Size{768, 1004});
+         spinFor(0.1);
+         EXPECT_LT(BlackShare(), 0.2) << "portrait";
+         window->resize(Size{1024, 748});
+         spinFor(0.1);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    Cache::setSlideshowControlsHintVisibility(false);
+    Cache::setPlayControlsHintVisibility(true);
+    Show();
+    if (c.mid_painting) {
+      hold.at(4);
+      ASSERT_TRUE(spinUntil([this] { return hold.held(); }));
+      controller().userActionInProgress.store(false);
+    } else {
+      PaintFirstPicture();
+    }
+    TapPicture();
+    ASSERT_TRUE(screen->controlsShown());
+    c.act();
+    ASSERT_TRUE(settle());
+    spinFor(0.5);
+    EXPECT_LT(BlackShare(), 0.2);
+    if (screen->controlsShown()) {
+      screen->optionView->setHidden(true);  // held away, so that no tick moves the show meanwhile
+      spinFor(0.5);
+      EXPECT_LT(BlackShare(), 0.2) << "controls away";
+    }
+  }
+}
+
 // The Progress Bar choice is the user's: leaving the screen (Show album) or closing the window keeps the
 // stored YES; only the bar's close button and the popover's switch change it.
 TEST_F(SlideShowScreenTest, TheStoredProgressBarChoiceSurvivesLeavingTheScreen) {
