@@ -284,17 +284,14 @@ void CanvasController::fetchPictureInThread(PictureSelector, std::shared_ptr<Can
             } catch (const std::exception& e) {
               platform::LogLine(std::string("Cannot write the painting: ") + e.what() + "\n");
             }
-            if (self.progressBarVisible.load()) {
-              self.paintingProgress.store(1.0f);
-              if (auto main_loop = RunLoop::main())
-                main_loop->post([keep = self.shared_from_this()] {
-                  if (!keep->released_.load()) keep->stopProgressUpdateTimer();
-                });
-            }
+            // Kept whether the bar is shown or not: a bar turned on later shows where the painting is.
+            self.paintingProgress.store(1.0f);
+            if (auto main_loop = RunLoop::main())
+              main_loop->post([keep = self.shared_from_this()] {
+                if (!keep->released_.load()) keep->stopProgressUpdateTimer();
+              });
           },
-          [&self](float progress) {
-            if (self.progressBarVisible.load()) self.paintingProgress.store(progress);
-          },
+          [&self](float progress) { self.paintingProgress.store(progress); },
           [&arena](int32_t size) { return arena.allocate(size); },
           // The first screen refresh of a painting ends the command in progress.
           [&self] {

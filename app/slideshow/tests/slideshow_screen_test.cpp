@@ -1139,6 +1139,30 @@ TEST_F(SlideShowScreenTest, ShowAlbumStopsTheMusic) {
   EXPECT_EQ(music_player->playbackState(), platform::PlaybackState::kStopped);
 }
 
+// The progress label reads the painting's progress whenever the bar is turned on: the engine's last report
+// mid-painting, "Done" once the painting has ended.
+TEST_F(SlideShowScreenTest, TheProgressLabelFollowsThePaintingWhenTurnedOnLate) {
+  Cache::setSlideshowControlsHintVisibility(false);
+  Show();
+  hold.at(4);
+  ASSERT_TRUE(spinUntil([this] { return hold.held(); }));
+  const float reported = controller().paintingProgress.load();
+  ASSERT_GT(reported, 0.3f);
+  screen->SlideShowSettingViewSettingChange(SlideShowSettingView::kProgressBarSwitch, true);
+  ASSERT_NE(controller().progressController, nullptr);
+  EXPECT_EQ(controller().progressController->progressLabel().text(),
+            ProgressViewController::percentText(static_cast<int>(reported * 100)));
+  hold.letGo();
+  ASSERT_TRUE(settle());
+  ASSERT_TRUE(finishFlyIn());
+  EXPECT_EQ(controller().progressController->progressLabel().text(), ProgressViewController::kDoneText);
+  // Off and on again after the end.
+  screen->SlideShowSettingViewSettingChange(SlideShowSettingView::kProgressBarSwitch, false);
+  screen->SlideShowSettingViewSettingChange(SlideShowSettingView::kProgressBarSwitch, true);
+  EXPECT_EQ(controller().progressController->progressLabel().text(), ProgressViewController::kDoneText);
+  ASSERT_TRUE(settle());
+}
+
 // Starting the slideshow timer again replaces the running one: two would move the show on twice as fast.
 TEST_F(SlideShowScreenTest, StartingTheTimerAgainStopsTheOneBefore) {
   Show();
