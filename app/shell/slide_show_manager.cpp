@@ -223,6 +223,7 @@ std::shared_ptr<Picture> SlideShowManager::GetImageforPicture() {
   }
   if (picture->imageData()) return picture;
   picture->setImageData(LoadImageData(*picture, slideShowIndex));
+  picture->cannotBeOpened = picture->imageData() == nullptr;
   picture->notifyDelegateOnImageChange();
   return picture;
 }

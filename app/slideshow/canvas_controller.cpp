@@ -120,6 +120,7 @@ void CanvasController::fetchPictureInThread(PictureSelector, std::shared_ptr<Can
   main->performAndWait([&] { transition = selectedTransition(); });
   bool result = true;
   bool move_on = false;  // a picture that could not be painted: the show goes on as without one
+  bool none_openable = false;  // no picture of the show can be opened: the show ends
 
   if (g_auto_paint_running.load()) platform::LogLine(kWaitingLogLine);
   while (g_auto_paint_running.exchange(true)) own.runOnce();
@@ -139,8 +140,15 @@ void CanvasController::fetchPictureInThread(PictureSelector, std::shared_ptr<Can
   if (!tearing_down) {
     main->performAndWait([&] {
       if (released_.load() || viewCleanupInProgress.load()) return;
-      runSelector(current_selector_.load());
+      const PictureSelector selector = current_selector_.load();
+      runSelector(selector);
       picture = Cache::cache().slideShowSettings != nullptr ? Cache::cache().slideShowSettings->currentPicture : nullptr;
+      if (selector == PictureSelector::GetNext || selector == PictureSelector::GetCurrent) {
+        picture = skipPicturesThatCannotBeOpened(std::move(picture));
+        none_openable = picture == nullptr && !manager_.pictureArrayIndex.empty() &&
+                        Cache::cache().slideShowSettings != nullptr &&
+                        Cache::cache().slideShowSettings->currentPicture != nullptr;
+      }
       index = manager_.slideShowIndex;
       if (picture != nullptr) data = picture->imageData();
       style_settings = Cache::cache().tinvoloStyleSettings;
@@ -150,7 +158,7 @@ void CanvasController::fetchPictureInThread(PictureSelector, std::shared_ptr<Can
   platform::Image image;
   enum class Step { kPaint, kEnd } step = Step::kPaint;
   if (picture == nullptr) {
-    if (tearing_down || viewCleanupInProgress.load()) result = false;
+    if (tearing_down || viewCleanupInProgress.load() || none_openable) result = false;
     userActionInProgress.store(false);
     main->post([self = shared_from_this()] { self->showBusyIndicator(false); });
     step = Step::kEnd;
@@ -314,7 +322,11 @@ void CanvasController::fetchPictureInThread(PictureSelector, std::shared_ptr<Can
     if (!played && !delivered && reason == kStopByTimer && !viewCleanupInProgress.load()) {
       move_on = true;
       userActionInProgress.store(false);
-      main->post([self = shared_from_this()] { self->showBusyIndicator(false); });
+      // The engine refused it: the next tick skips it instead of trying it again.
+      main->post([self = shared_from_this(), picture] {
+        picture->cannotBeOpened = true;
+        self->showBusyIndicator(false);
+      });
     }
     if (stopReason.load() != kStopByTeardown && !viewCleanupInProgress.load()) {
       const bool keep = result;
@@ -333,6 +345,7 @@ void CanvasController::fetchPictureInThread(PictureSelector, std::shared_ptr<Can
   g_auto_paint_running.store(false);
   arena.release();
   main->post([keep = std::move(painting_canvas)] {});
+  if (none_openable) return;
   if (!result && transition != Canvas::kSimpleTransition && !move_on) return;
   main->post([self = shared_from_this()] {
     if (self->released_.load() || self->viewCleanupInProgress.load()) return;
@@ -344,6 +357,23 @@ void CanvasController::fetchPictureInThread(PictureSelector, std::shared_ptr<Can
         !self->showingFacebookLoginDialog.load())
       self->StartSlideShowTimer();
   });
+}
+
+std::shared_ptr<Picture> CanvasController::skipPicturesThatCannotBeOpened(std::shared_ptr<Picture> picture) {
+  // Each position at most once: a show whose pictures all fail ends here instead of going round.
+  for (size_t tries = manager_.pictureArrayIndex.size(); picture != nullptr && picture->cannotBeOpened && tries > 0;
+       --tries) {
+    platform::LogLine("Picture skipped, it cannot be opened: " + picture->caption.value_or(picture->URL.value_or("")) +
+                      "\n");
+    restartWhenAtTheEnd();
+    manager_.GetNext();
+    const auto& settings = Cache::cache().slideShowSettings;
+    picture = settings != nullptr ? settings->currentPicture : nullptr;
+  }
+  if (picture == nullptr || !picture->cannotBeOpened) return picture;
+  platform::LogLine("No picture of the slideshow can be opened.\n");
+  hooks_->noPictureCanBeOpened();
+  return nullptr;
 }
 
 void CanvasController::setCurrentPictureInFadeMode(const std::shared_ptr<Picture>& picture) {

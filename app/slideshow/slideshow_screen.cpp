@@ -104,6 +104,9 @@ class SlideShowScreen::Hooks final : public CanvasControllerHooks {
       screen_->activityViewController->hideActivityIndicator();
     if (ApplicationState* app = application()) app->hideActivityIndicator();
   }
+  void noPictureCanBeOpened() override {
+    if (screen_ != nullptr) screen_->noPictureCanBeOpened();
+  }
   void removeSplashScreen() override {
     if (screen_ != nullptr && screen_->activityViewController != nullptr)
       screen_->activityViewController->activityIndicator().stopAnimating();
@@ -964,6 +967,25 @@ void SlideShowScreen::SlideShowSettingViewSettingChange(int32_t identifier, bool
 void SlideShowScreen::SlideShowSettingViewShowAlbumClicked() {
   if (controller != nullptr) controller->releaseResources();
   if (services_.navigation != nullptr) services_.navigation->popViewController(true);
+}
+
+void SlideShowScreen::noPictureCanBeOpened() {
+  // After the worker that found it has ended: leaving the screen waits for it.
+  std::weak_ptr<ViewController> weak = weak_from_this();
+  RunLoop::main()->post([weak] {
+    auto self = std::static_pointer_cast<SlideShowScreen>(weak.lock());
+    if (self == nullptr || self->controller == nullptr || self->controller->released()) return;
+    self->showBusyIndicator(false);
+    platform::ui::NavigationController* navigation = self->services_.navigation;
+    if (self->isLoginPage || navigation == nullptr) {
+      self->showMessage(kNoPictureTitle, kNoPictureDetails);
+      return;
+    }
+    // The chooser opens, with the message over it.
+    self->SlideShowSettingViewShowAlbumClicked();
+    std::make_shared<MessageBoxHelper>()->ErrorMessageDilog(kNoPictureTitle, kNoPictureDetails, kMessageSeconds,
+                                                            navigation->view());
+  });
 }
 
 void SlideShowScreen::SlideShowSettingViewEmailClicked(const std::string& kind) {

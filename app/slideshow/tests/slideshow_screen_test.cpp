@@ -1036,6 +1036,37 @@ TEST_F(SlideShowScreenTest, HidingTheControlsOnAnOlderPictureCarriesTheShowOnAnI
   ASSERT_TRUE(settle());
 }
 
+// A picture whose file has gone is skipped with one log line and the show goes on with the next one; when
+// no picture of the show can be opened, a message says so and the chooser opens.
+TEST_F(SlideShowScreenTest, APictureThatCannotBeOpenedIsSkippedAndAShowOfNoneEnds) {
+  Cache::setSlideshowControlsHintVisibility(false);
+  SlideShow& settings = *Cache::cache().slideShowSettings;
+  fs::remove(*settings.pictures[1]->URL);
+  Show();
+  PaintFirstPicture();
+  const double interval = settings.repeatRate;
+  EXPECT_TRUE(spinUntil([this] { return paintedAt(2); }, interval + 10)) << "the show stalled on the missing file";
+  EXPECT_TRUE(settings.pictures[1]->cannotBeOpened);
+  EXPECT_EQ(countLog("Picture skipped, it cannot be opened: astronaut"), 1u);
+  EXPECT_FALSE(controller().userActionInProgress.load());
+  ASSERT_TRUE(settle());
+
+  TearDown();
+  SetUp();
+  for (const auto& picture : Cache::cache().slideShowSettings->pictures) fs::remove(*picture->URL);
+  navigation.reset();
+  Show({1024, 748}, false, /*with_navigation=*/true);
+  ASSERT_TRUE(spinUntil([this] { return controller().released(); }, 10.0));
+  ASSERT_TRUE(settle());
+  EXPECT_EQ(countLog("No picture of the slideshow can be opened."), 1u);
+  EXPECT_NE(navigation->topViewController(), screen.get());
+  bool told = false;
+  for (const auto& view : navigation->view().subviews())
+    if (auto* box = dynamic_cast<ErrorMessage*>(view.get()))
+      told = told || box->msgTitle().text() == SlideShowScreen::kNoPictureTitle;
+  EXPECT_TRUE(told);
+}
+
 // Save, Email and Post during a painting, closing the play-controls hint, and a resize after a painting has
 // ended all leave the painting (or the photograph) on the canvas, never a black one.
 TEST_F(SlideShowScreenTest, NoCommandHintOrResizeLeavesTheCanvasBlack) {
