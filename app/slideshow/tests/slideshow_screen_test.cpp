@@ -1208,5 +1208,20 @@ TEST_F(SlideShowScreenTest, StartingTheTimerAgainStopsTheOneBefore) {
   ASSERT_TRUE(settle());
 }
 
+// The controls' fade cut short by another fade of the same view ends unfinished; the second one finishes.
+TEST_F(SlideShowScreenTest, AControlsFadeReplacedByAnotherEndsUnfinished) {
+  Show();
+  std::vector<bool> ends;
+  platform::ui::View& menu = *screen->optionView;
+  platform::ui::View::animate(platform::ui::kDefaultAnimation, [&menu] { menu.setAlpha(0.8f); },
+                              [&ends](bool finished) { ends.push_back(finished); });
+  spinFor(0.1);
+  platform::ui::View::animate(platform::ui::kDefaultAnimation, [&menu] { menu.setAlpha(0.0f); },
+                              [&ends](bool finished) { ends.push_back(finished); });
+  spinFor(0.5);
+  EXPECT_EQ(ends, (std::vector<bool>{false, true}));
+  ASSERT_TRUE(settle());
+}
+
 }  // namespace
 }  // namespace lumavista
