@@ -1223,5 +1223,223 @@ TEST_F(SlideShowScreenTest, AControlsFadeReplacedByAnotherEndsUnfinished) {
   ASSERT_TRUE(settle());
 }
 
+// --- The long show ---
+
+// Five pictures, three full rounds, with a user's hand now and then: Next then a hide, Previous, a thumbnail
+// jump, Save, Mail, a style change, a resize to portrait and back, the window minimised and restored, and a
+// picture whose file disappears in the middle of the show. Every picture that can be opened is painted once
+// per round, in the show's order; once the controls are hidden the show never stands still for more than an
+// interval and one painting; no frame after the first painting shows a black canvas; the stores on disk hold
+// the user's choices at the end.
+TEST_F(SlideShowScreenTest, ALongShowPaintsEveryPictureOncePerRoundAndNeverStandsStillOrGoesBlack) {
+  Cache::setSlideshowControlsHintVisibility(false);
+  Cache::setPlayControlsHintVisibility(false);
+  UsePictures(5);
+  SlideShow& settings = *Cache::cache().slideShowSettings;
+  settings.shuffleImages = true;
+  engine.bands = 6;
+  Show({1024, 748}, false, /*with_navigation=*/true);
+  const double interval = settings.repeatRate;
+  // One painting of the fake engine in virtual time: the cross-fade before it, and the flight into the strip
+  // with the tap that puts the controls away after it.
+  const double kOnePainting = 4.0;
+  screen->SlideShowSettingViewSettingChange(SlideShowSettingView::kProgressBarSwitch, true);
+
+  // What the show does, watched between the main loop's passes.
+  auto positionPainted = [&](int32_t position) {
+    const auto& pictures = settings.pictures;
+    return pictures[static_cast<size_t>(manager.pictureArrayIndex[static_cast<size_t>(position)])]->isAutoPaintComplete;
+  };
+  std::vector<std::vector<int32_t>> rounds(1);  // the positions painted in each round, in order
+  std::vector<bool> painted(5, false);
+  auto state = [&] {
+    return std::make_tuple(manager.slideShowIndex, CanvasController::autoPaintRunning(), screen->controlsShown(),
+                           std::count(painted.begin(), painted.end(), true));
+  };
+  auto last_state = state();
+  const double start = clock->absoluteTime();
+  double last_change = start;
+  std::string story;  // the show's changes, for a failure's message
+  double longest_stand = 0.0;
+  double next_frame_check = 0.0;
+  int black_frames = 0;
+  int frames_checked = 0;
+  bool watching_frames = false;
+  bool held = false;  // a hold or the user's hand keeps the show: standing still is then not the show's doing
+  auto observe = [&] {
+    const bool any_before = std::count(painted.begin(), painted.end(), true) > 0;
+    bool any_now = false;
+    for (int32_t position = 0; position < 5; ++position) {
+      const bool now = positionPainted(position);
+      any_now = any_now || now;
+      if (now && !painted[static_cast<size_t>(position)]) {
+        std::vector<int32_t>& round = rounds.back();
+        if (std::find(round.begin(), round.end(), position) == round.end()) round.push_back(position);
+      }
+      painted[static_cast<size_t>(position)] = now;
+    }
+    if (any_before && !any_now) rounds.emplace_back();
+    const double now = clock->absoluteTime();
+    const auto current = state();
+    if (current != last_state) {
+      char line[96];
+      std::snprintf(line, sizeof line, "%.1f: at %d%s%s, %d painted\n", now - start, std::get<0>(current),
+                    std::get<1>(current) ? " painting" : "", std::get<2>(current) ? " controls" : "",
+                    static_cast<int>(std::get<3>(current)));
+      story += line;
+    }
+    if (current != last_state || held || screen->controlsShown()) {
+      last_state = current;
+      last_change = now;
+    }
+    longest_stand = std::max(longest_stand, now - last_change);
+    if (watching_frames && now >= next_frame_check) {
+      next_frame_check = now + 0.5;
+      ++frames_checked;
+      if (BlackShare() > 0.5) ++black_frames;
+    }
+  };
+  auto runUntil = [&](const std::function<bool()>& done, double seconds) {
+    return spinUntil(
+        [&] {
+          observe();
+          return done();
+        },
+        seconds);
+  };
+  // The user's hand: the controls brought up by a tap, a command, the controls put away by a tap.
+  auto withControls = [&](const std::function<void()>& act) {
+    held = true;
+    TapPicture();
+    ASSERT_TRUE(screen->controlsShown());
+    act();
+    observe();
+    if (screen->controlsShown()) TapPicture();
+    held = false;
+    observe();
+  };
+  // Holds the next painting at `band`; the show stands still by the test's hand until `release`.
+  auto holdNextPainting = [&](int band) {
+    hold.at(band);
+    ASSERT_TRUE(runUntil([&] { return hold.held(); }, 2 * interval + kOnePainting));
+    held = true;
+    controller().userActionInProgress.store(false);
+  };
+  auto release = [&] {
+    hold.letGo();
+    held = false;
+  };
+  auto paintedAndAway = [&](int32_t position) {
+    return [&, position] { return paintedAt(position) && !screen->controlsShown(); };
+  };
+
+  // Round 1: the first painting flies into the strip and the controls go again by themselves.
+  ASSERT_TRUE(runUntil(paintedAndAway(0), 20.0));
+  watching_frames = true;
+  // Next during the painting at position 1 (kept as painted) shows position 2, which the hide paints.
+  holdNextPainting(2);
+  withControls([&] {
+    Command([&] { screen->nextButtonClicked(); });
+    release();
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(manager.slideShowIndex, 2);
+  });
+  ASSERT_TRUE(runUntil(paintedAndAway(2), kOnePainting));
+  // Previous to position 1: the show goes on an interval after the hide.
+  withControls([&] {
+    Command([&] { screen->previousButtonClicked(); });
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(manager.slideShowIndex, 1);
+  });
+  // The file of the picture at position 4 goes while the show runs.
+  const size_t gone = static_cast<size_t>(manager.pictureArrayIndex[4]);
+  fs::remove(*settings.pictures[gone]->URL);
+  // Save during the painting at position 3.
+  holdNextPainting(3);
+  EXPECT_EQ(manager.slideShowIndex, 3);
+  withControls([&] {
+    Click(menu_id::kSave);
+    release();
+    ASSERT_TRUE(settle());
+    ASSERT_TRUE(spinUntil([this] { return screen->controlsShown(); }, 2.0));
+  });
+  EXPECT_EQ(MessageTitle(), "Photo saved!");
+
+  // Round 2: the missing picture is skipped and the show starts over by itself.
+  ASSERT_TRUE(runUntil([&] { return rounds.size() == 2 && paintedAt(0) && !screen->controlsShown(); },
+                       interval + 2 * kOnePainting));
+  ASSERT_TRUE(runUntil(paintedAndAway(1), interval + kOnePainting));
+  // A jump back to position 0 through its thumbnail.
+  withControls([&] {
+    const auto thumbnails = controller().historyController->thumbnailArray();
+    ASSERT_FALSE(thumbnails.empty());
+    Command([&] { controller().historyThumbnailTapped(thumbnails.front()->slideShowIndex(), *thumbnails.front()); });
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(manager.slideShowIndex, 0);
+  });
+  // Mail during the painting at position 2, then a style change paints it again.
+  holdNextPainting(2);
+  EXPECT_EQ(manager.slideShowIndex, 2);
+  withControls([&] {
+    Click(menu_id::kEmail);
+    release();
+    ASSERT_TRUE(settle());
+    ASSERT_TRUE(spinUntil([this] { return screen->controlsShown(); }, 2.0));
+  });
+  ASSERT_EQ(peers->mails.size(), 1u);
+  withControls([&] {
+    Click(menu_id::kModern);
+    ASSERT_TRUE(settle());
+  });
+  // A resize to portrait during the next painting (after the last position that can be opened: the first of
+  // round 3), and back once it has ended. The fake engine redraws only its next band after a resize, where
+  // the engine redraws the whole canvas: the frames are looked at again once the painting has ended.
+  holdNextPainting(2);
+  const int32_t resized_at = manager.slideShowIndex;
+  watching_frames = false;
+  window->resize(Size{768, 1004});
+  spinFor(0.2);
+  release();
+  ASSERT_TRUE(runUntil(paintedAndAway(resized_at), kOnePainting + 2));
+  EXPECT_LT(BlackShare(), 0.5) << "portrait after the painting";
+  watching_frames = true;
+  window->resize(Size{1024, 748});
+  spinFor(0.2);
+  EXPECT_LT(BlackShare(), 0.5) << "landscape after the painting";
+
+  // Round 3, with the window minimised (the settings are written) and restored during a painting.
+  ASSERT_TRUE(runUntil([&] { return rounds.size() == 3; }, 2 * interval + 2 * kOnePainting));
+  holdNextPainting(2);
+  ConfigManager::SaveConfigs();
+  controller().canvas->environment().setApplicationEnteredForeground(true);
+  release();
+  ASSERT_TRUE(runUntil([&] { return rounds.size() == 3 && rounds.back().size() == 4 && !CanvasController::autoPaintRunning(); },
+                       4 * interval + 4 * kOnePainting));
+  watching_frames = false;
+
+  // Every picture that can be opened, once per round, in the show's order.
+  const std::vector<int32_t> order{0, 1, 2, 3};
+  ASSERT_EQ(rounds.size(), 3u);
+  for (size_t round = 0; round < rounds.size(); ++round)
+    EXPECT_EQ(rounds[round], order) << "round " << round + 1 << "\n" << story;
+  EXPECT_TRUE(settings.pictures[gone]->cannotBeOpened);
+  EXPECT_LE(longest_stand, interval + kOnePainting) << story;
+  EXPECT_GT(frames_checked, 50);
+  EXPECT_EQ(black_frames, 0);
+
+  // The stores on disk hold the user's choices.
+  EXPECT_TRUE(Cache::getProgressBarVisibility());
+  ConfigManager::SaveConfigs();
+  const std::shared_ptr<SlideShow> shown = Cache::cache().slideShowSettings;
+  const std::shared_ptr<AppConfig> app = Cache::cache().appSettings;
+  ConfigManager::ReadConfig();
+  EXPECT_EQ(Cache::cache().slideShowSettings->selectedPaintStyle, menu_id::kModern);
+  EXPECT_TRUE(Cache::cache().slideShowSettings->shuffleImages);
+  EXPECT_EQ(Cache::cache().slideShowSettings->speed, shown->speed);
+  Cache::cache().slideShowSettings = shown;
+  Cache::cache().appSettings = app;
+  ASSERT_TRUE(settle());
+}
+
 }  // namespace
 }  // namespace lumavista
