@@ -213,6 +213,14 @@ class SlideShowScreenTest : public testing::AppDataTest {
     ASSERT_TRUE(spinUntil([this] { return !screen->controlsShown() && !controller().userActionInProgress.load(); }, 4.0));
   }
   std::shared_ptr<Picture> currentPicture() { return screen->controller->currentPicture; }
+  // With the controls brought up, a move from the play panel; the worker it starts has ended at `index`.
+  void MoveWithControlsUp(const std::function<void()>& move, int32_t index) {
+    TapPicture();
+    ASSERT_TRUE(screen->controlsShown());
+    Command(move);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(manager.slideShowIndex, index);
+  }
   // The picture at the position is painted and no painting runs.
   bool paintedAt(int32_t index) {
     return manager.slideShowIndex == index && !CanvasController::autoPaintRunning() && currentPicture() != nullptr &&
@@ -993,11 +1001,7 @@ TEST_F(SlideShowScreenTest, AfterAWrapAroundNextThenAHideAndASaveThenAHidePaintO
   ASSERT_TRUE(finishFlyIn());
   EXPECT_EQ(controller().lastSlideShowIndexReached.load(), 0);
 
-  TapPicture();
-  ASSERT_TRUE(screen->controlsShown());
-  Command([this] { screen->nextButtonClicked(); });
-  ASSERT_TRUE(settle());
-  EXPECT_EQ(manager.slideShowIndex, 1);
+  MoveWithControlsUp([this] { screen->nextButtonClicked(); }, 1);
   TapPicture();
   EXPECT_FALSE(screen->controlsShown());
   EXPECT_TRUE(spinUntil([this] { return paintedAt(1); }, interval + 5)) << "the show stood still after Next";
@@ -1023,11 +1027,7 @@ TEST_F(SlideShowScreenTest, HidingTheControlsOnAnOlderPictureCarriesTheShowOnAnI
   PaintFirstPicture();
   const double interval = Cache::cache().slideShowSettings->repeatRate;
   ASSERT_TRUE(spinUntil([this] { return paintedAt(1); }, interval + 10));
-  TapPicture();
-  ASSERT_TRUE(screen->controlsShown());
-  Command([this] { screen->previousButtonClicked(); });
-  ASSERT_TRUE(settle());
-  EXPECT_EQ(manager.slideShowIndex, 0);
+  MoveWithControlsUp([this] { screen->previousButtonClicked(); }, 0);
   TapPicture();
   EXPECT_FALSE(screen->controlsShown());
   spinFor(1.0);
@@ -1329,6 +1329,15 @@ TEST_F(SlideShowScreenTest, ALongShowPaintsEveryPictureOncePerRoundAndNeverStand
     hold.letGo();
     held = false;
   };
+  // A menu command while the held painting runs; the controls come back at its end and are put away.
+  auto commandDuringThePainting = [&](int32_t id) {
+    withControls([&] {
+      Click(id);
+      release();
+      ASSERT_TRUE(settle());
+      ASSERT_TRUE(spinUntil([this] { return screen->controlsShown(); }, 2.0));
+    });
+  };
   auto paintedAndAway = [&](int32_t position) {
     return [&, position] { return paintedAt(position) && !screen->controlsShown(); };
   };
@@ -1357,12 +1366,7 @@ TEST_F(SlideShowScreenTest, ALongShowPaintsEveryPictureOncePerRoundAndNeverStand
   // Save during the painting at position 3.
   holdNextPainting(3);
   EXPECT_EQ(manager.slideShowIndex, 3);
-  withControls([&] {
-    Click(menu_id::kSave);
-    release();
-    ASSERT_TRUE(settle());
-    ASSERT_TRUE(spinUntil([this] { return screen->controlsShown(); }, 2.0));
-  });
+  commandDuringThePainting(menu_id::kSave);
   EXPECT_EQ(MessageTitle(), "Photo saved!");
 
   // Round 2: the missing picture is skipped and the show starts over by itself.
@@ -1380,12 +1384,7 @@ TEST_F(SlideShowScreenTest, ALongShowPaintsEveryPictureOncePerRoundAndNeverStand
   // Mail during the painting at position 2, then a style change paints it again.
   holdNextPainting(2);
   EXPECT_EQ(manager.slideShowIndex, 2);
-  withControls([&] {
-    Click(menu_id::kEmail);
-    release();
-    ASSERT_TRUE(settle());
-    ASSERT_TRUE(spinUntil([this] { return screen->controlsShown(); }, 2.0));
-  });
+  commandDuringThePainting(menu_id::kEmail);
   ASSERT_EQ(peers->mails.size(), 1u);
   withControls([&] {
     Click(menu_id::kModern);
