@@ -1,5 +1,7 @@
 #include "app/albums/photo_tiles.h"
 
+#include <cairo.h>
+
 #include <exception>
 
 #include "platform/ui/bundle_images.h"
@@ -85,6 +87,19 @@ void PictureView::touchesEnded(TouchSet const&, TouchEvent const*) {
   if (delegate != nullptr) delegate->pictureViewSelectionChanged(*this);
 }
 
+// A picture whose file cannot be read: a grey photo crossed out in red, so the tile is not a plain white one.
+void PictureView::drawCannotBeOpenedMark(cairo_t* cr, Rect photo) {
+  fillRect(cr, photo, Color::gray(0.8f));
+  setSourceColor(cr, Color{0.75f, 0.1f, 0.1f, 1.0f});
+  cairo_set_line_width(cr, 6.0);
+  const Rect cross = photo.insetBy(25.0f, 25.0f);
+  cairo_move_to(cr, cross.x(), cross.y());
+  cairo_line_to(cr, cross.maxX(), cross.maxY());
+  cairo_move_to(cr, cross.maxX(), cross.y());
+  cairo_line_to(cr, cross.x(), cross.maxY());
+  cairo_stroke(cr);
+}
+
 void PictureView::drawRect(cairo_t* cr, Rect) {
   if (!picture) return;
   const Size size = bounds().size;
@@ -95,7 +110,9 @@ void PictureView::drawRect(cairo_t* cr, Rect) {
   fillRect(cr, Rect(mount.x(), mount.maxY() - 1, mount.width(), 1), Color::gray(0.5f));
   fillRect(cr, Rect(mount.x(), mount.y(), 1, mount.height()), Color::gray(0.5f));
   fillRect(cr, Rect(mount.maxX() - 1, mount.y(), 1, mount.height()), Color::gray(0.5f));
-  drawBitmap(cr, thumbnail(), photo);
+  const Bitmap& image = thumbnail();
+  if (image.empty() && picture->cannotBeOpened) drawCannotBeOpenedMark(cr, photo);
+  drawBitmap(cr, image, photo);
   const Bitmap& mark = selectImage();
   drawBitmap(cr, mark, Point{photo.maxX() - mark.size().width / 2.0f, photo.y() - mark.size().height / 2.0f});
 }

@@ -46,6 +46,7 @@ class PictureView : public platform::ui::View, public PictureDelegate {
   void touchesBegan(platform::ui::TouchSet const& touches, platform::ui::TouchEvent const* event) override;
   void touchesEnded(platform::ui::TouchSet const& touches, platform::ui::TouchEvent const* event) override;
   void drawRect(cairo_t* cr, platform::ui::Rect dirty) override;
+  static void drawCannotBeOpenedMark(cairo_t* cr, platform::ui::Rect photo);
 
  private:
   // The thumbnail decoded from the picture's image data, kept while the data stays the same.

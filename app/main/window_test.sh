@@ -5,7 +5,8 @@
 # in after the first painting have gone again, a grab of the window shows the painting in the canvas area
 # (not uniform; grey 32 x 24 thumbnails of the canvas area and of the photograph correlate above 0.3); a
 # click shows the controls and a second grab shows them; a close request ends the program cleanly with the
-# settings saved.
+# settings saved. A second, shorter run at high speed goes past the show's wrap-around and checks a grab
+# taken after it.
 #
 #   window_test.sh LUMAVISTA_SHOW X11_CLOSE SOURCE_ROOT
 #
@@ -96,6 +97,31 @@ if [ -f "$work/show_controls.png" ] && [ -f "$work/show_painted.png" ]; then
   awk -v c="$changed" 'BEGIN { exit !(c > 20000) }' || fail "the controls do not show (only $changed pixels changed)"
 else
   fail "no screenshot with the controls"
+fi
+
+# --- Past a wrap-around ---
+# The same two pictures at high speed (3 s between paintings): the show paints both, starts over by itself
+# and paints the first again; a grab taken after that third painting shows a painting, not a black canvas.
+wrap="$work/wrap"
+rm -rf "$wrap"
+mkdir -p "$wrap"
+cp -r "$data" "$wrap/data"
+sed -i 's|<key>Speed</key><integer>0</integer>|<key>Speed</key><integer>2</integer>|' "$wrap/data/Documents/Settings.plist"
+ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 LUMAVISTA_DATA_DIR="$wrap/data" SDL_AUDIODRIVER=dummy \
+  bash "$root/scripts/x11-session.sh" --screen 1280x1024 --timeout 150 --log "$wrap/window.out" \
+  --wait "painted 3" --pause 2 --grab "$wrap/after_wrap.png" -- "$show"
+status=$?
+[ "$status" -eq 0 ] || fail "the wrap-around session ended with status $status"
+[ "$(grep -c '^picture ' "$wrap/window.out")" -ge 3 ] || fail "the show did not start over after its last picture"
+read -r _ wx wy ww wh < <(grep '^canvas ' "$wrap/window.out" | head -n1)
+if [ -z "${ww:-}" ] || [ ! -f "$wrap/after_wrap.png" ]; then
+  fail "no grab after the wrap-around: $(tr '\n' '|' <"$wrap/window.out")"
+else
+  wrap_spread=$(convert "$wrap/after_wrap.png" -crop "${ww}x${wh}+${wx}+${wy}" +repage -colorspace Gray \
+    -format '%[fx:standard_deviation] %[fx:mean]' info:)
+  echo "canvas area after the wrap-around: grey deviation and mean $wrap_spread"
+  awk -v s="$wrap_spread" 'BEGIN { split(s, v, " "); exit !(v[1] > 0.03 && v[2] > 0.05) }' ||
+    fail "the canvas is blank after the wrap-around ($wrap_spread)"
 fi
 
 [ -z "${TEST_OUTPUT_DIR:-}" ] && [ "$failures" -eq 0 ] && rm -rf "$work"

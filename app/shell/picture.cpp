@@ -51,6 +51,7 @@ void Picture::RetrieveImage(const LoaderThreads& threads) {
       // Unreadable or undecodable: the picture gets no image data, and its delegate still hears of it.
     }
     post([self = std::move(self), data = std::move(data)]() mutable {
+      self->cannotBeOpened = data == nullptr;
       self->setImageData(std::move(data));
       self->notifyDelegateOnImageChange();
     });

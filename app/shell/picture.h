@@ -61,6 +61,7 @@ class Picture : public std::enable_shared_from_this<Picture> {
   bool isSelected = true;  // takes part in the slideshow
   bool isAutoPaintComplete = false;  // painted to its end in this slideshow run
   bool isiPadPicture = false;  // a device picture (demo or imported)
+  bool cannotBeOpened = false;  // its last load found no picture that could be read (main thread)
 
   // The loaded picture as PNG bytes; null until loaded and after it is dropped. Any thread.
   std::shared_ptr<const std::vector<uint8_t>> imageData() const;

@@ -74,12 +74,18 @@ void SlideShowManager::StartSlideShowLoop() {
   lastSlideShowIndex = 0;
   jumpIndex = -1;
   const std::shared_ptr<SlideShow>& settings = Cache::cache().slideShowSettings;
-  shufflePictures(settings && settings->shuffleImages);
+  // A new run remembers no picture of the run before: shuffled, it starts before its first position, so
+  // its first round reaches every picture.
+  rebuildOrder(settings && settings->shuffleImages, -1);
 }
 
 void SlideShowManager::shufflePictures(bool shuffle) {
-  const int32_t remembered =
-      slideShowIndex >= 0 && slideShowIndex < Count() ? pictureArrayIndex[static_cast<size_t>(slideShowIndex)] : -1;
+  rebuildOrder(shuffle, slideShowIndex >= 0 && slideShowIndex < Count()
+                            ? pictureArrayIndex[static_cast<size_t>(slideShowIndex)]
+                            : -1);
+}
+
+void SlideShowManager::rebuildOrder(bool shuffle, int32_t remembered) {
   const auto count = static_cast<int32_t>(Pictures().size());
   pictureArrayIndex.resize(static_cast<size_t>(count));
   for (int32_t i = 0; i < count; ++i) pictureArrayIndex[static_cast<size_t>(i)] = i;
@@ -217,6 +223,7 @@ std::shared_ptr<Picture> SlideShowManager::GetImageforPicture() {
   }
   if (picture->imageData()) return picture;
   picture->setImageData(LoadImageData(*picture, slideShowIndex));
+  picture->cannotBeOpened = picture->imageData() == nullptr;
   picture->notifyDelegateOnImageChange();
   return picture;
 }

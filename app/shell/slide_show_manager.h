@@ -39,7 +39,8 @@ class SlideShowManager {
   bool isLoginPage = false;                // serving the demo slideshow behind the start panel
 
   // Starts a run: position and last position 0, no jump, then rebuilds the order with the shuffle
-  // setting.
+  // setting, remembering no picture: a shuffled run starts with no current picture (but for the preferred
+  // demo picture), an unshuffled one at position 0.
   void StartSlideShowLoop();
   // Rebuilds the order: the identity, randomly permuted when `shuffle` is set. Shuffled, the run starts
   // with no current picture, except that the first shuffle after the demo pictures were listed starts at
@@ -100,6 +101,8 @@ class SlideShowManager {
   const std::vector<std::shared_ptr<Picture>>& Pictures() const;
   int32_t Count() const { return static_cast<int32_t>(pictureArrayIndex.size()); }
   void SetCurrentPicture(std::shared_ptr<Picture> picture);
+  // shufflePictures with `remembered` (a picture index, -1 none) as the picture to keep current.
+  void rebuildOrder(bool shuffle, int32_t remembered);
   void Forget(Picture& picture, int32_t position);
   std::shared_ptr<const std::vector<uint8_t>> LoadImageData(const Picture& picture, int32_t position);
 

@@ -326,17 +326,21 @@ void Canvas::adjustForOrientation() {
     runRunLoopOnce();
     return;
   }
-  clear_canvas_ = true;
-  waitForRedraw();
-  setNeedsDisplay();
-  runRunLoopOnce();
   if (autoPaintingRunning()) {
-    environment_->refreshEntireCanvas();
-  } else {
+    // Cleared to black; the engine draws the whole painting so far again.
+    clear_canvas_ = true;
     waitForRedraw();
     setNeedsDisplay();
     runRunLoopOnce();
+    environment_->refreshEntireCanvas();
+    return;
   }
+  // Nothing paints: the picture (the finished painting, or the photograph) is drawn again in its new
+  // place. A clear asked for here could be drawn in the same display pass as this redraw and leave the
+  // canvas black, since nothing would draw it again.
+  waitForRedraw();
+  setNeedsDisplay();
+  runRunLoopOnce();
 }
 
 // --- The finished image ---

@@ -120,6 +120,7 @@ void CanvasController::fetchPictureInThread(PictureSelector, std::shared_ptr<Can
   main->performAndWait([&] { transition = selectedTransition(); });
   bool result = true;
   bool move_on = false;  // a picture that could not be painted: the show goes on as without one
+  bool none_openable = false;  // no picture of the show can be opened: the show ends
 
   if (g_auto_paint_running.load()) platform::LogLine(kWaitingLogLine);
   while (g_auto_paint_running.exchange(true)) own.runOnce();
@@ -139,8 +140,15 @@ void CanvasController::fetchPictureInThread(PictureSelector, std::shared_ptr<Can
   if (!tearing_down) {
     main->performAndWait([&] {
       if (released_.load() || viewCleanupInProgress.load()) return;
-      runSelector(current_selector_.load());
+      const PictureSelector selector = current_selector_.load();
+      runSelector(selector);
       picture = Cache::cache().slideShowSettings != nullptr ? Cache::cache().slideShowSettings->currentPicture : nullptr;
+      if (selector == PictureSelector::GetNext || selector == PictureSelector::GetCurrent) {
+        picture = skipPicturesThatCannotBeOpened(std::move(picture));
+        none_openable = picture == nullptr && !manager_.pictureArrayIndex.empty() &&
+                        Cache::cache().slideShowSettings != nullptr &&
+                        Cache::cache().slideShowSettings->currentPicture != nullptr;
+      }
       index = manager_.slideShowIndex;
       if (picture != nullptr) data = picture->imageData();
       style_settings = Cache::cache().tinvoloStyleSettings;
@@ -150,7 +158,7 @@ void CanvasController::fetchPictureInThread(PictureSelector, std::shared_ptr<Can
   platform::Image image;
   enum class Step { kPaint, kEnd } step = Step::kPaint;
   if (picture == nullptr) {
-    if (tearing_down || viewCleanupInProgress.load()) result = false;
+    if (tearing_down || viewCleanupInProgress.load() || none_openable) result = false;
     userActionInProgress.store(false);
     main->post([self = shared_from_this()] { self->showBusyIndicator(false); });
     step = Step::kEnd;
@@ -284,17 +292,14 @@ void CanvasController::fetchPictureInThread(PictureSelector, std::shared_ptr<Can
             } catch (const std::exception& e) {
               platform::LogLine(std::string("Cannot write the painting: ") + e.what() + "\n");
             }
-            if (self.progressBarVisible.load()) {
-              self.paintingProgress.store(1.0f);
-              if (auto main_loop = RunLoop::main())
-                main_loop->post([keep = self.shared_from_this()] {
-                  if (!keep->released_.load()) keep->stopProgressUpdateTimer();
-                });
-            }
+            // Kept whether the bar is shown or not: a bar turned on later shows where the painting is.
+            self.paintingProgress.store(1.0f);
+            if (auto main_loop = RunLoop::main())
+              main_loop->post([keep = self.shared_from_this()] {
+                if (!keep->released_.load()) keep->stopProgressUpdateTimer();
+              });
           },
-          [&self](float progress) {
-            if (self.progressBarVisible.load()) self.paintingProgress.store(progress);
-          },
+          [&self](float progress) { self.paintingProgress.store(progress); },
           [&arena](int32_t size) { return arena.allocate(size); },
           // The first screen refresh of a painting ends the command in progress.
           [&self] {
@@ -317,7 +322,11 @@ void CanvasController::fetchPictureInThread(PictureSelector, std::shared_ptr<Can
     if (!played && !delivered && reason == kStopByTimer && !viewCleanupInProgress.load()) {
       move_on = true;
       userActionInProgress.store(false);
-      main->post([self = shared_from_this()] { self->showBusyIndicator(false); });
+      // The engine refused it: the next tick skips it instead of trying it again.
+      main->post([self = shared_from_this(), picture] {
+        picture->cannotBeOpened = true;
+        self->showBusyIndicator(false);
+      });
     }
     if (stopReason.load() != kStopByTeardown && !viewCleanupInProgress.load()) {
       const bool keep = result;
@@ -336,6 +345,7 @@ void CanvasController::fetchPictureInThread(PictureSelector, std::shared_ptr<Can
   g_auto_paint_running.store(false);
   arena.release();
   main->post([keep = std::move(painting_canvas)] {});
+  if (none_openable) return;
   if (!result && transition != Canvas::kSimpleTransition && !move_on) return;
   main->post([self = shared_from_this()] {
     if (self->released_.load() || self->viewCleanupInProgress.load()) return;
@@ -347,6 +357,23 @@ void CanvasController::fetchPictureInThread(PictureSelector, std::shared_ptr<Can
         !self->showingFacebookLoginDialog.load())
       self->StartSlideShowTimer();
   });
+}
+
+std::shared_ptr<Picture> CanvasController::skipPicturesThatCannotBeOpened(std::shared_ptr<Picture> picture) {
+  // Each position at most once: a show whose pictures all fail ends here instead of going round.
+  for (size_t tries = manager_.pictureArrayIndex.size(); picture != nullptr && picture->cannotBeOpened && tries > 0;
+       --tries) {
+    platform::LogLine("Picture skipped, it cannot be opened: " + picture->caption.value_or(picture->URL.value_or("")) +
+                      "\n");
+    restartWhenAtTheEnd();
+    manager_.GetNext();
+    const auto& settings = Cache::cache().slideShowSettings;
+    picture = settings != nullptr ? settings->currentPicture : nullptr;
+  }
+  if (picture == nullptr || !picture->cannotBeOpened) return picture;
+  platform::LogLine("No picture of the slideshow can be opened.\n");
+  hooks_->noPictureCanBeOpened();
+  return nullptr;
 }
 
 void CanvasController::setCurrentPictureInFadeMode(const std::shared_ptr<Picture>& picture) {
@@ -513,7 +540,7 @@ void CanvasController::showBusyIndicator(bool show) {
 void CanvasController::showProgressBar() {
   platform::assertMainThread("CanvasController::showProgressBar");
   if (view == nullptr) return;
-  if (progressController != nullptr) closeProgressBar();
+  if (progressController != nullptr) removeProgressBar();
   progressController = std::make_shared<ProgressViewController>();
   progressController->setDelegate(this);
   platform::ui::View& bar = progressController->view();
@@ -527,12 +554,20 @@ void CanvasController::showProgressBar() {
   progressController->adjustForOrientation();
   progressBarVisible.store(true);
   Cache::setProgressBarVisibility(true);
+  // The painting's progress at once ("Done" after it has ended), not the bar's first value.
+  setProgress();
   platform::ui::View::animate(platform::ui::kDefaultAnimation, [&bar] { bar.setAlpha(1.0f); });
 }
 
 void CanvasController::closeProgressBar() {
   platform::assertMainThread("CanvasController::closeProgressBar");
   if (!progressBarVisible.load()) return;
+  removeProgressBar();
+  Cache::setProgressBarVisibility(false);
+}
+
+void CanvasController::removeProgressBar() {
+  platform::assertMainThread("CanvasController::removeProgressBar");
   progressBarVisible.store(false);
   if (progressController != nullptr) {
     progressController->view().setHidden(true);
@@ -540,7 +575,6 @@ void CanvasController::closeProgressBar() {
     progressController->setDelegate(nullptr);
     progressController.reset();
   }
-  Cache::setProgressBarVisibility(false);
 }
 
 void CanvasController::startProgressUpdateTimer() {
@@ -592,10 +626,14 @@ void CanvasController::StopSlideShowTimer() {
   if (slideShowTimer != nullptr) slideShowTimer->invalidate();
 }
 
+bool CanvasController::slideShowTimerRunning() const { return slideShowTimer != nullptr && slideShowTimer->isValid(); }
+
 void CanvasController::restartWhenAtTheEnd() {
   if (manager_.CanGoToNext()) return;
   if (historyController != nullptr) historyController->removeAllThumbnails();
   manager_.restartSlideShow();
+  // A new round: no position of it has been painted yet, so no picture of it counts as an older one.
+  lastSlideShowIndexReached.store(-1);
 }
 
 void CanvasController::onSlideShowTimer() {
@@ -740,6 +778,8 @@ void CanvasController::nextButtonClicked() {
       addThumbnailForPosition(index, kept.string(), image, true);
     }
   }
+  // A hide after Next starts the show on the new picture, whatever an earlier jump or Previous left set.
+  dontStartSlideshowAfterUIFadeOut = false;
   userActionInProgress.store(true);
   showBusyIndicator(true);
   waitForRedraw();

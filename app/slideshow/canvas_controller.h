@@ -65,6 +65,9 @@ class CanvasControllerHooks {
   virtual void setSplashScreenVisible(bool visible) = 0;
   virtual void hideActivityIndicator() = 0;
   virtual void removeSplashScreen() = 0;
+  // No picture of the show can be opened (each was tried once). Called on the main thread while a worker
+  // waits for it: what it does to the screen must come later.
+  virtual void noPictureCanBeOpened() {}
   // Keeps the display awake while the show runs (false lets the screen saver come back). The default
   // switches the desktop's screen saver.
   virtual void keepScreenAwake(bool awake);
@@ -146,7 +149,10 @@ class CanvasController : public std::enable_shared_from_this<CanvasController>,
 
   // --- Progress panel ---
   void showProgressBar();
+  // The user's close (the bar's button, the popover's switch): the bar goes and the choice is stored.
   void closeProgressBar() override;
+  // The bar goes with the screen; the stored choice stays as the user left it.
+  void removeProgressBar();
   void startProgressUpdateTimer();
   void stopProgressUpdateTimer();
   void setProgress();
@@ -155,6 +161,7 @@ class CanvasController : public std::enable_shared_from_this<CanvasController>,
   // --- Timer and navigation ---
   void StartSlideShowTimer();
   void StopSlideShowTimer();
+  bool slideShowTimerRunning() const;
   void onSlideShowTimer();
   void playButtonClicked();
   void previousButtonClicked();
@@ -170,7 +177,8 @@ class CanvasController : public std::enable_shared_from_this<CanvasController>,
 
   // --- Teardown ---
   void releaseResources();
-  // Leaving the screen: the screen saver comes back, the music stops, the resources go.
+  // Leaving the screen: the screen saver comes back, the music stops, the resources go (when they have
+  // not gone already).
   void viewWillDisappear();
   // True once releaseResources() has finished. Any thread.
   bool released() const { return released_.load(); }
@@ -197,6 +205,9 @@ class CanvasController : public std::enable_shared_from_this<CanvasController>,
   void waitForRedraw();
   // At the end of a move: a show at its last picture starts over.
   void restartWhenAtTheEnd();
+  // The picture a forward move reached, or the first after it that can be opened (one log line for each
+  // skipped); null, with the hooks told, when none can. Main thread.
+  std::shared_ptr<Picture> skipPicturesThatCannotBeOpened(std::shared_ptr<Picture> picture);
   void runSelector(PictureSelector selector);
   void flyPaintingIntoThumbnail(const platform::Image& image, const std::shared_ptr<HistoryThumbnailView>& thumbnail);
   void addThumbnailForPosition(int32_t index, const std::string& path, const platform::Image& image,

@@ -104,6 +104,9 @@ class SlideShowScreen::Hooks final : public CanvasControllerHooks {
       screen_->activityViewController->hideActivityIndicator();
     if (ApplicationState* app = application()) app->hideActivityIndicator();
   }
+  void noPictureCanBeOpened() override {
+    if (screen_ != nullptr) screen_->noPictureCanBeOpened();
+  }
   void removeSplashScreen() override {
     if (screen_ != nullptr && screen_->activityViewController != nullptr)
       screen_->activityViewController->activityIndicator().stopAnimating();
@@ -457,7 +460,9 @@ void SlideShowScreen::viewWillDisappear(bool animated) {
   ViewController::viewWillDisappear(animated);
   if (slideShowHintTimer != nullptr) slideShowHintTimer->invalidate();
   if (services_.navigation != nullptr) services_.navigation->setNavigationBarOverlaysContent(false);
-  if (controller != nullptr && !controller->released()) controller->viewWillDisappear();
+  // Every way off the screen stops the music and gives the screen saver back, also one that let the show
+  // go first ("Show album", the start panel's move to the chooser).
+  if (controller != nullptr) controller->viewWillDisappear();
   releaseViews();
 }
 
@@ -472,7 +477,7 @@ void SlideShowScreen::releaseViews() {
   slideShowHintTimer = nullptr;
   if (controller != nullptr) {
     if (controller->playPanel != nullptr) controller->playPanel->setDelegate(nullptr);
-    if (controller->progressController != nullptr) controller->closeProgressBar();
+    if (controller->progressController != nullptr) controller->removeProgressBar();
   }
   if (settingView != nullptr) settingView->delegate = nullptr;
   if (optionView != nullptr) optionView->delegate = nullptr;
@@ -614,8 +619,15 @@ void SlideShowScreen::animationForHidingOptionViewCompleted() {
   if (!controller->simulatedTapEvent)
     for (View* hint : hintViews(true)) hint->setHidden(true);
   // The timer tick takes the command lock and shows the busy indicator itself, once it moves the show on.
-  if (!controller->dontStartSlideshowAfterUIFadeOut && !CanvasController::autoPaintRunning())
+  if (!controller->dontStartSlideshowAfterUIFadeOut && !CanvasController::autoPaintRunning()) {
     controller->onSlideShowTimer();
+  } else if (!CanvasController::autoPaintRunning() && !controller->userActionInProgress.load() &&
+             !controller->slideShowTimerRunning()) {
+    // No picture starts now (an older picture is on screen, or a command hid the controls), but the show
+    // is left with no timer (Previous, a jump, Next and the commands stop it): it goes on an interval from
+    // now, so an unattended show never stands still.
+    controller->StartSlideShowTimer();
+  }
   controller->dontStartSlideshowAfterUIFadeOut = false;
   controller->simulatedTapEvent = false;
 }
@@ -955,6 +967,25 @@ void SlideShowScreen::SlideShowSettingViewSettingChange(int32_t identifier, bool
 void SlideShowScreen::SlideShowSettingViewShowAlbumClicked() {
   if (controller != nullptr) controller->releaseResources();
   if (services_.navigation != nullptr) services_.navigation->popViewController(true);
+}
+
+void SlideShowScreen::noPictureCanBeOpened() {
+  // After the worker that found it has ended: leaving the screen waits for it.
+  std::weak_ptr<ViewController> weak = weak_from_this();
+  RunLoop::main()->post([weak] {
+    auto self = std::static_pointer_cast<SlideShowScreen>(weak.lock());
+    if (self == nullptr || self->controller == nullptr || self->controller->released()) return;
+    self->showBusyIndicator(false);
+    platform::ui::NavigationController* navigation = self->services_.navigation;
+    if (self->isLoginPage || navigation == nullptr) {
+      self->showMessage(kNoPictureTitle, kNoPictureDetails);
+      return;
+    }
+    // The chooser opens, with the message over it.
+    self->SlideShowSettingViewShowAlbumClicked();
+    std::make_shared<MessageBoxHelper>()->ErrorMessageDilog(kNoPictureTitle, kNoPictureDetails, kMessageSeconds,
+                                                            navigation->view());
+  });
 }
 
 void SlideShowScreen::SlideShowSettingViewEmailClicked(const std::string& kind) {

@@ -179,6 +179,11 @@ class SlideShowScreen : public platform::ui::ViewController,
   void FBErrorImagePost();
   void SlideShowSettingViewSettingChange(int32_t identifier, bool on) override;
   void SlideShowSettingViewShowAlbumClicked() override;
+  // No picture of the show can be opened: a message says so and the chooser opens (on the login page the
+  // message only).
+  void noPictureCanBeOpened();
+  static constexpr const char* kNoPictureTitle = "No picture to show";
+  static constexpr const char* kNoPictureDetails = "None of the pictures of this slideshow can be opened.";
   void SlideShowSettingViewEmailClicked(const std::string& kind) override;
   void ShowAboutview() override;
   void UpdateCaption();

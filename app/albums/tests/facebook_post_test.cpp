@@ -277,6 +277,12 @@ TEST_F(FacebookPostTest, PicturesOfThePanels) {
     shown->progressIndicator().setHidden(false);
     share.root->addSubview(shown);
     share.save("share_panel.png");
+    // The panel stands out from the grey behind it, which still shows at the window's corner.
+    const platform::Image pixels = share.window.snapshot();
+    const Rect frame = shown->frame();
+    const uint32_t behind = pixels.Pixel(2, 2) & 0xFFFFFF;
+    EXPECT_NE(pixels.Pixel(static_cast<int32_t>(frame.midX()), static_cast<int32_t>(frame.y() + 20)) & 0xFFFFFF,
+              behind);
   }
 }
 

@@ -380,6 +380,18 @@ TEST_F(NavBarTest, PicturesOfTheBarInBothOrientations) {
     std::vector<platform::Image> strips{BarPixels()};
     ShowSlideShowPage("The harbour at dawn, from the old lighthouse steps (2011)");
     strips.push_back(BarPixels());
+    // The two pages' bars differ, and the slideshow page's one carries its caption in white across the middle.
+    const int width = strips[1].width();
+    EXPECT_EQ(width, portrait ? 768 : 1024);
+    int differing = 0, white = 0;
+    for (int y = 0; y < 44; ++y)
+      for (int x = 0; x < width; ++x) {
+        differing += strips[0].Pixel(x, y) != strips[1].Pixel(x, y) ? 1 : 0;
+        if (y >= 15 && y < 33 && x >= width / 4 && x < width * 3 / 4)
+          white += (strips[1].Pixel(x, y) & 0xFFFFFF) > 0xE0E0E0 ? 1 : 0;
+      }
+    EXPECT_GT(differing, 100);
+    EXPECT_GT(white, 20);
     WriteBarSheet(strips, portrait ? "navbar_portrait.png" : "navbar_landscape.png");
     NavBarHelper::Reset();
   }

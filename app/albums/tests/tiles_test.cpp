@@ -244,6 +244,20 @@ TEST_F(TilesTest, AnEmptyPhotoTileDrawsA110PointMountWithTheMark) {
   EXPECT_EQ(tile->photoRect({135, 140}), Rect(17.5f, 20, 100, 100));
 }
 
+// A photo whose file cannot be read is marked (grey, crossed out), not left a plain white tile.
+TEST_F(TilesTest, APhotoThatCannotBeOpenedIsMarked) {
+  widget_test::Screen screen({135, 140});
+  auto tile = std::make_shared<PictureView>(Rect(0, 0, 135, 140));
+  tile->picture = std::make_shared<Picture>();
+  tile->picture->URL = "/nonexistent/gone.jpg";
+  tile->picture->cannotBeOpened = true;
+  tile->updateOnPictureChange();
+  screen.root->addSubview(tile);
+  EXPECT_NE(screen.pixel(30, 60), 0xFFFFFFu);  // the grey photo
+  const uint32_t centre = screen.pixel(67, 70);  // on the cross
+  EXPECT_GT((centre >> 16) & 0xFF, (centre & 0xFF) + 60);
+}
+
 TEST_F(TilesTest, PictureOfATileGrid) {
   // Two album rows (landscape, six to a row) over covers of every shape, then a row of device photos.
   widget_test::Screen screen({1024, 500});

@@ -192,6 +192,33 @@ TEST_F(SlideShowManagerTest, ShuffleIsAPermutationThatStartsBeforeTheFirstPictur
   EXPECT_GT(orders.size(), 1u);
 }
 
+// A shuffled run started again in the same process (the show after the demo show) starts before its first
+// position, whatever the run before it reached: its first round reaches every picture.
+TEST_F(SlideShowManagerTest, AShuffledRunStartedAgainReachesEveryPictureInItsFirstRound) {
+  UsePictures("ddddd", 1);
+  settings().shuffleImages = true;
+  for (int run = 0; run < 12; ++run) {
+    SCOPED_TRACE(run);
+    manager.StartSlideShowLoop();
+    EXPECT_EQ(manager.slideShowIndex, -1);
+    std::set<std::string> seen;
+    while (manager.CanGoToNext()) {
+      manager.GetNext();
+      ASSERT_NE(settings().currentPicture, nullptr);
+      seen.insert(*settings().currentPicture->pid);
+    }
+    EXPECT_EQ(seen.size(), 5u);
+    // The screen goes and comes back mid-show: the next run starts from some picture of this one.
+    manager.slideShowIndex = run % 5;
+  }
+  // Unshuffled, a new run starts at position 0 in the identity order.
+  settings().shuffleImages = false;
+  manager.slideShowIndex = 3;
+  manager.StartSlideShowLoop();
+  EXPECT_EQ(manager.slideShowIndex, 0);
+  EXPECT_EQ(manager.pictureArrayIndex, (std::vector<int32_t>{0, 1, 2, 3, 4}));
+}
+
 TEST_F(SlideShowManagerTest, ThePreferredDemoPictureStartsTheFirstShuffleOnly) {
   UsePictures("dddddd", 1);
   Cache::cache().preferredStockImageIndex = 3;

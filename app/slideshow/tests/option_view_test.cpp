@@ -233,6 +233,19 @@ TEST_F(OptionViewTest, PictureOfTheOpenMenu) {
   main_menu->cancelAnimations();
   styles->cancelAnimations();
   screen.save("option-menu.png");
+  // Both panels are drawn over the painting: their middles no longer show the photograph's pixels.
+  const platform::Image open_menu = screen.window.snapshot();
+  styles->setHidden(true);
+  main_menu->setHidden(true);
+  screen.window.display();
+  const platform::Image bare = screen.window.snapshot();
+  for (auto* panel : {main_menu.get(), styles.get()}) {
+    const platform::ui::Point middle = testing::PanelScreen::centerOf(*panel);
+    EXPECT_NE(open_menu.Pixel(static_cast<int32_t>(middle.x), static_cast<int32_t>(middle.y)),
+              bare.Pixel(static_cast<int32_t>(middle.x), static_cast<int32_t>(middle.y)));
+  }
+  styles->setHidden(false);
+  main_menu->setHidden(false);
 
   // The music sub menu with its settings table.
   styles->removeFromSuperview();

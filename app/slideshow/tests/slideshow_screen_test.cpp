@@ -7,13 +7,16 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "app/albums/nav_bar.h"
@@ -210,6 +213,34 @@ class SlideShowScreenTest : public testing::AppDataTest {
     ASSERT_TRUE(spinUntil([this] { return !screen->controlsShown() && !controller().userActionInProgress.load(); }, 4.0));
   }
   std::shared_ptr<Picture> currentPicture() { return screen->controller->currentPicture; }
+  // With the controls brought up, a move from the play panel; the worker it starts has ended at `index`.
+  void MoveWithControlsUp(const std::function<void()>& move, int32_t index) {
+    TapPicture();
+    ASSERT_TRUE(screen->controlsShown());
+    Command(move);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(manager.slideShowIndex, index);
+  }
+  // The picture at the position is painted and no painting runs.
+  bool paintedAt(int32_t index) {
+    return manager.slideShowIndex == index && !CanvasController::autoPaintRunning() && currentPicture() != nullptr &&
+           currentPicture()->isAutoPaintComplete;
+  }
+  // The share of pure black pixels in the middle quarter of the window (inside the picture, which is shown at
+  // its own size), after a display pass: near 1 for a blank canvas, near 0 for a photograph or a painting.
+  double BlackShare() {
+    window->display();
+    const platform::Image shot = window->snapshot();
+    int black = 0;
+    int total = 0;
+    for (int32_t y = shot.height() * 3 / 8; y < shot.height() * 5 / 8; y += 4)
+      for (int32_t x = shot.width() * 3 / 8; x < shot.width() * 5 / 8; x += 4, ++total)
+        if ((shot.Pixel(x, y) & 0xFFFFFFu) == 0) ++black;
+    const double share = static_cast<double>(black) / total;
+    // A frame that looks blank is kept for a look.
+    if (share > 0.2) window->writePng(testing::PanelScreen::outputPath("slideshow-blank-frame.png"));
+    return share;
+  }
 
   void TapAt(platform::ui::Point p) {
     window->touchDown(p);
@@ -952,6 +983,461 @@ TEST_F(SlideShowScreenTest, PicturesOfTheScreenMidPainting) {
     hold.letGo();
     ASSERT_TRUE(settle());
   }
+}
+
+// --- A show left to run ---
+
+// After the show has gone round once, Next with the controls up and a tap to hide them paints the new
+// picture at once, and a Save followed by a hide carries the show on: the wrap-around leaves no position of
+// the new round counted as an older picture.
+TEST_F(SlideShowScreenTest, AfterAWrapAroundNextThenAHideAndASaveThenAHidePaintOn) {
+  Cache::setSlideshowControlsHintVisibility(false);
+  Cache::setPlayControlsHintVisibility(false);
+  Show();
+  PaintFirstPicture();
+  const double interval = Cache::cache().slideShowSettings->repeatRate;
+  ASSERT_TRUE(spinUntil([this] { return paintedAt(2); }, 3 * interval + 10));
+  ASSERT_TRUE(spinUntil([this] { return paintedAt(0); }, interval + 10));
+  ASSERT_TRUE(finishFlyIn());
+  EXPECT_EQ(controller().lastSlideShowIndexReached.load(), 0);
+
+  MoveWithControlsUp([this] { screen->nextButtonClicked(); }, 1);
+  TapPicture();
+  EXPECT_FALSE(screen->controlsShown());
+  EXPECT_TRUE(spinUntil([this] { return paintedAt(1); }, interval + 5)) << "the show stood still after Next";
+
+  TapPicture();
+  ASSERT_TRUE(screen->controlsShown());
+  Click(menu_id::kSave);
+  EXPECT_EQ(MessageTitle(), "Photo saved!");
+  ASSERT_TRUE(spinUntil([this] { return screen->controlsShown(); }, 2.0));
+  TapPicture();
+  EXPECT_TRUE(spinUntil([this] { return paintedAt(2); }, interval + 5)) << "the show stood still after Save";
+  EXPECT_LT(BlackShare(), 0.2);
+  ASSERT_TRUE(settle());
+}
+
+// Previous and a thumbnail jump leave the show on an older picture: hiding the controls starts no picture
+// at once, but the show goes on an interval later instead of standing still for good.
+TEST_F(SlideShowScreenTest, HidingTheControlsOnAnOlderPictureCarriesTheShowOnAnIntervalLater) {
+  Cache::setSlideshowControlsHintVisibility(false);
+  Cache::setPlayControlsHintVisibility(false);
+  UsePictures(3);
+  Show();
+  PaintFirstPicture();
+  const double interval = Cache::cache().slideShowSettings->repeatRate;
+  ASSERT_TRUE(spinUntil([this] { return paintedAt(1); }, interval + 10));
+  MoveWithControlsUp([this] { screen->previousButtonClicked(); }, 0);
+  TapPicture();
+  EXPECT_FALSE(screen->controlsShown());
+  spinFor(1.0);
+  EXPECT_EQ(manager.slideShowIndex, 0);  // not at once
+  EXPECT_TRUE(spinUntil([this] { return paintedAt(2); }, 2 * interval + 5));
+  ASSERT_TRUE(settle());
+}
+
+// A picture whose file has gone is skipped with one log line and the show goes on with the next one; when
+// no picture of the show can be opened, a message says so and the chooser opens.
+TEST_F(SlideShowScreenTest, APictureThatCannotBeOpenedIsSkippedAndAShowOfNoneEnds) {
+  Cache::setSlideshowControlsHintVisibility(false);
+  SlideShow& settings = *Cache::cache().slideShowSettings;
+  fs::remove(*settings.pictures[1]->URL);
+  Show();
+  PaintFirstPicture();
+  const double interval = settings.repeatRate;
+  EXPECT_TRUE(spinUntil([this] { return paintedAt(2); }, interval + 10)) << "the show stalled on the missing file";
+  EXPECT_TRUE(settings.pictures[1]->cannotBeOpened);
+  EXPECT_EQ(countLog("Picture skipped, it cannot be opened: astronaut"), 1u);
+  EXPECT_FALSE(controller().userActionInProgress.load());
+  ASSERT_TRUE(settle());
+
+  TearDown();
+  SetUp();
+  for (const auto& picture : Cache::cache().slideShowSettings->pictures) fs::remove(*picture->URL);
+  navigation.reset();
+  Show({1024, 748}, false, /*with_navigation=*/true);
+  ASSERT_TRUE(spinUntil([this] { return controller().released(); }, 10.0));
+  ASSERT_TRUE(settle());
+  EXPECT_EQ(countLog("No picture of the slideshow can be opened."), 1u);
+  EXPECT_NE(navigation->topViewController(), screen.get());
+  bool told = false;
+  for (const auto& view : navigation->view().subviews())
+    if (auto* box = dynamic_cast<ErrorMessage*>(view.get()))
+      told = told || box->msgTitle().text() == SlideShowScreen::kNoPictureTitle;
+  EXPECT_TRUE(told);
+}
+
+// Save, Email and Post during a painting, closing the play-controls hint, and a resize after a painting has
+// ended all leave the painting (or the photograph) on the canvas, never a black one.
+TEST_F(SlideShowScreenTest, NoCommandHintOrResizeLeavesTheCanvasBlack) {
+  struct Case {
+    const char* name;
+    bool mid_painting;
+    std::function<void()> act;
+  };
+  const Case cases[] = {
+      {"save", true, [this] { Click(menu_id::kSave); }},
+      {"email", true, [this] { Click(menu_id::kEmail); }},
+      {"post", true,
+       [this] {
+         Cache::setConnectionProbe(std::make_shared<FixedProbe>(true));
+         Cache::setLoginSession(std::make_shared<FixedSession>(42));
+         Click(menu_id::kPost);
+         screen->FBshareView->setHidden(true);
+         Command([this] { screen->FBErrorImagePost(); });
+       }},
+      {"closing the play-controls hint", false, [this] { screen->playControlsHintClosed(); }},
+      {"resize to portrait and back", false,
+       [this] {
+         window->resize(Size{768, 1004});
+         spinFor(0.1);
+         EXPECT_LT(BlackShare(), 0.2) << "portrait";
+         window->resize(Size{1024, 748});
+         spinFor(0.1);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    Cache::setSlideshowControlsHintVisibility(false);
+    Cache::setPlayControlsHintVisibility(true);
+    Show();
+    if (c.mid_painting) {
+      hold.at(4);
+      ASSERT_TRUE(spinUntil([this] { return hold.held(); }));
+      controller().userActionInProgress.store(false);
+    } else {
+      PaintFirstPicture();
+    }
+    TapPicture();
+    ASSERT_TRUE(screen->controlsShown());
+    c.act();
+    ASSERT_TRUE(settle());
+    spinFor(0.5);
+    EXPECT_LT(BlackShare(), 0.2);
+    if (screen->controlsShown()) {
+      screen->optionView->setHidden(true);  // held away, so that no tick moves the show meanwhile
+      spinFor(0.5);
+      EXPECT_LT(BlackShare(), 0.2) << "controls away";
+    }
+  }
+}
+
+// The Progress Bar choice is the user's: leaving the screen (Show album) or closing the window keeps the
+// stored YES; only the bar's close button and the popover's switch change it.
+TEST_F(SlideShowScreenTest, TheStoredProgressBarChoiceSurvivesLeavingTheScreen) {
+  Cache::setProgressBarVisibility(true);
+  Show({1024, 748}, false, /*with_navigation=*/true);
+  PaintFirstPicture();
+  ASSERT_TRUE(controller().progressBarVisible.load());
+  screen->SlideShowSettingViewShowAlbumClicked();
+  ASSERT_TRUE(settle());
+  EXPECT_TRUE(Cache::getProgressBarVisibility()) << "Show album";
+
+  // The window closing tears the screen down.
+  TearDown();
+  SetUp();
+  Cache::setProgressBarVisibility(true);
+  Show({1024, 748}, false, /*with_navigation=*/true);
+  ASSERT_TRUE(controller().progressBarVisible.load());
+  screen->viewWillDisappear(false);
+  ASSERT_TRUE(settle());
+  EXPECT_TRUE(Cache::getProgressBarVisibility()) << "closing";
+
+  // The bar's own close button stores NO.
+  TearDown();
+  SetUp();
+  Cache::setProgressBarVisibility(true);
+  Show();
+  ASSERT_NE(controller().progressController, nullptr);
+  controller().progressController->closeButtonClicked();
+  EXPECT_FALSE(Cache::getProgressBarVisibility());
+  ASSERT_TRUE(settle());
+}
+
+// "Show album" lets the show go before the screen leaves: the music stops all the same.
+TEST_F(SlideShowScreenTest, ShowAlbumStopsTheMusic) {
+  platform::WriteFileAtomically(fs::path(music_folder.path()) / "a.ogg", std::string_view("x"));
+  Cache::cache().appSettings->selectedSongs = {"a.ogg"};
+  Cache::cache().appSettings->MusicON = true;
+  Show({1024, 748}, false, /*with_navigation=*/true);
+  ASSERT_EQ(music_player->playbackState(), platform::PlaybackState::kPlaying);
+  PaintFirstPicture();
+  screen->SlideShowSettingViewShowAlbumClicked();
+  ASSERT_TRUE(settle());
+  EXPECT_TRUE(controller().released());
+  EXPECT_EQ(music_player->playbackState(), platform::PlaybackState::kStopped);
+}
+
+// The progress label reads the painting's progress whenever the bar is turned on: the engine's last report
+// mid-painting, "Done" once the painting has ended.
+TEST_F(SlideShowScreenTest, TheProgressLabelFollowsThePaintingWhenTurnedOnLate) {
+  Cache::setSlideshowControlsHintVisibility(false);
+  Show();
+  hold.at(4);
+  ASSERT_TRUE(spinUntil([this] { return hold.held(); }));
+  const float reported = controller().paintingProgress.load();
+  ASSERT_GT(reported, 0.3f);
+  screen->SlideShowSettingViewSettingChange(SlideShowSettingView::kProgressBarSwitch, true);
+  ASSERT_NE(controller().progressController, nullptr);
+  EXPECT_EQ(controller().progressController->progressLabel().text(),
+            ProgressViewController::percentText(static_cast<int>(reported * 100)));
+  hold.letGo();
+  ASSERT_TRUE(settle());
+  ASSERT_TRUE(finishFlyIn());
+  EXPECT_EQ(controller().progressController->progressLabel().text(), ProgressViewController::kDoneText);
+  // Off and on again after the end.
+  screen->SlideShowSettingViewSettingChange(SlideShowSettingView::kProgressBarSwitch, false);
+  screen->SlideShowSettingViewSettingChange(SlideShowSettingView::kProgressBarSwitch, true);
+  EXPECT_EQ(controller().progressController->progressLabel().text(), ProgressViewController::kDoneText);
+  ASSERT_TRUE(settle());
+}
+
+// Starting the slideshow timer again replaces the running one: two would move the show on twice as fast.
+TEST_F(SlideShowScreenTest, StartingTheTimerAgainStopsTheOneBefore) {
+  Show();
+  PaintFirstPicture();
+  controller().StartSlideShowTimer();
+  const std::shared_ptr<platform::Timer> first = controller().slideShowTimer;
+  controller().StartSlideShowTimer();
+  EXPECT_FALSE(first->isValid());
+  EXPECT_TRUE(controller().slideShowTimerRunning());
+  controller().StopSlideShowTimer();
+  EXPECT_FALSE(controller().slideShowTimerRunning());
+  ASSERT_TRUE(settle());
+}
+
+// The controls' fade cut short by another fade of the same view ends unfinished; the second one finishes.
+TEST_F(SlideShowScreenTest, AControlsFadeReplacedByAnotherEndsUnfinished) {
+  Show();
+  std::vector<bool> ends;
+  platform::ui::View& menu = *screen->optionView;
+  platform::ui::View::animate(platform::ui::kDefaultAnimation, [&menu] { menu.setAlpha(0.8f); },
+                              [&ends](bool finished) { ends.push_back(finished); });
+  spinFor(0.1);
+  platform::ui::View::animate(platform::ui::kDefaultAnimation, [&menu] { menu.setAlpha(0.0f); },
+                              [&ends](bool finished) { ends.push_back(finished); });
+  spinFor(0.5);
+  EXPECT_EQ(ends, (std::vector<bool>{false, true}));
+  ASSERT_TRUE(settle());
+}
+
+// --- The long show ---
+
+// Five pictures, three full rounds, with a user's hand now and then: Next then a hide, Previous, a thumbnail
+// jump, Save, Mail, a style change, a resize to portrait and back, the window minimised and restored, and a
+// picture whose file disappears in the middle of the show. Every picture that can be opened is painted once
+// per round, in the show's order; once the controls are hidden the show never stands still for more than an
+// interval and one painting; no frame after the first painting shows a black canvas; the stores on disk hold
+// the user's choices at the end.
+TEST_F(SlideShowScreenTest, ALongShowPaintsEveryPictureOncePerRoundAndNeverStandsStillOrGoesBlack) {
+  Cache::setSlideshowControlsHintVisibility(false);
+  Cache::setPlayControlsHintVisibility(false);
+  UsePictures(5);
+  SlideShow& settings = *Cache::cache().slideShowSettings;
+  settings.shuffleImages = true;
+  engine.bands = 6;
+  Show({1024, 748}, false, /*with_navigation=*/true);
+  const double interval = settings.repeatRate;
+  // One painting of the fake engine in virtual time: the cross-fade before it, and the flight into the strip
+  // with the tap that puts the controls away after it.
+  const double kOnePainting = 4.0;
+  screen->SlideShowSettingViewSettingChange(SlideShowSettingView::kProgressBarSwitch, true);
+
+  // What the show does, watched between the main loop's passes.
+  auto positionPainted = [&](int32_t position) {
+    const auto& pictures = settings.pictures;
+    return pictures[static_cast<size_t>(manager.pictureArrayIndex[static_cast<size_t>(position)])]->isAutoPaintComplete;
+  };
+  std::vector<std::vector<int32_t>> rounds(1);  // the positions painted in each round, in order
+  std::vector<bool> painted(5, false);
+  auto state = [&] {
+    return std::make_tuple(manager.slideShowIndex, CanvasController::autoPaintRunning(), screen->controlsShown(),
+                           std::count(painted.begin(), painted.end(), true));
+  };
+  auto last_state = state();
+  const double start = clock->absoluteTime();
+  double last_change = start;
+  std::string story;  // the show's changes, for a failure's message
+  double longest_stand = 0.0;
+  double next_frame_check = 0.0;
+  int black_frames = 0;
+  int frames_checked = 0;
+  bool watching_frames = false;
+  bool held = false;  // a hold or the user's hand keeps the show: standing still is then not the show's doing
+  auto observe = [&] {
+    const bool any_before = std::count(painted.begin(), painted.end(), true) > 0;
+    bool any_now = false;
+    for (int32_t position = 0; position < 5; ++position) {
+      const bool now = positionPainted(position);
+      any_now = any_now || now;
+      if (now && !painted[static_cast<size_t>(position)]) {
+        std::vector<int32_t>& round = rounds.back();
+        if (std::find(round.begin(), round.end(), position) == round.end()) round.push_back(position);
+      }
+      painted[static_cast<size_t>(position)] = now;
+    }
+    if (any_before && !any_now) rounds.emplace_back();
+    const double now = clock->absoluteTime();
+    const auto current = state();
+    if (current != last_state) {
+      char line[96];
+      std::snprintf(line, sizeof line, "%.1f: at %d%s%s, %d painted\n", now - start, std::get<0>(current),
+                    std::get<1>(current) ? " painting" : "", std::get<2>(current) ? " controls" : "",
+                    static_cast<int>(std::get<3>(current)));
+      story += line;
+    }
+    if (current != last_state || held || screen->controlsShown()) {
+      last_state = current;
+      last_change = now;
+    }
+    longest_stand = std::max(longest_stand, now - last_change);
+    if (watching_frames && now >= next_frame_check) {
+      next_frame_check = now + 0.5;
+      ++frames_checked;
+      if (BlackShare() > 0.5) ++black_frames;
+    }
+  };
+  auto runUntil = [&](const std::function<bool()>& done, double seconds) {
+    return spinUntil(
+        [&] {
+          observe();
+          return done();
+        },
+        seconds);
+  };
+  // The user's hand: the controls brought up by a tap, a command, the controls put away by a tap.
+  auto withControls = [&](const std::function<void()>& act) {
+    held = true;
+    TapPicture();
+    ASSERT_TRUE(screen->controlsShown());
+    act();
+    observe();
+    if (screen->controlsShown()) TapPicture();
+    held = false;
+    observe();
+  };
+  // Holds the next painting at `band`; the show stands still by the test's hand until `release`.
+  auto holdNextPainting = [&](int band) {
+    hold.at(band);
+    ASSERT_TRUE(runUntil([&] { return hold.held(); }, 2 * interval + kOnePainting));
+    held = true;
+    controller().userActionInProgress.store(false);
+  };
+  auto release = [&] {
+    hold.letGo();
+    held = false;
+  };
+  // A menu command while the held painting runs; the controls come back at its end and are put away.
+  auto commandDuringThePainting = [&](int32_t id) {
+    withControls([&] {
+      Click(id);
+      release();
+      ASSERT_TRUE(settle());
+      ASSERT_TRUE(spinUntil([this] { return screen->controlsShown(); }, 2.0));
+    });
+  };
+  auto paintedAndAway = [&](int32_t position) {
+    return [&, position] { return paintedAt(position) && !screen->controlsShown(); };
+  };
+
+  // Round 1: the first painting flies into the strip and the controls go again by themselves.
+  ASSERT_TRUE(runUntil(paintedAndAway(0), 20.0));
+  watching_frames = true;
+  // Next during the painting at position 1 (kept as painted) shows position 2, which the hide paints.
+  holdNextPainting(2);
+  withControls([&] {
+    Command([&] { screen->nextButtonClicked(); });
+    release();
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(manager.slideShowIndex, 2);
+  });
+  ASSERT_TRUE(runUntil(paintedAndAway(2), kOnePainting));
+  // Previous to position 1: the show goes on an interval after the hide.
+  withControls([&] {
+    Command([&] { screen->previousButtonClicked(); });
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(manager.slideShowIndex, 1);
+  });
+  // The file of the picture at position 4 goes while the show runs.
+  const size_t gone = static_cast<size_t>(manager.pictureArrayIndex[4]);
+  fs::remove(*settings.pictures[gone]->URL);
+  // Save during the painting at position 3.
+  holdNextPainting(3);
+  EXPECT_EQ(manager.slideShowIndex, 3);
+  commandDuringThePainting(menu_id::kSave);
+  EXPECT_EQ(MessageTitle(), "Photo saved!");
+
+  // Round 2: the missing picture is skipped and the show starts over by itself.
+  ASSERT_TRUE(runUntil([&] { return rounds.size() == 2 && paintedAt(0) && !screen->controlsShown(); },
+                       interval + 2 * kOnePainting));
+  ASSERT_TRUE(runUntil(paintedAndAway(1), interval + kOnePainting));
+  // A jump back to position 0 through its thumbnail.
+  withControls([&] {
+    const auto thumbnails = controller().historyController->thumbnailArray();
+    ASSERT_FALSE(thumbnails.empty());
+    Command([&] { controller().historyThumbnailTapped(thumbnails.front()->slideShowIndex(), *thumbnails.front()); });
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(manager.slideShowIndex, 0);
+  });
+  // Mail during the painting at position 2, then a style change paints it again.
+  holdNextPainting(2);
+  EXPECT_EQ(manager.slideShowIndex, 2);
+  commandDuringThePainting(menu_id::kEmail);
+  ASSERT_EQ(peers->mails.size(), 1u);
+  withControls([&] {
+    Click(menu_id::kModern);
+    ASSERT_TRUE(settle());
+  });
+  // A resize to portrait during the next painting (after the last position that can be opened: the first of
+  // round 3), and back once it has ended. The fake engine redraws only its next band after a resize, where
+  // the engine redraws the whole canvas: the frames are looked at again once the painting has ended.
+  holdNextPainting(2);
+  const int32_t resized_at = manager.slideShowIndex;
+  watching_frames = false;
+  window->resize(Size{768, 1004});
+  spinFor(0.2);
+  release();
+  ASSERT_TRUE(runUntil(paintedAndAway(resized_at), kOnePainting + 2));
+  EXPECT_LT(BlackShare(), 0.5) << "portrait after the painting";
+  watching_frames = true;
+  window->resize(Size{1024, 748});
+  spinFor(0.2);
+  EXPECT_LT(BlackShare(), 0.5) << "landscape after the painting";
+
+  // Round 3, with the window minimised (the settings are written) and restored during a painting.
+  ASSERT_TRUE(runUntil([&] { return rounds.size() == 3; }, 2 * interval + 2 * kOnePainting));
+  holdNextPainting(2);
+  ConfigManager::SaveConfigs();
+  controller().canvas->environment().setApplicationEnteredForeground(true);
+  release();
+  ASSERT_TRUE(runUntil([&] { return rounds.size() == 3 && rounds.back().size() == 4 && !CanvasController::autoPaintRunning(); },
+                       4 * interval + 4 * kOnePainting));
+  watching_frames = false;
+
+  // Every picture that can be opened, once per round, in the show's order.
+  const std::vector<int32_t> order{0, 1, 2, 3};
+  ASSERT_EQ(rounds.size(), 3u);
+  for (size_t round = 0; round < rounds.size(); ++round)
+    EXPECT_EQ(rounds[round], order) << "round " << round + 1 << "\n" << story;
+  EXPECT_TRUE(settings.pictures[gone]->cannotBeOpened);
+  EXPECT_LE(longest_stand, interval + kOnePainting) << story;
+  EXPECT_GT(frames_checked, 50);
+  EXPECT_EQ(black_frames, 0);
+
+  // The stores on disk hold the user's choices.
+  EXPECT_TRUE(Cache::getProgressBarVisibility());
+  ConfigManager::SaveConfigs();
+  const std::shared_ptr<SlideShow> shown = Cache::cache().slideShowSettings;
+  const std::shared_ptr<AppConfig> app = Cache::cache().appSettings;
+  ConfigManager::ReadConfig();
+  EXPECT_EQ(Cache::cache().slideShowSettings->selectedPaintStyle, menu_id::kModern);
+  EXPECT_TRUE(Cache::cache().slideShowSettings->shuffleImages);
+  EXPECT_EQ(Cache::cache().slideShowSettings->speed, shown->speed);
+  Cache::cache().slideShowSettings = shown;
+  Cache::cache().appSettings = app;
+  ASSERT_TRUE(settle());
 }
 
 }  // namespace
