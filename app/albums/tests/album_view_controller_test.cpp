@@ -180,8 +180,9 @@ class ChooserTest : public testing::AppDataTest {
     }
     return shown;
   }
+  // The message box on the window's root view, in front of the popover.
   ErrorMessage const* ShownErrorBox() {
-    for (const auto& sub : chooser->view().subviews())
+    for (const auto& sub : window->rootView()->subviews())
       if (auto const* box = dynamic_cast<ErrorMessage const*>(sub.get())) return box;
     return nullptr;
   }

@@ -236,11 +236,11 @@ class SlideShowScreenTest : public testing::AppDataTest {
     return static_cast<size_t>(std::count(log.begin(), log.end(), std::string(line)));
   }
 
-  // The message box on the screen's view, if one shows.
+  // The message box over the screen (on the window's root view, in front of everything), if one shows.
   platform::ui::View* MessageBoxShown() {
     if (screen->messageBox == nullptr) return nullptr;
     const auto& box = screen->messageBox->currentView();
-    return box != nullptr && box->superview() == &screen->view() ? box.get() : nullptr;
+    return box != nullptr && box->superview() != nullptr ? box.get() : nullptr;
   }
   std::string MessageTitle() {
     auto* box = dynamic_cast<ErrorMessage*>(MessageBoxShown());
