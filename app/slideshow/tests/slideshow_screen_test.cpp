@@ -470,6 +470,12 @@ TEST_F(SlideShowScreenTest, ASimulatedTapActsAtThirtyThirtyAndNeverShowsTheHints
   EXPECT_FALSE(screen->playControlsHintController->view().hidden());
   EXPECT_FLOAT_EQ(screen->playControlsHintController->view().alpha(), 1.0f);
   EXPECT_TRUE(screen->playControlHintShown);
+  {
+    // Above the history strip, not over it.
+    const platform::ui::View& hint = screen->playControlsHintController->view();
+    const platform::ui::View& history = controller().playPanel->historyView();
+    EXPECT_FALSE(hint.convertRect(hint.bounds(), nullptr).intersects(history.convertRect(history.bounds(), nullptr)));
+  }
   // The hiding tap after it was shown closes it for good.
   TapPicture();
   EXPECT_FALSE(screen->showPlayControlsHint);
