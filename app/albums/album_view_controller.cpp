@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <exception>
+#include <set>
 #include <utility>
 
 #include "app/albums/facebook_helper.h"
@@ -113,7 +114,9 @@ AnchoredFrame const& AlbumViewController::LayoutOf(ChooserControl control) {
 }
 
 AnchoredFrame const& AlbumViewController::PopoverAnchor() {
-  static const AnchoredFrame kAnchor{Rect(580, 145, 0, 0), Rect(780, 145, 0, 0), HorizontalAnchor::kRight};
+  // Just below the "Add Pictures" button (its foot is at 44 + 70 + 52 = 166 in the navigation view), so
+  // the popover's arrow points at the button without covering its lower part.
+  static const AnchoredFrame kAnchor{Rect(580, 168, 0, 0), Rect(780, 168, 0, 0), HorizontalAnchor::kRight};
   return kAnchor;
 }
 
@@ -746,10 +749,20 @@ void AlbumViewController::showiPadImagePicker() {
   if (picker_) picker_->setDelegate(nullptr);
   picker_ = std::make_shared<ImagePickerController>(services_.picturesFolder);
   picker_->setDelegate(this);
+  markImportedInPicker();
   if (popover_) popover_->dismiss(true);
   popover_ = std::make_shared<PopoverController>(picker_, kPickerSize);
   popover_->setDelegate(this);
   if (NavigationController* nav = navigation()) popover_->presentFromRect(getPopupOverFrame(), nav->view(), false);
+}
+
+void AlbumViewController::markImportedInPicker() {
+  if (!picker_) return;
+  // An imported picture keeps the name of the file it was made from as its caption.
+  std::set<std::string> names;
+  for (const auto& picture : Settings().iPadPictures)
+    if (picture->caption) names.insert(*picture->caption);
+  picker_->setImported(names);
 }
 
 void AlbumViewController::showImportError(char const* details_format, std::string const& name) {
@@ -791,6 +804,7 @@ void AlbumViewController::imagePickerController(ImagePickerController&, ImagePic
   Settings().iPadPictures.push_back(std::move(picture));
   Cache::SetMaxiPadFileNumber(number);
   Cache::SaveIPadPicturesIntoPList();
+  markImportedInPicker();
   reloadGrid();
   updateSelectionInfoLabel();
 }
@@ -836,6 +850,7 @@ void AlbumViewController::PictureViewCellPictureRemoved(std::string const& pid) 
     }
   }
   Cache::SaveIPadPicturesIntoPList();
+  markImportedInPicker();
   reloadGrid();
   updateSelectionInfoLabel();
   removeiPadLibraryPictureInProgress = false;

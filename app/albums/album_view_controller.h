@@ -241,6 +241,8 @@ class AlbumViewController : public platform::ui::ViewController,
   // them may be what asked for the reload).
   void reloadGrid();
   void showImportError(char const* details_format, std::string const& name);
+  // Tells the picker which of its files were imported already.
+  void markImportedInPicker();
   bool deviceSource() const;
 
   AlbumViewServices services_;

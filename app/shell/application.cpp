@@ -243,7 +243,12 @@ Application::Application(platform::ui::Window& window, ApplicationOptions option
       platform::LogLine(std::string("No music: ") + error.what());
     }
   }
-  if (parts.music == nullptr) parts.music = std::make_shared<platform::FakeMusicPlayer>();
+  if (parts.music == nullptr) {
+    // Silent: the music settings still work, and the music sub-menu says that no sound can be played.
+    auto silent = std::make_shared<platform::FakeMusicPlayer>();
+    silent->sound_available = false;
+    parts.music = std::move(silent);
+  }
   parts.library = std::make_shared<platform::MusicLibrary>(platform::DefaultMusicFolder(configuration_.music_folder));
   parts.album = std::make_shared<platform::FolderPhotoAlbum>(SlideShowScreen::SavedPaintingsFolder(configuration_.save_folder));
 

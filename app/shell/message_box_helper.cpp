@@ -8,6 +8,7 @@
 #include "platform/runloop/timer.h"
 #include "platform/ui/drawing.h"
 #include "platform/ui/text.h"
+#include "platform/ui/window.h"
 
 namespace lumavista {
 
@@ -100,10 +101,22 @@ void MessageBoxHelper::ShowMessageBox(int32_t kind, int32_t interval, View& pare
   show(box, interval, parent);
 }
 
+void MessageBoxHelper::place(View& box, View& parent) {
+  const Size size = box.frame().size;
+  const Rect in_parent(BoxOrigin(parent.frame(), size), size);
+  View* host = box.superview() != nullptr ? box.superview() : &parent;
+  box.setFrame(host == &parent ? in_parent : parent.convertRect(in_parent, host));
+}
+
 void MessageBoxHelper::show(std::shared_ptr<View> box, int32_t interval, View& parent) {
-  const Size size = box->frame().size;
-  box->setFrame(Rect(BoxOrigin(parent.frame(), size), size));
-  parent.addSubview(box);
+  // A box that closes by itself lies in front of every panel and popover: on the window's root view,
+  // above the views of the ordinary level, where the parent places it. One without a close time stays
+  // with its parent, which removes it.
+  box->setStackingLevel(View::kMessageLevel);
+  View* root = parent.window() != nullptr ? parent.window()->rootView() : nullptr;
+  View* host = interval >= 1 && root != nullptr ? root : &parent;
+  host->addSubview(box);
+  place(*box, parent);
   if (interval < 1) return;
   current_view_ = box;
   // The timer keeps the helper and its own box: a later box does not take this one's fade.
@@ -114,8 +127,7 @@ void MessageBoxHelper::show(std::shared_ptr<View> box, int32_t interval, View& p
 
 void MessageBoxHelper::ChangeOrientation(View& parent) {
   if (current_view_ == nullptr) return;
-  const Size size = current_view_->frame().size;
-  current_view_->setFrame(Rect(BoxOrigin(parent.frame(), size), size));
+  place(*current_view_, parent);
 }
 
 void MessageBoxHelper::onCloseTimer(std::shared_ptr<View> const& box) {

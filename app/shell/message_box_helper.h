@@ -4,7 +4,8 @@
 // 2 Facebook comments turned off, 3 error with a title and details) centred horizontally on a parent
 // view, 100 points below its vertical centre. With an interval of at least 1 second the box fades out over
 // 0.3 seconds when the interval ends and is then removed; each close timer fades the box it was started for.
-// With a shorter interval the box stays until its parent removes it. The boxes' layouts are built in code.
+// Such a box is drawn in front of every panel and popover of the window (it lies on the window's root
+// view at the message level). With a shorter interval the box stays on its parent until it removes it. The boxes' layouts are built in code.
 //
 // ActivityViewController is the busy screen shown from launch until the first painting is on screen;
 // SplashScreenViewController (the launch image following the window's orientation) and ProgressView (a
@@ -106,6 +107,8 @@ class MessageBoxHelper : public std::enable_shared_from_this<MessageBoxHelper> {
 
  private:
   void show(std::shared_ptr<platform::ui::View> box, int32_t interval, platform::ui::View& parent);
+  // Places `box` where `parent` puts it, in the coordinates of the view that holds it.
+  static void place(platform::ui::View& box, platform::ui::View& parent);
 
   std::shared_ptr<platform::ui::View> current_view_;
 };

@@ -169,7 +169,11 @@ void Aboutview::htmlViewLinkTapped(HtmlView&, std::string const& url) {
 }
 
 void Aboutview::showCopyright() {
-  if (legal_ != nullptr) legal_->view().setHidden(false);
+  if (legal_ == nullptr) return;
+  View& notice = legal_->view();
+  notice.setHidden(false);
+  // The about panel may have been brought forward since both were placed: the notice opens in front.
+  if (notice.superview() != nullptr) notice.superview()->bringSubviewToFront(&notice);
 }
 
 void Aboutview::dismisses() {

@@ -15,6 +15,7 @@ using namespace platform::ui;
 namespace {
 
 constexpr char kSelectTitle[] = "Select";
+constexpr char kNoSoundTitle[] = "No sound: no audio device";
 
 // A section header: white bold 16-point title on a clear ground, in a 200 x 20 view at (10, 0).
 std::shared_ptr<View> HeaderView(std::string title, Rect frame, Rect label_frame) {
@@ -134,6 +135,7 @@ std::shared_ptr<TableViewCell> SoundOptionMenuController::cellForRow(TableView&,
 }
 
 std::string SoundOptionMenuController::trackTitle() const {
+  if (!music_.player->soundAvailable()) return kNoSoundTitle;
   if (music_.player->playbackState() == PlaybackState::kPlaying)
     if (std::optional<MusicItem> now = music_.player->nowPlayingItem(); now && !now->title.empty()) return now->title;
   // The first picked song that is still in the music folder; other entries are dropped.

@@ -143,8 +143,8 @@ class SlideshowControlsHintDelegate {
 class PlayControlsHintViewController : public HintViewController {
  public:
   static constexpr char const* kText =
-      "Play pauses and resumes the show, the arrows step back and forward, and a tap on a finished "
-      "painting in the row shows it again.";
+      "During a painting, Play hides these controls; after it, Play shows the next picture. The arrows "
+      "step back and forward.";
   PlayControlsHintViewController() : HintViewController(kText) {}
   void setDelegate(PlayControlsHintDelegate* delegate) { delegate_ = delegate; }
 

@@ -20,6 +20,9 @@ class FakeMusicPlayer : public QueuedMusicPlayer {
   int resumes = 0;
   std::set<std::string> unplayable;
   std::map<std::string, std::string> tag_titles;
+  // The stand-in for a player without an audio device says so.
+  bool sound_available = true;
+  bool soundAvailable() const override { return sound_available; }
 
  protected:
   bool startSong(const MusicItem& item) override {

@@ -59,6 +59,9 @@ class MusicPlayer {
   virtual PlaybackState playbackState() const = 0;
   // The current song: none only with an empty queue.
   virtual std::optional<MusicItem> nowPlayingItem() const = 0;
+  // False when no sound reaches the listener (no audio device could be opened): songs are queued and
+  // played in silence.
+  virtual bool soundAvailable() const { return true; }
 };
 
 class QueuedMusicPlayer : public MusicPlayer {

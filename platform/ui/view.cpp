@@ -168,7 +168,7 @@ void View::insertAt(std::shared_ptr<View> view, size_t index) {
     auto at = std::find(subviews_.begin(), subviews_.end(), view);
     view->invalidateShown();
     subviews_.erase(at);
-    subviews_.insert(subviews_.begin() + static_cast<std::ptrdiff_t>(std::min(index, subviews_.size())), view);
+    subviews_.insert(subviews_.begin() + static_cast<std::ptrdiff_t>(indexWithinLevel(view.get(), index)), view);
     view->invalidateShown();
     return;
   }
@@ -179,7 +179,7 @@ void View::insertAt(std::shared_ptr<View> view, size_t index) {
     old_parent->setNeedsLayout();
   }
   view->superview_ = this;
-  subviews_.insert(subviews_.begin() + static_cast<std::ptrdiff_t>(std::min(index, subviews_.size())), view);
+  subviews_.insert(subviews_.begin() + static_cast<std::ptrdiff_t>(indexWithinLevel(view.get(), index)), view);
   view->setWindow(window_);
   view->invalidateShown();
   setNeedsLayout();
@@ -208,20 +208,37 @@ void View::detachFromSuperview() {
 
 void View::bringSubviewToFront(View const* view) {
   auto at = std::find_if(subviews_.begin(), subviews_.end(), [&](auto const& s) { return s.get() == view; });
-  if (at == subviews_.end() || at + 1 == subviews_.end()) return;
+  if (at == subviews_.end()) return;
   std::shared_ptr<View> moved = *at;
   subviews_.erase(at);
-  subviews_.push_back(moved);
+  subviews_.insert(subviews_.begin() + static_cast<std::ptrdiff_t>(indexWithinLevel(moved.get(), subviews_.size())),
+                   moved);
   moved->invalidateShown();
 }
 
 void View::sendSubviewToBack(View const* view) {
   auto at = std::find_if(subviews_.begin(), subviews_.end(), [&](auto const& s) { return s.get() == view; });
-  if (at == subviews_.end() || at == subviews_.begin()) return;
+  if (at == subviews_.end()) return;
   std::shared_ptr<View> moved = *at;
   subviews_.erase(at);
-  subviews_.insert(subviews_.begin(), moved);
+  subviews_.insert(subviews_.begin() + static_cast<std::ptrdiff_t>(indexWithinLevel(moved.get(), 0)), moved);
   moved->invalidateShown();
+}
+
+size_t View::indexWithinLevel(View const* view, size_t index) const {
+  // The subviews are ordered by level; `view` itself is not among them here.
+  size_t lowest = 0, highest = 0;
+  for (auto const& sub : subviews_) {
+    if (sub->level_ < view->level_) ++lowest;
+    if (sub->level_ <= view->level_) ++highest;
+  }
+  return std::clamp(index, lowest, highest);
+}
+
+void View::setStackingLevel(int level) {
+  if (level == level_) return;
+  level_ = level;
+  if (superview_ != nullptr) superview_->bringSubviewToFront(this);
 }
 
 bool View::isDescendantOf(View const* view) const {

@@ -105,6 +105,12 @@ class View : public Responder, public std::enable_shared_from_this<View> {
   // Moves a subview to the top or the bottom of the subviews; nothing when it is not a subview.
   void bringSubviewToFront(View const* view);
   void sendSubviewToBack(View const* view);
+  // Subviews of a higher stacking level always lie above those of a lower one: adding, inserting and
+  // moving place a view within the views of its own level (0 unless set). kMessageLevel is for notices
+  // that must stay in front of every panel and popover.
+  static constexpr int kMessageLevel = 100;
+  int stackingLevel() const { return level_; }
+  void setStackingLevel(int level);
   bool isDescendantOf(View const* view) const;  // true for the view itself
   Window* window() const override { return window_; }
   // The controller whose view this is, or null.
@@ -178,6 +184,8 @@ class View : public Responder, public std::enable_shared_from_this<View> {
   enum class Property { kFrame, kBoundsOrigin, kAlpha, kCount };
 
   void insertAt(std::shared_ptr<View> view, size_t index);
+  // `index` among the subviews other than `view`, clamped to the span of `view`'s stacking level.
+  size_t indexWithinLevel(View const* view, size_t index) const;
   void detachFromSuperview();
   void setWindow(Window* window);
   void resizeWithOldSuperviewSize(Size old_size);
@@ -207,6 +215,7 @@ class View : public Responder, public std::enable_shared_from_this<View> {
   uint32_t autoresizing_ = kAutoresizeNone;
   bool autoresizes_subviews_ = true;
   bool needs_layout_ = false;
+  int level_ = 0;
 
   // What is on screen now.
   Rect shown_frame_;

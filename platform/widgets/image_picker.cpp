@@ -19,6 +19,17 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr Color kPlaceColor = Color::rgb255(222, 226, 230);
+constexpr Color kBandColor = Color::rgb255(0, 0, 0, 0.72f);
+
+std::shared_ptr<Label> SmallLabel(Rect frame, std::string text, Color colour) {
+  auto label = std::make_shared<Label>(frame, std::move(text));
+  label->setFont(Font::system(11.0f));
+  label->setTextColor(colour);
+  label->setAlignment(TextAlignment::kCenter);
+  label->setNumberOfLines(1);
+  label->setLineBreak(LineBreak::kTailTruncation);
+  return label;
+}
 constexpr Size kDefaultSize{300.0f, 400.0f};
 
 // The size to decode a picture at so that its shorter side still covers a thumbnail.
@@ -59,7 +70,19 @@ class ImagePickerController::Grid : public ScrollView {
 };
 
 ImagePickerController::ImagePickerController(fs::path folder)
-    : folder_(std::move(folder)), files_(ListPictureFiles(folder_)), thumbnails_(files_.size()) {}
+    : folder_(std::move(folder)),
+      files_(ListPictureFiles(folder_)),
+      thumbnails_(files_.size()),
+      unreadable_(files_.size(), false) {}
+
+bool ImagePickerController::imported(size_t index) const {
+  return index < files_.size() && imported_.count(files_[index].stem().string()) != 0;
+}
+
+void ImagePickerController::setImported(std::set<std::string> const& stems) {
+  imported_ = stems;
+  for (size_t i = 0; i < bands_.size(); ++i) bands_[i]->setHidden(!imported(i));
+}
 
 ImagePickerController::~ImagePickerController() {
   if (job_) job_->cancelled.store(true, std::memory_order_release);
@@ -74,8 +97,8 @@ Bitmap const& ImagePickerController::thumbnail(size_t index) const {
 Rect ImagePickerController::thumbnailRect(size_t index) {
   const auto column = static_cast<float>(index % kColumns);
   const auto row = static_cast<float>(index / kColumns);
-  return Rect(kGap + column * (kThumbnailSide + kGap), kGap + row * (kThumbnailSide + kGap), kThumbnailSide,
-              kThumbnailSide);
+  return Rect(kGap + column * (kThumbnailSide + kGap), kGap + row * (kThumbnailSide + kNameHeight + kGap),
+              kThumbnailSide, kThumbnailSide);
 }
 
 Image ImagePickerController::squareThumbnail(Image const& image) {
@@ -111,13 +134,28 @@ void ImagePickerController::loadView() {
   grid_ = std::make_shared<Grid>(grid_frame, *this);
   grid_->setAutoresizingMask(kFlexibleWidth | kFlexibleHeight);
   const size_t rows = (files_.size() + kColumns - 1) / kColumns;
-  grid_->setContentSize(Size{kDefaultSize.width, kGap + static_cast<float>(rows) * (kThumbnailSide + kGap)});
+  grid_->setContentSize(
+      Size{kDefaultSize.width, kGap + static_cast<float>(rows) * (kThumbnailSide + kNameHeight + kGap)});
   for (size_t i = 0; i < files_.size(); ++i) {
-    auto place = std::make_shared<ImageView>(thumbnailRect(i));
+    const Rect at = thumbnailRect(i);
+    auto place = std::make_shared<ImageView>(at);
     place->setBackgroundColor(kPlaceColor);
     place->setContentMode(ContentMode::kScaleToFill);
+    auto mark = SmallLabel(Rect(0, 0, at.width(), at.height()), "Can't read", theme::kText);
+    mark->setHidden(!unreadable_[i]);
+    place->addSubview(mark);
+    auto band = SmallLabel(Rect(0, at.height() - 16, at.width(), 16), "Imported", Color::white());
+    band->setBackgroundColor(kBandColor);
+    band->setHidden(!imported(i));
+    place->addSubview(band);
     grid_->addSubview(place);
+    auto name = SmallLabel(Rect(at.x() - kGap / 2, at.maxY(), at.width() + kGap, kNameHeight),
+                           files_[i].filename().string(), theme::kText);
+    grid_->addSubview(name);
     places_.push_back(std::move(place));
+    marks_.push_back(std::move(mark));
+    bands_.push_back(std::move(band));
+    names_.push_back(std::move(name));
   }
   root->addSubview(grid_);
 
@@ -158,7 +196,11 @@ void ImagePickerController::viewDidLoad() {
 void ImagePickerController::thumbnailArrived(size_t index, Image const& thumbnail) {
   if (index >= thumbnails_.size()) return;
   ++delivered_;
-  if (thumbnail.empty()) return;
+  if (thumbnail.empty()) {
+    unreadable_[index] = true;
+    if (index < marks_.size()) marks_[index]->setHidden(false);
+    return;
+  }
   thumbnails_[index] = Bitmap::fromImage(thumbnail);
   if (index < places_.size()) places_[index]->setImage(thumbnails_[index]);
 }

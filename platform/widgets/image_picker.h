@@ -6,14 +6,16 @@
 // The thumbnails are made on one detached worker thread, started when the view loads: it decodes the
 // files in order at a reduced scale, crops each to a centred square, and posts it to the main loop, where
 // the grid shows it. The worker stops at the next file once the picker is gone; a thumbnail it posts
-// after that is dropped. A file that cannot be decoded keeps its grey place. Everything but the worker
-// belongs to the main thread.
+// after that is dropped. A file that cannot be decoded keeps its grey place, marked "Can't read". Under
+// each thumbnail stands the file's name (cut with an ellipsis when too long); a file the owner says was
+// imported already carries an "Imported" band. Everything but the worker belongs to the main thread.
 #pragma once
 
 #include <atomic>
 #include <cstddef>
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -46,6 +48,7 @@ class ImagePickerController : public ViewController {
   static constexpr float kBarHeight = 44.0f;
   static constexpr float kThumbnailSide = 70.0f;
   static constexpr float kGap = 4.0f;
+  static constexpr float kNameHeight = 16.0f;  // the file name under each thumbnail
   static constexpr int kColumns = 4;
 
   // Lists the pictures of `folder` now; their thumbnails come once the view is loaded.
@@ -61,7 +64,17 @@ class ImagePickerController : public ViewController {
   Bitmap const& thumbnail(size_t index) const;
   // How many thumbnails the worker has delivered (decoded or not).
   size_t thumbnailsDelivered() const { return delivered_; }
-  // The thumbnail places, in the grid's content coordinates.
+  // File `index` was tried and could not be decoded.
+  bool unreadable(size_t index) const { return index < unreadable_.size() && unreadable_[index]; }
+  // Marks the files whose names without extension are in `stems` as imported already (the others not).
+  void setImported(std::set<std::string> const& stems);
+  bool imported(size_t index) const;
+  // The name under thumbnail `index`, the mark of an unreadable file and the band of an imported one
+  // (null before the view has loaded).
+  Label const* nameLabel(size_t index) const { return index < names_.size() ? names_[index].get() : nullptr; }
+  Label const* unreadableMark(size_t index) const { return index < marks_.size() ? marks_[index].get() : nullptr; }
+  Label const* importedBand(size_t index) const { return index < bands_.size() ? bands_[index].get() : nullptr; }
+  // The thumbnail places, in the grid's content coordinates (each with its name below).
   static Rect thumbnailRect(size_t index);
 
   // What a tap on file `index` does: decodes it and tells the delegate. Nothing out of range.
@@ -84,6 +97,11 @@ class ImagePickerController : public ViewController {
   ImagePickerDelegate* delegate_ = nullptr;
   std::vector<Bitmap> thumbnails_;
   std::vector<std::shared_ptr<ImageView>> places_;
+  std::vector<std::shared_ptr<Label>> names_;
+  std::vector<std::shared_ptr<Label>> marks_;
+  std::vector<std::shared_ptr<Label>> bands_;
+  std::vector<bool> unreadable_;
+  std::set<std::string> imported_;
   size_t delivered_ = 0;
   std::shared_ptr<Job> job_;
   std::shared_ptr<Grid> grid_;

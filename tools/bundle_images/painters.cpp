@@ -141,14 +141,25 @@ void wordmark(cairo_t* cr, double x, double y, double size, std::string const& s
 
 // ---- Option menu ----
 
+// A soft, nearly opaque dark plate across the icon's width from `top` to `foot`: the button's caption
+// is drawn over it, so the white or cyan text reads over any painting, light or dark.
+void caption_plate(cairo_t* cr, int w, double top, double foot) {
+  paint_soft(cr, [=](cairo_t* m) {
+    rounded_rect(m, 3, top, w - 6, foot - top, 7);
+    cairo_fill(m);
+  }, 1.5, 0, 0, hex(0x0B0D11, 0.97));
+}
+
 void main_icon(cairo_t* cr, int w, int h, Glyph g, GlyphState state) {
   const double size = 44;
-  draw_glyph(cr, g, (w - size) / 2, (h - size) / 2, size, state);
+  draw_glyph(cr, g, (w - size) / 2, 4, size, state);
+  caption_plate(cr, w, h - 25, h - 2);
 }
 
 void sub_icon(cairo_t* cr, int w, int h, Glyph g, GlyphState state) {
   const double size = 42;
-  draw_glyph(cr, g, (w - size) / 2, (h - size) / 2, size, state);
+  draw_glyph(cr, g, (w - size) / 2, 4, size, state);
+  caption_plate(cr, w, h - 25, h - 2);
 }
 
 namespace {
@@ -191,15 +202,17 @@ void style_frame_over(cairo_t* cr, double x, double y, bool tapped) {
 
 }  // namespace
 
-void style_icon(cairo_t* cr, int w, int /*h*/, PaintStyle style, bool tapped) {
+void style_icon(cairo_t* cr, int w, int h, PaintStyle style, bool tapped) {
   const int x = (w - kArtW) / 2;
+  caption_plate(cr, w, h - 18, h + 4);
   style_frame_under(cr, x, kArtY, tapped);
   paint_motif(cr, x, kArtY, kArtW, kArtH, style);
   style_frame_over(cr, x, kArtY, tapped);
 }
 
-void random_style_icon(cairo_t* cr, int w, int /*h*/, bool tapped) {
+void random_style_icon(cairo_t* cr, int w, int h, bool tapped) {
   const int x = (w - kArtW) / 2;
+  caption_plate(cr, w, h - 18, h + 4);
   style_frame_under(cr, x, kArtY, tapped);
   const PaintStyle quarters[] = {PaintStyle::oil, PaintStyle::impressionist, PaintStyle::modern, PaintStyle::pen_and_ink};
   for (int q = 0; q < 4; ++q) {

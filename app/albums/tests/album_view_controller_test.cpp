@@ -18,6 +18,7 @@
 #include "app/albums/nav_bar.h"
 #include "app/shell/bundle_bitmaps.h"
 #include "app/shell/tests/app_fixture.h"
+#include "app/testing/screen_checks.h"
 #include "platform/core/files.h"
 #include "platform/graphics/image_codec.h"
 #include "platform/runloop/run_loop.h"
@@ -180,8 +181,9 @@ class ChooserTest : public testing::AppDataTest {
     }
     return shown;
   }
+  // The message box on the window's root view, in front of the popover.
   ErrorMessage const* ShownErrorBox() {
-    for (const auto& sub : chooser->view().subviews())
+    for (const auto& sub : window->rootView()->subviews())
       if (auto const* box = dynamic_cast<ErrorMessage const*>(sub.get())) return box;
     return nullptr;
   }
@@ -264,14 +266,14 @@ TEST_F(ChooserTest, DevicePhotosMakeRowsOfThreeOrFourAndPlaceTheAddButtonByOrien
   ASSERT_TRUE(Cache::cache().isAppUsingiPadLibrary);
   EXPECT_EQ(TilesPerRow(), (std::vector<int>{3, 2}));
   EXPECT_EQ(chooser->ipadLib().frame(), Rect(480, 70, 203, 52));
-  EXPECT_EQ(chooser->getPopupOverFrame(), Rect(580, 145, 0, 0));
+  EXPECT_EQ(chooser->getPopupOverFrame(), Rect(580, 168, 0, 0));
   EXPECT_FALSE(chooser->ipadLib().hidden());
   EXPECT_EQ(chooser->tView().rectForRow(IndexPath{0, 0}).height(), 140.0f);
   window->resize(Size{1024, 768});
   window->display();
   EXPECT_EQ(TilesPerRow(), (std::vector<int>{4, 1}));
   EXPECT_EQ(chooser->ipadLib().frame(), Rect(680, 70, 203, 52));
-  EXPECT_EQ(chooser->getPopupOverFrame(), Rect(780, 145, 0, 0));
+  EXPECT_EQ(chooser->getPopupOverFrame(), Rect(780, 168, 0, 0));
   // The rotation presents the picker again, hanging from the new anchor.
   ASSERT_TRUE(chooser->popover());
   EXPECT_FLOAT_EQ(chooser->popover()->panelRect().midX(), 780.0f);
@@ -279,10 +281,13 @@ TEST_F(ChooserTest, DevicePhotosMakeRowsOfThreeOrFourAndPlaceTheAddButtonByOrien
   window->resize(Size{1280, 800});
   window->display();
   EXPECT_EQ(chooser->ipadLib().frame(), Rect(936, 70, 203, 52));
-  EXPECT_EQ(chooser->getPopupOverFrame(), Rect(1036, 145, 0, 0));
-  // The picker's popover follows the anchor.
+  EXPECT_EQ(chooser->getPopupOverFrame(), Rect(1036, 168, 0, 0));
+  // The picker's popover follows the anchor, below the button it hangs from.
   ASSERT_TRUE(chooser->popover());
   EXPECT_TRUE(chooser->popover()->isVisible());
+  window->display();
+  const Rect button = chooser->ipadLib().convertRect(chooser->ipadLib().bounds(), nullptr);
+  EXPECT_LE(button.maxY(), chooser->popover()->panelRect().minY() - PopoverController::kArrowHeight);
   EXPECT_EQ(chooser->popover()->contentSize(), (Size{300, 400}));
 }
 
@@ -787,7 +792,57 @@ TEST_F(ChooserTest, PictureOfTheChooserWithThePickerOpen) {
   EXPECT_EQ(picker.thumbnailsDelivered(), picker.files().size());
   for (size_t i = 0; i < picker.files().size(); ++i) EXPECT_FALSE(picker.thumbnail(i).empty()) << i;
   EXPECT_TRUE(nav->navigationBar().backButton().hidden());
+  // Each tile has its file's name below it; the three picked ones are marked as imported.
+  size_t marked = 0;
+  for (size_t i = 0; i < picker.files().size(); ++i) {
+    ASSERT_NE(picker.nameLabel(i), nullptr);
+    EXPECT_EQ(picker.nameLabel(i)->text(), picker.files()[i].filename().string());
+    EXPECT_EQ(picker.imported(i), !picker.importedBand(i)->hidden()) << i;
+    marked += picker.imported(i) ? 1 : 0;
+    EXPECT_FALSE(picker.unreadable(i)) << i;
+  }
+  EXPECT_EQ(marked, 3u);
   widget_test::Screen::saveWindow(*window, "album-chooser-picker.png");
+}
+
+TEST_F(ChooserTest, PickerTilesMarkUnreadableFilesAndTheErrorBoxLiesInFrontOfThePopover) {
+  platform::WriteFileAtomically(pictures() / "a holiday picture with a very long name.jpg", std::string_view("not a picture"));
+  WritePicture("fine.png", Photo(60, 40, 120));
+  Open();
+  ImagePickerController& picker = *chooser->ipadPicker();
+  auto waited = std::chrono::steady_clock::now();
+  while ((picker.thumbnailsDelivered() < picker.files().size() || platform::runningDetachedThreads() > 0) &&
+         std::chrono::steady_clock::now() - waited < std::chrono::seconds(60))
+    main.loop().runOnce();
+  ASSERT_EQ(picker.files().size(), 2u);
+  EXPECT_TRUE(picker.unreadable(0));
+  EXPECT_FALSE(picker.unreadableMark(0)->hidden());
+  EXPECT_FALSE(picker.unreadable(1));
+  EXPECT_TRUE(picker.unreadableMark(1)->hidden());
+  EXPECT_FALSE(picker.imported(1));
+  Pick("fine.png");
+  EXPECT_TRUE(picker.imported(1));
+  EXPECT_FALSE(picker.importedBand(1)->hidden());
+  // The long name is cut with an ellipsis in its place.
+  window->display();
+  const Label& name = *picker.nameLabel(0);
+  EXPECT_GT(measureText(name.text(), name.font()).width, name.bounds().width());
+  EXPECT_LE(name.sizeThatFits(Size{name.bounds().width(), kUnbounded}).width, name.bounds().width());
+
+  Pick("a holiday picture with a very long name.jpg");
+  Advance(1);  // the grid and the popover settle; the box stays 8 seconds
+  ErrorMessage const* box = ShownErrorBox();
+  ASSERT_NE(box, nullptr);
+  ASSERT_TRUE(chooser->popover()->isVisible());
+  EXPECT_TRUE(chooser->popover()->panelRect().intersects(box->frame()));
+  EXPECT_TRUE(testing::ViewsDrawnOver(*box).empty());
+  for (Label* label : {&box->msgTitle(), &box->msgDetails()}) {
+    const std::string text = label->text();
+    const testing::TextContrast contrast = testing::MeasureTextContrast(
+        *window, label->convertRect(label->bounds(), nullptr), [&](bool shown) { label->setText(shown ? text : std::string()); });
+    EXPECT_GE(contrast.ratio, 4.5) << text << ": " << contrast.describe();
+  }
+  widget_test::Screen::saveWindow(*window, "album-chooser-error.png");
 }
 
 }  // namespace

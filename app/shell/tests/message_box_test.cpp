@@ -13,6 +13,9 @@
 #include "platform/core/bundle.h"
 #include "platform/core/clock.h"
 #include "platform/runloop/run_loop.h"
+#include "app/testing/screen_checks.h"
+#include "platform/widgets/label.h"
+#include "platform/widgets/popover.h"
 #include "platform/widgets/tests/widget_test_support.h"
 
 namespace lumavista {
@@ -166,6 +169,47 @@ TEST_F(MessageBoxTest, TheSplashScreenFollowsTheOrientationAndTheThinBarShowsPro
   EXPECT_TRUE(bar.hidden());
   bar.showProgressBar(true);
   EXPECT_FALSE(bar.hidden());
+}
+
+
+// A box shown on a screen's view lies in front of a popover already up, of one presented after it and of
+// panels added after it; it sits where its parent puts it; and its texts read over any backdrop.
+TEST_F(MessageBoxTest, ABoxLiesInFrontOfEveryPopoverAndPanelAndReadsOverAnyBackdrop) {
+  auto page = std::make_shared<View>(Rect(0, 44, 1024, 724));
+  screen->root->addSubview(page);
+  auto content = std::make_shared<ViewController>();
+  PopoverController first(content, Size{600, 500});
+  first.presentFromRect(Rect(512, 100, 0, 0), *page, false);
+  auto helper = std::make_shared<MessageBoxHelper>();
+  helper->ErrorMessageDilog("The picture was not imported", "\"broken\" could not be read as a PNG or JPEG picture.",
+                            3, *page);
+  View& box = *helper->currentView();
+  EXPECT_EQ(box.frame().origin, page->convertPoint(MessageBoxHelper::BoxOrigin(page->frame(), box.frame().size), nullptr));
+  PopoverController second(std::make_shared<ViewController>(), Size{300, 400});
+  second.presentFromRect(Rect(800, 60, 0, 0), *screen->root, false);
+  auto panel = std::make_shared<View>(Rect(200, 300, 600, 400));
+  panel->setBackgroundColor(Color::white());
+  page->addSubview(panel);
+  screen->root->addSubview(std::make_shared<View>(screen->root->bounds()));
+  ASSERT_TRUE(first.panelRect().intersects(box.frame()));
+  EXPECT_TRUE(testing::ViewsDrawnOver(box).empty());
+  screen->save("message_box_over_popover.png");
+
+  auto& error = static_cast<ErrorMessage&>(box);
+  for (Color backdrop : {Color::white(), Color::black(), Color::rgb255(176, 142, 98)}) {
+    screen->root->setBackgroundColor(backdrop);
+    for (Label* label : {&error.msgTitle(), &error.msgDetails()}) {
+      const std::string text = label->text();
+      const testing::TextContrast contrast = testing::MeasureTextContrast(
+          screen->window, label->convertRect(label->bounds(), nullptr),
+          [&](bool shown) { label->setText(shown ? text : std::string()); });
+      EXPECT_GE(contrast.ratio, 4.5) << text << ": " << contrast.describe();
+    }
+  }
+  first.dismiss(false);
+  second.dismiss(false);
+  advance(4);
+  EXPECT_EQ(box.superview(), nullptr);
 }
 
 }  // namespace

@@ -4,12 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "app/slideshow/tests/panel_test_support.h"
+#include "app/testing/screen_checks.h"
 #include "platform/services/fakes.h"
 
 namespace lumavista {
@@ -128,6 +130,45 @@ TEST_F(AboutViewTest, TheLegalNoticeKeepsItsOrderAndClosingTheAboutPanelHidesItT
   // The next opening starts without the legal panel.
   about->view().setHidden(false);
   EXPECT_TRUE(legal->view().hidden());
+}
+
+
+// The slideshow screen brings the about panel forward when it shows it: the legal notice must still open
+// in front of it, and every text of both panels reads at 4.5 : 1 or better over any backdrop.
+TEST_F(AboutViewTest, TheLegalNoticeOpensInFrontOfTheAboutPanelAndBothRead) {
+  screen.root->bringSubviewToFront(&about->view());
+  screen.tapView(about->legalButton());
+  ASSERT_FALSE(legal->view().hidden());
+  EXPECT_TRUE(testing::ViewsDrawnOver(legal->view()).empty());
+  EXPECT_FALSE(testing::ViewsDrawnOver(about->view()).empty());
+  screen.save("about-legal.png");
+
+  for (const char* backdrop : {"white", "black", "painting"}) {
+    screen.root->subviews().front()->setHidden(std::string(backdrop) != "painting");
+    screen.root->setBackgroundColor(std::string(backdrop) == "white" ? Color::white() : Color::black());
+    auto expect_legible = [&](View const& view, std::function<void(bool)> const& show) {
+      const testing::TextContrast contrast =
+          testing::MeasureTextContrast(screen.window, view.convertRect(view.bounds(), nullptr), show);
+      EXPECT_GE(contrast.ratio, 4.5) << backdrop << ": " << contrast.describe();
+    };
+    TextView& notice = legal->legalTextView();
+    const std::string text = notice.text();
+    expect_legible(notice, [&](bool shown) { notice.setText(shown ? text : std::string()); });
+    expect_legible(legal->closeButton(), [&](bool shown) {
+      legal->closeButton().setTitle(shown ? "Close" : "", ControlState::kNormal);
+    });
+    // The about panel's own texts, with the notice closed.
+    legal->view().setHidden(true);
+    for (int i = 0; i < Aboutview::kBlockCount; ++i) {
+      HtmlView& block = about->block(i);
+      expect_legible(block, [&](bool shown) { block.loadHTMLString(shown ? about->BlockHtml(i) : std::string()); });
+    }
+    for (Button* button : {&about->ok(), &about->legalButton()}) {
+      const std::string title = button->title(ControlState::kNormal);
+      expect_legible(*button, [&](bool shown) { button->setTitle(shown ? title : "", ControlState::kNormal); });
+    }
+    legal->view().setHidden(false);
+  }
 }
 
 }  // namespace

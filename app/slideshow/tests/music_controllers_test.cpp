@@ -152,6 +152,18 @@ TEST_F(MusicPanelsTest, TheTrackRowReadsWhatPlaysOrWasPickedElseSelect) {
   EXPECT_EQ(delegate.clicked, (std::vector<int32_t>{menu_id::kMusicTrack}));
 }
 
+TEST_F(MusicPanelsTest, WithoutAnAudioDeviceTheTrackRowSaysNoSoundCanBePlayedAndTheSwitchesStillWork) {
+  player->sound_available = false;
+  app->selectedSongs = {"a.mp3"};
+  EXPECT_EQ(TrackRow(), "No sound: no audio device");
+  Flip(kRepeatRow);
+  EXPECT_TRUE(app->repeatMusic);
+  player->setQueue({Song("a.mp3")});
+  Flip(kMusicRow);
+  EXPECT_TRUE(app->MusicON);
+  EXPECT_EQ(TrackRow(), "No sound: no audio device");
+}
+
 TEST_F(MusicPanelsTest, APickIsQueuedOnceEachByIdentifierAndPlays) {
   MusicPlayerController picker_panel(context());
   picker_panel.delegate = &delegate;

@@ -2,12 +2,15 @@
 // what reaches the delegate, and the pictures of the open menu.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "app/slideshow/option_view.h"
 #include "app/slideshow/tests/panel_test_support.h"
+#include "app/testing/screen_checks.h"
 #include "platform/core/clock.h"
 #include "platform/runloop/run_loop.h"
 #include "platform/services/fake_music_player.h"
@@ -255,6 +258,84 @@ TEST_F(OptionViewTest, PictureOfTheOpenMenu) {
   auto music = AddPanel(false, menu_id::kMusic, settings->soundItemArray);
   music->cancelAnimations();
   screen.save("option-menu-music.png");
+}
+
+
+// Every caption of the option menu, and the music table's texts, stand out at least 4.5 : 1 from the
+// pixels around them over a white, a black and a painted screen, selected or not.
+TEST_F(OptionViewTest, EveryCaptionIsLegibleOverWhiteBlackAndAPainting) {
+  struct Backdrop {
+    const char* name;
+    std::function<void(testing::PanelScreen&)> show;
+  };
+  const Backdrop backdrops[] = {
+      {"white", [](testing::PanelScreen& s) { s.root->setBackgroundColor(Color::white()); }},
+      {"black", [](testing::PanelScreen& s) { s.root->setBackgroundColor(Color::black()); }},
+      {"painting", [](testing::PanelScreen& s) { s.showPainting(); }},
+  };
+  struct Menu {
+    int32_t sub_menu;  // 0: the main menu
+    MenuItemList items;
+  };
+  const Menu menus[] = {
+      {0, settings->optionMenuItems},
+      {menu_id::kEffect, Styles()},
+      {menu_id::kStyle, settings->transitions},
+      {menu_id::kSpeed, settings->speedItemArray},
+      {menu_id::kMusic, settings->soundItemArray},
+      {menu_id::kSaveShare, settings->saveShareItemArray},
+  };
+  auto expect_legible = [&](View const& view, std::string const& what, std::function<void(bool)> const& show_text) {
+    const testing::TextContrast contrast =
+        testing::MeasureTextContrast(screen.window, view.convertRect(view.bounds(), nullptr), show_text);
+    EXPECT_GE(contrast.ratio, 4.5) << what << ": " << contrast.describe();
+  };
+  for (Backdrop const& backdrop : backdrops) {
+    for (auto const& sub : std::vector<std::shared_ptr<View>>(screen.root->subviews())) sub->removeFromSuperview();
+    screen.root->setBackgroundColor(Color::gray(0.2f));
+    backdrop.show(screen);
+    for (Menu const& menu : menus) {
+      auto panel = AddPanel(menu.sub_menu == 0, menu.sub_menu, menu.items);
+      if (menu.sub_menu == 0) panel->setAlpha(0.8f);
+      screen.window.display();
+      panel->cancelAnimations();
+      if (menu.sub_menu == 0) panel->setAlpha(0.8f);
+      // The first caption selected (cyan), the others not (white).
+      if (!panel->menuButtons.empty()) panel->menuButtons[0]->setIsSelected(true);
+      for (size_t i = 1; i < panel->menuButtons.size(); ++i) panel->menuButtons[i]->setIsSelected(false);
+      for (size_t i = 0; i < panel->menuButtons.size(); ++i) {
+        OptionMenuButton& button = *panel->menuButtons[i];
+        const std::shared_ptr<MenuItem>& item = menu.items[i];
+        const std::string text = item->text;
+        expect_legible(button, std::string(backdrop.name) + " / " + text, [&](bool shown) {
+          item->text = shown ? text : std::string();
+          button.setNeedsDisplay();
+        });
+      }
+      // The music table: its headers and its rows' texts.
+      if (menu.sub_menu == menu_id::kMusic) {
+        ASSERT_TRUE(panel->soundController);
+        std::vector<Label*> labels;
+        std::function<void(View&)> collect = [&](View& v) {
+          if (auto* label = dynamic_cast<Label*>(&v); label != nullptr && !label->text().empty() && !label->hidden())
+            labels.push_back(label);
+          for (auto const& child : v.subviews()) collect(*child);
+        };
+        collect(panel->soundController->view());
+        std::vector<std::string> texts;
+        for (Label* label : labels) texts.push_back(label->text());
+        for (const char* header : {"Music setting", "Current Track"})
+          EXPECT_NE(std::find(texts.begin(), texts.end(), header), texts.end()) << header;
+        for (Label* label : labels) {
+          const std::string text = label->text();
+          expect_legible(*label, std::string(backdrop.name) + " / " + text,
+                         [&](bool shown) { label->setText(shown ? text : std::string()); });
+        }
+      }
+      if (menu.sub_menu == menu_id::kEffect) screen.save((std::string("option-menu-") + backdrop.name + ".png").c_str());
+      panel->removeFromSuperview();
+    }
+  }
 }
 
 }  // namespace

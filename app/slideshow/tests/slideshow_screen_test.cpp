@@ -267,11 +267,11 @@ class SlideShowScreenTest : public testing::AppDataTest {
     return static_cast<size_t>(std::count(log.begin(), log.end(), std::string(line)));
   }
 
-  // The message box on the screen's view, if one shows.
+  // The message box over the screen (on the window's root view, in front of everything), if one shows.
   platform::ui::View* MessageBoxShown() {
     if (screen->messageBox == nullptr) return nullptr;
     const auto& box = screen->messageBox->currentView();
-    return box != nullptr && box->superview() == &screen->view() ? box.get() : nullptr;
+    return box != nullptr && box->superview() != nullptr ? box.get() : nullptr;
   }
   std::string MessageTitle() {
     auto* box = dynamic_cast<ErrorMessage*>(MessageBoxShown());
@@ -501,6 +501,12 @@ TEST_F(SlideShowScreenTest, ASimulatedTapActsAtThirtyThirtyAndNeverShowsTheHints
   EXPECT_FALSE(screen->playControlsHintController->view().hidden());
   EXPECT_FLOAT_EQ(screen->playControlsHintController->view().alpha(), 1.0f);
   EXPECT_TRUE(screen->playControlHintShown);
+  {
+    // Above the history strip, not over it.
+    const platform::ui::View& hint = screen->playControlsHintController->view();
+    const platform::ui::View& history = controller().playPanel->historyView();
+    EXPECT_FALSE(hint.convertRect(hint.bounds(), nullptr).intersects(history.convertRect(history.bounds(), nullptr)));
+  }
   // The hiding tap after it was shown closes it for good.
   TapPicture();
   EXPECT_FALSE(screen->showPlayControlsHint);

@@ -132,6 +132,30 @@ TEST_F(ViewTree, LaterSubviewsDrawAboveAndBringToFrontReordersThem) {
   EXPECT_EQ(pixel(window, 40, 40), kBlue);
 }
 
+TEST_F(ViewTree, AViewOfAHigherStackingLevelStaysAboveWhateverIsAddedOrMoved) {
+  auto notice = solid(Rect(10, 10, 40, 40), Color::rgb255(255, 0, 0));
+  notice->setStackingLevel(View::kMessageLevel);
+  auto first = solid(Rect(30, 30, 40, 40), Color::rgb255(0, 0, 255));
+  root->addSubview(first);
+  root->addSubview(notice);
+  auto later = solid(Rect(20, 20, 40, 40), Color::rgb255(0, 0, 255));
+  root->addSubview(later);
+  root->insertSubview(solid(Rect(0, 0, 80, 80), Color::rgb255(0, 0, 255)), 99);
+  root->bringSubviewToFront(first.get());
+  root->insertSubviewAbove(later, notice.get());
+  window.display();
+  EXPECT_EQ(pixel(window, 40, 40), kRed);
+  EXPECT_EQ(root->subviews().back(), notice);
+  EXPECT_EQ(root->subviews()[root->subviews().size() - 2], later);
+  // Sending it to the back keeps it above the ordinary level; a lower level drops it below.
+  root->sendSubviewToBack(notice.get());
+  EXPECT_EQ(root->subviews().back(), notice);
+  notice->setStackingLevel(0);
+  root->bringSubviewToFront(later.get());
+  window.display();
+  EXPECT_EQ(pixel(window, 40, 40), kBlue);
+}
+
 TEST_F(ViewTree, ARetainedSurfaceKeepsThePixelsOutsideTheDirtyRectangle) {
   Color colour = Color::rgb255(0, 255, 0);
   auto canvas = std::make_shared<PaintView>(Rect(0, 0, 100, 100),

@@ -79,7 +79,7 @@ TEST_F(ImagePickerTest, ThumbnailsArriveOnTheMainLoopAndAPickHandsOverThePicture
   EXPECT_EQ(picker->thumbnail(0).height(), 70);
   EXPECT_TRUE(picker->thumbnail(1).empty());  // the broken file keeps its grey place
   EXPECT_EQ(picker->thumbnail(2).height(), 70);
-  EXPECT_EQ(ImagePickerController::thumbnailRect(5), Rect(78, 78, 70, 70));
+  EXPECT_EQ(ImagePickerController::thumbnailRect(5), Rect(78, 94, 70, 70));
 
   picker->pick(0);
   picker->pick(1);
