@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -14,6 +16,28 @@
 #include "engine/picture/tests/model_fixture.h"
 
 namespace readers_test {
+
+// A field of /proc/self/status in bytes (its value is in kB), or -1.
+inline long long ProcessStatus(const std::string& field) {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind(field + ":", 0) == 0) return std::stoll(line.substr(field.size() + 1)) * 1024;
+  return -1;
+}
+
+// How far the process's peak resident memory rose above its resident memory while `run` ran, in bytes;
+// the kernel's peak is reset first. -1 when it cannot be reset.
+inline long long PeakMemoryGrowth(const std::function<void()>& run) {
+  std::ofstream clear("/proc/self/clear_refs");
+  if (!(clear << "5" << std::flush)) return -1;
+  const long long before = ProcessStatus("VmRSS");
+  run();
+  const long long peak = ProcessStatus("VmHWM");
+  return before < 0 || peak < 0 ? -1 : peak - before;
+}
+
+// The bound every reader keeps for a small file, however large the picture it declares.
+inline constexpr long long kMostMemoryForASmallFile = 100LL << 20;
 
 class ReaderTest : public ModelTest {
  protected:
