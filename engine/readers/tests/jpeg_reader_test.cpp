@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/picture/tiles/tile_manager.h"
 #include "engine/readers/files/tfile.h"
 #include "engine/readers/images/jpeg_reader.h"
 #include "engine/readers/tests/jpeg_writer.h"
@@ -180,6 +181,95 @@ TEST_F(JpegReaderTest, SidesBeyondTheCanvasAreRefusedAndWideImagesDecode) {
   reports.clear();
   EXPECT_EQ(Read(WriteJpeg(too_wide, {})), nullptr);
   EXPECT_TRUE(Reported(JpegReport::kReport, 1, "JPEG Decoding Error"));
+}
+
+// The file with the sides of its frame header replaced.
+std::string WithSides(std::string file, int width, int height) {
+  for (size_t i = 0; i + 9 < file.size(); ++i) {
+    const auto marker = static_cast<uint8_t>(file[i + 1]);
+    if (static_cast<uint8_t>(file[i]) != 0xFF || (marker != 0xC0 && marker != 0xC2)) continue;
+    file[i + 5] = static_cast<char>(height >> 8);
+    file[i + 6] = static_cast<char>(height);
+    file[i + 7] = static_cast<char>(width >> 8);
+    file[i + 8] = static_cast<char>(width);
+    break;
+  }
+  return file;
+}
+
+// A small picture of a few flat colours.
+std::string SmallJpeg(J_COLOR_SPACE colour, bool progressive) {
+  JpegSpec spec;
+  spec.width = 16;
+  spec.height = 16;
+  spec.colour = colour;
+  spec.progressive = progressive;
+  return WriteJpeg(spec, std::vector<uint8_t>(16 * 16 * 3, 128));
+}
+
+TEST_F(JpegReaderTest, SmallFilesDeclaringLargePicturesAreRefusedBeforeAnythingIsMade) {
+  struct Case {
+    const char* what;
+    std::string file;
+  };
+  const Case cases[] = {
+      {"progressive, 32767 x 32767", WithSides(SmallJpeg(JCS_RGB, true), 32767, 32767)},
+      {"progressive, 16368 x 16368", WithSides(SmallJpeg(JCS_RGB, true), 16368, 16368)},
+      {"progressive grey, 16382 x 16382", WithSides(SmallJpeg(JCS_GRAYSCALE, true), 16382, 16382)},
+      {"baseline, 16368 x 16368", WithSides(SmallJpeg(JCS_RGB, false), 16368, 16368)},
+      {"baseline, 32767 x 16", WithSides(SmallJpeg(JCS_RGB, false), 32767, 16)},
+      {"baseline, 16 x 16382 of blocks the file cannot hold", WithSides(SmallJpeg(JCS_RGB, false), 16, 16382)},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    ASSERT_LT(k.file.size(), 1024u);
+    reports.clear();
+    const SInt32 tiles = ITileManager::instance()->used_tiles;
+    canvas* c = reinterpret_cast<canvas*>(this);
+    const long long growth = PeakMemoryGrowth([&] { c = Read(k.file); });
+    EXPECT_EQ(c, nullptr);
+    EXPECT_TRUE(Reported(JpegReport::kReport, 1, "JPEG Decoding Error"));
+    EXPECT_EQ(ITileManager::instance()->used_tiles, tiles) << "no row placed";
+    EXPECT_LT(growth, kMostMemoryForASmallFile);
+  }
+}
+
+// The progressive file with its last scan repeated: each repeat is a scan the library goes through again.
+std::string WithRepeatedLastScan(const std::string& file, int repeats) {
+  const size_t last = file.rfind(std::string("\xFF\xDA", 2));
+  const std::string scan = file.substr(last, file.size() - 2 - last);
+  std::string more = file.substr(0, file.size() - 2);
+  for (int i = 0; i < repeats; ++i) more += scan;
+  return more + file.substr(file.size() - 2);
+}
+
+TEST_F(JpegReaderTest, AFileOfTooManyScansIsADecodingError) {
+  const std::string file = SmallJpeg(JCS_RGB, true);
+  EXPECT_NE(Read(WithRepeatedLastScan(file, kMostJpegScans - 20)), nullptr);
+  reports.clear();
+  EXPECT_EQ(Read(WithRepeatedLastScan(file, kMostJpegScans)), nullptr);
+  EXPECT_TRUE(Reported(JpegReport::kReport, 1, "JPEG Decoding Error"));
+}
+
+TEST_F(JpegReaderTest, ALargeProgressivePictureReadsWhole) {
+  constexpr int kSide = 4096;
+  JpegSpec spec;
+  spec.width = kSide;
+  spec.height = kSide;
+  spec.colour = JCS_GRAYSCALE;
+  spec.quality = 50;
+  spec.progressive = true;
+  std::vector<uint8_t> samples(static_cast<size_t>(kSide) * kSide);
+  for (int y = 0; y < kSide; ++y) std::fill_n(samples.begin() + static_cast<ptrdiff_t>(y) * kSide, kSide, y < kSide / 2 ? 40 : 200);
+  canvas* c = Read(WriteJpeg(spec, samples));
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c->width, kSide);
+  EXPECT_EQ(c->height, kSide);
+  for (int y : {0, kSide - 1}) {
+    const std::vector<UInt32> row = Row(c, y, kSide);
+    EXPECT_NEAR(static_cast<int>(row.front() & 0xFF), y == 0 ? 40 : 200, 3) << y;
+    EXPECT_EQ(row.front(), row.back()) << y;
+  }
 }
 
 TEST_F(JpegReaderTest, DensityGivesTheResolution) {
