@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/picture/tiles/tile_manager.h"
 #include "engine/readers/files/tfile.h"
 #include "engine/readers/images/jpeg_reader.h"
 #include "engine/readers/tests/jpeg_writer.h"
@@ -222,15 +221,9 @@ TEST_F(JpegReaderTest, SmallFilesDeclaringLargePicturesAreRefusedBeforeAnythingI
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
-    ASSERT_LT(k.file.size(), 1024u);
     reports.clear();
-    const SInt32 tiles = ITileManager::instance()->used_tiles;
-    canvas* c = reinterpret_cast<canvas*>(this);
-    const long long growth = PeakMemoryGrowth([&] { c = Read(k.file); });
-    EXPECT_EQ(c, nullptr);
+    ExpectRefusedCheaply(k.file, [this](const std::string& file) { return Read(file); });
     EXPECT_TRUE(Reported(JpegReport::kReport, 1, "JPEG Decoding Error"));
-    EXPECT_EQ(ITileManager::instance()->used_tiles, tiles) << "no row placed";
-    EXPECT_LT(growth, kMostMemoryForASmallFile);
   }
 }
 

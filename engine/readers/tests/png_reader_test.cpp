@@ -6,7 +6,6 @@
 #include <sstream>
 #include <utility>
 
-#include "engine/picture/tiles/tile_manager.h"
 
 #include "engine/readers/images/png_reader.h"
 #include "engine/readers/tests/png_writer.h"
@@ -316,16 +315,10 @@ TEST_F(PngReaderTest, SmallFilesDeclaringLargePicturesAreRefusedBeforeAnythingIs
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
-    ASSERT_LT(k.file.size(), 1024u);
     gPngStatus = {nullptr, 0, 0};
-    const SInt32 tiles = ITileManager::instance()->used_tiles;
-    canvas* c = reinterpret_cast<canvas*>(this);
-    const long long growth = PeakMemoryGrowth([&] { c = Open(k.file); });
-    EXPECT_EQ(c, nullptr);
+    ExpectRefusedCheaply(k.file, [this](const std::string& file) { return Open(file); });
     EXPECT_TRUE(stop_alerts.empty()) << "the PNG reader shows no alert";
     EXPECT_EQ(gPngStatus.total, 0u) << "no row decoded";
-    EXPECT_EQ(ITileManager::instance()->used_tiles, tiles) << "no row placed";
-    EXPECT_LT(growth, kMostMemoryForASmallFile);
   }
 }
 

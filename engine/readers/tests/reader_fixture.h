@@ -14,6 +14,7 @@
 #include "engine/picture/database/row_access.h"
 #include "engine/picture/model/picture_model.h"
 #include "engine/picture/tests/model_fixture.h"
+#include "engine/picture/tiles/tile_manager.h"
 
 namespace readers_test {
 
@@ -85,6 +86,18 @@ class ReaderTest : public ModelTest {
       all.insert(all.end(), row.begin(), row.end());
     }
     return all;
+  }
+
+  // Reads a file under 1 KB that declares a large picture and expects it refused cheaply: no canvas, no
+  // row placed in the tile pool, the process's peak memory not raised by the bound every reader keeps.
+  static void ExpectRefusedCheaply(const std::string& file, const std::function<canvas*(const std::string&)>& read) {
+    ASSERT_LT(file.size(), 1024u);
+    const SInt32 tiles = ITileManager::instance()->used_tiles;
+    canvas* c = reinterpret_cast<canvas*>(&stop_alerts);
+    const long long growth = PeakMemoryGrowth([&] { c = read(file); });
+    EXPECT_EQ(c, nullptr);
+    EXPECT_EQ(ITileManager::instance()->used_tiles, tiles) << "no row placed";
+    EXPECT_LT(growth, kMostMemoryForASmallFile);
   }
 
   // The first floater of the canvas's list, or null.

@@ -5,7 +5,6 @@
 #include <sstream>
 
 #include "engine/picture/selection/masks.h"
-#include "engine/picture/tiles/tile_manager.h"
 #include "engine/readers/colour/colour_separation.h"
 #include "engine/readers/images/tiff_mask.h"
 #include "engine/readers/images/tiff_reader.h"
@@ -582,15 +581,9 @@ TEST_F(TiffReaderTest, SmallFilesDeclaringLargePicturesAreRefusedBeforeAnythingI
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
-    ASSERT_LT(k.file.size(), 1024u);
     stop_alerts.clear();
-    const SInt32 tiles = ITileManager::instance()->used_tiles;
-    canvas* c = reinterpret_cast<canvas*>(this);
-    const long long growth = PeakMemoryGrowth([&] { c = Read(k.file); });
-    EXPECT_EQ(c, nullptr);
+    ExpectRefusedCheaply(k.file, [this](const std::string& file) { return Read(file); });
     EXPECT_EQ(stop_alerts, std::vector<SInt16>{k.alert});
-    EXPECT_EQ(ITileManager::instance()->used_tiles, tiles) << "no row placed";
-    EXPECT_LT(growth, kMostMemoryForASmallFile);
   }
 }
 
