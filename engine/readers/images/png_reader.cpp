@@ -138,8 +138,9 @@ std::vector<Pass> passes_of(png_uint_32 width, png_uint_32 height, bool interlac
   if (!interlaced) return {{height, width, 0, 1, 0, 1}};
   std::vector<Pass> passes;
   for (int p = 0; p < PNG_INTERLACE_ADAM7_PASSES; ++p) {
-    const Pass pass{PNG_PASS_ROWS(height, p), PNG_PASS_COLS(width, p), PNG_PASS_START_ROW(p),
-                    PNG_PASS_ROW_OFFSET(p), PNG_PASS_START_COL(p), PNG_PASS_COL_OFFSET(p)};
+    const auto u = [](int value) { return static_cast<png_uint_32>(value); };
+    const Pass pass{PNG_PASS_ROWS(height, p), PNG_PASS_COLS(width, p), u(PNG_PASS_START_ROW(p)),
+                    u(PNG_PASS_ROW_OFFSET(p)), u(PNG_PASS_START_COL(p)), u(PNG_PASS_COL_OFFSET(p))};
     // The library skips the passes that hold no pixel.
     if (pass.rows != 0 && pass.columns != 0) passes.push_back(pass);
   }
