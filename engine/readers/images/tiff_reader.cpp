@@ -555,8 +555,9 @@ SInt16 TiffRead::allocate_buffers() {
     }
   }
   unpacksize_ = scanwidth_ * static_cast<UInt64>(rowsperstrip_) * factor + 2000;
-  const UInt64 row_bytes =
-      tiff_planar_ ? scanwidth_ + 128 : scanwidth_ * std::max<UInt64>(4, samplesperpixel_) + 512;
+  // A chunky row holds what the row step reads (SamplesPerPixel counts only where the samples are used) and
+  // at least four bytes a pixel's byte, for ThunderScan's 4-bit samples of any depth.
+  const UInt64 row_bytes = tiff_planar_ ? scanwidth_ + 128 : std::max(scan_length(), scanwidth_ * 4) + 512;
   for (int p = 0; p <= maxcolor_; ++p) {
     Plane& plane = planes_[p];
     plane.scanbuf = allocate<UInt8>(row_bytes);
