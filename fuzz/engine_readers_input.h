@@ -3,7 +3,6 @@
 // application's allocator, both torn down after the input), with alerts kept quiet.
 #pragma once
 
-#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -100,70 +99,19 @@ inline PictureRead Summarise(canvas* c) {
   return read;
 }
 
-// Pictures above this many pixels (TIFF: four times as many samples) are skipped: the readers handle
-// every row of the pictures they accept (up to 16,382 a side, a TIFF pixel up to 65,535 samples), and
-// the PNG reader holds a picture's rows whole, by design; such sizes would spend the fuzzer's time and
-// memory on copying rather than on parsing.
-inline constexpr uint64_t kLargestFuzzedPicture = uint64_t{1} << 20;
-
-// Whether a PNG file declares more pixels than are fuzzed.
-inline bool LargePng(const uint8_t* data, size_t size) {
-  if (size < 24) return false;
-  const auto be32 = [&](size_t at) {
-    return uint64_t{data[at]} << 24 | uint64_t{data[at + 1]} << 16 | uint64_t{data[at + 2]} << 8 | data[at + 3];
-  };
-  return be32(16) * be32(20) > kLargestFuzzedPicture;
-}
-
+// Every picture is read, whatever size it declares: the readers refuse a size their file cannot hold
+// before they allocate for it, and fuzz/run.sh runs them under an allocation cap, so that a small input
+// that makes a reader ask for much is a finding.
 inline PictureRead ReadPngInput(const uint8_t* data, size_t size) {
-  if (LargePng(data, size)) return {};
   EngineReaderSession session;
   std::istringstream stream(std::string(reinterpret_cast<const char*>(data), size));
   return Summarise(open_PNG(stream, TKdStringUTF8("/fuzz/input.png"), false, false, false, false));
 }
 
-// The samples the first IFD of a little-endian TIFF file declares: width x length x samples per pixel
-// (0 when the sizes cannot be found).
-inline uint64_t DeclaredTiffSamples(const uint8_t* data, size_t size) {
-  const auto le = [&](size_t at, int bytes) -> uint64_t {
-    uint64_t v = 0;
-    for (int i = bytes - 1; i >= 0; --i) v = v << 8 | (at + static_cast<size_t>(i) < size ? data[at + static_cast<size_t>(i)] : 0);
-    return v;
-  };
-  const uint64_t ifd = le(4, 4);
-  const uint64_t entries = le(ifd, 2);
-  uint64_t width = 0;
-  uint64_t length = 0;
-  uint64_t samples = 1;
-  for (uint64_t i = 0; i < entries && ifd + 2 + 12 * i + 12 <= size; ++i) {
-    const size_t at = static_cast<size_t>(ifd + 2 + 12 * i);
-    const uint64_t value = le(at + 2, 2) == 3 ? le(at + 8, 2) : le(at + 8, 4);
-    if (le(at, 2) == 256) width = value;
-    if (le(at, 2) == 257) length = value;
-    if (le(at, 2) == 277) samples = std::max<uint64_t>(value & 0xFFFF, 1);
-  }
-  return width * length * samples;
-}
-
 inline PictureRead ReadTiffInput(const uint8_t* data, size_t size) {
-  if (DeclaredTiffSamples(data, size) > 4 * kLargestFuzzedPicture) return {};
   EngineReaderSession session;
   std::istringstream stream(std::string(reinterpret_cast<const char*>(data), size));
   return Summarise(open_TIFF(stream, TKdStringUTF8("/fuzz/input.tif"), false, false, false, false));
-}
-
-// The largest picture any start-of-frame marker of a JPEG file declares (height x width).
-inline uint64_t DeclaredJpegPixels(const uint8_t* data, size_t size) {
-  uint64_t largest = 0;
-  for (size_t i = 0; i + 9 <= size; ++i) {
-    if (data[i] != 0xFF) continue;
-    const uint8_t marker = data[i + 1];
-    if (marker < 0xC0 || marker > 0xCF || marker == 0xC4 || marker == 0xC8 || marker == 0xCC) continue;
-    const uint64_t height = uint64_t{data[i + 5]} << 8 | data[i + 6];
-    const uint64_t width = uint64_t{data[i + 7]} << 8 | data[i + 8];
-    largest = std::max(largest, height * width);
-  }
-  return largest;
 }
 
 // The bytes in a temporary file, read through the engine's file object.
@@ -185,7 +133,7 @@ class TemporaryFile {
 
 // The engine's JPEG reader; the first byte chooses the mask rule (bit 0), the rest is the file.
 inline PictureRead ReadJpegInput(const uint8_t* data, size_t size) {
-  if (size == 0 || DeclaredJpegPixels(data + 1, size - 1) > kLargestFuzzedPicture) return {};
+  if (size == 0) return {};
   EngineReaderSession session;
   TemporaryFile file(data + 1, size - 1);
   TFile tfile(file.stream());
@@ -195,7 +143,6 @@ inline PictureRead ReadJpegInput(const uint8_t* data, size_t size) {
 
 // A document read by read_file from a file of these bytes.
 inline PictureRead ReadDocumentInput(const uint8_t* data, size_t size) {
-  if (LargePng(data, size)) return {};
   static const std::string path = [] {
     char name[] = "/tmp/tinvolo-read-file-XXXXXX";
     const int fd = mkstemp(name);

@@ -4,6 +4,10 @@
 # dictionary fuzz/<target>.dict when there is one).
 # New inputs that libFuzzer finds go to build/fuzz/corpus/<target>/; a crash stops the run and leaves
 # its input in build/fuzz/ (copy it to fuzz/regressions/<target>/ once the fault is mended).
+# The engine's picture readers (png_reader, jpeg_reader, tiff_reader, read_file) are held to the bound every
+# reader keeps: their inputs stay under 1 KB, and an input that makes one hold 100 MB (the targets' own
+# cap, fuzz/allocation_cap.h, and libFuzzer's -malloc_limit_mb for a single allocation) or work for more
+# than a few seconds is a finding.
 #   bash fuzz/run.sh [SECONDS] [TARGET...]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -46,7 +50,11 @@ for t in "${targets[@]}"; do
   echo "== $t for ${seconds}s"
   dict=()
   [ -f "fuzz/$name.dict" ] && dict=(-dict="fuzz/$name.dict")
-  if ! build/fuzz/fuzz/"$t" -max_total_time="$seconds" -rss_limit_mb=2048 -max_len=65536 -print_final_stats=1 \
+  case $name in
+    png_reader | jpeg_reader | tiff_reader | read_file) limits=(-max_len=1024 -malloc_limit_mb=100 -rss_limit_mb=2048 -timeout=5) ;;
+    *) limits=(-max_len=65536 -rss_limit_mb=2048) ;;
+  esac
+  if ! build/fuzz/fuzz/"$t" -max_total_time="$seconds" "${limits[@]}" -print_final_stats=1 \
          "${dict[@]}" -artifact_prefix=build/fuzz/"$name"- "$corpus" "fuzz/regressions/$name"; then
     echo "== $t FAILED"
     status=1

@@ -60,6 +60,8 @@ const char* type_switch(short type) {
   }
 }
 
+ResourceStep resource_step = read_resources;
+
 // A canvas read before a later failure: a new one is released; a reverted one stays the document's.
 canvas* clean_up(canvas* c, bool revert) {
   if (c != nullptr && !revert) dispose_picture(c);
@@ -87,6 +89,8 @@ canvas* open_document(const TKdStringUTF8& directory, const TKdStringUTF8& name)
 }
 
 }  // namespace
+
+void set_resource_step(ResourceStep step) { resource_step = step != nullptr ? step : read_resources; }
 
 bool RIP_GetTempFileOverflow() {
   IRIP* rip = RIP_instance();
@@ -166,7 +170,7 @@ canvas* read_file(TKdStringUTF8& path, bool revert, bool reopen, bool flag3, boo
   short type = 0;
   if (!open_and_read_buffer(path_copy, revert, true, &c, &type, resolveFriskets, reuseReply, flag2, flag3, flag4))
     return clean_up(c, revert);
-  if (type != kTypeNative && !read_resources(c, nullptr, type == kTypePhotoShop, resolveFriskets, reuseReply))
+  if (type != kTypeNative && !resource_step(c, nullptr, type == kTypePhotoShop, resolveFriskets, reuseReply))
     return clean_up(c, revert);
   if (RIP_GetTempFileOverflow()) {
     stop_alert(kAlertCannotOpen);

@@ -10,6 +10,7 @@
 #include "engine/foundation/types.h"
 
 class canvas;
+struct RIFF_IO_Block;
 
 // The per-read private data: nothing reads it. The constructor clears the last two fields only.
 struct GetFilePrivateData {
@@ -46,3 +47,9 @@ void finish_read_canvas(canvas* c, const TKdStringUTF8& path, short type);
 
 // True once the tile manager's temporary file has overflowed.
 bool RIP_GetTempFileOverflow();
+
+// The step of read_file that applies a document's native resources to its canvas: read_resources unless
+// replaced (tests reach its refusal so). Null restores read_resources.
+using ResourceStep = bool (*)(canvas* c, RIFF_IO_Block* block, bool isPhotoShop, bool resolveFriskets,
+                              bool reuseReply);
+void set_resource_step(ResourceStep step);

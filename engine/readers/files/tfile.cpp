@@ -22,3 +22,12 @@ UInt32 TFile::SetPosition(SInt64 offset) {
   std::clearerr(stream_);
   return 0;
 }
+
+SInt64 TFile::BytesLeft() {
+  if (stream_ == nullptr) return -1;
+  const long here = std::ftell(stream_);
+  if (here < 0 || std::fseek(stream_, 0, SEEK_END) != 0) return -1;
+  const long end = std::ftell(stream_);
+  std::fseek(stream_, here, SEEK_SET);
+  return end < here ? -1 : end - here;
+}

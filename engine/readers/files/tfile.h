@@ -27,6 +27,8 @@ class TFile {
   UInt32 Read(void* buffer, SInt32 count, SInt32* out_count);
   // Moves to `offset` bytes from the file's start; 0 or kReadFailed.
   UInt32 SetPosition(SInt64 offset = 0);
+  // The bytes after the current position; -1 when they cannot be told. The position stays.
+  SInt64 BytesLeft();
 
  private:
   std::FILE* stream_ = nullptr;

@@ -2,6 +2,7 @@
 
 #include <jerror.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -24,7 +25,7 @@ namespace {
 constexpr unsigned long long kRoomAsked = 2097152;
 constexpr SInt32 kAlertNoMemory = 11;
 constexpr SInt32 kAlertNoCanvas = 73;
-constexpr SInt32 kLargestSide = 32767;
+constexpr SInt32 kLargestSide = kLargestPictureSide;
 constexpr SInt32 kProfilePiece = 4096;
 constexpr char kIccMarkerName[12] = {'I', 'C', 'C', '_', 'P', 'R', 'O', 'F', 'I', 'L', 'E', '\0'};
 
@@ -65,6 +66,23 @@ bool next_bytes(j_decompress_ptr cinfo, UInt8* out, SInt32 count) {
 }
 
 void skip(j_decompress_ptr cinfo, long count) { (*cinfo->src->skip_input_data)(cinfo, count); }
+
+// Ends the read once the file has gone beyond the scans it may carry.
+void count_scans(j_common_ptr cinfo) {
+  auto* decompressor = reinterpret_cast<j_decompress_ptr>(cinfo);
+  if (decompressor->input_scan_number > kMostJpegScans) ERREXIT1(cinfo, JERR_BAD_SCAN_SCRIPT, decompressor->input_scan_number);
+}
+
+// Whether the compressed data after the header can fill the declared picture: a Huffman-coded scan
+// codes no block's DC in less than one bit, so every MCU takes at least one. `file_left` is what the file
+// holds beyond the source's buffer.
+bool data_fills_picture(j_decompress_ptr cinfo, SInt64 file_left) {
+  if (file_left < 0) return true;
+  const UInt64 mcu_width = 8 * static_cast<UInt64>(std::max(cinfo->max_h_samp_factor, 1));
+  const UInt64 mcu_height = 8 * static_cast<UInt64>(std::max(cinfo->max_v_samp_factor, 1));
+  const UInt64 mcus = (cinfo->image_width + mcu_width - 1) / mcu_width * ((cinfo->image_height + mcu_height - 1) / mcu_height);
+  return (UInt64{cinfo->src->bytes_in_buffer} + static_cast<UInt64>(file_left)) * 8 >= mcus;
+}
 
 }  // namespace
 
@@ -227,10 +245,14 @@ bool start_decompression(JpegReadInfo* const info, TFile* const file) {
   jpeg_tfile_src(cinfo, file);
   JpegReadAllocateICCProfileBuffers(info);
   jpeg_read_header(cinfo, TRUE);
-  // Sides the engine's canvases cannot hold are refused before the library allocates for them.
+  // Sides the engine's canvases cannot hold, and sizes the file's data cannot fill, are refused before the
+  // library allocates for them.
   if (cinfo->image_width == 0 || cinfo->image_width > kLargestSide || cinfo->image_height == 0 ||
-      cinfo->image_height > kLargestSide)
+      cinfo->image_height > kLargestSide || !data_fills_picture(cinfo, file->BytesLeft()))
     return false;
+  cinfo->mem->max_memory_to_use = kLargestJpegWork;
+  info->decompressor->progress.progress_monitor = count_scans;
+  cinfo->progress = &info->decompressor->progress;
   // Colour comes as four-byte blue-green-red-unused pixels: one engine pixel word each.
   if (cinfo->jpeg_color_space == JCS_YCbCr || cinfo->jpeg_color_space == JCS_RGB) cinfo->out_color_space = JCS_EXT_BGRX;
   jpeg_start_decompress(cinfo);

@@ -7,7 +7,10 @@
 //   YCbCr and RGB ...... the colour, mask 0 when zero_mask is set, else 0xFF
 //   CMYK, YCCK, other .. refused ("JPEG CMYK Not Supported")
 // A file that ends inside its scan data is completed by the library from what it has (warning 116 and a
-// supplied end-of-image marker). A density in dots per inch or per centimetre gives the canvas's
+// supplied end-of-image marker). A file cannot ask for more than it could hold: a side beyond what a
+// canvas holds, compressed data after the header shorter than one bit per MCU of the declared size, more
+// than kMostJpegScans scans or library work memory beyond kLargestJpegWork are decoding errors, found
+// before the picture is made. A density in dots per inch or per centimetre gives the canvas's
 // resolution; without a unit the resolution is left as the canvas has it.
 //
 // Failures give null. The reader's own reports (alerts and the decoding-error report) show nothing;
@@ -29,6 +32,13 @@ class TKdStringUTF8;
 class TFile;
 class canvas;
 
+// The most scans a file may carry: a progressive photograph has about ten; each further scan only makes the
+// library go over the picture's coefficients again.
+inline constexpr int kMostJpegScans = 500;
+// The library's working memory (a progressive file's coefficients, 128 bytes an 8 x 8 block): enough for
+// the largest canvas of three full-resolution components.
+inline constexpr long kLargestJpegWork = 16382L * 16382L * 3 * 2 + (64L << 20);
+
 // The ICC profile sink: bytes appended through an output stream over a string buffer.
 class membuffer {
  public:
@@ -49,11 +59,13 @@ class membuffer {
 
 using ProfileWriter = SInt32 (*)(membuffer* sink, const UInt8* bytes, SInt32 count);
 
-// The library's decompressor with the two fields the APP2 processor reaches through it.
+// The library's decompressor with the two fields the APP2 processor reaches through it, and the progress
+// monitor that bounds the scans the library goes through.
 struct JpegDecompress {
   jpeg_decompress_struct cinfo;
   membuffer* profile_sink;
   ProfileWriter profile_writer;
+  jpeg_progress_mgr progress;
 };
 
 // The library's error manager followed by the jump buffer of the error exit.

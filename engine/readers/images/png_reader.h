@@ -35,9 +35,13 @@ extern PngStatus gPngStatus;
 // Reads the PNG file at the stream's position into a canvas named `name` (its path name). With `revert`
 // the current document's canvas is reset to the image's size and reused; otherwise a new canvas is made.
 // The three other flags have no effect on this reader. Returns the canvas (also when the pixels went onto
-// a floater), or null: not a PNG, a width or height of 0 or above 32,767, no room in the tile manager,
-// a library error in the header, memory or canvas not obtained. A library error in the image data ends
-// the decoding; the rows not decoded stay white. No message is shown.
+// a floater), or null: not a PNG, a width or height of 0 or above what a canvas holds, a file too short
+// for the picture it declares (its data after the header shorter than the picture's rows over deflate's
+// densest ratio, 1,032 to 1), no room in the tile manager, a library error in the header, memory or canvas
+// not obtained. Rows go into the canvas as they are decoded: the reader holds one row, never the whole
+// picture. A library error in the image data ends the decoding; the rows not decoded stay white. No message
+// is shown; the library's errors and warnings go to the engine's log. Ancillary chunks other than tRNS and
+// pHYs are read past without being kept.
 canvas* open_PNG(std::istream& stream, const TKdStringUTF8& name, bool revert, bool flag2, bool flag3,
                  bool flag4);
 

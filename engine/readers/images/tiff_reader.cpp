@@ -42,7 +42,7 @@ constexpr short kCaptionList = 1;
 constexpr short kCaptionIndex = 27;
 
 constexpr int kMostIfds = 64;
-constexpr UInt32 kLargestSide = 32767;
+constexpr UInt32 kLargestSide = kLargestPictureSide;
 // Buffers beyond this are refused as out of memory: the LZW room and the row counts are 32-bit.
 constexpr UInt64 kLargestBuffer = 0x7FFF0000u;
 
@@ -224,6 +224,8 @@ class TiffRead {
   UInt32 first_short(const Field& f);
   bool read_colour_map(UInt32 offset);
   SInt16 read_strip_tables(const Ifd& ifd);
+  bool strips_hold_picture() const;
+  UInt64 least_strip_bytes(UInt64 rows, UInt64 len) const;
   SInt16 allocate_buffers();
   canvas* make_canvas();
   canvas* place_rows(canvas* c);
@@ -378,6 +380,9 @@ canvas* TiffRead::read_image() {
 
   scanwidth_ = (UInt64{imagewidth_} * bitspixel_ + 7) / 8;
   if (const SInt16 failure = read_strip_tables(ifd); failure != 0) return alert(failure);
+  // A strip that is missing, or whose data cannot hold its rows, is a strip failure, found before anything
+  // is reserved for the picture.
+  if (!strips_hold_picture()) return alert(kAlertStripFailed);
   if (const SInt16 failure = allocate_buffers(); failure != 0) return alert(failure);
 
   const UInt32 levels = 1u << bitspixel_;
@@ -493,6 +498,52 @@ SInt16 TiffRead::read_strip_tables(const Ifd& ifd) {
   return 0;
 }
 
+// The fewest bytes a strip of `rows` rows of `len` bytes (one plane) can take in the file.
+UInt64 TiffRead::least_strip_bytes(UInt64 rows, UInt64 len) const {
+  switch (compression_) {
+    case kNone:
+      return rows * len;
+    case kLzw: {
+      // The n-th code after a clear yields at most n bytes (each new string is one byte longer than the
+      // last), so c codes yield at most c (c + 1) / 2 bytes; a code takes at least 9 bits.
+      const UInt64 bytes = rows * len;
+      UInt64 codes = 0;
+      for (UInt64 step = UInt64{1} << 24; step != 0; step >>= 1)
+        if ((codes + step) * (codes + step + 1) / 2 < bytes) codes += step;
+      return (codes * 9 + 7) / 8;
+    }
+    case kPackBits:
+      // A run of at most 128 bytes in two bytes; runs do not go on into the next row.
+      return rows * 2 * ((len + 127) / 128);
+    case kThunderScan:
+      // A run byte gives at most 63 pixels; runs do not go on into the next row.
+      return rows * ((UInt64{imagewidth_} + 62) / 63);
+    default:
+      return 0;
+  }
+}
+
+// Whether every strip the picture needs is there and its data can hold its rows: each strip on its own
+// from its offset, and all of them together within the file.
+bool TiffRead::strips_hold_picture() const {
+  if (compression_ == kCcitt) return false;  // never decoded: its first row fails
+  const auto per_strip = static_cast<UInt64>(rowsperstrip_);
+  const UInt64 needed = (UInt64{imagelength_} + per_strip - 1) / per_strip;
+  if (nstrips_ < needed) return false;
+  const UInt64 len = scan_length();
+  UInt64 total = 0;
+  for (int p = 0; p <= maxcolor_; ++p) {
+    for (UInt64 s = 0; s < needed; ++s) {
+      const UInt64 offset = planes_[p].strips[s];
+      const UInt64 available = offset < file_.length() ? file_.length() - offset : 0;
+      const UInt64 least = least_strip_bytes(std::min(per_strip, imagelength_ - s * per_strip), len);
+      if (least > (compression_ == kNone ? available : std::min(available, packsize_))) return false;
+      total += least;
+    }
+  }
+  return total <= file_.length();
+}
+
 // The row buffers, strip buffers, LZW tables and the row of engine pixels; an alert number, or 0.
 SInt16 TiffRead::allocate_buffers() {
   UInt64 factor = 1;
@@ -504,8 +555,9 @@ SInt16 TiffRead::allocate_buffers() {
     }
   }
   unpacksize_ = scanwidth_ * static_cast<UInt64>(rowsperstrip_) * factor + 2000;
-  const UInt64 row_bytes =
-      tiff_planar_ ? scanwidth_ + 128 : scanwidth_ * std::max<UInt64>(4, samplesperpixel_) + 512;
+  // A chunky row holds what the row step reads (SamplesPerPixel counts only where the samples are used) and
+  // at least four bytes a pixel's byte, for ThunderScan's 4-bit samples of any depth.
+  const UInt64 row_bytes = tiff_planar_ ? scanwidth_ + 128 : std::max(scan_length(), scanwidth_ * 4) + 512;
   for (int p = 0; p <= maxcolor_; ++p) {
     Plane& plane = planes_[p];
     plane.scanbuf = allocate<UInt8>(row_bytes);
@@ -680,14 +732,12 @@ bool TiffRead::read_row_bytes(UInt64 len) {
       }
       return true;
     case kLzw:
-      // Rows beyond what the strip decoded to are white.
+      // A strip that decoded to fewer rows than it holds is short: a strip failure.
       for (int p = 0; p <= maxcolor_; ++p) {
         Plane& plane = planes_[p];
-        const auto available = static_cast<UInt64>(std::max(plane.unpacked - plane.unpackrun, 0));
-        const UInt64 copied = std::min(len, available);
-        std::memcpy(plane.scanbuf.get(), plane.unpackscan.get() + plane.unpackrun, copied);
-        std::memset(plane.scanbuf.get() + copied, 0xFF, len - copied);
-        plane.unpackrun += static_cast<SInt32>(copied);
+        if (static_cast<UInt64>(std::max(plane.unpacked - plane.unpackrun, 0)) < len) return false;
+        std::memcpy(plane.scanbuf.get(), plane.unpackscan.get() + plane.unpackrun, len);
+        plane.unpackrun += static_cast<SInt32>(len);
       }
       return true;
     case kThunderScan:
@@ -709,13 +759,8 @@ void TiffRead::next_TIFF_scan(UInt32* out) {
     return;
   }
   if (row_num_ >= rows_) {
-    if (strip_num_ + 1 >= static_cast<SInt64>(nstrips_)) {
-      // No strip left: a row of 0xFF bytes.
-      for (int p = 0; p <= maxcolor_; ++p) std::memset(planes_[p].scanbuf.get(), 0xFF, len);
-      convert(out);
-      return;
-    }
-    if (!start_strip()) {
+    // No strip left, or one that cannot be read: a strip failure.
+    if (strip_num_ + 1 >= static_cast<SInt64>(nstrips_) || !start_strip()) {
       tiff_abort_ = true;
       white_row(out);
       return;

@@ -12,6 +12,7 @@
 
 #include "engine/core/engine_globals.h"
 #include "engine/foundation/panels/tool_selector.h"
+#include "engine/picture/tiles/tile_manager.h"
 #include "engine/picture/views/document_window.h"
 #include "engine/picture/views/edit_area.h"
 #include "engine/picture/views/view_operations.h"
@@ -47,6 +48,8 @@ class DocumentReaderTest : public ReaderTest {
     std::filesystem::create_directories(folder_);
   }
   void TearDown() override {
+    set_resource_step(nullptr);
+    ITileManager::instance()->temp_file_overflow = 0;
     CToolSelector::Instance()->SetCurrentTool(nullptr);
     while (!emptyqueue(&buffers)) owner_of<canvas>(buffers.next)->GetEditArea()->GetDocWindow()->Dispose();
     TnvlEditArea::SetCurrent(nullptr);
@@ -141,6 +144,29 @@ TEST_F(DocumentReaderTest, APngReadsWithWhitePaperAndItsFloaterDropped) {
   EXPECT_EQ(Pixel(c, 0, 0) & 0x00FFFFFFu, 0x000A141Eu);
   EXPECT_EQ(c->loaded, 1);
   EXPECT_EQ(static_cast<std::string>(c->getFileName()), "alpha.png");
+}
+
+// The two failures after the reader made its canvas: the canvas is disposed (a disposed canvas stops being
+// the active one, which the resource step made it) and null comes back.
+TEST_F(DocumentReaderTest, RefusedResourcesDisposeTheNewCanvas) {
+  set_resource_step([](canvas* c, RIFF_IO_Block*, bool, bool, bool) {
+    canvas::main_buffer = c;
+    return false;
+  });
+  EXPECT_EQ(ReadFile(Write("refused.png", SmallPng())), nullptr);
+  EXPECT_EQ(canvas::main_buffer, nullptr);
+  EXPECT_TRUE(stop_alerts.empty());
+}
+
+TEST_F(DocumentReaderTest, AnOverflowedTileFileDisposesTheNewCanvas) {
+  set_resource_step([](canvas* c, RIFF_IO_Block*, bool, bool, bool) {
+    canvas::main_buffer = c;
+    ITileManager::instance()->temp_file_overflow = 1;
+    return true;
+  });
+  EXPECT_EQ(ReadFile(Write("overflow.png", SmallPng())), nullptr);
+  EXPECT_EQ(canvas::main_buffer, nullptr);
+  EXPECT_EQ(stop_alerts, std::vector<SInt16>{19});
 }
 
 TEST_F(DocumentReaderTest, OneDocumentAtATime) {

@@ -182,6 +182,89 @@ TEST_F(JpegReaderTest, SidesBeyondTheCanvasAreRefusedAndWideImagesDecode) {
   EXPECT_TRUE(Reported(JpegReport::kReport, 1, "JPEG Decoding Error"));
 }
 
+// The file with the sides of its frame header replaced.
+std::string WithSides(std::string file, int width, int height) {
+  for (size_t i = 0; i + 9 < file.size(); ++i) {
+    const auto marker = static_cast<uint8_t>(file[i + 1]);
+    if (static_cast<uint8_t>(file[i]) != 0xFF || (marker != 0xC0 && marker != 0xC2)) continue;
+    file[i + 5] = static_cast<char>(height >> 8);
+    file[i + 6] = static_cast<char>(height);
+    file[i + 7] = static_cast<char>(width >> 8);
+    file[i + 8] = static_cast<char>(width);
+    break;
+  }
+  return file;
+}
+
+// A small picture of a few flat colours.
+std::string SmallJpeg(J_COLOR_SPACE colour, bool progressive) {
+  JpegSpec spec;
+  spec.width = 16;
+  spec.height = 16;
+  spec.colour = colour;
+  spec.progressive = progressive;
+  return WriteJpeg(spec, std::vector<uint8_t>(16 * 16 * 3, 128));
+}
+
+TEST_F(JpegReaderTest, SmallFilesDeclaringLargePicturesAreRefusedBeforeAnythingIsMade) {
+  struct Case {
+    const char* what;
+    std::string file;
+  };
+  const Case cases[] = {
+      {"progressive, 32767 x 32767", WithSides(SmallJpeg(JCS_RGB, true), 32767, 32767)},
+      {"progressive, 16368 x 16368", WithSides(SmallJpeg(JCS_RGB, true), 16368, 16368)},
+      {"progressive grey, 16382 x 16382", WithSides(SmallJpeg(JCS_GRAYSCALE, true), 16382, 16382)},
+      {"baseline, 16368 x 16368", WithSides(SmallJpeg(JCS_RGB, false), 16368, 16368)},
+      {"baseline, 32767 x 16", WithSides(SmallJpeg(JCS_RGB, false), 32767, 16)},
+      {"baseline, 16 x 16382 of blocks the file cannot hold", WithSides(SmallJpeg(JCS_RGB, false), 16, 16382)},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    reports.clear();
+    ExpectRefusedCheaply(k.file, [this](const std::string& file) { return Read(file); });
+    EXPECT_TRUE(Reported(JpegReport::kReport, 1, "JPEG Decoding Error"));
+  }
+}
+
+// The progressive file with its last scan repeated: each repeat is a scan the library goes through again.
+std::string WithRepeatedLastScan(const std::string& file, int repeats) {
+  const size_t last = file.rfind(std::string("\xFF\xDA", 2));
+  const std::string scan = file.substr(last, file.size() - 2 - last);
+  std::string more = file.substr(0, file.size() - 2);
+  for (int i = 0; i < repeats; ++i) more += scan;
+  return more + file.substr(file.size() - 2);
+}
+
+TEST_F(JpegReaderTest, AFileOfTooManyScansIsADecodingError) {
+  const std::string file = SmallJpeg(JCS_RGB, true);
+  EXPECT_NE(Read(WithRepeatedLastScan(file, kMostJpegScans - 20)), nullptr);
+  reports.clear();
+  EXPECT_EQ(Read(WithRepeatedLastScan(file, kMostJpegScans)), nullptr);
+  EXPECT_TRUE(Reported(JpegReport::kReport, 1, "JPEG Decoding Error"));
+}
+
+TEST_F(JpegReaderTest, ALargeProgressivePictureReadsWhole) {
+  constexpr int kSide = 4096;
+  JpegSpec spec;
+  spec.width = kSide;
+  spec.height = kSide;
+  spec.colour = JCS_GRAYSCALE;
+  spec.quality = 50;
+  spec.progressive = true;
+  std::vector<uint8_t> samples(static_cast<size_t>(kSide) * kSide);
+  for (int y = 0; y < kSide; ++y) std::fill_n(samples.begin() + static_cast<ptrdiff_t>(y) * kSide, kSide, y < kSide / 2 ? 40 : 200);
+  canvas* c = Read(WriteJpeg(spec, samples));
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c->width, kSide);
+  EXPECT_EQ(c->height, kSide);
+  for (int y : {0, kSide - 1}) {
+    const std::vector<UInt32> row = Row(c, y, kSide);
+    EXPECT_NEAR(static_cast<int>(row.front() & 0xFF), y == 0 ? 40 : 200, 3) << y;
+    EXPECT_EQ(row.front(), row.back()) << y;
+  }
+}
+
 TEST_F(JpegReaderTest, DensityGivesTheResolution) {
   const float untouched = Keep(MakeCanvas(1, 1))->resolution;
   struct Case {

@@ -21,6 +21,7 @@ struct JpegSpec {
   int x_density = 1;
   int y_density = 1;
   std::vector<std::string> app2;  // each the data of one APP2 marker, written in order
+  bool progressive = false;
 };
 
 // One sample per component per pixel, row by row; `samples` is padded with 0 when short.
@@ -39,6 +40,7 @@ inline std::string WriteJpeg(const JpegSpec& spec, std::vector<uint8_t> samples)
   jpeg_set_defaults(&cinfo);
   jpeg_set_quality(&cinfo, spec.quality, TRUE);
   if (spec.colour == JCS_CMYK) jpeg_set_colorspace(&cinfo, JCS_CMYK);
+  if (spec.progressive) jpeg_simple_progression(&cinfo);
   cinfo.density_unit = static_cast<UINT8>(spec.density_unit);
   cinfo.X_density = static_cast<UINT16>(spec.x_density);
   cinfo.Y_density = static_cast<UINT16>(spec.y_density);

@@ -2,8 +2,10 @@
 // interlacing, 16-bit samples, resolution, damaged and refused files, and the revert path.
 #include <zlib.h>
 
+#include <optional>
 #include <sstream>
 #include <utility>
+
 
 #include "engine/readers/images/png_reader.h"
 #include "engine/readers/tests/png_writer.h"
@@ -260,6 +262,109 @@ TEST_F(PngReaderTest, ATruncatedFileEndsTheReadAndLeavesTheUndecodedRowsWhite) {
   EXPECT_EQ(Pixel(c, 0, 0), 0xFF000000u | (UInt32{rows[0][0]} << 16) | (UInt32{rows[0][1]} << 8) | rows[0][2]);
   // Cut inside the header: nothing.
   EXPECT_EQ(Open(file.substr(0, 20)), nullptr);
+}
+
+// A chunk with its checksum; its length field says `declared` bytes when given, whatever the data holds.
+std::string Chunk(const char* type, const std::string& data, std::optional<uint32_t> declared = std::nullopt) {
+  const uint32_t length = declared.value_or(static_cast<uint32_t>(data.size()));
+  std::string chunk;
+  for (int i = 0; i < 4; ++i) chunk += static_cast<char>(length >> (24 - 8 * i));
+  chunk += std::string(type, 4) + data;
+  const uLong crc = crc32(0, reinterpret_cast<const Bytef*>(chunk.data() + 4), static_cast<uInt>(4 + data.size()));
+  for (int i = 0; i < 4; ++i) chunk += static_cast<char>(crc >> (24 - 8 * i));
+  return chunk;
+}
+
+// The signature and the header chunk of a picture.
+std::string Signature(uint32_t width, uint32_t height, int depth, int colour_type, bool interlaced = false) {
+  std::string header;
+  for (uint32_t side : {width, height})
+    for (int i = 0; i < 4; ++i) header += static_cast<char>(side >> (24 - 8 * i));
+  header += {static_cast<char>(depth), static_cast<char>(colour_type), 0, 0, static_cast<char>(interlaced)};
+  return std::string("\x89PNG\r\n\x1a\n", 8) + Chunk("IHDR", header);
+}
+
+// Image data of a few zero bytes, and the end.
+std::string FewRows() {
+  Bytef data[64];
+  uLongf size = sizeof data;
+  const Bytef zeros[16] = {};
+  compress(data, &size, zeros, sizeof zeros);
+  return Chunk("IDAT", std::string(reinterpret_cast<char*>(data), size)) + Chunk("IEND", "");
+}
+
+TEST_F(PngReaderTest, SmallFilesDeclaringLargePicturesAreRefusedBeforeAnythingIsMade) {
+  struct Case {
+    const char* what;
+    std::string file;
+  };
+  const Case cases[] = {
+      {"32767 x 32767 RGBA", Signature(32767, 32767, 8, PNG_COLOR_TYPE_RGB_ALPHA) + FewRows()},
+      {"16368 x 16368 RGBA", Signature(16368, 16368, 8, PNG_COLOR_TYPE_RGB_ALPHA) + FewRows()},
+      {"16382 x 16382 1-bit grey", Signature(16382, 16382, 1, PNG_COLOR_TYPE_GRAY) + FewRows()},
+      {"16368 x 16368 interlaced RGB", Signature(16368, 16368, 8, PNG_COLOR_TYPE_RGB, true) + FewRows()},
+      {"16368 x 16368 palette",
+       Signature(16368, 16368, 8, PNG_COLOR_TYPE_PALETTE) + Chunk("PLTE", std::string(3, '\x7f')) + FewRows()},
+      {"16368 x 16368 grey with alpha, 16 bits", Signature(16368, 16368, 16, PNG_COLOR_TYPE_GRAY_ALPHA) + FewRows()},
+      {"a text chunk declaring 1.16 GB",
+       Signature(1, 1, 8, PNG_COLOR_TYPE_GRAY) + Chunk("tEXt", std::string("Comment\0x", 9), 0x45000000u) + FewRows()},
+      {"a compressed text chunk declaring 2 GB",
+       Signature(1, 1, 8, PNG_COLOR_TYPE_GRAY) + Chunk("zTXt", std::string("Comment\0\0x", 10), 0x7FFFFFFFu) + FewRows()},
+      {"a profile chunk declaring 2 GB",
+       Signature(1, 1, 8, PNG_COLOR_TYPE_GRAY) + Chunk("iCCP", std::string("icc\0\0x", 6), 0x7FFFFFFFu) + FewRows()},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    gPngStatus = {nullptr, 0, 0};
+    ExpectRefusedCheaply(k.file, [this](const std::string& file) { return Open(file); });
+    EXPECT_TRUE(stop_alerts.empty()) << "the PNG reader shows no alert";
+    EXPECT_EQ(gPngStatus.total, 0u) << "no row decoded";
+  }
+}
+
+TEST_F(PngReaderTest, TheLibrarysMessagesGoToTheEnginesLog) {
+  alerts.clear();
+  EXPECT_EQ(Open(Signature(32767, 32767, 8, PNG_COLOR_TYPE_RGB_ALPHA) + FewRows()), nullptr);
+  ASSERT_EQ(alerts.size(), 3u) << ::testing::PrintToString(alerts);
+  EXPECT_EQ(alerts[0], "PNG warning (readers): Image width exceeds user limit in IHDR");
+  EXPECT_EQ(alerts[2], "PNG error (readers): Invalid IHDR data");
+  // A damaged ancillary chunk is a warning: the picture is read.
+  alerts.clear();
+  std::string damaged = Chunk("pHYs", std::string(9, '\1'));
+  damaged[damaged.size() - 1] ^= 1;
+  const std::string file = WritePng({1, 1, PNG_COLOR_TYPE_GRAY, 8}, {{7}});
+  EXPECT_NE(Open(file.substr(0, 33) + damaged + file.substr(33)), nullptr);
+  ASSERT_EQ(alerts.size(), 1u) << ::testing::PrintToString(alerts);
+  EXPECT_EQ(alerts[0].rfind("PNG warning (readers): ", 0), 0u) << alerts[0];
+}
+
+// Large real pictures, one a test: the test's tile pool has room for one.
+constexpr int kLargeSide = 4096;
+
+TEST_F(PngReaderTest, ALargeRgbPictureReadsWhole) {
+  // Rows of one colour each: quick to write.
+  std::vector<std::vector<uint8_t>> rows;
+  for (int y = 0; y < kLargeSide; ++y) rows.emplace_back(kLargeSide * 3, static_cast<uint8_t>(y * 7));
+  PngSpec spec{kLargeSide, kLargeSide, PNG_COLOR_TYPE_RGB, 8};
+  spec.compression_level = 1;
+  canvas* c = Open(WritePng(spec, rows));
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c->width, kLargeSide);
+  EXPECT_EQ(c->height, kLargeSide);
+  for (int y : {0, 1, kLargeSide / 2, kLargeSide - 1})
+    EXPECT_EQ(Row(c, y, kLargeSide), std::vector<UInt32>(kLargeSide, 0xFF000000u | (y * 7 & 0xFF) * 0x010101u)) << y;
+}
+
+TEST_F(PngReaderTest, ALargeBlankPictureReadsWhole) {
+  // Its data is about as short as deflate makes a picture, and still enough.
+  const std::string blank =
+      WritePng({kLargeSide, kLargeSide, PNG_COLOR_TYPE_GRAY, 1},
+               std::vector<std::vector<uint8_t>>(kLargeSide, std::vector<uint8_t>(kLargeSide / 8, 0xFF)));
+  EXPECT_LT(blank.size(), 10000u);
+  canvas* c = Open(blank);
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c->height, kLargeSide);
+  EXPECT_EQ(Row(c, kLargeSide - 1, kLargeSide), std::vector<UInt32>(kLargeSide, 0x00FFFFFF));
 }
 
 TEST_F(PngReaderTest, RevertReusesTheCurrentCanvasAtTheImageSize) {

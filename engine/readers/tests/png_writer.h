@@ -23,6 +23,7 @@ struct PngSpec {
   std::optional<png_uint_16> grey_key;      // tRNS grey
   std::optional<png_color_16> colour_key;   // tRNS RGB
   std::optional<png_uint_32> pixels_per_metre;
+  int compression_level = -1;  // zlib's level; -1 the library's default
 };
 
 // Packs samples of `bits` bits (1, 2, 4 or 8) into bytes, high bits first; 16-bit samples as two bytes,
@@ -55,6 +56,7 @@ inline std::string WritePng(const PngSpec& spec, const std::vector<std::vector<u
         static_cast<std::string*>(png_get_io_ptr(p))->append(reinterpret_cast<const char*>(data), length);
       },
       [](png_structp) {});
+  if (spec.compression_level >= 0) png_set_compression_level(png, spec.compression_level);
   png_set_IHDR(png, info, static_cast<png_uint_32>(spec.width), static_cast<png_uint_32>(spec.height),
                spec.bit_depth, spec.colour_type, spec.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);

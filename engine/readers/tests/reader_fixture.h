@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -12,8 +14,31 @@
 #include "engine/picture/database/row_access.h"
 #include "engine/picture/model/picture_model.h"
 #include "engine/picture/tests/model_fixture.h"
+#include "engine/picture/tiles/tile_manager.h"
 
 namespace readers_test {
+
+// A field of /proc/self/status in bytes (its value is in kB), or -1.
+inline long long ProcessStatus(const std::string& field) {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind(field + ":", 0) == 0) return std::stoll(line.substr(field.size() + 1)) * 1024;
+  return -1;
+}
+
+// How far the process's peak resident memory rose above its resident memory while `run` ran, in bytes;
+// the kernel's peak is reset first. -1 when it cannot be reset.
+inline long long PeakMemoryGrowth(const std::function<void()>& run) {
+  std::ofstream clear("/proc/self/clear_refs");
+  if (!(clear << "5" << std::flush)) return -1;
+  const long long before = ProcessStatus("VmRSS");
+  run();
+  const long long peak = ProcessStatus("VmHWM");
+  return before < 0 || peak < 0 ? -1 : peak - before;
+}
+
+// The bound every reader keeps for a small file, however large the picture it declares.
+inline constexpr long long kMostMemoryForASmallFile = 100LL << 20;
 
 class ReaderTest : public ModelTest {
  protected:
@@ -61,6 +86,18 @@ class ReaderTest : public ModelTest {
       all.insert(all.end(), row.begin(), row.end());
     }
     return all;
+  }
+
+  // Reads a file under 1 KB that declares a large picture and expects it refused cheaply: no canvas, no
+  // row placed in the tile pool, the process's peak memory not raised by the bound every reader keeps.
+  static void ExpectRefusedCheaply(const std::string& file, const std::function<canvas*(const std::string&)>& read) {
+    ASSERT_LT(file.size(), 1024u);
+    const SInt32 tiles = ITileManager::instance()->used_tiles;
+    canvas* c = reinterpret_cast<canvas*>(&stop_alerts);
+    const long long growth = PeakMemoryGrowth([&] { c = read(file); });
+    EXPECT_EQ(c, nullptr);
+    EXPECT_EQ(ITileManager::instance()->used_tiles, tiles) << "no row placed";
+    EXPECT_LT(growth, kMostMemoryForASmallFile);
   }
 
   // The first floater of the canvas's list, or null.

@@ -252,14 +252,22 @@ TEST_F(TiffReaderTest, RefusedAndDamagedFilesRaiseTheirAlerts) {
                       })),
        {},
        true},
-      {"a single StripOffsets with a smaller RowsPerStrip",
+      {"a single StripOffsets with a smaller RowsPerStrip: the later strips are missing",
        WriteTiff(With(Grey(2, 4),
                       [](TiffImage& i) {
                         i.rows_per_strip = 2;
                         i.strips = {{1, 2, 3, 4}};
                       })),
-       {},
-       true},
+       {42},
+       false},
+      {"an LZW strip that decodes to fewer rows than it holds",
+       WriteTiff(With(Grey(2, 4),
+                      [](TiffImage& i) {
+                        i.compression = 5;
+                        i.strips = {LzwEncode({1, 2, 3, 4})};
+                      })),
+       {42},
+       false},
       {"an XResolution denominator of 0",
        WriteTiff(With(Grey(), [](TiffImage& i) { i.x_resolution = std::make_pair(300u, 0u); })),
        {},
@@ -494,15 +502,124 @@ TEST_F(TiffReaderTest, FiveRowsInStripsOfThreeReadAsTwoStrips) {
     for (int x = 0; x < 3; ++x) EXPECT_EQ(Pixel(c, x, y), 0xFF000000u | (x * 40 + y * 7) * 0x010101u);
 }
 
-TEST_F(TiffReaderTest, ASingleStripOffsetWithFewerRowsLeavesTheRestWhite) {
+TEST_F(TiffReaderTest, AMissingStripIsAStripFailureFoundBeforeTheCanvasIsTouched) {
   TiffImage image = Grey(2, 4);
   image.rows_per_strip = 2;
   image.strips = {{1, 2, 3, 4}};
+  canvas* answer = reinterpret_cast<canvas*>(1);
+  canvas* current = Revert(WriteTiff(image), &answer);
+  EXPECT_EQ(answer, nullptr);
+  EXPECT_EQ(stop_alerts, std::vector<SInt16>{42});
+  EXPECT_EQ(current->width, 2);
+  EXPECT_EQ(Pixels(current), std::vector<UInt32>(4, 0x00123456));
+}
+
+// A picture of `count` rows of `width` grey samples in strips of one row, every strip on the same bytes.
+std::string StripsOnTheSameBytes(uint32_t width, uint32_t count, const std::vector<uint8_t>& strip, uint32_t compression) {
+  TiffBytes file;
+  const uint32_t offset = file.Append(strip);
+  const TiffEntry offsets = file.Values(273, kShort, std::vector<uint32_t>(count, offset));
+  const TiffEntry counts = file.Values(279, kShort, std::vector<uint32_t>(count, static_cast<uint32_t>(strip.size())));
+  file.SetFirstIfd(file.AddIfd({Long(256, width), Long(257, count), Short(258, 8), Short(259, compression), Short(262, 1),
+                                offsets, Long(278, 1), counts}));
+  return file.str();
+}
+
+TEST_F(TiffReaderTest, SmallFilesDeclaringLargePicturesAreRefusedBeforeAnythingIsMade) {
+  const auto large = [](uint32_t side, const std::function<void(TiffImage&)>& change) {
+    TiffImage image;
+    image.width = side;
+    image.height = side;
+    image.strips = {{1, 2, 3, 4}};
+    change(image);
+    return WriteTiff(image);
+  };
+  const std::vector<uint8_t> zero_row = LzwEncode(std::vector<uint8_t>(16368, 0));
+  struct Case {
+    const char* what;
+    std::string file;
+    SInt16 alert;
+  };
+  const Case cases[] = {
+      {"32767 x 32767", large(32767, [](TiffImage&) {}), 73},
+      {"16368 x 16368 in one short strip", large(16368, [](TiffImage&) {}), 42},
+      {"16368 x 16368 in one strip offset of RowsPerStrip 1", large(16368, [](TiffImage& i) { i.rows_per_strip = 1; }), 42},
+      {"16382 x 16382 in one short LZW strip",
+       large(16382, [](TiffImage& i) {
+         i.compression = 5;
+         i.strips = {LzwEncode({1, 2, 3, 4})};
+       }),
+       42},
+      {"16368 x 16368 RGBA in one short LZW strip",
+       large(16368, [](TiffImage& i) {
+         i.compression = 5;
+         i.photometric = 2;
+         i.samples = 4;
+         i.strips = {LzwEncode({1, 2, 3, 4})};
+       }),
+       42},
+      {"16368 x 16368 planar RGB in short LZW strips",
+       large(16368, [](TiffImage& i) {
+         i.compression = 5;
+         i.photometric = 2;
+         i.samples = 3;
+         i.planar = 2;
+         i.strips = {LzwEncode({1, 2}), LzwEncode({3, 4}), LzwEncode({5, 6})};
+       }),
+       42},
+      {"16368 x 16368 PackBits", large(16368, [](TiffImage& i) { i.compression = 32773; }), 42},
+      {"16368 x 16368 ThunderScan", large(16368, [](TiffImage& i) { i.compression = 32809; i.bits = 4; }), 42},
+      {"16368 x 16368 CCITT", large(16368, [](TiffImage& i) { i.compression = 2; }), 42},
+      {"16368 x 150, 150 LZW strips on the same bytes", StripsOnTheSameBytes(16368, 150, zero_row, 5), 42},
+      {"a palette of 65,536 colours", large(16368, [](TiffImage& i) {
+         i.photometric = 3;
+         i.bits = 16;
+         i.extra = {{320, kShort, 3 * 65536, 8}};
+       }),
+       37},
+      {"a strip table of 65,535 entries", large(16368, [](TiffImage& i) { i.extra = {{273, kShort, 65535, 8}, Long(278, 1)}; }), 37},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    stop_alerts.clear();
+    ExpectRefusedCheaply(k.file, [this](const std::string& file) { return Read(file); });
+    EXPECT_EQ(stop_alerts, std::vector<SInt16>{k.alert});
+  }
+}
+
+TEST_F(TiffReaderTest, StripsOnTheSameBytesReadWhenTheFileHoldsThemAll) {
+  // Each of these strips could be read alone; the file holds enough bytes for all of them only when few.
+  const std::vector<uint8_t> row(64, 9);
+  EXPECT_NE(Read(StripsOnTheSameBytes(64, 2, row, 1)), nullptr);
+  stop_alerts.clear();
+  EXPECT_EQ(Read(StripsOnTheSameBytes(64, 64, row, 1)), nullptr);
+  EXPECT_EQ(stop_alerts, std::vector<SInt16>{42});
+}
+
+TEST_F(TiffReaderTest, ALargeRealPictureReadsWhole) {
+  constexpr uint32_t kSide = 4096;
+  TiffImage image = Grey(kSide, kSide);
+  image.rows_per_strip = 64;
+  std::vector<std::vector<uint8_t>> rows;
+  for (uint32_t y = 0; y < kSide; ++y) rows.emplace_back(kSide, static_cast<uint8_t>(y));
+  image.strips = Strips(rows, 64);
   canvas* c = Read(WriteTiff(image));
   ASSERT_NE(c, nullptr);
-  EXPECT_TRUE(stop_alerts.empty());
-  EXPECT_EQ(Pixels(c), (std::vector<UInt32>{0xFF010101, 0xFF020202, 0xFF030303, 0xFF040404, 0xFFFFFFFF, 0xFFFFFFFF,
-                                            0xFFFFFFFF, 0xFFFFFFFF}));
+  EXPECT_EQ(c->width, static_cast<SInt16>(kSide));
+  EXPECT_EQ(c->height, static_cast<SInt16>(kSide));
+  for (uint32_t y : {0u, 1u, kSide - 1})
+    EXPECT_EQ(Row(c, static_cast<int>(y), kSide), std::vector<UInt32>(kSide, 0xFF000000u | (y & 0xFF) * 0x010101u)) << y;
+}
+
+TEST_F(TiffReaderTest, ABlankLzwStripAtItsDensestReads) {
+  // One code a row longer than the last: as few bytes as LZW gives these rows.
+  constexpr uint32_t kSide = 1024;
+  TiffImage image = Grey(kSide, kSide);
+  image.compression = 5;
+  image.strips = {LzwEncode(std::vector<uint8_t>(kSide * kSide, 0))};
+  canvas* c = Read(WriteTiff(image));
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(Row(c, kSide - 1, kSide), std::vector<UInt32>(kSide, 0xFF000000u));
 }
 
 TEST_F(TiffReaderTest, AFailingStripTurnsItsRowsAndAllLaterOnesWhite) {
