@@ -242,6 +242,8 @@ class AlbumViewController : public platform::ui::ViewController,
   void reloadGrid();
   void showImportError(char const* details_format, std::string const& name);
   bool deviceSource() const;
+  // Asks for the album list (tag 2); album_fetch_pending_ until it is answered.
+  void fetchAlbums();
 
   AlbumViewServices services_;
   std::shared_ptr<AlbumQueries> default_queries_;
@@ -262,6 +264,7 @@ class AlbumViewController : public platform::ui::ViewController,
   std::shared_ptr<FacebookAlbumsHintViewController> albums_hint_;
   std::shared_ptr<FacebookErrorHintViewController> error_hint_;
   std::optional<platform::ui::Size> laid_out_for_;
+  bool album_fetch_pending_ = false;
 };
 
 }  // namespace lumavista
