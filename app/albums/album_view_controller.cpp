@@ -348,6 +348,8 @@ void AlbumViewController::viewWillAppear(bool animated) {
   if (cache.isCanvas) {
     cache.isCanvas = false;
     isCanvasFlag = true;
+    // The popover's Facebook row cannot lead to Facebook without a server.
+    if (!FacebookOffered()) cache.isAppUsingiPadLibrary = true;
   } else {
     cache.isAppUsingiPadLibrary = !(SessionUid() != 0 && network && FacebookOffered());
   }

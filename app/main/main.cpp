@@ -230,6 +230,7 @@ class ShowWatcher {
       for (const auto& sub : root->subviews())
         if (const auto* alert = dynamic_cast<const platform::ui::AlertView*>(sub.get())) shown = alert;
     if (shown == alert_said_) return;
+    if (shown != nullptr && shown->numberOfButtons() > 0 && shown->panelRect().width() <= 0) return;  // not laid out yet
     alert_said_ = shown;
     if (shown == nullptr || shown->numberOfButtons() == 0) return;
     const platform::ui::Rect b = shown->buttonRect(shown->numberOfButtons() - 1);
