@@ -173,6 +173,17 @@ class FacebookFailureTest : public testing::AppDataTest {
     window->touchDown(at);
     window->touchUp(at);
   }
+  // The chooser, pushed onto a navigation controller in the window, asking the shared data queries.
+  void OpenChooser() {
+    auto nav = std::make_shared<NavigationController>(std::make_shared<ViewController>());
+    window->setRootViewController(nav);
+    AlbumViewServices chosen;
+    chosen.screens = &screens;
+    chosen.application = &application;
+    chooser = std::make_shared<AlbumViewController>(chosen);
+    nav->pushViewController(chooser, false);
+    window->display();
+  }
   // Start-up at launch with a stored login and remembered albums, and no device pictures.
   std::shared_ptr<FacebookSessionHelper> Launch() {
     StoreLogin();
@@ -296,14 +307,7 @@ TEST_P(EachFailure, OfThePhotoQueryOfTheChoosersStartGivesANoticeAndTheButtonBac
   album->isSelected = true;
   FacebookServices::settings().albums = {album};
   FacebookServices::settings().startSildshow = false;
-  auto nav = std::make_shared<NavigationController>(std::make_shared<ViewController>());
-  window->setRootViewController(nav);
-  AlbumViewServices chosen;
-  chosen.screens = &screens;
-  chosen.application = &application;
-  chooser = std::make_shared<AlbumViewController>(chosen);
-  nav->pushViewController(chooser, false);
-  window->display();
+  OpenChooser();
   ASSERT_FALSE(Cache::cache().isAppUsingiPadLibrary) << "logged in: the Facebook albums";
   ASSERT_TRUE(chooser->startSlideShow().enabled());
 
@@ -412,14 +416,7 @@ TEST_F(FacebookFailureTest, WithoutAServerTheStartPanelOpensTheChooserAndOffersN
   EXPECT_EQ(screens.choosers, 1) << "no login to try: the chooser opens at once";
   EXPECT_TRUE(Cache::cache().isAppUsingiPadLibrary);
 
-  auto nav = std::make_shared<NavigationController>(std::make_shared<ViewController>());
-  window->setRootViewController(nav);
-  AlbumViewServices chosen;
-  chosen.screens = &screens;
-  chosen.application = &application;
-  chooser = std::make_shared<AlbumViewController>(chosen);
-  nav->pushViewController(chooser, false);
-  window->display();
+  OpenChooser();
   ASSERT_TRUE(NavBarHelper::loginView());
   EXPECT_TRUE(NavBarHelper::loginView()->hidden()) << "no \"Hi, Guest [Log in]\"";
   ASSERT_TRUE(chooser->tabView());
