@@ -7,6 +7,8 @@
 #include <utility>
 
 #include "app/albums/facebook_helper.h"
+#include "app/albums/facebook_services.h"
+#include "app/albums/facebook_session_helper.h"
 #include "app/albums/image_scaling_extras.h"
 #include "app/albums/nav_bar.h"
 #include "app/shell/app_config.h"
@@ -330,6 +332,8 @@ void AlbumViewController::viewWillAppear(bool animated) {
   const bool network = Cache::isConnectionAvailable();
   if (!cache.isCanvas) cache.isAppUsingiPadLibrary = !network;
 
+  // A start-up that found nothing to play opens the chooser with its controls, not an empty show.
+  if (settings.startSildshow && combinedPictureArray.empty()) settings.startSildshow = false;
   if (settings.startSildshow) {
     UpdateForImageSource();
     ShowSlideShowController(Show().slideShowInfo);
@@ -347,14 +351,16 @@ void AlbumViewController::viewWillAppear(bool animated) {
   if (cache.isCanvas) {
     cache.isCanvas = false;
     isCanvasFlag = true;
+    // The popover's Facebook row cannot lead to Facebook without a server.
+    if (!FacebookOffered()) cache.isAppUsingiPadLibrary = true;
   } else {
-    cache.isAppUsingiPadLibrary = !(SessionUid() != 0 && network);
+    cache.isAppUsingiPadLibrary = !(SessionUid() != 0 && network && FacebookOffered());
   }
 
   if (!settings.albums.empty()) {
     retrieveFacebookAlbumThumbnails();
   } else if (SessionHasKey()) {
-    queries().fetchAlbums(self());
+    fetchAlbums();
   } else {
     isCanvasFlag = false;
   }
@@ -571,11 +577,23 @@ void AlbumViewController::ShowSlideShowController(std::shared_ptr<SlideShowInfo>
   Settings().ClearDelegatesAndThumbnails();
 }
 
+void AlbumViewController::fetchAlbums() {
+  album_fetch_pending_ = true;
+  queries().fetchAlbums(self());
+}
+
 void AlbumViewController::FacebookHelperDidReceivedData(FacebookData const& data, int request) {
+  if (request == kFacebookAlbums) album_fetch_pending_ = false;
   if (request == kFacebookAlbumPictures) {
     std::shared_ptr<SlideShowInfo> info;
     if (auto const* reply = std::get_if<std::shared_ptr<SlideShowInfo>>(&data)) info = *reply;
     if (info) combinedPictureArray.insert(combinedPictureArray.end(), info->pictures.begin(), info->pictures.end());
+    if (combinedPictureArray.empty()) {
+      // The selected albums hold no photo: nothing is pushed, and the button comes back.
+      ShowFacebookNotice(facebook_notice::kNoPicturesTitle, facebook_notice::kNoPicturesDetails, &view());
+      updateSelectionInfoLabel();
+      return;
+    }
     ShowSlideShowController(info);
     return;
   }
@@ -592,8 +610,30 @@ void AlbumViewController::FacebookHelperDidReceivedData(FacebookData const& data
   }
 }
 
-void AlbumViewController::FacebookHelperDidFailWithError(platform::FacebookError const&, int request) {
-  if (request == kFacebookAlbumPictures) ShowSlideShowController(nullptr);
+// An invalid session drops the login: the screen falls back to the device pictures with a notice. A
+// failed album list leaves the grid empty with a notice. A failed picture request plays the device
+// pictures alone; without any, a notice says so and the start button comes back.
+void AlbumViewController::FacebookHelperDidFailWithError(platform::FacebookError const& error, int request) {
+  using namespace facebook_notice;
+  if (request == kFacebookAlbums) album_fetch_pending_ = false;
+  if (request != kFacebookAlbums && request != kFacebookAlbumPictures) return;
+  if (error.description == kSessionKeyInvalid) {
+    combinedPictureArray.clear();
+    if (auto services = FacebookServices::shared()) services->logOut();
+    iPadLibrarySelected();
+    ShowFacebookNotice(kLoginExpiredTitle, kLoginExpiredDetails, &view());
+    return;
+  }
+  if (request == kFacebookAlbums) {
+    ShowFacebookNotice(kAlbumsFailedTitle, FacebookNoticeText(kAlbumsFailedDetails, error.description), &view());
+    return;
+  }
+  if (!combinedPictureArray.empty()) {
+    ShowSlideShowController(nullptr);
+    return;
+  }
+  ShowFacebookNotice(kPicturesFailedTitle, FacebookNoticeText(kPicturesFailedDetails, error.description), &view());
+  updateSelectionInfoLabel();
 }
 
 // --- The connection check ---
@@ -634,12 +674,15 @@ void AlbumViewController::CheckConnectionORLogin() {
 
 void AlbumViewController::NavLoginViewLogin() {
   logoutFlag = false;
+  const bool albums_wanted = Settings().albums.empty() && SessionHasKey() && !album_fetch_pending_;
+  // The notice ignored once is the one of the screen's own appearance; a user logged in without an album
+  // list (a log-in after a log-out on this screen) still gets the albums.
   if (isCanvasFlag) {
     isCanvasFlag = false;
-    return;
+    if (!albums_wanted) return;
   }
   Cache::cache().isAppUsingiPadLibrary = false;
-  if (Settings().albums.empty() && SessionHasKey()) queries().fetchAlbums(self());
+  if (albums_wanted) fetchAlbums();
   if (SessionUid() != 0) {
     if (showFacebookErrorHint && error_hint_ && !error_hint_->view().hidden()) error_hint_->view().setHidden(true);
     if (showFacebookAlbumsHint && albums_hint_ && albums_hint_->view().hidden()) albums_hint_->view().setHidden(false);
@@ -661,6 +704,7 @@ void AlbumViewController::NavLoginViewLogout() {
 }
 
 void AlbumViewController::FacebookLibrarySelected() {
+  if (!FacebookOffered()) return;
   if (SessionUid() == 0 && showFacebookErrorHint) {
     if (error_hint_) error_hint_->view().setHidden(false);
     if (showFacebookAlbumsHint && albums_hint_) albums_hint_->view().setHidden(true);

@@ -244,6 +244,8 @@ class AlbumViewController : public platform::ui::ViewController,
   // Tells the picker which of its files were imported already.
   void markImportedInPicker();
   bool deviceSource() const;
+  // Asks for the album list (tag 2); album_fetch_pending_ until it is answered.
+  void fetchAlbums();
 
   AlbumViewServices services_;
   std::shared_ptr<AlbumQueries> default_queries_;
@@ -264,6 +266,7 @@ class AlbumViewController : public platform::ui::ViewController,
   std::shared_ptr<FacebookAlbumsHintViewController> albums_hint_;
   std::shared_ptr<FacebookErrorHintViewController> error_hint_;
   std::optional<platform::ui::Size> laid_out_for_;
+  bool album_fetch_pending_ = false;
 };
 
 }  // namespace lumavista

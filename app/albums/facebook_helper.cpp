@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "app/shell/reply_values.h"
+#include "platform/core/log.h"
 
 namespace lumavista {
 namespace {
@@ -219,6 +220,10 @@ void FacebookHelper::didLoadAlbums(TaggedFacebookRequest& request, const nlohman
       continue;
     }
     if (empty) continue;
+    if (!album->aid || !isPlainFacebookId(*album->aid)) {
+      platform::LogLine("an album with an id that cannot be queried is not listed");
+      continue;
+    }
     albums.push_back(std::move(album));
   }
   settings_.albums = std::move(albums);

@@ -4,6 +4,9 @@
 #include <utility>
 
 #include "app/shell/cache.h"
+#include "app/shell/message_box_helper.h"
+#include "platform/core/log.h"
+#include "platform/ui/window.h"
 
 namespace lumavista {
 namespace {
@@ -20,6 +23,36 @@ std::shared_ptr<FacebookServices> FacebookServices::shared() { return Installed(
 void FacebookServices::install(std::shared_ptr<FacebookServices> services) { Installed() = std::move(services); }
 
 uint64_t FacebookServices::uid() const { return sessions ? sessions->shared().uid() : 0; }
+
+bool FacebookServices::available() const { return sessions != nullptr && sessions->available() && client != nullptr; }
+
+void FacebookServices::logOut() const {
+  if (sessions) sessions->logout();
+}
+
+bool FacebookOffered() {
+  const std::shared_ptr<FacebookServices> services = FacebookServices::shared();
+  return services == nullptr || services->available();
+}
+
+std::string FacebookNoticeText(std::string_view format, std::string_view text) {
+  std::string out(format);
+  if (const size_t at = out.find("%s"); at != std::string::npos) out.replace(at, 2, text);
+  return out;
+}
+
+void ShowFacebookNotice(std::string_view title, std::string_view details, platform::ui::View* parent) {
+  constexpr int32_t kNoticeSeconds = 8;
+  const std::string title_text(title);
+  const std::string details_text(details);
+  platform::LogLine("notice: " + title_text + ": " + details_text);
+  const std::shared_ptr<FacebookServices> services = FacebookServices::shared();
+  if (parent == nullptr && services && services->window) {
+    if (platform::ui::Window* window = services->window()) parent = window->rootView();
+  }
+  if (parent != nullptr) std::make_shared<MessageBoxHelper>()->ErrorMessageDilog(title_text, details_text, kNoticeSeconds, *parent);
+  if (services && services->noticeShown) services->noticeShown(title_text, details_text);
+}
 
 AppConfig& FacebookServices::settings() {
   auto& held = Cache::cache().appSettings;

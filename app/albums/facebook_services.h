@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "app/shell/app_config.h"
 #include "app/shell/login_session.h"
@@ -19,10 +20,13 @@
 #include "platform/services/configuration.h"
 
 namespace platform::ui {
+class View;
 class Window;
 }
 
 namespace lumavista {
+
+class FacebookSessionHelperDelegate;
 
 struct FacebookServices {
   platform::FacebookClient* client = nullptr;
@@ -31,6 +35,10 @@ struct FacebookServices {
   ApplicationState* application = nullptr;
   std::function<platform::ui::Window*()> window;  // where alerts show; none: alerts are only logged
   std::string product_page;                       // the product's web page, for the upload caption
+  // The start panel that pressed its button last (the launch helper tells it when its flow ends there).
+  std::weak_ptr<FacebookSessionHelperDelegate> startPanel;
+  // Told of every notice the flows show (title, details); tests watch the flows' messages through it.
+  std::function<void(const std::string&, const std::string&)> noticeShown;
 
   // The set installed last; null before (and after install(nullptr)).
   static std::shared_ptr<FacebookServices> shared();
@@ -38,11 +46,47 @@ struct FacebookServices {
 
   // The shared session's user id; 0 when nobody is logged in or there is no login.
   uint64_t uid() const;
+  // A Facebook server is configured: without one the application offers no Facebook feature.
+  bool available() const;
+  // Forgets the login and deletes the stored one (the shared session's delegates hear of it).
+  void logOut() const;
 
   // The Cache's application and slideshow settings, made when there are none yet.
   static AppConfig& settings();
   static SlideShow& slideShow();
 };
+
+// Whether the screens offer Facebook: not when the installed services have no server configured.
+bool FacebookOffered();
+
+// The notices of the Facebook flows when a step fails: a title and details in the application's words.
+namespace facebook_notice {
+inline constexpr std::string_view kLoginExpiredTitle = "Facebook login expired";
+inline constexpr std::string_view kLoginExpiredDetails =
+    "Your Facebook login has expired. Log in again to use your Facebook albums.";
+inline constexpr std::string_view kAlbumsFailedTitle = "Facebook albums not available";
+inline constexpr std::string_view kAlbumsFailedDetails = "Your Facebook albums could not be fetched (%s). Please try again later.";
+inline constexpr std::string_view kPicturesFailedTitle = "Pictures not fetched";
+inline constexpr std::string_view kPicturesFailedDetails =
+    "The pictures of the selected albums could not be fetched (%s). Please try again.";
+inline constexpr std::string_view kNoPicturesTitle = "No pictures to play";
+inline constexpr std::string_view kNoPicturesDetails = "The selected albums hold no pictures.";
+inline constexpr std::string_view kPermissionFailedTitle = "Facebook not available";
+inline constexpr std::string_view kPermissionFailedDetails =
+    "Your Facebook photo access could not be checked (%s). Please try again later.";
+inline constexpr std::string_view kLoginFailedTitle = "Facebook login failed";
+inline constexpr std::string_view kLoginFailedDetails = "The Facebook login did not complete (%s).";
+inline constexpr std::string_view kLoginCancelledTitle = "Not logged in";
+inline constexpr std::string_view kLoginCancelledDetails = "The Facebook login was cancelled.";
+}  // namespace facebook_notice
+
+// `format` with its "%s" replaced by `text`.
+std::string FacebookNoticeText(std::string_view format, std::string_view text);
+
+// Shows a notice of the Facebook flows for 8 seconds: a message box over `parent`, or over the window's
+// screens when `parent` is null (then, without a window, only the log line). Every notice is logged and
+// reported to the installed services' noticeShown.
+void ShowFacebookNotice(std::string_view title, std::string_view details, platform::ui::View* parent = nullptr);
 
 // The login of an installation: the shared session with its key and secret, the stored login in the data
 // folder beside Documents, the login page, and how long a browser login may take ("facebook.login_timeout"

@@ -101,7 +101,8 @@ int FacebookSessionHelper::CheckConnectionORLogin() {
 
   if (connected && resumed) return device || remembered ? kStartUpLoginHandled : kStartUpNothing;
   if (connected) {
-    if (!device) return on_panel ? kStartUpLoginDialog : kStartUpNothing;
+    // Without a Facebook server no login can be made: the panel opens the chooser as without a network.
+    if (!device) return on_panel ? (services_->available() ? kStartUpLoginDialog : kStartUpChooserNo) : kStartUpNothing;
     return device_sources ? kStartUpChooserYes : panel_or_nothing;
   }
   if (resumed) {
@@ -217,7 +218,24 @@ void FacebookSessionHelper::requestDidFailWithError(platform::FacebookRequest& r
   auto* tagged = dynamic_cast<TaggedFacebookRequest*>(&request);
   if (tagged == nullptr || tagged->requestType != kFacebookPhotoPermission) return;
   platform::LogLine(std::string("Error ").append(error.logText()).append(" "));
-  if (error.description == kSessionKeyInvalid) sessionInvalid();
+  if (error.description == kSessionKeyInvalid) {
+    sessionInvalid();
+  } else if (App().isloginpage) {
+    // The login stands but its photo access is unknown: the panel's button comes back with a notice.
+    using namespace facebook_notice;
+    ShowFacebookNotice(kPermissionFailedTitle, FacebookNoticeText(kPermissionFailedDetails, error.description));
+    endOnPanel();
+  }
+}
+
+void FacebookSessionHelper::endOnPanel() {
+  std::shared_ptr<FacebookSessionHelperDelegate> panel = delegate.lock();
+  // The launch helper continues the panel's flow after a browser login; it tells the panel that made
+  // the last helper.
+  if (!panel) panel = services_->startPanel.lock();
+  if (!panel) return;
+  panel->showbutton();
+  panel->flowEndedOnPanel();
 }
 
 void FacebookSessionHelper::dialogDidSucceed(platform::FacebookDialog& dialog) {
@@ -229,6 +247,7 @@ void FacebookSessionHelper::dialogDidSucceed(platform::FacebookDialog& dialog) {
 
 void FacebookSessionHelper::dialogDidNotComplete(platform::FacebookDialog& dialog) {
   if (!App().isloginpage) return;
+  ShowFacebookNotice(facebook_notice::kLoginCancelledTitle, facebook_notice::kLoginCancelledDetails);
   if (dialog.kind() == platform::FacebookDialog::Kind::kPermission) logOut();
   App().isAppUsingiPadLibrary = true;
   if (auto told = delegate.lock()) told->showbutton();
@@ -237,9 +256,14 @@ void FacebookSessionHelper::dialogDidNotComplete(platform::FacebookDialog& dialo
 
 void FacebookSessionHelper::dialogDidFailWithError(platform::FacebookDialog&, const platform::FacebookError& error) {
   platform::LogLine("Error(" + std::to_string(error.code) + ") " + error.description);
-  // The start panel's button comes back, so the user can try again after a failed or timed-out login.
-  if (App().isloginpage)
-    if (auto told = delegate.lock()) told->showbutton();
+  if (!App().isloginpage) return;
+  // A failed or timed-out login (no login page, no browser) ends as a cancelled one, with a notice: the
+  // chooser opens on the device pictures and the panel's button comes back.
+  ShowFacebookNotice(facebook_notice::kLoginFailedTitle,
+                     FacebookNoticeText(facebook_notice::kLoginFailedDetails, error.description));
+  App().isAppUsingiPadLibrary = true;
+  if (auto told = delegate.lock()) told->showbutton();
+  openChooserOnce();
 }
 
 void FacebookSessionHelper::FacebookHelperDidReceivedData(const FacebookData& data, int request) {
@@ -262,31 +286,43 @@ void FacebookSessionHelper::FacebookHelperDidReceivedData(const FacebookData& da
     Show().pictures = combinedPictureArray;
     Show().processPictures();
     Show().slideShowInfo = info != nullptr ? *info : nullptr;
+    // Nothing to play (the albums hold no photo): the chooser opens with its controls, not into a show.
+    if (combinedPictureArray.empty()) Settings().startSildshow = false;
     openChooserOnce();
   }
 }
 
+// Every failure ends on a screen: an invalid session drops the login and opens the chooser on the
+// device pictures; any other failure (no connection, an error reply, a server error) shows the alert
+// when there are no device pictures, whose button opens the chooser, and otherwise opens the chooser,
+// which plays the device pictures.
 void FacebookSessionHelper::FacebookHelperDidFailWithError(const platform::FacebookError& error, int) {
   platform::LogLine(std::string(" error ").append(error.logText()).append(" "));
   if (error.description == kSessionKeyInvalid) {
     sessionInvalid();
-  } else if (error.description == platform::kNoInternetConnection) {
-    if (!hasDevicePictures()) {
-      auto alert = std::make_shared<platform::ui::AlertView>(std::string(kNoNetworkTitle), std::string(kNoNetworkMessage),
-                                                             std::vector<std::string>{"OK"}, this);
-      alert_ = alert;
-      if (platform::ui::Window* window = services_->window ? services_->window() : nullptr) {
-        alert_keeps_ = shared_from_this();  // the alert does not hold its delegate
-        alert->show(*window);
-      } else {
-        platform::LogLine(std::string(kNoNetworkTitle));
-      }
-      return;
-    }
-    App().isAppUsingiPadLibrary = false;
-    Settings().startSildshow = true;
-    openChooserOnce();
+    return;
   }
+  if (!hasDevicePictures()) {
+    const bool no_connection = error.description == platform::kNoInternetConnection;
+    std::string title(no_connection ? kNoNetworkTitle : kUnavailableTitle);
+    std::string message = no_connection ? std::string(kNoNetworkMessage)
+                                        : FacebookNoticeText(kUnavailableMessage, error.description);
+    auto alert = std::make_shared<platform::ui::AlertView>(std::move(title), std::move(message),
+                                                           std::vector<std::string>{"OK"}, this);
+    alert_ = alert;
+    if (platform::ui::Window* window = services_->window ? services_->window() : nullptr) {
+      alert_keeps_ = shared_from_this();  // the alert does not hold its delegate
+      platform::LogLine("alert: " + alert->title());
+      alert->show(*window);
+    } else {
+      // Nowhere to ask: go on as the alert's button would.
+      alertViewClickedButton(*alert, 0);
+    }
+    return;
+  }
+  App().isAppUsingiPadLibrary = false;
+  Settings().startSildshow = true;
+  openChooserOnce();
 }
 
 void FacebookSessionHelper::alertViewClickedButton(platform::ui::AlertView&, int) {
@@ -301,6 +337,7 @@ void FacebookSessionHelper::sessionInvalid() {
   SildeshowConf();
   Settings().startSildshow = false;
   openChooserOnce();
+  ShowFacebookNotice(facebook_notice::kLoginExpiredTitle, facebook_notice::kLoginExpiredDetails);
 }
 
 void FacebookSessionHelper::logOut() {

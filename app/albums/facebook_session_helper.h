@@ -54,6 +54,8 @@ class FacebookSessionHelperDelegate {
   virtual void showbutton() {}
   virtual void removePainitingConfig() {}
   virtual void albumViewLogin() {}  // declared; never sent
+  // The flow ended without opening the chooser (a notice says why): the panel may play its demo again.
+  virtual void flowEndedOnPanel() {}
 };
 
 class FacebookSessionHelper : public platform::FacebookSessionDelegate,
@@ -67,7 +69,12 @@ class FacebookSessionHelper : public platform::FacebookSessionDelegate,
   static constexpr std::string_view kNoNetworkTitle = "Network is not available";
   static constexpr std::string_view kNoNetworkMessage =
       "To use images from Facebook, please ensure you have an internet connection and re-launch Lumavista Show.\n"
-      "Otherwise, click here to select images from your iPad Image Library.";
+      "Otherwise, click OK to select images from your Pictures folder.";
+  // The alert of any other failure of the album or photo query at start-up ("%s": what failed).
+  static constexpr std::string_view kUnavailableTitle = "Facebook is not available";
+  static constexpr std::string_view kUnavailableMessage =
+      "Your Facebook pictures could not be fetched (%s). Please try again later.\n"
+      "Otherwise, click OK to select images from your Pictures folder.";
 
   // Must be owned by a shared_ptr. `services` null: FacebookServices::shared().
   explicit FacebookSessionHelper(std::shared_ptr<FacebookServices> services = nullptr);
@@ -121,6 +128,8 @@ class FacebookSessionHelper : public platform::FacebookSessionDelegate,
   bool hasDevicePictures();
   void logOut();
   void sessionInvalid();
+  // The panel's flow ends where it started: the button comes back and the demo plays on.
+  void endOnPanel();
 
   std::shared_ptr<FacebookServices> services_;
   std::weak_ptr<platform::FacebookDialog> permission_dialog_;

@@ -30,7 +30,8 @@ LoginView::LoginView(Rect frame, std::shared_ptr<FacebookServices> services)
     : View(frame), services_(services ? std::move(services) : FacebookServices::shared()) {
   const float w = frame.size.width;
   title_ = MakeLabel(Rect(20, 18, w - 40, 28), kTitle, Font::boldSystem(22.0f), 1);
-  message_ = MakeLabel(Rect(30, 54, w - 60, 60), kMessage, Font::system(15.0f), 3);
+  const bool facebook = services_ == nullptr || services_->available();
+  message_ = MakeLabel(Rect(30, 54, w - 60, 60), facebook ? kMessage : kDeviceOnlyMessage, Font::system(15.0f), 3);
   button_ = std::make_shared<Button>(ButtonType::kRoundedRect, Rect((w - 180) / 2, frame.size.height - 62, 180, 40));
   button_->setTitle(std::string(kButtonTitle), ControlState::kNormal);
   button_->setTitleFont(Font::boldSystem(16.0f));
@@ -46,6 +47,7 @@ void LoginView::selectImageBtnClicked() {
   sessionConf = std::make_shared<FacebookSessionHelper>(services_);
   Cache::cache().isloginpage = true;
   sessionConf->delegate = std::static_pointer_cast<LoginView>(shared_from_this());
+  if (services_) services_->startPanel = sessionConf->delegate;
   sessionConf->initconf();
   button_->setEnabled(false);
 }
@@ -68,6 +70,12 @@ void LoginView::Dismissloginview() {
 }
 
 void LoginView::showbutton() { button_->setEnabled(true); }
+
+void LoginView::flowEndedOnPanel() {
+  if (auto told = delegate.lock()) told->resumePainting();
+}
+
+const std::string& LoginView::message() const { return message_->text(); }
 
 void LoginView::removePainitingConfig() {
   if (auto told = delegate.lock()) told->LoginViewShowingAlbumView(*this);

@@ -25,6 +25,8 @@ class LoginViewDelegate {
   virtual void stopPainting() = 0;
   virtual void SplashScreenDismiss() = 0;
   virtual void LoginViewShowingAlbumView(LoginView& panel) = 0;
+  // The button's flow ended on the panel: the demo stopped by stopPainting may play on.
+  virtual void resumePainting() {}
 };
 
 class LoginView : public platform::ui::View, public FacebookSessionHelperDelegate {
@@ -34,6 +36,9 @@ class LoginView : public platform::ui::View, public FacebookSessionHelperDelegat
   static constexpr std::string_view kTitle = "Paint your own pictures";
   static constexpr std::string_view kMessage =
       "Choose photos from your Facebook albums or your own pictures, and watch them turn into paintings.";
+  // The invitation when no Facebook server is configured.
+  static constexpr std::string_view kDeviceOnlyMessage =
+      "Choose your own pictures from your Pictures folder, and watch them turn into paintings.";
   static constexpr std::string_view kButtonTitle = "Select Images";
 
   // `services` null: FacebookServices::shared().
@@ -54,6 +59,9 @@ class LoginView : public platform::ui::View, public FacebookSessionHelperDelegat
 
   void showbutton() override;
   void removePainitingConfig() override;
+  void flowEndedOnPanel() override;
+  // The invitation's text.
+  const std::string& message() const;
 
   void drawRect(cairo_t* cr, platform::ui::Rect dirty) override;
 

@@ -1,5 +1,6 @@
 #include "app/albums/nav_bar.h"
 
+#include "app/albums/facebook_services.h"
 #include "platform/ui/bundle_images.h"
 #include "platform/ui/window.h"
 
@@ -87,6 +88,8 @@ void NavBarHelper::AddNavLoginView(std::weak_ptr<NavLoginViewDelegate> delegate)
     state.login->setBackgroundColor(Color::clear());
   }
   state.login->delegate = std::move(delegate);
+  // Without a Facebook server there is nobody to greet and nothing to log in to.
+  state.login->setHidden(!FacebookOffered());
   addToBar(*state.login);
 }
 

@@ -25,6 +25,9 @@ struct NavLoginView::Listener : platform::FacebookSessionDelegate,
   void fbDidLogout() override {
     if (view) view->fbDidLogout();
   }
+  void fbDidNotLogin(bool cancelled) override {
+    if (view) view->fbDidNotLogin(cancelled);
+  }
   void dialogDidSucceed(platform::FacebookDialog&) override {
     if (view) view->permissionDialogSucceeded();
   }
@@ -117,6 +120,7 @@ void NavLoginView::ArrangeControls() {
 }
 
 void NavLoginView::fbDidLogin() {
+  login_from_button_ = false;
   login_button_->updateTitle();
   if (!Settings().hasPermissions && !isPerDialog) {
     auto dialog = std::make_shared<platform::FacebookDialog>(sessions(), platform::FacebookDialog::Kind::kPermission,
@@ -140,7 +144,18 @@ void NavLoginView::permissionDialogSucceeded() {
   fetchUser();
 }
 
+void NavLoginView::fbDidNotLogin(bool cancelled) {
+  if (!login_from_button_) return;
+  login_from_button_ = false;
+  using namespace facebook_notice;
+  if (cancelled)
+    ShowFacebookNotice(kLoginCancelledTitle, kLoginCancelledDetails);
+  else
+    ShowFacebookNotice(kLoginFailedTitle, FacebookNoticeText(kLoginFailedDetails, "no login came back"));
+}
+
 void NavLoginView::permissionDialogCancelled() {
+  ShowFacebookNotice(facebook_notice::kLoginCancelledTitle, facebook_notice::kLoginCancelledDetails);
   sessions().logout();
   Cache::cache().isAppUsingiPadLibrary = true;
   isPerDialog = false;
@@ -149,6 +164,8 @@ void NavLoginView::permissionDialogCancelled() {
 void NavLoginView::permissionDialogFailed() {
   // Nothing was granted or refused: the next login asks again.
   isPerDialog = false;
+  ShowFacebookNotice(facebook_notice::kLoginFailedTitle,
+                     FacebookNoticeText(facebook_notice::kLoginFailedDetails, "the photo access was not answered"));
 }
 
 void NavLoginView::fbDidLogout() {
@@ -170,7 +187,10 @@ void NavLoginView::FacebookHelperDidFailWithError(const platform::FacebookError&
   ArrangeControls();
 }
 
-void NavLoginView::DialogShown() { login_button_->setEnabled(false); }
+void NavLoginView::DialogShown() {
+  login_from_button_ = true;
+  login_button_->setEnabled(false);
+}
 
 void NavLoginView::Buttonenable() { login_button_->setEnabled(true); }
 

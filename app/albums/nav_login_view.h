@@ -57,6 +57,8 @@ class NavLoginView : public platform::ui::View {
   // The session's callbacks.
   void fbDidLogin();
   void fbDidLogout();
+  // A login dialog ended without a login; a notice says so when this area's button opened it.
+  void fbDidNotLogin(bool cancelled);
   // The permission dialog's.
   void permissionDialogSucceeded();
   void permissionDialogCancelled();
@@ -81,6 +83,7 @@ class NavLoginView : public platform::ui::View {
   std::shared_ptr<platform::ui::Label> user_name_;
   std::shared_ptr<platform::FacebookLoginButton> login_button_;
   std::weak_ptr<platform::FacebookDialog> permission_dialog_;
+  bool login_from_button_ = false;  // the login button's dialog is up or has just gone
 };
 
 }  // namespace lumavista

@@ -1,5 +1,6 @@
 #include "app/albums/nav_tab_view.h"
 
+#include "app/albums/facebook_services.h"
 #include "app/shell/cache.h"
 #include "platform/ui/bundle_images.h"
 #include "platform/ui/drawing.h"
@@ -82,6 +83,8 @@ void NavTabView::configure() {
   fb_tab_ = std::make_shared<NavTabItem>(Rect(), kFacebookTitle);
   fb_tab_->delegate = this;
   addSubview(fb_tab_);
+  // Without a Facebook server only the device pictures are offered.
+  fb_tab_->setHidden(!FacebookOffered());
   ipad_tab_ = std::make_shared<NavTabItem>(Rect(), kPhotoLibraryTitle);
   ipad_tab_->delegate = this;
   addSubview(ipad_tab_);

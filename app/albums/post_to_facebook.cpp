@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "app/albums/facebook_helper.h"
+#include "app/albums/facebook_session_helper.h"
 #include "app/shell/cache.h"
 #include "app/shell/reply_values.h"
 #include "platform/core/log.h"
@@ -54,7 +55,7 @@ void PostToFacebook::Post(platform::Image image) {
 }
 
 void PostToFacebook::UploadimageOnFacebook(const std::string& album_id) {
-  if (!caption) caption = " ";
+  if (!caption || caption->empty()) caption = " ";
   auto request = makeRequest(kFacebookUploadPhoto, "facebook.photos.upload");
   request->params.emplace_back("aid", album_id);
   request->params.emplace_back("caption", CaptionFor(*caption, services_->product_page));
@@ -95,6 +96,12 @@ void PostToFacebook::fail(int tag, const platform::FacebookError& error) {
   const std::string described = error.logText();
   platform::LogLine(tag == kFacebookCreateAlbum ? "error in album in creation   " + described + " "
                                                 : "error inpostingImage\t" + described + " ");
+  if (error.description == kSessionKeyInvalid) {
+    // The login expired: it is dropped, so the next post asks for a new one.
+    services_->logOut();
+    if (delegate) delegate->LoginExpired();
+    return;
+  }
   if (delegate) delegate->ErrorImagePost();
 }
 
@@ -107,6 +114,9 @@ struct FBShareViewController::Outcome : PostToFacebookDelegate {
   }
   void ErrorImagePost() override {
     if (panel) panel->ErrorImagePost();
+  }
+  void LoginExpired() override {
+    if (panel) panel->LoginExpired();
   }
 };
 
@@ -123,7 +133,7 @@ FBShareViewController::FBShareViewController(std::shared_ptr<FacebookServices> s
   if (!services_) services_ = std::make_shared<FacebookServices>();
   outcome_->panel = this;
   const float w = kSize.width;
-  makeParts(*this, kSize, Rect(kMargin, 56, w - 2 * kMargin, 300), 368, 414);
+  makeParts(*this, kSize, kPictureArea, 368, 414);
   image_view_->setBackgroundColor(Color::gray(0.15f));
   user_text_->setPlaceholder("Say something about this painting");
 
@@ -211,6 +221,13 @@ void FBShareViewController::ImageHasPostSuccessfully() {
   user_text_->setText(" ");
   setControlsEnabled(true);
   showProgress(false);
+}
+
+void FBShareViewController::LoginExpired() {
+  setHidden(true);
+  setControlsEnabled(true);
+  showProgress(false);
+  if (auto told = delegate.lock()) told->FBLoginExpired();
 }
 
 void FBShareViewController::CancelShare() {

@@ -38,6 +38,8 @@ class PostToFacebookDelegate {
   virtual ~PostToFacebookDelegate() = default;
   virtual void ImageHasPostSuccessfully() {}
   virtual void ErrorImagePost() {}
+  // The server refused the session: the login has been dropped.
+  virtual void LoginExpired() { ErrorImagePost(); }
 };
 
 class PostToFacebook : public platform::FacebookRequestDelegate,
@@ -111,6 +113,8 @@ class FBShareViewDelegate {
   virtual ~FBShareViewDelegate() = default;
   virtual void FBImageHasPost() = 0;
   virtual void FBErrorImagePost() = 0;
+  // The post found the login expired (and dropped it); the panel is hidden.
+  virtual void FBLoginExpired() { FBErrorImagePost(); }
 };
 
 // The share panel. The view is the whole panel; `intrnal` is its inner plate.
@@ -120,6 +124,8 @@ class FBShareViewController : public platform::ui::View,
                               public platform::ui::AlertViewDelegate {
  public:
   static constexpr platform::ui::Size kSize{540.0f, 470.0f};
+  // Where the painting shows on the inner plate, above the caption field and the buttons.
+  static constexpr platform::ui::Rect kPictureArea{20.0f, 56.0f, 500.0f, 300.0f};
   static constexpr std::string_view kAlertTitle = "Error posting photo";
   static constexpr std::string_view kAlertMessage =
       "Error while posting photo. Please check your internet connection.\nTap OK to try again..\n";
@@ -143,6 +149,7 @@ class FBShareViewController : public platform::ui::View,
   void CancelShare() override;
   void ImageHasPostSuccessfully() override;
   void ErrorImagePost() override;
+  void LoginExpired() override;
   void alertViewClickedButton(platform::ui::AlertView& alert, int index) override;
 
   void drawRect(cairo_t* cr, platform::ui::Rect dirty) override;

@@ -9,7 +9,8 @@
 //       frame a second as DIR/frame-0001.png ..., then DIR/strip.png, a row of evenly spaced frames
 //
 // Standard output gets one line per event, for scripts and tests: "window W H", "launched",
-// "chooser X Y" (the album chooser is shown; its start button's centre), "picture N PATH" (the N-th
+// "chooser X Y" (the album chooser is shown; its start button's centre), "alert X Y" (an alert is up; its
+// last button's centre), "panel X Y" (the start panel is up with its button; the button's centre), "picture N PATH" (the N-th
 // picture shown, its file), "painted N" (the N-th painting ended), "canvas X Y W
 // H" (where the first painting lies in the window), "controls shown N" and "controls hidden N" (the N-th
 // showing of the controls and its end), "background",
@@ -35,6 +36,7 @@
 
 #include "app/shell/frame_strip.h"
 #include "app/albums/album_view_controller.h"
+#include "app/albums/login_view.h"
 #include "app/shell/application.h"
 #include "app/shell/cache.h"
 #include "app/slideshow/canvas.h"
@@ -47,6 +49,7 @@
 #include "platform/runloop/run_loop.h"
 #include "platform/runloop/timer.h"
 #include "platform/ui/text.h"
+#include "platform/widgets/alert.h"
 
 namespace {
 
@@ -176,9 +179,11 @@ class LifecycleReporter final : public platform::ui::ApplicationDelegate {
 // Watches the show from the main loop and says what changed.
 class ShowWatcher {
  public:
-  ShowWatcher(Application& app, const PaintingCounter& paintings) : app_(app), paintings_(paintings) {}
+  ShowWatcher(Application& app, const PaintingCounter& paintings, platform::ui::Window& window)
+      : app_(app), paintings_(paintings), window_(window) {}
 
   void poll() {
+    sayAlert();
     const auto& navigation = app_.delegate().navigationController;
     platform::ui::ViewController* top = navigation != nullptr ? navigation->topViewController() : nullptr;
     if (auto* chooser = dynamic_cast<lumavista::AlbumViewController*>(top); chooser != nullptr && chooser != chooser_said_) {
@@ -189,6 +194,7 @@ class ShowWatcher {
       say("chooser " + std::to_string(static_cast<int>(centre.x)) + " " + std::to_string(static_cast<int>(centre.y)));
     }
     auto* screen = dynamic_cast<lumavista::SlideShowScreen*>(top);
+    if (screen != nullptr) sayPanel(*screen);
     if (screen == nullptr || screen->controller == nullptr) return;
     const std::shared_ptr<lumavista::Picture>& picture = screen->controller->currentPicture;
     if (picture != nullptr && picture != last_picture_) {
@@ -209,6 +215,32 @@ class ShowWatcher {
   }
 
  private:
+  void sayPanel(lumavista::SlideShowScreen& screen) {
+    auto* panel = dynamic_cast<lumavista::LoginView*>(screen.loginView.get());
+    if (panel == nullptr || panel == panel_said_ || panel->hidden() || panel->window() == nullptr) return;
+    platform::ui::Button& button = panel->selectimageORSlideshow();
+    if (button.hidden() || !button.enabled()) return;
+    panel_said_ = panel;
+    const platform::ui::Rect b = button.bounds();
+    const platform::ui::Point centre = button.convertPoint(platform::ui::Point{b.midX(), b.midY()}, nullptr);
+    say("panel " + std::to_string(static_cast<int>(centre.x)) + " " + std::to_string(static_cast<int>(centre.y)));
+  }
+
+  void sayAlert() {
+    platform::ui::View* root = window_.rootView();
+    const platform::ui::AlertView* shown = nullptr;
+    if (root != nullptr)
+      for (const auto& sub : root->subviews())
+        if (const auto* alert = dynamic_cast<const platform::ui::AlertView*>(sub.get())) shown = alert;
+    if (shown == alert_said_) return;
+    if (shown != nullptr && shown->numberOfButtons() > 0 && shown->panelRect().width() <= 0) return;  // not laid out yet
+    alert_said_ = shown;
+    if (shown == nullptr || shown->numberOfButtons() == 0) return;
+    const platform::ui::Rect b = shown->buttonRect(shown->numberOfButtons() - 1);
+    const platform::ui::Point centre = shown->convertPoint(platform::ui::Point{b.midX(), b.midY()}, nullptr);
+    say("alert " + std::to_string(static_cast<int>(centre.x)) + " " + std::to_string(static_cast<int>(centre.y)));
+  }
+
   void sayCanvas(lumavista::SlideShowScreen& screen) {
     const std::shared_ptr<lumavista::Canvas>& canvas = screen.controller->canvas;
     if (canvas == nullptr || canvas->source().empty()) return;
@@ -222,6 +254,9 @@ class ShowWatcher {
 
   Application& app_;
   const PaintingCounter& paintings_;
+  platform::ui::Window& window_;
+  const platform::ui::AlertView* alert_said_ = nullptr;
+  const lumavista::LoginView* panel_said_ = nullptr;
   std::shared_ptr<lumavista::Picture> last_picture_;
   int pictures_ = 0;
   int painted_ = 0;
@@ -244,7 +279,7 @@ lumavista::ApplicationOptions MakeApplicationOptions(const Options& options, boo
 // The application launched onto a window, its show watched from the main loop while the session lives.
 struct Session {
   Session(platform::RunLoop& loop, platform::ui::Window& window, const Options& options, bool music)
-      : app(window, MakeApplicationOptions(options, music, paintings)), watcher(app, paintings), reporter(app) {
+      : app(window, MakeApplicationOptions(options, music, paintings)), watcher(app, paintings, window), reporter(app) {
     say("window " + std::to_string(static_cast<int>(window.size().width)) + " " +
         std::to_string(static_cast<int>(window.size().height)));
     // Asked to end before the launch: nothing is loaded, so nothing is started or stored.

@@ -8,13 +8,16 @@
 # settings saved. A second, shorter run at high speed goes past the show's wrap-around and checks a grab
 # taken after it.
 #
-#   window_test.sh LUMAVISTA_SHOW X11_CLOSE SOURCE_ROOT
+#   window_test.sh LUMAVISTA_SHOW X11_CLOSE SOURCE_ROOT [FAKE_FACEBOOK_SERVER]
+#
+# With FAKE_FACEBOOK_SERVER, two short Facebook journeys follow (see their section).
 #
 # Status 77 (skipped) when the X tools are missing (scripts/setup.sh installs them).
 set -u
 show=$1
 x11_close=$2
 root=$3
+fake_facebook=${4:-}
 for tool in Xvfb xdotool xwd convert compare; do
   command -v "$tool" >/dev/null || { echo "SKIP: $tool is missing"; exit 77; }
 done
@@ -122,6 +125,65 @@ else
   echo "canvas area after the wrap-around: grey deviation and mean $wrap_spread"
   awk -v s="$wrap_spread" 'BEGIN { split(s, v, " "); exit !(v[1] > 0.03 && v[2] > 0.05) }' ||
     fail "the canvas is blank after the wrap-around ($wrap_spread)"
+fi
+
+# --- Facebook: a failure at start-up, and no server at all ---
+# 1. A stored login and a remembered album, no device pictures, and a server that answers the album query
+#    with HTTP 500: the alert shows (fb_alert.png), and its OK opens the chooser (fb_chooser.png).
+# 2. No Facebook server configured, but a connection-check address that answers: the start panel invites
+#    to the user's own pictures only (nofb_panel.png), and its button opens the chooser without a greeting,
+#    a login button or a Facebook tab (nofb_chooser.png).
+if [ -n "$fake_facebook" ]; then
+  "$fake_facebook" --fail facebook.fql.multiquery 500 "from album where owner" >"$work/fake.out" 2>"$work/fake.err" &
+  fake_pid=$!
+  for _ in $(seq 50); do grep -q '^login ' "$work/fake.out" 2>/dev/null && break; sleep 0.1; done
+  api=$(sed -n 's/^api //p' "$work/fake.out")
+  login=$(sed -n 's/^login //p' "$work/fake.out")
+  ping=${api%/api}/ping
+  seen_before() {  # seen_before DATA-FOLDER: a data folder of an earlier run of this version
+    mkdir -p "$1/Documents"
+    printf '<?xml version="1.0" encoding="UTF-8"?>\n<plist version="1.0"><dict><key>Version</key><string>1.11</string></dict></plist>\n' \
+      >"$1/Documents/VersionInfo.plist"
+    printf '<?xml version="1.0" encoding="UTF-8"?>\n<plist version="1.0"><dict><key>HintDialogsConfigured</key><string>YES</string></dict></plist>\n' \
+      >"$1/Documents/HintDialogSettings.plist"
+  }
+  fb_data="$work/fb_data"
+  rm -rf "$fb_data"
+  seen_before "$fb_data"
+  printf '{"uid":"1001","session_key":"session-from-login","expires":0}' >"$fb_data/facebook-session.json"
+  chmod 600 "$fb_data/facebook-session.json"
+  printf '<?xml version="1.0" encoding="UTF-8"?>\n<plist version="1.0"><dict><key>UserId</key><string>1001</string><key>arrayofalbum</key><array><string>11</string></array></dict></plist>\n' \
+    >"$fb_data/Documents/rememberData.plist"
+  ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 LUMAVISTA_DATA_DIR="$fb_data" SDL_AUDIODRIVER=dummy \
+    LUMAVISTA_FACEBOOK_API_URL="$api" LUMAVISTA_FACEBOOK_LOGIN_URL="$login" LUMAVISTA_NETWORK_PROBE_URL="$ping" \
+    bash "$root/scripts/x11-session.sh" --screen 1280x1024 --timeout 60 --log "$work/fb_window.out" \
+    --wait "alert " --pause 1 --grab "$work/fb_alert.png" --click-said alert --wait "chooser " --pause 1 \
+    --grab "$work/fb_chooser.png" --close "$x11_close" -- "$show"
+  status=$?
+  [ "$status" -eq 0 ] || fail "the Facebook failure journey ended with status $status: $(tr '\n' '|' <"$work/fb_window.out")"
+  [ -f "$fb_data/facebook-session.json" ] || fail "the stored login was lost"
+  [ -f "$fb_data/Documents/rememberData.plist" ] || fail "the remembered albums were lost"
+  if [ -f "$work/fb_alert.png" ] && [ -f "$work/fb_chooser.png" ]; then
+    changed=$(compare -metric AE -fuzz 8% "$work/fb_alert.png" "$work/fb_chooser.png" null: 2>&1 | cut -d' ' -f1)
+    echo "pixels changed from the alert to the chooser: $changed"
+    awk -v c="$changed" 'BEGIN { exit !(c > 20000) }' || fail "the chooser did not follow the alert (only $changed pixels changed)"
+  else
+    fail "no screenshots of the alert and the chooser"
+  fi
+
+  nofb_data="$work/nofb_data"
+  rm -rf "$nofb_data"
+  seen_before "$nofb_data"
+  ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 LUMAVISTA_DATA_DIR="$nofb_data" SDL_AUDIODRIVER=dummy \
+    LUMAVISTA_FACEBOOK_API_URL= LUMAVISTA_FACEBOOK_LOGIN_URL= LUMAVISTA_NETWORK_PROBE_URL="$ping" \
+    bash "$root/scripts/x11-session.sh" --screen 1280x1024 --timeout 60 --log "$work/nofb_window.out" \
+    --wait "panel " --pause 1 --grab "$work/nofb_panel.png" --click-said panel --wait "chooser " --pause 1 \
+    --grab "$work/nofb_chooser.png" --close "$x11_close" -- "$show"
+  status=$?
+  [ "$status" -eq 0 ] || fail "the journey without a Facebook server ended with status $status: $(tr '\n' '|' <"$work/nofb_window.out")"
+  [ -f "$work/nofb_panel.png" ] && [ -f "$work/nofb_chooser.png" ] || fail "no screenshots of the start panel and the chooser"
+  kill "$fake_pid" 2>/dev/null
+  wait "$fake_pid" 2>/dev/null
 fi
 
 [ -z "${TEST_OUTPUT_DIR:-}" ] && [ "$failures" -eq 0 ] && rm -rf "$work"

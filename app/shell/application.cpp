@@ -1,5 +1,6 @@
 #include "app/shell/application.h"
 
+#include <algorithm>
 #include <exception>
 #include <string>
 
@@ -130,6 +131,9 @@ class Application::Peers final : public SlideShowScreenPeers,
   void SplashScreenDismiss() override {
     if (auto screen = this->screen()) screen->SplashScreenDismiss();
   }
+  void resumePainting() override {
+    if (auto screen = this->screen()) screen->resumePainting();
+  }
   // The start panel moves on to the album chooser: the screen lets its show go and leaves.
   void LoginViewShowingAlbumView(LoginView&) override {
     std::shared_ptr<SlideShowScreen> screen = this->screen();
@@ -145,12 +149,18 @@ class Application::Peers final : public SlideShowScreenPeers,
     share_->delegate = shared_from_this();
     return share_;
   }
+  // The painting is fitted into the panel's picture area, above the caption field and the buttons.
   platform::ui::Size sharePanelInnerSize() const override {
-    return share_ != nullptr ? share_->intrnal().bounds().size : SlideShowScreenPeers::sharePanelInnerSize();
+    return share_ != nullptr ? FBShareViewController::kPictureArea.size : SlideShowScreenPeers::sharePanelInnerSize();
   }
   void OpenSharePanel(Rect imageFrame, const platform::Image& image) override {
     if (share_ == nullptr) return;
-    share_->imageView().setFrame(imageFrame);
+    // Kept inside the area (the image view fits the painting into its frame).
+    const Rect area = FBShareViewController::kPictureArea;
+    const float left = std::max(0.0f, imageFrame.minX()), top = std::max(0.0f, imageFrame.minY());
+    const float right = std::min(area.width(), imageFrame.maxX()), bottom = std::min(area.height(), imageFrame.maxY());
+    share_->imageView().setFrame(Rect(area.minX() + left, area.minY() + top, std::max(0.0f, right - left),
+                                      std::max(0.0f, bottom - top)));
     share_->setPainting(image);
   }
   void FBImageHasPost() override {
@@ -158,6 +168,9 @@ class Application::Peers final : public SlideShowScreenPeers,
   }
   void FBErrorImagePost() override {
     if (auto screen = this->screen()) screen->FBErrorImagePost();
+  }
+  void FBLoginExpired() override {
+    if (auto screen = this->screen()) screen->FBLoginExpired();
   }
 
   // --- About screens and the style editor ---

@@ -824,6 +824,13 @@ void CanvasController::stopPainting() {
   if (autoTinvoloInterface != nullptr) autoTinvoloInterface->stopPlayback();
 }
 
+void CanvasController::resumePainting() {
+  platform::assertMainThread("CanvasController::resumePainting");
+  if (released_.load() || !showingFacebookLoginDialog.load()) return;
+  showingFacebookLoginDialog.store(false);
+  StartSlideShowTimer();
+}
+
 // ---------------------------------------------------------------------------------------------------
 // Teardown
 

@@ -171,6 +171,8 @@ class CanvasController : public std::enable_shared_from_this<CanvasController>,
   // The start panel opens the login dialog: no worker starts from now on; the painting is stopped
   // without waiting.
   void stopPainting();
+  // The start panel's flow ended on the panel: workers may start again and the slideshow timer runs.
+  void resumePainting();
   // A command that needs the painting (save, mail, post): stops it with `reason` and spins the main loop
   // until no worker paints.
   void waitForPainting(int32_t reason) { stopPaintingAndWait(reason); }

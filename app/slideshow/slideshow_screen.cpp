@@ -5,6 +5,7 @@
 #include <exception>
 #include <span>
 
+#include "app/albums/facebook_services.h"
 #include "app/albums/nav_bar.h"
 #include "app/shell/cache.h"
 #include "platform/core/files.h"
@@ -941,6 +942,13 @@ void SlideShowScreen::FBErrorImagePost() {
   endCommandWithControlsBack();
 }
 
+void SlideShowScreen::FBLoginExpired() {
+  FBErrorImagePost();
+  // Over the window's screens: the notice stays while the chooser comes back.
+  ShowFacebookNotice(facebook_notice::kLoginExpiredTitle, facebook_notice::kLoginExpiredDetails);
+  SlideShowSettingViewShowAlbumClicked();
+}
+
 void SlideShowScreen::SlideShowSettingViewSettingChange(int32_t identifier, bool on) {
   switch (identifier) {
     case SlideShowSettingView::kFacebookCommentsSwitch:
@@ -1124,6 +1132,10 @@ void SlideShowScreen::SplashScreenDismiss() { ShowHideCommentViews(); }
 
 void SlideShowScreen::stopPainting() {
   if (controller != nullptr) controller->stopPainting();
+}
+
+void SlideShowScreen::resumePainting() {
+  if (controller != nullptr) controller->resumePainting();
 }
 
 void SlideShowScreen::previousButtonClicked() { worker().previousButtonClicked(); }

@@ -177,6 +177,9 @@ class SlideShowScreen : public platform::ui::ViewController,
   void PosttoFacebookView();
   void FBImageHasPost();
   void FBErrorImagePost();
+  // A post found the login expired (the poster dropped it): a notice says so and the chooser opens,
+  // on the device pictures.
+  void FBLoginExpired();
   void SlideShowSettingViewSettingChange(int32_t identifier, bool on) override;
   void SlideShowSettingViewShowAlbumClicked() override;
   // No picture of the show can be opened: a message says so and the chooser opens (on the login page the
@@ -196,6 +199,8 @@ class SlideShowScreen : public platform::ui::ViewController,
   void SplashScreenDismiss();
   // The start panel opens the login dialog.
   void stopPainting();
+  // The start panel's flow ended on the panel: the demo plays on.
+  void resumePainting();
 
   // --- Play panel (passed on to the controller) ---
   void previousButtonClicked() override;

@@ -55,6 +55,8 @@ ui::Point pointOf(int x, int y) { return ui::Point{static_cast<float>(x), static
 
 SdlBackend::SdlBackend(ui::Window& window, Options const& options) : Backend(window) {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  // A click that brings the window back (after the browser login, say) is a tap like any other.
+  SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     throw BackendError(std::string("cannot start SDL video: ") + SDL_GetError());
   }

@@ -553,6 +553,36 @@ TEST_F(ChooserTest, LoggingOutClearsTheAlbumsAndTheNextCheckOnFacebookSaysNotLog
   EXPECT_FALSE(Cache::cache().isAppUsingiPadLibrary);
 }
 
+TEST_F(ChooserTest, ALoginAfterALogOutOnTheChooserFetchesTheAlbums) {
+  session->uid = 7;
+  probe->available = true;
+  settings().albums = {MakeAlbum("1", "Summer", true)};
+  settings().hasPermissions = true;
+  Open();
+  EXPECT_EQ(queries->album_requests, 0) << "the albums are there";
+  session->uid = 0;
+  chooser->NavLoginViewLogout();
+  session->uid = 7;
+  ASSERT_TRUE(chooser->isCanvasFlag) << "set at the appearance";
+  chooser->NavLoginViewLogin();
+  EXPECT_EQ(queries->album_requests, 1) << "logged in without an album list: the albums are asked for";
+  EXPECT_FALSE(Cache::cache().isAppUsingiPadLibrary);
+  chooser->NavLoginViewLogin();  // the same login's second notice, before the answer: asked once
+  EXPECT_EQ(queries->album_requests, 1);
+  chooser->FacebookHelperDidReceivedData(FacebookData(AlbumList{MakeAlbum("2", "Winter", false)}), kFacebookAlbums);
+  EXPECT_EQ(settings().albums.size(), 1u);
+  EXPECT_EQ(chooser->tView().numberOfRows(0), 1);
+}
+
+TEST_F(ChooserTest, AStartUpWithNothingToPlayShowsTheChooserWithItsControls) {
+  settings().startSildshow = true;  // the start-up asked for the show, but its picture list is empty
+  Open();
+  EXPECT_TRUE(screens.pushes.empty());
+  EXPECT_FALSE(settings().startSildshow);
+  EXPECT_TRUE(chooser->tabView()) << "the bar's tabs are installed";
+  EXPECT_FALSE(chooser->ipadLib().hidden()) << "on the device source";
+}
+
 TEST_F(ChooserTest, FirstRunHintsCloseOnTheDeviceSourceAndTheErrorHintShowsOnTheFacebookTab) {
   Cache::setFacebookAlbumsHintVisibility(true);
   Cache::setFacebookErrorHintVisibility(true);

@@ -126,7 +126,8 @@ TEST_F(FacebookPostTest, TheFirstPostCreatesTheAlbumThenUploadsAndTheSecondUploa
   ASSERT_EQ(posts.size(), 1u);
   EXPECT_EQ(posts[0].method(), "facebook.photos.upload");
   EXPECT_EQ(posts[0].field("aid"), "99");
-  EXPECT_EQ(posts[0].field("caption"), "\nOmbrix Lumavista Show app available at https://lumavista.example/show");
+  // An emptied caption is a single blank, a line break and the fixed line.
+  EXPECT_EQ(posts[0].field("caption"), " \nOmbrix Lumavista Show app available at https://lumavista.example/show");
 }
 
 TEST_F(FacebookPostTest, AnAlbumFoundByTheAlbumQueryIsUsedAndAnEmptyCaptionIsABlank) {

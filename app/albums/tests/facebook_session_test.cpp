@@ -92,9 +92,11 @@ class FacebookSessionTest : public testing::AppDataTest {
     FacebookSessionHelper::setSelectedAlbumcount(0);
   }
   void TearDown() override {
-    // No listener thread may still post into the queue once the fixture goes.
+    // No listener thread may still post into the queue once the fixture goes; the HTTP client's POST
+    // worker, started by the first call, lives as long as the client.
+    const int worker = server.Calls().empty() ? 0 : 1;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (platform::runningDetachedThreads() > 0 && std::chrono::steady_clock::now() < deadline)
+    while (platform::runningDetachedThreads() > worker && std::chrono::steady_clock::now() < deadline)
       main.RunUntil([] { return false; }, 0.002);
     FacebookServices::install(nullptr);
     FacebookHelper::installSharedServices(nullptr, nullptr);

@@ -156,6 +156,9 @@ TEST_F(FacebookClientTest, EachKindOfFailureHasItsDescription) {
       {"error JSON", FakeFacebookFailure::ErrorJson(102, "Session key invalid or no longer valid"),
        FacebookError::Kind::kServer, 102, "Session key invalid or no longer valid"},
       {"HTTP 500", FakeFacebookFailure::Http500(), FacebookError::Kind::kBadReply, 500, "server error 500"},
+      // A well-formed answer under an error status is no success.
+      {"HTTP 500 with JSON", FakeFacebookFailure::Http500Json(), FacebookError::Kind::kBadReply, 500,
+       "server error 500"},
       {"not JSON", FakeFacebookFailure::NotJson(), FacebookError::Kind::kBadReply, 200, "server error 200"},
       {"closed socket", FakeFacebookFailure::ClosedSocket(), FacebookError::Kind::kNoConnection, 0,
        "no Internet connection"},

@@ -1,8 +1,8 @@
 // A Facebook-compatible server for tests, on 127.0.0.1 only (a free port, its own thread): canned users,
 // albums, photos and comments answered to the application's FQL queries, image bytes at
 // "/img/<name>.jpg", a "/ping" page. It records every call (method, form fields, multipart parts) and
-// fails calls on request, per method: the error JSON, HTTP 500, a page that is not JSON, a delay, or a
-// socket closed mid-reply.
+// fails calls on request, per method: the error JSON, HTTP 500 (with an HTML page, or with the call's
+// ordinary JSON answer), a page that is not JSON, a delay, or a socket closed mid-reply.
 //
 // It understands the queries the application sends, not FQL: a user by uid, an owner's albums and their
 // cover photos, the photos of a list of albums with their comments (oldest first) and the commenters.
@@ -53,19 +53,30 @@ struct FakeFacebookCall {
 };
 
 struct FakeFacebookFailure {
-  enum class Kind { kErrorJson, kHttp500, kNotJson, kDelay, kClosedSocket };
+  enum class Kind { kErrorJson, kHttp500, kHttp500Json, kNotJson, kDelay, kClosedSocket, kEmptyReply };
   Kind kind = Kind::kErrorJson;
   int64_t error_code = 0;  // kErrorJson
   std::string error_msg;   // kErrorJson
   int delay_ms = 0;        // kDelay: then the ordinary answer
+  std::string when;        // not empty: only calls with a field that contains this text fail
 
   static FakeFacebookFailure ErrorJson(int64_t code, std::string message) {
-    return {Kind::kErrorJson, code, std::move(message), 0};
+    return {Kind::kErrorJson, code, std::move(message), 0, {}};
   }
-  static FakeFacebookFailure Http500() { return {Kind::kHttp500, 0, {}, 0}; }
-  static FakeFacebookFailure NotJson() { return {Kind::kNotJson, 0, {}, 0}; }
-  static FakeFacebookFailure Delay(int ms) { return {Kind::kDelay, 0, {}, ms}; }
-  static FakeFacebookFailure ClosedSocket() { return {Kind::kClosedSocket, 0, {}, 0}; }
+  static FakeFacebookFailure Http500() { return {Kind::kHttp500, 0, {}, 0, {}}; }
+  // Status 500 with the well-formed JSON the call would get on success.
+  static FakeFacebookFailure Http500Json() { return {Kind::kHttp500Json, 0, {}, 0, {}}; }
+  static FakeFacebookFailure NotJson() { return {Kind::kNotJson, 0, {}, 0, {}}; }
+  static FakeFacebookFailure Delay(int ms) { return {Kind::kDelay, 0, {}, ms, {}}; }
+  static FakeFacebookFailure ClosedSocket() { return {Kind::kClosedSocket, 0, {}, 0, {}}; }
+  // An empty JSON array, as for a query without rows.
+  static FakeFacebookFailure EmptyReply() { return {Kind::kEmptyReply, 0, {}, 0, {}}; }
+  // The same failure, only for the calls with a field that contains `text` (one query of a method).
+  FakeFacebookFailure When(std::string text) const {
+    FakeFacebookFailure narrowed = *this;
+    narrowed.when = std::move(text);
+    return narrowed;
+  }
 };
 
 // The server's tables; every value is text, as FQL answers.
@@ -245,7 +256,13 @@ class FakeFacebookServer {
     {
       std::lock_guard<std::mutex> lock(mutex_);
       calls_.push_back(call);
-      if (const auto found = failures_.find(method); found != failures_.end()) failure = found->second;
+      if (const auto found = failures_.find(method); found != failures_.end()) {
+        const std::string& when = found->second.when;
+        const bool applies = when.empty() || std::any_of(call.fields.begin(), call.fields.end(), [&](const auto& field) {
+                               return field.second.find(when) != std::string::npos;
+                             });
+        if (applies) failure = found->second;
+      }
       if (const auto found = replies_.find(method); found != replies_.end()) fixed = found->second;
       secret = secret_;
       session_key = session_key_;
@@ -266,6 +283,10 @@ class FakeFacebookServer {
         case FakeFacebookFailure::Kind::kDelay:
           std::this_thread::sleep_for(std::chrono::milliseconds(failure->delay_ms));
           break;
+        case FakeFacebookFailure::Kind::kHttp500Json:
+          break;  // answered below, then given status 500
+        case FakeFacebookFailure::Kind::kEmptyReply:
+          return Reply(res, Json::array());
         case FakeFacebookFailure::Kind::kClosedSocket:
           // Promises a body and hangs up before sending it.
           res.set_content_provider(1000, "application/json",
@@ -282,6 +303,17 @@ class FakeFacebookServer {
     }
     if (!session_key.empty() && call.field("session_key") != session_key)
       return Reply(res, Json{{"error_code", 102}, {"error_msg", "Session key invalid or no longer valid"}});
+    if (failure && failure->kind == FakeFacebookFailure::Kind::kHttp500Json) {
+      Answer(call, method, fixed, data, res);
+      res.status = 500;
+      return;
+    }
+    Answer(call, method, fixed, data, res);
+  }
+
+  // The call's ordinary answer from the tables (or the fixed reply).
+  void Answer(const FakeFacebookCall& call, const std::string& method, const std::optional<Json>& fixed,
+              const FakeFacebookData& data, httplib::Response& res) {
     if (fixed) return Reply(res, *fixed);
 
     if (method == "facebook.fql.query") return Reply(res, Query(data, call.field("query"), {}));

@@ -1,0 +1,430 @@
+// Every failure of the Facebook flows ends on a screen the user can act on: each kind of failed reply
+// (an error reply, HTTP 500 with a page or with well-formed JSON, a closed connection, a timeout, an
+// invalid session, an empty reply) at each step (the album and the photo query at start-up, the photo
+// permission after a login on the start panel, the chooser's Start, a post) ends with a message box, an
+// alert or a usable screen; the stored login survives unless the server refused it, and the remembered
+// albums survive always. The browser login's own failures (cancelled, refused state, timed out, no
+// browser) end in the chooser with a notice. Against the fake Facebook server on 127.0.0.1, on the real
+// main run loop and an offscreen window.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/albums/album_view_controller.h"
+#include "app/albums/facebook_helper.h"
+#include "app/albums/facebook_session_helper.h"
+#include "app/albums/login_view.h"
+#include "app/albums/nav_bar.h"
+#include "app/albums/post_to_facebook.h"
+#include "app/shell/tests/app_fixture.h"
+#include "platform/facebook/tests/fake_facebook_server.h"
+#include "platform/runloop/run_loop.h"
+#include "platform/runloop/worker_thread.h"
+#include "platform/services/curl_http_client.h"
+#include "platform/services/fakes.h"
+#include "platform/services/property_list.h"
+#include "platform/ui/window.h"
+#include "platform/widgets/navigation_controller.h"
+
+namespace lumavista {
+namespace {
+
+using fixture::FakeFacebookFailure;
+using fixture::FakeFacebookServer;
+using namespace platform::ui;
+
+struct FakeScreens : ScreenFactory {
+  int choosers = 0;
+  int slideshows = 0;
+  void PushAlbumChooser(std::vector<std::shared_ptr<Picture>>) override { ++choosers; }
+  void PushSlideShowScreen(bool, bool) override { ++slideshows; }
+};
+
+struct FakeApplication : ApplicationState {
+  bool splashScreenVisible() const override { return false; }
+  void BeginStartUpScreenCleanup() override {}
+  void ReleaseStartUpScreen() override {}
+};
+
+// A browser that follows the login page's redirects at once, or cannot be opened at all.
+struct FakeBrowser : platform::Opener {
+  explicit FakeBrowser(platform::HttpClient& http) : http(http) {}
+  bool OpenLink(const std::string& url) override {
+    if (broken) return false;
+    if (follow) http.Get(url, platform::HttpOptions{5.0, 1 << 20});
+    return true;
+  }
+  bool ComposeMail(const platform::MailDraft&) override { return false; }
+  platform::HttpClient& http;
+  bool follow = true;
+  bool broken = false;
+};
+
+// What the start panel, the share panel and the slideshow screen behind them hear.
+struct Recorder : LoginViewDelegate, FBShareViewDelegate {
+  std::vector<std::string> heard;
+  void stopPainting() override { heard.push_back("stopPainting"); }
+  void SplashScreenDismiss() override {}
+  void LoginViewShowingAlbumView(LoginView&) override { heard.push_back("chooser"); }
+  void resumePainting() override { heard.push_back("resumePainting"); }
+  void FBImageHasPost() override { heard.push_back("posted"); }
+  void FBErrorImagePost() override { heard.push_back("given up"); }
+  void FBLoginExpired() override { heard.push_back("login expired"); }
+  bool Heard(const std::string& what) const { return std::find(heard.begin(), heard.end(), what) != heard.end(); }
+};
+
+// One kind of failed reply.
+struct FailureKind {
+  const char* name;
+  FakeFacebookFailure failure;
+  bool expired;  // the server refused the session
+  bool empty;    // a reply without rows, which is no failure
+};
+
+std::string NameOf(const ::testing::TestParamInfo<FailureKind>& info) {
+  std::string name;
+  for (const char c : std::string(info.param.name)) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+  return name;
+}
+
+constexpr double kClientTimeout = 0.25;
+
+const FailureKind kFailureKinds[] = {
+    {"error reply", FakeFacebookFailure::ErrorJson(190, "Error validating access token"), false, false},
+    {"HTTP 500", FakeFacebookFailure::Http500(), false, false},
+    {"HTTP 500 with JSON", FakeFacebookFailure::Http500Json(), false, false},
+    {"closed connection", FakeFacebookFailure::ClosedSocket(), false, false},
+    {"timeout", FakeFacebookFailure::Delay(600), false, false},
+    {"invalid session", FakeFacebookFailure::ErrorJson(102, "Session key invalid or no longer valid"), true, false},
+    {"empty reply", FakeFacebookFailure::EmptyReply(), false, true},
+};
+
+class FacebookFailureTest : public testing::AppDataTest {
+ protected:
+  void SetUp() override {
+    AppDataTest::SetUp();
+    NavBarHelper::Reset();
+    client.setTimeoutSeconds(kClientTimeout);
+    made_sessions = std::make_unique<platform::FacebookSessions>(
+        session, platform::FacebookSessionStore(sessionFile()), true,
+        platform::FacebookLoginSettings{server.LoginUrl(), 0.5, &browser, {}, platform::MainLoopPoster()});
+    Cache::setConnectionProbe(probe);
+    probe->available = true;
+    Cache::setFacebookAlbumsHintVisibility(false);
+    Cache::setFacebookErrorHintVisibility(false);
+    FacebookHelper::installSharedServices(&client, &FacebookServices::settings());
+    services->client = &client;
+    services->sessions = made_sessions.get();
+    services->screens = &screens;
+    services->application = &application;
+    services->window = [this] { return window.get(); };
+    services->noticeShown = [this](const std::string& title, const std::string&) { notices.push_back(title); };
+    FacebookServices::install(services);
+    Cache::setLoginSession(std::make_shared<FacebookLoginSession>(*made_sessions));
+    FacebookSessionHelper::setSelectedAlbumcount(0);
+    window->setRootView(std::make_shared<View>(Rect(0, 0, 1024, 768)));
+  }
+  void TearDown() override {
+    if (chooser) chooser->view().removeFromSuperview();
+    chooser.reset();
+    window->setRootView(nullptr);
+    // No listener or loader thread may still post into the loop once the fixture goes; the HTTP client's
+    // POST worker, started by the first call, lives as long as the client.
+    const int worker = server.Calls().empty() ? 0 : 1;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (platform::runningDetachedThreads() > worker && std::chrono::steady_clock::now() < deadline)
+      Spin([] { return false; }, 0.01);
+    NavBarHelper::Reset();
+    FacebookServices::install(nullptr);
+    FacebookHelper::installSharedServices(nullptr, nullptr);
+    AppDataTest::TearDown();
+  }
+
+  std::filesystem::path sessionFile() const { return platform::DefaultAppFolders().data / platform::kFacebookSessionFileName; }
+  std::filesystem::path rememberFile() const { return documents() / AppConfig::kRememberFileName; }
+  void StoreLogin() { made_sessions->store().Save({FakeFacebookServer::kLoginUid, "session-31d7", 0}); }
+  void RememberAlbums() {
+    platform::plist::Dictionary remembered;
+    remembered.Set(std::string(AppConfig::kRememberAlbumsKey), platform::plist::Array{platform::plist::Value("11")});
+    platform::plist::WriteFile(rememberFile(), remembered);
+  }
+  // Runs the main loop until `done` or `seconds` of wall time.
+  bool Spin(const std::function<bool()>& done, double seconds = 5.0) {
+    // A timer ends every pass, so the limit is looked at even while nothing arrives.
+    auto tick = main.loop().scheduleRepeating(std::chrono::milliseconds(10), [](platform::Timer&) {});
+    main.loop().runWhile([&] { return !done(); }, std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                                     std::chrono::duration<double>(seconds)));
+    tick->invalidate();
+    return done();
+  }
+  bool NoticeShown(std::string_view title) const {
+    return std::find(notices.begin(), notices.end(), std::string(title)) != notices.end();
+  }
+  // Taps the alert's button `index` in the window, as a user would.
+  void TapAlertButton(AlertView& alert, int index) {
+    window->display();
+    const Rect button = alert.buttonRect(index);
+    const Point at{button.midX(), button.midY()};
+    window->touchDown(at);
+    window->touchUp(at);
+  }
+  // The chooser, pushed onto a navigation controller in the window, asking the shared data queries.
+  void OpenChooser() {
+    auto nav = std::make_shared<NavigationController>(std::make_shared<ViewController>());
+    window->setRootViewController(nav);
+    AlbumViewServices chosen;
+    chosen.screens = &screens;
+    chosen.application = &application;
+    chooser = std::make_shared<AlbumViewController>(chosen);
+    nav->pushViewController(chooser, false);
+    window->display();
+  }
+  // Start-up at launch with a stored login and remembered albums, and no device pictures.
+  std::shared_ptr<FacebookSessionHelper> Launch() {
+    StoreLogin();
+    RememberAlbums();
+    Cache::cache().isloginpage = false;
+    FacebookServices::slideShow().slideShowSources = picture_sources::kFacebook;
+    auto helper = std::make_shared<FacebookSessionHelper>(services);
+    EXPECT_TRUE(helper->initconf()) << "the album fetch is under way";
+    return helper;
+  }
+  // The start-up's end: the chooser, opened once; first through the alert when one shows.
+  void ExpectStartUpEndsInTheChooser(FacebookSessionHelper& helper, const FailureKind& kind) {
+    ASSERT_TRUE(Spin([&] { return screens.choosers > 0 || helper.alert() != nullptr; })) << "a dead end";
+    if (auto alert = helper.alert()) {
+      EXPECT_FALSE(kind.expired || kind.empty);
+      EXPECT_TRUE(alert->isVisible());
+      EXPECT_EQ(alert->title(), std::string(kind.name) == std::string("closed connection") ||
+                                        std::string(kind.name) == std::string("timeout")
+                                    ? FacebookSessionHelper::kNoNetworkTitle
+                                    : FacebookSessionHelper::kUnavailableTitle);
+      EXPECT_NE(alert->message().find("Pictures folder"), std::string::npos) << alert->message();
+      EXPECT_EQ(screens.choosers, 0) << "the chooser waits for the alert's button";
+      TapAlertButton(*alert, 0);
+      EXPECT_FALSE(alert->isVisible());
+    }
+    EXPECT_EQ(screens.choosers, 1);
+    EXPECT_FALSE(FacebookServices::settings().startSildshow) << "nothing to play: the chooser shows its controls";
+    EXPECT_EQ(NoticeShown(facebook_notice::kLoginExpiredTitle), kind.expired);
+    ExpectStoredState(kind);
+  }
+  // Nothing stored is lost: the remembered albums stay, and the stored login unless it was refused.
+  void ExpectStoredState(const FailureKind& kind) {
+    EXPECT_TRUE(std::filesystem::exists(rememberFile()));
+    EXPECT_EQ(std::filesystem::exists(sessionFile()), !kind.expired);
+    EXPECT_EQ(session->isConnected(), !kind.expired);
+  }
+
+  FakeFacebookServer server;
+  platform::MainThreadScope main;
+  platform::CurlHttpClient http{platform::MainLoopPoster()};
+  std::shared_ptr<platform::FakeConnectionProbe> probe = std::make_shared<platform::FakeConnectionProbe>();
+  std::shared_ptr<platform::FacebookSession> session = std::make_shared<platform::FacebookSession>("key-5be0", "secret-9c41");
+  platform::FacebookClient client{http, server.ApiUrl(), session, platform::MainLoopPoster()};
+  FakeBrowser browser{http};
+  std::unique_ptr<platform::FacebookSessions> made_sessions;
+  std::unique_ptr<platform::FacebookSessions> no_server;  // the login of a run without a Facebook server
+  FakeScreens screens;
+  FakeApplication application;
+  std::shared_ptr<FacebookServices> services = std::make_shared<FacebookServices>();
+  std::unique_ptr<Window> window = std::make_unique<Window>(Size{1024, 768});
+  std::shared_ptr<AlbumViewController> chooser;
+  std::vector<std::string> notices;
+};
+
+class EachFailure : public FacebookFailureTest, public ::testing::WithParamInterface<FailureKind> {};
+
+TEST_P(EachFailure, OfTheAlbumQueryAtStartUpEndsInTheChooser) {
+  const FailureKind& kind = GetParam();
+  server.Inject("facebook.fql.multiquery", kind.failure.When("from album where owner"));
+  auto helper = Launch();
+  ExpectStartUpEndsInTheChooser(*helper, kind);
+}
+
+TEST_P(EachFailure, OfThePhotoQueryAfterAGoodAlbumQueryAtStartUpEndsInTheChooser) {
+  const FailureKind& kind = GetParam();
+  server.Inject("facebook.fql.multiquery", kind.failure.When("from photo where aid"));
+  auto helper = Launch();
+  ExpectStartUpEndsInTheChooser(*helper, kind);
+  const auto calls = server.Calls();
+  ASSERT_EQ(calls.size(), 2u) << "the album query, then the photo query";
+}
+
+TEST_P(EachFailure, OfThePermissionQueryAfterALoginOnTheStartPanelEndsOnAUsableScreen) {
+  const FailureKind& kind = GetParam();
+  server.Inject("facebook.fql.query", kind.failure.When("from permissions"));
+  auto launch = std::make_shared<FacebookSessionHelper>(services);  // owns the shared session, as at launch
+  launch->initSession();
+  FacebookServices::settings().hasPermissions = false;
+  auto recorder = std::make_shared<Recorder>();
+  auto panel = std::make_shared<LoginView>(Rect(Point{}, LoginView::kSize), services);
+  panel->delegate = recorder;
+  panel->selectimageORSlideshow().sendActions(kControlEventTouchUpInside);
+  EXPECT_FALSE(panel->selectimageORSlideshow().enabled());
+  // The browser login succeeds; the launch helper hears it and asks for the photo permission.
+  ASSERT_TRUE(Spin([&] { return !server.Calls().empty(); }));
+  if (kind.empty) {
+    // No row: the access was not granted, so the permission dialog asks for it (cancelling it ends in the
+    // chooser on the device pictures); a second refusal logs out and opens the chooser.
+    auto asking = [&] { return launch->permissionDialog() != nullptr && launch->permissionDialog()->isShown(); };
+    ASSERT_TRUE(Spin([&] { return screens.choosers > 0 || asking(); }));
+    if (asking()) launch->permissionDialog()->cancel();
+    ASSERT_TRUE(Spin([&] { return screens.choosers > 0; }));
+    EXPECT_EQ(screens.choosers, 1);
+    return;
+  }
+  if (kind.expired) {
+    ASSERT_TRUE(Spin([&] { return screens.choosers > 0; }));
+    EXPECT_TRUE(NoticeShown(facebook_notice::kLoginExpiredTitle));
+    EXPECT_FALSE(session->isConnected());
+    EXPECT_FALSE(std::filesystem::exists(sessionFile()));
+    return;
+  }
+  // The login stands; the panel's button comes back with a notice and the demo plays on.
+  ASSERT_TRUE(Spin([&] { return panel->selectimageORSlideshow().enabled(); })) << "a dead end";
+  EXPECT_TRUE(NoticeShown(facebook_notice::kPermissionFailedTitle));
+  EXPECT_TRUE(recorder->Heard("resumePainting"));
+  EXPECT_EQ(screens.choosers, 0);
+  EXPECT_TRUE(session->isConnected());
+  EXPECT_TRUE(std::filesystem::exists(sessionFile()));
+}
+
+TEST_P(EachFailure, OfThePhotoQueryOfTheChoosersStartGivesANoticeAndTheButtonBack) {
+  const FailureKind& kind = GetParam();
+  StoreLogin();
+  RememberAlbums();
+  made_sessions->resume(nullptr);
+  FacebookServices::settings().loginUser = User{FakeFacebookServer::kLoginUid, "Ada"};
+  auto album = std::make_shared<Album>();
+  album->aid = "11";
+  album->name = "Summer";
+  album->isSelected = true;
+  FacebookServices::settings().albums = {album};
+  FacebookServices::settings().startSildshow = false;
+  OpenChooser();
+  ASSERT_FALSE(Cache::cache().isAppUsingiPadLibrary) << "logged in: the Facebook albums";
+  ASSERT_TRUE(chooser->startSlideShow().enabled());
+
+  server.Inject("facebook.fql.multiquery", kind.failure.When("from photo where aid"));
+  chooser->startSlideShow().sendActions(kControlEventTouchUpInside);
+  EXPECT_FALSE(chooser->startSlideShow().enabled()) << "greyed out while the pictures are fetched";
+  ASSERT_TRUE(Spin([&] { return !notices.empty(); })) << "a dead end";
+  EXPECT_EQ(screens.slideshows, 0);
+  if (kind.expired) {
+    EXPECT_EQ(notices, std::vector<std::string>{std::string(facebook_notice::kLoginExpiredTitle)});
+    EXPECT_TRUE(Cache::cache().isAppUsingiPadLibrary) << "the device pictures";
+  } else {
+    EXPECT_EQ(notices.back(), kind.empty ? facebook_notice::kNoPicturesTitle : facebook_notice::kPicturesFailedTitle);
+    EXPECT_TRUE(chooser->startSlideShow().enabled()) << "the button comes back";
+  }
+  ExpectStoredState(kind);
+}
+
+TEST_P(EachFailure, OfAPostEndsInAnAlertToRetryOrDropsAnExpiredLogin) {
+  const FailureKind& kind = GetParam();
+  StoreLogin();
+  made_sessions->resume(nullptr);
+  FacebookServices::settings().lumavistashowAlbumId = "13";
+  auto recorder = std::make_shared<Recorder>();
+  auto panel = std::make_shared<FBShareViewController>(services);
+  panel->delegate = recorder;
+  window->rootView()->addSubview(panel);
+  platform::PixelBuffer pixels(32, 24);
+  panel->setPainting(platform::Image(std::move(pixels)));
+
+  server.Inject("facebook.photos.upload", kind.failure);
+  panel->post().sendActions(kControlEventTouchUpInside);
+  EXPECT_FALSE(panel->progressLabel().hidden());
+  ASSERT_TRUE(Spin([&] { return !recorder->heard.empty() || panel->alert() != nullptr; })) << "a dead end";
+  if (kind.empty) {
+    EXPECT_EQ(recorder->heard, std::vector<std::string>{"posted"}) << "the upload answered without an error";
+  } else if (kind.expired) {
+    EXPECT_EQ(recorder->heard, std::vector<std::string>{"login expired"});
+    EXPECT_FALSE(panel->alert());
+    EXPECT_FALSE(session->isConnected());
+  } else {
+    auto alert = panel->alert();
+    ASSERT_TRUE(alert);
+    EXPECT_TRUE(alert->isVisible());
+    TapAlertButton(*alert, 1);  // OK: try again
+    EXPECT_FALSE(panel->hidden());
+    EXPECT_TRUE(panel->post().enabled());
+    EXPECT_TRUE(session->isConnected());
+  }
+  EXPECT_TRUE(panel->progressLabel().hidden()) << "no progress left spinning";
+  EXPECT_EQ(std::filesystem::exists(sessionFile()), !kind.expired);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, EachFailure, ::testing::ValuesIn(kFailureKinds), NameOf);
+
+// --- The browser login on the start panel ---
+
+TEST_F(FacebookFailureTest, AFailedCancelledOrTimedOutLoginOnTheStartPanelEndsInTheChooserWithANotice) {
+  struct Case {
+    const char* what;
+    std::function<void()> arrange;
+    std::string_view notice;
+  };
+  const Case cases[] = {
+      {"cancelled in the browser", [&] { server.SetLoginAnswer(FakeFacebookServer::LoginAnswer::kRefuse); },
+       facebook_notice::kLoginCancelledTitle},
+      {"a redirect with another state", [&] { server.SetLoginAnswer(FakeFacebookServer::LoginAnswer::kWrongState); },
+       facebook_notice::kLoginFailedTitle},
+      {"timed out", [&] { browser.follow = false; }, facebook_notice::kLoginFailedTitle},
+      {"no browser", [&] { browser.broken = true; }, facebook_notice::kLoginFailedTitle},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Spin([] { return false; }, 0.05);
+    screens.choosers = 0;
+    notices.clear();
+    browser.follow = true;
+    browser.broken = false;
+    server.SetLoginAnswer(FakeFacebookServer::LoginAnswer::kLogin);
+    c.arrange();
+    auto recorder = std::make_shared<Recorder>();
+    auto panel = std::make_shared<LoginView>(Rect(Point{}, LoginView::kSize), services);
+    panel->delegate = recorder;
+    panel->selectimageORSlideshow().sendActions(kControlEventTouchUpInside);
+    ASSERT_TRUE(Spin([&] { return screens.choosers > 0; })) << "a dead end";
+    EXPECT_EQ(screens.choosers, 1);
+    EXPECT_TRUE(NoticeShown(c.notice));
+    EXPECT_TRUE(panel->selectimageORSlideshow().enabled());
+    EXPECT_TRUE(Cache::cache().isAppUsingiPadLibrary) << "the chooser opens on the device pictures";
+    EXPECT_FALSE(session->isConnected());
+  }
+}
+
+// --- Without a Facebook server ---
+
+TEST_F(FacebookFailureTest, WithoutAServerTheStartPanelOpensTheChooserAndOffersNoFacebook) {
+  no_server = std::make_unique<platform::FacebookSessions>(
+      std::make_shared<platform::FacebookSession>("", ""), platform::FacebookSessionStore(""), false,
+      platform::FacebookLoginSettings{"", 0.5, &browser, {}, platform::MainLoopPoster()});
+  services->sessions = no_server.get();
+  probe->available = true;  // a connection-check address of its own answers
+  Cache::cache().isloginpage = true;
+  auto panel = std::make_shared<LoginView>(Rect(Point{}, LoginView::kSize), services);
+  EXPECT_EQ(panel->message(), LoginView::kDeviceOnlyMessage);
+  panel->selectimageORSlideshow().sendActions(kControlEventTouchUpInside);
+  EXPECT_EQ(screens.choosers, 1) << "no login to try: the chooser opens at once";
+  EXPECT_TRUE(Cache::cache().isAppUsingiPadLibrary);
+
+  OpenChooser();
+  ASSERT_TRUE(NavBarHelper::loginView());
+  EXPECT_TRUE(NavBarHelper::loginView()->hidden()) << "no \"Hi, Guest [Log in]\"";
+  ASSERT_TRUE(chooser->tabView());
+  EXPECT_TRUE(chooser->tabView()->FBTab()->hidden()) << "no Facebook Albums tab";
+  EXPECT_FALSE(chooser->tabView()->iPadTab()->hidden());
+  chooser->FacebookLibrarySelected();
+  EXPECT_TRUE(Cache::cache().isAppUsingiPadLibrary);
+}
+
+}  // namespace
+}  // namespace lumavista
