@@ -36,7 +36,7 @@ struct LoopbackLoginListener::Shared {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using SteadyClock = std::chrono::steady_clock;
 
 constexpr const char* kRedirectPath = "/done";
 // The longest request head read; a redirect carrying a session is far shorter.
@@ -127,15 +127,15 @@ void Answer(int fd, int status, std::string_view reason, std::string_view messag
 }
 
 // Milliseconds left until `deadline`, at least 0.
-int MillisecondsLeft(Clock::time_point deadline) {
-  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+int MillisecondsLeft(SteadyClock::time_point deadline) {
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - SteadyClock::now()).count();
   return left <= 0 ? 0 : static_cast<int>(std::min<int64_t>(left, 1 << 30));
 }
 
 enum class Wait { kReady, kWoken, kTimedOut };
 
 // Waits until `fd` is readable, the wake pipe speaks or the deadline passes.
-Wait WaitReadable(int fd, int wake, Clock::time_point deadline) {
+Wait WaitReadable(int fd, int wake, SteadyClock::time_point deadline) {
   for (;;) {
     pollfd fds[2] = {{fd, POLLIN, 0}, {wake, POLLIN, 0}};
     const int left = MillisecondsLeft(deadline);
@@ -149,7 +149,7 @@ Wait WaitReadable(int fd, int wake, Clock::time_point deadline) {
 }
 
 // Reads one request head from `fd`; its target ("/done?..."), or empty when none came in time.
-std::string ReadTarget(int fd, int wake, Clock::time_point deadline) {
+std::string ReadTarget(int fd, int wake, SteadyClock::time_point deadline) {
   std::string head;
   while (head.find("\r\n") == std::string::npos && head.size() < kMaxRequestBytes) {
     if (WaitReadable(fd, wake, deadline) != Wait::kReady) return {};
@@ -169,7 +169,7 @@ std::string ReadTarget(int fd, int wake, Clock::time_point deadline) {
 }
 
 void Listen(const std::shared_ptr<LoopbackLoginListener::Shared>& shared, const std::string& state,
-            Clock::time_point deadline, const LoopbackLoginListener::Completion& done,
+            SteadyClock::time_point deadline, const LoopbackLoginListener::Completion& done,
             const MainThreadPoster& post_to_main) {
   LoginRedirect outcome = Failed("the login timed out");
   for (;;) {
@@ -273,7 +273,7 @@ std::shared_ptr<LoopbackLoginListener> LoopbackLoginListener::Start(std::string 
   listener->shared_ = shared;
   listener->port_ = ntohs(address.sin_port);
   const auto deadline =
-      Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(timeout_seconds));
+      SteadyClock::now() + std::chrono::duration_cast<SteadyClock::duration>(std::chrono::duration<double>(timeout_seconds));
   startDetachedThread([shared, state = std::move(state), deadline, done = std::move(done),
                        post_to_main = std::move(post_to_main)] { Listen(shared, state, deadline, done, post_to_main); });
   return listener;
