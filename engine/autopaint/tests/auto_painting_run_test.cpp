@@ -35,6 +35,8 @@ class RandomStrokes : public ::testing::Test {
   void SetUp() override {
     painting = auto_painting_state::Reset();
     settings = &painting->settings;
+    // A painting that ran before in the process leaves its style's random flags in the settings.
+    settings->randomPressure = settings->randomScale = settings->randomAngle = 0;
     kept = {settings->randomness, settings->pressure, settings->scale, settings->angle, settings->speed,
             settings->density};
     templ.assign(kStrokeArrayPoints, BrushSavePnt{});

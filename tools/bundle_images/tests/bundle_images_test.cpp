@@ -22,60 +22,61 @@ struct Expected {
 };
 
 const Expected kImages[] = {
+    // The option menu's icons reach down under their button's caption and carry it on a dark plate.
     // Main menu: 100 x 100 buttons, the image 20 from the top above a 14-point caption 5 from the foot;
     // the glow is centred on a button's foot; the panel carries four buttons from x 85 every 140
     // (85 + 3 * 140 + 100 + 85 = 690) and sits below the sub menus, whose y is 116 less.
-    {"Style_white.png", 56, 52},
-    {"Style_blue.png", 56, 52},
-    {"transition_white.png", 56, 52},
-    {"transition_blue.png", 56, 52},
-    {"music_white.png", 56, 52},
-    {"music_blue.png", 56, 52},
-    {"save&share_white.png", 56, 52},
-    {"save&share_blue.png", 56, 52},
-    {"save&share_grey.png", 56, 52},
+    {"Style_white.png", 100, 80},
+    {"Style_blue.png", 100, 80},
+    {"transition_white.png", 100, 80},
+    {"transition_blue.png", 100, 80},
+    {"music_white.png", 100, 80},
+    {"music_blue.png", 100, 80},
+    {"save&share_white.png", 100, 80},
+    {"save&share_blue.png", 100, 80},
+    {"save&share_grey.png", 100, 80},
     {"glow.png", 100, 100},
     {"control-panel.png", 690, 110},
     // Painting styles: 120 x 110 buttons, image 5 from the top, caption 2 below the foot; two columns
     // at x 45 and 185, rows at 30, 140 and 250: 45 + 140 + 120 + 45 = 350 wide, 250 + 110 + 20 high.
-    {"OilPainting.png", 112, 86},
-    {"OilPainting_ontap.png", 112, 86},
-    {"Impressionist.png", 112, 86},
-    {"Impressionist_ontap.png", 112, 86},
-    {"modern.png", 112, 86},
-    {"modern_ontap.png", 112, 86},
-    {"Pen&Ink.png", 112, 86},
-    {"Pen&Ink_ontap.png", 112, 86},
-    {"Illustration.png", 112, 86},
-    {"Illustration_ontap.png", 112, 86},
-    {"random.png", 112, 86},
-    {"random_ontap.png", 112, 86},
+    {"OilPainting.png", 112, 105},
+    {"OilPainting_ontap.png", 112, 105},
+    {"Impressionist.png", 112, 105},
+    {"Impressionist_ontap.png", 112, 105},
+    {"modern.png", 112, 105},
+    {"modern_ontap.png", 112, 105},
+    {"Pen&Ink.png", 112, 105},
+    {"Pen&Ink_ontap.png", 112, 105},
+    {"Illustration.png", 112, 105},
+    {"Illustration_ontap.png", 112, 105},
+    {"random.png", 112, 105},
+    {"random_ontap.png", 112, 105},
     {"style_background.png", 350, 380},
     // Transitions and speeds: 90 x 100 buttons at y 20, image 10 (speeds 15) from the top, caption 15
     // from the foot; from x 40 (speeds 30) every 130: 40 + 130 + 90 + 40 = 300, 30 + 260 + 90 + 30 = 410.
-    {"paint.png", 60, 50},
-    {"paint_ontap.png", 60, 50},
-    {"none.png", 60, 50},
-    {"none_ontap.png", 60, 50},
+    {"paint.png", 90, 80},
+    {"paint_ontap.png", 90, 80},
+    {"none.png", 90, 80},
+    {"none_ontap.png", 90, 80},
     {"transition_background.png", 300, 140},
-    {"slow.png", 60, 50},
-    {"slow_ontap.png", 60, 50},
-    {"medium.png", 60, 50},
-    {"medium_ontap.png", 60, 50},
-    {"High.png", 60, 50},
-    {"High_ontap.png", 60, 50},
+    {"slow.png", 90, 75},
+    {"slow_ontap.png", 90, 75},
+    {"medium.png", 90, 75},
+    {"medium_ontap.png", 90, 75},
+    {"High.png", 90, 75},
+    {"High_ontap.png", 90, 75},
     {"speed_background.png", 410, 140},
     // Music: the settings table inset (40, 25) with 80 less width and 60 less height holds two 30-point
     // headers and four 37-point rows; the song picker inset (35, 25) gets 410 x 400.
     {"music_background1.png", 380, 300},
     {"music_background2.png", 480, 460},
     // Save and share: 80 x 100 buttons at y 20 from x 25 every 90: 25 + 180 + 80 + 25 = 310.
-    {"postFB.png", 60, 50},
-    {"postFB_ontap.png", 60, 50},
-    {"mail.png", 60, 50},
-    {"mail_ontap.png", 60, 50},
-    {"save.png", 60, 50},
-    {"save_ontap.png", 60, 50},
+    {"postFB.png", 80, 80},
+    {"postFB_ontap.png", 80, 80},
+    {"mail.png", 80, 80},
+    {"mail_ontap.png", 80, 80},
+    {"save.png", 80, 80},
+    {"save_ontap.png", 80, 80},
     {"save&share_background.png", 310, 140},
     // Comment strip: its size is the background's width by the "More" tab's height; the close button
     // is drawn at (15, h / 2 - 15 - its height / 2), the "More" caption at (25, 25) of its tab. Comment
@@ -228,16 +229,20 @@ TEST(BundleImages, TappedSelectedAndDisabledTwinsDifferVisiblyFromTheirImage) {
     ASSERT_EQ(cairo_surface_status(b.get()), CAIRO_STATUS_SUCCESS);
     const std::vector<uint8_t> pa = channels(a.get()), pb = channels(b.get());
     ASSERT_EQ(pa.size(), pb.size()) << "twins must be of one size";
-    // Mean difference over the pixels either draws on, in 0-255 units per channel.
+    // Mean difference, in 0-255 units per channel, over the pixels either draws on and the two do not share
+    // (a caption plate is the same in both twins); those must be a good part of what is drawn.
     double diff = 0;
-    size_t drawn = 0;
+    size_t drawn = 0, differing = 0;
     for (size_t i = 0; i < pa.size(); i += 4) {
       if (pa[i] == 0 && pb[i] == 0) continue;
       ++drawn;
+      if (std::equal(pa.begin() + i, pa.begin() + i + 4, pb.begin() + i)) continue;
+      ++differing;
       for (size_t c = 0; c < 4; ++c) diff += std::abs(pa[i + c] - pb[i + c]) / 4.0;
     }
-    ASSERT_GT(drawn, 0u);
-    EXPECT_GT(diff / drawn, 12.0);
+    ASSERT_GT(differing, 0u);
+    EXPECT_GT(differing * 5, drawn) << "the twins share more than four fifths of what they draw";
+    EXPECT_GT(diff / differing, 12.0);
   }
   EXPECT_EQ(twins, 30);
 }
