@@ -81,6 +81,18 @@ void NavBarHelper::addToBar(View& widget) {
   if (NavigationBar* bar = navigationBar()) bar->addSubview(widget.shared_from_this());
 }
 
+void NavBarHelper::ReleaseWidgets() {
+  NavBarState& state = State();
+  TakeOff(state.login);
+  TakeOff(state.tabs);
+  TakeOff(state.settings);
+  TakeOff(state.caption);
+  state.login.reset();
+  state.tabs.reset();
+  state.settings.reset();
+  state.caption.reset();
+}
+
 void NavBarHelper::AddNavLoginView(std::weak_ptr<NavLoginViewDelegate> delegate) {
   NavBarState& state = State();
   if (!state.login) {

@@ -51,6 +51,9 @@ class NavBarHelper {
   // The orientation of the bar's window (landscape while the bar is in no window).
   static platform::ui::InterfaceOrientation GetOrientation();
 
+  // Takes the bar's widgets off and lets go of them. The application calls it before its services go: the
+  // login area refers to the Facebook sessions, and the bar's state lives until the program's exit.
+  static void ReleaseWidgets();
   // Makes the login area when there is none, sets its delegate and adds it to the bar.
   static void AddNavLoginView(std::weak_ptr<NavLoginViewDelegate> delegate);
   // Drops the caption; makes the tab view when there is none (the delegate is set then only); adds it.

@@ -109,6 +109,8 @@ wrap="$work/wrap"
 rm -rf "$wrap"
 mkdir -p "$wrap"
 cp -r "$data" "$wrap/data"
+# The copied list of imported photos names them in the copy's own picture folder.
+sed -i "s|$documents/|$wrap/data/Documents/|g" "$wrap/data/Documents/ipadimages.plist"
 sed -i 's|<key>Speed</key><integer>0</integer>|<key>Speed</key><integer>2</integer>|' "$wrap/data/Documents/Settings.plist"
 ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 LUMAVISTA_DATA_DIR="$wrap/data" SDL_AUDIODRIVER=dummy \
   bash "$root/scripts/x11-session.sh" --screen 1280x1024 --timeout 150 --log "$wrap/window.out" \

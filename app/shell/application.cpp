@@ -7,6 +7,7 @@
 #include "app/albums/album_view_controller.h"
 #include "app/albums/facebook_helper.h"
 #include "app/albums/login_view.h"
+#include "app/albums/nav_bar.h"
 #include "app/albums/post_to_facebook.h"
 #include "app/shell/app_version.h"
 #include "app/shell/cache.h"
@@ -321,6 +322,7 @@ Application::~Application() {
   // The screens go before the services they hold.
   if (window_.rootViewController() != nullptr) window_.setRootViewController(nullptr);
   delegate_.reset();
+  NavBarHelper::ReleaseWidgets();
   Reporting::EndReporting();
   FacebookServices::install(nullptr);
   FacebookHelper::installSharedServices(nullptr, nullptr);
