@@ -161,6 +161,10 @@ double canvas_scale(SInt32 width, SInt32 height) {
   return area > 0.0 ? std::sqrt(area / kWorkingArea) : 0.0;
 }
 
+double scaled_blur_radius(double radius, double scale) {
+  return std::max(0.0, std::ceil(std::floor(radius) * scale - 0.5));
+}
+
 int fixed_radius_seeds(int walked, double scaled) {
   if (!(scaled < 1.0)) return walked;
   return static_cast<int>(std::ceil(walked * std::max(scaled, 0.0) * std::max(scaled, 0.0)));
@@ -940,9 +944,10 @@ int CSmartStrokes::DoSmartStrokes(bool smart, int) {
 
   {
     Rect whole{0, 0, static_cast<SInt16>(height), static_cast<SInt16>(width)};
-    // The blur keeps its size relative to the canvas; a recipe's blur of at least one pixel stays one.
-    const double radius = std::floor(style.lowPassRadius[0] / 65536.0);
-    const float blur = static_cast<float>(radius >= 1.0 ? std::max(1.0, std::round(radius * scale)) : radius);
+    // The blur keeps its size relative to the canvas, to the nearest whole pixel (a half rounded down): a
+    // one-pixel blur held on a smaller canvas would smooth the photograph's edges there, and a line
+    // drawing would take more of its texture for edges.
+    const float blur = static_cast<float>(scaled_blur_radius(style.lowPassRadius[0] / 65536.0, scale));
     if (!LowPass(&whole, blur) || stop_requested()) goto end;
   }
   CopyLuminancePlane();

@@ -267,6 +267,9 @@ double automatic_area_k(SInt32 width, SInt32 height, SInt32 seeds, double thinne
 // A canvas's side over the working size's (smart_strokes_style.h): sqrt(width x height / kWorkingArea), 0 for
 // an empty canvas.
 double canvas_scale(SInt32 width, SInt32 height);
+// The blur radius a recipe's `radius` (whole pixels at the working size) takes on a canvas of canvas_scale
+// `scale`: to the nearest whole pixel, a half rounded down, so that no blur is wider than its scaled size.
+double scaled_blur_radius(double radius, double scale);
 // The seeds a loop of a pass with a fixed brush radius walks of the `walked` it would at the working size,
 // where the radius `scaled` (the recipe's radius times canvas_scale) falls below the smallest brush of one
 // pixel: the share scaled^2, rounded up, so the ink keeps its density; all of them otherwise.

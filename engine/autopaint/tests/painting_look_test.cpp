@@ -225,8 +225,8 @@ Look Measure(const platform::Image& painting, const platform::Image& photo) {
 // The painted styles paint a drawn photograph at half the window sizes they stand for (512 x 384 to
 // 2048 x 1536; a quarter under the address checker), so the test stays fast: no paper, the same brush
 // texture. Pen and ink draws the coffee demo photograph at 512 x 384, 1024 x 768 and 2048 x 1536 (the
-// largest only in the optimised build): its ink share at twice the working size stays within a quarter of
-// the working size's; the small canvas draws the photograph's detail, denser for its size, with more ink.
+// largest only in the optimised build): its ink share at half and twice the working size stays within a
+// quarter of the working size's, and a thumbnail of 64 x 48 is drawn with lines, not a stroke or two.
 TEST_P(EveryStyle, LooksTheSameAtEverySize) {
 #if defined(__SANITIZE_ADDRESS__)
   constexpr int kSmallest = 64;
@@ -238,18 +238,20 @@ TEST_P(EveryStyle, LooksTheSameAtEverySize) {
   if (GetParam() == kPenAndInk) {
     const platform::Image coffee =
         platform::DecodeImageFile(std::string(TINVOLO_SOURCE_ROOT) + "/resources/demo/coffee.png");
-    std::vector<double> ink;
-    for (int k = 1; k <= 4 && static_cast<int>(ink.size()) < kInkSizes; k *= 2) {
-      const platform::Image photo = platform::ResampleImage(coffee, 512 * k, 384 * k);
+    const auto ink_at = [&](int width, int height) {
+      const platform::Image photo = platform::ResampleImage(coffee, width, height);
       const platform::Image painting = Paint(photo, kPenAndInk);
-      ASSERT_EQ(painting.width(), photo.width());
-      ink.push_back(Measure(painting, photo).ink);
-    }
+      EXPECT_EQ(painting.width(), photo.width());
+      return Measure(painting, photo).ink;
+    };
+    const double thumbnail = ink_at(64, 48);
+    EXPECT_GT(thumbnail, 0.05);
+    EXPECT_LT(thumbnail, 0.40);
+    std::vector<double> ink;
+    for (int k = 1; k <= 4 && static_cast<int>(ink.size()) < kInkSizes; k *= 2) ink.push_back(ink_at(512 * k, 384 * k));
     EXPECT_GT(ink[0], 0.05);
     EXPECT_LT(ink[0], 0.25);
-    if (ink.size() == 3) {
-      EXPECT_NEAR(ink[2], ink[1], 0.25 * ink[1]);
-    }
+    for (size_t i = 0; i < ink.size(); ++i) EXPECT_NEAR(ink[i], ink[1], 0.25 * ink[1]) << "size " << i;
     return;
   }
   std::vector<Look> looks;

@@ -114,6 +114,14 @@ TEST(SmartStrokesRules, PixelSizesScaleWithTheCanvasSide) {
   EXPECT_DOUBLE_EQ(canvas_scale(512, 384), 0.5);
   EXPECT_DOUBLE_EQ(canvas_scale(768, 1024), 1.0);  // portrait: the same area
   EXPECT_DOUBLE_EQ(canvas_scale(0, 300), 0.0);
+  // The blur to the nearest whole pixel, a half rounded down: a one-pixel blur is none at half the size.
+  EXPECT_DOUBLE_EQ(scaled_blur_radius(4.0, 1.0), 4.0);
+  EXPECT_DOUBLE_EQ(scaled_blur_radius(4.0, 2.0), 8.0);
+  EXPECT_DOUBLE_EQ(scaled_blur_radius(4.0, 0.5), 2.0);
+  EXPECT_DOUBLE_EQ(scaled_blur_radius(1.0, 0.5), 0.0);
+  EXPECT_DOUBLE_EQ(scaled_blur_radius(1.0, 0.75), 1.0);
+  EXPECT_DOUBLE_EQ(scaled_blur_radius(4.0, 0.0625), 0.0);
+  EXPECT_DOUBLE_EQ(scaled_blur_radius(0.0, 2.0), 0.0);
   // A fixed radius that scales to a pixel or more walks every seed; below the smallest brush the seeds
   // thin out with the square of the radius, so the ink keeps its density.
   const struct {
