@@ -132,7 +132,8 @@ TEST_P(GoldenPainting, TheSeededPaintingHasItsCommittedHash) {
 // the edge, a heading kept over flat luminance, the top rows' gradient against the first row) and the
 // seed began to be applied again once the style's brush is in force. The illustration and pen-and-ink
 // hashes were recorded again when the one-pixel blur of their recipes began to follow the canvas size (none
-// on these small canvases).
+// on these small canvases), and again for illustration when its ribbon began to find the photograph's
+// contours at the nearest pixel.
 const GoldenCase kGoldenCases[] = {
     {"OilCoffee", 1, "coffee.png", 384, 256, 0xB65A6D3DD5535EFEull},
     {"OilAstronaut", 1, "astronaut.png", 256, 256, 0xC28EADE613A5E2E0ull},
@@ -140,8 +141,8 @@ const GoldenCase kGoldenCases[] = {
     {"ImpressionistAstronaut", 2, "astronaut.png", 256, 256, 0x1CD4794EC81E42CDull},
     {"ModernCoffee", 3, "coffee.png", 384, 256, 0x8E086DF27FF45111ull},
     {"ModernAstronaut", 3, "astronaut.png", 256, 256, 0x21727D596FBCDD9Full},
-    {"IllustrationCoffee", 4, "coffee.png", 384, 256, 0x803E36646602B219ull},
-    {"IllustrationAstronaut", 4, "astronaut.png", 256, 256, 0x4DF78B5055E35778ull},
+    {"IllustrationCoffee", 4, "coffee.png", 384, 256, 0xBE39430D52565746ull},
+    {"IllustrationAstronaut", 4, "astronaut.png", 256, 256, 0x341E75DC705F3F61ull},
     {"PenAndInkCoffee", 9, "coffee.png", 384, 256, 0x823C6C6426C8F058ull},
     {"PenAndInkAstronaut", 9, "astronaut.png", 256, 256, 0x5119A67A9B9C9D42ull},
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 
 #include "engine/brush/clone/clone_mapping.h"
 #include "engine/brush/definition/brush_definition.h"
@@ -33,15 +34,22 @@ CPoint2D position(BrushTrackingState* state) {
 
 picture* clone_source_picture() { return glbTinvolo.clone_source != nullptr ? *glbTinvolo.clone_source : nullptr; }
 
-// The clone source under the 16.16 point of the drawing picture, read as the bristle brushes read it.
-UInt32 clone_pickup(picture* drawing, canvas* buffer, SInt32 x, SInt32 y) {
-  picture* source = clone_source_picture();
+// The 16.16 point of the clone source under the 16.16 point (x, y) of the drawing picture.
+void map_to_clone(picture* drawing, canvas* buffer, SInt32 x, SInt32 y, SInt32 (&mapped)[2]) {
   if (drawing != nullptr && drawing != static_cast<picture*>(buffer)) {
     x += drawing->offset_h * 65536;
     y += drawing->offset_v * 65536;
   }
-  SInt32 at[2] = {x, y}, mapped[2] = {x, y};
+  SInt32 at[2] = {x, y};
+  mapped[0] = x, mapped[1] = y;
   map_clone_fixed(at, mapped);
+}
+
+// The clone source under the 16.16 point of the drawing picture, read as the bristle brushes read it.
+UInt32 clone_pickup(picture* drawing, canvas* buffer, SInt32 x, SInt32 y) {
+  picture* source = clone_source_picture();
+  SInt32 mapped[2];
+  map_to_clone(drawing, buffer, x, y, mapped);
   if (auto* cv = dynamic_cast<canvas*>(source); cv != nullptr && glbFunc.pb_get_tmap_composited != nullptr)
     return glbFunc.pb_get_tmap_composited(cv, mapped[0], mapped[1]);
   return glbFunc.pb_get_tmap != nullptr ? glbFunc.pb_get_tmap(source, mapped[0], mapped[1]) : 0;
@@ -95,11 +103,26 @@ float contour_half_width(picture* drawing, canvas* buffer, CPoint2D from, CPoint
   // The unit normal of the segment, and reads at even distances out to the half width on both sides.
   const float nx = -dy / length, ny = dx / length;
   const float step = half_width / kContourReads;
+  // A contour is found to a pixel: the photograph is read at the nearest pixel, not interpolated as the
+  // pickup reads it, which costs several times as much.
+  auto* source = dynamic_cast<canvas*>(clone_source_picture());
+  const std::optional<CompositedPixelReader> nearest =
+      source != nullptr ? std::optional<CompositedPixelReader>(std::in_place, source) : std::nullopt;
+  const auto pixel = [](SInt32 v) {
+    return static_cast<SInt16>(std::clamp<SInt64>((SInt64{v} + 0x8000) >> 16, INT16_MIN, INT16_MAX));
+  };
   const auto crosses = [&](float d) {
     for (const float side : {1.0f, -1.0f}) {
-      const float x = to.x + side * d * nx, y = to.y + side * d * ny;
-      const UInt32 under = clone_pickup(drawing, buffer, static_cast<SInt32>(x * 65536.0f),
-                                        static_cast<SInt32>(y * 65536.0f));
+      const SInt32 x = static_cast<SInt32>((to.x + side * d * nx) * 65536.0f);
+      const SInt32 y = static_cast<SInt32>((to.y + side * d * ny) * 65536.0f);
+      UInt32 under = 0;
+      if (nearest) {
+        SInt32 mapped[2];
+        map_to_clone(drawing, buffer, x, y, mapped);
+        under = (*nearest)(pixel(mapped[0]), pixel(mapped[1]));
+      } else {
+        under = clone_pickup(drawing, buffer, x, y);
+      }
       if (channel_distance(under, paint) > kContourLevel) return true;
     }
     return false;

@@ -55,6 +55,7 @@ class CRenderedBrush : public CBitmapBrush {
 
 // The half width of a cloning ribbon's segment from `from` to `to` cut short of the photograph's contours:
 // read across the segment's end at kContourReads even distances out to `half_width` on each side, the
-// ribbon stops short of the first point whose photograph colour lies more than kContourLevel from `paint`
-// in some channel, found to within a pixel by halving (at least 1). Without a clone source, or for a point segment, `half_width`.
+// ribbon stops short of the first point whose photograph colour (the nearest pixel of a canvas source, else
+// the pickup's read) lies more than kContourLevel from `paint` in some channel, found to within a pixel by
+// halving (at least 1). Without a clone source, or for a point segment, `half_width`.
 float contour_half_width(picture* drawing, canvas* buffer, CPoint2D from, CPoint2D to, float half_width, UInt32 paint);
