@@ -606,7 +606,6 @@ int CSmartStrokes::DoStrokes(const SmartPassParams& params, double& progress, bo
       const double py = wrap_unit(seeds[2 * s + 1] + jy);
       point_count = 0;
       turn_points.clear();
-      AddPointToStroke(width * px, height * py, kOne, 0, 0, 0, kOne);
       bool play = true;
       // The gradient as LoadGradient answers it (across = -dh, down = dv): whole differences of luminance
       // bytes.
@@ -614,7 +613,12 @@ int CSmartStrokes::DoStrokes(const SmartPassParams& params, double& progress, bo
       int down = 0;
       // Where the luminance is flat the stroke keeps the heading it had, from a random one at its seed:
       // strokes that all ran straight down there streaked flat areas and never reached the picture's top.
-      double heading = urand() * 2.0 * kPi;
+      const double turn = urand();
+      double heading = turn * 2.0 * kPi;
+      // The pen keeps one rotation, the same draw in turns, for the whole stroke, as a painter turns the
+      // brush between strokes: a blade set by the pen's rotation (modern's palette knife) lays one steady
+      // band per stroke, each stroke's at an angle of its own.
+      AddPointToStroke(width * px, height * py, kOne, 0, 0, static_cast<SInt32>(turn * 65536.0), kOne);
       // The heading's cosine and sine for quick_offsets, and the gradient it was last taken from ((0, 0): the
       // heading drawn here). The heading itself is worked out only for a step that quick_offsets leaves.
       double cos_heading = std::cos(heading);

@@ -133,14 +133,15 @@ TEST_P(GoldenPainting, TheSeededPaintingHasItsCommittedHash) {
 // seed began to be applied again once the style's brush is in force. The illustration and pen-and-ink
 // hashes were recorded again when the one-pixel blur of their recipes began to follow the canvas size (none
 // on these small canvases), and again for illustration when its ribbon began to find the photograph's
-// contours at the nearest pixel.
+// contours at the nearest pixel. The modern hashes were recorded again when its palette knife began to
+// turn with the pen's rotation, held through each stroke, with its hairs a pixel apart.
 const GoldenCase kGoldenCases[] = {
     {"OilCoffee", 1, "coffee.png", 384, 256, 0xB65A6D3DD5535EFEull},
     {"OilAstronaut", 1, "astronaut.png", 256, 256, 0xC28EADE613A5E2E0ull},
     {"ImpressionistCoffee", 2, "coffee.png", 384, 256, 0x82884BCFAC1576DBull},
     {"ImpressionistAstronaut", 2, "astronaut.png", 256, 256, 0x1CD4794EC81E42CDull},
-    {"ModernCoffee", 3, "coffee.png", 384, 256, 0x8E086DF27FF45111ull},
-    {"ModernAstronaut", 3, "astronaut.png", 256, 256, 0x21727D596FBCDD9Full},
+    {"ModernCoffee", 3, "coffee.png", 384, 256, 0x47137807216B0D0Aull},
+    {"ModernAstronaut", 3, "astronaut.png", 256, 256, 0x6CD77FE4248F81E8ull},
     {"IllustrationCoffee", 4, "coffee.png", 384, 256, 0xBE39430D52565746ull},
     {"IllustrationAstronaut", 4, "astronaut.png", 256, 256, 0x341E75DC705F3F61ull},
     {"PenAndInkCoffee", 9, "coffee.png", 384, 256, 0x823C6C6426C8F058ull},

@@ -1,5 +1,6 @@
 // Faults a viewer sees in a finished painting, on small generated photographs: bare paper left on a dark
-// photograph, colour carried across a sharp edge, and a look that changes with the canvas size.
+// photograph, colour carried across a sharp edge, thin dark lines drawn across a face, and a look that
+// changes with the canvas size.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -130,6 +131,43 @@ platform::Image EdgePhoto(int width, int height, bool disc) {
   return platform::Image(std::move(b));
 }
 
+// A face in close-up: smooth skin on a light wall, with the small dark features of eyes, nostrils and a
+// mouth and a bright glint in each eye.
+platform::Image FacePhoto(int width, int height) {
+  const double cx = width / 2.0, cy = height / 2.0, r = height * 0.42;
+  platform::PixelBuffer b(width, height);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const double dx = (x - cx) / (0.8 * r), dy = (y - cy) / r, d = std::hypot(dx, dy);
+      double red = 225 - 0.05 * y, green = 222 - 0.05 * y, blue = 215 - 0.05 * y;  // the wall
+      if (d < 1.0) red = 228 - 40 * d * d, green = 180 - 45 * d * d, blue = 150 - 45 * d * d;  // skin
+      const auto dot = [&](double fx, double fy, double fr, double level) {
+        if (std::hypot(x - (cx + fx * r), y - (cy + fy * r)) < fr * r) red = green = blue = level;
+      };
+      dot(-0.3, -0.2, 0.07, 35), dot(0.3, -0.2, 0.07, 35);        // eyes
+      dot(-0.28, -0.22, 0.015, 250), dot(0.32, -0.22, 0.015, 250);  // their glints
+      dot(-0.08, 0.15, 0.025, 60), dot(0.08, 0.15, 0.025, 60);    // nostrils
+      if (std::abs(y - (cy + 0.4 * r)) < 0.02 * r && std::abs(x - cx) < 0.25 * r) red = 120, green = 40, blue = 45;
+      b.Row(y)[x] = platform::MakePixel(static_cast<uint8_t>(red), static_cast<uint8_t>(green), static_cast<uint8_t>(blue));
+    }
+  return platform::Image(std::move(b));
+}
+
+// Pixels of the painting more than 40 levels darker than the darkest of the photograph within 3 pixels:
+// the paint of a small dark feature carried out across the lighter surfaces around it, as thin lines.
+int StrayDarkPixels(const platform::Image& painting, const platform::Image& photo) {
+  const Plane paint(painting), source(photo);
+  int stray = 0;
+  for (int y = 0; y < painting.height(); ++y)
+    for (int x = 0; x < painting.width(); ++x) {
+      double darkest = 255;
+      for (int dy = -3; dy <= 3; ++dy)
+        for (int dx = -3; dx <= 3; ++dx) darkest = std::min(darkest, source.At(x + dx, y + dy));
+      stray += paint.At(x, y) < darkest - 40;
+    }
+  return stray;
+}
+
 // ShapesPhoto drawn to scale: the sky's gradient spans the same range of colour at every size.
 platform::Image ScaledShapesPhoto(int width, int height) {
   const double k = width / 256.0;
@@ -168,6 +206,16 @@ TEST_P(PaintedStyle, LeavesNoBarePaperOnADarkSparsePhotograph) {
   const platform::Image painting = Paint(photo, GetParam());
   ASSERT_EQ(painting.width(), photo.width());
   EXPECT_EQ(BarePaper(painting, photo), 0);
+}
+
+// Modern's palette knife lays planes without thin dark lines: no paint of the eyes, nostrils or mouth
+// carried out across the skin and the wall.
+TEST_F(PaintingLook, ModernDrawsNoDarkLinesAcrossASmoothFace) {
+  constexpr int kModern = 3;
+  const platform::Image photo = FacePhoto(384, 288);
+  const platform::Image painting = Paint(photo, kModern);
+  ASSERT_EQ(painting.width(), photo.width());
+  EXPECT_EQ(StrayDarkPixels(painting, photo), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(ApplicationStyles, PaintedStyle, ::testing::Values(1, 2, 3, 4));
