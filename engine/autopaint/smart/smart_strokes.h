@@ -8,7 +8,8 @@
 // use large automatic radii; later ones shrink the radius and give up strokes where no edge is near.
 //
 // Random numbers come from `urand`, in a fixed order: per loop with seed jitter the x then the y offset;
-// per seed the stroke length, its heading over flat luminance and the way it runs along its line; per
+// per seed the stroke length, its heading over flat luminance (the same draw, in turns, is the pen's rotation
+// through the stroke, which turns a palette knife's blade) and the way it runs along its line; per
 // traced point the direction jitter. With the seed fixed (the painting seed of auto_painting_run.h) a
 // painting is reproduced exactly.
 //
