@@ -1238,17 +1238,27 @@ TEST_F(SlideShowScreenTest, StartingTheTimerAgainStopsTheOneBefore) {
 }
 
 // The controls' fade cut short by another fade of the same view ends unfinished; the second one finishes.
+// Also when the first fade moved another view too, whose part runs to its end.
 TEST_F(SlideShowScreenTest, AControlsFadeReplacedByAnotherEndsUnfinished) {
   Show();
-  std::vector<bool> ends;
   platform::ui::View& menu = *screen->optionView;
-  platform::ui::View::animate(platform::ui::kDefaultAnimation, [&menu] { menu.setAlpha(0.8f); },
-                              [&ends](bool finished) { ends.push_back(finished); });
-  spinFor(0.1);
-  platform::ui::View::animate(platform::ui::kDefaultAnimation, [&menu] { menu.setAlpha(0.0f); },
-                              [&ends](bool finished) { ends.push_back(finished); });
-  spinFor(0.5);
-  EXPECT_EQ(ends, (std::vector<bool>{false, true}));
+  platform::ui::View& play = controller().playPanel->view();
+  for (const bool with_play_panel : {false, true}) {
+    SCOPED_TRACE(with_play_panel ? "menu and play panel, then the menu again" : "the menu, then the menu again");
+    std::vector<bool> ends;
+    platform::ui::View::animate(
+        platform::ui::kDefaultAnimation,
+        [&] {
+          menu.setAlpha(0.8f);
+          if (with_play_panel) play.setAlpha(0.5f);
+        },
+        [&ends](bool finished) { ends.push_back(finished); });
+    spinFor(0.1);
+    platform::ui::View::animate(platform::ui::kDefaultAnimation, [&menu] { menu.setAlpha(0.0f); },
+                                [&ends](bool finished) { ends.push_back(finished); });
+    spinFor(0.5);
+    EXPECT_EQ(ends, (std::vector<bool>{false, true}));
+  }
   ASSERT_TRUE(settle());
 }
 
