@@ -165,6 +165,7 @@ void Canvas::setAutoPaintImage(platform::Image const& part, PaintViewRect rect) 
 }
 
 void Canvas::setAutoPaintImageOnMainThread(platform::Image const& part, PaintViewRect rect) {
+  painting_finished_ = false;
   image_part_ = &part;
   part_rect_ = Rect(rect.x, rect.y, rect.width, rect.height);
   if (!offsets_initialized_) {
@@ -326,7 +327,7 @@ void Canvas::adjustForOrientation() {
     runRunLoopOnce();
     return;
   }
-  if (autoPaintingRunning()) {
+  if (autoPaintingRunning() && !painting_finished_) {
     // Cleared to black; the engine draws the whole painting so far again.
     clear_canvas_ = true;
     waitForRedraw();
@@ -359,7 +360,11 @@ void Canvas::setPaintedImageToActiveImageView(platform::Image image) {
 void Canvas::setPaintedImageOnMainThread(platform::Image image) {
   waitForRedraw();
   source_ = std::move(image);
+  painting_finished_ = true;
   if (environment_->transition() == kFadeTransition) return;
+  // A clear still to be drawn waits for the engine to draw the painting again, which it no longer does once
+  // the painting is here (a layout at its very end, as a hint's close brings): the painting is drawn instead.
+  clear_canvas_ = false;
   platform::ui::ImageView& active = img_view1_active_ ? *img_view1_ : *img_view2_;
   active.setImage(platform::ui::Bitmap());
   active.setImage(platform::ui::Bitmap::fromImage(source_));

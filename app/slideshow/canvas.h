@@ -106,7 +106,10 @@ class Canvas : public platform::ui::View {
 
   // --- Pictures (main thread) ---
   platform::Image const& source() const { return source_; }
-  void setSource(platform::Image image) { source_ = std::move(image); }
+  void setSource(platform::Image image) {
+    source_ = std::move(image);
+    painting_finished_ = false;
+  }
   platform::Image const& prevSource() const { return prev_source_; }
   void setPrevSource(platform::Image image) { prev_source_ = std::move(image); }
 
@@ -194,6 +197,8 @@ class Canvas : public platform::ui::View {
   bool offsets_initialized_ = false;
   CanvasFit fit_;
   bool clear_canvas_ = false;
+  // The source is the finished painting: a new layout draws it again instead of waiting for the engine.
+  bool painting_finished_ = false;
   bool play_button_event_ = false;
   std::atomic<bool> animation_completed_{false};
   std::atomic<bool> auto_painting_running_{false};

@@ -217,6 +217,9 @@ void MusicPlayerController::didPickMediaItems(MediaPicker&, std::vector<MusicIte
     for (const MusicItem& item : collection) identifiers.push_back(item.persistentID);
     music_.player->setQueue(std::move(collection));
     music_.player->play();
+    // A pick made with the Music switch off (through the track row) starts the music too: the switch,
+    // which reads the player, then shows On, and the stored setting says so, so that the next launch plays.
+    if (music_.player->playbackState() == PlaybackState::kPlaying) settings.MusicON = true;
     if (std::optional<MusicItem> now = music_.player->nowPlayingItem()) settings.songTitle = now->title;
     settings.selectedSongs = std::move(identifiers);
   }

@@ -29,6 +29,8 @@
 #include "app/shell/frame_strip.h"
 #include "app/shell/tests/app_fixture.h"
 #include "app/slideshow/canvas.h"
+#include "app/slideshow/music_controllers.h"
+#include "app/slideshow/option_view.h"
 #include "app/slideshow/slideshow_screen.h"
 #include "app/testing/fake_engine.h"
 #include "platform/core/clock.h"
@@ -377,6 +379,69 @@ TEST_F(ApplicationLaunchTest, TheForegroundFlagIsTheDelegatesAndTheCanvasClearsI
   EXPECT_TRUE(environment.applicationEnteredForeground());
   environment.setApplicationEnteredForeground(false);
   EXPECT_FALSE(delegate().applicationEnteredForeground());
+}
+
+// --- Music across a relaunch ---
+
+// The user's own show, as a launch on a data folder with one imported photo reaches it through the chooser.
+SlideShowScreen* UserShow(LumavistaShowAppDelegate& delegate) {
+  auto* screen = dynamic_cast<SlideShowScreen*>(delegate.navigationController->topViewController());
+  return screen != nullptr && !screen->isLoginPage && screen->controller != nullptr ? screen : nullptr;
+}
+
+// The Music sub menu opened from the option menu: its settings table.
+SoundOptionMenuController& OpenMusicMenu(SlideShowScreen& screen) {
+  for (const auto& button : screen.optionView->menuButtons)
+    if (button->item().menuID == menu_id::kMusic) screen.ShowHideSubMenu(true, *button);
+  if (screen.subOptionView->soundController == nullptr) throw std::runtime_error("no music settings table");
+  return *screen.subOptionView->soundController;
+}
+
+bool MusicSwitchOn(SoundOptionMenuController& table) {
+  return dynamic_cast<SwitchTableViewCell&>(*table.tableView().cellForRow(platform::ui::IndexPath{0, 0})).checkBox().isOn();
+}
+
+// Songs picked through the track row while the Music switch is off start the music, and the switch reads On;
+// quit and launched again on the same data folder, the show plays the music and the switch still reads On
+// (the stored setting agrees with what the switch showed).
+TEST_F(ApplicationLaunchTest, MusicStartedByAPickPlaysAndReadsOnAfterARelaunch) {
+  const fixture::TempDir music;
+  Touch(fs::path(music.path()) / "alpha.wav", "RIFF");
+  Touch(fs::path(music.path()) / "beta.wav", "RIFF");
+  const fixture::ScopedEnv music_folder("LUMAVISTA_MUSIC_FOLDER", music.path().c_str());
+  StoreSettings(picture_sources::kDevice);
+  fs::copy_file(fs::path(TINVOLO_SOURCE_ROOT) / "resources/demo/chelsea.png", Cache::photoLibraryPath() / "1.png");
+  Cache::cache().appSettings = std::make_shared<AppConfig>();
+  auto photo = std::make_shared<Picture>();
+  photo->isiPadPicture = true;
+  photo->pid = "1";
+  photo->URL = (Cache::photoLibraryPath() / "1.png").string();
+  Cache::cache().appSettings->iPadPictures = {photo};
+  Cache::SaveIPadPicturesIntoPList();
+  Cache::reset();
+
+  Launch();
+  ASSERT_TRUE(SpinUntil([&] { return UserShow(delegate()) != nullptr; }));
+  SlideShowScreen& first = *UserShow(delegate());
+  platform::MusicPlayer& player = *first.services().music.player;
+  SoundOptionMenuController& table = OpenMusicMenu(first);
+  ASSERT_FALSE(MusicSwitchOn(table));
+  dynamic_cast<TrackTableViewCell&>(*table.tableView().cellForRow(platform::ui::IndexPath{1, 0})).touchesEnded({}, nullptr);
+  ASSERT_NE(first.subOptionView->musicPickerController, nullptr);
+  platform::ui::MediaPicker& picker = first.subOptionView->musicPickerController->picker();
+  ASSERT_EQ(picker.songs().size(), 2u);
+  first.subOptionView->musicPickerController->didPickMediaItems(picker, picker.songs());
+  ASSERT_EQ(player.playbackState(), platform::PlaybackState::kPlaying);
+  EXPECT_TRUE(MusicSwitchOn(OpenMusicMenu(first)));
+  delegate().applicationWillTerminate();
+  app.reset();
+  Cache::reset();
+
+  Launch();
+  ASSERT_TRUE(SpinUntil([&] { return UserShow(delegate()) != nullptr; }));
+  SlideShowScreen& second = *UserShow(delegate());
+  EXPECT_EQ(second.services().music.player->playbackState(), platform::PlaybackState::kPlaying);
+  EXPECT_TRUE(MusicSwitchOn(OpenMusicMenu(second)));
 }
 
 // --- The offscreen run's strip ---

@@ -337,6 +337,34 @@ TEST(Canvas, AResizeDuringAPaintingAsksTheEngineForTheWholeCanvas) {
   EXPECT_EQ(At(screen.window, 0, 255), screen.canvas->source().Pixel(0, 0));
 }
 
+// A layout at the very end of a painting (a hint closing as the controls fly in) asks for a clear and for the
+// engine to draw again, which it no longer does: the finished painting handed over then is what shows, and a
+// layout after it draws it again in its place.
+TEST(Canvas, AClearAskedForAsThePaintingEndsGivesWayToTheFinishedPainting) {
+  CanvasScreen screen;
+  screen.canvas->setSource(Picture(1024, 683, 60));
+  screen.canvas->performSourceChangeTransition();
+  screen.canvas->setAutoPaintingRunning(true);
+  screen.canvas->adjustForOrientation();
+  EXPECT_EQ(screen.environment->refreshes, 1);
+  const Image painting = Picture(1024, 683, 200);
+  screen.canvas->setPaintedImageToActiveImageView(painting);
+  screen.run();
+  EXPECT_EQ(At(screen.window, 0, 42), painting.Pixel(0, 0));
+  EXPECT_EQ(At(screen.window, 512, 384), painting.Pixel(512, 342));
+
+  // The worker has not yet said the painting is over: a layout now redraws the painting itself.
+  screen.canvas->adjustForOrientation();
+  EXPECT_EQ(screen.environment->refreshes, 1);
+  screen.run();
+  EXPECT_EQ(At(screen.window, 512, 384), painting.Pixel(512, 342));
+
+  // The next picture's bands are the engine's again: a layout clears for its refresh.
+  screen.canvas->setSource(Picture(1024, 683, 90));
+  screen.canvas->adjustForOrientation();
+  EXPECT_EQ(screen.environment->refreshes, 2);
+}
+
 // --- From the painting worker ---
 
 TEST(Canvas, BandsAndTheFinishedPaintingFromAWorkerAreDrawnByTheMainThread) {

@@ -173,6 +173,7 @@ TEST_F(MusicPanelsTest, APickIsQueuedOnceEachByIdentifierAndPlays) {
   for (const MusicItem& item : player->queue()) queued.push_back(item.persistentID);
   EXPECT_EQ(queued, (std::vector<std::string>{"Band/b.ogg", "a.mp3", "c.wav"}));
   EXPECT_EQ(player->playbackState(), PlaybackState::kPlaying);
+  EXPECT_TRUE(app->MusicON);  // the music the pick started is the stored setting too
   EXPECT_EQ(app->selectedSongs, queued);
   EXPECT_EQ(app->songTitle, "b");
   EXPECT_EQ(delegate.picks, 1);

@@ -1073,6 +1073,29 @@ TEST_F(SlideShowScreenTest, APictureThatCannotBeOpenedIsSkippedAndAShowOfNoneEnd
   EXPECT_TRUE(told);
 }
 
+// A first run: the slideshow-controls hint is up until the first painting ends and the controls fly in,
+// which closes it; the layout that follows comes as the painting is handed over. The painting stays on the
+// canvas with the controls up and after they have gone. (The hand-over races with the layout: a few runs.)
+TEST_F(SlideShowScreenTest, TheFirstRunHintClosedAsTheFirstPaintingEndsLeavesThePaintingOnTheCanvas) {
+  for (int run = 0; run < 3; ++run) {
+    SCOPED_TRACE(run);
+    TearDown();
+    SetUp();
+    Cache::cache().firstAppRun = true;
+    Cache::setSlideshowControlsHintVisibility(true);
+    Cache::setPlayControlsHintVisibility(true);
+    Show();
+    ASSERT_NE(screen->slideshowControlsHintController, nullptr);
+    ASSERT_TRUE(spinUntil([this] { return paintedAt(0); }));
+    ASSERT_TRUE(spinUntil([this] { return screen->controlsShown(); }));
+    EXPECT_EQ(screen->slideshowControlsHintController, nullptr);
+    spinFor(0.5);
+    EXPECT_LT(BlackShare(), 0.2) << "controls up";
+    ASSERT_TRUE(spinUntil([this] { return !screen->controlsShown(); }, 4.0));
+    EXPECT_LT(BlackShare(), 0.2) << "controls gone";
+  }
+}
+
 // Save, Email and Post during a painting, closing the play-controls hint, and a resize after a painting has
 // ended all leave the painting (or the photograph) on the canvas, never a black one.
 TEST_F(SlideShowScreenTest, NoCommandHintOrResizeLeavesTheCanvasBlack) {
@@ -1215,17 +1238,27 @@ TEST_F(SlideShowScreenTest, StartingTheTimerAgainStopsTheOneBefore) {
 }
 
 // The controls' fade cut short by another fade of the same view ends unfinished; the second one finishes.
+// Also when the first fade moved another view too, whose part runs to its end.
 TEST_F(SlideShowScreenTest, AControlsFadeReplacedByAnotherEndsUnfinished) {
   Show();
-  std::vector<bool> ends;
   platform::ui::View& menu = *screen->optionView;
-  platform::ui::View::animate(platform::ui::kDefaultAnimation, [&menu] { menu.setAlpha(0.8f); },
-                              [&ends](bool finished) { ends.push_back(finished); });
-  spinFor(0.1);
-  platform::ui::View::animate(platform::ui::kDefaultAnimation, [&menu] { menu.setAlpha(0.0f); },
-                              [&ends](bool finished) { ends.push_back(finished); });
-  spinFor(0.5);
-  EXPECT_EQ(ends, (std::vector<bool>{false, true}));
+  platform::ui::View& play = controller().playPanel->view();
+  for (const bool with_play_panel : {false, true}) {
+    SCOPED_TRACE(with_play_panel ? "menu and play panel, then the menu again" : "the menu, then the menu again");
+    std::vector<bool> ends;
+    platform::ui::View::animate(
+        platform::ui::kDefaultAnimation,
+        [&] {
+          menu.setAlpha(0.8f);
+          if (with_play_panel) play.setAlpha(0.5f);
+        },
+        [&ends](bool finished) { ends.push_back(finished); });
+    spinFor(0.1);
+    platform::ui::View::animate(platform::ui::kDefaultAnimation, [&menu] { menu.setAlpha(0.0f); },
+                                [&ends](bool finished) { ends.push_back(finished); });
+    spinFor(0.5);
+    EXPECT_EQ(ends, (std::vector<bool>{false, true}));
+  }
   ASSERT_TRUE(settle());
 }
 
