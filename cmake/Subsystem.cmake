@@ -87,6 +87,12 @@ endfunction()
 # it (the fixtures restore the engine's globals), so any case may follow any other; to run one case alone:
 # `<program> --gtest_filter=Suite.Case`. `ARGN`: VARIABLE=value settings of the environment.
 set(TINVOLO_CASES_PER_SHARD 30 CACHE STRING "About how many test cases one CTest test (a GoogleTest shard) runs")
+# The application's screen tests run a window's main loop frame by frame: a case costs seconds, not
+# milliseconds, so their programs get smaller shards, and a higher CTest COST so that a run without cost
+# data from an earlier run (a fresh clone) starts them first instead of leaving one of them to run alone
+# at the end.
+set(TINVOLO_SLOW_TEST_PROGRAMS app_slideshow_tests app_shell_tests app_albums_tests)
+set(TINVOLO_SLOW_CASES_PER_SHARD 8)
 
 function(tinvolo_register_test_program program)
   get_target_property(sources ${program} SOURCES)
@@ -98,7 +104,13 @@ function(tinvolo_register_test_program program)
       math(EXPR cases "${cases} + ${n}")
     endif()
   endforeach()
-  math(EXPR shards "(${cases} + ${TINVOLO_CASES_PER_SHARD} - 1) / ${TINVOLO_CASES_PER_SHARD}")
+  set(per_shard ${TINVOLO_CASES_PER_SHARD})
+  set(cost 0)
+  if(program IN_LIST TINVOLO_SLOW_TEST_PROGRAMS)
+    set(per_shard ${TINVOLO_SLOW_CASES_PER_SHARD})
+    set(cost 1000)
+  endif()
+  math(EXPR shards "(${cases} + ${per_shard} - 1) / ${per_shard}")
   if(shards LESS 1)
     set(shards 1)
   endif()
@@ -108,6 +120,7 @@ function(tinvolo_register_test_program program)
     add_test(NAME ${program}/${number} COMMAND ${program})
     set_tests_properties(${program}/${number} PROPERTIES
       WORKING_DIRECTORY ${TINVOLO_ROOT}
+      COST ${cost}
       ENVIRONMENT "GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${index};${ARGN}")
   endforeach()
 endfunction()
