@@ -10,9 +10,9 @@ set(TINVOLO_ROOT ${CMAKE_SOURCE_DIR})
 # namespaces, file-local `using`, macros) must not clash with another file's. A clash fails the build
 # with a redefinition or ambiguity error naming both files: rename one of the names (prefer this), or list
 # the file in cmake/unity-exclude.txt to compile it on its own.
-# The clang compile of the fuzz targets goes file by file: it is there to hear what clang says of each file
-# (joined, a class whose members all stand in one batch draws warnings no single file would).
-if(TINVOLO_UNITY AND NOT TINVOLO_FUZZ)
+# clang sees more in a batch than in one file: a class whose members all stand in one batch draws a
+# warning for a private field none of them uses, which no single file would show. Such a field goes.
+if(TINVOLO_UNITY)
   set(CMAKE_UNITY_BUILD ON)
   set(CMAKE_UNITY_BUILD_BATCH_SIZE ${TINVOLO_UNITY_BATCH})
 endif()
