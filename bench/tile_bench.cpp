@@ -24,8 +24,8 @@ std::unique_ptr<IPictureDatabase> PaintedDatabase(int width, int height) {
   return db;
 }
 
-constexpr int kWidth = 2400;
-constexpr int kHeight = 1200;
+constexpr int kTileWidth = 2400;
+constexpr int kTileHeight = 1200;
 constexpr int kRowStart = 120;  // mid-tile, so that every row crosses seams
 constexpr int kRowLength = 2000;
 
@@ -34,13 +34,13 @@ constexpr int kRowLength = 2000;
 template <typename Step>
 void RunRows(benchmark::State& state, UInt32 fill, Step step) {
   bench::TilePool pool;
-  auto db = PaintedDatabase(kWidth, kHeight);
+  auto db = PaintedDatabase(kTileWidth, kTileHeight);
   std::vector<UInt32> buf(kRowLength, fill);
   ScanLineIter it;
   int y = 0;
   for (auto _ : state) {
     step(*db, static_cast<SInt16>(y), buf.data(), it);
-    y = (y + 1) % kHeight;
+    y = (y + 1) % kTileHeight;
   }
   state.SetItemsProcessed(state.iterations() * kRowLength);
 }

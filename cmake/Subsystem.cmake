@@ -10,15 +10,17 @@ set(TINVOLO_ROOT ${CMAKE_SOURCE_DIR})
 # namespaces, file-local `using`, macros) must not clash with another file's. A clash fails the build
 # with a redefinition or ambiguity error naming both files: rename one of the names (prefer this), or list
 # the file in cmake/unity-exclude.txt to compile it on its own.
-# The clang compile of the fuzz targets goes file by file: it is there to hear what clang says of each file
-# (joined, a class whose members all stand in one batch draws warnings no single file would).
-if(TINVOLO_UNITY AND NOT TINVOLO_FUZZ)
+# clang sees more in a batch than in one file: a class whose members all stand in one batch draws a
+# warning for a private field none of them uses, which no single file would show. Such a field goes.
+if(TINVOLO_UNITY)
   set(CMAKE_UNITY_BUILD ON)
   set(CMAKE_UNITY_BUILD_BATCH_SIZE ${TINVOLO_UNITY_BATCH})
 endif()
-# The application's sources open the view layer's namespace at file scope (`using namespace platform::ui`),
-# whose Point and Rect then clash with the engine's in the next file of a batch: app/ compiles file by file.
-function(tinvolo_unity_off_for_app target folder)
+# The application's test sources each keep their own fakes and fixtures at file scope under the same
+# names (FakeScreens, Recorder, ...), which clash in a batch: app/ test programs compile file by file. The
+# application's own sources join batches; where a file opens the view layer's namespace at file scope and a
+# neighbour's header brings the engine's Point or Rect, it names the one it means.
+function(tinvolo_unity_off_for_app_tests target folder)
   if(folder MATCHES "^app/")
     set_target_properties(${target} PROPERTIES UNITY_BUILD OFF)
   endif()
@@ -39,7 +41,6 @@ function(tinvolo_subsystem dir)
     set(srcs ${stub})
   endif()
   add_library(tinvolo_${name} OBJECT ${srcs})
-  tinvolo_unity_off_for_app(tinvolo_${name} ${dir})
   target_include_directories(tinvolo_${name} PUBLIC ${TINVOLO_ROOT})
   target_compile_definitions(tinvolo_${name} PUBLIC TINVOLO_SOURCE_ROOT="${TINVOLO_ROOT}")
   # The objects go only into the static library that the executables link: code positioned for an
@@ -87,6 +88,12 @@ endfunction()
 # it (the fixtures restore the engine's globals), so any case may follow any other; to run one case alone:
 # `<program> --gtest_filter=Suite.Case`. `ARGN`: VARIABLE=value settings of the environment.
 set(TINVOLO_CASES_PER_SHARD 30 CACHE STRING "About how many test cases one CTest test (a GoogleTest shard) runs")
+# The application's screen tests run a window's main loop frame by frame: a case costs seconds, not
+# milliseconds, so their programs get smaller shards, and a higher CTest COST so that a run without cost
+# data from an earlier run (a fresh clone) starts them first instead of leaving one of them to run alone
+# at the end.
+set(TINVOLO_SLOW_TEST_PROGRAMS app_slideshow_tests app_shell_tests app_albums_tests)
+set(TINVOLO_SLOW_CASES_PER_SHARD 8)
 
 function(tinvolo_register_test_program program)
   get_target_property(sources ${program} SOURCES)
@@ -98,7 +105,13 @@ function(tinvolo_register_test_program program)
       math(EXPR cases "${cases} + ${n}")
     endif()
   endforeach()
-  math(EXPR shards "(${cases} + ${TINVOLO_CASES_PER_SHARD} - 1) / ${TINVOLO_CASES_PER_SHARD}")
+  set(per_shard ${TINVOLO_CASES_PER_SHARD})
+  set(cost 0)
+  if(program IN_LIST TINVOLO_SLOW_TEST_PROGRAMS)
+    set(per_shard ${TINVOLO_SLOW_CASES_PER_SHARD})
+    set(cost 1000)
+  endif()
+  math(EXPR shards "(${cases} + ${per_shard} - 1) / ${per_shard}")
   if(shards LESS 1)
     set(shards 1)
   endif()
@@ -108,6 +121,7 @@ function(tinvolo_register_test_program program)
     add_test(NAME ${program}/${number} COMMAND ${program})
     set_tests_properties(${program}/${number} PROPERTIES
       WORKING_DIRECTORY ${TINVOLO_ROOT}
+      COST ${cost}
       ENVIRONMENT "GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${index};${ARGN}")
   endforeach()
 endfunction()
@@ -145,7 +159,7 @@ function(tinvolo_subsystem_tests dir)
     endforeach()
     string(REPLACE "/" "_" name ${folder})
     add_executable(${name}_tests ${program_tests})
-    tinvolo_unity_off_for_app(${name}_tests ${folder})
+    tinvolo_unity_off_for_app_tests(${name}_tests ${folder})
     target_link_libraries(${name}_tests PRIVATE tinvolo GTest::gtest GTest::gtest_main GTest::gmock)
     # GCC 12 reports strings joined from the source-root text as overflows or over-reads, depending on the
     # length of the checkout's path and the optimisation level (a known false positive of its bounds
@@ -200,7 +214,7 @@ function(tinvolo_thread_tests folder)
   endif()
   string(REPLACE "/" "_" name ${folder})
   add_executable(${name}_tests ${srcs} ${tests})
-  tinvolo_unity_off_for_app(${name}_tests ${folder})
+  tinvolo_unity_off_for_app_tests(${name}_tests ${folder})
   target_include_directories(${name}_tests PRIVATE ${TINVOLO_ROOT})
   target_link_libraries(${name}_tests PRIVATE GTest::gtest GTest::gtest_main Threads::Threads)
   tinvolo_register_test_program(${name}_tests)
@@ -217,9 +231,6 @@ function(tinvolo_thread_library name)
     list(APPEND srcs ${part_srcs})
   endforeach()
   add_library(${name} STATIC ${srcs})
-  foreach(part IN LISTS ARGN)
-    tinvolo_unity_off_for_app(${name} ${part})
-  endforeach()
   tinvolo_precompile_standard_headers(${name})
   target_include_directories(${name} PUBLIC ${TINVOLO_ROOT})
   target_compile_definitions(${name} PUBLIC TINVOLO_SOURCE_ROOT="${TINVOLO_ROOT}")

@@ -10,6 +10,7 @@
 namespace lumavista {
 
 using namespace platform::ui;
+using platform::ui::Point;  // not the engine's Point, which a header of a neighbouring file may declare
 
 namespace {
 

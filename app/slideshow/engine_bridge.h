@@ -49,7 +49,7 @@ struct ViewBounds {
 // the origin truncated toward zero and reduced to 16 bits; right and bottom are the truncated left and top,
 // as floats, plus the width and the height, truncated and reduced the same way. A value that is not a
 // finite number becomes 0.
-Rect toolboxViewRect(const ViewBounds& bounds);
+::Rect toolboxViewRect(const ViewBounds& bounds);
 
 // The log line of a painting that took `seconds`: "painting time = %.2f seconds.\n" below 60 s, else
 // "painting time = %i min and %.2f seconds.\n" with the whole minutes and the seconds left over.

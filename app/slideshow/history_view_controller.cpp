@@ -9,6 +9,7 @@
 namespace lumavista {
 
 using namespace platform::ui;
+using platform::ui::Point;  // not the engine's Point, which a header of a neighbouring file may declare
 
 Rect ThumbnailPictureRect(Rect inner, float width, float height) {
   if (!(width > 0.0f) || !(height > 0.0f)) return Rect();

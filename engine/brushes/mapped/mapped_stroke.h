@@ -149,7 +149,6 @@ class CMappedStroke {
   void DrawQuad(const CPoint2D dst[4], const CPoint2D src[4], CRect& changed, bool depth);
 
   CPixel colour_;
-  SInt32 reserved_ = 0;
   float tolerance_ = kTolerance;
   // The last fan's radius and the angle step it allowed (its arc cosine), for the next fan of that radius.
   float fan_radius_ = std::numeric_limits<float>::quiet_NaN();

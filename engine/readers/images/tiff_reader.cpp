@@ -530,7 +530,8 @@ bool TiffRead::strips_hold_picture() const {
   const auto per_strip = static_cast<UInt64>(rowsperstrip_);
   const UInt64 needed = (UInt64{imagelength_} + per_strip - 1) / per_strip;
   if (nstrips_ < needed) return false;
-  const UInt64 len = scan_length();
+  // A row takes at least its width in bytes, even where a sample count of 0 makes its scan length none.
+  const UInt64 len = std::max(scan_length(), scanwidth_);
   UInt64 total = 0;
   for (int p = 0; p <= maxcolor_; ++p) {
     for (UInt64 s = 0; s < needed; ++s) {

@@ -577,6 +577,11 @@ TEST_F(TiffReaderTest, SmallFilesDeclaringLargePicturesAreRefusedBeforeAnythingI
          i.extra = {{320, kShort, 3 * 65536, 8}};
        }),
        37},
+      {"16368 x 16368 palette of 0 samples a pixel in one short strip", large(16368, [](TiffImage& i) {
+         i.photometric = 3;
+         i.extra = {Short(277, 0)};
+       }),
+       42},
       {"a strip table of 65,535 entries", large(16368, [](TiffImage& i) { i.extra = {{273, kShort, 65535, 8}, Long(278, 1)}; }), 37},
   };
   for (const Case& k : cases) {
