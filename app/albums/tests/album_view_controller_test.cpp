@@ -652,6 +652,16 @@ TEST_F(ChooserTest, TheFacebookHintsAreNeverCoveredByThePickersPopover) {
   Advance(0.5);
   expect_clear("settled");
   widget_test::Screen::saveWindow(*window, "album-chooser-hint-and-picker.png");
+  std::function<void(View&)> expect_legible = [&](View& v) {
+    if (auto* label = dynamic_cast<Label*>(&v); label != nullptr && !label->text().empty()) {
+      const std::string text = label->text();
+      const testing::TextContrast contrast = testing::MeasureTextContrast(
+          *window, label->convertRect(label->bounds(), nullptr), [&](bool shown) { label->setText(shown ? text : std::string()); });
+      EXPECT_GE(contrast.ratio, 4.5) << text << ": " << contrast.describe();
+    }
+    for (auto const& child : v.subviews()) expect_legible(*child);
+  };
+  expect_legible(hint);
   // Its close button stays in reach: a click beside the popover puts the popover away (the hint goes back
   // to its own place), the next one on the button closes the hint.
   for (int click = 0; click < 2 && chooser->facebookErrorHintController(); ++click) {
@@ -881,6 +891,15 @@ TEST_F(ChooserTest, PictureOfTheChooserWithThePickerOpen) {
   }
   EXPECT_EQ(marked, 3u);
   Advance(1);  // the bar's login area comes to rest
+  // The chooser's texts and every tile's name read at least 4.5 : 1 against the pixels around them.
+  std::vector<Label*> labels{&chooser->selectionInfoLabel(), &chooser->selecturImage()};
+  for (size_t i = 0; i < picker.files().size(); ++i) labels.push_back(picker.nameLabel(i));
+  for (Label* label : labels) {
+    const std::string text = label->text();
+    const testing::TextContrast contrast = testing::MeasureTextContrast(
+        *window, label->convertRect(label->bounds(), nullptr), [&](bool shown) { label->setText(shown ? text : std::string()); });
+    EXPECT_GE(contrast.ratio, 4.5) << text << ": " << contrast.describe();
+  }
   widget_test::Screen::saveWindow(*window, "album-chooser-picker.png");
 }
 
