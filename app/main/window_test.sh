@@ -6,7 +6,8 @@
 # (not uniform; grey 32 x 24 thumbnails of the canvas area and of the photograph correlate above 0.3); a
 # click shows the controls and a second grab shows them; a close request ends the program cleanly with the
 # settings saved. A second, shorter run at high speed goes past the show's wrap-around and checks a grab
-# taken after it.
+# taken after it. A third paints in pen and ink and measures the contrast of the Effect sub-menu's
+# captions on a grab of the open menu.
 #
 #   window_test.sh LUMAVISTA_SHOW X11_CLOSE SOURCE_ROOT [FAKE_FACEBOOK_SERVER]
 #
@@ -18,7 +19,7 @@ show=$1
 x11_close=$2
 root=$3
 fake_facebook=${4:-}
-for tool in Xvfb xdotool xwd convert compare; do
+for tool in Xvfb xdotool xwd convert compare python3; do
   command -v "$tool" >/dev/null || { echo "SKIP: $tool is missing"; exit 77; }
 done
 work=${TEST_OUTPUT_DIR:-$(mktemp -d)}
@@ -127,6 +128,33 @@ else
   echo "canvas area after the wrap-around: grey deviation and mean $wrap_spread"
   awk -v s="$wrap_spread" 'BEGIN { split(s, v, " "); exit !(v[1] > 0.03 && v[2] > 0.05) }' ||
     fail "the canvas is blank after the wrap-around ($wrap_spread)"
+fi
+
+# --- The option menu over a pen-and-ink painting ---
+# The first picture painted in pen and ink (light paper, dark lines); a click shows the controls, a click on
+# Effect opens its sub-menu, and a grab of it (effect_menu.png) has every caption of the sub-menu standing
+# out at least 4.5 : 1 from the pixels around it (scripts/text-contrast.py, on the grab's pixels).
+ink="$work/ink"
+rm -rf "$ink"
+mkdir -p "$ink"
+cp -r "$data" "$ink/data"
+sed -i "s|$documents/|$ink/data/Documents/|g" "$ink/data/Documents/ipadimages.plist"
+sed -i 's|<key>PaintStyle</key><integer>11</integer>|<key>PaintStyle</key><integer>14</integer>|' "$ink/data/Documents/Settings.plist"
+ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 LUMAVISTA_DATA_DIR="$ink/data" SDL_AUDIODRIVER=dummy \
+  bash "$root/scripts/x11-session.sh" --screen 1280x1024 --timeout 150 --log "$ink/window.out" \
+  --wait "painted 1" --wait "controls hidden 1" --click 150 400 --wait "controls shown 2" --pause 1 \
+  --click-said "menu 1" --wait "submenu 1" --pause 1 --grab "$ink/effect_menu.png" -- "$show"
+status=$?
+[ "$status" -eq 0 ] || fail "the pen-and-ink session ended with status $status"
+captions=$(sed -n '/^submenu 1$/,$p' "$ink/window.out" | grep '^caption ' || true)
+if [ ! -f "$ink/effect_menu.png" ] || [ "$(printf '%s\n' "$captions" | grep -c '^caption ')" -lt 6 ]; then
+  fail "no grab of the Effect sub-menu with its captions: $(tr '\n' '|' <"$ink/window.out")"
+else
+  while read -r _ cx cy cw ch text; do
+    read -r ratio _ <<<"$(python3 "$root/scripts/text-contrast.py" "$ink/effect_menu.png" "$cx" "$cy" "$cw" "$ch")"
+    echo "Effect caption \"$text\": contrast ${ratio:-none}"
+    awk -v r="${ratio:-0}" 'BEGIN { exit !(r >= 4.5) }' || fail "the Effect caption \"$text\" reads at ${ratio:-no} contrast over the pen-and-ink painting"
+  done <<<"$captions"
 fi
 
 # --- Facebook: a failure at start-up, and no server at all ---
