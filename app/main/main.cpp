@@ -15,7 +15,8 @@
 // H" (where the first painting lies in the window), "controls shown N" and "controls hidden N" (the N-th
 // showing of the controls and its end), "menu ID X Y" (with the controls shown, each main-menu button's
 // centre), "submenu ID" (a sub-menu is shown) followed by "caption X Y W H TEXT" for each of its buttons
-// (where its caption is drawn, in the window), "background",
+// (where its caption is drawn, in the window), "album X Y W H NAME" (an album tile of the chooser, in the
+// window, its name drawn below the frame), "background",
 // "foreground", "terminating", "settings saved", and offscreen "frame PATH" and "strip PATH" (each once
 // the file is written). SIGTERM or SIGINT at any moment ends the run in order with status 0; before the
 // launch it ends without launching, so nothing is loaded or stored. Diagnostics go to standard error. Bad
@@ -33,10 +34,12 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "app/shell/frame_strip.h"
+#include "app/albums/album_tiles.h"
 #include "app/albums/album_view_controller.h"
 #include "app/albums/login_view.h"
 #include "app/shell/application.h"
@@ -193,6 +196,7 @@ class ShowWatcher {
       chooser_said_ = chooser;
       say("chooser " + centreOf(chooser->startSlideShow()));
     }
+    if (auto* chooser = dynamic_cast<lumavista::AlbumViewController*>(top)) sayAlbums(*chooser);
     auto* screen = dynamic_cast<lumavista::SlideShowScreen*>(top);
     if (screen != nullptr) sayPanel(*screen);
     if (screen == nullptr || screen->controller == nullptr) return;
@@ -233,6 +237,13 @@ class ShowWatcher {
     return std::to_string(static_cast<int>(centre.x)) + " " + std::to_string(static_cast<int>(centre.y));
   }
 
+  // `rect` of `view` in the window, whole pixels around it, as "X Y W H".
+  static std::string windowRect(const platform::ui::View& view, platform::ui::Rect rect) {
+    const platform::ui::Rect r = view.convertRect(rect, nullptr).integral();
+    return std::to_string(static_cast<int>(r.x())) + " " + std::to_string(static_cast<int>(r.y())) + " " +
+           std::to_string(static_cast<int>(r.width())) + " " + std::to_string(static_cast<int>(r.height()));
+  }
+
   void saySubMenu(lumavista::SlideShowScreen& screen) {
     const std::shared_ptr<lumavista::OptionView>& menu = screen.subOptionView;
     const int32_t id = menu != nullptr && !menu->hidden() && !menu->menuButtons.empty() ? menu->optionMenuButtonID : 0;
@@ -241,10 +252,20 @@ class ShowWatcher {
     if (id == 0) return;
     say("submenu " + std::to_string(id));
     for (const auto& button : menu->menuButtons) {
-      const platform::ui::Rect r = button->convertRect(button->captionRect(), nullptr).integral();
-      say("caption " + std::to_string(static_cast<int>(r.x())) + " " + std::to_string(static_cast<int>(r.y())) + " " +
-          std::to_string(static_cast<int>(r.width())) + " " + std::to_string(static_cast<int>(r.height())) + " " +
-          button->item().text);
+      say("caption " + windowRect(*button, button->captionRect()) + " " + button->item().text);
+    }
+  }
+
+  void sayAlbums(lumavista::AlbumViewController& chooser) {
+    platform::ui::TableView& grid = chooser.tView();
+    for (int row = 0; row < grid.numberOfRows(0); ++row) {
+      auto* cell = dynamic_cast<lumavista::AlbumViewCell*>(grid.cellForRow(platform::ui::IndexPath{0, row}));
+      if (cell == nullptr) continue;
+      for (const auto& tile : cell->albumViewArray()) {
+        if (tile->hidden() || tile->album == nullptr || !tile->album->name || tile->window() == nullptr) continue;
+        if (!albums_said_.insert(*tile->album->name).second) continue;
+        say("album " + windowRect(*tile, tile->bounds()) + " " + *tile->album->name);
+      }
     }
   }
 
@@ -286,6 +307,7 @@ class ShowWatcher {
   int shows_ = 0;
   bool canvas_said_ = false;
   int32_t submenu_said_ = 0;
+  std::set<std::string> albums_said_;
   const platform::ui::ViewController* chooser_said_ = nullptr;
 };
 

@@ -11,7 +11,7 @@
 #
 #   window_test.sh LUMAVISTA_SHOW X11_CLOSE SOURCE_ROOT [FAKE_FACEBOOK_SERVER]
 #
-# With FAKE_FACEBOOK_SERVER, two short Facebook journeys follow (see their section).
+# With FAKE_FACEBOOK_SERVER, short Facebook journeys follow (see their sections).
 #
 # Status 77 (skipped) when the X tools are missing (scripts/setup.sh installs them).
 set -u
@@ -212,6 +212,54 @@ if [ -n "$fake_facebook" ]; then
   status=$?
   [ "$status" -eq 0 ] || fail "the journey without a Facebook server ended with status $status: $(tr '\n' '|' <"$work/nofb_window.out")"
   [ -f "$work/nofb_panel.png" ] && [ -f "$work/nofb_chooser.png" ] || fail "no screenshots of the start panel and the chooser"
+  kill "$fake_pid" 2>/dev/null
+  wait "$fake_pid" 2>/dev/null
+
+  # --- Facebook: an album name with an emoji ---
+  # A stored login and no album chosen yet: the chooser shows the user's albums, one of them named with an
+  # emoji; its tile's name is drawn with the colour emoji font (colourful pixels below the frame, where a
+  # missing glyph's box would be grey), grabbed as emoji_chooser.png.
+  "$fake_facebook" --album-name 12 "Winter 🎿 Trip" >"$work/fake_emoji.out" 2>"$work/fake_emoji.err" &
+  fake_pid=$!
+  for _ in $(seq 50); do grep -q '^login ' "$work/fake_emoji.out" 2>/dev/null && break; sleep 0.1; done
+  api=$(sed -n 's/^api //p' "$work/fake_emoji.out")
+  login=$(sed -n 's/^login //p' "$work/fake_emoji.out")
+  emoji_data="$work/emoji_data"
+  rm -rf "$emoji_data"
+  seen_before "$emoji_data"
+  printf '{"uid":"1001","session_key":"session-from-login","expires":0}' >"$emoji_data/facebook-session.json"
+  chmod 600 "$emoji_data/facebook-session.json"
+  ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 LUMAVISTA_DATA_DIR="$emoji_data" SDL_AUDIODRIVER=dummy \
+    LUMAVISTA_FACEBOOK_API_URL="$api" LUMAVISTA_FACEBOOK_LOGIN_URL="$login" LUMAVISTA_NETWORK_PROBE_URL="${api%/api}/ping" \
+    bash "$root/scripts/x11-session.sh" --screen 1280x1024 --timeout 60 --log "$work/emoji_window.out" \
+    --wait "panel " --pause 1 --click-said panel --wait "chooser " --wait "album " --pause 2 --grab "$work/emoji_chooser.png" --close "$x11_close" -- "$show"
+  status=$?
+  [ "$status" -eq 0 ] || fail "the emoji journey ended with status $status: $(tr '\n' '|' <"$work/emoji_window.out")"
+  read -r _ ex ey ew eh _ < <(grep -F 'album ' "$work/emoji_window.out" | grep -F 'Winter 🎿 Trip' | head -n1)
+  read -r _ sx sy sw sh _ < <(grep -F 'album ' "$work/emoji_window.out" | grep -F 'Summer' | head -n1)
+  if [ -z "${eh:-}" ] || [ -z "${sh:-}" ] || [ ! -f "$work/emoji_chooser.png" ]; then
+    fail "no tiles of the albums Summer and Winter 🎿 Trip: $(tr '\n' '|' <"$work/emoji_window.out")"
+  else
+    # The names lie below the 110-point frames. The name's pixels are mixes of the chooser's ground and the
+    # text's colour (the pixel of Summer's name farthest from the ground); the emoji adds pixels of other
+    # colours, which a missing glyph's box, drawn in the text's colour, would not.
+    name_pixels() {  # name_pixels X Y W H: one "R G B" line per pixel of a tile's name
+      convert "$work/emoji_chooser.png" -crop "$3x$(($4 - 110))+$1+$(($2 + 110))" +repage -depth 8 txt:- |
+        awk 'NR > 1 { split($2, c, /[(),]/); print c[2], c[3], c[4] }'
+    }
+    ground=$(name_pixels "$sx" "$sy" "$sw" "$sh" | sort | uniq -c | sort -rn | head -n1 | awk '{ print $2, $3, $4 }')
+    text=$(name_pixels "$sx" "$sy" "$sw" "$sh" | awk -v g="$ground" 'BEGIN { split(g, a, " ") }
+      { d = ($1 - a[1]) ^ 2 + ($2 - a[2]) ^ 2 + ($3 - a[3]) ^ 2; if (d > best) { best = d; p = $0 } } END { print p }')
+    other_colours() {  # pixels farther than 40 from every mix of the ground and the text's colour
+      awk -v g="$ground" -v t="$text" 'BEGIN { split(g, a, " "); split(t, b, " "); for (i = 1; i <= 3; i++) { e[i] = b[i] - a[i]; ee += e[i] ^ 2 } }
+        { s = 0; for (i = 1; i <= 3; i++) s += ($i - a[i]) * e[i]; s = ee > 0 ? s / ee : 0; s = s < 0 ? 0 : s > 1 ? 1 : s
+          d = 0; for (i = 1; i <= 3; i++) d += ($i - a[i] - s * e[i]) ^ 2; if (d > 1600) n++ } END { print n + 0 }'
+    }
+    plain=$(name_pixels "$sx" "$sy" "$sw" "$sh" | other_colours)
+    emoji=$(name_pixels "$ex" "$ey" "$ew" "$eh" | other_colours)
+    echo "pixels of other colours than the text's: $plain in Summer's name, $emoji in Winter 🎿 Trip's"
+    [ "$plain" -le 2 ] && [ "$emoji" -ge 20 ] || fail "the emoji in the album name is not drawn in colour ($emoji pixels of its own colours, $plain in a plain name)"
+  fi
   kill "$fake_pid" 2>/dev/null
   wait "$fake_pid" 2>/dev/null
 fi
