@@ -437,6 +437,7 @@ void AlbumViewController::UpdateForImageSource() {
       select_all_->setHidden(false);
       deselect_all_->setHidden(false);
       if (popover_) popover_->dismiss(true);
+      placeHints();
       select_background_->setImage(BundleBitmap(kSelectAllBackground));
       select_background_->setAlpha(0.5f);
       selectionAlbum() = std::vector<std::string>{};
@@ -819,6 +820,9 @@ void AlbumViewController::showiPadImagePicker() {
   if (popover_) popover_->dismiss(true);
   popover_ = std::make_shared<PopoverController>(picker_, kPickerSize);
   popover_->setDelegate(this);
+  // The bar stays in reach: its tabs and its login button act on the first tap, the picker staying up.
+  if (NavigationController* nav = navigation())
+    popover_->setPassthroughViews({nav->navigationBar().shared_from_this()});
   presentPicker();
 }
 

@@ -9,7 +9,8 @@
 //       frame a second as DIR/frame-0001.png ..., then DIR/strip.png, a row of evenly spaced frames
 //
 // Standard output gets one line per event, for scripts and tests: "window W H", "launched",
-// "chooser X Y" (the album chooser is shown; its start button's centre), "alert X Y" (an alert is up; its
+// "chooser X Y" (the album chooser is shown; its start button's centre), "login X Y" (the navigation bar's
+// Facebook login button on the chooser; its centre), "alert X Y" (an alert is up; its
 // last button's centre), "panel X Y" (the start panel is up with its button; the button's centre), "picture N PATH" (the N-th
 // picture shown, its file), "painted N" (the N-th painting ended), "canvas X Y W
 // H" (where the first painting lies in the window), "controls shown N" and "controls hidden N" (the N-th
@@ -42,6 +43,8 @@
 #include "app/albums/album_tiles.h"
 #include "app/albums/album_view_controller.h"
 #include "app/albums/login_view.h"
+#include "app/albums/nav_bar.h"
+#include "app/albums/nav_login_view.h"
 #include "app/shell/application.h"
 #include "app/shell/cache.h"
 #include "app/slideshow/canvas.h"
@@ -196,7 +199,15 @@ class ShowWatcher {
       chooser_said_ = chooser;
       say("chooser " + centreOf(chooser->startSlideShow()));
     }
-    if (auto* chooser = dynamic_cast<lumavista::AlbumViewController*>(top)) sayAlbums(*chooser);
+    if (auto* chooser = dynamic_cast<lumavista::AlbumViewController*>(top)) {
+      sayAlbums(*chooser);
+      const std::shared_ptr<lumavista::NavLoginView>& login = lumavista::NavBarHelper::loginView();
+      if (login != nullptr && login.get() != login_said_ && !login->hidden() && login->window() != nullptr &&
+          !login->loginBtn().hidden()) {
+        login_said_ = login.get();
+        say("login " + centreOf(login->loginBtn()));
+      }
+    }
     auto* screen = dynamic_cast<lumavista::SlideShowScreen*>(top);
     if (screen != nullptr) sayPanel(*screen);
     if (screen == nullptr || screen->controller == nullptr) return;
@@ -308,6 +319,7 @@ class ShowWatcher {
   bool canvas_said_ = false;
   int32_t submenu_said_ = 0;
   std::set<std::string> albums_said_;
+  const lumavista::NavLoginView* login_said_ = nullptr;
   const platform::ui::ViewController* chooser_said_ = nullptr;
 };
 

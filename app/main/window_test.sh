@@ -262,6 +262,44 @@ if [ -n "$fake_facebook" ]; then
   fi
   kill "$fake_pid" 2>/dev/null
   wait "$fake_pid" 2>/dev/null
+
+  # --- Facebook: the first click after a cancelled login ---
+  # No stored login: the start panel's button opens the login in the browser, a stand-in for xdg-open that
+  # takes the input focus with a window of its own and follows the login page, which the user cancels. The
+  # application says so and opens the chooser (cancel_notice.png); there the first click on "Log in" (the
+  # window focused by that very click, as a window manager does) opens the login again.
+  "$fake_facebook" --login refuse >"$work/fake_cancel.out" 2>"$work/fake_cancel.err" &
+  fake_pid=$!
+  for _ in $(seq 50); do grep -q '^login ' "$work/fake_cancel.out" 2>/dev/null && break; sleep 0.1; done
+  api=$(sed -n 's/^api //p' "$work/fake_cancel.out")
+  login=$(sed -n 's/^login //p' "$work/fake_cancel.out")
+  cancel_data="$work/cancel_data"
+  browser="$work/browser"
+  rm -rf "$cancel_data" "$browser"
+  seen_before "$cancel_data"
+  mkdir -p "$browser"
+  cat >"$browser/xdg-open" <<'BROWSER'
+#!/usr/bin/env bash
+echo "$1" >>"$(dirname "$0")/opened"
+xclock -geometry 200x200+1060+800 &
+window=$(xdotool search --sync --onlyvisible --pid $! | head -n1)
+[ -n "$window" ] && xdotool windowfocus --sync "$window"
+python3 -c 'import sys, urllib.request; urllib.request.urlopen(sys.argv[1], timeout=10).read()' "$1"
+BROWSER
+  chmod +x "$browser/xdg-open"
+  ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 LUMAVISTA_DATA_DIR="$cancel_data" SDL_AUDIODRIVER=dummy \
+    PATH="$browser:$PATH" LUMAVISTA_FACEBOOK_API_URL="$api" LUMAVISTA_FACEBOOK_LOGIN_URL="$login" \
+    LUMAVISTA_NETWORK_PROBE_URL="${api%/api}/ping" \
+    bash "$root/scripts/x11-session.sh" --screen 1280x1024 --timeout 60 --log "$work/cancel_window.out" \
+    --wait "panel " --pause 1 --click-said panel --pause 3 --grab "$work/cancel_notice.png" \
+    --wait "login " --focus-click-said login --pause 3 --close "$x11_close" -- "$show"
+  status=$?
+  [ "$status" -eq 0 ] || fail "the cancelled-login journey ended with status $status: $(tr '\n' '|' <"$work/cancel_window.out")"
+  opened=$(grep -c . "$browser/opened" 2>/dev/null)
+  echo "logins opened in the browser: ${opened:-0}"
+  [ "${opened:-0}" -eq 2 ] || fail "the first click after the cancelled login was not acted on (${opened:-0} logins opened)"
+  kill "$fake_pid" 2>/dev/null
+  wait "$fake_pid" 2>/dev/null
 fi
 
 [ -z "${TEST_OUTPUT_DIR:-}" ] && [ "$failures" -eq 0 ] && rm -rf "$work"

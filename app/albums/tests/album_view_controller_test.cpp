@@ -675,6 +675,24 @@ TEST_F(ChooserTest, TheFacebookHintsAreNeverCoveredByThePickersPopover) {
   EXPECT_FALSE(chooser->facebookErrorHintController());
 }
 
+// With the picker open, the bar stays in reach: the first tap on the Facebook tab switches the source
+// (the popover goes with the device source), where it used to be spent on putting the popover away.
+TEST_F(ChooserTest, ThePickerLeavesTheBarInReachOfTheFirstTap) {
+  session->uid = 0;  // logged out: the chooser opens on the device pictures
+  probe->available = true;
+  Open();
+  ASSERT_TRUE(Cache::cache().isAppUsingiPadLibrary);
+  ASSERT_TRUE(chooser->popover() && chooser->popover()->isVisible());
+  ASSERT_TRUE(chooser->tabView());
+  NavTabItem& tab = *chooser->tabView()->FBTab();
+  const Rect at = tab.convertRect(tab.bounds(), nullptr);
+  window->touchDown(Point{at.midX(), at.midY()});
+  window->touchUp(Point{at.midX(), at.midY()});
+  Advance(0.5);
+  EXPECT_FALSE(Cache::cache().isAppUsingiPadLibrary) << "the first tap on the tab acts";
+  EXPECT_FALSE(chooser->popover()->isVisible());
+}
+
 // --- The remembered selection ---
 
 TEST_F(ChooserTest, TheSelectionIsRememberedOnlyWhileLoggedInWithTheWholeUserId) {
