@@ -139,7 +139,9 @@ rm -rf "$ink"
 mkdir -p "$ink"
 cp -r "$data" "$ink/data"
 sed -i "s|$documents/|$ink/data/Documents/|g" "$ink/data/Documents/ipadimages.plist"
-sed -i 's|<key>PaintStyle</key><integer>11</integer>|<key>PaintStyle</key><integer>14</integer>|' "$ink/data/Documents/Settings.plist"
+# The first run stored the settings again, one value a line.
+perl -0pi -e 's|(<key>PaintStyle</key>\s*<integer>)\d+|${1}14|' "$ink/data/Documents/Settings.plist"
+grep -qz '<key>PaintStyle</key>\s*<integer>14<' "$ink/data/Documents/Settings.plist" || fail "the pen-and-ink style was not set"
 ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 LUMAVISTA_DATA_DIR="$ink/data" SDL_AUDIODRIVER=dummy \
   bash "$root/scripts/x11-session.sh" --screen 1280x1024 --timeout 150 --log "$ink/window.out" \
   --wait "painted 1" --wait "controls hidden 1" --click 150 400 --wait "controls shown 2" --pause 1 \
