@@ -112,7 +112,9 @@ mkdir -p "$wrap"
 cp -r "$data" "$wrap/data"
 # The copied list of imported photos names them in the copy's own picture folder.
 sed -i "s|$documents/|$wrap/data/Documents/|g" "$wrap/data/Documents/ipadimages.plist"
-sed -i 's|<key>Speed</key><integer>0</integer>|<key>Speed</key><integer>2</integer>|' "$wrap/data/Documents/Settings.plist"
+# The first run stored the settings again, one value a line.
+perl -0pi -e 's|(<key>Speed</key>\s*<integer>)\d+|${1}2|' "$wrap/data/Documents/Settings.plist"
+grep -qz '<key>Speed</key>\s*<integer>2<' "$wrap/data/Documents/Settings.plist" || fail "the high speed was not set"
 ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 LUMAVISTA_DATA_DIR="$wrap/data" SDL_AUDIODRIVER=dummy \
   bash "$root/scripts/x11-session.sh" --screen 1280x1024 --timeout 150 --log "$wrap/window.out" \
   --wait "painted 3" --pause 2 --grab "$wrap/after_wrap.png" -- "$show"
