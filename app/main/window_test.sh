@@ -103,18 +103,23 @@ else
   fail "no screenshot with the controls"
 fi
 
+# A copy of the first run's data folder in DIR/data, its list of imported photos naming them in the copy's
+# own picture folder, and the show's integer setting KEY set to VALUE.
+copy_data() {  # copy_data DIR KEY VALUE
+  rm -rf "$1"
+  mkdir -p "$1"
+  cp -r "$data" "$1/data"
+  sed -i "s|$documents/|$1/data/Documents/|g" "$1/data/Documents/ipadimages.plist"
+  # The first run stored the settings again, one value a line.
+  perl -0pi -e "s|(<key>$2</key>\\s*<integer>)\\d+|\${1}$3|" "$1/data/Documents/Settings.plist"
+  grep -qz "<key>$2</key>\\s*<integer>$3<" "$1/data/Documents/Settings.plist" || fail "the setting $2 was not set to $3"
+}
+
 # --- Past a wrap-around ---
 # The same two pictures at high speed (3 s between paintings): the show paints both, starts over by itself
 # and paints the first again; a grab taken after that third painting shows a painting, not a black canvas.
 wrap="$work/wrap"
-rm -rf "$wrap"
-mkdir -p "$wrap"
-cp -r "$data" "$wrap/data"
-# The copied list of imported photos names them in the copy's own picture folder.
-sed -i "s|$documents/|$wrap/data/Documents/|g" "$wrap/data/Documents/ipadimages.plist"
-# The first run stored the settings again, one value a line.
-perl -0pi -e 's|(<key>Speed</key>\s*<integer>)\d+|${1}2|' "$wrap/data/Documents/Settings.plist"
-grep -qz '<key>Speed</key>\s*<integer>2<' "$wrap/data/Documents/Settings.plist" || fail "the high speed was not set"
+copy_data "$wrap" Speed 2
 ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 LUMAVISTA_DATA_DIR="$wrap/data" SDL_AUDIODRIVER=dummy \
   bash "$root/scripts/x11-session.sh" --screen 1280x1024 --timeout 150 --log "$wrap/window.out" \
   --wait "painted 3" --pause 2 --grab "$wrap/after_wrap.png" -- "$show"
@@ -137,13 +142,7 @@ fi
 # Effect opens its sub-menu, and a grab of it (effect_menu.png) has every caption of the sub-menu standing
 # out at least 4.5 : 1 from the pixels around it (scripts/text-contrast.py, on the grab's pixels).
 ink="$work/ink"
-rm -rf "$ink"
-mkdir -p "$ink"
-cp -r "$data" "$ink/data"
-sed -i "s|$documents/|$ink/data/Documents/|g" "$ink/data/Documents/ipadimages.plist"
-# The first run stored the settings again, one value a line.
-perl -0pi -e 's|(<key>PaintStyle</key>\s*<integer>)\d+|${1}14|' "$ink/data/Documents/Settings.plist"
-grep -qz '<key>PaintStyle</key>\s*<integer>14<' "$ink/data/Documents/Settings.plist" || fail "the pen-and-ink style was not set"
+copy_data "$ink" PaintStyle 14
 ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 LUMAVISTA_DATA_DIR="$ink/data" SDL_AUDIODRIVER=dummy \
   bash "$root/scripts/x11-session.sh" --screen 1280x1024 --timeout 150 --log "$ink/window.out" \
   --wait "painted 1" --wait "controls hidden 1" --click 150 400 --wait "controls shown 2" --pause 1 \
