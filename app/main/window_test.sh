@@ -235,7 +235,7 @@ if [ -n "$fake_facebook" ]; then
   ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 LUMAVISTA_DATA_DIR="$emoji_data" SDL_AUDIODRIVER=dummy \
     LUMAVISTA_FACEBOOK_API_URL="$api" LUMAVISTA_FACEBOOK_LOGIN_URL="$login" LUMAVISTA_NETWORK_PROBE_URL="${api%/api}/ping" \
     bash "$root/scripts/x11-session.sh" --screen 1280x1024 --timeout 60 --log "$work/emoji_window.out" \
-    --wait "panel " --pause 1 --click-said panel --wait "chooser " --wait "album " --pause 2 --grab "$work/emoji_chooser.png" --close "$x11_close" -- "$show"
+    --wait "panel " --pause 1 --click-said panel --wait "chooser " --wait "album " --pause 1 --grab "$work/emoji_chooser.png" --close "$x11_close" -- "$show"
   status=$?
   [ "$status" -eq 0 ] || fail "the emoji journey ended with status $status: $(tr '\n' '|' <"$work/emoji_window.out")"
   read -r _ ex ey ew eh _ < <(grep -F 'album ' "$work/emoji_window.out" | grep -F 'Winter 🎿 Trip' | head -n1)
@@ -294,8 +294,8 @@ BROWSER
     PATH="$browser:$PATH" LUMAVISTA_FACEBOOK_API_URL="$api" LUMAVISTA_FACEBOOK_LOGIN_URL="$login" \
     LUMAVISTA_NETWORK_PROBE_URL="${api%/api}/ping" \
     bash "$root/scripts/x11-session.sh" --screen 1280x1024 --timeout 60 --log "$work/cancel_window.out" \
-    --wait "panel " --pause 1 --click-said panel --pause 3 --grab "$work/cancel_notice.png" \
-    --wait "login " --focus-click-said login --pause 3 --close "$x11_close" -- "$show"
+    --wait "panel " --pause 1 --click-said panel --wait "login " --pause 1 --grab "$work/cancel_notice.png" \
+    --focus-click-said login --pause 2 --close "$x11_close" -- "$show"
   status=$?
   [ "$status" -eq 0 ] || fail "the cancelled-login journey ended with status $status: $(tr '\n' '|' <"$work/cancel_window.out")"
   opened=$(grep -c . "$browser/opened" 2>/dev/null)
