@@ -8,8 +8,11 @@
 #   --wait TEXT     wait until the program has printed a line containing TEXT (fails on timeout or exit)
 #   --grab FILE     the program's window, as the X server shows it, written as PNG
 #   --click X Y     press and release the left button at X, Y of the window
+#   --focus-click X Y  give the window the input focus and click at X, Y at once, as a window manager's
+#                   click-to-focus does (the press follows the focus change within milliseconds)
 #   --pause SECONDS let the window run on that long (an animation that has begun comes to its end)
 #   --click-said TEXT  click at X, Y of the last line the program printed as "TEXT X Y" (wait for it first)
+#   --focus-click-said TEXT  the same with --focus-click
 #   --stop          send SIGTERM and wait for the program to end
 #   --close TOOL    ask the window to close as a window manager's close button does, with TOOL (the
 #                   x11_close program, given the window id), and wait (up to the timeout) for the end
@@ -28,8 +31,8 @@ while [ $# -gt 0 ]; do
     --screen) screen=$2; shift 2 ;;
     --timeout) timeout=$2; shift 2 ;;
     --log) log=$2; shift 2 ;;
-    --wait | --grab | --close | --click-said | --pause) actions+=("$1" "$2"); shift 2 ;;
-    --click) actions+=("$1" "$2 $3"); shift 3 ;;
+    --wait | --grab | --close | --click-said | --focus-click-said | --pause) actions+=("$1" "$2"); shift 2 ;;
+    --click | --focus-click) actions+=("$1" "$2 $3"); shift 3 ;;
     --stop) actions+=("$1" ""); shift ;;
     --) shift; break ;;
     *) echo "x11-session: unknown argument $1" >&2; exit 2 ;;
@@ -94,6 +97,10 @@ find_window() {
 find_window
 grab() { xwd -silent -id "$window" >"$work/grab.xwd" 2>/dev/null; }
 click() { xdotool mousemove --window "$window" "$1" "$2" mousedown 1 sleep 0.05 mouseup 1; }
+focus_click() {
+  xdotool mousemove --window "$window" "$1" "$2" &&
+    xdotool windowfocus "$window" mousedown 1 sleep 0.05 mouseup 1
+}
 
 status=
 finish() {
@@ -128,11 +135,17 @@ while [ $# -gt 0 ]; do
       read -r x y <<<"$arg"
       click "$x" "$y" || { find_window && click "$x" "$y"; } || fail "cannot click at $x $y"
       ;;
-    --click-said)
+    --focus-click)
+      read -r x y <<<"$arg"
+      focus_click "$x" "$y" || { find_window && focus_click "$x" "$y"; } || fail "cannot click at $x $y"
+      ;;
+    --click-said | --focus-click-said)
       said=$(grep -E -- "^$arg [0-9]+ [0-9]+$" "$work/out" | tail -n1 || true)
       [ -n "$said" ] || fail "no line \"$arg X Y\" to click at"
       read -r x y <<<"${said#"$arg "}"
-      click "$x" "$y" || { find_window && click "$x" "$y"; } || fail "cannot click at $x $y"
+      how=click
+      [ "$action" = --focus-click-said ] && how=focus_click
+      "$how" "$x" "$y" || { find_window && "$how" "$x" "$y"; } || fail "cannot click at $x $y"
       ;;
     --stop)
       running || fail "the program ended before --stop"

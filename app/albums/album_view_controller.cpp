@@ -270,18 +270,42 @@ void AlbumViewController::layoutControls() {
   table_->setFrame(Rect(0, kGridTop, bounds.width(), std::max(0.0f, bounds.height() - kGridTop)));
 }
 
+namespace {
+
+// `wanted` moved clear of `obstacle` within `bounds`: beside it at the same height, else below or above it
+// at the same x; as it is when it does not overlap or fits nowhere else.
+Rect ClearOf(Rect wanted, Rect obstacle, Rect bounds) {
+  if (obstacle.isEmpty() || !wanted.intersects(obstacle)) return wanted;
+  constexpr float kGap = 10.0f;
+  const float w = wanted.width(), h = wanted.height();
+  for (const Rect& place : {Rect(obstacle.minX() - kGap - w, wanted.y(), w, h), Rect(obstacle.maxX() + kGap, wanted.y(), w, h),
+                            Rect(wanted.x(), obstacle.maxY() + kGap, w, h), Rect(wanted.x(), obstacle.minY() - kGap - h, w, h)})
+    if (bounds.contains(place)) return place;
+  return wanted;
+}
+
+}  // namespace
+
 void AlbumViewController::placeHints() {
   const Rect bounds = view().bounds();
+  // A hint never lies under the picker's popover (which hangs on the window, over this view).
+  Rect popover;
+  if (popover_ && popover_->isVisible()) {
+    popover = view().convertRectFrom(popover_->panelRect(), nullptr)
+                  .insetBy(-PopoverController::kArrowHeight, -PopoverController::kArrowHeight);
+  }
   if (albums_hint_) {
     const Size size = albums_hint_->view().frame().size;
-    albums_hint_->view().setFrame(Rect((bounds.width() - size.width) / 2,
-                                       table_->frame().minY() + albumHintViewControllerYOffset, size.width,
-                                       size.height));
+    albums_hint_->view().setFrame(ClearOf(Rect((bounds.width() - size.width) / 2,
+                                               table_->frame().minY() + albumHintViewControllerYOffset, size.width,
+                                               size.height),
+                                          popover, bounds));
   }
   if (error_hint_) {
     const Size size = error_hint_->view().frame().size;
-    error_hint_->view().setFrame(
-        Rect((bounds.width() - size.width) / 2, (bounds.height() - size.height) / 2, size.width, size.height));
+    error_hint_->view().setFrame(ClearOf(
+        Rect((bounds.width() - size.width) / 2, (bounds.height() - size.height) / 2, size.width, size.height), popover,
+        bounds));
   }
 }
 
@@ -413,6 +437,7 @@ void AlbumViewController::UpdateForImageSource() {
       select_all_->setHidden(false);
       deselect_all_->setHidden(false);
       if (popover_) popover_->dismiss(true);
+      placeHints();
       select_background_->setImage(BundleBitmap(kSelectAllBackground));
       select_background_->setAlpha(0.5f);
       selectionAlbum() = std::vector<std::string>{};
@@ -755,9 +780,7 @@ void AlbumViewController::willAnimateRotationToInterfaceOrientation(InterfaceOri
   configureCellForOrientation();
   layoutControls();
   if (deviceSource()) {
-    if (popover_) {
-      if (NavigationController* nav = navigation()) popover_->presentFromRect(getPopupOverFrame(), nav->view(), false);
-    }
+    if (popover_) presentPicker();
     if (showFacebookAlbumsHint) ipad_lib_->setHidden(false);
   }
   reloadGrid();
@@ -797,7 +820,10 @@ void AlbumViewController::showiPadImagePicker() {
   if (popover_) popover_->dismiss(true);
   popover_ = std::make_shared<PopoverController>(picker_, kPickerSize);
   popover_->setDelegate(this);
-  if (NavigationController* nav = navigation()) popover_->presentFromRect(getPopupOverFrame(), nav->view(), false);
+  // The bar stays in reach: its tabs and its login button act on the first tap, the picker staying up.
+  if (NavigationController* nav = navigation())
+    popover_->setPassthroughViews({nav->navigationBar().shared_from_this()});
+  presentPicker();
 }
 
 void AlbumViewController::markImportedInPicker() {
@@ -853,13 +879,19 @@ void AlbumViewController::imagePickerController(ImagePickerController&, ImagePic
   updateSelectionInfoLabel();
 }
 
+void AlbumViewController::presentPicker() {
+  if (NavigationController* nav = navigation()) popover_->presentFromRect(getPopupOverFrame(), nav->view(), false);
+  placeHints();
+}
+
 void AlbumViewController::popoverDidDismiss(PopoverController&) {
   if (isViewLoaded()) ipad_lib_->setHidden(!deviceSource());
+  placeHints();
 }
 
 void AlbumViewController::BackgroundImageViewTouchEnded(BackgroundImageView&) {
   if (!deviceSource() || !popover_) return;
-  if (NavigationController* nav = navigation()) popover_->presentFromRect(getPopupOverFrame(), nav->view(), false);
+  presentPicker();
 }
 
 void AlbumViewController::PictureViewCellPictureRemoved(std::string const& pid) {

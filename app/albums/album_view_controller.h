@@ -236,7 +236,10 @@ class AlbumViewController : public platform::ui::ViewController,
   platform::ui::NavigationController* navigation() const;
   platform::ui::Size screenSize() const;
   void layoutControls();
+  // The hints where they belong, moved clear of the picker's popover while it shows.
   void placeHints();
+  // Presents the picker's popover from the Add Pictures button (again), the hints kept clear of it.
+  void presentPicker();
   // Reloads the grid, keeping the former rows alive until the current task is over (a tap on one of
   // them may be what asked for the reload).
   void reloadGrid();

@@ -194,6 +194,14 @@ Point FBShareViewController::centredOrigin(Size window, Size panel) {
   return Point{std::ceil((window.width - panel.width) / 2.0f), std::ceil((window.height - panel.height) / 2.0f)};
 }
 
+void FBShareViewController::showPainting(Rect imageFrame, const platform::Image& painting) {
+  const Rect area = kPictureArea;
+  const float left = std::max(0.0f, imageFrame.minX()), top = std::max(0.0f, imageFrame.minY());
+  const float right = std::min(area.width(), imageFrame.maxX()), bottom = std::min(area.height(), imageFrame.maxY());
+  imageView().setFrame(Rect(area.minX() + left, area.minY() + top, std::max(0.0f, right - left), std::max(0.0f, bottom - top)));
+  setPainting(painting);
+}
+
 void FBShareViewController::setControlsEnabled(bool enabled) {
   post_->setEnabled(enabled);
   user_text_->setEnabled(enabled);

@@ -144,6 +144,9 @@ class FBShareViewController : public platform::ui::View,
 
   // Where the panel's origin goes in a window of `window` size: centred (whole points, rounded up).
   static platform::ui::Point centredOrigin(platform::ui::Size window, platform::ui::Size panel = kSize);
+  // Shows `painting` in `imageFrame`, a frame relative to the picture area's origin cut to the area: the
+  // image view fits the painting into it, its aspect kept.
+  void showPainting(platform::ui::Rect imageFrame, const platform::Image& painting);
 
   void FacebookShare() override;
   void CancelShare() override;

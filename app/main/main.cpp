@@ -9,11 +9,15 @@
 //       frame a second as DIR/frame-0001.png ..., then DIR/strip.png, a row of evenly spaced frames
 //
 // Standard output gets one line per event, for scripts and tests: "window W H", "launched",
-// "chooser X Y" (the album chooser is shown; its start button's centre), "alert X Y" (an alert is up; its
+// "chooser X Y" (the album chooser is shown; its start button's centre), "login X Y" (the navigation bar's
+// Facebook login button on the chooser; its centre), "alert X Y" (an alert is up; its
 // last button's centre), "panel X Y" (the start panel is up with its button; the button's centre), "picture N PATH" (the N-th
 // picture shown, its file), "painted N" (the N-th painting ended), "canvas X Y W
 // H" (where the first painting lies in the window), "controls shown N" and "controls hidden N" (the N-th
-// showing of the controls and its end), "background",
+// showing of the controls and its end), "menu ID X Y" (with the controls shown, each main-menu button's
+// centre), "submenu ID" (a sub-menu is shown) followed by "caption X Y W H TEXT" for each of its buttons
+// (where its caption is drawn, in the window), "album X Y W H NAME" (an album tile of the chooser, in the
+// window, its name drawn below the frame), "background",
 // "foreground", "terminating", "settings saved", and offscreen "frame PATH" and "strip PATH" (each once
 // the file is written). SIGTERM or SIGINT at any moment ends the run in order with status 0; before the
 // launch it ends without launching, so nothing is loaded or stored. Diagnostics go to standard error. Bad
@@ -31,15 +35,20 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "app/shell/frame_strip.h"
+#include "app/albums/album_tiles.h"
 #include "app/albums/album_view_controller.h"
 #include "app/albums/login_view.h"
+#include "app/albums/nav_bar.h"
+#include "app/albums/nav_login_view.h"
 #include "app/shell/application.h"
 #include "app/shell/cache.h"
 #include "app/slideshow/canvas.h"
+#include "app/slideshow/option_view.h"
 #include "app/slideshow/slideshow_screen.h"
 #include "platform/backends/offscreen_backend.h"
 #include "platform/backends/sdl_backend.h"
@@ -188,10 +197,16 @@ class ShowWatcher {
     platform::ui::ViewController* top = navigation != nullptr ? navigation->topViewController() : nullptr;
     if (auto* chooser = dynamic_cast<lumavista::AlbumViewController*>(top); chooser != nullptr && chooser != chooser_said_) {
       chooser_said_ = chooser;
-      platform::ui::Button& start = chooser->startSlideShow();
-      const platform::ui::Rect b = start.bounds();
-      const platform::ui::Point centre = start.convertPoint(platform::ui::Point{b.midX(), b.midY()}, nullptr);
-      say("chooser " + std::to_string(static_cast<int>(centre.x)) + " " + std::to_string(static_cast<int>(centre.y)));
+      say("chooser " + centreOf(chooser->startSlideShow()));
+    }
+    if (auto* chooser = dynamic_cast<lumavista::AlbumViewController*>(top)) {
+      sayAlbums(*chooser);
+      const std::shared_ptr<lumavista::NavLoginView>& login = lumavista::NavBarHelper::loginView();
+      if (login != nullptr && login.get() != login_said_ && !login->hidden() && login->window() != nullptr &&
+          !login->loginBtn().hidden()) {
+        login_said_ = login.get();
+        say("login " + centreOf(login->loginBtn()));
+      }
     }
     auto* screen = dynamic_cast<lumavista::SlideShowScreen*>(top);
     if (screen != nullptr) sayPanel(*screen);
@@ -211,7 +226,10 @@ class ShowWatcher {
     if (shown != controls_shown_) {
       controls_shown_ = shown;
       say((shown ? "controls shown " : "controls hidden ") + std::to_string(shown ? ++shows_ : shows_));
+      if (shown && screen->optionView != nullptr)
+        for (const auto& button : screen->optionView->menuButtons) say("menu " + std::to_string(button->item().menuID) + " " + centreOf(*button));
     }
+    saySubMenu(*screen);
   }
 
  private:
@@ -221,9 +239,45 @@ class ShowWatcher {
     platform::ui::Button& button = panel->selectimageORSlideshow();
     if (button.hidden() || !button.enabled()) return;
     panel_said_ = panel;
-    const platform::ui::Rect b = button.bounds();
-    const platform::ui::Point centre = button.convertPoint(platform::ui::Point{b.midX(), b.midY()}, nullptr);
-    say("panel " + std::to_string(static_cast<int>(centre.x)) + " " + std::to_string(static_cast<int>(centre.y)));
+    say("panel " + centreOf(button));
+  }
+
+  static std::string centreOf(const platform::ui::View& view) {
+    const platform::ui::Rect b = view.bounds();
+    const platform::ui::Point centre = view.convertPoint(platform::ui::Point{b.midX(), b.midY()}, nullptr);
+    return std::to_string(static_cast<int>(centre.x)) + " " + std::to_string(static_cast<int>(centre.y));
+  }
+
+  // `rect` of `view` in the window, whole pixels around it, as "X Y W H".
+  static std::string windowRect(const platform::ui::View& view, platform::ui::Rect rect) {
+    const platform::ui::Rect r = view.convertRect(rect, nullptr).integral();
+    return std::to_string(static_cast<int>(r.x())) + " " + std::to_string(static_cast<int>(r.y())) + " " +
+           std::to_string(static_cast<int>(r.width())) + " " + std::to_string(static_cast<int>(r.height()));
+  }
+
+  void saySubMenu(lumavista::SlideShowScreen& screen) {
+    const std::shared_ptr<lumavista::OptionView>& menu = screen.subOptionView;
+    const int32_t id = menu != nullptr && !menu->hidden() && !menu->menuButtons.empty() ? menu->optionMenuButtonID : 0;
+    if (id == submenu_said_) return;
+    submenu_said_ = id;
+    if (id == 0) return;
+    say("submenu " + std::to_string(id));
+    for (const auto& button : menu->menuButtons) {
+      say("caption " + windowRect(*button, button->captionRect()) + " " + button->item().text);
+    }
+  }
+
+  void sayAlbums(lumavista::AlbumViewController& chooser) {
+    platform::ui::TableView& grid = chooser.tView();
+    for (int row = 0; row < grid.numberOfRows(0); ++row) {
+      auto* cell = dynamic_cast<lumavista::AlbumViewCell*>(grid.cellForRow(platform::ui::IndexPath{0, row}));
+      if (cell == nullptr) continue;
+      for (const auto& tile : cell->albumViewArray()) {
+        if (tile->hidden() || tile->album == nullptr || !tile->album->name || tile->window() == nullptr) continue;
+        if (!albums_said_.insert(*tile->album->name).second) continue;
+        say("album " + windowRect(*tile, tile->bounds()) + " " + *tile->album->name);
+      }
+    }
   }
 
   void sayAlert() {
@@ -263,6 +317,9 @@ class ShowWatcher {
   bool controls_shown_ = false;
   int shows_ = 0;
   bool canvas_said_ = false;
+  int32_t submenu_said_ = 0;
+  std::set<std::string> albums_said_;
+  const lumavista::NavLoginView* login_said_ = nullptr;
   const platform::ui::ViewController* chooser_said_ = nullptr;
 };
 

@@ -6,11 +6,12 @@
 # (not uniform; grey 32 x 24 thumbnails of the canvas area and of the photograph correlate above 0.3); a
 # click shows the controls and a second grab shows them; a close request ends the program cleanly with the
 # settings saved. A second, shorter run at high speed goes past the show's wrap-around and checks a grab
-# taken after it.
+# taken after it. A third paints in pen and ink and measures the contrast of the Effect sub-menu's
+# captions on a grab of the open menu.
 #
 #   window_test.sh LUMAVISTA_SHOW X11_CLOSE SOURCE_ROOT [FAKE_FACEBOOK_SERVER]
 #
-# With FAKE_FACEBOOK_SERVER, two short Facebook journeys follow (see their section).
+# With FAKE_FACEBOOK_SERVER, short Facebook journeys follow (see their sections).
 #
 # Status 77 (skipped) when the X tools are missing (scripts/setup.sh installs them).
 set -u
@@ -18,7 +19,7 @@ show=$1
 x11_close=$2
 root=$3
 fake_facebook=${4:-}
-for tool in Xvfb xdotool xwd convert compare; do
+for tool in Xvfb xdotool xwd convert compare python3; do
   command -v "$tool" >/dev/null || { echo "SKIP: $tool is missing"; exit 77; }
 done
 work=${TEST_OUTPUT_DIR:-$(mktemp -d)}
@@ -102,16 +103,23 @@ else
   fail "no screenshot with the controls"
 fi
 
+# A copy of the first run's data folder in DIR/data, its list of imported photos naming them in the copy's
+# own picture folder, and the show's integer setting KEY set to VALUE.
+copy_data() {  # copy_data DIR KEY VALUE
+  rm -rf "$1"
+  mkdir -p "$1"
+  cp -r "$data" "$1/data"
+  sed -i "s|$documents/|$1/data/Documents/|g" "$1/data/Documents/ipadimages.plist"
+  # The first run stored the settings again, one value a line.
+  perl -0pi -e "s|(<key>$2</key>\\s*<integer>)\\d+|\${1}$3|" "$1/data/Documents/Settings.plist"
+  grep -qz "<key>$2</key>\\s*<integer>$3<" "$1/data/Documents/Settings.plist" || fail "the setting $2 was not set to $3"
+}
+
 # --- Past a wrap-around ---
 # The same two pictures at high speed (3 s between paintings): the show paints both, starts over by itself
 # and paints the first again; a grab taken after that third painting shows a painting, not a black canvas.
 wrap="$work/wrap"
-rm -rf "$wrap"
-mkdir -p "$wrap"
-cp -r "$data" "$wrap/data"
-# The copied list of imported photos names them in the copy's own picture folder.
-sed -i "s|$documents/|$wrap/data/Documents/|g" "$wrap/data/Documents/ipadimages.plist"
-sed -i 's|<key>Speed</key><integer>0</integer>|<key>Speed</key><integer>2</integer>|' "$wrap/data/Documents/Settings.plist"
+copy_data "$wrap" Speed 2
 ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 LUMAVISTA_DATA_DIR="$wrap/data" SDL_AUDIODRIVER=dummy \
   bash "$root/scripts/x11-session.sh" --screen 1280x1024 --timeout 150 --log "$wrap/window.out" \
   --wait "painted 3" --pause 2 --grab "$wrap/after_wrap.png" -- "$show"
@@ -127,6 +135,29 @@ else
   echo "canvas area after the wrap-around: grey deviation and mean $wrap_spread"
   awk -v s="$wrap_spread" 'BEGIN { split(s, v, " "); exit !(v[1] > 0.03 && v[2] > 0.05) }' ||
     fail "the canvas is blank after the wrap-around ($wrap_spread)"
+fi
+
+# --- The option menu over a pen-and-ink painting ---
+# The first picture painted in pen and ink (light paper, dark lines); a click shows the controls, a click on
+# Effect opens its sub-menu, and a grab of it (effect_menu.png) has every caption of the sub-menu standing
+# out at least 4.5 : 1 from the pixels around it (scripts/text-contrast.py, on the grab's pixels).
+ink="$work/ink"
+copy_data "$ink" PaintStyle 14
+ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 LUMAVISTA_DATA_DIR="$ink/data" SDL_AUDIODRIVER=dummy \
+  bash "$root/scripts/x11-session.sh" --screen 1280x1024 --timeout 150 --log "$ink/window.out" \
+  --wait "painted 1" --wait "controls hidden 1" --click 150 400 --wait "controls shown 2" --pause 1 \
+  --click-said "menu 1" --wait "submenu 1" --pause 1 --grab "$ink/effect_menu.png" -- "$show"
+status=$?
+[ "$status" -eq 0 ] || fail "the pen-and-ink session ended with status $status"
+captions=$(sed -n '/^submenu 1$/,$p' "$ink/window.out" | grep '^caption ' || true)
+if [ ! -f "$ink/effect_menu.png" ] || [ "$(printf '%s\n' "$captions" | grep -c '^caption ')" -lt 6 ]; then
+  fail "no grab of the Effect sub-menu with its captions: $(tr '\n' '|' <"$ink/window.out")"
+else
+  while read -r _ cx cy cw ch text; do
+    read -r ratio _ <<<"$(python3 "$root/scripts/text-contrast.py" "$ink/effect_menu.png" "$cx" "$cy" "$cw" "$ch")"
+    echo "Effect caption \"$text\": contrast ${ratio:-none}"
+    awk -v r="${ratio:-0}" 'BEGIN { exit !(r >= 4.5) }' || fail "the Effect caption \"$text\" reads at ${ratio:-no} contrast over the pen-and-ink painting"
+  done <<<"$captions"
 fi
 
 # --- Facebook: a failure at start-up, and no server at all ---
@@ -184,6 +215,92 @@ if [ -n "$fake_facebook" ]; then
   status=$?
   [ "$status" -eq 0 ] || fail "the journey without a Facebook server ended with status $status: $(tr '\n' '|' <"$work/nofb_window.out")"
   [ -f "$work/nofb_panel.png" ] && [ -f "$work/nofb_chooser.png" ] || fail "no screenshots of the start panel and the chooser"
+  kill "$fake_pid" 2>/dev/null
+  wait "$fake_pid" 2>/dev/null
+
+  # --- Facebook: an album name with an emoji ---
+  # A stored login and no album chosen yet: the chooser shows the user's albums, one of them named with an
+  # emoji; its tile's name is drawn with the colour emoji font (colourful pixels below the frame, where a
+  # missing glyph's box would be grey), grabbed as emoji_chooser.png.
+  "$fake_facebook" --album-name 12 "Winter 🎿 Trip" >"$work/fake_emoji.out" 2>"$work/fake_emoji.err" &
+  fake_pid=$!
+  for _ in $(seq 50); do grep -q '^login ' "$work/fake_emoji.out" 2>/dev/null && break; sleep 0.1; done
+  api=$(sed -n 's/^api //p' "$work/fake_emoji.out")
+  login=$(sed -n 's/^login //p' "$work/fake_emoji.out")
+  emoji_data="$work/emoji_data"
+  rm -rf "$emoji_data"
+  seen_before "$emoji_data"
+  printf '{"uid":"1001","session_key":"session-from-login","expires":0}' >"$emoji_data/facebook-session.json"
+  chmod 600 "$emoji_data/facebook-session.json"
+  ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 LUMAVISTA_DATA_DIR="$emoji_data" SDL_AUDIODRIVER=dummy \
+    LUMAVISTA_FACEBOOK_API_URL="$api" LUMAVISTA_FACEBOOK_LOGIN_URL="$login" LUMAVISTA_NETWORK_PROBE_URL="${api%/api}/ping" \
+    bash "$root/scripts/x11-session.sh" --screen 1280x1024 --timeout 60 --log "$work/emoji_window.out" \
+    --wait "panel " --pause 1 --click-said panel --wait "chooser " --wait "album " --pause 1 --grab "$work/emoji_chooser.png" --close "$x11_close" -- "$show"
+  status=$?
+  [ "$status" -eq 0 ] || fail "the emoji journey ended with status $status: $(tr '\n' '|' <"$work/emoji_window.out")"
+  read -r _ ex ey ew eh _ < <(grep -F 'album ' "$work/emoji_window.out" | grep -F 'Winter 🎿 Trip' | head -n1)
+  read -r _ sx sy sw sh _ < <(grep -F 'album ' "$work/emoji_window.out" | grep -F 'Summer' | head -n1)
+  if [ -z "${eh:-}" ] || [ -z "${sh:-}" ] || [ ! -f "$work/emoji_chooser.png" ]; then
+    fail "no tiles of the albums Summer and Winter 🎿 Trip: $(tr '\n' '|' <"$work/emoji_window.out")"
+  else
+    # The names lie below the 110-point frames. The name's pixels are mixes of the chooser's ground and the
+    # text's colour (the pixel of Summer's name farthest from the ground); the emoji adds pixels of other
+    # colours, which a missing glyph's box, drawn in the text's colour, would not.
+    name_pixels() {  # name_pixels X Y W H: one "R G B" line per pixel of a tile's name
+      convert "$work/emoji_chooser.png" -crop "$3x$(($4 - 110))+$1+$(($2 + 110))" +repage -depth 8 txt:- |
+        awk 'NR > 1 { split($2, c, /[(),]/); print c[2], c[3], c[4] }'
+    }
+    ground=$(name_pixels "$sx" "$sy" "$sw" "$sh" | sort | uniq -c | sort -rn | head -n1 | awk '{ print $2, $3, $4 }')
+    text=$(name_pixels "$sx" "$sy" "$sw" "$sh" | awk -v g="$ground" 'BEGIN { split(g, a, " ") }
+      { d = ($1 - a[1]) ^ 2 + ($2 - a[2]) ^ 2 + ($3 - a[3]) ^ 2; if (d > best) { best = d; p = $0 } } END { print p }')
+    other_colours() {  # pixels farther than 40 from every mix of the ground and the text's colour
+      awk -v g="$ground" -v t="$text" 'BEGIN { split(g, a, " "); split(t, b, " "); for (i = 1; i <= 3; i++) { e[i] = b[i] - a[i]; ee += e[i] ^ 2 } }
+        { s = 0; for (i = 1; i <= 3; i++) s += ($i - a[i]) * e[i]; s = ee > 0 ? s / ee : 0; s = s < 0 ? 0 : s > 1 ? 1 : s
+          d = 0; for (i = 1; i <= 3; i++) d += ($i - a[i] - s * e[i]) ^ 2; if (d > 1600) n++ } END { print n + 0 }'
+    }
+    plain=$(name_pixels "$sx" "$sy" "$sw" "$sh" | other_colours)
+    emoji=$(name_pixels "$ex" "$ey" "$ew" "$eh" | other_colours)
+    echo "pixels of other colours than the text's: $plain in Summer's name, $emoji in Winter 🎿 Trip's"
+    [ "$plain" -le 2 ] && [ "$emoji" -ge 20 ] || fail "the emoji in the album name is not drawn in colour ($emoji pixels of its own colours, $plain in a plain name)"
+  fi
+  kill "$fake_pid" 2>/dev/null
+  wait "$fake_pid" 2>/dev/null
+
+  # --- Facebook: the first click after a cancelled login ---
+  # No stored login: the start panel's button opens the login in the browser, a stand-in for xdg-open that
+  # takes the input focus with a window of its own and follows the login page, which the user cancels. The
+  # application says so and opens the chooser (cancel_notice.png); there the first click on "Log in" (the
+  # window focused by that very click, as a window manager does) opens the login again.
+  "$fake_facebook" --login refuse >"$work/fake_cancel.out" 2>"$work/fake_cancel.err" &
+  fake_pid=$!
+  for _ in $(seq 50); do grep -q '^login ' "$work/fake_cancel.out" 2>/dev/null && break; sleep 0.1; done
+  api=$(sed -n 's/^api //p' "$work/fake_cancel.out")
+  login=$(sed -n 's/^login //p' "$work/fake_cancel.out")
+  cancel_data="$work/cancel_data"
+  browser="$work/browser"
+  rm -rf "$cancel_data" "$browser"
+  seen_before "$cancel_data"
+  mkdir -p "$browser"
+  cat >"$browser/xdg-open" <<'BROWSER'
+#!/usr/bin/env bash
+echo "$1" >>"$(dirname "$0")/opened"
+xclock -geometry 200x200+1060+800 &
+window=$(xdotool search --sync --onlyvisible --pid $! | head -n1)
+[ -n "$window" ] && xdotool windowfocus --sync "$window"
+python3 -c 'import sys, urllib.request; urllib.request.urlopen(sys.argv[1], timeout=10).read()' "$1"
+BROWSER
+  chmod +x "$browser/xdg-open"
+  ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 LUMAVISTA_DATA_DIR="$cancel_data" SDL_AUDIODRIVER=dummy \
+    PATH="$browser:$PATH" LUMAVISTA_FACEBOOK_API_URL="$api" LUMAVISTA_FACEBOOK_LOGIN_URL="$login" \
+    LUMAVISTA_NETWORK_PROBE_URL="${api%/api}/ping" \
+    bash "$root/scripts/x11-session.sh" --screen 1280x1024 --timeout 60 --log "$work/cancel_window.out" \
+    --wait "panel " --pause 1 --click-said panel --wait "login " --pause 1 --grab "$work/cancel_notice.png" \
+    --focus-click-said login --pause 2 --close "$x11_close" -- "$show"
+  status=$?
+  [ "$status" -eq 0 ] || fail "the cancelled-login journey ended with status $status: $(tr '\n' '|' <"$work/cancel_window.out")"
+  opened=$(grep -c . "$browser/opened" 2>/dev/null)
+  echo "logins opened in the browser: ${opened:-0}"
+  [ "${opened:-0}" -eq 2 ] || fail "the first click after the cancelled login was not acted on (${opened:-0} logins opened)"
   kill "$fake_pid" 2>/dev/null
   wait "$fake_pid" 2>/dev/null
 fi

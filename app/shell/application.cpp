@@ -155,14 +155,7 @@ class Application::Peers final : public SlideShowScreenPeers,
     return share_ != nullptr ? FBShareViewController::kPictureArea.size : SlideShowScreenPeers::sharePanelInnerSize();
   }
   void OpenSharePanel(Rect imageFrame, const platform::Image& image) override {
-    if (share_ == nullptr) return;
-    // Kept inside the area (the image view fits the painting into its frame).
-    const Rect area = FBShareViewController::kPictureArea;
-    const float left = std::max(0.0f, imageFrame.minX()), top = std::max(0.0f, imageFrame.minY());
-    const float right = std::min(area.width(), imageFrame.maxX()), bottom = std::min(area.height(), imageFrame.maxY());
-    share_->imageView().setFrame(Rect(area.minX() + left, area.minY() + top, std::max(0.0f, right - left),
-                                      std::max(0.0f, bottom - top)));
-    share_->setPainting(image);
+    if (share_ != nullptr) share_->showPainting(imageFrame, image);
   }
   void FBImageHasPost() override {
     if (auto screen = this->screen()) screen->FBImageHasPost();

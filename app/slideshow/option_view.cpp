@@ -78,6 +78,8 @@ Bitmap ItemBitmap(const std::string& name, const platform::Image& image) {
   return Bitmap::fromImage(image);
 }
 
+Font CaptionFont() { return Font::system(14.0f); }
+
 // The image top and the caption's distance from the foot, by menu identifier.
 std::pair<float, float> ButtonMargins(int32_t id) {
   if (id <= 10) return {20, 5};
@@ -154,7 +156,7 @@ void OptionMenuButton::drawRect(cairo_t* cr, Rect) {
   const Rect b = bounds();
   const float w = b.width();
   const float h = b.height();
-  const auto [image_top, text_margin] = ButtonMargins(item.menuID);
+  const float image_top = ButtonMargins(item.menuID).first;
 
   const Bitmap normal = ItemBitmap(item.imageName, item.image);
   const Rect image_rect(w / 2 - normal.size().width / 2, image_top, normal.size().width, normal.size().height);
@@ -172,11 +174,17 @@ void OptionMenuButton::drawRect(cairo_t* cr, Rect) {
     drawBitmap(cr, disabled_image.empty() ? normal : disabled_image, image_rect);
   }
 
-  const Font font = Font::system(14.0f);
-  const std::string caption = truncateTail(item.text, font, w);
-  const Size text = measureText(caption, font, Size{w, kUnbounded}, LineBreak::kTailTruncation);
-  drawText(cr, caption, font, Rect(w / 2 - text.width / 2, h - text.height - text_margin, text.width, text.height),
-           text_color, LineBreak::kTailTruncation);
+  const Font font = CaptionFont();
+  drawText(cr, truncateTail(item.text, font, w), font, captionRect(), text_color, LineBreak::kTailTruncation);
+}
+
+Rect OptionMenuButton::captionRect() const {
+  const float w = bounds().width();
+  const float h = bounds().height();
+  const float text_margin = ButtonMargins(item_->menuID).second;
+  const Font font = CaptionFont();
+  const Size text = measureText(truncateTail(item_->text, font, w), font, Size{w, kUnbounded}, LineBreak::kTailTruncation);
+  return Rect(w / 2 - text.width / 2, h - text.height - text_margin, text.width, text.height);
 }
 
 // --- OptionView ---

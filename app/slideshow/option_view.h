@@ -48,6 +48,8 @@ class OptionMenuButton : public platform::ui::View {
   bool isDisabled() const { return disabled_; }
   void setIsDisabled(bool disabled);
   bool isTouchBegin() const { return touch_begin_; }
+  // Where the caption is drawn, in the button's coordinates: centred across, its foot at the caption margin.
+  platform::ui::Rect captionRect() const;
 
   OptionMenuButtonDelegate* delegate = nullptr;
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/albums/facebook_services.h"
 #include "app/shell/bundle_bitmaps.h"
 #include "platform/ui/drawing.h"
 #include "platform/widgets/theme.h"
@@ -99,6 +100,7 @@ void SlideShowSettingView::configure() {
   table_->setDataSource(this);
   addSubview(table_);
   table_->setScrollEnabled(false);
+  table_->setRowHeight(kRowHeight);
   table_->setBackgroundColor(Color::clear());
   table_->reloadData();
   setNeedsDisplay();
@@ -110,7 +112,8 @@ int SlideShowSettingView::numberOfSections(TableView&) { return 3; }
 
 int SlideShowSettingView::numberOfRows(TableView&, int section) {
   switch (section) {
-    case kSourceSection: return kSourceRows;
+    // Without a Facebook server the chooser offers the device pictures only, and so does this section.
+    case kSourceSection: return FacebookOffered() ? kSourceRows : kSourceRows - 1;
     case kSettingSection: return kSettingRows;
     case kMoreSection: return kMoreRows;
     default: return 0;
@@ -142,7 +145,7 @@ std::shared_ptr<TableViewCell> SlideShowSettingView::cellForRow(TableView&, Inde
   const SlideShow& show = *cache_.slideShowSettings;
   if (path.section == kSourceSection) {
     auto cell = std::make_shared<SourceTableViewCell>();
-    const bool facebook = path.row == 0;
+    const bool facebook = path.row == 0 && FacebookOffered();
     cell->optionMenuID = facebook ? SourceTableViewCell::kFacebookAlbums : SourceTableViewCell::kPhotoLibrary;
     cell->sourceName().setText(facebook ? "Facebook Albums" : "Photo Library");
     cell->isSourceChecked =

@@ -1,5 +1,6 @@
 // The slideshow screen's settings popover: a grouped table over the bundle's panel image with three
-// sections, "Photo Source" (a check-marked row and an add button per picture source), "Settings" (the
+// sections, "Photo Source" (a check-marked row and an add button per picture source; the device pictures
+// alone when no Facebook server is configured), "Settings" (the
 // Facebook comment, picture shuffle and progress-bar switches) and "More" (feedback mail, tell-a-friend
 // mail, the about screen). Choices go straight into the shared settings (the Cache's SlideShow and
 // AppConfig, its flags and the progress-bar store); the delegate, the slideshow screen, hears what changed.
@@ -83,6 +84,9 @@ class SlideShowSettingView : public platform::ui::View,
   static constexpr int32_t kShuffleImagesSwitch = 2;
   static constexpr int32_t kProgressBarSwitch = 3;
   static constexpr float kHeaderHeight = 50.0f;
+  // Rows about as high as the music table's (37): the popover's background then ends above the
+  // landscape main menu.
+  static constexpr float kRowHeight = 35.0f;
 
   // The panel's size: the background image's width, and its height plus 15.
   static platform::ui::Size getSize();

@@ -249,11 +249,13 @@ void Window::drawTree(cairo_t* cr, View& view) {
   if (view.hidden_ || alpha < 1.0f / 512.0f) return;
   const Rect frame = view.shown_frame_;
   const Rect bounds = view.bounds();
+  const bool scaled = view.frame_.width() > 0.0f && view.frame_.height() > 0.0f && frame.size != view.frame_.size;
+  // A view shown shrunk to nothing (a size animated from or to zero) draws nothing; scaling by zero would
+  // leave the context unusable for every view after it.
+  if (scaled && !(frame.width() > 0.0f && frame.height() > 0.0f)) return;
   cairo_save(cr);
   cairo_translate(cr, frame.x(), frame.y());
-  if (view.frame_.width() > 0.0f && view.frame_.height() > 0.0f && frame.size != view.frame_.size) {
-    cairo_scale(cr, frame.width() / view.frame_.width(), frame.height() / view.frame_.height());
-  }
+  if (scaled) cairo_scale(cr, frame.width() / view.frame_.width(), frame.height() / view.frame_.height());
   cairo_translate(cr, -view.shown_bounds_origin_.x, -view.shown_bounds_origin_.y);
   const Rect visible = clipExtents(cr).intersection(Rect(view.shown_bounds_origin_, bounds.size));
   if (visible.isEmpty() && (view.clips_ || view.subviews_.empty())) {

@@ -72,6 +72,7 @@ class ImagePickerController : public ViewController {
   // The name under thumbnail `index`, the mark of an unreadable file and the band of an imported one
   // (null before the view has loaded).
   Label const* nameLabel(size_t index) const { return index < names_.size() ? names_[index].get() : nullptr; }
+  Label* nameLabel(size_t index) { return index < names_.size() ? names_[index].get() : nullptr; }
   Label const* unreadableMark(size_t index) const { return index < marks_.size() ? marks_[index].get() : nullptr; }
   Label const* importedBand(size_t index) const { return index < bands_.size() ? bands_[index].get() : nullptr; }
   // The thumbnail places, in the grid's content coordinates (each with its name below).

@@ -42,7 +42,9 @@ class PopoverLayer : public View {
     cairo_fill(cr);
   }
 
-  bool pointInside(Point point) const override { return bounds().contains(point); }
+  bool pointInside(Point point) const override {
+    return bounds().contains(point) && (owner_ == nullptr || !owner_->passesThrough(convertPoint(point, nullptr)));
+  }
   void touchesBegan(TouchSet const&, TouchEvent const*) override {}
   void touchesMoved(TouchSet const&, TouchEvent const*) override {}
   void touchesCancelled(TouchSet const&, TouchEvent const*) override {}
@@ -116,6 +118,15 @@ void PopoverController::dismiss(bool) {
   layer_->removeFromSuperview();
   layer_.reset();
   if (shown) content_->viewDidDisappear(false);
+}
+
+bool PopoverController::passesThrough(Point point) const {
+  for (auto const& weak : passthrough_) {
+    const std::shared_ptr<View> view = weak.lock();
+    if (view == nullptr || view->window() == nullptr || view->hidden()) continue;
+    if (view->convertRect(view->bounds(), nullptr).contains(point)) return true;
+  }
+  return false;
 }
 
 void PopoverController::dismissedByTap() {

@@ -3,11 +3,14 @@
 //
 // presentFromRect() shows the content below the anchor rectangle, the arrow's tip at the middle of the
 // rectangle's bottom edge, the panel centred under it and kept inside the window (kMargin from its
-// edges). While shown, a transparent layer over the whole window catches every touch outside the panel:
-// a tap there dismisses the popover and then tells the delegate. dismiss() by code tells no one.
+// edges). While shown, a transparent layer over the whole window catches every touch outside the panel
+// and its passthrough views: a tap there dismisses the popover and then tells the delegate. A tap on a
+// passthrough view (a bar beside the popover) reaches that view, the popover staying up. dismiss() by
+// code tells no one.
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "platform/ui/geometry.h"
 
@@ -42,6 +45,10 @@ class PopoverController {
   void setContentSize(Size size) { size_ = size; }
   // Not owned.
   void setDelegate(PopoverDelegate* delegate) { delegate_ = delegate; }
+  // Views whose touches go to them while the popover is shown (held weakly).
+  void setPassthroughViews(std::vector<std::weak_ptr<View>> views) { passthrough_ = std::move(views); }
+  // Whether `point` (window coordinates) lies on a shown passthrough view.
+  bool passesThrough(Point point) const;
 
   // `rect` in `view`'s coordinates; `view` must be in a window (nothing happens otherwise). A popover
   // already shown moves to the new anchor.
@@ -61,6 +68,7 @@ class PopoverController {
   Size size_;
   PopoverDelegate* delegate_ = nullptr;
   std::shared_ptr<PopoverLayer> layer_;
+  std::vector<std::weak_ptr<View>> passthrough_;
 };
 
 }  // namespace platform::ui

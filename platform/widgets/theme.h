@@ -10,7 +10,8 @@ namespace platform::ui::theme {
 inline constexpr Color kAccent = Color::rgb255(0, 122, 204);          // actions, on-states, selection
 inline constexpr Color kAccentPressed = Color::rgb255(0, 90, 158);    // an accent control held down
 inline constexpr Color kText = Color::rgb255(33, 37, 41);             // body text on light surfaces
-inline constexpr Color kSecondaryText = Color::rgb255(108, 117, 125); // headers, details
+// Headers, details: at least 4.5 : 1 on every light ground (the album chooser's, of luminance 0.78, is the darkest).
+inline constexpr Color kSecondaryText = Color::rgb255(88, 96, 104);
 inline constexpr Color kDisabledText = Color::rgb255(173, 181, 189);
 inline constexpr Color kSurface = Color::rgb255(255, 255, 255);       // controls, rows
 inline constexpr Color kGroupedBackground = Color::rgb255(235, 238, 242);

@@ -18,7 +18,9 @@
 // - comment strip: its size is the background's width by the "More" tab's height, the close button
 //   centred 15 above the middle; comment list 250 x 400 with its buttons at 10 from the top;
 // - settings popover: its table, inset (20, 45) with 60 less height, holds three 50-point headers and
-//   eight 44-point rows without scrolling, the popover 64 from the top of a 748-high screen;
+//   eight 35-point rows without scrolling; the popover is 64 from the top of a 748-high screen and
+//   draws its background there, which ends where the landscape main menu begins (y 578), so it leaves
+//   the menu's "Save & Share" free;
 // - play strip: 60 x 60 touch areas 5 from its ends with the arrows 20 from the ends;
 // - picture frames 110 wide with the inner rectangles of the album tiles, the name below from y 115;
 // - navigation bar 44 high and up to 1024 wide; tabs fill a 330-wide view as 175 + 165 overlapping by 20;
@@ -87,7 +89,7 @@ BUNDLE_IMAGE("Comments", "ico_minimize_ontap.png", 30, 30, round_button(cr, w, h
 BUNDLE_IMAGE("Comments", "more.png", 90, 60, more_tab(cr, w, h, false))
 BUNDLE_IMAGE("Comments", "more_ontap.png", 90, 60, more_tab(cr, w, h, true))
 
-BUNDLE_IMAGE("Settings", "options_background.png", 360, 600, options_panel(cr, w, h, 337))
+BUNDLE_IMAGE("Settings", "options_background.png", 360, 514, options_panel(cr, w, h, 337))
 BUNDLE_IMAGE("Settings", "checkmark.png", 24, 24, check_mark(cr, w, h))
 
 BUNDLE_IMAGE("Play controls", "play_background.png", 300, 80, play_panel(cr, w, h))

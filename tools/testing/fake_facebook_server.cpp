@@ -1,8 +1,9 @@
 // The fake Facebook server as a program, for the window tests: on 127.0.0.1 only, with its canned tables.
 //
-//   fake_facebook_server [--fail METHOD KIND [WHEN]]...
+//   fake_facebook_server [--fail METHOD KIND [WHEN]] [--album-name AID NAME] [--login refuse]...
 //
-// KIND is one of "500" (HTTP 500 with a page), "500json" (HTTP 500 with the ordinary JSON answer),
+// --album-name gives the canned album AID another name; --login refuse makes the login page send the browser
+// back with the login refused (as a user who cancels it). KIND is one of "500" (HTTP 500 with a page), "500json" (HTTP 500 with the ordinary JSON answer),
 // "closed" (the socket closes mid-reply), "empty" (an empty JSON array), "expired" (error 102, the session
 // is no longer valid) or "error" (error 190); WHEN, when given, limits the failure to the calls with a
 // field that contains it. The program prints "api URL" and "login URL" for the application's settings,
@@ -24,8 +25,22 @@ int main(int argc, char** argv) {
   fixture::FakeFacebookServer server;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
+    if (arg == "--login" && i + 1 < argc && std::string(argv[i + 1]) == "refuse") {
+      server.SetLoginAnswer(fixture::FakeFacebookServer::LoginAnswer::kRefuse);
+      ++i;
+      continue;
+    }
+    if (arg == "--album-name" && i + 2 < argc) {
+      const std::string aid = argv[++i];
+      const std::string name = argv[++i];
+      server.Edit([&](fixture::FakeFacebookData& data) {
+        for (auto& album : data.albums)
+          if (album["aid"] == aid) album["name"] = name;
+      });
+      continue;
+    }
     if (arg != "--fail" || i + 2 >= argc) {
-      std::fprintf(stderr, "usage: fake_facebook_server [--fail METHOD KIND [WHEN]]...\n");
+      std::fprintf(stderr, "usage: fake_facebook_server [--fail METHOD KIND [WHEN]] [--album-name AID NAME] [--login refuse]...\n");
       return 2;
     }
     const std::string method = argv[++i];
@@ -47,7 +62,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "fake_facebook_server: unknown failure %s\n", kind.c_str());
       return 2;
     }
-    if (i + 1 < argc && std::string(argv[i + 1]) != "--fail") failure = failure.When(argv[++i]);
+    if (i + 1 < argc && std::string(argv[i + 1]).rfind("--", 0) != 0) failure = failure.When(argv[++i]);
     server.Inject(method, failure);
   }
   std::printf("api %s\nlogin %s\n", server.ApiUrl().c_str(), server.LoginUrl().c_str());

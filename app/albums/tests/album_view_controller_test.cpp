@@ -617,6 +617,82 @@ TEST_F(ChooserTest, FirstRunHintsCloseOnTheDeviceSourceAndTheErrorHintShowsOnThe
   EXPECT_TRUE(chooser->popover()->isVisible());
 }
 
+// A hint never lies under the picker's popover: with the picker open on the device source (no network), the
+// Facebook tab while logged out shows the error hint clear of the popover, close button included, in
+// landscape, in portrait and at another width, and after the popover is presented again.
+TEST_F(ChooserTest, TheFacebookHintsAreNeverCoveredByThePickersPopover) {
+  Cache::setFacebookAlbumsHintVisibility(true);
+  Cache::setFacebookErrorHintVisibility(true);
+  session->uid = 0;
+  probe->available = false;
+  Open();
+  ASSERT_TRUE(Cache::cache().isAppUsingiPadLibrary);
+  ASSERT_TRUE(chooser->popover() && chooser->popover()->isVisible());
+  chooser->FacebookLibrarySelected();  // no network: the device source stays, the error hint shows
+  ASSERT_TRUE(chooser->facebookErrorHintController());
+  View& hint = chooser->facebookErrorHintController()->view();
+  ASSERT_FALSE(hint.hidden());
+  auto expect_clear = [&](char const* when) {
+    window->display();
+    ASSERT_TRUE(chooser->popover() && chooser->popover()->isVisible()) << when;
+    const Rect panel = chooser->popover()->panelRect().insetBy(-PopoverController::kArrowHeight, -PopoverController::kArrowHeight);
+    const Rect shown = hint.convertRect(hint.bounds(), nullptr);
+    EXPECT_FALSE(shown.intersects(panel)) << when << ": hint at " << shown.x() << ", " << shown.y();
+    EXPECT_TRUE(Rect(Point{}, window->size()).contains(shown)) << when;
+    Button& close = chooser->facebookErrorHintController()->closeButton();
+    EXPECT_FALSE(close.convertRect(close.bounds(), nullptr).intersects(panel)) << when;
+  };
+  expect_clear("landscape");
+  chooser->ipadphotoLib();  // the picker presented anew
+  expect_clear("presented again");
+  for (const Size size : {Size{768, 1024}, Size{1280, 800}, Size{1024, 768}}) {
+    window->resize(size);
+    expect_clear(size.width == 768 ? "portrait" : "resized");
+  }
+  Advance(0.5);
+  expect_clear("settled");
+  widget_test::Screen::saveWindow(*window, "album-chooser-hint-and-picker.png");
+  std::function<void(View&)> expect_legible = [&](View& v) {
+    if (auto* label = dynamic_cast<Label*>(&v); label != nullptr && !label->text().empty()) {
+      const std::string text = label->text();
+      const testing::TextContrast contrast = testing::MeasureTextContrast(
+          *window, label->convertRect(label->bounds(), nullptr), [&](bool shown) { label->setText(shown ? text : std::string()); });
+      EXPECT_GE(contrast.ratio, 4.5) << text << ": " << contrast.describe();
+    }
+    for (auto const& child : v.subviews()) expect_legible(*child);
+  };
+  expect_legible(hint);
+  // Its close button stays in reach: a click beside the popover puts the popover away (the hint goes back
+  // to its own place), the next one on the button closes the hint.
+  for (int click = 0; click < 2 && chooser->facebookErrorHintController(); ++click) {
+    Button& close = chooser->facebookErrorHintController()->closeButton();
+    const Rect at = close.convertRect(close.bounds(), nullptr);
+    window->touchDown(Point{at.midX(), at.midY()});
+    window->touchUp(Point{at.midX(), at.midY()});
+    Advance(0.5);
+  }
+  EXPECT_FALSE(chooser->popover()->isVisible());
+  EXPECT_FALSE(chooser->facebookErrorHintController());
+}
+
+// With the picker open, the bar stays in reach: the first tap on the Facebook tab switches the source
+// (the popover goes with the device source), where it used to be spent on putting the popover away.
+TEST_F(ChooserTest, ThePickerLeavesTheBarInReachOfTheFirstTap) {
+  session->uid = 0;  // logged out: the chooser opens on the device pictures
+  probe->available = true;
+  Open();
+  ASSERT_TRUE(Cache::cache().isAppUsingiPadLibrary);
+  ASSERT_TRUE(chooser->popover() && chooser->popover()->isVisible());
+  ASSERT_TRUE(chooser->tabView());
+  NavTabItem& tab = *chooser->tabView()->FBTab();
+  const Rect at = tab.convertRect(tab.bounds(), nullptr);
+  window->touchDown(Point{at.midX(), at.midY()});
+  window->touchUp(Point{at.midX(), at.midY()});
+  Advance(0.5);
+  EXPECT_FALSE(Cache::cache().isAppUsingiPadLibrary) << "the first tap on the tab acts";
+  EXPECT_FALSE(chooser->popover()->isVisible());
+}
+
 // --- The remembered selection ---
 
 TEST_F(ChooserTest, TheSelectionIsRememberedOnlyWhileLoggedInWithTheWholeUserId) {
@@ -832,6 +908,16 @@ TEST_F(ChooserTest, PictureOfTheChooserWithThePickerOpen) {
     EXPECT_FALSE(picker.unreadable(i)) << i;
   }
   EXPECT_EQ(marked, 3u);
+  Advance(1);  // the bar's login area comes to rest
+  // The chooser's texts and every tile's name read at least 4.5 : 1 against the pixels around them.
+  std::vector<Label*> labels{&chooser->selectionInfoLabel(), &chooser->selecturImage()};
+  for (size_t i = 0; i < picker.files().size(); ++i) labels.push_back(picker.nameLabel(i));
+  for (Label* label : labels) {
+    const std::string text = label->text();
+    const testing::TextContrast contrast = testing::MeasureTextContrast(
+        *window, label->convertRect(label->bounds(), nullptr), [&](bool shown) { label->setText(shown ? text : std::string()); });
+    EXPECT_GE(contrast.ratio, 4.5) << text << ": " << contrast.describe();
+  }
   widget_test::Screen::saveWindow(*window, "album-chooser-picker.png");
 }
 

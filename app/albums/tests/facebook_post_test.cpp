@@ -287,5 +287,54 @@ TEST_F(FacebookPostTest, PicturesOfThePanels) {
   }
 }
 
+// The painting the slideshow screen hands over, with the frame it computes for the picture area (500 x 300;
+// SlideShowScreen::SharePanelImageFrame), shows inside the panel's picture area, above the caption field and
+// the buttons, its aspect kept: a landscape painting (whose frame is taller than the area) and a portrait
+// one larger than the area, a panorama and one smaller than the area.
+TEST_F(FacebookPostTest, ThePaintingIsFittedIntoThePictureAreaWithItsAspectKept) {
+  const Rect area = FBShareViewController::kPictureArea.offsetBy(panel->frame().x(), panel->frame().y());
+  const struct Case {
+    platform::ui::Size size;
+    Rect frame;  // as the screen computes it
+  } cases[] = {
+      {{1024, 748}, Rect(0, -33, 500, 366)},
+      {{748, 1024}, Rect(140, 0, 220, 300)},
+      {{2000, 400}, Rect(0, 100, 500, 100)},
+      {{200, 150}, Rect(150, 75, 200, 150)},
+  };
+  for (const Case& c : cases) {
+    const platform::ui::Size size = c.size;
+    SCOPED_TRACE(::testing::Message() << size.width << " x " << size.height);
+    platform::PixelBuffer red(static_cast<int32_t>(size.width), static_cast<int32_t>(size.height));
+    for (int32_t y = 0; y < red.height(); ++y)
+      for (int32_t x = 0; x < red.width(); ++x) red.Row(y)[x] = 0xE01010u;
+    panel->showPainting(c.frame, platform::Image(std::move(red)));
+    screen.window.display();
+    const platform::Image shot = screen.window.snapshot();
+    int32_t left = shot.width(), top = shot.height(), right = -1, bottom = -1;
+    for (int32_t y = 0; y < shot.height(); ++y)
+      for (int32_t x = 0; x < shot.width(); ++x) {
+        const uint32_t p = shot.Pixel(x, y);
+        if (((p >> 16) & 0xFF) > 200 && ((p >> 8) & 0xFF) < 60 && (p & 0xFF) < 60) {
+          left = std::min(left, x), top = std::min(top, y), right = std::max(right, x), bottom = std::max(bottom, y);
+        }
+      }
+    ASSERT_GE(right, left) << "the painting shows";
+    const Rect drawn(static_cast<float>(left), static_cast<float>(top), static_cast<float>(right - left + 1),
+                     static_cast<float>(bottom - top + 1));
+    EXPECT_TRUE(area.contains(drawn)) << "drawn at " << drawn.x() << ", " << drawn.y() << ", " << drawn.width()
+                                      << " x " << drawn.height();
+    EXPECT_NEAR(drawn.width() / drawn.height(), size.width / size.height, 0.02 * size.width / size.height);
+    // Larger than the area: it fills the area's width or its height; smaller: shown at its own size.
+    if (size.width > area.width() || size.height > area.height())
+      EXPECT_TRUE(drawn.width() >= area.width() - 1 || drawn.height() >= area.height() - 1);
+    else
+      EXPECT_EQ(drawn.size, size);
+    // Nothing of it over the caption field.
+    const Rect field = panel->userText().convertRect(panel->userText().bounds(), nullptr);
+    EXPECT_FALSE(drawn.intersects(field));
+  }
+}
+
 }  // namespace
 }  // namespace lumavista

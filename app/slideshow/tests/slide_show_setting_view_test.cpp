@@ -3,14 +3,18 @@
 // picture.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "app/albums/facebook_services.h"
 #include "app/shell/tests/app_fixture.h"
 #include "app/slideshow/slide_show_setting_view.h"
 #include "app/slideshow/tests/panel_test_support.h"
+#include "app/testing/screen_checks.h"
 
 namespace lumavista {
 namespace {
@@ -66,9 +70,9 @@ class SettingViewTest : public testing::AppDataTest {
 };
 
 TEST_F(SettingViewTest, TheSizeIsThePanelImagePlus15AndEveryRowFits) {
-  EXPECT_EQ(SlideShowSettingView::getSize(), (Size{360, 615}));
+  EXPECT_EQ(SlideShowSettingView::getSize(), (Size{360, 529}));
   TableView& table = view->tView();
-  EXPECT_EQ(table.frame(), Rect(20, 45, 320, 555));
+  EXPECT_EQ(table.frame(), Rect(20, 45, 320, 469));
   EXPECT_EQ(table.numberOfRows(0), 2);
   EXPECT_EQ(table.numberOfRows(1), 3);
   EXPECT_EQ(table.numberOfRows(2), 3);
@@ -123,6 +127,31 @@ TEST_F(SettingViewTest, AddButtonsChooseTheChoosersSourceAndLeaveForIt) {
   EXPECT_EQ(show().slideShowSources, picture_sources::kBoth);  // the rows' check marks are not touched
 }
 
+// Without a Facebook server the chooser offers the device pictures only: the source section lists the
+// Photo Library alone, whose add button leads to them.
+TEST_F(SettingViewTest, WithoutAFacebookServerTheSourcesAreThePhotoLibraryAlone) {
+  platform::FacebookSessions no_server(std::make_shared<platform::FacebookSession>("", ""),
+                                       platform::FacebookSessionStore(""), false, platform::FacebookLoginSettings{});
+  auto services = std::make_shared<FacebookServices>();
+  services->sessions = &no_server;
+  FacebookServices::install(services);
+  show().containsFacebookPictures = false;
+  show().slideShowSources = picture_sources::kDevice;
+  view->tView().reloadData();
+  screen->window.display();
+  EXPECT_EQ(view->tView().numberOfRows(0), 1);
+  EXPECT_EQ(Source(0).sourceName().text(), "Photo Library");
+  EXPECT_EQ(Source(0).optionMenuID, SourceTableViewCell::kPhotoLibrary);
+  EXPECT_TRUE(Checked(0));
+  TapRow(0, 0);  // the only source stays
+  EXPECT_TRUE(Checked(0));
+  EXPECT_EQ(show().slideShowSources, picture_sources::kDevice);
+  screen->tapView(Source(0).addButton());
+  EXPECT_TRUE(cache->isAppUsingiPadLibrary);
+  EXPECT_EQ(delegate.album_clicks, 1);
+  FacebookServices::install(nullptr);
+}
+
 TEST_F(SettingViewTest, EachSwitchWritesItsSettingAndReachesTheDelegate) {
   EXPECT_TRUE(Switch(0).checkBox().isOn());  // comments on by default
   EXPECT_TRUE(Switch(1).checkBox().isOn());  // shuffle on by default
@@ -152,6 +181,46 @@ TEST_F(SettingViewTest, MoreRowsMailOrShowAboutWhichHidesThePanel) {
   EXPECT_EQ(delegate.abouts, 1);
   EXPECT_TRUE(view->hidden());
   EXPECT_FALSE(view->tView().indexPathForSelectedRow());
+}
+
+// Every text of the popover (section titles, row captions, the add buttons' titles) stands out at least
+// 4.5 : 1 from the pixels around it over a white, a black and a painted screen.
+TEST_F(SettingViewTest, EveryTextIsLegibleOverWhiteBlackAndAPainting) {
+  const std::pair<const char*, std::function<void()>> backdrops[] = {
+      {"white", [&] { screen->root->setBackgroundColor(Color::white()); }},
+      {"black", [&] { screen->root->setBackgroundColor(Color::black()); }},
+      {"painting", [&] { screen->showPainting(); }},
+  };
+  for (auto const& [name, show_backdrop] : backdrops) {
+    show_backdrop();
+    view->tView().reloadData();
+    screen->window.display();
+    std::vector<Label*> labels;
+    std::function<void(View&)> collect = [&](View& v) {
+      if (auto* label = dynamic_cast<Label*>(&v); label != nullptr && !label->text().empty() && !label->hidden())
+        labels.push_back(label);
+      for (auto const& child : v.subviews()) collect(*child);
+    };
+    collect(*view);
+    std::vector<std::string> texts;
+    for (Label* label : labels) texts.push_back(label->text());
+    for (const char* expected : {"Photo Source", "Settings", "More", "Facebook Albums", "Shuffle Images",
+                                 "About Lumavista Show"})
+      EXPECT_NE(std::find(texts.begin(), texts.end(), expected), texts.end()) << expected;
+    auto expect_legible = [&](View const& view, std::string const& text, std::function<void(bool)> const& show) {
+      const testing::TextContrast contrast =
+          testing::MeasureTextContrast(screen->window, view.convertRect(view.bounds(), nullptr), show);
+      EXPECT_GE(contrast.ratio, 4.5) << name << " / " << text << ": " << contrast.describe();
+    };
+    for (Label* label : labels) {
+      const std::string text = label->text();
+      expect_legible(*label, text, [&](bool shown) { label->setText(shown ? text : std::string()); });
+    }
+    for (int row = 0; row < 2; ++row) {
+      Button& add = Source(row).addButton();
+      expect_legible(add, "Add", [&](bool shown) { add.setTitle(shown ? "Add" : "", ControlState::kNormal); });
+    }
+  }
 }
 
 TEST_F(SettingViewTest, PictureOfThePanel) {

@@ -25,6 +25,7 @@
 #include "app/slideshow/tests/panel_test_support.h"
 #include "app/slideshow/tests/timeline_test_support.h"
 #include "app/testing/fake_engine.h"
+#include "app/testing/screen_checks.h"
 #include "platform/core/clock.h"
 #include "platform/core/files.h"
 #include "platform/core/log.h"
@@ -535,6 +536,46 @@ TEST_F(SlideShowScreenTest, ATapInsideTheProgressBarIsIgnoredAndOneOnThePopoverC
   EXPECT_TRUE(screen->settingView->hidden());
   EXPECT_TRUE(screen->controlsShown());
   ASSERT_TRUE(settle());
+}
+
+// The settings popover, open with the controls up, lies in front and leaves every main-menu button
+// (among them "Save & Share", right under it in landscape) uncovered, in landscape and in portrait: its
+// background ends above the menu, and the buttons look the same with the popover open and closed.
+TEST_F(SlideShowScreenTest, TheSettingsPopoverLiesInFrontAndLeavesTheMainMenuFree) {
+  for (const Size size : {Size{1024, 748}, Size{768, 1004}}) {
+    SCOPED_TRACE(size.width);
+    TearDown();
+    SetUp();
+    Cache::setSlideshowControlsHintVisibility(false);
+    Cache::setPlayControlsHintVisibility(false);
+    Show(size);
+    PaintFirstPicture();
+    TapPicture();
+    ASSERT_TRUE(screen->controlsShown());
+    window->display();
+    const platform::Image closed = window->snapshot();
+    screen->settingsButtonClicked();
+    spinFor(0.4);
+    ASSERT_FALSE(screen->settingView->hidden());
+    window->display();
+    const platform::Image open = window->snapshot();
+    const Rect popover = screen->settingView->convertRect(screen->settingView->bounds(), nullptr);
+    EXPECT_EQ(popover.minY(), 64);
+    EXPECT_TRUE(testing::ViewsDrawnOver(*screen->settingView).empty());
+    // The background (the popover less its 15-point foot, where it draws nothing).
+    const Rect drawn(popover.x(), popover.y(), popover.width(), popover.height() - 15);
+    ASSERT_FALSE(screen->optionView->menuButtons.empty());
+    for (auto const& button : screen->optionView->menuButtons) {
+      const Rect frame = button->convertRect(button->bounds(), nullptr);
+      EXPECT_FALSE(frame.intersects(drawn)) << button->item().text << " at " << frame.x() << ", " << frame.y();
+      int changed = 0;
+      for (int y = static_cast<int>(frame.minY()); y < static_cast<int>(frame.maxY()); ++y)
+        for (int x = static_cast<int>(frame.minX()); x < static_cast<int>(frame.maxX()); ++x)
+          if (closed.Pixel(x, y) != open.Pixel(x, y)) ++changed;
+      EXPECT_EQ(changed, 0) << button->item().text;
+    }
+    ASSERT_TRUE(settle());
+  }
 }
 
 TEST_F(SlideShowScreenTest, TheSlideshowControlsHintShowsOnceAndGoesWithTheFirstTapOrAfterFiftySeconds) {

@@ -122,4 +122,24 @@ TEST_F(Popover, ATapOutsideDismissesItAndTellsTheDelegateATapInsideDoesNot) {
   EXPECT_EQ(dismissals.count, 1);
 }
 
+// A tap on a passthrough view (a bar above the popover) reaches it at once and the popover stays up; a
+// tap beside it still dismisses the popover.
+TEST_F(Popover, APassthroughViewGetsItsTapsWhileThePopoverStaysUp) {
+  auto bar = std::make_shared<Button>(ButtonType::kRoundedRect, Rect(10, 5, 100, 30));
+  int bar_taps = 0;
+  bar->addAction(kControlEventTouchUpInside, [&](Control&) { ++bar_taps; });
+  screen.root->addSubview(bar);
+  popover->setPassthroughViews({bar});
+  popover->presentFromRect(Rect(200, 10, 40, 30), *screen.root, false);
+  screen.tap({60, 20});
+  EXPECT_EQ(bar_taps, 1);
+  EXPECT_TRUE(popover->isVisible());
+  EXPECT_EQ(dismissals.count, 0);
+  bar->setHidden(true);  // a hidden passthrough view lets nothing through
+  screen.tap({60, 20});
+  EXPECT_FALSE(popover->isVisible());
+  EXPECT_EQ(bar_taps, 1);
+  EXPECT_EQ(dismissals.count, 1);
+}
+
 }  // namespace

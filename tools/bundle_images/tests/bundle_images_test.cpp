@@ -89,9 +89,10 @@ const Expected kImages[] = {
     {"more_ontap.png", 90, 60},
     {"ico_minimize.png", 30, 30},
     {"ico_minimize_ontap.png", 30, 30},
-    // Settings popover: 15 taller than its background, at y 64 of a 748-high screen; its table, inset
-    // (20, 45) with 60 less height, shows three 50-point headers and eight 44-point rows unscrolled.
-    {"options_background.png", 360, 600},
+    // Settings popover: 15 taller than its background, at y 64 of a 748-high screen, its background
+    // ending where the landscape main menu begins (748 - 110 - 60 = 578); its table, inset (20, 45) with
+    // 60 less height, shows three 50-point headers and eight 35-point rows unscrolled.
+    {"options_background.png", 360, 514},
     {"checkmark.png", 24, 24},
     // Play strip: 60 x 60 touch areas 5 from its ends, arrows drawn 20 from the ends inside them.
     {"play_background.png", 300, 80},
