@@ -174,17 +174,18 @@ void OptionMenuButton::drawRect(cairo_t* cr, Rect) {
     drawBitmap(cr, disabled_image.empty() ? normal : disabled_image, image_rect);
   }
 
-  const Font font = CaptionFont();
-  drawText(cr, truncateTail(item.text, font, w), font, captionRect(), text_color, LineBreak::kTailTruncation);
+  const Caption caption = layoutCaption();
+  drawText(cr, caption.text, CaptionFont(), caption.rect, text_color, LineBreak::kTailTruncation);
 }
 
-Rect OptionMenuButton::captionRect() const {
+OptionMenuButton::Caption OptionMenuButton::layoutCaption() const {
   const float w = bounds().width();
   const float h = bounds().height();
   const float text_margin = ButtonMargins(item_->menuID).second;
   const Font font = CaptionFont();
-  const Size text = measureText(truncateTail(item_->text, font, w), font, Size{w, kUnbounded}, LineBreak::kTailTruncation);
-  return Rect(w / 2 - text.width / 2, h - text.height - text_margin, text.width, text.height);
+  std::string text = truncateTail(item_->text, font, w);
+  const Size size = measureText(text, font, Size{w, kUnbounded}, LineBreak::kTailTruncation);
+  return {std::move(text), Rect(w / 2 - size.width / 2, h - size.height - text_margin, size.width, size.height)};
 }
 
 // --- OptionView ---

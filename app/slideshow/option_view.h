@@ -49,7 +49,7 @@ class OptionMenuButton : public platform::ui::View {
   void setIsDisabled(bool disabled);
   bool isTouchBegin() const { return touch_begin_; }
   // Where the caption is drawn, in the button's coordinates: centred across, its foot at the caption margin.
-  platform::ui::Rect captionRect() const;
+  platform::ui::Rect captionRect() const { return layoutCaption().rect; }
 
   OptionMenuButtonDelegate* delegate = nullptr;
 
@@ -59,6 +59,12 @@ class OptionMenuButton : public platform::ui::View {
   void drawRect(cairo_t* cr, platform::ui::Rect dirty) override;
 
  private:
+  // The caption as drawn: the item's text cut to the button's width, and where it goes.
+  struct Caption {
+    std::string text;
+    platform::ui::Rect rect;
+  };
+  Caption layoutCaption() const;
   std::shared_ptr<MenuItem> item_;
   bool selected_ = false;
   bool disabled_ = false;
