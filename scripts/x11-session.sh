@@ -4,8 +4,16 @@
 #
 #   scripts/x11-session.sh [--screen WxH] [--timeout SECONDS] [--log FILE] ACTION... -- PROGRAM [ARGS...]
 #
+# Waits follow the program, not the clock: an action that waits (--wait, --close, --lose-display, and the
+# window's first showing) fails only when the program has printed nothing new for --timeout seconds
+# (default 20) while it waits; every line the program prints starts that limit again. A program that
+# reports its progress on a long task (a painting) may take as long as it needs on a slow machine, and
+# one that stops making progress fails a limit after its last line.
+#
 # Actions:
-#   --wait TEXT     wait until the program has printed a line containing TEXT (fails on timeout or exit)
+#   --wait TEXT     wait until the program has printed a line containing TEXT (fails on the limit or exit)
+#   --until COMMAND wait until the shell command COMMAND succeeds (something the program does outside its
+#                   window: a file it writes, a program it starts), with the same limit
 #   --grab FILE     the program's window, as the X server shows it, written as PNG
 #   --click X Y     press and release the left button at X, Y of the window
 #   --focus-click X Y  give the window the input focus and click at X, Y at once, as a window manager's
@@ -15,7 +23,9 @@
 #   --focus-click-said TEXT  the same with --focus-click
 #   --stop          send SIGTERM and wait for the program to end
 #   --close TOOL    ask the window to close as a window manager's close button does, with TOOL (the
-#                   x11_close program, given the window id), and wait (up to the timeout) for the end
+#                   x11_close program, given the window id), and wait for the end
+#   --lose-display  end the X server under the program (as the end of a desktop session does) and wait for
+#                   the program to end
 # Once the actions are done a program still running gets SIGTERM. The script's status is the program's
 # (0 when it ended by --stop or the final SIGTERM and then exited 0), or 1 when an action failed. The
 # program's standard output goes to --log (default: this script's standard error) as it comes.
@@ -31,9 +41,9 @@ while [ $# -gt 0 ]; do
     --screen) screen=$2; shift 2 ;;
     --timeout) timeout=$2; shift 2 ;;
     --log) log=$2; shift 2 ;;
-    --wait | --grab | --close | --click-said | --focus-click-said | --pause) actions+=("$1" "$2"); shift 2 ;;
+    --wait | --until | --grab | --close | --click-said | --focus-click-said | --pause) actions+=("$1" "$2"); shift 2 ;;
     --click | --focus-click) actions+=("$1" "$2 $3"); shift 3 ;;
-    --stop) actions+=("$1" ""); shift ;;
+    --stop | --lose-display) actions+=("$1" ""); shift ;;
     --) shift; break ;;
     *) echo "x11-session: unknown argument $1" >&2; exit 2 ;;
   esac
@@ -64,7 +74,8 @@ fail() {
 # The server picks a free display number and writes it to the descriptor given.
 Xvfb -displayfd 3 -screen 0 "${screen}x24" -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
 xvfb_pid=$!
-for _ in $(seq 1 $((timeout * 10))); do
+started=$SECONDS
+while [ $((SECONDS - started)) -lt "$timeout" ]; do
   [ -s "$work/display" ] && break
   kill -0 "$xvfb_pid" 2>/dev/null || { cat "$work/xvfb.log" >&2; echo "x11-session: Xvfb did not start" >&2; exit 1; }
   sleep 0.1
@@ -81,19 +92,33 @@ if [ -n "$log" ]; then tail -n +1 -f --pid="$program_pid" "$work/out" >"$log" & 
 
 running() { kill -0 "$program_pid" 2>/dev/null; }
 
+# wait_while WHAT COMMAND...: runs COMMAND every 50 ms while it succeeds. Fails with "no WHAT" once the
+# program has printed nothing new for $timeout seconds (each new line starts the limit again).
+wait_while() {
+  local what=$1 size seen last=$SECONDS
+  shift
+  seen=$(stat -c %s "$work/out")
+  while "$@"; do
+    size=$(stat -c %s "$work/out")
+    if [ "$size" != "$seen" ]; then
+      seen=$size
+      last=$SECONDS
+    elif [ $((SECONDS - last)) -ge "$timeout" ]; then
+      fail "no $what: the program said nothing for ${timeout}s"
+    fi
+    sleep 0.05
+  done
+}
+
 # The program's first visible window. A window that is gone when an action asks for it (the toolkit may
 # replace a window it has shown) is looked up again once before the action fails.
 window=
-find_window() {
-  window=
-  for _ in $(seq 1 $((timeout * 10))); do
-    window=$(xdotool search --onlyvisible --pid "$program_pid" 2>/dev/null | head -n1 || true)
-    [ -n "$window" ] && break
-    running || fail "the program ended before showing a window"
-    sleep 0.1
-  done
-  [ -n "$window" ] || fail "no window within ${timeout}s"
+no_window_yet() {
+  window=$(xdotool search --onlyvisible --pid "$program_pid" 2>/dev/null | head -n1 || true)
+  [ -z "$window" ] || return 1
+  running || fail "the program ended before showing a window"
 }
+find_window() { wait_while "window" no_window_yet; }
 find_window
 grab() { xwd -silent -id "$window" >"$work/grab.xwd" 2>/dev/null; }
 click() { xdotool mousemove --window "$window" "$1" "$2" mousedown 1 sleep 0.05 mouseup 1; }
@@ -116,13 +141,14 @@ while [ $# -gt 0 ]; do
   shift 2
   case "$action" in
     --wait)
-      found=
-      for _ in $(seq 1 $((timeout * 20))); do
-        if grep -qF -- "$arg" "$work/out"; then found=1; break; fi
-        running || break
-        sleep 0.05
-      done
-      [ -n "$found" ] || grep -qF -- "$arg" "$work/out" || fail "no line with \"$arg\""
+      not_said() { ! grep -qF -- "$arg" "$work/out" && running; }
+      wait_while "line with \"$arg\"" not_said
+      grep -qF -- "$arg" "$work/out" || fail "the program ended without a line with \"$arg\""
+      ;;
+    --until)
+      not_done() { ! bash -c "$arg" && running; }
+      wait_while "end of waiting until $arg" not_done
+      bash -c "$arg" || fail "the program ended before $arg"
       ;;
     --grab)
       grab || { find_window && grab; } || fail "cannot grab window $window"
@@ -155,11 +181,15 @@ while [ $# -gt 0 ]; do
     --close)
       running || fail "the program ended before --close"
       "$arg" "$window" || fail "cannot ask window $window to close"
-      for _ in $(seq 1 $((timeout * 10))); do
-        running || break
-        sleep 0.1
-      done
-      running && fail "the program did not end within ${timeout}s of the close request"
+      wait_while "end after the close request" running
+      finish
+      ;;
+    --lose-display)
+      running || fail "the program ended before --lose-display"
+      kill "$xvfb_pid"
+      wait "$xvfb_pid" 2>/dev/null || true
+      xvfb_pid=
+      wait_while "end after the X server went away" running
       finish
       ;;
   esac

@@ -12,7 +12,8 @@
 // "chooser X Y" (the album chooser is shown; its start button's centre), "login X Y" (the navigation bar's
 // Facebook login button on the chooser; its centre), "alert X Y" (an alert is up; its
 // last button's centre), "panel X Y" (the start panel is up with its button; the button's centre), "picture N PATH" (the N-th
-// picture shown, its file), "painted N" (the N-th painting ended), "canvas X Y W
+// picture shown, its file), "progress P" (the painting under way has reached P %, said in steps of 5),
+// "painted N" (the N-th painting ended), "canvas X Y W
 // H" (where the first painting lies in the window), "controls shown N" and "controls hidden N" (the N-th
 // showing of the controls and its end), "menu ID X Y" (with the controls shown, each main-menu button's
 // centre), "submenu ID" (a sub-menu is shown) followed by "caption X Y W H TEXT" for each of its buttons
@@ -216,6 +217,12 @@ class ShowWatcher {
       last_picture_ = picture;
       say("picture " + std::to_string(++pictures_) + " " + picture->URL.value_or(""));
     }
+    // In steps of 5 %: a script waiting for a painting sees that it goes on, however slow the machine.
+    const int step = static_cast<int>(screen->controller->paintingProgress.load() * 20.0f);
+    if (step != progress_step_) {
+      progress_step_ = step;
+      if (step > 0) say("progress " + std::to_string(step * 5));
+    }
     const int painted = paintings_.count();
     if (painted != painted_) {
       painted_ = painted;
@@ -314,6 +321,7 @@ class ShowWatcher {
   std::shared_ptr<lumavista::Picture> last_picture_;
   int pictures_ = 0;
   int painted_ = 0;
+  int progress_step_ = 0;
   bool controls_shown_ = false;
   int shows_ = 0;
   bool canvas_said_ = false;

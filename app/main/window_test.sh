@@ -5,13 +5,16 @@
 # in after the first painting have gone again, a grab of the window shows the painting in the canvas area
 # (not uniform; grey 32 x 24 thumbnails of the canvas area and of the photograph correlate above 0.3); a
 # click shows the controls and a second grab shows them; a close request ends the program cleanly with the
-# settings saved. A second, shorter run at high speed goes past the show's wrap-around and checks a grab
-# taken after it. A third paints in pen and ink and measures the contrast of the Effect sub-menu's
-# captions on a grab of the open menu.
+# settings saved. A second, shorter run at high speed over small pictures goes past the show's
+# wrap-around and checks a grab taken after it. A third paints in pen and ink and measures the contrast of
+# the Effect sub-menu's captions on a grab of the open menu.
 #
 #   window_test.sh LUMAVISTA_SHOW X11_CLOSE SOURCE_ROOT [FAKE_FACEBOOK_SERVER]
 #
 # With FAKE_FACEBOOK_SERVER, short Facebook journeys follow (see their sections).
+#
+# Every session waits on what the program says, not on the clock (see session below): a slow machine makes
+# it slower, never fails it, and a painting that stops coming fails it.
 #
 # Status 77 (skipped) when the X tools are missing (scripts/setup.sh installs them).
 set -u
@@ -32,6 +35,30 @@ failures=0
 fail() {
   echo "FAIL: $*"
   failures=$((failures + 1))
+}
+
+# How long the program may say nothing while a session waits on it. The program says each step of the
+# show ("picture N", "painted N", ...) and a painting's progress every 5 % ("progress P"), so the limit
+# restarts all along a painting: a machine many times slower only spaces the lines out, and a painting
+# that stops (or never starts) fails the wait one limit after the last line.
+quiet=120
+
+# session DATA LOG [VAR=VALUE...] -- ACTION...: the application on a private X server with the data folder
+# DATA, its standard output in LOG, the environment VAR=VALUE added, driven by the actions of
+# scripts/x11-session.sh. A journey waits with --wait on the line it needs (never with a --pause of its
+# own length) and gives no limit: the quiet limit above is every wait's limit.
+session() {
+  local data=$1 log=$2
+  shift 2
+  local vars=()
+  while [ $# -gt 0 ] && [ "$1" != -- ]; do
+    vars+=("$1")
+    shift
+  done
+  shift
+  # The window's leak checker would report the X libraries' lifetime caches.
+  env ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" LUMAVISTA_DATA_DIR="$data" SDL_AUDIODRIVER=dummy \
+    "${vars[@]}" bash "$root/scripts/x11-session.sh" --screen 1280x1024 --timeout "$quiet" --log "$log" "$@" -- "$show"
 }
 
 # --- The data folder of an earlier run ---
@@ -61,12 +88,10 @@ printf '<?xml version="1.0" encoding="UTF-8"?>\n<plist version="1.0"><dict><key>
 settings_before=$(stat -c %Y.%s "$documents/Settings.plist")
 
 # --- The window ---
-# The window's leak checker would report the X libraries' lifetime caches.
-ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 LUMAVISTA_DATA_DIR="$data" SDL_AUDIODRIVER=dummy \
-  bash "$root/scripts/x11-session.sh" --screen 1280x1024 --timeout 150 --log "$work/window.out" \
+session "$data" "$work/window.out" -- \
   --wait "painted 1" --wait "controls hidden 1" --grab "$work/show_painted.png" \
   --click 150 400 --wait "controls shown 2" --pause 1 --grab "$work/show_controls.png" \
-  --close "$x11_close" -- "$show"
+  --close "$x11_close"
 status=$?
 [ "$status" -eq 0 ] || fail "the window session ended with status $status"
 grep -qx "terminating" "$work/window.out" || fail "the close request did not reach the delegate"
@@ -116,13 +141,13 @@ copy_data() {  # copy_data DIR KEY VALUE
 }
 
 # --- Past a wrap-around ---
-# The same two pictures at high speed (3 s between paintings): the show paints both, starts over by itself
-# and paints the first again; a grab taken after that third painting shows a painting, not a black canvas.
+# The same two pictures, made small (three paintings take seconds, even in the sanitizer tree), at high
+# speed (3 s between paintings): the show paints both, starts over by itself and paints the first again;
+# a grab taken after that third painting shows a painting, not a black canvas.
 wrap="$work/wrap"
 copy_data "$wrap" Speed 2
-ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 LUMAVISTA_DATA_DIR="$wrap/data" SDL_AUDIODRIVER=dummy \
-  bash "$root/scripts/x11-session.sh" --screen 1280x1024 --timeout 150 --log "$wrap/window.out" \
-  --wait "painted 3" --pause 2 --grab "$wrap/after_wrap.png" -- "$show"
+for picture in "$wrap"/data/Documents/iPadImages/*.jpg; do convert "$picture" -resize 160x120 "$picture"; done
+session "$wrap/data" "$wrap/window.out" -- --wait "painted 3" --pause 2 --grab "$wrap/after_wrap.png"
 status=$?
 [ "$status" -eq 0 ] || fail "the wrap-around session ended with status $status"
 [ "$(grep -c '^picture ' "$wrap/window.out")" -ge 3 ] || fail "the show did not start over after its last picture"
@@ -143,10 +168,9 @@ fi
 # out at least 4.5 : 1 from the pixels around it (scripts/text-contrast.py, on the grab's pixels).
 ink="$work/ink"
 copy_data "$ink" PaintStyle 14
-ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 LUMAVISTA_DATA_DIR="$ink/data" SDL_AUDIODRIVER=dummy \
-  bash "$root/scripts/x11-session.sh" --screen 1280x1024 --timeout 150 --log "$ink/window.out" \
+session "$ink/data" "$ink/window.out" -- \
   --wait "painted 1" --wait "controls hidden 1" --click 150 400 --wait "controls shown 2" --pause 1 \
-  --click-said "menu 1" --wait "submenu 1" --pause 1 --grab "$ink/effect_menu.png" -- "$show"
+  --click-said "menu 1" --wait "submenu 1" --pause 1 --grab "$ink/effect_menu.png"
 status=$?
 [ "$status" -eq 0 ] || fail "the pen-and-ink session ended with status $status"
 captions=$(sed -n '/^submenu 1$/,$p' "$ink/window.out" | grep '^caption ' || true)
@@ -167,11 +191,22 @@ fi
 #    to the user's own pictures only (nofb_panel.png), and its button opens the chooser without a greeting,
 #    a login button or a Facebook tab (nofb_chooser.png).
 if [ -n "$fake_facebook" ]; then
-  "$fake_facebook" --fail facebook.fql.multiquery 500 "from album where owner" >"$work/fake.out" 2>"$work/fake.err" &
-  fake_pid=$!
-  for _ in $(seq 50); do grep -q '^login ' "$work/fake.out" 2>/dev/null && break; sleep 0.1; done
-  api=$(sed -n 's/^api //p' "$work/fake.out")
-  login=$(sed -n 's/^login //p' "$work/fake.out")
+  # start_fake NAME ARGS...: the fake server run with ARGS in the background (fake_pid), its output in
+  # NAME.out; once it has said where it listens (or ended, or said nothing for the quiet limit), api and
+  # login hold its addresses.
+  start_fake() {
+    local out="$work/$1.out"
+    shift
+    "$fake_facebook" "$@" >"$out" 2>"${out%.out}.err" &
+    fake_pid=$!
+    local started=$SECONDS
+    while ! grep -q '^login ' "$out" 2>/dev/null && kill -0 "$fake_pid" 2>/dev/null && [ $((SECONDS - started)) -lt "$quiet" ]; do
+      sleep 0.1
+    done
+    api=$(sed -n 's/^api //p' "$out")
+    login=$(sed -n 's/^login //p' "$out")
+  }
+  start_fake fake --fail facebook.fql.multiquery 500 "from album where owner"
   ping=${api%/api}/ping
   seen_before() {  # seen_before DATA-FOLDER: a data folder of an earlier run of this version
     mkdir -p "$1/Documents"
@@ -187,11 +222,10 @@ if [ -n "$fake_facebook" ]; then
   chmod 600 "$fb_data/facebook-session.json"
   printf '<?xml version="1.0" encoding="UTF-8"?>\n<plist version="1.0"><dict><key>UserId</key><string>1001</string><key>arrayofalbum</key><array><string>11</string></array></dict></plist>\n' \
     >"$fb_data/Documents/rememberData.plist"
-  ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 LUMAVISTA_DATA_DIR="$fb_data" SDL_AUDIODRIVER=dummy \
-    LUMAVISTA_FACEBOOK_API_URL="$api" LUMAVISTA_FACEBOOK_LOGIN_URL="$login" LUMAVISTA_NETWORK_PROBE_URL="$ping" \
-    bash "$root/scripts/x11-session.sh" --screen 1280x1024 --timeout 60 --log "$work/fb_window.out" \
+  session "$fb_data" "$work/fb_window.out" \
+    LUMAVISTA_FACEBOOK_API_URL="$api" LUMAVISTA_FACEBOOK_LOGIN_URL="$login" LUMAVISTA_NETWORK_PROBE_URL="$ping" -- \
     --wait "alert " --pause 1 --grab "$work/fb_alert.png" --click-said alert --wait "chooser " --pause 1 \
-    --grab "$work/fb_chooser.png" --close "$x11_close" -- "$show"
+    --grab "$work/fb_chooser.png" --close "$x11_close"
   status=$?
   [ "$status" -eq 0 ] || fail "the Facebook failure journey ended with status $status: $(tr '\n' '|' <"$work/fb_window.out")"
   [ -f "$fb_data/facebook-session.json" ] || fail "the stored login was lost"
@@ -207,11 +241,10 @@ if [ -n "$fake_facebook" ]; then
   nofb_data="$work/nofb_data"
   rm -rf "$nofb_data"
   seen_before "$nofb_data"
-  ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 LUMAVISTA_DATA_DIR="$nofb_data" SDL_AUDIODRIVER=dummy \
-    LUMAVISTA_FACEBOOK_API_URL= LUMAVISTA_FACEBOOK_LOGIN_URL= LUMAVISTA_NETWORK_PROBE_URL="$ping" \
-    bash "$root/scripts/x11-session.sh" --screen 1280x1024 --timeout 60 --log "$work/nofb_window.out" \
+  session "$nofb_data" "$work/nofb_window.out" \
+    LUMAVISTA_FACEBOOK_API_URL= LUMAVISTA_FACEBOOK_LOGIN_URL= LUMAVISTA_NETWORK_PROBE_URL="$ping" -- \
     --wait "panel " --pause 1 --grab "$work/nofb_panel.png" --click-said panel --wait "chooser " --pause 1 \
-    --grab "$work/nofb_chooser.png" --close "$x11_close" -- "$show"
+    --grab "$work/nofb_chooser.png" --close "$x11_close"
   status=$?
   [ "$status" -eq 0 ] || fail "the journey without a Facebook server ended with status $status: $(tr '\n' '|' <"$work/nofb_window.out")"
   [ -f "$work/nofb_panel.png" ] && [ -f "$work/nofb_chooser.png" ] || fail "no screenshots of the start panel and the chooser"
@@ -222,20 +255,16 @@ if [ -n "$fake_facebook" ]; then
   # A stored login and no album chosen yet: the chooser shows the user's albums, one of them named with an
   # emoji; its tile's name is drawn with the colour emoji font (colourful pixels below the frame, where a
   # missing glyph's box would be grey), grabbed as emoji_chooser.png.
-  "$fake_facebook" --album-name 12 "Winter 🎿 Trip" >"$work/fake_emoji.out" 2>"$work/fake_emoji.err" &
-  fake_pid=$!
-  for _ in $(seq 50); do grep -q '^login ' "$work/fake_emoji.out" 2>/dev/null && break; sleep 0.1; done
-  api=$(sed -n 's/^api //p' "$work/fake_emoji.out")
-  login=$(sed -n 's/^login //p' "$work/fake_emoji.out")
+  start_fake fake_emoji --album-name 12 "Winter 🎿 Trip"
   emoji_data="$work/emoji_data"
   rm -rf "$emoji_data"
   seen_before "$emoji_data"
   printf '{"uid":"1001","session_key":"session-from-login","expires":0}' >"$emoji_data/facebook-session.json"
   chmod 600 "$emoji_data/facebook-session.json"
-  ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 LUMAVISTA_DATA_DIR="$emoji_data" SDL_AUDIODRIVER=dummy \
-    LUMAVISTA_FACEBOOK_API_URL="$api" LUMAVISTA_FACEBOOK_LOGIN_URL="$login" LUMAVISTA_NETWORK_PROBE_URL="${api%/api}/ping" \
-    bash "$root/scripts/x11-session.sh" --screen 1280x1024 --timeout 60 --log "$work/emoji_window.out" \
-    --wait "panel " --pause 1 --click-said panel --wait "chooser " --wait "album " --pause 1 --grab "$work/emoji_chooser.png" --close "$x11_close" -- "$show"
+  session "$emoji_data" "$work/emoji_window.out" \
+    LUMAVISTA_FACEBOOK_API_URL="$api" LUMAVISTA_FACEBOOK_LOGIN_URL="$login" LUMAVISTA_NETWORK_PROBE_URL="${api%/api}/ping" -- \
+    --wait "panel " --pause 1 --click-said panel --wait "chooser " --wait "album " --pause 1 --grab "$work/emoji_chooser.png" \
+    --close "$x11_close"
   status=$?
   [ "$status" -eq 0 ] || fail "the emoji journey ended with status $status: $(tr '\n' '|' <"$work/emoji_window.out")"
   read -r _ ex ey ew eh _ < <(grep -F 'album ' "$work/emoji_window.out" | grep -F 'Winter 🎿 Trip' | head -n1)
@@ -271,11 +300,7 @@ if [ -n "$fake_facebook" ]; then
   # takes the input focus with a window of its own and follows the login page, which the user cancels. The
   # application says so and opens the chooser (cancel_notice.png); there the first click on "Log in" (the
   # window focused by that very click, as a window manager does) opens the login again.
-  "$fake_facebook" --login refuse >"$work/fake_cancel.out" 2>"$work/fake_cancel.err" &
-  fake_pid=$!
-  for _ in $(seq 50); do grep -q '^login ' "$work/fake_cancel.out" 2>/dev/null && break; sleep 0.1; done
-  api=$(sed -n 's/^api //p' "$work/fake_cancel.out")
-  login=$(sed -n 's/^login //p' "$work/fake_cancel.out")
+  start_fake fake_cancel --login refuse
   cancel_data="$work/cancel_data"
   browser="$work/browser"
   rm -rf "$cancel_data" "$browser"
@@ -290,12 +315,11 @@ window=$(xdotool search --sync --onlyvisible --pid $! | head -n1)
 python3 -c 'import sys, urllib.request; urllib.request.urlopen(sys.argv[1], timeout=10).read()' "$1"
 BROWSER
   chmod +x "$browser/xdg-open"
-  ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 LUMAVISTA_DATA_DIR="$cancel_data" SDL_AUDIODRIVER=dummy \
+  session "$cancel_data" "$work/cancel_window.out" \
     PATH="$browser:$PATH" LUMAVISTA_FACEBOOK_API_URL="$api" LUMAVISTA_FACEBOOK_LOGIN_URL="$login" \
-    LUMAVISTA_NETWORK_PROBE_URL="${api%/api}/ping" \
-    bash "$root/scripts/x11-session.sh" --screen 1280x1024 --timeout 60 --log "$work/cancel_window.out" \
+    LUMAVISTA_NETWORK_PROBE_URL="${api%/api}/ping" -- \
     --wait "panel " --pause 1 --click-said panel --wait "login " --pause 1 --grab "$work/cancel_notice.png" \
-    --focus-click-said login --pause 2 --close "$x11_close" -- "$show"
+    --focus-click-said login --until "[ \$(grep -c . '$browser/opened') -ge 2 ]" --close "$x11_close"
   status=$?
   [ "$status" -eq 0 ] || fail "the cancelled-login journey ended with status $status: $(tr '\n' '|' <"$work/cancel_window.out")"
   opened=$(grep -c . "$browser/opened" 2>/dev/null)
