@@ -19,7 +19,7 @@ packages=(
   xvfb xdotool x11-apps imagemagick
   # The slideshow's music.
   libsdl2-mixer-dev
-  # The application's window test sends its close request through Xlib.
+  # The window hears of a lost X server through Xlib; the window test sends its close request through it.
   libx11-dev
 )
 

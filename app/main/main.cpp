@@ -19,9 +19,11 @@
 // centre), "submenu ID" (a sub-menu is shown) followed by "caption X Y W H TEXT" for each of its buttons
 // (where its caption is drawn, in the window), "album X Y W H NAME" (an album tile of the chooser, in the
 // window, its name drawn below the frame), "background",
-// "foreground", "terminating", "settings saved", and offscreen "frame PATH" and "strip PATH" (each once
-// the file is written). SIGTERM or SIGINT at any moment ends the run in order with status 0; before the
-// launch it ends without launching, so nothing is loaded or stored. Diagnostics go to standard error. Bad
+// "foreground", "terminating", "settings saved", "painting stopped" (the display went away; the program
+// ends next), and offscreen "frame PATH" and "strip PATH" (each once the file is written). SIGTERM or
+// SIGINT at any moment ends the run in order with status 0; before the launch it ends without launching,
+// so nothing is loaded or stored. When the display goes away (the X server ends) the settings are saved as
+// at a close, the painting stops, and the program ends with status 3. Diagnostics go to standard error. Bad
 // arguments: one line on standard error and status 2.
 #include <sys/stat.h>
 
@@ -180,6 +182,10 @@ class LifecycleReporter final : public platform::ui::ApplicationDelegate {
     say("terminating");
     app_.delegate().applicationWillTerminate();
     say("settings saved");
+  }
+  void applicationWillExit() override {
+    app_.delegate().applicationWillExit();
+    say("painting stopped");
   }
 
  private:

@@ -196,4 +196,14 @@ void LumavistaShowAppDelegate::applicationWillTerminate() {
   ConfigManager::SaveConfigs();
 }
 
+void LumavistaShowAppDelegate::applicationWillExit() {
+  std::vector<std::shared_ptr<SlideShowScreen>> screens;
+  if (startUpController != nullptr) screens.push_back(startUpController);
+  if (navigationController != nullptr)
+    for (const auto& controller : navigationController->viewControllers())
+      if (auto screen = std::dynamic_pointer_cast<SlideShowScreen>(controller)) screens.push_back(std::move(screen));
+  for (const auto& screen : screens)
+    if (screen->controller != nullptr && !screen->controller->released()) screen->controller->releaseResources();
+}
+
 }  // namespace lumavista

@@ -100,6 +100,9 @@ class LumavistaShowAppDelegate final : public platform::ui::ApplicationDelegate,
   void applicationDidEnterBackground() override;
   void applicationWillEnterForeground() override;
   void applicationWillTerminate() override;
+  // The process ends right after (the display went away): every slideshow screen whose show still runs
+  // releases its resources, as its teardown would, so its painting stops and its worker ends.
+  void applicationWillExit() override;
 
   // Pushes the slideshow screen in login-page mode, only while isCanvasController is set.
   void AddController();

@@ -2,9 +2,14 @@
 
 #include <SDL.h>
 #include <cairo.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
 
+#include "platform/backends/x11_connection.h"
+#include "platform/core/log.h"
 #include "platform/runloop/run_loop.h"
 
 namespace platform::backends {
@@ -51,6 +56,15 @@ uint32_t modifiersFor(uint16_t mod) {
 
 ui::Point pointOf(int x, int y) { return ui::Point{static_cast<float>(x), static_cast<float>(y)}; }
 
+// The back-end whose display Xlib reports lost.
+SdlBackend* g_live = nullptr;
+
+void onXConnectionLost() {
+  if (g_live != nullptr) g_live->loseDisplay();
+  std::fflush(nullptr);
+  _exit(SdlBackend::kDisplayLostStatus);
+}
+
 }  // namespace
 
 SdlBackend::SdlBackend(ui::Window& window, Options const& options) : Backend(window) {
@@ -72,6 +86,12 @@ SdlBackend::SdlBackend(ui::Window& window, Options const& options) : Backend(win
     if (sdl_window_ != nullptr) SDL_DestroyWindow(sdl_window_);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     throw BackendError("cannot open an SDL window: " + why);
+  }
+  g_live = this;
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (driver != nullptr && std::strcmp(driver, "x11") == 0) {
+    former_io_error_handler_ = InstallXConnectionLoss(&onXConnectionLost);
+    io_error_handler_installed_ = true;
   }
   // Desktop SDL collects text from the start; only a text field wants it.
   SDL_StopTextInput();
@@ -100,9 +120,30 @@ SdlBackend::~SdlBackend() {
   SDL_DestroyRenderer(renderer_);
   SDL_DestroyWindow(sdl_window_);
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  if (io_error_handler_installed_) RestoreXConnectionLoss(former_io_error_handler_);
+  g_live = nullptr;
+}
+
+void SdlBackend::loseDisplay() {
+  // An X call on the way out may find the connection broken again: the second report only ends.
+  static bool losing = false;
+  std::shared_ptr<RunLoop> loop = RunLoop::main();
+  if (!losing && loop != nullptr && loop->isCurrent()) {
+    losing = true;
+    display_lost_ = true;
+    LogLine("the display went away: saving and ending");
+    requestTermination();
+    if (ui::ApplicationDelegate* application = delegate()) {
+      application->applicationWillTerminate();
+      application->applicationWillExit();
+    }
+  }
+  std::fflush(nullptr);
+  _exit(kDisplayLostStatus);
 }
 
 void SdlBackend::present(ui::Window& window, std::vector<ui::Rect> const& rects) {
+  if (display_lost_) return;
   cairo_surface_t* surface = window.surface();
   const int width = cairo_image_surface_get_width(surface);
   const int height = cairo_image_surface_get_height(surface);
@@ -134,6 +175,7 @@ void SdlBackend::present(ui::Window& window, std::vector<ui::Rect> const& rects)
 }
 
 void SdlBackend::presentAll() {
+  if (display_lost_) return;
   if (texture_ == nullptr) {
     window().setNeedsDisplay();
     return;
@@ -143,6 +185,7 @@ void SdlBackend::presentAll() {
 }
 
 bool SdlBackend::pollEvents() {
+  if (display_lost_) return false;
   bool delivered = false;
   SDL_Event event;
   while (SDL_PollEvent(&event) != 0) {

@@ -16,6 +16,12 @@
 //  - resizing: Window::resize with the new size (layout follows in the next display pass);
 //  - minimised: applicationDidEnterBackground; restored after that: applicationWillEnterForeground;
 //  - close requested: termination (Backend::run() ends after applicationWillTerminate).
+//
+// The display going away (the X server ends, the session logs out) cannot be returned from: Xlib calls its
+// I/O error handler and ends the process when the handler returns. The back-end's handler, on the main
+// thread, stops using SDL, tells the delegate of a running run() applicationWillTerminate() (the settings
+// are saved, as at a close) and applicationWillExit() (the other threads stop), and ends the process with
+// kDisplayLostStatus through _exit(), without static destructors under threads that may still run.
 // Main thread only; one SDL back-end at a time.
 #pragma once
 
@@ -34,6 +40,9 @@ namespace platform::backends {
 
 class SdlBackend final : public Backend, public ui::Presenter {
  public:
+  // The process's exit status when the display went away.
+  static constexpr int kDisplayLostStatus = 3;
+
   struct Options {
     std::string title = "Lumavista Show";
     bool resizable = true;
@@ -51,6 +60,9 @@ class SdlBackend final : public Backend, public ui::Presenter {
 
   bool minimised() const { return minimised_; }
 
+  // The X I/O error handler's work (see above). Never returns.
+  [[noreturn]] void loseDisplay();
+
  private:
   bool pollEvents();
   void handle(SDL_Event const& event);
@@ -64,6 +76,11 @@ class SdlBackend final : public Backend, public ui::Presenter {
   bool event_source_installed_ = false;
   bool minimised_ = false;
   bool text_input_ = false;
+  // The display went away: SDL is not called any more.
+  bool display_lost_ = false;
+  // The X I/O error handler this back-end replaced (a C function pointer), given back at the end.
+  void* former_io_error_handler_ = nullptr;
+  bool io_error_handler_installed_ = false;
 };
 
 }  // namespace platform::backends
