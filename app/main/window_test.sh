@@ -319,7 +319,7 @@ BROWSER
     PATH="$browser:$PATH" LUMAVISTA_FACEBOOK_API_URL="$api" LUMAVISTA_FACEBOOK_LOGIN_URL="$login" \
     LUMAVISTA_NETWORK_PROBE_URL="${api%/api}/ping" -- \
     --wait "panel " --pause 1 --click-said panel --wait "login " --pause 1 --grab "$work/cancel_notice.png" \
-    --focus-click-said login --until "[ \$(grep -c . '$browser/opened') -ge 2 ]" --close "$x11_close"
+    --focus-click-said login --until "[ \$(cat '$browser/opened' 2>/dev/null | wc -l) -ge 2 ]" --close "$x11_close"
   status=$?
   [ "$status" -eq 0 ] || fail "the cancelled-login journey ended with status $status: $(tr '\n' '|' <"$work/cancel_window.out")"
   opened=$(grep -c . "$browser/opened" 2>/dev/null)
