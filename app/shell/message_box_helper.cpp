@@ -158,13 +158,19 @@ Rect MessageBoxHelper::ClearPlace(Rect wanted, std::vector<Rect> const& obstacle
   };
   if (free(wanted)) return wanted;
   const float w = wanted.width(), h = wanted.height();
+  // Each obstacle's edges give the places to try: at the wanted x or y, or next to any obstacle on either axis.
+  std::vector<float> xs{wanted.x()}, ys{wanted.y()};
+  for (Rect const& o : obstacles) {
+    xs.insert(xs.end(), {o.minX() - w, o.maxX()});
+    ys.insert(ys.end(), {o.minY() - h, o.maxY()});
+  }
   std::optional<Rect> best;
   float best_distance = 0.0f;
-  for (Rect const& o : obstacles) {
-    for (Rect const& place : {Rect(wanted.x(), o.minY() - h, w, h), Rect(wanted.x(), o.maxY(), w, h),
-                              Rect(o.minX() - w, wanted.y(), w, h), Rect(o.maxX(), wanted.y(), w, h)}) {
+  for (const float x : xs) {
+    for (const float y : ys) {
+      const Rect place(x, y, w, h);
       if (!bounds.contains(place) || !free(place)) continue;
-      const float distance = std::abs(place.x() - wanted.x()) + std::abs(place.y() - wanted.y());
+      const float distance = std::abs(x - wanted.x()) + std::abs(y - wanted.y());
       if (!best || distance < best_distance) {
         best = place;
         best_distance = distance;

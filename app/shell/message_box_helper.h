@@ -116,9 +116,9 @@ class MessageBoxHelper : public std::enable_shared_from_this<MessageBoxHelper> {
   // moved or gone).
   static void PlaceShownBoxesAgain();
   static constexpr float kClearMargin = 10.0f;
-  // `wanted` moved clear of every rectangle of `obstacles` within `bounds`: the nearest of the places just
-  // above, below, left or right of an obstacle that overlaps none; `wanted` when it overlaps none or no
-  // such place fits.
+  // `wanted` moved clear of every rectangle of `obstacles` within `bounds`: the nearest place (at the wanted
+  // x or y, or against an obstacle's edge on either axis) that overlaps none; `wanted` when it overlaps none
+  // or no such place fits.
   static platform::ui::Rect ClearPlace(platform::ui::Rect wanted, std::vector<platform::ui::Rect> const& obstacles,
                                        platform::ui::Rect bounds);
 
