@@ -671,7 +671,9 @@ void AlbumViewController::FacebookHelperDidFailWithError(platform::FacebookError
   }
   if (request != kFacebookAlbums && request != kFacebookAlbumPictures) return;
   if (request == kFacebookAlbums) {
-    ShowFacebookNotice(kAlbumsFailedTitle, FacebookNoticeText(kAlbumsFailedDetails, error.description), &view());
+    // A list asked for by a login that has gone since (another request found it expired) is missed by nobody.
+    if (SessionUid() != 0)
+      ShowFacebookNotice(kAlbumsFailedTitle, FacebookNoticeText(kAlbumsFailedDetails, error.description), &view());
     return;
   }
   if (!combinedPictureArray.empty()) {
