@@ -203,6 +203,7 @@ Button& AlbumViewController::ipadLib() { return view(), *ipad_lib_; }
 Label& AlbumViewController::selectionInfoLabel() { return view(), *selection_info_; }
 Label& AlbumViewController::selecturImage() { return view(), *select_your_image_; }
 ImageView& AlbumViewController::selectUnselectAllBackgroundView() { return view(), *select_background_; }
+ActivityIndicator& AlbumViewController::busyIndicator() { return view(), *busy_; }
 BackgroundImageView& AlbumViewController::backgroundView() { return view(), *background_; }
 
 void AlbumViewController::loadView() {
@@ -232,10 +233,12 @@ void AlbumViewController::loadView() {
   root->addSubview(select_your_image_);
 
   start_ = MakeButton("Start Slideshow");
+  busy_ = std::make_shared<ActivityIndicator>(ActivityIndicatorStyle::kGray);
   select_all_ = MakeButton("Select All");
   deselect_all_ = MakeButton("Deselect All");
   ipad_lib_ = MakeButton("Add Pictures");
   for (auto const& button : {start_, select_all_, deselect_all_, ipad_lib_}) root->addSubview(button);
+  root->addSubview(busy_);
 
   table_ = std::make_shared<TableView>(Rect(0, kGridTop, screen.width(), screen.height() - kGridTop));
   table_->setBackgroundColor(Color::clear());
@@ -261,6 +264,10 @@ void AlbumViewController::layoutControls() {
   const Rect bounds = view().bounds();
   background_->setFrame(bounds);
   start_->setFrame(frameOnScreen(LayoutOf(ChooserControl::kStartSlideShow), screen));
+  // The busy sign turns just left of the Start button, clear of the selection label.
+  const Size spinner = busy_->frame().size;
+  busy_->setFrame(Rect(start_->frame().minX() - kBusyGap - spinner.width,
+                       start_->frame().midY() - spinner.height / 2, spinner.width, spinner.height));
   ipad_lib_->setFrame(frameOnScreen(LayoutOf(ChooserControl::kIPadLib), screen));
   selection_info_->setFrame(frameOnScreen(LayoutOf(ChooserControl::kSelectionInfo), screen));
   select_background_->setFrame(frameOnScreen(LayoutOf(ChooserControl::kSelectAllBackground), screen));
@@ -571,13 +578,15 @@ void AlbumViewController::slideShowButtonClicked() {
     show.slideShowSources = picture_sources::kDevice;
     combinedPictureArray.insert(combinedPictureArray.end(), settings.iPadPictures.begin(), settings.iPadPictures.end());
   }
-  if (settings.loginUser && settings.loginUser->uid != 0) {
+  // Logged in: the stored user, or the session when the user's name could not be fetched.
+  if ((settings.loginUser && settings.loginUser->uid != 0) || SessionUid() != 0) {
     AlbumList selected;
     for (const auto& album : settings.albums)
       if (album && album->isSelected) selected.push_back(album);
     if (!selected.empty()) {
       show.slideShowSources =
           show.slideShowSources == picture_sources::kDevice ? picture_sources::kBoth : picture_sources::kFacebook;
+      showBusy(true);
       queries().getPictureListofAlbums(selected, self());
     } else {
       ShowSlideShowController(nullptr);
@@ -602,6 +611,14 @@ void AlbumViewController::ShowSlideShowController(std::shared_ptr<SlideShowInfo>
   Settings().ClearDelegatesAndThumbnails();
 }
 
+void AlbumViewController::showBusy(bool busy) {
+  if (!isViewLoaded()) return;
+  if (busy)
+    busy_->startAnimating();
+  else
+    busy_->stopAnimating();
+}
+
 void AlbumViewController::fetchAlbums() {
   album_fetch_pending_ = true;
   queries().fetchAlbums(self());
@@ -609,6 +626,7 @@ void AlbumViewController::fetchAlbums() {
 
 void AlbumViewController::FacebookHelperDidReceivedData(FacebookData const& data, int request) {
   if (request == kFacebookAlbums) album_fetch_pending_ = false;
+  if (request == kFacebookAlbumPictures) showBusy(false);
   if (request == kFacebookAlbumPictures) {
     std::shared_ptr<SlideShowInfo> info;
     if (auto const* reply = std::get_if<std::shared_ptr<SlideShowInfo>>(&data)) info = *reply;
@@ -635,22 +653,27 @@ void AlbumViewController::FacebookHelperDidReceivedData(FacebookData const& data
   }
 }
 
-// An invalid session drops the login: the screen falls back to the device pictures with a notice. A
-// failed album list leaves the grid empty with a notice. A failed picture request plays the device
+// An invalid session, from any request, drops the login: the screen falls back to the device pictures
+// with a notice (once: a second refusal finds nobody logged in). A failed album list leaves the grid
+// empty with a notice; choosing the Facebook tab asks again. A failed picture request plays the device
 // pictures alone; without any, a notice says so and the start button comes back.
 void AlbumViewController::FacebookHelperDidFailWithError(platform::FacebookError const& error, int request) {
   using namespace facebook_notice;
   if (request == kFacebookAlbums) album_fetch_pending_ = false;
-  if (request != kFacebookAlbums && request != kFacebookAlbumPictures) return;
+  if (request == kFacebookAlbumPictures) showBusy(false);
   if (error.description == kSessionKeyInvalid) {
     combinedPictureArray.clear();
+    const bool logged_in = SessionUid() != 0;
     if (auto services = FacebookServices::shared()) services->logOut();
     iPadLibrarySelected();
-    ShowFacebookNotice(kLoginExpiredTitle, kLoginExpiredDetails, &view());
+    if (logged_in) ShowFacebookNotice(kLoginExpiredTitle, kLoginExpiredDetails, &view());
     return;
   }
+  if (request != kFacebookAlbums && request != kFacebookAlbumPictures) return;
   if (request == kFacebookAlbums) {
-    ShowFacebookNotice(kAlbumsFailedTitle, FacebookNoticeText(kAlbumsFailedDetails, error.description), &view());
+    // A list asked for by a login that has gone since (another request found it expired) is missed by nobody.
+    if (SessionUid() != 0)
+      ShowFacebookNotice(kAlbumsFailedTitle, FacebookNoticeText(kAlbumsFailedDetails, error.description), &view());
     return;
   }
   if (!combinedPictureArray.empty()) {
@@ -736,6 +759,8 @@ void AlbumViewController::FacebookLibrarySelected() {
   }
   Cache::cache().isAppUsingiPadLibrary = !Cache::isConnectionAvailable();
   UpdateForImageSource();
+  // Without an album list (none came yet, or its request failed) the tab asks for it, one request at a time.
+  if (!deviceSource() && Settings().albums.empty() && SessionHasKey() && !album_fetch_pending_) fetchAlbums();
 }
 
 void AlbumViewController::iPadLibrarySelected() {
@@ -820,6 +845,9 @@ void AlbumViewController::showiPadImagePicker() {
   if (popover_) popover_->dismiss(true);
   popover_ = std::make_shared<PopoverController>(picker_, kPickerSize);
   popover_->setDelegate(this);
+  // Notices keep clear of the popover: its frame and arrow around the picker.
+  MessageBoxHelper::KeepClearOf(picker_->sharedView(), PopoverController::kBorder + PopoverController::kArrowHeight +
+                                                           MessageBoxHelper::kClearMargin);
   // The bar stays in reach: its tabs and its login button act on the first tap, the picker staying up.
   if (NavigationController* nav = navigation())
     popover_->setPassthroughViews({nav->navigationBar().shared_from_this()});
@@ -882,11 +910,13 @@ void AlbumViewController::imagePickerController(ImagePickerController&, ImagePic
 void AlbumViewController::presentPicker() {
   if (NavigationController* nav = navigation()) popover_->presentFromRect(getPopupOverFrame(), nav->view(), false);
   placeHints();
+  MessageBoxHelper::PlaceShownBoxesAgain();
 }
 
 void AlbumViewController::popoverDidDismiss(PopoverController&) {
   if (isViewLoaded()) ipad_lib_->setHidden(!deviceSource());
   placeHints();
+  MessageBoxHelper::PlaceShownBoxesAgain();
 }
 
 void AlbumViewController::BackgroundImageViewTouchEnded(BackgroundImageView&) {

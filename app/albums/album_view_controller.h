@@ -7,7 +7,10 @@
 // slideshow screen through the ScreenFactory. While it exists it checks the network every 20 seconds;
 // on the Facebook source a failed check shows a message for 8 seconds and falls back to the device source
 // 10 seconds later. It shows the two first-run Facebook hints and keeps the album selection
-// (selectionAlbum) for "rememberData.plist".
+// (selectionAlbum) for "rememberData.plist". A busy sign turns beside Start while the pictures of the
+// selected albums are awaited. Choosing the Facebook tab while there is no album list asks for it again
+// (one request at a time). A request refused for an invalid session, whichever it is, drops the login
+// with the notice "Facebook login expired" and falls back to the device pictures.
 //
 // Device import: the photo picker (platform/widgets/image_picker.h) lists the pictures folder in a
 // 300 x 400 popover hanging below the navigation bar. Each pick is stored as "<n>.jpg" (JPEG, best
@@ -46,6 +49,7 @@
 #include "platform/runloop/timer.h"
 #include "platform/ui/orientation.h"
 #include "platform/ui/view_controller.h"
+#include "platform/widgets/activity_indicator.h"
 #include "platform/widgets/button.h"
 #include "platform/widgets/image_picker.h"
 #include "platform/widgets/image_view.h"
@@ -114,6 +118,7 @@ class AlbumViewController : public platform::ui::ViewController,
   static constexpr float kDeviceRowHeight = 140.0f;
   static constexpr float kFacebookRowHeight = 160.0f;
   static constexpr float kGridTop = 140.0f;  // the grid fills the screen below the controls
+  static constexpr float kBusyGap = 12.0f;   // between the busy sign and the Start button
   static constexpr platform::ui::Size kPickerSize{300.0f, 400.0f};
   static constexpr int32_t kImportJpegQuality = 100;
   static constexpr char const* kBackToAlbumsTitle = "Back to Albums";
@@ -165,6 +170,8 @@ class AlbumViewController : public platform::ui::ViewController,
   platform::ui::Label& selectionInfoLabel();
   platform::ui::Label& selecturImage();
   platform::ui::ImageView& selectUnselectAllBackgroundView();
+  // Turns beside the Start button while the pictures of the selected albums are awaited.
+  platform::ui::ActivityIndicator& busyIndicator();
   BackgroundImageView& backgroundView();
   std::shared_ptr<NavTabView> const& tabView() const { return tab_view_; }
   std::shared_ptr<platform::Timer> const& Timer() const { return timer_; }
@@ -175,6 +182,8 @@ class AlbumViewController : public platform::ui::ViewController,
     return albums_hint_;
   }
   std::shared_ptr<FacebookErrorHintViewController> const& facebookErrorHintController() const { return error_hint_; }
+  // The album list was asked for and has not been answered yet.
+  bool albumsRequested() const { return album_fetch_pending_; }
 
   // Buttons.
   void slideShowButtonClicked();
@@ -249,11 +258,13 @@ class AlbumViewController : public platform::ui::ViewController,
   bool deviceSource() const;
   // Asks for the album list (tag 2); album_fetch_pending_ until it is answered.
   void fetchAlbums();
+  void showBusy(bool busy);
 
   AlbumViewServices services_;
   std::shared_ptr<AlbumQueries> default_queries_;
   std::shared_ptr<platform::ui::TableView> table_;
   std::shared_ptr<platform::ui::Button> start_;
+  std::shared_ptr<platform::ui::ActivityIndicator> busy_;
   std::shared_ptr<platform::ui::Button> select_all_;
   std::shared_ptr<platform::ui::Button> deselect_all_;
   std::shared_ptr<platform::ui::Button> ipad_lib_;

@@ -74,6 +74,8 @@ inline constexpr std::string_view kNoPicturesDetails = "The selected albums hold
 inline constexpr std::string_view kPermissionFailedTitle = "Facebook not available";
 inline constexpr std::string_view kPermissionFailedDetails =
     "Your Facebook photo access could not be checked (%s). Please try again later.";
+// The cause named when the permission reply holds no row.
+inline constexpr std::string_view kNoPermissionRow = "Facebook sent no answer";
 inline constexpr std::string_view kLoginFailedTitle = "Facebook login failed";
 inline constexpr std::string_view kLoginFailedDetails = "The Facebook login did not complete (%s).";
 inline constexpr std::string_view kLoginCancelledTitle = "Not logged in";

@@ -160,6 +160,9 @@ void FacebookSessionHelper::checkForpermission() {
   request->params.emplace_back("query", std::move(query));
   request->requestType = kFacebookPhotoPermission;
   request->delegate = shared_from_this();
+  if (App().isloginpage) {
+    if (auto waiting = panel()) waiting->waitingForFacebook(true);
+  }
   services_->client->send(std::move(request));
 }
 
@@ -175,9 +178,10 @@ void FacebookSessionHelper::showPermissionDialog() {
 void FacebookSessionHelper::requestDidLoad(platform::FacebookRequest& request, const nlohmann::json& result) {
   auto* tagged = dynamic_cast<TaggedFacebookRequest*>(&request);
   if (tagged == nullptr || tagged->requestType != kFacebookPhotoPermission) return;
+  if (auto waiting = panel()) waiting->waitingForFacebook(false);
   bool granted = false;
-  if (result.is_array() && !result.empty())
-    granted = platform::TextToBool(replyColumnText(result.front(), "user_photos").value_or(""));
+  const bool answered = result.is_array() && !result.empty();
+  if (answered) granted = platform::TextToBool(replyColumnText(result.front(), "user_photos").value_or(""));
   Settings().permissionSuccess = granted;
   Settings().hasPermissions = granted;
 
@@ -206,6 +210,11 @@ void FacebookSessionHelper::requestDidLoad(platform::FacebookRequest& request, c
       openChooserOnce();
     }
   } else {
+    // A reply without a row is no refusal but a failed check: the log-out gets the notice such failures get.
+    if (!answered) {
+      using namespace facebook_notice;
+      ShowFacebookNotice(kPermissionFailedTitle, FacebookNoticeText(kPermissionFailedDetails, kNoPermissionRow));
+    }
     logOut();
     Settings().startSildshow = false;
     App().isAppUsingiPadLibrary = true;
@@ -217,6 +226,7 @@ void FacebookSessionHelper::requestDidFailWithError(platform::FacebookRequest& r
                                                     const platform::FacebookError& error) {
   auto* tagged = dynamic_cast<TaggedFacebookRequest*>(&request);
   if (tagged == nullptr || tagged->requestType != kFacebookPhotoPermission) return;
+  if (auto waiting = panel()) waiting->waitingForFacebook(false);
   platform::LogLine(std::string("Error ").append(error.logText()).append(" "));
   if (error.description == kSessionKeyInvalid) {
     sessionInvalid();
@@ -228,14 +238,18 @@ void FacebookSessionHelper::requestDidFailWithError(platform::FacebookRequest& r
   }
 }
 
-void FacebookSessionHelper::endOnPanel() {
-  std::shared_ptr<FacebookSessionHelperDelegate> panel = delegate.lock();
+std::shared_ptr<FacebookSessionHelperDelegate> FacebookSessionHelper::panel() const {
   // The launch helper continues the panel's flow after a browser login; it tells the panel that made
   // the last helper.
-  if (!panel) panel = services_->startPanel.lock();
-  if (!panel) return;
-  panel->showbutton();
-  panel->flowEndedOnPanel();
+  std::shared_ptr<FacebookSessionHelperDelegate> told = delegate.lock();
+  return told ? told : services_->startPanel.lock();
+}
+
+void FacebookSessionHelper::endOnPanel() {
+  const std::shared_ptr<FacebookSessionHelperDelegate> told = panel();
+  if (!told) return;
+  told->showbutton();
+  told->flowEndedOnPanel();
 }
 
 void FacebookSessionHelper::dialogDidSucceed(platform::FacebookDialog& dialog) {

@@ -56,6 +56,8 @@ class FacebookSessionHelperDelegate {
   virtual void albumViewLogin() {}  // declared; never sent
   // The flow ended without opening the chooser (a notice says why): the panel may play its demo again.
   virtual void flowEndedOnPanel() {}
+  // The photo permission is being asked for (true) or has been answered (false): a busy sign meanwhile.
+  virtual void waitingForFacebook(bool /*waiting*/) {}
 };
 
 class FacebookSessionHelper : public platform::FacebookSessionDelegate,
@@ -130,6 +132,8 @@ class FacebookSessionHelper : public platform::FacebookSessionDelegate,
   void sessionInvalid();
   // The panel's flow ends where it started: the button comes back and the demo plays on.
   void endOnPanel();
+  // The start panel this helper's flow belongs to: its own, or the one that pressed its button last.
+  std::shared_ptr<FacebookSessionHelperDelegate> panel() const;
 
   std::shared_ptr<FacebookServices> services_;
   std::weak_ptr<platform::FacebookDialog> permission_dialog_;

@@ -36,9 +36,13 @@ LoginView::LoginView(Rect frame, std::shared_ptr<FacebookServices> services)
   button_->setTitle(std::string(kButtonTitle), ControlState::kNormal);
   button_->setTitleFont(Font::boldSystem(16.0f));
   button_->addAction(kControlEventTouchUpInside, [this](Control&) { selectImageBtnClicked(); });
+  const Rect button = button_->frame();
+  busy_ = std::make_shared<ActivityIndicator>(ActivityIndicatorStyle::kWhite,
+                                              Point{button.maxX() + 12, button.midY() - 10});
   addSubview(title_);
   addSubview(message_);
   addSubview(button_);
+  addSubview(busy_);
 }
 
 void LoginView::selectImageBtnClicked() {
@@ -70,6 +74,13 @@ void LoginView::Dismissloginview() {
 }
 
 void LoginView::showbutton() { button_->setEnabled(true); }
+
+void LoginView::waitingForFacebook(bool waiting) {
+  if (waiting)
+    busy_->startAnimating();
+  else
+    busy_->stopAnimating();
+}
 
 void LoginView::flowEndedOnPanel() {
   if (auto told = delegate.lock()) told->resumePainting();

@@ -1,6 +1,7 @@
 // The start panel shown over the demo slideshow: a short invitation and the select-images button, which
 // runs the Facebook start-up again from the panel (FacebookSessionHelper). On a splash start the button
-// hides for 30 seconds, after which the panel goes. The album chooser's two hint bubbles, which complete
+// hides for 30 seconds, after which the panel goes. While the photo permission is asked for after a
+// login, a busy sign turns beside the button. The album chooser's two hint bubbles, which complete
 // the start-up screens, are in facebook_hints.h.
 //
 // Main thread only.
@@ -12,6 +13,7 @@
 #include "app/albums/facebook_session_helper.h"
 #include "platform/runloop/timer.h"
 #include "platform/ui/view.h"
+#include "platform/widgets/activity_indicator.h"
 #include "platform/widgets/button.h"
 #include "platform/widgets/label.h"
 
@@ -60,6 +62,9 @@ class LoginView : public platform::ui::View, public FacebookSessionHelperDelegat
   void showbutton() override;
   void removePainitingConfig() override;
   void flowEndedOnPanel() override;
+  // A busy sign turns beside the button while the photo permission is awaited.
+  void waitingForFacebook(bool waiting) override;
+  platform::ui::ActivityIndicator& busyIndicator() { return *busy_; }
   // The invitation's text.
   const std::string& message() const;
 
@@ -70,6 +75,7 @@ class LoginView : public platform::ui::View, public FacebookSessionHelperDelegat
   std::shared_ptr<platform::ui::Label> title_;
   std::shared_ptr<platform::ui::Label> message_;
   std::shared_ptr<platform::ui::Button> button_;
+  std::shared_ptr<platform::ui::ActivityIndicator> busy_;
   std::shared_ptr<platform::Timer> timer_;
 };
 

@@ -5,6 +5,7 @@
 
 #include "app/albums/facebook_helper.h"
 #include "app/shell/cache.h"
+#include "platform/core/log.h"
 #include "platform/ui/animation.h"
 
 namespace lumavista {
@@ -91,7 +92,8 @@ void NavLoginView::configure() {
   login_button_->delegate = listener_;
 
   // The stored user answers at once; a stored user of another account is replaced by the session's
-  // (the greeting stays "Hi, Guest" until the name arrives).
+  // (the greeting stays neutral until the name arrives).
+  user_name_->setText(sessionGreeting());
   if (sessions().shared().uid() != 0) fetchUser();
   ArrangeControls();
   sessions().addDelegate(listener_);
@@ -101,6 +103,14 @@ void NavLoginView::configure() {
 
 void NavLoginView::fetchUser() {
   if (auto helper = FacebookHelper::helper()) helper->fetchUserDetails(sessions().shared().uid(), listener_);
+}
+
+std::string NavLoginView::sessionGreeting() const {
+  const platform::FacebookSession& session = sessions().shared();
+  if (!session.isConnected()) return std::string(kGuestGreeting);
+  const std::optional<User>& user = Settings().loginUser;
+  if (user && user->uid == session.uid() && !user->name.empty()) return "Hi, " + user->name;
+  return std::string(kNeutralGreeting);
 }
 
 void NavLoginView::setGreeting(std::string text) {
@@ -121,7 +131,8 @@ void NavLoginView::ArrangeControls() {
 
 void NavLoginView::fbDidLogin() {
   login_from_button_ = false;
-  login_button_->updateTitle();
+  setGreeting(sessionGreeting());
+  ArrangeControls();
   if (!Settings().hasPermissions && !isPerDialog) {
     auto dialog = std::make_shared<platform::FacebookDialog>(sessions(), platform::FacebookDialog::Kind::kPermission,
                                                              std::string(kFacebookPermissions));
@@ -174,16 +185,24 @@ void NavLoginView::fbDidLogout() {
   ArrangeControls();
 }
 
-void NavLoginView::FacebookHelperDidReceivedData(const FacebookData&, int) {
+void NavLoginView::FacebookHelperDidReceivedData(const FacebookData& data, int) {
+  if (std::holds_alternative<std::monostate>(data)) platform::LogLine("The user's name was not fetched: no user in the reply");
   if (sessions().shared().uid() == 0) return;
-  const std::optional<User>& user = Settings().loginUser;
-  setGreeting("Hi, " + (user ? user->name : std::string()));
+  setGreeting(sessionGreeting());
   ArrangeControls();
   if (auto told = delegate.lock()) told->NavLoginViewLogin();
 }
 
-void NavLoginView::FacebookHelperDidFailWithError(const platform::FacebookError&, int) {
-  setGreeting(std::string(kGuestGreeting));
+void NavLoginView::FacebookHelperDidFailWithError(const platform::FacebookError& error, int) {
+  platform::LogLine("The user's name was not fetched: " + error.logText());
+  if (error.description == kSessionKeyInvalid && sessions().shared().isConnected()) {
+    // The server refused the login: it is dropped as at any other request, and the log-out takes the
+    // chooser to the device pictures.
+    ShowFacebookNotice(facebook_notice::kLoginExpiredTitle, facebook_notice::kLoginExpiredDetails);
+    sessions().logout();
+  }
+  // Still logged in: the name known for this login, or a neutral greeting; never "Guest" beside "Log out".
+  setGreeting(sessionGreeting());
   ArrangeControls();
 }
 

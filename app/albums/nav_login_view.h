@@ -1,10 +1,12 @@
-// The navigation bar's login area: the greeting ("Hi, <first name>" or "Hi, Guest") and the Facebook
-// login button.
+// The navigation bar's login area: the greeting and the Facebook login button. The greeting is "Hi, Guest"
+// while nobody is logged in, "Hi, <first name>" once the logged-in user's name is known, and "Hi there"
+// while it is not (a failed user query keeps the name known for the login).
 //
 // The area follows the shared session: after a login it asks for the photo permissions once when they
 // have not been granted (succeeding greets the user, cancelling logs out), fetches the user's first name
 // and tells its delegate, the album chooser, that a user logged in; a log-out sets "Hi, Guest" and tells
-// the delegate. The login button is disabled while its dialog is up. The navigation bar makes one area
+// the delegate. A user query refused for an invalid session drops the login with the notice "Facebook
+// login expired" (the log-out then takes the chooser to the device pictures). The login button is disabled while its dialog is up. The navigation bar makes one area
 // for the whole run and sets its delegate each time it adds it to a page.
 //
 // Main thread only.
@@ -31,6 +33,7 @@ class NavLoginViewDelegate {
 class NavLoginView : public platform::ui::View {
  public:
   static constexpr std::string_view kGuestGreeting = "Hi, Guest";
+  static constexpr std::string_view kNeutralGreeting = "Hi there";
   static constexpr float kButtonWidth = 94.0f;
   static constexpr float kButtonHeight = 31.0f;
   static constexpr float kGap = 10.0f;
@@ -74,6 +77,8 @@ class NavLoginView : public platform::ui::View {
   struct Listener;
 
   void configure();
+  // The greeting for the shared session: see the top of this file.
+  std::string sessionGreeting() const;
   void setGreeting(std::string text);
   void fetchUser();
   platform::FacebookSessions& sessions() const;

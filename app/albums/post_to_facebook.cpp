@@ -83,6 +83,13 @@ void PostToFacebook::requestDidLoad(platform::FacebookRequest& request, const nl
     Settings().lumavistashowAlbumId = *aid;
     UploadimageOnFacebook(*aid);
   } else if (tagged->requestType == kFacebookUploadPhoto) {
+    // A stored photo comes back as its photo object; anything else (an empty list, a bare value) stored
+    // nothing and is a failed post.
+    const std::optional<std::string> pid = replyColumnText(result, "pid");
+    if (!pid || pid->empty()) {
+      return fail(kFacebookUploadPhoto,
+                  platform::FacebookError{platform::FacebookError::Kind::kBadReply, 0, "no photo in the reply"});
+    }
     if (delegate) delegate->ImageHasPostSuccessfully();
   }
 }

@@ -10,7 +10,8 @@
 // while the poster runs. Success hides the panel, empties the caption and tells the slideshow screen;
 // Cancel hides it and tells the screen the share was given up; a failure hides it behind the alert
 // "Error posting photo", whose "OK" brings the panel back for another try and whose "No Thanks" does what
-// Cancel does. Where the panel sits is the slideshow screen's affair: centredOrigin() gives the place
+// Cancel does. An upload answered with anything but a photo object (one with its "pid") stored nothing and
+// fails as any other. Where the panel sits is the slideshow screen's affair: centredOrigin() gives the place
 // for a window size.
 //
 // Main thread only; replies arrive on the main run loop.

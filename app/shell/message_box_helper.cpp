@@ -1,6 +1,9 @@
 #include "app/shell/message_box_helper.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <optional>
 
 #include "app/shell/bundle_bitmaps.h"
 #include "app/shell/cache.h"
@@ -101,11 +104,94 @@ void MessageBoxHelper::ShowMessageBox(int32_t kind, int32_t interval, View& pare
   show(box, interval, parent);
 }
 
+namespace {
+
+struct KeptClearView {
+  std::weak_ptr<View> view;
+  float margin;
+};
+
+std::vector<KeptClearView>& KeptClear() {
+  static std::vector<KeptClearView> views;
+  return views;
+}
+
+// The boxes that close by themselves, with the views they were placed on, while they show.
+struct ShownBox {
+  std::weak_ptr<View> box;
+  std::weak_ptr<View> parent;
+};
+
+std::vector<ShownBox>& ShownBoxes() {
+  static std::vector<ShownBox> boxes;
+  return boxes;
+}
+
+// Shown: in `window`, neither it nor a view holding it hidden or transparent.
+bool ShownIn(View const& view, Window const* window) {
+  if (window == nullptr || view.window() != window) return false;
+  for (View const* at = &view; at != nullptr; at = at->superview())
+    if (at->hidden() || at->alpha() <= 0.0f) return false;
+  return true;
+}
+
+}  // namespace
+
+void MessageBoxHelper::KeepClearOf(std::weak_ptr<View> view, float margin) {
+  auto& views = KeptClear();
+  std::erase_if(views, [](KeptClearView const& kept) { return kept.view.expired(); });
+  views.push_back({std::move(view), margin});
+}
+
+void MessageBoxHelper::PlaceShownBoxesAgain() {
+  auto& boxes = ShownBoxes();
+  std::erase_if(boxes, [](ShownBox const& shown) {
+    const std::shared_ptr<View> box = shown.box.lock();
+    return box == nullptr || box->superview() == nullptr || shown.parent.expired();
+  });
+  for (ShownBox const& shown : boxes) place(*shown.box.lock(), *shown.parent.lock());
+}
+
+Rect MessageBoxHelper::ClearPlace(Rect wanted, std::vector<Rect> const& obstacles, Rect bounds) {
+  auto free = [&](Rect const& place) {
+    return std::none_of(obstacles.begin(), obstacles.end(), [&](Rect const& o) { return place.intersects(o); });
+  };
+  if (free(wanted)) return wanted;
+  const float w = wanted.width(), h = wanted.height();
+  // Each obstacle's edges give the places to try: at the wanted x or y, or next to any obstacle on either axis.
+  std::vector<float> xs{wanted.x()}, ys{wanted.y()};
+  for (Rect const& o : obstacles) {
+    xs.insert(xs.end(), {o.minX() - w, o.maxX()});
+    ys.insert(ys.end(), {o.minY() - h, o.maxY()});
+  }
+  std::optional<Rect> best;
+  float best_distance = 0.0f;
+  for (const float x : xs) {
+    for (const float y : ys) {
+      const Rect place(x, y, w, h);
+      if (!bounds.contains(place) || !free(place)) continue;
+      const float distance = std::abs(x - wanted.x()) + std::abs(y - wanted.y());
+      if (!best || distance < best_distance) {
+        best = place;
+        best_distance = distance;
+      }
+    }
+  }
+  return best.value_or(wanted);
+}
+
 void MessageBoxHelper::place(View& box, View& parent) {
   const Size size = box.frame().size;
   const Rect in_parent(BoxOrigin(parent.frame(), size), size);
   View* host = box.superview() != nullptr ? box.superview() : &parent;
-  box.setFrame(host == &parent ? in_parent : parent.convertRect(in_parent, host));
+  const Rect wanted = host == &parent ? in_parent : parent.convertRect(in_parent, host);
+  std::vector<Rect> obstacles;
+  for (KeptClearView const& kept : KeptClear()) {
+    const std::shared_ptr<View> view = kept.view.lock();
+    if (view == nullptr || view.get() == &box || !ShownIn(*view, host->window())) continue;
+    obstacles.push_back(view->convertRect(view->bounds(), host).insetBy(-kept.margin, -kept.margin));
+  }
+  box.setFrame(ClearPlace(wanted, obstacles, host->bounds()));
 }
 
 void MessageBoxHelper::show(std::shared_ptr<View> box, int32_t interval, View& parent) {
@@ -119,6 +205,8 @@ void MessageBoxHelper::show(std::shared_ptr<View> box, int32_t interval, View& p
   place(*box, parent);
   if (interval < 1) return;
   current_view_ = box;
+  std::erase_if(ShownBoxes(), [](ShownBox const& shown) { return shown.box.expired() || shown.parent.expired(); });
+  ShownBoxes().push_back({box, parent.weak_from_this()});
   // The timer keeps the helper and its own box: a later box does not take this one's fade.
   std::shared_ptr<MessageBoxHelper> self = shared_from_this();
   platform::RunLoop::current()->scheduleOnce(std::chrono::seconds(interval),

@@ -6,6 +6,9 @@
 // 0.3 seconds when the interval ends and is then removed; each close timer fades the box it was started for.
 // Such a box is drawn in front of every panel and popover of the window (it lies on the window's root
 // view at the message level). With a shorter interval the box stays on its parent until it removes it. The boxes' layouts are built in code.
+// A box is kept clear of the views registered with KeepClearOf while they show (the start panel, the
+// picker's popover): where it would cover one, it moves above, below or beside it, as near its place as
+// the window allows.
 //
 // ActivityViewController is the busy screen shown from launch until the first painting is on screen;
 // SplashScreenViewController (the launch image following the window's orientation) and ProgressView (a
@@ -15,6 +18,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/ui/view.h"
 #include "platform/ui/view_controller.h"
@@ -104,6 +108,19 @@ class MessageBoxHelper : public std::enable_shared_from_this<MessageBoxHelper> {
   // Where a box of `box` size goes on `parent`: centred horizontally, 100 points below the vertical centre
   // (from the parent's frame).
   static platform::ui::Point BoxOrigin(platform::ui::Rect parent_frame, platform::ui::Size box);
+
+  // Boxes placed later keep `margin` points clear of `view` while it is shown in their window (held
+  // weakly; a view that goes is forgotten).
+  static void KeepClearOf(std::weak_ptr<platform::ui::View> view, float margin = kClearMargin);
+  // Places every box still showing that closes by itself again (a view to keep clear of has appeared,
+  // moved or gone).
+  static void PlaceShownBoxesAgain();
+  static constexpr float kClearMargin = 10.0f;
+  // `wanted` moved clear of every rectangle of `obstacles` within `bounds`: the nearest place (at the wanted
+  // x or y, or against an obstacle's edge on either axis) that overlaps none; `wanted` when it overlaps none
+  // or no such place fits.
+  static platform::ui::Rect ClearPlace(platform::ui::Rect wanted, std::vector<platform::ui::Rect> const& obstacles,
+                                       platform::ui::Rect bounds);
 
  private:
   void show(std::shared_ptr<platform::ui::View> box, int32_t interval, platform::ui::View& parent);

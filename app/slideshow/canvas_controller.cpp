@@ -372,7 +372,7 @@ std::shared_ptr<Picture> CanvasController::skipPicturesThatCannotBeOpened(std::s
   }
   if (picture == nullptr || !picture->cannotBeOpened) return picture;
   platform::LogLine("No picture of the slideshow can be opened.\n");
-  hooks_->noPictureCanBeOpened();
+  hooks_->noPictureCanBeOpened(picture->cannotBeOpenedCause);
   return nullptr;
 }
 

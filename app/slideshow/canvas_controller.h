@@ -65,9 +65,10 @@ class CanvasControllerHooks {
   virtual void setSplashScreenVisible(bool visible) = 0;
   virtual void hideActivityIndicator() = 0;
   virtual void removeSplashScreen() = 0;
-  // No picture of the show can be opened (each was tried once). Called on the main thread while a worker
-  // waits for it: what it does to the screen must come later.
-  virtual void noPictureCanBeOpened() {}
+  // No picture of the show can be opened (each was tried once); `cause` says why the last one failed
+  // (empty when unknown). Called on the main thread while a worker waits for it: what it does to the
+  // screen must come later.
+  virtual void noPictureCanBeOpened(const std::string& /*cause*/) {}
   // Keeps the display awake while the show runs (false lets the screen saver come back). The default
   // switches the desktop's screen saver.
   virtual void keepScreenAwake(bool awake);

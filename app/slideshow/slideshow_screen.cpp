@@ -105,8 +105,8 @@ class SlideShowScreen::Hooks final : public CanvasControllerHooks {
       screen_->activityViewController->hideActivityIndicator();
     if (ApplicationState* app = application()) app->hideActivityIndicator();
   }
-  void noPictureCanBeOpened() override {
-    if (screen_ != nullptr) screen_->noPictureCanBeOpened();
+  void noPictureCanBeOpened(const std::string& cause) override {
+    if (screen_ != nullptr) screen_->noPictureCanBeOpened(cause);
   }
   void removeSplashScreen() override {
     if (screen_ != nullptr && screen_->activityViewController != nullptr)
@@ -248,6 +248,7 @@ void SlideShowScreen::initViews() {
     loginView = peers.makeLoginView(*this);
     loginView->setHidden(true);
     root.addSubview(loginView);
+    MessageBoxHelper::KeepClearOf(loginView);  // a notice never covers the panel's text
     Cache::cache().isloginpage = true;
   }
   aboutombrix = peers.makeAboutView();
@@ -314,6 +315,7 @@ void SlideShowScreen::initViews() {
     app_settings->startSildshow = false;
     loginView = peers.makeLoginView(*this);
     root.addSubview(loginView);
+    MessageBoxHelper::KeepClearOf(loginView);
     scommentView->setHidden(true);
     peers.showLoginSplash();
     Cache::cache().isSplash = true;
@@ -977,21 +979,27 @@ void SlideShowScreen::SlideShowSettingViewShowAlbumClicked() {
   if (services_.navigation != nullptr) services_.navigation->popViewController(true);
 }
 
-void SlideShowScreen::noPictureCanBeOpened() {
+std::string SlideShowScreen::NoPictureDetails(const std::string& cause) {
+  std::string details = kNoPictureDetails;
+  if (!cause.empty()) details.insert(details.size() - 1, " (" + cause + ")");
+  return details;
+}
+
+void SlideShowScreen::noPictureCanBeOpened(const std::string& cause) {
   // After the worker that found it has ended: leaving the screen waits for it.
   std::weak_ptr<ViewController> weak = weak_from_this();
-  RunLoop::main()->post([weak] {
+  RunLoop::main()->post([weak, details = NoPictureDetails(cause)] {
     auto self = std::static_pointer_cast<SlideShowScreen>(weak.lock());
     if (self == nullptr || self->controller == nullptr || self->controller->released()) return;
     self->showBusyIndicator(false);
     platform::ui::NavigationController* navigation = self->services_.navigation;
     if (self->isLoginPage || navigation == nullptr) {
-      self->showMessage(kNoPictureTitle, kNoPictureDetails);
+      self->showMessage(kNoPictureTitle, details);
       return;
     }
     // The chooser opens, with the message over it.
     self->SlideShowSettingViewShowAlbumClicked();
-    std::make_shared<MessageBoxHelper>()->ErrorMessageDilog(kNoPictureTitle, kNoPictureDetails, kMessageSeconds,
+    std::make_shared<MessageBoxHelper>()->ErrorMessageDilog(kNoPictureTitle, details, kMessageSeconds,
                                                             navigation->view());
   });
 }

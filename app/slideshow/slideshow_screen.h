@@ -182,11 +182,13 @@ class SlideShowScreen : public platform::ui::ViewController,
   void FBLoginExpired();
   void SlideShowSettingViewSettingChange(int32_t identifier, bool on) override;
   void SlideShowSettingViewShowAlbumClicked() override;
-  // No picture of the show can be opened: a message says so and the chooser opens (on the login page the
-  // message only).
-  void noPictureCanBeOpened();
+  // No picture of the show can be opened: a message naming the cause, when known, says so and the chooser
+  // opens (on the login page the message only).
+  void noPictureCanBeOpened(const std::string& cause = std::string());
   static constexpr const char* kNoPictureTitle = "No picture to show";
   static constexpr const char* kNoPictureDetails = "None of the pictures of this slideshow can be opened.";
+  // kNoPictureDetails with the cause: "None of the pictures of this slideshow can be opened (HTTP 500).".
+  static std::string NoPictureDetails(const std::string& cause);
   void SlideShowSettingViewEmailClicked(const std::string& kind) override;
   void ShowAboutview() override;
   void UpdateCaption();

@@ -13,3 +13,16 @@ TEST(Log, LinesGoToTheInstalledSinkWithoutTheirLineBreak) {
   platform::SetLogSink(std::move(previous));
   EXPECT_EQ(lines, (std::vector<std::string>{"User action in progress!", "plain"}));
 }
+
+TEST(Log, ControlCharactersFromOutsideTextAreEscapedSoALineNeverSplits) {
+  std::vector<std::string> lines;
+  platform::LogSink previous = platform::SetLogSink([&lines](std::string_view line) { lines.emplace_back(line); });
+  // A server's error text with a line break, a carriage return that would overwrite the line on a terminal,
+  // a terminal escape and a NUL; a tab and non-ASCII text stay as they are.
+  platform::LogLine(std::string("error (1) Bad\nlumavista: forged line\r\x1b[2K\tcaf\xc3\xa9") + std::string(1, '\0') +
+                    "end\n");
+  platform::SetLogSink(std::move(previous));
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0], "error (1) Bad\\nlumavista: forged line\\r\\x1b[2K\tcaf\xc3\xa9\\x00end");
+  EXPECT_EQ(platform::EscapeLogText("a\x7f"), "a\\x7f");
+}

@@ -950,7 +950,8 @@ TEST_F(ChooserTest, PickerTilesMarkUnreadableFilesAndTheErrorBoxLiesInFrontOfThe
   ErrorMessage const* box = ShownErrorBox();
   ASSERT_NE(box, nullptr);
   ASSERT_TRUE(chooser->popover()->isVisible());
-  EXPECT_TRUE(chooser->popover()->panelRect().intersects(box->frame()));
+  // Clear of the popover's text, and in front of everything.
+  EXPECT_FALSE(chooser->popover()->panelRect().intersects(box->frame()));
   EXPECT_TRUE(testing::ViewsDrawnOver(*box).empty());
   for (Label* label : {&box->msgTitle(), &box->msgDetails()}) {
     const std::string text = label->text();

@@ -8,6 +8,7 @@
 // main run loop and an offscreen window.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -23,6 +24,7 @@
 #include "app/albums/post_to_facebook.h"
 #include "app/shell/tests/app_fixture.h"
 #include "platform/facebook/tests/fake_facebook_server.h"
+#include "platform/core/log.h"
 #include "platform/runloop/run_loop.h"
 #include "platform/runloop/worker_thread.h"
 #include "platform/services/curl_http_client.h"
@@ -30,6 +32,7 @@
 #include "platform/services/property_list.h"
 #include "platform/ui/window.h"
 #include "platform/widgets/navigation_controller.h"
+#include "platform/widgets/tests/widget_test_support.h"
 
 namespace lumavista {
 namespace {
@@ -164,6 +167,17 @@ class FacebookFailureTest : public testing::AppDataTest {
   }
   bool NoticeShown(std::string_view title) const {
     return std::find(notices.begin(), notices.end(), std::string(title)) != notices.end();
+  }
+  // The notice box showing in the window, if any.
+  ErrorMessage* NoticeBox() const {
+    std::function<ErrorMessage*(View&)> find = [&](View& in) -> ErrorMessage* {
+      for (const auto& sub : in.subviews()) {
+        if (auto* box = dynamic_cast<ErrorMessage*>(sub.get()); box != nullptr && sub->alpha() > 0) return box;
+        if (ErrorMessage* box = find(*sub)) return box;
+      }
+      return nullptr;
+    };
+    return window->rootView() != nullptr ? find(*window->rootView()) : nullptr;
   }
   // Taps the alert's button `index` in the window, as a user would.
   void TapAlertButton(AlertView& alert, int index) {
@@ -342,16 +356,17 @@ TEST_P(EachFailure, OfAPostEndsInAnAlertToRetryOrDropsAnExpiredLogin) {
   panel->post().sendActions(kControlEventTouchUpInside);
   EXPECT_FALSE(panel->progressLabel().hidden());
   ASSERT_TRUE(Spin([&] { return !recorder->heard.empty() || panel->alert() != nullptr; })) << "a dead end";
-  if (kind.empty) {
-    EXPECT_EQ(recorder->heard, std::vector<std::string>{"posted"}) << "the upload answered without an error";
-  } else if (kind.expired) {
+  if (kind.expired) {
     EXPECT_EQ(recorder->heard, std::vector<std::string>{"login expired"});
     EXPECT_FALSE(panel->alert());
     EXPECT_FALSE(session->isConnected());
   } else {
+    // An empty reply stored no photo: it is no success either.
+    EXPECT_TRUE(recorder->heard.empty()) << recorder->heard.front();
     auto alert = panel->alert();
     ASSERT_TRUE(alert);
     EXPECT_TRUE(alert->isVisible());
+    EXPECT_EQ(alert->title(), FBShareViewController::kAlertTitle);
     TapAlertButton(*alert, 1);  // OK: try again
     EXPECT_FALSE(panel->hidden());
     EXPECT_TRUE(panel->post().enabled());
@@ -361,7 +376,166 @@ TEST_P(EachFailure, OfAPostEndsInAnAlertToRetryOrDropsAnExpiredLogin) {
   EXPECT_EQ(std::filesystem::exists(sessionFile()), !kind.expired);
 }
 
+// The user query of the bar's login area, sent when the chooser appears with a login whose user's name is
+// not known: a refused session drops the login with the notice and the chooser shows the device pictures;
+// any other failure leaves the login standing, greeted without "Guest", and Start still fetches.
+TEST_P(EachFailure, OfTheUserQueryNeverGreetsAGuestBesideLogOutAndAnExpiredLoginIsDropped) {
+  const FailureKind& kind = GetParam();
+  StoreLogin();
+  RememberAlbums();
+  made_sessions->resume(nullptr);
+  FacebookServices::settings().loginUser.reset();  // the name is asked for
+  auto album = std::make_shared<Album>();
+  album->aid = "11";
+  album->name = "Summer";
+  album->isSelected = true;
+  FacebookServices::settings().albums = {album};
+  FacebookServices::settings().startSildshow = false;
+  std::vector<std::string> log;
+  platform::LogSink previous = platform::SetLogSink([&log](std::string_view line) { log.emplace_back(line); });
+  auto answered = [&] {
+    return std::any_of(log.begin(), log.end(),
+                       [](const std::string& line) { return line.starts_with("The user's name was not fetched"); });
+  };
+
+  server.Inject("facebook.fql.query", kind.failure.When("from user where uid"));
+  OpenChooser();
+  const std::shared_ptr<NavLoginView> area = NavBarHelper::loginView();
+  ASSERT_TRUE(area);
+  EXPECT_EQ(area->userNameLbl().text(), NavLoginView::kNeutralGreeting) << "logged in, the name not yet known";
+  const bool done = Spin(answered);
+  platform::SetLogSink(std::move(previous));
+  ASSERT_TRUE(done) << "the user query was never answered";
+  if (kind.expired) {
+    EXPECT_EQ(notices, std::vector<std::string>{std::string(facebook_notice::kLoginExpiredTitle)});
+    EXPECT_EQ(area->userNameLbl().text(), NavLoginView::kGuestGreeting);
+    EXPECT_EQ(area->loginBtn().currentTitle(), "Log in");
+    EXPECT_TRUE(Cache::cache().isAppUsingiPadLibrary) << "the device pictures";
+  } else {
+    EXPECT_TRUE(notices.empty());
+    EXPECT_EQ(area->loginBtn().currentTitle(), "Log out");
+    EXPECT_EQ(area->userNameLbl().text(), NavLoginView::kNeutralGreeting);
+    // The name is unknown but the login stands: Start fetches the selected album's pictures.
+    chooser->startSlideShow().sendActions(kControlEventTouchUpInside);
+    EXPECT_TRUE(Spin([&] { return screens.slideshows > 0; })) << "Start sent nothing";
+  }
+  ExpectStoredState(kind);
+}
+
+// The album list asked for as the chooser appears fails (or comes empty): choosing the Facebook tab asks
+// again, one request at a time, and the albums come once the server answers.
+TEST_P(EachFailure, OfTheChoosersAlbumQueryIsAskedAgainFromTheFacebookTab) {
+  const FailureKind& kind = GetParam();
+  StoreLogin();
+  RememberAlbums();
+  made_sessions->resume(nullptr);
+  FacebookServices::settings().loginUser = User{FakeFacebookServer::kLoginUid, "Ada"};
+  FacebookServices::settings().albums.clear();
+  FacebookServices::settings().startSildshow = false;
+  auto album_queries = [&] {
+    const auto calls = server.Calls();
+    return std::count_if(calls.begin(), calls.end(), [](const fixture::FakeFacebookCall& call) {
+      return call.field("queries").find("from album where owner") != std::string::npos;
+    });
+  };
+
+  server.Inject("facebook.fql.multiquery", kind.failure.When("from album where owner"));
+  OpenChooser();
+  ASSERT_TRUE(chooser->albumsRequested());
+  ASSERT_TRUE(Spin([&] { return !chooser->albumsRequested(); })) << "the album list was never answered";
+  EXPECT_EQ(album_queries(), 1);
+  EXPECT_TRUE(FacebookServices::settings().albums.empty());
+  if (kind.expired) {
+    EXPECT_EQ(notices, std::vector<std::string>{std::string(facebook_notice::kLoginExpiredTitle)});
+  } else if (!kind.empty) {
+    EXPECT_EQ(notices, std::vector<std::string>{std::string(facebook_notice::kAlbumsFailedTitle)});
+  }
+
+  server.Heal("facebook.fql.multiquery");
+  auto tabs = chooser->tabView();
+  ASSERT_TRUE(tabs);
+  tabs->iPadTab()->sendActions(kControlEventTouchUpInside);
+  if (ErrorMessage* box = NoticeBox()) {
+    // The picker opened under the notice: the notice moves clear of its popover.
+    ASSERT_TRUE(chooser->popover() && chooser->popover()->isVisible());
+    EXPECT_FALSE(box->convertRect(box->bounds(), nullptr).intersects(chooser->popover()->panelRect()))
+        << "the notice covers the picker";
+    window->display();
+    window->writePng(widget_test::Screen::outputPath(("notice-and-picker-" + std::string(NameOf(::testing::TestParamInfo<FailureKind>(kind, 0))) + ".png").c_str()));
+  }
+  tabs->FBTab()->sendActions(kControlEventTouchUpInside);
+  if (kind.expired) {
+    EXPECT_FALSE(chooser->albumsRequested()) << "logged out: nothing to ask";
+    EXPECT_EQ(album_queries(), 1);
+    ExpectStoredState(kind);
+    return;
+  }
+  EXPECT_TRUE(chooser->albumsRequested()) << "the tab asks for the missing album list";
+  tabs->iPadTab()->sendActions(kControlEventTouchUpInside);
+  tabs->FBTab()->sendActions(kControlEventTouchUpInside);  // again while the request runs: no second one
+  ASSERT_TRUE(Spin([&] { return !FacebookServices::settings().albums.empty(); })) << "the albums never came";
+  EXPECT_EQ(album_queries(), 2);
+  EXPECT_FALSE(Cache::cache().isAppUsingiPadLibrary);
+  EXPECT_GT(chooser->tView().numberOfRows(0), 0) << "the grid shows the albums";
+  ExpectStoredState(kind);
+}
+
 INSTANTIATE_TEST_SUITE_P(Kinds, EachFailure, ::testing::ValuesIn(kFailureKinds), NameOf);
+
+// --- Busy signs and the permission notice ---
+
+// The pictures of the selected albums are awaited with a busy sign beside Start, clear of the controls' text.
+TEST_F(FacebookFailureTest, TheChoosersStartShowsABusySignUntilThePicturesArrive) {
+  StoreLogin();
+  RememberAlbums();
+  made_sessions->resume(nullptr);
+  FacebookServices::settings().loginUser = User{FakeFacebookServer::kLoginUid, "Ada"};
+  auto album = std::make_shared<Album>();
+  album->aid = "11";
+  album->name = "Summer";
+  album->isSelected = true;
+  FacebookServices::settings().albums = {album};
+  FacebookServices::settings().startSildshow = false;
+  OpenChooser();
+  ActivityIndicator& busy = chooser->busyIndicator();
+  EXPECT_FALSE(busy.isAnimating());
+  EXPECT_TRUE(busy.hidden());
+  chooser->startSlideShow().sendActions(kControlEventTouchUpInside);
+  EXPECT_TRUE(busy.isAnimating()) << "no busy sign while the pictures are awaited";
+  EXPECT_FALSE(busy.hidden());
+  EXPECT_FALSE(busy.frame().intersects(chooser->startSlideShow().frame()));
+  EXPECT_FALSE(busy.frame().intersects(chooser->selectionInfoLabel().frame()));
+  ASSERT_TRUE(Spin([&] { return screens.slideshows > 0; }));
+  EXPECT_FALSE(busy.isAnimating());
+  EXPECT_TRUE(busy.hidden());
+}
+
+// The photo permission asked for from the start panel turns a busy sign there until it is answered. A reply
+// without a row that ends in a log-out (the second refusal on the panel, or the check after the bar's
+// permission dialog) says why, as the other failed checks do.
+TEST_F(FacebookFailureTest, ThePermissionCheckShowsABusySignAndAnEmptyReplyThatLogsOutSaysWhy) {
+  server.Inject("facebook.fql.query", FakeFacebookFailure::EmptyReply().When("from permissions"));
+  for (const bool on_panel : {true, false}) {
+    SCOPED_TRACE(on_panel ? "on the start panel" : "on the chooser");
+    notices.clear();
+    StoreLogin();
+    ASSERT_TRUE(made_sessions->resume(nullptr));
+    Cache::cache().isloginpage = on_panel;
+    Cache::cache().isAlbumView = !on_panel;
+    auto panel = std::make_shared<LoginView>(Rect(Point{}, LoginView::kSize), services);
+    EXPECT_TRUE(panel->busyIndicator().hidden());
+    auto helper = std::make_shared<FacebookSessionHelper>(services);
+    if (on_panel) helper->delegate = panel;
+    helper->permissionDialogFlag = on_panel;  // on the panel the dialog was shown once already
+    helper->checkForpermission();
+    EXPECT_EQ(panel->busyIndicator().isAnimating(), on_panel);
+    EXPECT_EQ(panel->busyIndicator().hidden(), !on_panel);
+    ASSERT_TRUE(Spin([&] { return !session->isConnected(); })) << "the empty reply was never acted on";
+    EXPECT_EQ(notices, std::vector<std::string>{std::string(facebook_notice::kPermissionFailedTitle)});
+    EXPECT_FALSE(panel->busyIndicator().isAnimating());
+    EXPECT_TRUE(panel->busyIndicator().hidden());
+  }
+}
 
 // --- The browser login on the start panel ---
 

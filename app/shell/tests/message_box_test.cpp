@@ -212,5 +212,46 @@ TEST_F(MessageBoxTest, ABoxLiesInFrontOfEveryPopoverAndPanelAndReadsOverAnyBackd
   EXPECT_EQ(box.superview(), nullptr);
 }
 
+// A box keeps clear of the views registered with it while they show: placed above a panel at the foot of the
+// screen, beside a popover, and back in its own place once they have gone.
+TEST_F(MessageBoxTest, ABoxKeepsClearOfTheViewsRegisteredWhileTheyShow) {
+  auto panel = std::make_shared<View>(Rect(302, 518, 420, 190));
+  panel->setBackgroundColor(Color::rgb255(30, 30, 30));
+  auto heading = std::make_shared<Label>(Rect(20, 18, 380, 28), "Paint your own pictures");
+  heading->setTextColor(Color::white());
+  panel->addSubview(heading);
+  panel->setHidden(true);
+  screen->root->addSubview(panel);
+  MessageBoxHelper::KeepClearOf(panel);
+  auto helper = std::make_shared<MessageBoxHelper>();
+  helper->ErrorMessageDilog("Facebook login expired", "Your Facebook login has expired.", 8, *screen->root);
+  View& box = *helper->currentView();
+  const Rect own(312, 414, 400, 140);
+  EXPECT_EQ(box.frame(), own) << "a hidden view is no obstacle";
+
+  panel->setHidden(false);
+  MessageBoxHelper::PlaceShownBoxesAgain();
+  EXPECT_EQ(box.frame(), Rect(312, 518 - MessageBoxHelper::kClearMargin - 140, 400, 140)) << "just above the panel";
+  screen->save("message_box_clear_of_panel.png");
+
+  // A popover on the right, over the place above the panel: the box goes beside it, left.
+  auto content = std::make_shared<ViewController>();
+  content->view().setBackgroundColor(Color::white());
+  PopoverController popover(content, Size{300, 400});
+  popover.presentFromRect(Rect(650, 100, 0, 0), *screen->root, false);
+  MessageBoxHelper::KeepClearOf(content->sharedView(), PopoverController::kBorder + PopoverController::kArrowHeight);
+  MessageBoxHelper::PlaceShownBoxesAgain();
+  EXPECT_FALSE(box.frame().intersects(popover.panelRect()));
+  EXPECT_FALSE(box.frame().intersects(panel->frame()));
+  screen->save("message_box_clear_of_panel_and_popover.png");
+
+  popover.dismiss(false);
+  panel->removeFromSuperview();
+  MessageBoxHelper::PlaceShownBoxesAgain();
+  EXPECT_EQ(box.frame(), own) << "back in its place";
+  // Nowhere clear: the box stays where it belongs rather than leave the screen.
+  EXPECT_EQ(MessageBoxHelper::ClearPlace(own, {Rect(0, 0, 1024, 768)}, Rect(0, 0, 1024, 768)), own);
+}
+
 }  // namespace
 }  // namespace lumavista

@@ -1114,6 +1114,33 @@ TEST_F(SlideShowScreenTest, APictureThatCannotBeOpenedIsSkippedAndAShowOfNoneEnd
   EXPECT_TRUE(told);
 }
 
+// The message of a show none of whose pictures opens names the cause when it is known; on the login page it
+// lies clear of the start panel and its heading.
+TEST_F(SlideShowScreenTest, TheNoPictureMessageNamesItsCauseAndKeepsClearOfTheStartPanel) {
+  EXPECT_EQ(SlideShowScreen::NoPictureDetails(""), SlideShowScreen::kNoPictureDetails);
+  Show({1024, 748}, /*login_page=*/true);
+  ASSERT_NE(screen->loginView, nullptr);
+  ASSERT_FALSE(screen->loginView->hidden());
+  screen->loginView->setBackgroundColor(platform::ui::Color::rgb255(60, 90, 150));  // the stand-in, seen in the picture
+  screen->noPictureCanBeOpened("HTTP 500");
+  std::function<ErrorMessage*(platform::ui::View&)> find = [&](platform::ui::View& in) -> ErrorMessage* {
+    for (const auto& sub : in.subviews()) {
+      if (auto* box = dynamic_cast<ErrorMessage*>(sub.get())) return box;
+      if (ErrorMessage* box = find(*sub)) return box;
+    }
+    return nullptr;
+  };
+  ErrorMessage* box = nullptr;
+  ASSERT_TRUE(spinUntil([&] { return (box = find(*window->rootView())) != nullptr; }, 5.0));
+  EXPECT_EQ(box->msgTitle().text(), SlideShowScreen::kNoPictureTitle);
+  EXPECT_EQ(box->msgDetails().text(), "None of the pictures of this slideshow can be opened (HTTP 500).");
+  const Rect panel = screen->loginView->convertRect(screen->loginView->bounds(), nullptr);
+  EXPECT_FALSE(box->convertRect(box->bounds(), nullptr).intersects(panel)) << "the notice covers the start panel";
+  window->display();
+  window->writePng(testing::PanelScreen::outputPath("no-picture-message-and-start-panel.png"));
+  ASSERT_TRUE(settle());
+}
+
 // A first run: the slideshow-controls hint is up until the first painting ends and the controls fly in,
 // which closes it; the layout that follows comes as the painting is handed over. The painting stays on the
 // canvas with the controls up and after they have gone. (The hand-over races with the layout: a few runs.)
