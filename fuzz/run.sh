@@ -6,8 +6,10 @@
 # its input in build/fuzz/ (copy it to fuzz/regressions/<target>/ once the fault is mended).
 # The engine's picture readers (png_reader, jpeg_reader, tiff_reader, read_file) are held to the bound every
 # reader keeps: their inputs stay under 1 KB, and an input that makes one hold 100 MB (the targets' own
-# cap, fuzz/allocation_cap.h, and libFuzzer's -malloc_limit_mb for a single allocation) or work for more
-# than a few seconds is a finding.
+# cap, fuzz/allocation_cap.h, and libFuzzer's -malloc_limit_mb for a single allocation) is a finding. A
+# valid file under 1 KB can declare a canvas of 7 million pixels (a 1-bit PNG of 16382 x 440 deflates
+# 1,000 to 1): reading it takes about 10 s under the fuzzers' instrumentation, so only an input that works
+# for more than 60 s is a finding.
 #   bash fuzz/run.sh [SECONDS] [TARGET...]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -51,7 +53,7 @@ for t in "${targets[@]}"; do
   dict=()
   [ -f "fuzz/$name.dict" ] && dict=(-dict="fuzz/$name.dict")
   case $name in
-    png_reader | jpeg_reader | tiff_reader | read_file) limits=(-max_len=1024 -malloc_limit_mb=100 -rss_limit_mb=2048 -timeout=5) ;;
+    png_reader | jpeg_reader | tiff_reader | read_file) limits=(-max_len=1024 -malloc_limit_mb=100 -rss_limit_mb=2048 -timeout=60) ;;
     *) limits=(-max_len=65536 -rss_limit_mb=2048) ;;
   esac
   if ! build/fuzz/fuzz/"$t" -max_total_time="$seconds" "${limits[@]}" -print_final_stats=1 \

@@ -74,14 +74,24 @@ void count_scans(j_common_ptr cinfo) {
 }
 
 // Whether the compressed data after the header can fill the declared picture: a Huffman-coded scan
-// codes no block's DC in less than one bit, so every MCU takes at least one. `file_left` is what the file
-// holds beyond the source's buffer.
+// codes no block's DC in less than one bit, so every block of every component takes at least one.
+// `file_left` is what the file holds beyond the source's buffer. The components' block counts are known
+// once the header is read.
 bool data_fills_picture(j_decompress_ptr cinfo, SInt64 file_left) {
   if (file_left < 0) return true;
-  const UInt64 mcu_width = 8 * static_cast<UInt64>(std::max(cinfo->max_h_samp_factor, 1));
-  const UInt64 mcu_height = 8 * static_cast<UInt64>(std::max(cinfo->max_v_samp_factor, 1));
-  const UInt64 mcus = (cinfo->image_width + mcu_width - 1) / mcu_width * ((cinfo->image_height + mcu_height - 1) / mcu_height);
-  return (UInt64{cinfo->src->bytes_in_buffer} + static_cast<UInt64>(file_left)) * 8 >= mcus;
+  UInt64 blocks = 0;
+  for (int i = 0; i < cinfo->num_components; ++i) {
+    const jpeg_component_info& component = cinfo->comp_info[i];
+    blocks += UInt64{component.width_in_blocks} * UInt64{component.height_in_blocks};
+  }
+  return (UInt64{cinfo->src->bytes_in_buffer} + static_cast<UInt64>(file_left)) * 8 >= blocks;
+}
+
+// The colour spaces the reader turns into canvas pixels: grey from one component, colour from three.
+bool colour_is_read(j_decompress_ptr cinfo) {
+  if (cinfo->jpeg_color_space == JCS_GRAYSCALE) return cinfo->num_components == 1;
+  if (cinfo->jpeg_color_space == JCS_YCbCr || cinfo->jpeg_color_space == JCS_RGB) return cinfo->num_components == 3;
+  return false;
 }
 
 }  // namespace
@@ -234,11 +244,15 @@ boolean get_app2(j_decompress_ptr cinfo) {
 
 namespace {
 
-// Reads the header and starts decompression under the record's error guard; false after a library
-// error. Nothing here is changed after the guard is set, so the error exit clobbers nothing.
-bool start_decompression(JpegReadInfo* const info, TFile* const file) {
+enum class JpegStart { kStarted, kRefused, kColourNotRead };
+
+// Reads the header and starts decompression under the record's error guard; kRefused after a library
+// error or for a picture the engine cannot hold. A colour space the reader does not read is found before
+// decompression starts, which would make the library's whole-image buffers for every component.
+// Nothing here is changed after the guard is set, so the error exit clobbers nothing.
+JpegStart start_decompression(JpegReadInfo* const info, TFile* const file) {
   j_decompress_ptr const cinfo = &info->decompressor->cinfo;
-  if (setjmp(info->error_manager->jump) != 0) return false;
+  if (setjmp(info->error_manager->jump) != 0) return JpegStart::kRefused;
   // The version is the installed library's own: it refuses any other.
   jpeg_CreateDecompress(cinfo, JPEG_LIB_VERSION, sizeof(jpeg_decompress_struct));
   jpeg_set_marker_processor(cinfo, JPEG_APP0 + 2, get_app2);
@@ -248,15 +262,17 @@ bool start_decompression(JpegReadInfo* const info, TFile* const file) {
   // Sides the engine's canvases cannot hold, and sizes the file's data cannot fill, are refused before the
   // library allocates for them.
   if (cinfo->image_width == 0 || cinfo->image_width > kLargestSide || cinfo->image_height == 0 ||
-      cinfo->image_height > kLargestSide || !data_fills_picture(cinfo, file->BytesLeft()))
-    return false;
+      cinfo->image_height > kLargestSide)
+    return JpegStart::kRefused;
+  if (!colour_is_read(cinfo)) return JpegStart::kColourNotRead;
+  if (!data_fills_picture(cinfo, file->BytesLeft())) return JpegStart::kRefused;
   cinfo->mem->max_memory_to_use = kLargestJpegWork;
   info->decompressor->progress.progress_monitor = count_scans;
   cinfo->progress = &info->decompressor->progress;
   // Colour comes as four-byte blue-green-red-unused pixels: one engine pixel word each.
   if (cinfo->jpeg_color_space == JCS_YCbCr || cinfo->jpeg_color_space == JCS_RGB) cinfo->out_color_space = JCS_EXT_BGRX;
   jpeg_start_decompress(cinfo);
-  return true;
+  return JpegStart::kStarted;
 }
 
 }  // namespace
@@ -275,14 +291,16 @@ JpegReadInfo* JpegReadCreateTFile(TFile& file) {
   cinfo->err = jpeg_std_error(&info->error_manager->pub);
   info->error_manager->pub.error_exit = my_error_exit;
   info->error_manager->pub.output_message = jpeg_output_message;
-  if (!start_decompression(info, &file)) {
+  const JpegStart start = start_decompression(info, &file);
+  info->components = cinfo->num_components;
+  if (start == JpegStart::kColourNotRead) return info;
+  if (start == JpegStart::kRefused) {
     info->error = 1;
     return info;
   }
   info->width = static_cast<SInt32>(cinfo->output_width);
   info->height = static_cast<SInt32>(cinfo->output_height);
   info->row_bytes = static_cast<SInt32>(cinfo->output_width) * cinfo->output_components;
-  info->components = cinfo->num_components;
   return info;
 }
 
@@ -383,20 +401,16 @@ canvas* jpeg_read_tfile(TFile& file, const TKdStringUTF8& path, bool revert, boo
   const j_decompress_ptr cinfo = &info->decompressor->cinfo;
   if (!failed) {
     const bool is_grey = cinfo->jpeg_color_space == JCS_GRAYSCALE;
-    const bool is_colour = cinfo->jpeg_color_space == JCS_YCbCr || cinfo->jpeg_color_space == JCS_RGB;
-    row = static_cast<UInt8*>(RDcalloc(static_cast<size_t>(info->row_bytes), 1));
-    if (row == nullptr) {
-      j_alert(kAlertNoMemory);
+    if (!colour_is_read(cinfo)) {
+      j_alert2(0, "JPEG CMYK Not Supported", nullptr);
       failed = true;
-    } else if (is_grey) {
-      grey = static_cast<UInt32*>(RDmalloc(static_cast<size_t>(info->width) * 4));
-      if (grey == nullptr) {
+    } else {
+      row = static_cast<UInt8*>(RDcalloc(static_cast<size_t>(info->row_bytes), 1));
+      if (is_grey && row != nullptr) grey = static_cast<UInt32*>(RDmalloc(static_cast<size_t>(info->width) * 4));
+      if (row == nullptr || (is_grey && grey == nullptr)) {
         j_alert(kAlertNoMemory);
         failed = true;
       }
-    } else if (!is_colour) {
-      j_alert2(0, "JPEG CMYK Not Supported", nullptr);
-      failed = true;
     }
     if (!failed) {
       const auto height = static_cast<SInt16>(info->height);

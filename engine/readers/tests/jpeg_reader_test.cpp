@@ -186,7 +186,9 @@ TEST_F(JpegReaderTest, SidesBeyondTheCanvasAreRefusedAndWideImagesDecode) {
 std::string WithSides(std::string file, int width, int height) {
   for (size_t i = 0; i + 9 < file.size(); ++i) {
     const auto marker = static_cast<uint8_t>(file[i + 1]);
-    if (static_cast<uint8_t>(file[i]) != 0xFF || (marker != 0xC0 && marker != 0xC2)) continue;
+    // Baseline, progressive, and arithmetic-coded sequential and progressive frames.
+    if (static_cast<uint8_t>(file[i]) != 0xFF || (marker != 0xC0 && marker != 0xC2 && marker != 0xC9 && marker != 0xCA))
+      continue;
     file[i + 5] = static_cast<char>(height >> 8);
     file[i + 6] = static_cast<char>(height);
     file[i + 7] = static_cast<char>(width >> 8);
@@ -224,6 +226,63 @@ TEST_F(JpegReaderTest, SmallFilesDeclaringLargePicturesAreRefusedBeforeAnythingI
     reports.clear();
     ExpectRefusedCheaply(k.file, [this](const std::string& file) { return Read(file); });
     EXPECT_TRUE(Reported(JpegReport::kReport, 1, "JPEG Decoding Error"));
+  }
+}
+
+// The file with its frame's first component sampled `factor` x `factor` (the scans are left as they are:
+// the header alone is read), padded after its end to `size` bytes.
+std::string WithFirstSampling(std::string file, int factor, size_t size) {
+  for (size_t i = 0; i + 12 < file.size(); ++i) {
+    const auto marker = static_cast<uint8_t>(file[i + 1]);
+    if (static_cast<uint8_t>(file[i]) != 0xFF || (marker != 0xC0 && marker != 0xC1 && marker != 0xC2 && marker != 0xC9 && marker != 0xCA))
+      continue;
+    file[i + 11] = static_cast<char>(factor << 4 | factor);
+    break;
+  }
+  if (file.size() < size) file.resize(size, '\0');
+  return file;
+}
+
+// Small files declaring large pictures of colour spaces the reader does not read: refused with the
+// colour space's notice before decompression starts, which would make a whole-image buffer per component.
+// A colour file whose data is enough for one bit per MCU but not one per block is refused too.
+TEST_F(JpegReaderTest, SmallFilesOfComponentsNotReadAreRefusedBeforeDecompression) {
+  const auto small = [](J_COLOR_SPACE colour, int components, bool progressive, bool arithmetic) {
+    JpegSpec spec;
+    spec.width = 16;
+    spec.height = 16;
+    spec.colour = colour;
+    spec.components = components;
+    spec.progressive = progressive;
+    spec.arithmetic = arithmetic;
+    return WriteJpeg(spec, std::vector<uint8_t>(16 * 16 * 10, 128));
+  };
+  struct Case {
+    const char* what;
+    std::string file;
+    const char* notice;
+  };
+  // The colour file: 720 x 720 at 2 x 2 sampling is 2,025 MCUs, 254 bytes at a bit each, which its data
+  // after the header holds, but 12,150 blocks (1,519 bytes), which it does not.
+  const Case cases[] = {
+      {"ten components, progressive", WithFirstSampling(WithSides(small(JCS_UNKNOWN, 10, true, false), 2688, 2688), 4, 1000),
+       "JPEG CMYK Not Supported"},
+      {"ten components, sequential", WithFirstSampling(WithSides(small(JCS_UNKNOWN, 10, false, false), 2624, 2624), 4, 1000),
+       "JPEG CMYK Not Supported"},
+      {"ten components, arithmetic", WithFirstSampling(WithSides(small(JCS_UNKNOWN, 10, true, true), 2688, 2688), 4, 1000),
+       "JPEG CMYK Not Supported"},
+      {"CMYK, progressive", WithFirstSampling(WithSides(small(JCS_CMYK, 4, true, false), 2688, 2688), 4, 1000),
+       "JPEG CMYK Not Supported"},
+      {"colour, 2 x 2 sampling", WithFirstSampling(WithSides(small(JCS_RGB, 3, false, false), 720, 720), 2, 1000),
+       "JPEG Decoding Error"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    reports.clear();
+    ExpectRefusedCheaply(k.file, [this](const std::string& file) { return Read(file); }, 30LL << 20);
+    bool noticed = false;
+    for (const Report& r : reports) noticed = noticed || r.message == k.notice;
+    EXPECT_TRUE(noticed) << k.notice;
   }
 }
 

@@ -89,15 +89,17 @@ class ReaderTest : public ModelTest {
   }
 
   // Reads a file under 1 KB that declares a large picture and expects it refused cheaply: no canvas, no
-  // row placed in the tile pool, the process's peak memory not raised by the bound every reader keeps.
-  static void ExpectRefusedCheaply(const std::string& file, const std::function<canvas*(const std::string&)>& read) {
+  // row placed in the tile pool, the process's peak memory not raised by `most` (by default the bound every
+  // reader keeps).
+  static void ExpectRefusedCheaply(const std::string& file, const std::function<canvas*(const std::string&)>& read,
+                                   long long most = kMostMemoryForASmallFile) {
     ASSERT_LT(file.size(), 1024u);
     const SInt32 tiles = ITileManager::instance()->used_tiles;
     canvas* c = reinterpret_cast<canvas*>(&stop_alerts);
     const long long growth = PeakMemoryGrowth([&] { c = read(file); });
     EXPECT_EQ(c, nullptr);
     EXPECT_EQ(ITileManager::instance()->used_tiles, tiles) << "no row placed";
-    EXPECT_LT(growth, kMostMemoryForASmallFile);
+    EXPECT_LT(growth, most);
   }
 
   // The first floater of the canvas's list, or null.
