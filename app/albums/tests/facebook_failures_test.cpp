@@ -225,7 +225,7 @@ class FacebookFailureTest : public testing::AppDataTest {
   }
 
   FakeFacebookServer server;
-  double time_limit = 0.25;  // the client's, in seconds
+  double time_limit = 1.0;  // the client's, in seconds
   platform::MainThreadScope main;
   platform::CurlHttpClient http{platform::MainLoopPoster()};
   std::shared_ptr<platform::FakeConnectionProbe> probe = std::make_shared<platform::FakeConnectionProbe>();

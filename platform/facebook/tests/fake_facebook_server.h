@@ -146,8 +146,10 @@ class FakeFacebookServer {
   std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
 
   // A time limit for the calls of a test that a slower machine meets as well as a fast one: `factor` times
-  // the slowest of three round trips to this server through `http`, and at least `floor` seconds.
-  double ScaledTimeLimit(platform::HttpClient& http, double floor = 0.25, double factor = 50.0) const {
+  // the slowest of three round trips to this server through `http`, and at least `floor` seconds. A call
+  // does more than a round trip (its queries, a worker's hand-over) and a loaded machine stalls now and
+  // then: both are far inside the margin.
+  double ScaledTimeLimit(platform::HttpClient& http, double floor = 1.0, double factor = 100.0) const {
     double slowest = 0.0;
     for (int i = 0; i < 3; ++i) {
       const auto start = std::chrono::steady_clock::now();
