@@ -340,6 +340,7 @@ void CanvasController::fetchPictureInThread(PictureSelector, std::shared_ptr<Can
 
   // The end.
   image = platform::Image();
+  if (onRunEnding) onRunEnding();
   if (painting_canvas != nullptr) painting_canvas->setAutoPaintingRunning(false);
   if (bridge != nullptr) bridge->releaseRun();
   g_auto_paint_running.store(false);

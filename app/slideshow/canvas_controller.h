@@ -137,6 +137,11 @@ class CanvasController : public std::enable_shared_from_this<CanvasController>,
   std::atomic<int32_t> lastSlideShowIndexReached{-1};
   std::atomic<bool> playButtonEvent{false};
 
+  // Called on the painting thread at the end of a worker's run, after its painting has been handed over
+  // to the canvas and before the canvas is told that no painting runs; empty unless a test sets it (before
+  // the worker starts) to put a step of its own in that gap.
+  std::function<void()> onRunEnding;
+
   // --- Painting worker ---
   // Starts a worker that picks its picture with `selector`; nothing while the login dialog is up.
   void getPictureInThread(PictureSelector selector);

@@ -564,6 +564,19 @@ TEST(ImageCodec, DeclaredSizesTheDataCannotFillAreRefusedBeforeAllocating) {
             "truncated JPEG data: too short for its declared size of 4096 x 4096 pixels");
   EXPECT_LT(LargestAllocation::Stop(), size_t{1} << 20);
 
+  // Just over the bound: 1000 x 1000 RGB is 3,000,000 bytes of pixels, which take at least 2,907 bytes of
+  // compressed data; this file has some 1.7 kB (an eighth of the pixels would fit in 364).
+  const auto scattered = [](int32_t x, int32_t y) -> uint32_t {
+    uint32_t v = static_cast<uint32_t>(x * 73856093 ^ y * 19349663);
+    v ^= v >> 13;
+    v *= 0x5bd1e995u;
+    return (v ^ v >> 15) & 0xFFFFFFu;
+  };
+  const Bytes over = WithPngSize(EncodePng(MakeImage(24, 23, scattered)), 1000, 1000);
+  ASSERT_GT(over.size(), 1000u);
+  ASSERT_LT(over.size(), 2900u);
+  EXPECT_EQ(ErrorOf([&] { DecodeImage(over); }), "truncated PNG data: too short for its declared size of 1000 x 1000 pixels");
+
   // Blank pictures, the most compressible there are, still decode.
   const Image blank = MakeImage(2048, 2048, [](int32_t, int32_t) -> uint32_t { return 0xFFFFFF; });
   EXPECT_EQ(DecodeImage(EncodePng(blank)).width(), 2048);

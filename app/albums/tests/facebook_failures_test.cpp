@@ -95,14 +95,12 @@ std::string NameOf(const ::testing::TestParamInfo<FailureKind>& info) {
   return name;
 }
 
-constexpr double kClientTimeout = 0.25;
-
 const FailureKind kFailureKinds[] = {
     {"error reply", FakeFacebookFailure::ErrorJson(190, "Error validating access token"), false, false},
     {"HTTP 500", FakeFacebookFailure::Http500(), false, false},
     {"HTTP 500 with JSON", FakeFacebookFailure::Http500Json(), false, false},
     {"closed connection", FakeFacebookFailure::ClosedSocket(), false, false},
-    {"timeout", FakeFacebookFailure::Delay(600), false, false},
+    {"timeout", FakeFacebookFailure::Hang(), false, false},
     {"invalid session", FakeFacebookFailure::ErrorJson(102, "Session key invalid or no longer valid"), true, false},
     {"empty reply", FakeFacebookFailure::EmptyReply(), false, true},
 };
@@ -112,10 +110,13 @@ class FacebookFailureTest : public testing::AppDataTest {
   void SetUp() override {
     AppDataTest::SetUp();
     NavBarHelper::Reset();
-    client.setTimeoutSeconds(kClientTimeout);
+    // The calls' and the browser login's time limits follow the machine's pace: the timeout cases wait for
+    // a reply that never comes, every other call must never meet its limit.
+    time_limit = server.ScaledTimeLimit(http);
+    client.setTimeoutSeconds(time_limit);
     made_sessions = std::make_unique<platform::FacebookSessions>(
         session, platform::FacebookSessionStore(sessionFile()), true,
-        platform::FacebookLoginSettings{server.LoginUrl(), 0.5, &browser, {}, platform::MainLoopPoster()});
+        platform::FacebookLoginSettings{server.LoginUrl(), 2 * time_limit, &browser, {}, platform::MainLoopPoster()});
     Cache::setConnectionProbe(probe);
     probe->available = true;
     Cache::setFacebookAlbumsHintVisibility(false);
@@ -156,8 +157,10 @@ class FacebookFailureTest : public testing::AppDataTest {
     remembered.Set(std::string(AppConfig::kRememberAlbumsKey), platform::plist::Array{platform::plist::Value("11")});
     platform::plist::WriteFile(rememberFile(), remembered);
   }
-  // Runs the main loop until `done` or `seconds` of wall time.
-  bool Spin(const std::function<bool()>& done, double seconds = 5.0) {
+  // Runs the main loop until `done` or `seconds` of wall time (a bound for a case gone wrong, far beyond
+  // the few time limits a case can run into).
+  bool Spin(const std::function<bool()>& done, double seconds = 0.0) {
+    if (seconds <= 0.0) seconds = 5.0 + 20 * time_limit;
     // A timer ends every pass, so the limit is looked at even while nothing arrives.
     auto tick = main.loop().scheduleRepeating(std::chrono::milliseconds(10), [](platform::Timer&) {});
     main.loop().runWhile([&] { return !done(); }, std::chrono::duration_cast<std::chrono::nanoseconds>(
@@ -236,6 +239,7 @@ class FacebookFailureTest : public testing::AppDataTest {
   }
 
   FakeFacebookServer server;
+  double time_limit = 1.0;  // the client's, in seconds
   platform::MainThreadScope main;
   platform::CurlHttpClient http{platform::MainLoopPoster()};
   std::shared_ptr<platform::FakeConnectionProbe> probe = std::make_shared<platform::FakeConnectionProbe>();

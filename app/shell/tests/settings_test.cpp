@@ -6,6 +6,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -271,6 +272,117 @@ TEST_F(SettingsTest, AWrongValueFallsBackToItsOwnDefaultTheOthersStayAndTheDamag
   ConfigManager::ReadConfig();
   EXPECT_EQ(Cache::cache().slideShowSettings->selectedPaintStyle, 16);
   EXPECT_EQ(platform::ReadWholeFile(copy).value_or(""), "not a property list");
+}
+
+// Every value the settings file stores and the next launch reads back.
+struct StoredValues {
+  int32_t paint_style = 0;
+  int32_t transition = 0;
+  int32_t speed = 0;
+  bool shuffle_images = false;
+  int32_t sources = 0;
+  bool comments = false;
+  std::vector<std::string> albums;
+  bool shuffle_music = false;
+  bool repeat_music = false;
+  bool music_on = false;
+  std::vector<std::string> songs;
+  bool operator==(const StoredValues&) const = default;
+};
+
+void PrintTo(const StoredValues& v, std::ostream* out) {
+  auto list = [](const std::vector<std::string>& items) {
+    std::string text = "{";
+    for (const std::string& item : items) text += (text.size() > 1 ? "," : "") + item;
+    return text + "}";
+  };
+  *out << "PaintStyle " << v.paint_style << ", TransitionStyle " << v.transition << ", Speed " << v.speed
+       << ", Shuffle " << v.shuffle_images << ", sildeshowsource " << v.sources << ", FacebookComment " << v.comments
+       << ", SelectedAlbums " << list(v.albums) << ", shuffle " << v.shuffle_music << ", repeat " << v.repeat_music
+       << ", musicOn " << v.music_on << ", media " << list(v.songs);
+}
+
+StoredValues ReadBack() {
+  const SlideShow& show = *Cache::cache().slideShowSettings;
+  const AppConfig& app = *Cache::cache().appSettings;
+  return {show.selectedPaintStyle, show.selectedTransition, show.speed,       show.shuffleImages,
+          show.slideShowSources,   app.showFacebookComments, app.selectedAlbums, app.shuffleMusic,
+          app.repeatMusic,         app.MusicON,              app.selectedSongs};
+}
+
+TEST_F(SettingsTest, EachStoredValueDamagedAloneFallsBackToItsOwnDefault) {
+  // Every value saved away from its default, so a fall-back to any other value shows.
+  ConfigManager::ReadConfig();
+  SlideShow& show = *Cache::cache().slideShowSettings;
+  show.selectedPaintStyle = 12;
+  show.selectedTransition = 23;
+  show.speed = 2;
+  show.updateOnSpeedChange();
+  show.shuffleImages = false;
+  show.slideShowSources = picture_sources::kDevice;
+  AppConfig& app = *Cache::cache().appSettings;
+  app.showFacebookComments = false;
+  auto album = std::make_shared<Album>();
+  album->aid = "a1";
+  album->isSelected = true;
+  app.albums = {album};
+  app.shuffleMusic = true;
+  app.repeatMusic = true;
+  app.MusicON = true;
+  app.selectedSongs = {"Album/song.ogg"};
+  ConfigManager::SaveConfigs();
+  const std::string saved = platform::ReadWholeFile(settingsFile()).value();
+  Cache::reset();
+  ConfigManager::ReadConfig();
+  const StoredValues as_saved = ReadBack();
+  ASSERT_EQ(as_saved, (StoredValues{12, 23, 2, false, picture_sources::kDevice, false, {"a1"}, true, true, true,
+                                    {"Album/song.ogg"}}));
+
+  const plist::Value text("sometimes");
+  const plist::Value number(int64_t{3});
+  const struct {
+    const char* key;
+    bool app;  // an AppSettings value, else a SlideShowSettings one
+    plist::Value damaged;
+    std::function<void(StoredValues&)> to_default;
+  } cases[] = {
+      {"PaintStyle", false, text, [](StoredValues& v) { v.paint_style = SlideShow::kDefaultPaintStyle; }},
+      {"TransitionStyle", false, text, [](StoredValues& v) { v.transition = SlideShow::kDefaultTransition; }},
+      {"Speed", false, plist::Value(int64_t{1} << 40), [](StoredValues& v) { v.speed = SlideShow::kDefaultSpeed; }},
+      {"Shuffle", false, text, [](StoredValues& v) { v.shuffle_images = SlideShow::kDefaultShuffleImages; }},
+      {"sildeshowsource", false, text, [](StoredValues& v) { v.sources = picture_sources::kNone; }},
+      {"FacebookComment", true, text,
+       [](StoredValues& v) { v.comments = AppConfig::kDefaultShowFacebookComments; }},
+      {"SelectedAlbums", true, number, [](StoredValues& v) { v.albums.clear(); }},
+      {"shuffle", true, text, [](StoredValues& v) { v.shuffle_music = false; }},
+      {"repeat", true, plist::Value(plist::Array{}), [](StoredValues& v) { v.repeat_music = false; }},
+      {"musicOn", true, text, [](StoredValues& v) { v.music_on = false; }},
+      {"media", true, text, [](StoredValues& v) { v.songs.clear(); }},
+  };
+  std::set<std::string> covered;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.key);
+    covered.insert(c.key);
+    platform::WriteFileAtomically(settingsFile(), saved);
+    DamageSettingsFile(settingsFile(), [&](plist::Dictionary& app_fields, plist::Dictionary& show_fields) {
+      plist::Dictionary& fields = c.app ? app_fields : show_fields;
+      ASSERT_NE(fields.Find(c.key), nullptr) << "not a stored value";
+      fields.Set(c.key, c.damaged);
+    });
+    Cache::reset();
+    ConfigManager::ReadConfig();
+    StoredValues expected = as_saved;
+    c.to_default(expected);
+    EXPECT_EQ(ReadBack(), expected);
+  }
+  // The table covers every value the file stores, but the login user's, which is never read back.
+  std::set<std::string> stored;
+  DamageSettingsFile(settingsFile(), [&](plist::Dictionary& app_fields, plist::Dictionary& show_fields) {
+    for (const plist::Dictionary* fields : {&app_fields, &show_fields})
+      for (const auto& [key, value] : *fields) stored.insert(key);
+  });
+  for (const char* unread : {"$class", "VERSION", "PermissionFlag", "UserId", "UserName"}) stored.erase(unread);
+  EXPECT_EQ(covered, stored);
 }
 
 TEST(SlideShowSettings, SpeedSetsTheRepeatRateAndOtherSpeedsKeepIt) {

@@ -345,10 +345,16 @@ TEST(Canvas, AClearAskedForAsThePaintingEndsGivesWayToTheFinishedPainting) {
   screen.canvas->setSource(Picture(1024, 683, 60));
   screen.canvas->performSourceChangeTransition();
   screen.canvas->setAutoPaintingRunning(true);
+  screen.run();
+  // The painting is handed over inside the layout's own pass, queued as the worker's hand-over is: the clear
+  // the layout asks for is still to be drawn when it arrives.
+  const Image painting = Picture(1024, 683, 200);
+  screen.main.loop().post([&] {
+    EXPECT_TRUE(screen.window.hasPendingDisplay()) << "the clear is already drawn";
+    screen.canvas->setPaintedImageToActiveImageView(painting);
+  });
   screen.canvas->adjustForOrientation();
   EXPECT_EQ(screen.environment->refreshes, 1);
-  const Image painting = Picture(1024, 683, 200);
-  screen.canvas->setPaintedImageToActiveImageView(painting);
   screen.run();
   EXPECT_EQ(At(screen.window, 0, 42), painting.Pixel(0, 0));
   EXPECT_EQ(At(screen.window, 512, 384), painting.Pixel(512, 342));

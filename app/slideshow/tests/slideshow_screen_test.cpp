@@ -1142,26 +1142,37 @@ TEST_F(SlideShowScreenTest, TheNoPictureMessageNamesItsCauseAndKeepsClearOfTheSt
 }
 
 // A first run: the slideshow-controls hint is up until the first painting ends and the controls fly in,
-// which closes it; the layout that follows comes as the painting is handed over. The painting stays on the
-// canvas with the controls up and after they have gone. (The hand-over races with the layout: a few runs.)
+// which closes it; the layout that follows can come after the painting was handed over and before the
+// worker has said that no painting runs. That order is made here: the worker waits at the end of its run
+// until the main thread has been through a pass and laid the screen out. The painting stays on the canvas
+// with the controls up and after they have gone.
 TEST_F(SlideShowScreenTest, TheFirstRunHintClosedAsTheFirstPaintingEndsLeavesThePaintingOnTheCanvas) {
-  for (int run = 0; run < 3; ++run) {
-    SCOPED_TRACE(run);
-    TearDown();
-    SetUp();
-    Cache::cache().firstAppRun = true;
-    Cache::setSlideshowControlsHintVisibility(true);
-    Cache::setPlayControlsHintVisibility(true);
-    Show();
-    ASSERT_NE(screen->slideshowControlsHintController, nullptr);
-    ASSERT_TRUE(spinUntil([this] { return paintedAt(0); }));
-    ASSERT_TRUE(spinUntil([this] { return screen->controlsShown(); }));
-    EXPECT_EQ(screen->slideshowControlsHintController, nullptr);
-    spinFor(0.5);
-    EXPECT_LT(BlackShare(), 0.2) << "controls up";
-    ASSERT_TRUE(spinUntil([this] { return !screen->controlsShown(); }, 4.0));
-    EXPECT_LT(BlackShare(), 0.2) << "controls gone";
-  }
+  Cache::cache().firstAppRun = true;
+  Cache::setSlideshowControlsHintVisibility(true);
+  Cache::setPlayControlsHintVisibility(true);
+  Show();
+  ASSERT_NE(screen->slideshowControlsHintController, nullptr);
+  // Shared with the hook, which a later worker may still call while the fixture is torn down.
+  auto runs = std::make_shared<std::atomic<int>>(0);
+  auto laid_out = std::make_shared<bool>(false);
+  controller().onRunEnding = [this, runs, laid_out] {
+    if (runs->fetch_add(1) != 0) return;
+    platform::RunLoop::main()->performAndWait([this, laid_out] {
+      // The painting is handed over, the hint closed, and the canvas still hears a painting run.
+      if (!currentPicture()->isAutoPaintComplete || screen->slideshowControlsHintController != nullptr ||
+          !controller().canvas->autoPaintingRunning())
+        return;
+      window->display();  // the layout the hint's close asked for, if the last pass has not made it
+      *laid_out = true;
+    });
+  };
+  ASSERT_TRUE(spinUntil([this] { return paintedAt(0); }));
+  ASSERT_TRUE(*laid_out) << "the layout did not come between the hand-over and the run's end";
+  ASSERT_TRUE(spinUntil([this] { return screen->controlsShown(); }));
+  spinFor(0.5);
+  EXPECT_LT(BlackShare(), 0.2) << "controls up";
+  ASSERT_TRUE(spinUntil([this] { return !screen->controlsShown(); }, 4.0));
+  EXPECT_LT(BlackShare(), 0.2) << "controls gone";
 }
 
 // Save, Email and Post during a painting, closing the play-controls hint, and a resize after a painting has

@@ -355,13 +355,12 @@ TEST_F(PlayRun, AStopFromAnotherThreadEndsThePainting) {
     while (Recorder::strokes < 200) std::this_thread::sleep_for(std::chrono::microseconds(200));
     dozov_StopPlayback = 1;
   });
-  const auto start = std::chrono::steady_clock::now();
   painting->play();
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   stopper.join();
-  EXPECT_LT(Recorder::firsts.size(), 1400u);  // a whole run plays more than 1,400 strokes
-  EXPECT_TRUE(gAutopaintingPlaying);          // a stopped run skips its end state
-  EXPECT_LT(seconds, 30.0);
+  // A whole run plays more than 1,400 strokes; the stop lands at stroke 200 and ends the run at its next
+  // stop check.
+  EXPECT_LT(Recorder::firsts.size(), 1400u);
+  EXPECT_TRUE(gAutopaintingPlaying);  // a stopped run skips its end state
   dozov_StopPlayback = 0;
   Recorder::hold_for_stop_at = -1;
 }

@@ -28,9 +28,17 @@ platform::Image TestPhoto() { return ShapesPhoto(kWidth, kHeight); }
 class EndToEndTest : public EngineInterfaceTest {
  protected:
   static inline std::atomic<int> reports{0};
+  // When set, the first report waits until another thread has raised the stop flag, so a stop from outside
+  // lands at the same place however fast the painting runs.
+  static inline bool hold_first_report_for_stop = false;
   static void CountedProgress(float p) {
     progress.push_back(p);
-    ++reports;
+    if (++reports == 1 && hold_first_report_for_stop) {
+      // A bound in real time only keeps a broken case from hanging.
+      const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+      while (!dozov_StopPlayback && std::chrono::steady_clock::now() < give_up)
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
   }
 
   // The paint result, or -1 when the engine did not start or did not open the image.
@@ -43,6 +51,7 @@ class EndToEndTest : public EngineInterfaceTest {
   platform::Image Finished() const { return completed.empty() ? platform::Image() : completed.back(); }
   void TearDown() override {
     clear_painting_seed();
+    hold_first_report_for_stop = false;
     EngineInterfaceTest::TearDown();
   }
 };
@@ -114,22 +123,20 @@ INSTANTIATE_TEST_SUITE_P(ApplicationStyles, EndToEnd, ::testing::Values(1, 2, 3,
 
 TEST_F(EndToEndTest, AStopFromAnotherThreadEndsThePaintingWithAPartialImage) {
   const platform::Image photo = TestPhoto();
-  std::atomic<bool> done{false};
-  std::thread stopper([&] {
-    // Wait for the painting to start showing progress, then stop it.
-    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!done && reports == 0 && std::chrono::steady_clock::now() < give_up)
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  hold_first_report_for_stop = true;
+  reports = 0;
+  std::thread stopper([] {
+    // Once the painting shows progress, stop it.
+    while (reports == 0) std::this_thread::sleep_for(std::chrono::microseconds(200));
     dozovStopPlayback();
   });
-  const auto start = std::chrono::steady_clock::now();
   const int result = Paint(photo, 1);
-  done = true;
   stopper.join();
   EXPECT_EQ(result, 0);
   EXPECT_FALSE(Finished().empty());
   EXPECT_EQ(progress.back(), 1.0f);  // the host is told the painting ended
-  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 60.0);
+  // The painting ends at its next stop check after the first report: nothing like a whole run follows.
+  EXPECT_LE(progress.size(), 3u);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/picture/model/picture_model.h"
 #include "engine/readers/files/tfile.h"
 #include "engine/readers/images/jpeg_reader.h"
 #include "engine/readers/tests/jpeg_writer.h"
@@ -175,11 +176,20 @@ TEST_F(JpegReaderTest, SidesBeyondTheCanvasAreRefusedAndWideImagesDecode) {
   EXPECT_EQ(c->width, 3000);
   EXPECT_NEAR(static_cast<int>(Pixel(c, 2999, 1) & 0xFF), 0, 40);
 
-  JpegSpec too_wide;
-  too_wide.width = 32768;
-  reports.clear();
-  EXPECT_EQ(Read(WriteJpeg(too_wide, {})), nullptr);
-  EXPECT_TRUE(Reported(JpegReport::kReport, 1, "JPEG Decoding Error"));
+  // One side past the largest canvas, the other a pixel: whole files, every block there.
+  const struct {
+    const char* what;
+    int width, height;
+  } too_large[] = {{"too wide", 32768, 1}, {"too tall", 1, 32768}, {"a pixel too tall", 1, kLargestPictureSide + 1}};
+  for (const auto& k : too_large) {
+    SCOPED_TRACE(k.what);
+    JpegSpec spec;
+    spec.width = k.width;
+    spec.height = k.height;
+    reports.clear();
+    EXPECT_EQ(Read(WriteJpeg(spec, {})), nullptr);
+    EXPECT_TRUE(Reported(JpegReport::kReport, 1, "JPEG Decoding Error"));
+  }
 }
 
 // The file with the sides of its frame header replaced.

@@ -5,6 +5,7 @@
 #include <optional>
 #include <sstream>
 #include <utility>
+#include <vector>
 
 
 #include "engine/readers/images/png_reader.h"
@@ -293,6 +294,16 @@ std::string FewRows() {
   return Chunk("IDAT", std::string(reinterpret_cast<char*>(data), size)) + Chunk("IEND", "");
 }
 
+// Image data holding `bytes` zero bytes stored without compression (every row black while they last),
+// and the end.
+std::string StoredRows(size_t bytes) {
+  const std::vector<Bytef> zeros(bytes, 0);
+  std::vector<Bytef> data(compressBound(bytes));
+  uLongf size = data.size();
+  compress2(data.data(), &size, zeros.data(), bytes, 0);
+  return Chunk("IDAT", std::string(reinterpret_cast<char*>(data.data()), size)) + Chunk("IEND", "");
+}
+
 TEST_F(PngReaderTest, SmallFilesDeclaringLargePicturesAreRefusedBeforeAnythingIsMade) {
   struct Case {
     const char* what;
@@ -306,6 +317,9 @@ TEST_F(PngReaderTest, SmallFilesDeclaringLargePicturesAreRefusedBeforeAnythingIs
       {"16368 x 16368 palette",
        Signature(16368, 16368, 8, PNG_COLOR_TYPE_PALETTE) + Chunk("PLTE", std::string(3, '\x7f')) + FewRows()},
       {"16368 x 16368 grey with alpha, 16 bits", Signature(16368, 16368, 16, PNG_COLOR_TYPE_GRAY_ALPHA) + FewRows()},
+      // Just over the bound: its rows take 700 x (1 + 2100) bytes, and 1,470,700 / 1032 is 1,425 bytes of
+      // data; it has some 900 (an eighth of the rows would fit in 179).
+      {"700 x 700 RGB over 0.9 kB", Signature(700, 700, 8, PNG_COLOR_TYPE_RGB) + StoredRows(880)},
       {"a text chunk declaring 1.16 GB",
        Signature(1, 1, 8, PNG_COLOR_TYPE_GRAY) + Chunk("tEXt", std::string("Comment\0x", 9), 0x45000000u) + FewRows()},
       {"a compressed text chunk declaring 2 GB",

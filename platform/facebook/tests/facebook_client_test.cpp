@@ -162,9 +162,10 @@ TEST_F(FacebookClientTest, EachKindOfFailureHasItsDescription) {
       {"not JSON", FakeFacebookFailure::NotJson(), FacebookError::Kind::kBadReply, 200, "server error 200"},
       {"closed socket", FakeFacebookFailure::ClosedSocket(), FacebookError::Kind::kNoConnection, 0,
        "no Internet connection"},
-      {"timeout", FakeFacebookFailure::Delay(1500), FacebookError::Kind::kNoConnection, 0, "no Internet connection"},
+      {"timeout", FakeFacebookFailure::Hang(), FacebookError::Kind::kNoConnection, 0, "no Internet connection"},
   };
-  client.setTimeoutSeconds(0.5);
+  // Short enough for the timeout case, long enough for every answered call on this machine.
+  client.setTimeoutSeconds(server.ScaledTimeLimit(http));
   for (const Case& c : cases) {
     server.Inject("facebook.fql.query", c.failure);
     const auto outcome = Query("select uid,first_name from user where uid == 2001");

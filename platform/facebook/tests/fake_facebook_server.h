@@ -2,7 +2,8 @@
 // albums, photos and comments answered to the application's FQL queries, image bytes at
 // "/img/<name>.jpg", a "/ping" page. It records every call (method, form fields, multipart parts) and
 // fails calls on request, per method: the error JSON, HTTP 500 (with an HTML page, or with the call's
-// ordinary JSON answer), a page that is not JSON, a delay, or a socket closed mid-reply.
+// ordinary JSON answer), a page that is not JSON, a delay, no answer at all while it runs, or a socket closed
+// mid-reply.
 //
 // It understands the queries the application sends, not FQL: a user by uid, an owner's albums and their
 // cover photos, the photos of a list of albums with their comments (oldest first) and the commenters.
@@ -15,6 +16,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -53,7 +55,7 @@ struct FakeFacebookCall {
 };
 
 struct FakeFacebookFailure {
-  enum class Kind { kErrorJson, kHttp500, kHttp500Json, kNotJson, kDelay, kClosedSocket, kEmptyReply };
+  enum class Kind { kErrorJson, kHttp500, kHttp500Json, kNotJson, kDelay, kHang, kClosedSocket, kEmptyReply };
   Kind kind = Kind::kErrorJson;
   int64_t error_code = 0;  // kErrorJson
   std::string error_msg;   // kErrorJson
@@ -68,6 +70,8 @@ struct FakeFacebookFailure {
   static FakeFacebookFailure Http500Json() { return {Kind::kHttp500Json, 0, {}, 0, {}}; }
   static FakeFacebookFailure NotJson() { return {Kind::kNotJson, 0, {}, 0, {}}; }
   static FakeFacebookFailure Delay(int ms) { return {Kind::kDelay, 0, {}, ms, {}}; }
+  // No answer while the server runs: only the client's time limit ends the call, however slow the machine.
+  static FakeFacebookFailure Hang() { return {Kind::kHang, 0, {}, 0, {}}; }
   static FakeFacebookFailure ClosedSocket() { return {Kind::kClosedSocket, 0, {}, 0, {}}; }
   // An empty JSON array, as for a query without rows.
   static FakeFacebookFailure EmptyReply() { return {Kind::kEmptyReply, 0, {}, 0, {}}; }
@@ -128,6 +132,11 @@ class FakeFacebookServer {
     while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   ~FakeFacebookServer() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stopping_ = true;
+    }
+    stopping_cv_.notify_all();  // the hanging calls end
     server_.stop();
     if (thread_.joinable()) thread_.join();
   }
@@ -135,6 +144,20 @@ class FakeFacebookServer {
   FakeFacebookServer& operator=(const FakeFacebookServer&) = delete;
 
   std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+
+  // A time limit for the calls of a test that a slower machine meets as well as a fast one: `factor` times
+  // the slowest of three round trips to this server through `http`, and at least `floor` seconds. A call
+  // does more than a round trip (its queries, a worker's hand-over) and a loaded machine stalls now and
+  // then: both are far inside the margin.
+  double ScaledTimeLimit(platform::HttpClient& http, double floor = 1.0, double factor = 100.0) const {
+    double slowest = 0.0;
+    for (int i = 0; i < 3; ++i) {
+      const auto start = std::chrono::steady_clock::now();
+      http.Get(Url("/ping"));
+      slowest = std::max(slowest, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    return std::max(floor, factor * slowest);
+  }
   // The endpoint to configure as "facebook.api_url".
   std::string ApiUrl() const { return Url("/api"); }
 
@@ -283,6 +306,11 @@ class FakeFacebookServer {
         case FakeFacebookFailure::Kind::kDelay:
           std::this_thread::sleep_for(std::chrono::milliseconds(failure->delay_ms));
           break;
+        case FakeFacebookFailure::Kind::kHang: {
+          std::unique_lock<std::mutex> lock(mutex_);
+          stopping_cv_.wait(lock, [this] { return stopping_; });
+          return;
+        }
         case FakeFacebookFailure::Kind::kHttp500Json:
           break;  // answered below, then given status 500
         case FakeFacebookFailure::Kind::kEmptyReply:
@@ -418,6 +446,8 @@ class FakeFacebookServer {
   std::vector<FakeFacebookCall> calls_;
   FakeFacebookData data_;
   std::map<std::string, FakeFacebookFailure> failures_;
+  bool stopping_ = false;  // under mutex_
+  std::condition_variable stopping_cv_;
   std::map<std::string, Json> replies_;
   std::string secret_;
   std::string session_key_;

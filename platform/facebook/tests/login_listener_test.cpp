@@ -109,9 +109,10 @@ TEST(LoginListenerTest, ACancelledListenerReportsNothing) {
   auto listener = LoopbackLoginListener::Start("s", 0.2, [&](LoginRedirect) { heard = true; }, main.Poster());
   ASSERT_TRUE(listener);
   listener->cancel();
-  main.RunUntil([] { return false; }, 0.4);
-  EXPECT_FALSE(heard);
+  // The listener's thread ends; whatever it would have reported was posted by then.
   WaitForListeners();
+  main.RunUntil([] { return false; }, 0.0);
+  EXPECT_FALSE(heard);
 }
 
 }  // namespace

@@ -139,23 +139,32 @@ TEST_F(Animations, AFrameAnimationMovesWhatIsDrawnAndHitTestingUsesTheTarget) {
   EXPECT_EQ(pixel(window, 85, 20), 0x000000u);
 }
 
-// A view whose frame grows from nothing is drawn as nothing at the start, and the views drawn after it
-// (here a later sibling) still show.
+// A view whose frame grows from nothing (no width, no height, or neither) is drawn as nothing at the start,
+// and the views drawn after it (here a later sibling) still show.
 TEST_F(Animations, AViewGrowingFromNothingLeavesTheViewsAfterItDrawn) {
-  auto grower = solid(Rect(60, 60, 0, 0), Color::black());
-  root->insertSubview(grower, 0);
-  auto after = solid(Rect(10, 60, 20, 20), Color::rgb255(0, 0, 255));
-  root->addSubview(after);
-  loop().runOnce();
-  View::animate(kDefaultAnimation, [&] { grower->setFrame(Rect(60, 60, 30, 30)); });
-  EXPECT_EQ(grower->presentationFrame().size, (Size{0, 0}));
-  window.setNeedsDisplay();
-  window.display();
-  EXPECT_EQ(pixel(window, 20, 70), 0x0000FFu) << "the view after it is drawn";
-  EXPECT_EQ(pixel(window, 70, 70), 0xFFFFFFu);
-  advance(300ms);
-  EXPECT_EQ(pixel(window, 70, 70), 0u);
-  EXPECT_EQ(pixel(window, 20, 70), 0x0000FFu);
+  const struct {
+    const char* what;
+    Size from;
+  } cases[] = {{"0 x 0", {0, 0}}, {"30 x 0", {30, 0}}, {"0 x 30", {0, 30}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto grower = solid(Rect(Point{60, 60}, c.from), Color::black());
+    root->insertSubview(grower, 0);
+    auto after = solid(Rect(10, 60, 20, 20), Color::rgb255(0, 0, 255));
+    root->addSubview(after);
+    loop().runOnce();
+    View::animate(kDefaultAnimation, [&] { grower->setFrame(Rect(60, 60, 30, 30)); });
+    EXPECT_EQ(grower->presentationFrame().size, c.from);
+    window.setNeedsDisplay();
+    window.display();
+    EXPECT_EQ(pixel(window, 20, 70), 0x0000FFu) << "the view after it is drawn";
+    EXPECT_EQ(pixel(window, 70, 70), 0xFFFFFFu);
+    advance(300ms);
+    EXPECT_EQ(pixel(window, 70, 70), 0u);
+    EXPECT_EQ(pixel(window, 20, 70), 0x0000FFu);
+    grower->removeFromSuperview();
+    after->removeFromSuperview();
+  }
 }
 
 TEST_F(Animations, TheCrossFadeEasesOutOverTwoSeconds) {
