@@ -189,6 +189,39 @@ TEST_F(DataVersionTest, ADamagedVersionFileCountsAsCurrentAndAMistypedVersionAsA
   platform::SetLogSink(previous);
 }
 
+// A version file larger than the reader reads (sparse here, 1 GB) is moved aside once, never copied; the
+// current version is written in its place, so the next launch neither wipes Documents nor sets anything
+// aside again.
+TEST_F(DataVersionTest, AnOversizedVersionFileIsMovedAsideOnceAndTheNextLaunchKeepsDocuments) {
+  const fs::path file = documents() / kVersionInfoFileName;
+  const fs::path aside = documents() / (std::string(kVersionInfoFileName) + ".damaged");
+  const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::ftruncate(fd, off_t{1} << 30), 0);
+  ::close(fd);
+  struct stat before {};
+  ASSERT_EQ(::stat(file.c_str(), &before), 0);
+  fs::create_directories(documents() / "iPadImages");
+  Touch(documents() / "iPadImages" / "1.jpg", "imported");
+
+  std::vector<std::string> log;
+  const platform::LogSink previous = platform::SetLogSink([&](std::string_view line) { log.emplace_back(line); });
+  for (int launch = 0; launch < 3; ++launch) {
+    SCOPED_TRACE(launch);
+    EXPECT_FALSE(CheckDataVersion(documents()));
+    EXPECT_EQ(ReadText(documents() / "iPadImages" / "1.jpg"), "imported");
+    EXPECT_EQ(StoredVersion(documents()), std::optional<std::string>(currentVersion));
+    struct stat kept {};
+    ASSERT_EQ(::stat(aside.c_str(), &kept), 0);
+    EXPECT_EQ(kept.st_ino, before.st_ino);  // the file itself, renamed
+    EXPECT_EQ(kept.st_size, before.st_size);
+  }
+  platform::SetLogSink(previous);
+  ASSERT_EQ(log.size(), 2u);  // the first launch alone: the store, then the version check
+  EXPECT_NE(log[0].find("moved aside as VersionInfo.plist.damaged"), std::string::npos) << log[0];
+  EXPECT_NE(log[1].find("counts as current and nothing is removed"), std::string::npos) << log[1];
+}
+
 TEST_F(DataVersionTest, EveryWipeIsLoggedWithItsReason) {
   std::vector<std::string> log;
   const platform::LogSink previous = platform::SetLogSink([&](std::string_view line) { log.emplace_back(line); });
