@@ -5,8 +5,10 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -501,6 +503,54 @@ TEST(FrameStrip, NamesItsFramesFromTheirNumbersAlone) {
                                    dir / "frame-1080.png", dir / "frame-1440.png", dir / "frame-1800.png"}));
   EXPECT_EQ(StripFramePaths(dir, 2), (std::vector<fs::path>{dir / "frame-0001.png", dir / "frame-0002.png"}));
   EXPECT_TRUE(StripFramePaths(dir, 0).empty());
+}
+
+// A run killed while it wrote a frame leaves the writer's temporary file; the next run into that folder
+// removes such files of processes that are gone, and nothing else.
+TEST(FrameStrip, ARunRemovesTheTemporaryFramesOfDeadRunsAndNothingElse) {
+  // The id of a process that has ended (and been waited for).
+  const pid_t dead = ::fork();
+  ASSERT_GE(dead, 0);
+  if (dead == 0) ::_exit(0);
+  ASSERT_EQ(::waitpid(dead, nullptr, 0), dead);
+  const std::string gone = std::to_string(dead);
+  const std::string alive = std::to_string(::getppid());
+
+  EXPECT_EQ(FrameTemporaryFileOwner(".frame-0001.png.tmp-" + gone + "-0"), std::optional<pid_t>(dead));
+  EXPECT_EQ(FrameTemporaryFileOwner(".frame-12345.png.tmp-77-3"), std::optional<pid_t>(77));
+  EXPECT_EQ(FrameTemporaryFileOwner(".strip.png.tmp-77-12"), std::optional<pid_t>(77));
+  for (const char* other : {"frame-0001.png", ".frame-0001.png", ".frame-001.png.tmp-77-0", ".frame-00a1.png.tmp-77-0",
+                            ".frame-0001.png.tmp-77", ".frame-0001.png.tmp-77-", ".frame-0001.png.tmp--77-0",
+                            ".frame-0001.png.tmp-x-0", ".frame-0001.png.tmp-0-0", ".Settings.plist.tmp-77-0",
+                            ".frame-0001.jpg.tmp-77-0", ".strip.png.tmp-77-0x", ".frame-0001.png.tmp-77-0.keep"})
+    EXPECT_EQ(FrameTemporaryFileOwner(other), std::nullopt) << other;
+
+  const fixture::TempDir folder;
+  const fs::path dir = folder.path();
+  const std::vector<std::string> stale = {".frame-0007.png.tmp-" + gone + "-0", ".strip.png.tmp-" + gone + "-1"};
+  const std::vector<std::string> kept = {
+      "frame-0007.png",                             // a finished frame
+      ".frame-0008.png.tmp-" + alive + "-0",        // of a run still going
+      ".Settings.plist.tmp-" + gone + "-0",         // not a frame's
+      "notes.frame-0001.png.tmp-" + gone + "-0",   // not the pattern
+  };
+  for (const std::string& name : stale) Touch(dir / name);
+  for (const std::string& name : kept) Touch(dir / name);
+  // A link and a folder of the pattern are not the writer's: left alone, the link's target untouched.
+  Touch(dir / "target.png", "the user's");
+  fs::create_symlink("target.png", dir / (".frame-0009.png.tmp-" + gone + "-0"));
+  fs::create_directory(dir / (".frame-0010.png.tmp-" + gone + "-0"));
+
+  std::vector<std::string> removed = RemoveStaleFrameFiles(dir);
+  std::sort(removed.begin(), removed.end());
+  EXPECT_EQ(removed, stale);
+  for (const std::string& name : stale) EXPECT_FALSE(fs::exists(fs::symlink_status(dir / name))) << name;
+  for (const std::string& name : kept) EXPECT_TRUE(fs::exists(dir / name)) << name;
+  EXPECT_TRUE(fs::is_symlink(dir / (".frame-0009.png.tmp-" + gone + "-0")));
+  EXPECT_EQ(ReadText(dir / "target.png"), "the user's");
+  EXPECT_TRUE(fs::is_directory(dir / (".frame-0010.png.tmp-" + gone + "-0")));
+  EXPECT_TRUE(RemoveStaleFrameFiles(dir).empty());
+  EXPECT_TRUE(RemoveStaleFrameFiles(dir / "missing").empty());
 }
 
 TEST(FrameStrip, LaysTheFramesOutInARow) {
