@@ -170,7 +170,9 @@ std::optional<std::string> SetUnreadFileAside(const std::filesystem::path& path)
     return std::string();
   } catch (const FileError& e) {
     if (SetHeld(path, true)) return std::nullopt;
-    return std::string("; it cannot be moved aside (") + e.what() + "), so it is left as it is and not written";
+    std::string_view why = e.what();  // the line names the path already
+    if (const std::string named = path.string() + ": "; why.starts_with(named)) why.remove_prefix(named.size());
+    return "; it cannot be moved aside (" + std::string(why) + "), so it is left as it is and not written";
   }
 }
 
