@@ -8,12 +8,12 @@
 // posts it to the main loop, where the grid shows it. Only so many thumbnails are kept (a bounded cache,
 // kThumbnailsKept by default): scrolling asks for the files that came near and lets the farthest
 // thumbnails go, to be decoded again when they come back. The worker runs while files are asked for and
-// stops at the next file once the picker is gone; a thumbnail it posts after that is dropped. A file that cannot be decoded keeps its grey place, marked "Can't read". Under
-// each thumbnail stands the file's name (cut with an ellipsis when too long); a file the owner says was
-// imported already carries an "Imported" band. Everything but the worker belongs to the main thread.
+// stops at the next file once the picker is gone; a thumbnail it posts after that is dropped. A file that
+// cannot be decoded keeps its grey place, marked "Can't read". Under each thumbnail stands the file's name
+// (cut with an ellipsis when too long); a file the owner says was imported already carries an "Imported"
+// band. Everything but the worker belongs to the main thread.
 #pragma once
 
-#include <atomic>
 #include <cstddef>
 #include <filesystem>
 #include <memory>
