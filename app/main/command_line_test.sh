@@ -33,11 +33,27 @@ refused "--speed takes low, medium or high" --speed fast
 refused "exclude each other" --fullscreen --offscreen --seconds 3 --out "$work/frames"
 touch "$work/a-file"
 refused "cannot make the output folder" --offscreen --seconds 3 --out "$work/a-file/frames"
+ln -s self "$work/self"
+refused "a loop of symbolic links" --offscreen --seconds 3 --out "$work/self"
 [ ! -e "$work/frames" ] || fail "a refused run made the output folder"
 [ ! -e "$work/data" ] || fail "a refused run made the data folder"
 
+# What a run killed while writing a frame left there: the next run removes that run's temporary files and
+# nothing else (not those of a process still running, not other files).
+sh -c 'exit 0' &
+wait $!
+dead=$!
+mkdir -p "$work/frames"
+touch "$work/frames/.frame-0002.png.tmp-$dead-0" "$work/frames/.strip.png.tmp-$dead-1" \
+  "$work/frames/.frame-0002.png.tmp-$$-0" "$work/frames/notes.txt" "$work/frames/.notes.txt.tmp-$dead-0"
 LUMAVISTA_DATA_DIR="$work/data" SDL_AUDIODRIVER=dummy "$show" --offscreen --seconds 3 --out "$work/frames" \
   >"$work/out" 2>"$work/err" || fail "the offscreen run failed: $(tail -n3 "$work/err")"
+[ ! -e "$work/frames/.frame-0002.png.tmp-$dead-0" ] && [ ! -e "$work/frames/.strip.png.tmp-$dead-1" ] ||
+  fail "the temporary files of a dead run were left"
+for kept in ".frame-0002.png.tmp-$$-0" notes.txt ".notes.txt.tmp-$dead-0"; do
+  [ -e "$work/frames/$kept" ] || fail "$kept was removed"
+done
+grep -q "removed 2 temporary file(s)" "$work/err" || fail "the removal was not said: $(grep removed "$work/err")"
 for n in 1 2 3; do
   [ -s "$work/frames/frame-000$n.png" ] || fail "no frame $n"
 done

@@ -137,11 +137,21 @@ Options Parse(int argc, char** argv) {
   return o;
 }
 
+// What a failed file-system call found, in words ("a loop of symbolic links" rather than the system's
+// "Too many levels of symbolic links").
+std::string Why(const std::error_code& error) {
+  return error == std::errc::too_many_symbolic_link_levels ? "a loop of symbolic links" : error.message();
+}
+
 // The output folder, made when missing; refused when it is something else or cannot be written.
 void PrepareOutputFolder(const fs::path& folder) {
   std::error_code error;
   fs::create_directories(folder, error);
-  if (!fs::is_directory(folder)) usage("cannot make the output folder \"" + folder.string() + "\"");
+  std::error_code looked;
+  if (!fs::is_directory(folder, looked)) {
+    const std::error_code& cause = looked ? looked : error;
+    usage("cannot make the output folder \"" + folder.string() + "\"" + (cause ? ": " + Why(cause) : ""));
+  }
   const fs::path probe = folder / ".lumavista-show-write-test";
   FILE* file = std::fopen(probe.c_str(), "w");
   if (file == nullptr) usage("cannot write into \"" + folder.string() + "\"");
@@ -391,6 +401,12 @@ int RunWindow(const Options& options) {
 int RunOffscreen(const Options& options) {
   const fs::path out(options.out);
   PrepareOutputFolder(out);
+  // What an earlier run killed while writing a frame left behind.
+  const std::vector<std::string> stale = lumavista::RemoveStaleFrameFiles(out);
+  if (!stale.empty()) {
+    std::fprintf(stderr, "lumavista-show: removed %zu temporary file(s) an earlier run left in \"%s\" (%s%s)\n",
+                 stale.size(), out.c_str(), stale.front().c_str(), stale.size() > 1 ? ", ..." : "");
+  }
   platform::MainThreadScope main;
   platform::ui::Window window(kWindowSize);
   platform::backends::OffscreenBackend backend(window);

@@ -2,7 +2,9 @@
 
 #include <array>
 #include <exception>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "app/albums/album_view_controller.h"
@@ -55,6 +57,18 @@ bool CheckDataVersion(const std::filesystem::path& documents) {
   // A file that cannot be read is no evidence of another data version: nothing is removed for it.
   if (status == platform::plist::StoreStatus::kDamaged) {
     platform::LogLine(file.string() + " cannot be read; the data version counts as current and nothing is removed");
+    // A file that could not be read at all was moved aside: the current version is written in its place,
+    // so that the next launch does not take its absence for a first launch.
+    std::error_code error;
+    if (std::filesystem::symlink_status(file, error).type() == std::filesystem::file_type::not_found) {
+      platform::plist::Dictionary current;
+      current.Set(std::string(kVersionKey), platform::plist::Value(currentVersion));
+      try {
+        platform::plist::WriteFile(file, platform::plist::Value(std::move(current)));
+      } catch (const std::exception& e) {
+        Log("The data version could not be written", e);
+      }
+    }
     return false;
   }
   std::string reason;

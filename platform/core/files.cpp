@@ -400,6 +400,24 @@ void CopyFileReplacing(const fs::path& from, const fs::path& to) {
   writer.Commit();
 }
 
+bool RenameFileBeside(const fs::path& path, const std::string& new_name) {
+  if (!path.has_filename() || new_name.empty() || new_name.find('/') != std::string::npos || new_name == "." ||
+      new_name == "..")
+    Refuse(path, "cannot be renamed to \"" + new_name + "\"");
+  const Fd folder(OpenFolderForWriting(path.has_parent_path() ? path.parent_path() : fs::path("."), path));
+  const std::string name = path.filename().string();
+  struct stat info {};
+  if (::fstatat(folder.get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (errno == ENOENT) return false;
+    Fail(path, "cannot rename", errno);
+  }
+  if (!S_ISREG(info.st_mode)) return false;
+  if (::renameat(folder.get(), name.c_str(), folder.get(), new_name.c_str()) != 0)
+    Fail(path, "cannot rename to " + new_name, errno);
+  ::fsync(folder.get());  // the rename made durable; nothing is lost if this fails
+  return true;
+}
+
 std::vector<FolderEntry> ListFolder(const fs::path& folder) {
   const Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (dir.get() < 0) {

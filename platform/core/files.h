@@ -51,6 +51,13 @@ void WriteFileAtomically(const std::filesystem::path& path, std::span<const uint
 // was when the copy fails. Throws FileError (also when `from` is missing or not a regular file).
 void CopyFileReplacing(const std::filesystem::path& from, const std::filesystem::path& to);
 
+// Renames the regular file at `path` to `new_name` in the same folder, replacing a file of that name,
+// without copying anything (the folder's write permission suffices, whatever the file's own). Below the
+// confining folder the folder is reached as the writers reach it (see ConfineWritesTo). Returns false when
+// no regular file is at `path` (nothing, a link, a folder or another kind of file: left as it is). Throws
+// FileError when the rename fails (also when a folder stands at `new_name`).
+bool RenameFileBeside(const std::filesystem::path& path, const std::string& new_name);
+
 struct FolderEntry {
   enum class Kind { kFile, kFolder, kLink, kOther };
   std::string name;

@@ -4,8 +4,12 @@
 
 #include <plist/plist.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
+#include <set>
+#include <system_error>
 
 #include "platform/core/files.h"
 #include "platform/core/log.h"
@@ -117,6 +121,61 @@ Value FromNode(plist_t node, int depth) {
   }
 }
 
+// The stores that could neither be read nor moved aside: WriteFile leaves them alone.
+std::mutex g_held_mutex;
+std::set<std::string> g_held;  // absolute, normal paths; guarded by g_held_mutex
+
+std::string HeldKey(const std::filesystem::path& path) {
+  std::error_code error;
+  const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+  return (error ? path : absolute).lexically_normal().string();
+}
+
+bool IsHeld(const std::filesystem::path& path) {
+  const std::lock_guard<std::mutex> lock(g_held_mutex);
+  return g_held.count(HeldKey(path)) != 0;
+}
+
+// Holds or releases `path`; returns whether it was held before.
+bool SetHeld(const std::filesystem::path& path, bool held) {
+  const std::string key = HeldKey(path);
+  const std::lock_guard<std::mutex> lock(g_held_mutex);
+  const bool was = g_held.count(key) != 0;
+  if (held) g_held.insert(key);
+  else g_held.erase(key);
+  return was;
+}
+
+std::string DamagedName(const std::filesystem::path& path) { return path.filename().string() + ".damaged"; }
+
+// Sets the store file at `path`, which could not be read, aside before anything can write the store
+// anew: renamed to "<name>.damaged", or else held (left as it is, never written). Returns the end of
+// the log line; empty optional when the line was said already (the store was held before and still is).
+std::optional<std::string> SetUnreadFileAside(const std::filesystem::path& path) {
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0) {
+    if (errno == ENOENT) return std::string();
+    const std::string why = std::system_category().message(errno);
+    if (SetHeld(path, true)) return std::nullopt;
+    return "; it cannot be looked at (" + why + "), so it is left as it is and not written";
+  }
+  // A link, a folder, a FIFO or a device holds nothing of the store's: writing the store replaces the
+  // entry (or fails on a folder), and nothing behind it is touched.
+  if (!S_ISREG(info.st_mode)) return std::string();
+  try {
+    if (RenameFileBeside(path, DamagedName(path))) {
+      SetHeld(path, false);
+      return "; moved aside as " + DamagedName(path) + " (nothing copied)";
+    }
+    return std::string();
+  } catch (const FileError& e) {
+    if (SetHeld(path, true)) return std::nullopt;
+    std::string_view why = e.what();  // the line names the path already
+    if (const std::string named = path.string() + ": "; why.starts_with(named)) why.remove_prefix(named.size());
+    return "; it cannot be moved aside (" + std::string(why) + "), so it is left as it is and not written";
+  }
+}
+
 }  // namespace
 
 const Value* Dictionary::Find(std::string_view key) const {
@@ -178,12 +237,15 @@ Value FromXml(std::string_view xml) {
 }
 
 void WriteFile(const std::filesystem::path& path, const Value& value, mode_t mode) {
-  WriteFileAtomically(path, ToXml(value), mode);
+  const std::string xml = ToXml(value);
+  if (IsHeld(path)) return;
+  WriteFileAtomically(path, xml, mode);
 }
 
 std::string KeepDamagedCopy(const std::filesystem::path& path) {
   struct stat info {};
   if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return {};
+  if (static_cast<uint64_t>(info.st_size) > kMaxPlistFileBytes) return SetUnreadFileAside(path).value_or("");
   std::filesystem::path copy = path;
   copy += ".damaged";
   try {
@@ -202,11 +264,13 @@ std::optional<Value> ReadFile(const std::filesystem::path& path, StoreStatus* st
     if (!xml) {
       found = StoreStatus::kMissing;
     } else {
+      SetHeld(path, false);  // read: whatever the value, the file may be written again
       value = FromXml(*xml);
       found = StoreStatus::kRead;
     }
   } catch (const FileError& e) {
-    LogLine(std::string("unreadable store: ") + e.what() + KeepDamagedCopy(path));
+    if (const std::optional<std::string> aside = SetUnreadFileAside(path))
+      LogLine(std::string("unreadable store: ") + e.what() + *aside);
   } catch (const PlistError& e) {
     LogLine("damaged store: " + path.string() + ": " + e.what() + KeepDamagedCopy(path));
   }

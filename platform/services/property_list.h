@@ -119,20 +119,30 @@ Value FromXml(std::string_view xml);
 
 // Writes `value` to `path` atomically; a new file gets `mode` less the umask. Throws PlistError (the
 // value cannot be written) or FileError (the file cannot); the previous file stays in either case.
+// A store that ReadFile could neither read nor move aside is not written: the call returns without
+// touching it, as the read's log line said (see ReadFile).
 void WriteFile(const std::filesystem::path& path, const Value& value, mode_t mode = 0666);
 
 // What reading a store found: its value, no file, or a file that cannot be read or is damaged.
 enum class StoreStatus { kRead, kMissing, kDamaged };
 
 // The property list at `path`. Empty when no file is there, and also when the file cannot be read or is
-// damaged: one line saying so goes to the log, and a damaged file is kept (KeepDamagedCopy). `status`,
-// when given, tells the two apart.
+// damaged: one line saying so goes to the log. `status`, when given, tells the two apart.
+//
+// What was not read is never written over. A damaged file is kept as a copy (KeepDamagedCopy). A regular
+// file that cannot be read at all (no permission, larger than kMaxPlistFileBytes, a read error) is renamed
+// to "<name>.damaged" instead, replacing an older one: nothing is copied, so the folder's write
+// permission suffices and a huge file costs nothing; the store then starts anew. When even the rename
+// fails, the file is left as it is and WriteFile skips that path for the rest of the process (until a
+// read of it succeeds); the log line says so, and later failed reads of it add none.
 std::optional<Value> ReadFile(const std::filesystem::path& path, StoreStatus* status = nullptr);
 
 // Keeps a copy of the damaged store file at `path` beside it, as "<name>.damaged" (replacing an older
 // copy), so that the store can be written anew without losing what it held. Returns the end of the log
 // line that reports the damage: "; a copy is kept as <name>.damaged", or why no copy was made (nothing
-// for a path that holds no regular file). The readers here call it for every damaged file they find.
+// for a path that holds no regular file). A file larger than kMaxPlistFileBytes is renamed aside rather
+// than copied, so no copy is ever larger than what the reader reads. The readers here call it for every
+// damaged file they find.
 std::string KeepDamagedCopy(const std::filesystem::path& path);
 
 // ReadFile, when the file holds a dictionary; a file holding another value counts as damaged.

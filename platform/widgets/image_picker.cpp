@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
+#include <deque>
 #include <exception>
+#include <mutex>
 
 #include "platform/graphics/image_codec.h"
 #include "platform/graphics/image_scaling.h"
@@ -42,18 +45,32 @@ ImageSize CoverThumbnail(ImageSize upright) {
 
 }  // namespace
 
-// The worker's share: the files to decode and whether the picker is gone. The files are written before
-// the worker starts and only read after.
+// The worker's share: the files, those to decode next and whether the picker is gone. The files are
+// written before the first worker starts and only read after.
 struct ImagePickerController::Job {
   std::vector<fs::path> files;
-  std::atomic<bool> cancelled{false};
+  std::mutex mutex;
+  std::deque<size_t> wanted;  // guarded by mutex: the files to decode, nearest to the screen first
+  bool running = false;       // guarded by mutex: a worker is taking from `wanted`
+  bool cancelled = false;     // guarded by mutex
 };
 
-// The grid: the thumbnail places as image views; a tap picks the place under it.
-class ImagePickerController::Grid : public ScrollView {
+// The grid: the thumbnail places as image views; a tap picks the place under it, and a scroll or a new
+// size asks for the thumbnails that came near.
+class ImagePickerController::Grid : public ScrollView, private ScrollViewDelegate {
  public:
-  Grid(Rect frame, ImagePickerController& owner) : ScrollView(frame), owner_(&owner) {}
+  Grid(Rect frame, ImagePickerController& owner) : ScrollView(frame), owner_(&owner) { setDelegate(this); }
   void forget() { owner_ = nullptr; }
+
+  void layoutSubviews() override {
+    ScrollView::layoutSubviews();
+    if (owner_ != nullptr) owner_->requestThumbnails();
+  }
+
+ private:
+  void scrollViewDidScroll(ScrollView&) override {
+    if (owner_ != nullptr) owner_->requestThumbnails();
+  }
 
  protected:
   void tapped(Point location) override {
@@ -69,10 +86,11 @@ class ImagePickerController::Grid : public ScrollView {
   ImagePickerController* owner_;
 };
 
-ImagePickerController::ImagePickerController(fs::path folder)
+ImagePickerController::ImagePickerController(fs::path folder, size_t thumbnails_kept)
     : folder_(std::move(folder)),
       files_(ListPictureFiles(folder_)),
-      thumbnails_(files_.size()),
+      thumbnails_(thumbnails_kept),
+      pending_(files_.size(), false),
       unreadable_(files_.size(), false) {}
 
 bool ImagePickerController::imported(size_t index) const {
@@ -85,13 +103,17 @@ void ImagePickerController::setImported(std::set<std::string> const& stems) {
 }
 
 ImagePickerController::~ImagePickerController() {
-  if (job_) job_->cancelled.store(true, std::memory_order_release);
+  if (job_) {
+    const std::lock_guard<std::mutex> lock(job_->mutex);
+    job_->cancelled = true;
+  }
   if (grid_) grid_->forget();
 }
 
 Bitmap const& ImagePickerController::thumbnail(size_t index) const {
   static const Bitmap none;
-  return index < thumbnails_.size() ? thumbnails_[index] : none;
+  const Bitmap* kept = thumbnails_.peek(index);
+  return kept != nullptr ? *kept : none;
 }
 
 Rect ImagePickerController::thumbnailRect(size_t index) {
@@ -172,14 +194,64 @@ void ImagePickerController::loadView() {
 }
 
 void ImagePickerController::viewDidLoad() {
-  std::shared_ptr<RunLoop> main = RunLoop::main();
-  if (files_.empty() || !main) return;
+  if (files_.empty() || !RunLoop::main()) return;
   job_ = std::make_shared<Job>();
   job_->files = files_;
+  requestThumbnails();
+}
+
+void ImagePickerController::requestThumbnails() {
+  std::shared_ptr<RunLoop> main = RunLoop::main();
+  if (!job_ || !grid_ || !main) return;
+  // The rows on screen, then as many below and above.
+  const float row_height = kThumbnailSide + kNameHeight + kGap;
+  const float top = std::max(0.0f, grid_->contentOffset().y);
+  const float bottom = top + std::max(grid_->bounds().height(), row_height);
+  const auto row_of = [row_height](float y) { return static_cast<size_t>(std::max(0.0f, y) / row_height); };
+  const size_t shown_first = std::min(files_.size(), row_of(top) * kColumns);
+  const size_t shown_end = std::min(files_.size(), (row_of(bottom) + 1) * kColumns);
+  const size_t screen = shown_end - shown_first;
+  // Nearest first, no more than are kept: those on screen, then alternately a row below and a row above.
+  std::vector<size_t> near;
+  for (size_t i = shown_first; i < shown_end; ++i) near.push_back(i);
+  for (size_t step = 0; step < screen && near.size() < thumbnails_.capacity(); step += kColumns) {
+    for (size_t i = shown_end + step; i < std::min(files_.size(), shown_end + step + kColumns); ++i) near.push_back(i);
+    if (shown_first >= step + kColumns)
+      for (size_t i = shown_first - step - kColumns; i < shown_first - step; ++i) near.push_back(i);
+  }
+  if (near.size() > thumbnails_.capacity()) near.resize(thumbnails_.capacity());
+  window_first_ = near.empty() ? 0 : *std::min_element(near.begin(), near.end());
+  window_end_ = near.empty() ? 0 : *std::max_element(near.begin(), near.end()) + 1;
+
+  // Those kept are used now (the nearest last, so they are let go last); the others are asked for.
+  for (auto it = near.rbegin(); it != near.rend(); ++it) thumbnails_.touch(*it);
+  bool start = false;
+  {
+    const std::lock_guard<std::mutex> lock(job_->mutex);
+    for (size_t index : job_->wanted) pending_[index] = false;
+    job_->wanted.clear();
+    for (size_t index : near) {
+      if (thumbnails_.peek(index) != nullptr || unreadable_[index] || pending_[index]) continue;
+      pending_[index] = true;
+      job_->wanted.push_back(index);
+    }
+    start = !job_->wanted.empty() && !job_->running;
+    if (start) job_->running = true;
+  }
+  if (!start) return;
   std::weak_ptr<ViewController> weak = weak_from_this();
   startDetachedThread([job = job_, weak, main] {
-    for (size_t i = 0; i < job->files.size(); ++i) {
-      if (job->cancelled.load(std::memory_order_acquire)) return;
+    while (true) {
+      size_t i = 0;
+      {
+        const std::lock_guard<std::mutex> lock(job->mutex);
+        if (job->cancelled || job->wanted.empty()) {
+          job->running = false;
+          return;
+        }
+        i = job->wanted.front();
+        job->wanted.pop_front();
+      }
       Image thumbnail;
       try {
         thumbnail = squareThumbnail(DecodeImageFile(job->files[i], CoverThumbnail));
@@ -194,15 +266,19 @@ void ImagePickerController::viewDidLoad() {
 }
 
 void ImagePickerController::thumbnailArrived(size_t index, Image const& thumbnail) {
-  if (index >= thumbnails_.size()) return;
+  if (index >= files_.size()) return;
   ++delivered_;
+  pending_[index] = false;
   if (thumbnail.empty()) {
     unreadable_[index] = true;
     if (index < marks_.size()) marks_[index]->setHidden(false);
     return;
   }
-  thumbnails_[index] = Bitmap::fromImage(thumbnail);
-  if (index < places_.size()) places_[index]->setImage(thumbnails_[index]);
+  // Scrolled far away meanwhile: not kept (it is asked for again when it comes back).
+  if (index < window_first_ || index >= window_end_) return;
+  const std::optional<size_t> dropped = thumbnails_.put(index, Bitmap::fromImage(thumbnail));
+  if (index < places_.size()) places_[index]->setImage(*thumbnails_.peek(index));
+  if (dropped && *dropped < places_.size()) places_[*dropped]->setImage(Bitmap());
 }
 
 void ImagePickerController::pick(size_t index) {

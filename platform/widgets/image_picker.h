@@ -3,15 +3,17 @@
 // and decodes the file and hands the delegate the file's path and the picture (or why it has none). The
 // picker stays as it is, so several pictures can be picked one after another.
 //
-// The thumbnails are made on one detached worker thread, started when the view loads: it decodes the
-// files in order at a reduced scale, crops each to a centred square, and posts it to the main loop, where
-// the grid shows it. The worker stops at the next file once the picker is gone; a thumbnail it posts
-// after that is dropped. A file that cannot be decoded keeps its grey place, marked "Can't read". Under
-// each thumbnail stands the file's name (cut with an ellipsis when too long); a file the owner says was
-// imported already carries an "Imported" band. Everything but the worker belongs to the main thread.
+// The thumbnails are made on a detached worker thread: it decodes the files the grid shows and those a
+// screen above and below (what is shown first) at a reduced scale, crops each to a centred square, and
+// posts it to the main loop, where the grid shows it. Only so many thumbnails are kept (a bounded cache,
+// kThumbnailsKept by default): scrolling asks for the files that came near and lets the farthest
+// thumbnails go, to be decoded again when they come back. The worker runs while files are asked for and
+// stops at the next file once the picker is gone; a thumbnail it posts after that is dropped. A file that
+// cannot be decoded keeps its grey place, marked "Can't read". Under each thumbnail stands the file's name
+// (cut with an ellipsis when too long); a file the owner says was imported already carries an "Imported"
+// band. Everything but the worker belongs to the main thread.
 #pragma once
 
-#include <atomic>
 #include <cstddef>
 #include <filesystem>
 #include <memory>
@@ -22,6 +24,7 @@
 #include "platform/graphics/image.h"
 #include "platform/ui/bitmap.h"
 #include "platform/ui/view_controller.h"
+#include "platform/widgets/thumbnail_cache.h"
 
 namespace platform::ui {
 
@@ -50,9 +53,12 @@ class ImagePickerController : public ViewController {
   static constexpr float kGap = 4.0f;
   static constexpr float kNameHeight = 16.0f;  // the file name under each thumbnail
   static constexpr int kColumns = 4;
+  // How many thumbnails are kept by default: several screens of the largest window (about 20 KB each).
+  static constexpr size_t kThumbnailsKept = 256;
 
-  // Lists the pictures of `folder` now; their thumbnails come once the view is loaded.
-  explicit ImagePickerController(std::filesystem::path folder);
+  // Lists the pictures of `folder` now; their thumbnails come once the view is loaded, at most
+  // `thumbnails_kept` of them kept at a time (the files near those on screen fewer when that is less).
+  explicit ImagePickerController(std::filesystem::path folder, size_t thumbnails_kept = kThumbnailsKept);
   ~ImagePickerController() override;
 
   std::filesystem::path const& folder() const { return folder_; }
@@ -60,8 +66,11 @@ class ImagePickerController : public ViewController {
   // Not owned.
   void setDelegate(ImagePickerDelegate* delegate) { delegate_ = delegate; }
 
-  // The thumbnail of file `index`; empty until it arrived, and for a file that could not be decoded.
+  // The thumbnail of file `index`; empty until it arrived, after it was let go (far from the screen), and
+  // for a file that could not be decoded.
   Bitmap const& thumbnail(size_t index) const;
+  // How many thumbnails are kept now.
+  size_t thumbnailsHeld() const { return thumbnails_.size(); }
   // How many thumbnails the worker has delivered (decoded or not).
   size_t thumbnailsDelivered() const { return delivered_; }
   // File `index` was tried and could not be decoded.
@@ -92,11 +101,16 @@ class ImagePickerController : public ViewController {
   class Grid;
   struct Job;
   void thumbnailArrived(size_t index, Image const& thumbnail);
+  // Asks the worker for the thumbnails of the files on screen and near it that are not kept.
+  void requestThumbnails();
 
   std::filesystem::path folder_;
   std::vector<std::filesystem::path> files_;
   ImagePickerDelegate* delegate_ = nullptr;
-  std::vector<Bitmap> thumbnails_;
+  ThumbnailCache thumbnails_;
+  std::vector<bool> pending_;  // asked for, not yet arrived
+  size_t window_first_ = 0;    // the files asked for last: [window_first_, window_end_)
+  size_t window_end_ = 0;
   std::vector<std::shared_ptr<ImageView>> places_;
   std::vector<std::shared_ptr<Label>> names_;
   std::vector<std::shared_ptr<Label>> marks_;

@@ -60,6 +60,11 @@ void DrawBar(float progress) {
   std::fflush(stderr);
 }
 
+// A message about `path` that names it once: the file layer's messages begin with the path already.
+std::string AboutPath(const std::string& path, const std::string& what) {
+  return what.starts_with(path + ":") ? what : path + ": " + what;
+}
+
 int Fail(const std::string& message, int status = kExitFailure) {
   if (bar.shown && bar.percent >= 0) std::fputc('\n', stderr);
   std::fprintf(stderr, "lumavista-paint: %s\n", message.c_str());
@@ -136,7 +141,10 @@ int main(int argc, char** argv) {
   platform::Image photo;
   try {
     std::error_code ec;
-    if (!std::filesystem::exists(options.input, ec)) throw platform::ImageError("no such file: " + options.input);
+    const bool exists = std::filesystem::exists(options.input, ec);
+    if (ec == std::errc::too_many_symbolic_link_levels) throw platform::ImageError(options.input + ": a loop of symbolic links");
+    if (ec) throw platform::ImageError(options.input + ": " + ec.message());
+    if (!exists) throw platform::ImageError("no such file: " + options.input);
     if (std::filesystem::is_directory(options.input, ec)) throw platform::ImageError(options.input + " is a folder, not a photograph");
     for (const lumavista::PaintStyle& style : options.styles) {
       CheckNotTheInput(options.input, lumavista::OutputPathFor(options, style));
@@ -146,7 +154,7 @@ int main(int argc, char** argv) {
   } catch (const platform::ImageError& e) {
     return Fail(e.what());
   } catch (const std::exception& e) {
-    return Fail(options.input + ": " + e.what());
+    return Fail(AboutPath(options.input, e.what()));
   }
 
   struct sigaction action {};
@@ -168,14 +176,14 @@ int main(int argc, char** argv) {
       painting = lumavista::PaintPhoto(photo, style.engine_style, resources, &DrawBar);
     } catch (const lumavista::EngineError& e) {
       if (interrupted) return Fail("stopped before the painting began; nothing written", kExitInterrupted);
-      return Fail(options.input + ": " + e.what());
+      return Fail(AboutPath(options.input, e.what()));
     }
     if (painting.completed) DrawBar(1.0f);
     if (bar.shown) std::fputc('\n', stderr);
     try {
       platform::WritePngFile(painting.image, output);
     } catch (const std::exception& e) {
-      return Fail(output + ": " + e.what());
+      return Fail(AboutPath(output, e.what()));
     }
     std::fprintf(stderr, "%s: %s %d x %d in %.2f s%s\n", output.c_str(), style.name.c_str(), painting.image.width(),
                  painting.image.height(), painting.seconds, painting.completed ? "" : " (stopped: partial painting)");

@@ -52,6 +52,18 @@ expect 1 "$root/tools/lumavista-paint/testdata/too-large.png" "$work/out/p.png" 
 expect 2 --size 16383x10 "$photo" "$work/out/p.png"                       # above the engine's largest side
 # A photograph wider than the engine paints, at its own size: refused before painting.
 WANT_MESSAGE="at most 16382 a side" expect 1 --size full "$root/tools/lumavista-paint/testdata/16383x1.png" "$work/out/p.png"
+# A link that points to itself is a loop, not a missing file.
+ln -s loop.png "$work/loop.png"
+WANT_MESSAGE="a loop of symbolic links" expect 1 "$work/loop.png" "$work/out/p.png"
+# A write that fails at the end (a file-size limit stands in for a full disk) names the output once and
+# leaves nothing behind.
+rm -rf "$work/out" && mkdir "$work/out"
+(trap '' XFSZ; ulimit -f 1; exec "$painter" --size 64x48 "$photo" "$work/out/p.png") > "$work/stdout" 2> "$work/stderr"
+status=$?
+if [ "$status" -ne 1 ] || [ "$(grep -oF "$work/out/p.png" "$work/stderr" | wc -l)" -ne 1 ] || [ -n "$(ls -A "$work/out")" ]; then
+  echo "FAIL: a failed write -> status $status: $(cat "$work/stderr")"
+  failures=$((failures + 1))
+fi
 # A folder that cannot take a file is found before painting (/proc refuses new files even to root).
 WANT_MESSAGE="cannot be written" expect 1 "$photo" /proc/lumavista-paint-test.png
 

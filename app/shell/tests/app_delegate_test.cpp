@@ -5,8 +5,10 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -187,6 +189,39 @@ TEST_F(DataVersionTest, ADamagedVersionFileCountsAsCurrentAndAMistypedVersionAsA
   EXPECT_EQ(log[0], "Documents emptied because its data version is not a text: removed \"Settings.plist\", "
                     "\"VersionInfo.plist\", \"VersionInfo.plist.damaged\", \"iPadImages\"");
   platform::SetLogSink(previous);
+}
+
+// A version file larger than the reader reads (sparse here, 1 GB) is moved aside once, never copied; the
+// current version is written in its place, so the next launch neither wipes Documents nor sets anything
+// aside again.
+TEST_F(DataVersionTest, AnOversizedVersionFileIsMovedAsideOnceAndTheNextLaunchKeepsDocuments) {
+  const fs::path file = documents() / kVersionInfoFileName;
+  const fs::path aside = documents() / (std::string(kVersionInfoFileName) + ".damaged");
+  const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::ftruncate(fd, off_t{1} << 30), 0);
+  ::close(fd);
+  struct stat before {};
+  ASSERT_EQ(::stat(file.c_str(), &before), 0);
+  fs::create_directories(documents() / "iPadImages");
+  Touch(documents() / "iPadImages" / "1.jpg", "imported");
+
+  std::vector<std::string> log;
+  const platform::LogSink previous = platform::SetLogSink([&](std::string_view line) { log.emplace_back(line); });
+  for (int launch = 0; launch < 3; ++launch) {
+    SCOPED_TRACE(launch);
+    EXPECT_FALSE(CheckDataVersion(documents()));
+    EXPECT_EQ(ReadText(documents() / "iPadImages" / "1.jpg"), "imported");
+    EXPECT_EQ(StoredVersion(documents()), std::optional<std::string>(currentVersion));
+    struct stat kept {};
+    ASSERT_EQ(::stat(aside.c_str(), &kept), 0);
+    EXPECT_EQ(kept.st_ino, before.st_ino);  // the file itself, renamed
+    EXPECT_EQ(kept.st_size, before.st_size);
+  }
+  platform::SetLogSink(previous);
+  ASSERT_EQ(log.size(), 2u);  // the first launch alone: the store, then the version check
+  EXPECT_NE(log[0].find("moved aside as VersionInfo.plist.damaged"), std::string::npos) << log[0];
+  EXPECT_NE(log[1].find("counts as current and nothing is removed"), std::string::npos) << log[1];
 }
 
 TEST_F(DataVersionTest, EveryWipeIsLoggedWithItsReason) {
@@ -468,6 +503,54 @@ TEST(FrameStrip, NamesItsFramesFromTheirNumbersAlone) {
                                    dir / "frame-1080.png", dir / "frame-1440.png", dir / "frame-1800.png"}));
   EXPECT_EQ(StripFramePaths(dir, 2), (std::vector<fs::path>{dir / "frame-0001.png", dir / "frame-0002.png"}));
   EXPECT_TRUE(StripFramePaths(dir, 0).empty());
+}
+
+// A run killed while it wrote a frame leaves the writer's temporary file; the next run into that folder
+// removes such files of processes that are gone, and nothing else.
+TEST(FrameStrip, ARunRemovesTheTemporaryFramesOfDeadRunsAndNothingElse) {
+  // The id of a process that has ended (and been waited for).
+  const pid_t dead = ::fork();
+  ASSERT_GE(dead, 0);
+  if (dead == 0) ::_exit(0);
+  ASSERT_EQ(::waitpid(dead, nullptr, 0), dead);
+  const std::string gone = std::to_string(dead);
+  const std::string alive = std::to_string(::getppid());
+
+  EXPECT_EQ(FrameTemporaryFileOwner(".frame-0001.png.tmp-" + gone + "-0"), std::optional<pid_t>(dead));
+  EXPECT_EQ(FrameTemporaryFileOwner(".frame-12345.png.tmp-77-3"), std::optional<pid_t>(77));
+  EXPECT_EQ(FrameTemporaryFileOwner(".strip.png.tmp-77-12"), std::optional<pid_t>(77));
+  for (const char* other : {"frame-0001.png", ".frame-0001.png", ".frame-001.png.tmp-77-0", ".frame-00a1.png.tmp-77-0",
+                            ".frame-0001.png.tmp-77", ".frame-0001.png.tmp-77-", ".frame-0001.png.tmp--77-0",
+                            ".frame-0001.png.tmp-x-0", ".frame-0001.png.tmp-0-0", ".Settings.plist.tmp-77-0",
+                            ".frame-0001.jpg.tmp-77-0", ".strip.png.tmp-77-0x", ".frame-0001.png.tmp-77-0.keep"})
+    EXPECT_EQ(FrameTemporaryFileOwner(other), std::nullopt) << other;
+
+  const fixture::TempDir folder;
+  const fs::path dir = folder.path();
+  const std::vector<std::string> stale = {".frame-0007.png.tmp-" + gone + "-0", ".strip.png.tmp-" + gone + "-1"};
+  const std::vector<std::string> kept = {
+      "frame-0007.png",                             // a finished frame
+      ".frame-0008.png.tmp-" + alive + "-0",        // of a run still going
+      ".Settings.plist.tmp-" + gone + "-0",         // not a frame's
+      "notes.frame-0001.png.tmp-" + gone + "-0",   // not the pattern
+  };
+  for (const std::string& name : stale) Touch(dir / name);
+  for (const std::string& name : kept) Touch(dir / name);
+  // A link and a folder of the pattern are not the writer's: left alone, the link's target untouched.
+  Touch(dir / "target.png", "the user's");
+  fs::create_symlink("target.png", dir / (".frame-0009.png.tmp-" + gone + "-0"));
+  fs::create_directory(dir / (".frame-0010.png.tmp-" + gone + "-0"));
+
+  std::vector<std::string> removed = RemoveStaleFrameFiles(dir);
+  std::sort(removed.begin(), removed.end());
+  EXPECT_EQ(removed, stale);
+  for (const std::string& name : stale) EXPECT_FALSE(fs::exists(fs::symlink_status(dir / name))) << name;
+  for (const std::string& name : kept) EXPECT_TRUE(fs::exists(dir / name)) << name;
+  EXPECT_TRUE(fs::is_symlink(dir / (".frame-0009.png.tmp-" + gone + "-0")));
+  EXPECT_EQ(ReadText(dir / "target.png"), "the user's");
+  EXPECT_TRUE(fs::is_directory(dir / (".frame-0010.png.tmp-" + gone + "-0")));
+  EXPECT_TRUE(RemoveStaleFrameFiles(dir).empty());
+  EXPECT_TRUE(RemoveStaleFrameFiles(dir / "missing").empty());
 }
 
 TEST(FrameStrip, LaysTheFramesOutInARow) {

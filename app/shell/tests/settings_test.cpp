@@ -1,6 +1,10 @@
 // The settings objects, the settings file and the menu tables.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -192,6 +196,60 @@ TEST_F(SettingsTest, DamagedSettingsFileStartsFromTheDefaults) {
     EXPECT_EQ(Cache::cache().slideShowSettings->repeatRate, 5);
     EXPECT_TRUE(Cache::cache().appSettings->showFacebookComments);
     EXPECT_EQ(Ids(Cache::cache().slideShowSettings->transitions), (std::vector<int32_t>{21, 23}));
+  }
+}
+
+// A store of Documents that cannot be read (here: larger than the reader reads, which stops root too) is
+// moved aside before the launch's defaults are written; when it cannot be moved aside either (a folder
+// holds its ".damaged" name), it stays as it was through the launch and the exit.
+TEST_F(SettingsTest, AStoreThatCannotBeReadIsMovedAsideOrLeftButNeverReplacedByTheDefaults) {
+  struct Store {
+    std::string_view name;
+    std::function<void()> launch_and_exit;
+  };
+  const std::vector<Store> stores = {
+      {ConfigManager::kSettingsFileName,
+       [] {
+         ConfigManager::ReadConfig();
+         ConfigManager::SaveConfigs();
+       }},
+      {Cache::kHintFileName, [] { Cache::cache(); }},
+      {Cache::kProgressBarFileName,
+       [] { Cache::setProgressBarVisibility(!Cache::getProgressBarVisibility()); }},
+      {Cache::kPaintAndShareFileName, [] { Cache::setPaintAndShareStatus(!Cache::getPaintAndShareStatus()); }},
+  };
+  for (const Store& store : stores) {
+    for (const bool way_clear : {true, false}) {
+      SCOPED_TRACE(std::string(store.name) + (way_clear ? "" : ", its .damaged name taken"));
+      const fs::path path = documents() / store.name;
+      const fs::path aside = documents() / (std::string(store.name) + ".damaged");
+      fs::remove_all(aside);
+      if (!way_clear) fs::create_directories(aside / "in the way");
+      const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      ASSERT_GE(fd, 0);
+      ASSERT_EQ(::write(fd, "mine", 4), 4);
+      ASSERT_EQ(::ftruncate(fd, off_t{1} << 30), 0);  // sparse
+      ::close(fd);
+      struct stat before {};
+      ASSERT_EQ(::stat(path.c_str(), &before), 0);
+
+      Cache::reset();
+      store.launch_and_exit();
+      Cache::reset();
+
+      struct stat kept {};
+      ASSERT_EQ(::stat((way_clear ? aside : path).c_str(), &kept), 0);
+      EXPECT_EQ(kept.st_ino, before.st_ino);
+      EXPECT_EQ(kept.st_size, before.st_size);
+      EXPECT_EQ(kept.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+      if (way_clear) {
+        EXPECT_TRUE(plist::ReadDictionaryFile(path).has_value());  // the store started anew
+      } else {
+        EXPECT_TRUE(fs::is_directory(aside / "in the way"));
+      }
+      fs::remove_all(aside);
+      fs::remove(path);
+    }
   }
 }
 

@@ -1,6 +1,12 @@
-// Property lists: every kind of value comes back whole from a file, and a damaged store reads as missing
-// with one log line.
+// Property lists: every kind of value comes back whole from a file, a damaged store reads as missing
+// with one log line, and a store that could not be read is never written over.
 #include "platform/services/property_list.h"
+
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -167,6 +173,181 @@ TEST(PropertyList, ReadDictionaryFileRefusesOtherRoots) {
   const fixture::LogCapture log;
   EXPECT_FALSE(platform::plist::ReadDictionaryFile(path).has_value());
   EXPECT_EQ(log.lines().size(), 1u);
+}
+
+// --- Stores that cannot be read ---
+
+// A sparse file of `size` bytes that starts with `head`: cheap however large it looks.
+void WriteSparseFile(const fs::path& path, const std::string& head, off_t size) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::write(fd, head.data(), head.size()), static_cast<ssize_t>(head.size()));
+  ASSERT_EQ(::ftruncate(fd, size), 0);
+  ::close(fd);
+}
+
+struct stat StatOf(const fs::path& path) {
+  struct stat info {};
+  EXPECT_EQ(::lstat(path.c_str(), &info), 0) << path;
+  return info;
+}
+
+constexpr off_t kOneGigabyte = off_t{1} << 30;
+
+TEST(PropertyList, AStoreLargerThanTheReadLimitIsMovedAsideOnceAndNeverCopied) {
+  const fixture::TempDir dir;
+  const fs::path path = fs::path(dir.path()) / "VersionInfo.plist";
+  const fs::path aside = fs::path(dir.path()) / "VersionInfo.plist.damaged";
+  const std::string head = platform::plist::ToXml(SampleStore());
+  WriteSparseFile(path, head, kOneGigabyte);
+  const ino_t inode = StatOf(path).st_ino;
+
+  const fixture::LogCapture log;
+  platform::plist::StoreStatus status = platform::plist::StoreStatus::kRead;
+  EXPECT_FALSE(platform::plist::ReadFile(path, &status).has_value());
+  EXPECT_EQ(status, platform::plist::StoreStatus::kDamaged);
+  ASSERT_EQ(log.lines().size(), 1u);
+  EXPECT_NE(log.lines()[0].find("moved aside as VersionInfo.plist.damaged"), std::string::npos) << log.lines()[0];
+  // Renamed, not copied: the same file under the new name, and no second one.
+  EXPECT_FALSE(fs::exists(fs::symlink_status(path)));
+  EXPECT_EQ(StatOf(aside).st_ino, inode);
+  EXPECT_EQ(StatOf(aside).st_size, kOneGigabyte);
+
+  // The store starts anew; the next reads find it and set nothing more aside.
+  platform::plist::WriteFile(path, SampleStore());
+  for (int launch = 0; launch < 2; ++launch) EXPECT_EQ(platform::plist::ReadFile(path), SampleStore());
+  EXPECT_EQ(log.lines().size(), 1u);
+  EXPECT_EQ(StatOf(aside).st_ino, inode);
+
+  // A damaged file that grew beyond the limit after it was read is renamed too, never copied.
+  const fs::path grown = fs::path(dir.path()) / "saveData.plist";
+  WriteSparseFile(grown, "<plist>", kOneGigabyte);
+  const ino_t grown_inode = StatOf(grown).st_ino;
+  EXPECT_NE(platform::plist::KeepDamagedCopy(grown).find("moved aside as saveData.plist.damaged"), std::string::npos);
+  EXPECT_EQ(StatOf(fs::path(dir.path()) / "saveData.plist.damaged").st_ino, grown_inode);
+
+  // Nothing in the folder holds more data than the reader reads.
+  for (const auto& entry : fs::directory_iterator(dir.path()))
+    EXPECT_LE(static_cast<uint64_t>(StatOf(entry.path()).st_blocks) * 512, platform::plist::kMaxPlistFileBytes)
+        << entry.path();
+}
+
+TEST(PropertyList, AStoreThatCanBeNeitherReadNorMovedAsideIsLeftAsItIsAndNotWritten) {
+  const fixture::TempDir dir;
+  const fs::path path = fs::path(dir.path()) / "Settings.plist";
+  const fs::path aside = fs::path(dir.path()) / "Settings.plist.damaged";
+  WriteSparseFile(path, "the user's settings", kOneGigabyte);
+  const struct stat before = StatOf(path);
+  fs::create_directories(aside / "in the way");  // a folder takes the name: the rename fails
+
+  Dictionary defaults;
+  defaults.Set("PaintStyle", Value(int64_t{6}));
+  const fixture::LogCapture log;
+  EXPECT_FALSE(platform::plist::ReadDictionaryFile(path).has_value());
+  ASSERT_EQ(log.lines().size(), 1u);
+  EXPECT_NE(log.lines()[0].find("Settings.plist"), std::string::npos) << log.lines()[0];
+  EXPECT_NE(log.lines()[0].find("left as it is and not written"), std::string::npos) << log.lines()[0];
+  // Written at exit, read at the next use, written again: the file stays as it was, with no more lines.
+  for (int round = 0; round < 2; ++round) {
+    EXPECT_NO_THROW(platform::plist::WriteFile(path, Value(defaults)));
+    EXPECT_FALSE(platform::plist::ReadFile(path).has_value());
+  }
+  EXPECT_EQ(log.lines().size(), 1u);
+  const struct stat after = StatOf(path);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_size, before.st_size);
+  EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+  EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+  std::string head(19, '\0');
+  std::ifstream(path, std::ios::binary).read(head.data(), static_cast<std::streamsize>(head.size()));
+  EXPECT_EQ(head, "the user's settings");
+  EXPECT_TRUE(fs::is_directory(aside / "in the way"));
+
+  // Once the way is clear, the next read moves it aside and the store may be written again.
+  fs::remove_all(aside);
+  EXPECT_FALSE(platform::plist::ReadFile(path).has_value());
+  ASSERT_EQ(log.lines().size(), 2u);
+  EXPECT_NE(log.lines()[1].find("moved aside as Settings.plist.damaged"), std::string::npos) << log.lines()[1];
+  EXPECT_EQ(StatOf(aside).st_ino, before.st_ino);
+  platform::plist::WriteFile(path, Value(defaults));
+  EXPECT_EQ(platform::plist::ReadDictionaryFile(path), defaults);
+}
+
+// The user's own store that the user may not read (mode 000), in the user's own data folder: moved aside
+// with its mode, never replaced by the defaults; in a folder the user may not write either, left as it
+// is. Mode 000 stops no reader with root's rights, so under root the reading and writing run in a child
+// that takes the rights of "nobody"; without such a user the test is skipped.
+TEST(PropertyList, AStoreItsOwnerMayNotReadIsMovedAsideOrLeftButNeverOverwritten) {
+  const bool root = ::geteuid() == 0;
+  const uid_t uid = root ? 65534 : ::geteuid();
+  const gid_t gid = root ? 65534 : ::getegid();
+  const fixture::TempDir dir;
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0711), 0);
+  const std::string stored = platform::plist::ToXml(SampleStore());
+
+  struct Case {
+    const char* name;
+    mode_t folder_mode;
+    bool moved_aside;
+  };
+  for (const Case& c : {Case{"the folder is the user's", 0700, true}, Case{"the folder is read-only", 0500, false}}) {
+    SCOPED_TRACE(c.name);
+    const fs::path folder = fs::path(dir.path()) / (c.moved_aside ? "own" : "read-only");
+    fs::create_directories(folder);
+    const fs::path path = folder / "Settings.plist";
+    platform::WriteFileAtomically(path, stored);
+    ASSERT_EQ(::chmod(path.c_str(), 0), 0);
+    if (root) {
+      ASSERT_EQ(::chown(folder.c_str(), uid, gid), 0);
+      ASSERT_EQ(::chown(path.c_str(), uid, gid), 0);
+    }
+    ASSERT_EQ(::chmod(folder.c_str(), c.folder_mode), 0);
+
+    // The launch reads the store, the exit writes the defaults. Exit status 0: the read found no value.
+    const auto run = [&] {
+      Dictionary defaults;
+      defaults.Set("PaintStyle", Value(int64_t{6}));
+      const bool read = platform::plist::ReadFile(path).has_value();
+      try {
+        platform::plist::WriteFile(path, Value(defaults));
+      } catch (const std::exception&) {
+        return 3;
+      }
+      return read ? 1 : 0;
+    };
+    if (root) {
+      const pid_t child = ::fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0) ::_exit(77);
+        ::_exit(run());
+      }
+      int status = 0;
+      ASSERT_EQ(::waitpid(child, &status, 0), child);
+      ASSERT_TRUE(WIFEXITED(status));
+      if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "cannot take the rights of uid " << uid;
+      EXPECT_EQ(WEXITSTATUS(status), 0);
+    } else {
+      EXPECT_EQ(run(), 0);
+    }
+
+    ASSERT_EQ(::chmod(folder.c_str(), 0700), 0);
+    const fs::path aside = folder / "Settings.plist.damaged";
+    const fs::path kept = c.moved_aside ? aside : path;
+    EXPECT_EQ(StatOf(kept).st_mode & 07777, 0u);
+    if (root) {
+      EXPECT_EQ(platform::ReadWholeFile(kept).value_or(""), stored);  // only root reads it back
+    }
+    if (c.moved_aside) {
+      // The defaults were written in its place, as a new file.
+      EXPECT_NE(StatOf(path).st_mode & 07777, 0u);
+      if (root) {
+        EXPECT_EQ(platform::plist::ReadDictionaryFile(path)->size(), 1u);
+      }
+    } else {
+      EXPECT_FALSE(fs::exists(fs::symlink_status(aside)));
+    }
+  }
 }
 
 }  // namespace

@@ -1,12 +1,15 @@
 // The photo picker: which files of the pictures folder it offers, the thumbnails its worker delivers to
-// the main loop, and what a pick hands over for a good and a bad file.
+// the main loop (only those near the screen, a bounded number kept), and what a pick hands over for a
+// good and a bad file.
 #include "platform/widgets/image_picker.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -16,6 +19,8 @@
 #include "platform/runloop/worker_thread.h"
 #include "platform/services/picture_folder.h"
 #include "platform/tests/scoped_fixtures.h"
+#include "platform/widgets/scroll_view.h"
+#include "platform/widgets/thumbnail_cache.h"
 
 namespace platform::ui {
 namespace {
@@ -103,6 +108,85 @@ TEST_F(ImagePickerTest, APickerLetGoBeforeItsThumbnailsStopsItsWorker) {
     main.loop().runOnce();
   EXPECT_EQ(runningDetachedThreads(), 0);
   main.loop().runOnce();  // its late posts find no picker
+}
+
+TEST(ThumbnailCache, HoldsAtMostItsCapacityAndLetsTheLeastRecentlyUsedGo) {
+  const Bitmap bitmap = Bitmap::fromImage(Ramp(4, 4));
+  ThumbnailCache cache(3);
+  EXPECT_EQ(cache.put(10, bitmap), std::nullopt);
+  EXPECT_EQ(cache.put(11, bitmap), std::nullopt);
+  EXPECT_EQ(cache.put(12, bitmap), std::nullopt);
+  cache.touch(10);                                   // 11 is now the least recently used
+  EXPECT_EQ(cache.put(13, bitmap), std::optional<size_t>(11));
+  EXPECT_EQ(cache.put(12, bitmap), std::nullopt);    // replacing one makes no room
+  EXPECT_EQ(cache.put(14, bitmap), std::optional<size_t>(10));
+  EXPECT_EQ(cache.size(), 3u);
+  EXPECT_EQ(cache.peek(10), nullptr);
+  EXPECT_EQ(cache.peek(11), nullptr);
+  for (size_t kept : {12, 13, 14}) EXPECT_NE(cache.peek(kept), nullptr) << kept;
+  for (size_t i = 100; i < 1000; ++i) cache.put(i, bitmap);
+  EXPECT_EQ(cache.size(), 3u);
+  EXPECT_EQ(ThumbnailCache(0).capacity(), 1u);
+}
+
+// Many pictures: only those near the screen are decoded and at most the bound is kept; scrolling away
+// lets the first go, and scrolling back decodes them again.
+TEST_F(ImagePickerTest, KeepsTheThumbnailsNearTheScreenOnlyAndDecodesThemAgainWhenScrolledBack) {
+  constexpr size_t kFiles = 240;
+  constexpr size_t kKept = 48;
+  const std::vector<uint8_t> png = EncodePng(Ramp(8, 8));
+  for (size_t i = 0; i < kFiles; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "%04zu.png", i);
+    WriteFileAtomically(folder() / name, std::span<const uint8_t>(png));
+  }
+  auto picker = std::make_shared<ImagePickerController>(folder(), kKept);
+  ASSERT_EQ(picker->files().size(), kFiles);
+  picker->view();
+  auto* grid = dynamic_cast<ScrollView*>(picker->view().subviews().at(1).get());
+  ASSERT_NE(grid, nullptr);
+
+  // Waits until every file from `first` to `end` has its thumbnail (the wait is a watchdog only).
+  const auto wait_for = [&](size_t first, size_t end) {
+    const auto start = std::chrono::steady_clock::now();
+    const auto all_there = [&] {
+      for (size_t i = first; i < end; ++i)
+        if (picker->thumbnail(i).empty()) return false;
+      return true;
+    };
+    while (!all_there() && std::chrono::steady_clock::now() - start < std::chrono::seconds(60)) main.loop().runOnce();
+    return all_there();
+  };
+  // Also waits for the worker to stop: nothing more is on its way.
+  const auto settle = [&] {
+    const auto start = std::chrono::steady_clock::now();
+    while (runningDetachedThreads() > 0 && std::chrono::steady_clock::now() - start < std::chrono::seconds(60))
+      main.loop().runOnce();
+    main.loop().runOnce();
+  };
+
+  ASSERT_TRUE(wait_for(0, 8));  // the first rows, on screen
+  settle();
+  EXPECT_LE(picker->thumbnailsHeld(), kKept);
+  const size_t first_round = picker->thumbnailsDelivered();
+  EXPECT_LE(first_round, kKept);        // far files were never decoded
+  EXPECT_TRUE(picker->thumbnail(kFiles - 1).empty());
+
+  // To the end: the last files come, the first go.
+  grid->setContentOffset(grid->maximumContentOffset());
+  ASSERT_TRUE(wait_for(kFiles - 8, kFiles));
+  settle();
+  EXPECT_LE(picker->thumbnailsHeld(), kKept);
+  EXPECT_TRUE(picker->thumbnail(0).empty());
+  const size_t second_round = picker->thumbnailsDelivered();
+
+  // Back to the top: the first files are decoded again.
+  grid->setContentOffset(Point{0, 0});
+  ASSERT_TRUE(wait_for(0, 8));
+  settle();
+  EXPECT_GT(picker->thumbnailsDelivered(), second_round);
+  EXPECT_LE(picker->thumbnailsHeld(), kKept);
+  EXPECT_TRUE(picker->thumbnail(kFiles - 1).empty());
 }
 
 TEST(ImagePickerThumbnail, IsTheCentredSquareResampled) {
