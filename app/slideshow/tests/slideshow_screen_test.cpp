@@ -931,6 +931,23 @@ TEST_F(SlideShowScreenTest, TheCaptionNamesThePhotoLibraryOrTheAlbum) {
   ASSERT_TRUE(settle());
 }
 
+// A file name with a CJK character in the bar's caption, with the controls up: writes
+// slideshow-caption-cjk.png (its glyphs come from the CJK font pango falls back to; the text tests check
+// that no character is left a box).
+TEST_F(SlideShowScreenTest, PictureOfACaptionWithACjkCharacter) {
+  Cache::setSlideshowControlsHintVisibility(false);
+  Cache::setPlayControlsHintVisibility(false);
+  Cache::cache().slideShowSettings->pictures[0]->caption = "Chélsea Ünïcode 猫";
+  Show({1024, 748}, false, /*with_navigation=*/true);
+  PaintFirstPicture();
+  TapPicture();
+  ASSERT_TRUE(screen->controlsShown());
+  EXPECT_EQ(screen->pictureInfoView->shownText(), "Chélsea Ünïcode 猫");
+  window->display();
+  window->writePng(testing::PanelScreen::outputPath("slideshow-caption-cjk.png"));
+  ASSERT_TRUE(settle());
+}
+
 TEST_F(SlideShowScreenTest, CommentOverlaysShowTheLatestCommentAndClosingOneShowsTheTurnOffBox) {
   Show();
   PaintFirstPicture();
