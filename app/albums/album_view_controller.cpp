@@ -823,6 +823,8 @@ void AlbumViewController::showiPadImagePicker() {
   // The bar stays in reach: its tabs and its login button act on the first tap, the picker staying up.
   if (NavigationController* nav = navigation())
     popover_->setPassthroughViews({nav->navigationBar().shared_from_this()});
+  // The screen's own buttons (Start Slideshow among them) act on the first tap too, closing the picker.
+  popover_->setTapThroughViews({view().shared_from_this()});
   presentPicker();
 }
 

@@ -9,13 +9,14 @@
 // 10 seconds later. It shows the two first-run Facebook hints and keeps the album selection
 // (selectionAlbum) for "rememberData.plist".
 //
-// Device import: the photo picker (platform/widgets/image_picker.h) lists the pictures folder in a
-// 300 x 400 popover hanging below the navigation bar. Each pick is stored as "<n>.jpg" (JPEG, best
-// quality) in the Cache's imported-pictures folder, n one above the highest number ever given out, and
-// becomes a device picture of the list "ipadimages.plist"; the picked file's name is its caption only,
-// never part of a path. A picture is added, and its number used up, only once its file was written;
-// otherwise an error box says so. Removing a photo deletes its file only when the stored path names a
-// regular file directly inside the imported-pictures folder; any other path only loses its list entry.
+// Device import: the photo picker (platform/widgets/image_picker.h) lists the pictures folder in a 300 x 400
+// popover hanging below the navigation bar. While it is up, the navigation bar and the screen's enabled
+// buttons act on the first tap (the buttons closing the popover). Each pick is stored as "<n>.jpg" (JPEG,
+// best quality) in the Cache's imported-pictures folder, n one above the highest number ever given out, and
+// becomes a device picture of the list "ipadimages.plist"; the picked file's name is its caption only, never
+// part of a path. A picture is added, and its number used up, only once its file was written; otherwise an
+// error box says so. Removing a photo deletes its file only when the stored path names a regular file
+// directly inside the imported-pictures folder; any other path only loses its list entry.
 //
 // Layout: the frames of the controls are one table (kLayout) for the 768-wide portrait and 1024-wide
 // landscape screens, held at other widths by the window-size rule (platform/ui/orientation.h); the grid

@@ -15,7 +15,9 @@
 // picture shown, its file), "painted N" (the N-th painting ended), "canvas X Y W
 // H" (where the first painting lies in the window), "controls shown N" and "controls hidden N" (the N-th
 // showing of the controls and its end), "menu ID X Y" (with the controls shown, each main-menu button's
-// centre), "submenu ID" (a sub-menu is shown) followed by "caption X Y W H TEXT" for each of its buttons
+// centre), "picker X Y" (the photo picker is up over the chooser; its first picture's centre),
+// "selection TEXT" (the chooser's selection count, as it reads), "submenu ID" (a sub-menu is shown)
+// followed by "caption X Y W H TEXT" for each of its buttons
 // (where its caption is drawn, in the window), "album X Y W H NAME" (an album tile of the chooser, in the
 // window, its name drawn below the frame), "background",
 // "foreground", "terminating", "settings saved", and offscreen "frame PATH" and "strip PATH" (each once
@@ -201,6 +203,7 @@ class ShowWatcher {
     }
     if (auto* chooser = dynamic_cast<lumavista::AlbumViewController*>(top)) {
       sayAlbums(*chooser);
+      sayPicker(*chooser);
       const std::shared_ptr<lumavista::NavLoginView>& login = lumavista::NavBarHelper::loginView();
       if (login != nullptr && login.get() != login_said_ && !login->hidden() && login->window() != nullptr &&
           !login->loginBtn().hidden()) {
@@ -267,6 +270,22 @@ class ShowWatcher {
     }
   }
 
+  // The picker up over the chooser (its first picture's centre), and the chooser's selection count.
+  void sayPicker(lumavista::AlbumViewController& chooser) {
+    const std::string selection = chooser.selectionInfoLabel().text();
+    if (selection != selection_said_) {
+      selection_said_ = selection;
+      say("selection " + selection);
+    }
+    const auto& popover = chooser.popover();
+    const auto& picker = chooser.ipadPicker();
+    if (popover == nullptr || !popover->isVisible() || picker == nullptr || picker.get() == picker_said_) return;
+    const platform::ui::Label* band = picker->importedBand(0);  // on the first picture's place
+    if (band == nullptr || band->superview() == nullptr || band->window() == nullptr) return;
+    picker_said_ = picker.get();
+    say("picker " + centreOf(*band->superview()));
+  }
+
   void sayAlbums(lumavista::AlbumViewController& chooser) {
     platform::ui::TableView& grid = chooser.tView();
     for (int row = 0; row < grid.numberOfRows(0); ++row) {
@@ -321,6 +340,8 @@ class ShowWatcher {
   std::set<std::string> albums_said_;
   const lumavista::NavLoginView* login_said_ = nullptr;
   const platform::ui::ViewController* chooser_said_ = nullptr;
+  const platform::ui::ImagePickerController* picker_said_ = nullptr;
+  std::string selection_said_;
 };
 
 constexpr auto kWatchInterval = std::chrono::milliseconds(100);

@@ -693,6 +693,44 @@ TEST_F(ChooserTest, ThePickerLeavesTheBarInReachOfTheFirstTap) {
   EXPECT_FALSE(chooser->popover()->isVisible());
 }
 
+// With the picker up over the chooser, as after "Select Images" and after "Back to Albums", the first tap
+// on "Start Slideshow" starts the show, closing the picker on the way; and after "Back to Albums" again.
+// A tap on the button while it is disabled only closes the picker.
+TEST_F(ChooserTest, OneTapOnStartSlideshowWithThePickerUpStartsTheShow) {
+  WritePicture("a.png", Photo(40, 30, 10));
+  Open();
+  ASSERT_TRUE(chooser->popover() && chooser->popover()->isVisible());
+  Button& start = chooser->startSlideShow();
+  const auto tap_start = [&] {
+    const Rect at = start.convertRect(start.bounds(), nullptr);
+    ASSERT_FALSE(chooser->popover()->panelRect().intersects(at));
+    window->touchDown(Point{at.midX(), at.midY()});
+    window->touchUp(Point{at.midX(), at.midY()});
+  };
+  ASSERT_FALSE(start.enabled());
+  tap_start();
+  EXPECT_FALSE(chooser->popover()->isVisible()) << "a tap on the disabled button closes the picker";
+  EXPECT_TRUE(screens.pushes.empty());
+
+  chooser->ipadphotoLib();
+  ASSERT_TRUE(chooser->popover()->isVisible());
+  Pick("a.png");
+  ASSERT_TRUE(start.enabled());
+  tap_start();
+  EXPECT_FALSE(chooser->popover()->isVisible());
+  ASSERT_EQ(screens.pushes.size(), 1u) << "the first tap starts the show";
+  EXPECT_EQ(screens.pushes[0].pids, (std::vector<std::string>{"1"}));
+
+  // Back to Albums: the chooser appears again with the picker up.
+  chooser->viewWillAppear(false);
+  window->display();
+  ASSERT_TRUE(chooser->popover()->isVisible());
+  ASSERT_TRUE(start.enabled());
+  tap_start();
+  EXPECT_EQ(screens.pushes.size(), 2u) << "the first tap after Back to Albums starts the show again";
+  EXPECT_FALSE(chooser->popover()->isVisible());
+}
+
 // --- The remembered selection ---
 
 TEST_F(ChooserTest, TheSelectionIsRememberedOnlyWhileLoggedInWithTheWholeUserId) {
