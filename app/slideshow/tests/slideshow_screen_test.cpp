@@ -613,6 +613,51 @@ TEST_F(SlideShowScreenTest, SubMenusTakeTheirItemsByIdentifierAndKeepThemForOthe
   ASSERT_TRUE(settle());
 }
 
+// The play-controls hint points at the play panel: a sub-menu, the settings popover or the about screen that
+// opens over them hides it with the panel, so its text never shows through the translucent panels (Effect
+// and Music reach down over it); it comes back with the play panel. Writes slideshow-hint-effect-menu.png.
+TEST_F(SlideShowScreenTest, ThePlayControlsHintGivesWayToAMenuThatOpensOverIt) {
+  Cache::setSlideshowControlsHintVisibility(false);
+  Show();
+  PaintFirstPicture();
+  TapPicture();
+  ASSERT_TRUE(screen->controlsShown());
+  ASSERT_NE(screen->playControlsHintController, nullptr);
+  platform::ui::View& hint = screen->playControlsHintController->view();
+  ASSERT_FALSE(hint.hidden());
+  const Rect hint_frame = hint.convertRect(hint.bounds(), nullptr);
+  bool some_menu_reaches_the_hint = false;
+  ASSERT_FALSE(screen->optionView->menuButtons.empty());
+  for (size_t i = 0; i < screen->optionView->menuButtons.size(); ++i) {
+    OptionMenuButton& button = *screen->optionView->menuButtons[i];
+    SCOPED_TRACE(button.item().text);
+    const Rect at = button.convertRect(button.bounds(), nullptr);
+    TapAt({at.midX(), at.midY()});
+    spinFor(0.4);
+    ASSERT_FALSE(screen->subOptionView->hidden());
+    const Rect menu = screen->subOptionView->convertRect(screen->subOptionView->bounds(), nullptr);
+    some_menu_reaches_the_hint = some_menu_reaches_the_hint || menu.intersects(hint_frame);
+    EXPECT_TRUE(hint.hidden());
+    if (button.item().menuID == menu_id::kEffect) {
+      window->display();
+      window->writePng(testing::PanelScreen::outputPath("slideshow-hint-effect-menu.png"));
+    }
+    TapAt({at.midX(), at.midY()});  // the same button closes its sub-menu
+    spinFor(0.4);
+    ASSERT_TRUE(screen->subOptionView->hidden());
+    screen->showPlayControls();
+    spinFor(0.4);
+    EXPECT_FALSE(hint.hidden());
+    EXPECT_FLOAT_EQ(hint.alpha(), 1.0f);
+  }
+  EXPECT_TRUE(some_menu_reaches_the_hint);
+  screen->settingsButtonClicked();
+  spinFor(0.4);
+  EXPECT_TRUE(hint.hidden());
+  EXPECT_TRUE(screen->playControlHintShown) << "hidden, not closed";
+  ASSERT_TRUE(settle());
+}
+
 // --- Commands ---
 
 TEST_F(SlideShowScreenTest, AStyleChangeRepaintsTheCurrentPictureAndWithSimpleOnlyStoresIt) {
