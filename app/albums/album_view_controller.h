@@ -191,7 +191,10 @@ class AlbumViewController : public platform::ui::ViewController,
   void configureCellForOrientation();
   void CheckConnectionORLogin();
   void retrieveFacebookAlbumThumbnails();
+  // Loads the device pictures' thumbnails; marks those that cannot be shown, which the count leaves out.
   void retrievePictureThumbnails();
+  // Recounts the pictures that can be shown and tells the picker which originals were imported.
+  void picturesOpenabilityChanged();
   void willAnimateRotationToInterfaceOrientation(platform::ui::InterfaceOrientation orientation, double duration);
   platform::ui::InterfaceOrientation interfaceOrientation() const;
 

@@ -959,6 +959,56 @@ TEST_F(ChooserTest, PictureOfTheChooserWithThePickerOpen) {
   widget_test::Screen::saveWindow(*window, "album-chooser-picker.png");
 }
 
+// Three pictures imported, then one's stored copy deleted and another's damaged: on the chooser's next
+// appearance their tiles say "Missing" and "Can't read", the count and the show take only the picture that
+// can be shown, and the picker offers the two originals as not imported. Writes album-chooser-unreadable.png.
+TEST_F(ChooserTest, PicturesThatCannotBeOpenedSayWhyAndAreNotCounted) {
+  WritePicture("good.png", Photo(90, 60, 40));
+  WritePicture("gone.png", Photo(90, 60, 140));
+  WritePicture("broken.png", Photo(90, 60, 240));
+  Open();
+  for (char const* name : {"good.png", "gone.png", "broken.png"}) Pick(name);
+  ASSERT_EQ(Pids(), (std::vector<std::string>{"1", "2", "3"}));
+  EXPECT_EQ(chooser->selectionInfoLabel().text(), "Photos Selected: 3");
+  fs::remove(Cache::photoLibraryPath() / "2.jpg");
+  platform::WriteFileAtomically(Cache::photoLibraryPath() / "3.jpg", std::string_view("damaged"));
+
+  chooser->viewWillAppear(false);  // back to the albums
+  ImagePickerController& picker = *chooser->ipadPicker();
+  auto waited = std::chrono::steady_clock::now();
+  while ((picker.thumbnailsDelivered() < picker.files().size() || platform::runningDetachedThreads() > 0) &&
+         std::chrono::steady_clock::now() - waited < std::chrono::seconds(60))
+    main.loop().runOnce();
+  main.loop().runOnce();
+  const auto& pictures = settings().iPadPictures;
+  EXPECT_FALSE(pictures[0]->cannotBeOpened);
+  EXPECT_EQ(PictureView::cannotBeOpenedText(*pictures[1]), "Missing");
+  EXPECT_EQ(PictureView::cannotBeOpenedText(*pictures[2]), "Can't read");
+  EXPECT_EQ(pictures[1]->imageData(), nullptr) << "no thumbnail of a picture that is gone";
+  EXPECT_EQ(chooser->selectionInfoLabel().text(), "Photos Selected: 1");
+  EXPECT_TRUE(chooser->startSlideShow().enabled());
+  for (size_t i = 0; i < picker.files().size(); ++i) {
+    const std::string name = picker.files()[i].filename().string();
+    EXPECT_EQ(picker.imported(i), name == "good.png") << name;
+    EXPECT_EQ(picker.importedBand(i)->hidden(), name != "good.png") << name;
+  }
+  Advance(1);
+  widget_test::Screen::saveWindow(*window, "album-chooser-unreadable.png");
+
+  chooser->slideShowButtonClicked();
+  ASSERT_EQ(screens.pushes.size(), 1u);
+  EXPECT_EQ(screens.pushes[0].pids, (std::vector<std::string>{"1"}));
+  // With none that can be shown, nothing is counted and the button stays off.
+  fs::remove(Cache::photoLibraryPath() / "1.jpg");
+  chooser->viewWillAppear(false);
+  waited = std::chrono::steady_clock::now();
+  while (platform::runningDetachedThreads() > 0 && std::chrono::steady_clock::now() - waited < std::chrono::seconds(60))
+    main.loop().runOnce();
+  main.loop().runOnce();
+  EXPECT_EQ(chooser->selectionInfoLabel().text(), "Photos Selected: 0");
+  EXPECT_FALSE(chooser->startSlideShow().enabled());
+}
+
 TEST_F(ChooserTest, PickerTilesMarkUnreadableFilesAndTheErrorBoxLiesInFrontOfThePopover) {
   platform::WriteFileAtomically(pictures() / "a holiday picture with a very long name.jpg", std::string_view("not a picture"));
   WritePicture("fine.png", Photo(60, 40, 120));
