@@ -462,7 +462,7 @@ void AlbumViewController::configureCellForOrientation() {
     PictureViewCell::NumberOfViews(numberOfViewsinRow);
     if (isViewLoaded()) ipad_lib_->setFrame(frameOnScreen(LayoutOf(ChooserControl::kIPadLib), screenSize()));
   } else {
-    numberOfViewsinRow = portrait ? 5 : 6;
+    numberOfViewsinRow = AlbumViewCell::TilesThatFit(screenSize().width, orientation);
     AlbumViewCell::NumberOfViews(numberOfViewsinRow);
     AlbumViewCell::SetInterfaceOrientation(orientation);
   }

@@ -20,7 +20,8 @@
 //
 // Layout: the frames of the controls are one table (kLayout) for the 768-wide portrait and 1024-wide
 // landscape screens, held at other widths by the window-size rule (platform/ui/orientation.h); the grid
-// fills the screen below them. A change of the window's size lays the screen out again as a rotation.
+// fills the screen below them, with as many album tiles to a row as the width shows whole (at most 5 in
+// portrait, 6 in landscape). A change of the window's size lays the screen out again as a rotation.
 //
 // Main thread only: the buttons, the notices, the Facebook replies and the timers (on the main loop).
 // The network test (Cache::isConnectionAvailable) blocks while it asks.

@@ -1,9 +1,9 @@
 // lumavista-show: the slideshow application.
 //
 //   lumavista-show [--fullscreen] [--speed low|medium|high]
-//       a desktop window of 1024 x 768 (resizable), or the whole desktop; minimising it sends the
-//       application to the background (the settings are saved), restoring it brings it back, closing it
-//       or SIGTERM ends it (the album selection and the settings are saved)
+//       a desktop window of 1024 x 768 (resizable down to 860 x 680), or the whole desktop; minimising it
+//       sends the application to the background (the settings are saved), restoring it brings it back,
+//       closing it or SIGTERM ends it (the album selection and the settings are saved)
 //   lumavista-show --offscreen --seconds N --out DIR [--speed low|medium|high]
 //       the same application in a virtual window of 1024 x 768 with the real engine, for N seconds: one
 //       frame a second as DIR/frame-0001.png ..., then DIR/strip.png, a row of evenly spaced frames
@@ -49,6 +49,7 @@
 #include "app/albums/nav_login_view.h"
 #include "app/shell/application.h"
 #include "app/shell/cache.h"
+#include "app/shell/window_size.h"
 #include "app/slideshow/canvas.h"
 #include "app/slideshow/option_view.h"
 #include "app/slideshow/slideshow_screen.h"
@@ -389,6 +390,7 @@ int RunWindow(const Options& options) {
   platform::ui::Window window(kWindowSize);
   platform::backends::SdlBackend::Options sdl;
   sdl.fullscreen = options.fullscreen;
+  sdl.minimumSize = lumavista::kMinimumWindowSize;
   platform::backends::SdlBackend backend(window, sdl);
   Session session(main.loop(), window, options, true);
   session.run(backend, main.loop());

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/albums/nav_bar.h"
+#include "app/shell/window_size.h"
 #include "app/shell/bundle_bitmaps.h"
 #include "app/shell/tests/app_fixture.h"
 #include "app/testing/screen_checks.h"
@@ -289,6 +290,60 @@ TEST_F(ChooserTest, DevicePhotosMakeRowsOfThreeOrFourAndPlaceTheAddButtonByOrien
   const Rect button = chooser->ipadLib().convertRect(chooser->ipadLib().bounds(), nullptr);
   EXPECT_LE(button.maxY(), chooser->popover()->panelRect().minY() - PopoverController::kArrowHeight);
   EXPECT_EQ(chooser->popover()->contentSize(), (Size{300, 400}));
+}
+
+// In the smallest window the application allows (landscape), the chooser still lays out: on the device
+// source its buttons stay clear of the selection count and the hint, and the picker's popover lies inside
+// the window; on the Facebook source every album tile shown is whole inside the window (a row takes fewer
+// tiles than the landscape layout's six). Writes album-chooser-minimum.png and album-chooser-minimum-albums.png.
+TEST_F(ChooserTest, TheSmallestWindowLaysTheChooserOut) {
+  WritePicture("a.png", Photo(90, 60, 40));
+  WritePicture("b.png", Photo(60, 90, 200));
+  Open(kMinimumWindowSize);
+  Pick("a.png");
+  Pick("b.png");
+  const Rect screen(Point{}, kMinimumWindowSize);
+  const auto on_screen = [](View const& view) { return view.convertRect(view.bounds(), nullptr); };
+  for (Button* button : {&chooser->startSlideShow(), &chooser->ipadLib()}) {
+    SCOPED_TRACE(button->title(ControlState::kNormal));
+    EXPECT_TRUE(screen.contains(on_screen(*button)));
+    for (Label* label : {&chooser->selectionInfoLabel(), &chooser->selecturImage()})
+      EXPECT_FALSE(on_screen(*button).intersects(on_screen(*label))) << label->text();
+  }
+  ASSERT_TRUE(chooser->popover()->isVisible());
+  const Rect margins = screen.insetBy(PopoverController::kMargin, PopoverController::kMargin);
+  EXPECT_TRUE(margins.contains(chooser->popover()->panelRect()));
+  EXPECT_FALSE(on_screen(chooser->startSlideShow()).intersects(chooser->popover()->panelRect()));
+  Advance(1);
+  widget_test::Screen::saveWindow(*window, "album-chooser-minimum.png");
+
+  TearDown();
+  SetUp();
+  session->uid = 42;
+  probe->available = true;
+  for (int i = 0; i < 11; ++i) settings().albums.push_back(MakeAlbum(AlbumId(i), "Album " + std::to_string(i), false));
+  Open(kMinimumWindowSize);
+  ASSERT_FALSE(Cache::cache().isAppUsingiPadLibrary);
+  EXPECT_EQ(TilesPerRow(), (std::vector<int>{5, 5, 1}));
+  TableView& table = chooser->tView();
+  for (int row = 0; row < table.numberOfRows(0); ++row) {
+    auto* cell = dynamic_cast<AlbumViewCell*>(table.cellForRow(IndexPath{0, row}));
+    if (cell == nullptr) continue;  // below the window
+    for (const auto& tile : cell->albumViewArray()) {
+      if (tile->hidden()) continue;
+      const Rect drawn = tile->convertRect(Rect(0, 0, 110, 155), nullptr);
+      EXPECT_LE(drawn.maxX(), screen.maxX()) << "row " << row;
+    }
+  }
+  const std::vector<View*> controls{&chooser->startSlideShow(), &chooser->select_All(), &chooser->deselect_All(),
+                                    &chooser->selectionInfoLabel()};
+  for (size_t i = 0; i < controls.size(); ++i) {
+    EXPECT_TRUE(screen.contains(on_screen(*controls[i]))) << i;
+    for (size_t j = i + 1; j < controls.size(); ++j)
+      EXPECT_FALSE(on_screen(*controls[i]).intersects(on_screen(*controls[j]))) << i << " and " << j;
+  }
+  Advance(1);
+  widget_test::Screen::saveWindow(*window, "album-chooser-minimum-albums.png");
 }
 
 // --- Selection and sources ---
