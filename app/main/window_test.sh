@@ -216,12 +216,14 @@ if [ -n "$fake_facebook" ]; then
     XDG_PICTURES_DIR="$nofb_pictures" \
     bash "$root/scripts/x11-session.sh" --screen 1280x1024 --timeout 60 --log "$work/nofb_window.out" \
     --wait "panel " --pause 1 --grab "$work/nofb_panel.png" --click-said panel --wait "chooser " --pause 1 \
-    --grab "$work/nofb_chooser.png" --click-said picker --wait "selection Photos Selected: 1" \
-    --click-said chooser --wait "picture 1 " --close "$x11_close" -- "$show"
+    --grab "$work/nofb_chooser.png" --wait "picker " --click-said picker --wait "selection Photos Selected: 1" \
+    --click-said chooser --wait "/iPadImages/1.jpg" --close "$x11_close" -- "$show"
   status=$?
   [ "$status" -eq 0 ] || fail "the journey without a Facebook server ended with status $status: $(tr '\n' '|' <"$work/nofb_window.out")"
   [ -f "$work/nofb_panel.png" ] && [ -f "$work/nofb_chooser.png" ] || fail "no screenshots of the start panel and the chooser"
-  grep -q '^picture 1 ' "$work/nofb_window.out" || fail "one click on Start Slideshow with the picker up did not start the show"
+  # The demo pictures play behind the start panel: the show of the imported picture is its own.
+  grep -q '^picture [0-9]* .*/iPadImages/1\.jpg$' "$work/nofb_window.out" ||
+    fail "one click on Start Slideshow with the picker up did not start the show"
   kill "$fake_pid" 2>/dev/null
   wait "$fake_pid" 2>/dev/null
 
