@@ -14,8 +14,9 @@ packages=(
   nlohmann-json3-dev
   # The view layer: text metrics, the desktop window, and the X server its window tests run under.
   libharfbuzz-dev libsdl2-dev fonts-dejavu-extra
-  # A colour emoji font, which pango falls back to for emoji in album names and captions.
-  fonts-noto-color-emoji
+  # A colour emoji font and a CJK font (the smallest that covers Chinese, Japanese and Korean), which pango
+  # falls back to for emoji and CJK characters in album names, file names and captions.
+  fonts-noto-color-emoji fonts-wqy-microhei
   xvfb xdotool x11-apps imagemagick
   # The slideshow's music.
   libsdl2-mixer-dev

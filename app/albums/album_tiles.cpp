@@ -1,5 +1,7 @@
 #include "app/albums/album_tiles.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "app/albums/image_scaling_extras.h"
@@ -181,10 +183,22 @@ int AlbumViewCell::numberOfViews() { return gTilesPerRow; }
 void AlbumViewCell::SetInterfaceOrientation(InterfaceOrientation orientation) { gRowOrientation = orientation; }
 InterfaceOrientation AlbumViewCell::interfaceOrientation() { return gRowOrientation; }
 
+namespace {
+constexpr float kTileStep = 160.0f;
+constexpr float kTileDrawnWidth = 110.0f;
+float FirstTileX(InterfaceOrientation orientation) { return isPortrait(orientation) ? 10.0f : 50.0f; }
+}  // namespace
+
+int AlbumViewCell::TilesThatFit(float width, InterfaceOrientation orientation) {
+  const float room = width - FirstTileX(orientation) - kTileDrawnWidth;
+  const int fit = room < 0.0f ? 1 : 1 + static_cast<int>(std::floor(room / kTileStep));
+  return std::clamp(fit, 1, isPortrait(orientation) ? 5 : 6);
+}
+
 void AlbumViewCell::adjustForOrientation() {
-  const float first = frame().x() + (isPortrait(gRowOrientation) ? 10.0f : 50.0f);
+  const float first = frame().x() + FirstTileX(gRowOrientation);
   for (size_t i = 0; i < tiles_.size(); ++i)
-    tiles_[i]->setFrame(Rect(first + 160.0f * static_cast<float>(i), 5, 150, 160));
+    tiles_[i]->setFrame(Rect(first + kTileStep * static_cast<float>(i), 5, 150, 160));
 }
 
 void AlbumViewCell::setAlbums(std::vector<std::shared_ptr<Album>> const& albums, int row) {

@@ -109,6 +109,9 @@ class AlbumViewCell : public platform::ui::TableViewCell, public AlbumViewDelega
 
   // Places the tiles: the first at the row's x + 10 (portrait) or + 50 (landscape), every 160 points.
   void adjustForOrientation();
+  // The tiles a row of `width` shows whole (each draws 110 points wide) in `orientation`: the layout's 5
+  // (portrait) or 6 (landscape) at its width and more, fewer in a narrower window, at least one.
+  static int TilesThatFit(float width, platform::ui::InterfaceOrientation orientation);
   // Shows albums r * numberOfViews ... (r + 1) * numberOfViews - 1 that exist, in order.
   void setAlbums(std::vector<std::shared_ptr<Album>> const& albums, int row);
   void albumViewSelectionChanged(AlbumView& tile) override;

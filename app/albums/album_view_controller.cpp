@@ -469,7 +469,7 @@ void AlbumViewController::configureCellForOrientation() {
     PictureViewCell::NumberOfViews(numberOfViewsinRow);
     if (isViewLoaded()) ipad_lib_->setFrame(frameOnScreen(LayoutOf(ChooserControl::kIPadLib), screenSize()));
   } else {
-    numberOfViewsinRow = portrait ? 5 : 6;
+    numberOfViewsinRow = AlbumViewCell::TilesThatFit(screenSize().width, orientation);
     AlbumViewCell::NumberOfViews(numberOfViewsinRow);
     AlbumViewCell::SetInterfaceOrientation(orientation);
   }
@@ -527,7 +527,10 @@ void AlbumViewController::updateSelectionInfoLabel() {
   const auto count = static_cast<int32_t>(ids.size());
   selectionAlbum() = std::move(ids);
 
-  const auto devices = static_cast<int32_t>(settings.iPadPictures.size());
+  // Only the pictures that can be shown count: one whose file has gone or cannot be read is crossed out.
+  const auto devices = static_cast<int32_t>(std::count_if(
+      settings.iPadPictures.begin(), settings.iPadPictures.end(),
+      [](const std::shared_ptr<Picture>& picture) { return picture && !picture->cannotBeOpened; }));
   char text[64];
   if (deviceSource())
     std::snprintf(text, sizeof text, "Photos Selected: %d", devices);
@@ -574,10 +577,9 @@ void AlbumViewController::slideShowButtonClicked() {
   show.slideShowSources = picture_sources::kNone;
   show.selectedPaintStyle = 16;
   combinedPictureArray.clear();
-  if (!settings.iPadPictures.empty()) {
-    show.slideShowSources = picture_sources::kDevice;
-    combinedPictureArray.insert(combinedPictureArray.end(), settings.iPadPictures.begin(), settings.iPadPictures.end());
-  }
+  for (const auto& picture : settings.iPadPictures)
+    if (picture && !picture->cannotBeOpened) combinedPictureArray.push_back(picture);
+  if (!combinedPictureArray.empty()) show.slideShowSources = picture_sources::kDevice;
   // Logged in: the stored user, or the session when the user's name could not be fetched.
   if ((settings.loginUser && settings.loginUser->uid != 0) || SessionUid() != 0) {
     AlbumList selected;
@@ -819,9 +821,33 @@ void AlbumViewController::retrieveFacebookAlbumThumbnails() {
 }
 
 void AlbumViewController::retrievePictureThumbnails() {
-  // The stored paths are read back from a file: a path outside the picture folders is not read.
-  for (const auto& picture : Settings().iPadPictures)
-    if (picture && Cache::isReadableDevicePicturePath(picture->URL.value_or(std::string()))) picture->RetrieveImage();
+  // The stored paths are read back from a file: a path outside the picture folders is not read, and the
+  // picture cannot be shown. A load that finds the picture gone or unreadable (or back) recounts.
+  bool refused = false;
+  for (const auto& picture : Settings().iPadPictures) {
+    if (!picture || !picture->URL) continue;
+    if (!Cache::isReadableDevicePicturePath(*picture->URL)) {
+      picture->cannotBeOpened = true;
+      picture->fileMissing = !Picture::FileIsThere(*picture->URL);
+      picture->setImageData(nullptr);  // the thumbnail of a file that is gone
+      picture->notifyDelegateOnImageChange();
+      refused = true;
+      continue;
+    }
+    std::weak_ptr<ViewController> weak = weak_from_this();
+    std::weak_ptr<Picture> loading = picture;
+    picture->RetrieveImage(LoaderThreads::platformDefault(), [weak, loading, was = picture->cannotBeOpened] {
+      const auto screen = std::static_pointer_cast<AlbumViewController>(weak.lock());
+      const auto picture = loading.lock();
+      if (screen && picture && picture->cannotBeOpened != was) screen->picturesOpenabilityChanged();
+    });
+  }
+  if (refused && isViewLoaded()) picturesOpenabilityChanged();
+}
+
+void AlbumViewController::picturesOpenabilityChanged() {
+  markImportedInPicker();
+  updateSelectionInfoLabel();
 }
 
 void AlbumViewController::didReceiveMemoryWarning() {
@@ -851,15 +877,18 @@ void AlbumViewController::showiPadImagePicker() {
   // The bar stays in reach: its tabs and its login button act on the first tap, the picker staying up.
   if (NavigationController* nav = navigation())
     popover_->setPassthroughViews({nav->navigationBar().shared_from_this()});
+  // The screen's own buttons (Start Slideshow among them) act on the first tap too, closing the picker.
+  popover_->setTapThroughViews({view().shared_from_this()});
   presentPicker();
 }
 
 void AlbumViewController::markImportedInPicker() {
   if (!picker_) return;
-  // An imported picture keeps the name of the file it was made from as its caption.
+  // An imported picture keeps the name of the file it was made from as its caption. One that cannot be
+  // shown any more does not count: its original may be imported again.
   std::set<std::string> names;
   for (const auto& picture : Settings().iPadPictures)
-    if (picture->caption) names.insert(*picture->caption);
+    if (picture && picture->caption && !picture->cannotBeOpened) names.insert(*picture->caption);
   picker_->setImported(names);
 }
 

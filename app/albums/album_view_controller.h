@@ -12,17 +12,19 @@
 // (one request at a time). A request refused for an invalid session, whichever it is, drops the login
 // with the notice "Facebook login expired" and falls back to the device pictures.
 //
-// Device import: the photo picker (platform/widgets/image_picker.h) lists the pictures folder in a
-// 300 x 400 popover hanging below the navigation bar. Each pick is stored as "<n>.jpg" (JPEG, best
-// quality) in the Cache's imported-pictures folder, n one above the highest number ever given out, and
-// becomes a device picture of the list "ipadimages.plist"; the picked file's name is its caption only,
-// never part of a path. A picture is added, and its number used up, only once its file was written;
-// otherwise an error box says so. Removing a photo deletes its file only when the stored path names a
-// regular file directly inside the imported-pictures folder; any other path only loses its list entry.
+// Device import: the photo picker (platform/widgets/image_picker.h) lists the pictures folder in a 300 x 400
+// popover hanging below the navigation bar. While it is up, the navigation bar and the screen's enabled
+// buttons act on the first tap (the buttons closing the popover). Each pick is stored as "<n>.jpg" (JPEG,
+// best quality) in the Cache's imported-pictures folder, n one above the highest number ever given out, and
+// becomes a device picture of the list "ipadimages.plist"; the picked file's name is its caption only, never
+// part of a path. A picture is added, and its number used up, only once its file was written; otherwise an
+// error box says so. Removing a photo deletes its file only when the stored path names a regular file
+// directly inside the imported-pictures folder; any other path only loses its list entry.
 //
 // Layout: the frames of the controls are one table (kLayout) for the 768-wide portrait and 1024-wide
 // landscape screens, held at other widths by the window-size rule (platform/ui/orientation.h); the grid
-// fills the screen below them. A change of the window's size lays the screen out again as a rotation.
+// fills the screen below them, with as many album tiles to a row as the width shows whole (at most 5 in
+// portrait, 6 in landscape). A change of the window's size lays the screen out again as a rotation.
 //
 // Main thread only: the buttons, the notices, the Facebook replies and the timers (on the main loop).
 // The network test (Cache::isConnectionAvailable) blocks while it asks.
@@ -199,7 +201,10 @@ class AlbumViewController : public platform::ui::ViewController,
   void configureCellForOrientation();
   void CheckConnectionORLogin();
   void retrieveFacebookAlbumThumbnails();
+  // Loads the device pictures' thumbnails; marks those that cannot be shown, which the count leaves out.
   void retrievePictureThumbnails();
+  // Recounts the pictures that can be shown and tells the picker which originals were imported.
+  void picturesOpenabilityChanged();
   void willAnimateRotationToInterfaceOrientation(platform::ui::InterfaceOrientation orientation, double duration);
   platform::ui::InterfaceOrientation interfaceOrientation() const;
 

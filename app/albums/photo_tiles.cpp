@@ -6,6 +6,7 @@
 
 #include "platform/ui/bundle_images.h"
 #include "platform/ui/drawing.h"
+#include "platform/ui/text.h"
 
 namespace lumavista {
 
@@ -87,8 +88,14 @@ void PictureView::touchesEnded(TouchSet const&, TouchEvent const*) {
   if (delegate != nullptr) delegate->pictureViewSelectionChanged(*this);
 }
 
-// A picture whose file cannot be read: a grey photo crossed out in red, so the tile is not a plain white one.
-void PictureView::drawCannotBeOpenedMark(cairo_t* cr, Rect photo) {
+std::string PictureView::cannotBeOpenedText(Picture const& picture) {
+  if (!picture.cannotBeOpened) return {};
+  return picture.fileMissing ? "Missing" : "Can't read";
+}
+
+// A picture whose file cannot be read: a grey photo crossed out in red, so the tile is not a plain white one,
+// with the reason in dark text at its foot.
+void PictureView::drawCannotBeOpenedMark(cairo_t* cr, Rect photo, std::string const& why) {
   fillRect(cr, photo, Color::gray(0.8f));
   setSourceColor(cr, Color{0.75f, 0.1f, 0.1f, 1.0f});
   cairo_set_line_width(cr, 6.0);
@@ -98,6 +105,11 @@ void PictureView::drawCannotBeOpenedMark(cairo_t* cr, Rect photo) {
   cairo_move_to(cr, cross.maxX(), cross.y());
   cairo_line_to(cr, cross.x(), cross.maxY());
   cairo_stroke(cr);
+  if (why.empty()) return;
+  const Font font = Font::boldSystem(14.0f);
+  const float height = font.metrics().lineHeight;
+  const Rect line(photo.x() + 2.0f, photo.maxY() - height - 2.0f, photo.width() - 4.0f, height);
+  drawText(cr, why, font, line, Color::gray(0.15f), LineBreak::kTailTruncation, TextAlignment::kCenter);
 }
 
 void PictureView::drawRect(cairo_t* cr, Rect) {
@@ -111,7 +123,11 @@ void PictureView::drawRect(cairo_t* cr, Rect) {
   fillRect(cr, Rect(mount.x(), mount.y(), 1, mount.height()), Color::gray(0.5f));
   fillRect(cr, Rect(mount.maxX() - 1, mount.y(), 1, mount.height()), Color::gray(0.5f));
   const Bitmap& image = thumbnail();
-  if (image.empty() && picture->cannotBeOpened) drawCannotBeOpenedMark(cr, photo);
+  if (image.empty() && picture->cannotBeOpened) {
+    // Not in the slideshow: no selection mark.
+    drawCannotBeOpenedMark(cr, photo, cannotBeOpenedText(*picture));
+    return;
+  }
   drawBitmap(cr, image, photo);
   const Bitmap& mark = selectImage();
   drawBitmap(cr, mark, Point{photo.maxX() - mark.size().width / 2.0f, photo.y() - mark.size().height / 2.0f});

@@ -1,5 +1,7 @@
 // The album chooser's tiles on the device source: each imported photo's thumbnail on a white mount
-// with the mark at its top-right corner; a tap asks the chooser to remove the photo. Rows
+// with the mark at its top-right corner; a tap asks the chooser to remove the photo. A photo that cannot
+// be opened is a grey place crossed out in red, saying why: "Missing" (its file is gone) or "Can't read",
+// without the selection mark (it is not in the slideshow). Rows
 // (PictureViewCell) make 4 tiles and show as many as the orientation takes (3 portrait, 4 landscape).
 // The mark image is shared by all photo tiles, read on first use and let go when any tile goes away.
 // Main thread.
@@ -46,7 +48,9 @@ class PictureView : public platform::ui::View, public PictureDelegate {
   void touchesBegan(platform::ui::TouchSet const& touches, platform::ui::TouchEvent const* event) override;
   void touchesEnded(platform::ui::TouchSet const& touches, platform::ui::TouchEvent const* event) override;
   void drawRect(cairo_t* cr, platform::ui::Rect dirty) override;
-  static void drawCannotBeOpenedMark(cairo_t* cr, platform::ui::Rect photo);
+  // What a tile says of a picture that cannot be opened; "" for one that can.
+  static std::string cannotBeOpenedText(Picture const& picture);
+  static void drawCannotBeOpenedMark(cairo_t* cr, platform::ui::Rect photo, std::string const& why);
 
  private:
   // The thumbnail decoded from the picture's image data, kept while the data stays the same.

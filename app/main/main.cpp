@@ -1,9 +1,9 @@
 // lumavista-show: the slideshow application.
 //
 //   lumavista-show [--fullscreen] [--speed low|medium|high]
-//       a desktop window of 1024 x 768 (resizable), or the whole desktop; minimising it sends the
-//       application to the background (the settings are saved), restoring it brings it back, closing it
-//       or SIGTERM ends it (the album selection and the settings are saved)
+//       a desktop window of 1024 x 768 (resizable down to 860 x 680), or the whole desktop; minimising it
+//       sends the application to the background (the settings are saved), restoring it brings it back,
+//       closing it or SIGTERM ends it (the album selection and the settings are saved)
 //   lumavista-show --offscreen --seconds N --out DIR [--speed low|medium|high]
 //       the same application in a virtual window of 1024 x 768 with the real engine, for N seconds: one
 //       frame a second as DIR/frame-0001.png ..., then DIR/strip.png, a row of evenly spaced frames
@@ -16,7 +16,9 @@
 // "painted N" (the N-th painting ended), "canvas X Y W
 // H" (where the first painting lies in the window), "controls shown N" and "controls hidden N" (the N-th
 // showing of the controls and its end), "menu ID X Y" (with the controls shown, each main-menu button's
-// centre), "submenu ID" (a sub-menu is shown) followed by "caption X Y W H TEXT" for each of its buttons
+// centre), "picker X Y" (the photo picker is up over the chooser; its first picture's centre),
+// "selection TEXT" (the chooser's selection count, as it reads), "submenu ID" (a sub-menu is shown)
+// followed by "caption X Y W H TEXT" for each of its buttons
 // (where its caption is drawn, in the window), "album X Y W H NAME" (an album tile of the chooser, in the
 // window, its name drawn below the frame), "background",
 // "foreground", "terminating", "settings saved", "painting stopped" (the display went away; the program
@@ -50,6 +52,7 @@
 #include "app/albums/nav_login_view.h"
 #include "app/shell/application.h"
 #include "app/shell/cache.h"
+#include "app/shell/window_size.h"
 #include "app/slideshow/canvas.h"
 #include "app/slideshow/option_view.h"
 #include "app/slideshow/slideshow_screen.h"
@@ -218,6 +221,7 @@ class ShowWatcher {
     }
     if (auto* chooser = dynamic_cast<lumavista::AlbumViewController*>(top)) {
       sayAlbums(*chooser);
+      sayPicker(*chooser);
       const std::shared_ptr<lumavista::NavLoginView>& login = lumavista::NavBarHelper::loginView();
       if (login != nullptr && login.get() != login_said_ && !login->hidden() && login->window() != nullptr &&
           !login->loginBtn().hidden()) {
@@ -290,6 +294,22 @@ class ShowWatcher {
     }
   }
 
+  // The picker up over the chooser (its first picture's centre), and the chooser's selection count.
+  void sayPicker(lumavista::AlbumViewController& chooser) {
+    const std::string selection = chooser.selectionInfoLabel().text();
+    if (selection != selection_said_) {
+      selection_said_ = selection;
+      say("selection " + selection);
+    }
+    const auto& popover = chooser.popover();
+    const auto& picker = chooser.ipadPicker();
+    if (popover == nullptr || !popover->isVisible() || picker == nullptr || picker.get() == picker_said_) return;
+    const platform::ui::Label* band = picker->importedBand(0);  // on the first picture's place
+    if (band == nullptr || band->superview() == nullptr || band->window() == nullptr) return;
+    picker_said_ = picker.get();
+    say("picker " + centreOf(*band->superview()));
+  }
+
   void sayAlbums(lumavista::AlbumViewController& chooser) {
     platform::ui::TableView& grid = chooser.tView();
     for (int row = 0; row < grid.numberOfRows(0); ++row) {
@@ -345,6 +365,8 @@ class ShowWatcher {
   std::set<std::string> albums_said_;
   const lumavista::NavLoginView* login_said_ = nullptr;
   const platform::ui::ViewController* chooser_said_ = nullptr;
+  const platform::ui::ImagePickerController* picker_said_ = nullptr;
+  std::string selection_said_;
 };
 
 constexpr auto kWatchInterval = std::chrono::milliseconds(100);
@@ -392,6 +414,7 @@ int RunWindow(const Options& options) {
   platform::ui::Window window(kWindowSize);
   platform::backends::SdlBackend::Options sdl;
   sdl.fullscreen = options.fullscreen;
+  sdl.minimumSize = lumavista::kMinimumWindowSize;
   platform::backends::SdlBackend backend(window, sdl);
   Session session(main.loop(), window, options, true);
   session.run(backend, main.loop());

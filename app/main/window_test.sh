@@ -189,7 +189,8 @@ fi
 #    with HTTP 500: the alert shows (fb_alert.png), and its OK opens the chooser (fb_chooser.png).
 # 2. No Facebook server configured, but a connection-check address that answers: the start panel invites
 #    to the user's own pictures only (nofb_panel.png), and its button opens the chooser without a greeting,
-#    a login button or a Facebook tab (nofb_chooser.png).
+#    a login button or a Facebook tab (nofb_chooser.png), with the photo picker up. A click on the picker's
+#    picture imports it, and one click on "Start Slideshow" (the picker still up) starts the show.
 if [ -n "$fake_facebook" ]; then
   # start_fake NAME ARGS...: the fake server run with ARGS in the background (fake_pid), its output in
   # NAME.out; once it has said where it listens (or ended, or said nothing for the quiet limit), api and
@@ -239,15 +240,23 @@ if [ -n "$fake_facebook" ]; then
   fi
 
   nofb_data="$work/nofb_data"
-  rm -rf "$nofb_data"
+  nofb_pictures="$work/nofb_pictures"
+  rm -rf "$nofb_data" "$nofb_pictures"
   seen_before "$nofb_data"
+  mkdir -p "$nofb_pictures"
+  convert "${photos[0]}" -resize 480x360 -quality 95 "$nofb_pictures/coffee.jpg"
   session "$nofb_data" "$work/nofb_window.out" \
-    LUMAVISTA_FACEBOOK_API_URL= LUMAVISTA_FACEBOOK_LOGIN_URL= LUMAVISTA_NETWORK_PROBE_URL="$ping" -- \
+    LUMAVISTA_FACEBOOK_API_URL= LUMAVISTA_FACEBOOK_LOGIN_URL= LUMAVISTA_NETWORK_PROBE_URL="$ping" \
+    XDG_PICTURES_DIR="$nofb_pictures" -- \
     --wait "panel " --pause 1 --grab "$work/nofb_panel.png" --click-said panel --wait "chooser " --pause 1 \
-    --grab "$work/nofb_chooser.png" --close "$x11_close"
+    --grab "$work/nofb_chooser.png" --wait "picker " --click-said picker --wait "selection Photos Selected: 1" \
+    --click-said chooser --wait "/iPadImages/1.jpg" --close "$x11_close"
   status=$?
   [ "$status" -eq 0 ] || fail "the journey without a Facebook server ended with status $status: $(tr '\n' '|' <"$work/nofb_window.out")"
   [ -f "$work/nofb_panel.png" ] && [ -f "$work/nofb_chooser.png" ] || fail "no screenshots of the start panel and the chooser"
+  # The demo pictures play behind the start panel: the show of the imported picture is its own.
+  grep -q '^picture [0-9]* .*/iPadImages/1\.jpg$' "$work/nofb_window.out" ||
+    fail "one click on Start Slideshow with the picker up did not start the show"
   kill "$fake_pid" 2>/dev/null
   wait "$fake_pid" 2>/dev/null
 

@@ -1,6 +1,8 @@
 #include "app/shell/picture.h"
 
 #include <exception>
+#include <filesystem>
+#include <system_error>
 #include <utility>
 
 #include "app/albums/image_scaling_extras.h"
@@ -39,23 +41,33 @@ void Picture::notifyDelegateOnImageChange() {
   if (const std::shared_ptr<PictureDelegate> d = delegate.lock()) d->PictureGotImage(*this);
 }
 
-void Picture::RetrieveImage(const LoaderThreads& threads) {
+void Picture::RetrieveImage(const LoaderThreads& threads, std::function<void()> loaded) {
   std::shared_ptr<Picture> self = shared_from_this();
   std::string path = URL.value_or(std::string());
-  threads.startThread([self = std::move(self), path = std::move(path), post = threads.postToMain]() mutable {
+  threads.startThread([self = std::move(self), path = std::move(path), post = threads.postToMain,
+                       loaded = std::move(loaded)]() mutable {
     std::shared_ptr<const std::vector<uint8_t>> data;
+    bool missing = false;
     try {
       const platform::Image thumbnail = imageByScalingProportionallyToSizeOne(platform::DecodeImageFile(path));
       if (!thumbnail.empty()) data = std::make_shared<const std::vector<uint8_t>>(platform::EncodePng(thumbnail));
     } catch (const std::exception&) {
       // Unreadable or undecodable: the picture gets no image data, and its delegate still hears of it.
+      missing = !FileIsThere(path);
     }
-    post([self = std::move(self), data = std::move(data)]() mutable {
+    post([self = std::move(self), data = std::move(data), missing, loaded = std::move(loaded)]() mutable {
       self->cannotBeOpened = data == nullptr;
+      self->fileMissing = data == nullptr && missing;
       self->setImageData(std::move(data));
       self->notifyDelegateOnImageChange();
+      if (loaded) loaded();
     });
   });
+}
+
+bool Picture::FileIsThere(const std::string& path) {
+  std::error_code error;
+  return !path.empty() && std::filesystem::exists(std::filesystem::symlink_status(path, error));
 }
 
 }  // namespace lumavista

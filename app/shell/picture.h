@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -65,6 +66,7 @@ class Picture : public std::enable_shared_from_this<Picture> {
   // Why that load failed, in a few words for the user ("HTTP 500", "the connection was closed"); empty when
   // unknown (main thread).
   std::string cannotBeOpenedCause;
+  bool fileMissing = false;     // and that because its file is not there (main thread)
 
   // The loaded picture as PNG bytes; null until loaded and after it is dropped. Any thread.
   std::shared_ptr<const std::vector<uint8_t>> imageData() const;
@@ -85,15 +87,20 @@ class Picture : public std::enable_shared_from_this<Picture> {
   template <class Decoder>
   static std::shared_ptr<Picture> DecodeWithCoder(const Decoder& coder);
 
+  // Whether something (a file, a folder, a link, even a broken one) is at `path`; false for "".
+  static bool FileIsThere(const std::string& path);
+
   // Tell the delegate, when there is one.
   void updateOnSelectChange();
   void notifyDelegateOnImageChange();
 
   // Loads the picture in the background: a detached thread reads the file at URL, decodes it, makes its
   // thumbnail (at most 110 pixels a side) and encodes it as PNG; the main thread then stores the data
-  // (null when the file could not be read or decoded) and sends PictureGotImage to the delegate it has at
-  // that moment. Returns at once. The picture must be owned by a shared_ptr (the load keeps it alive).
-  void RetrieveImage(const LoaderThreads& threads = LoaderThreads::platformDefault());
+  // (null when the file could not be read or decoded, cannotBeOpened and fileMissing saying so), sends
+  // PictureGotImage to the delegate it has at that moment, and then runs `loaded` when given. Returns at
+  // once. The picture must be owned by a shared_ptr (the load keeps it alive).
+  void RetrieveImage(const LoaderThreads& threads = LoaderThreads::platformDefault(),
+                     std::function<void()> loaded = nullptr);
 
  private:
   mutable std::mutex image_mutex_;

@@ -224,6 +224,8 @@ std::shared_ptr<Picture> SlideShowManager::GetImageforPicture() {
   if (picture->imageData()) return picture;
   picture->setImageData(LoadImageData(*picture, slideShowIndex));
   picture->cannotBeOpened = picture->imageData() == nullptr;
+  picture->fileMissing = picture->cannotBeOpened && picture->isiPadPicture && !picture->isAutoPaintComplete &&
+                         picture->URL && !Picture::FileIsThere(*picture->URL);
   picture->notifyDelegateOnImageChange();
   return picture;
 }
@@ -237,6 +239,10 @@ std::shared_ptr<const std::vector<uint8_t>> SlideShowManager::LoadImageData(cons
     }
     if (!picture.URL) return nullptr;
     if (picture.isiPadPicture) {
+      if (!Picture::FileIsThere(*picture.URL)) {
+        platform::LogLine("picture file missing: " + fs::path(*picture.URL).filename().string());
+        return nullptr;
+      }
       if (!Cache::isReadableDevicePicturePath(*picture.URL)) {
         platform::LogLine("picture file refused: not a file directly in a picture folder");
         return nullptr;

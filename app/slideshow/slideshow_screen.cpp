@@ -657,7 +657,7 @@ void SlideShowScreen::ShowHideSubMenu(bool show, OptionMenuButton& button) {
       default: break;  // the items it had
     }
   }
-  controller->playPanel->view().setHidden(true);
+  hidePlayPanelUnderMenu();
   subOptionView->configure();
   subOptionView->adjustForOrientation();
   subOptionView->setHidden(false);
@@ -668,7 +668,23 @@ void SlideShowScreen::showPlayControls() {
   View& play = controller->playPanel->view();
   play.setAlpha(0.0f);
   play.setHidden(false);
-  View::animate(platform::ui::kDefaultAnimation, [&play] { play.setAlpha(1.0f); });
+  // The hint that was up with the panel before a menu hid them comes back with it.
+  View* hint = showPlayControlsHint && playControlHintShown && playControlsHintController != nullptr
+                   ? &playControlsHintController->view()
+                   : nullptr;
+  if (hint != nullptr) {
+    hint->setAlpha(0.0f);
+    hint->setHidden(false);
+  }
+  View::animate(platform::ui::kDefaultAnimation, [&play, hint] {
+    play.setAlpha(1.0f);
+    if (hint != nullptr) hint->setAlpha(1.0f);
+  });
+}
+
+void SlideShowScreen::hidePlayPanelUnderMenu() {
+  controller->playPanel->view().setHidden(true);
+  if (playControlsHintController != nullptr) playControlsHintController->view().setHidden(true);
 }
 
 void SlideShowScreen::settingsButtonClicked() {
@@ -682,7 +698,7 @@ void SlideShowScreen::settingsButtonClicked() {
   view().bringSubviewToFront(settingView.get());
   View& popover = *settingView;
   View::animate(platform::ui::kDefaultAnimation, [&popover] { popover.setAlpha(1.0f); });
-  controller->playPanel->view().setHidden(true);
+  hidePlayPanelUnderMenu();
 }
 
 void SlideShowScreen::HideSettingView() {
@@ -1015,7 +1031,7 @@ void SlideShowScreen::ShowAboutview() {
   aboutombrix->setHidden(false);
   view().bringSubviewToFront(aboutombrix.get());
   optionView->setHidden(true);
-  controller->playPanel->view().setHidden(true);
+  hidePlayPanelUnderMenu();
 }
 
 void SlideShowScreen::UpdateCaption() {

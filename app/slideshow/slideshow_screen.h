@@ -261,6 +261,9 @@ class SlideShowScreen : public platform::ui::ViewController,
   void endCommandWithControlsBack();
   void showMessage(const std::string& title, const std::string& details);
   std::vector<platform::ui::View*> hintViews(bool still_to_show) const;
+  // A menu opening over the play panel (a sub-menu, the settings popover, the about screen) hides the panel
+  // and the play-controls hint that points at it; showPlayControls brings both back.
+  void hidePlayPanelUnderMenu();
   void fadeCommentOverlaysOut();
   // Fades a comment overlay out, then closes both.
   void closeCommentOverlay(platform::ui::View& overlay);

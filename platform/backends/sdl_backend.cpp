@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <cmath>
 
 #include "platform/backends/x11_connection.h"
 #include "platform/core/log.h"
@@ -74,7 +75,14 @@ SdlBackend::SdlBackend(ui::Window& window, Options const& options) : Backend(win
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     throw BackendError(std::string("cannot start SDL video: ") + SDL_GetError());
   }
-  const ui::Size size = window.size();
+  minimum_width_ = std::max(0, static_cast<int>(std::ceil(options.minimumSize.width)));
+  minimum_height_ = std::max(0, static_cast<int>(std::ceil(options.minimumSize.height)));
+  ui::Size size = window.size();
+  if (size.width < minimum_width_ || size.height < minimum_height_) {
+    size = ui::Size{std::max(size.width, static_cast<float>(minimum_width_)),
+                    std::max(size.height, static_cast<float>(minimum_height_))};
+    window.resize(size);
+  }
   uint32_t flags = SDL_WINDOW_SHOWN;
   if (options.resizable) flags |= SDL_WINDOW_RESIZABLE;
   if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
@@ -93,6 +101,8 @@ SdlBackend::SdlBackend(ui::Window& window, Options const& options) : Backend(win
     former_io_error_handler_ = InstallXConnectionLoss(&onXConnectionLost);
     io_error_handler_installed_ = true;
   }
+  if (minimum_width_ > 0 || minimum_height_ > 0)
+    SDL_SetWindowMinimumSize(sdl_window_, std::max(1, minimum_width_), std::max(1, minimum_height_));
   // Desktop SDL collects text from the start; only a text field wants it.
   SDL_StopTextInput();
   if (options.fullscreen) {
@@ -215,9 +225,14 @@ void SdlBackend::handle(SDL_Event const& event) {
         case SDL_WINDOWEVENT_CLOSE:
           requestTermination();
           break;
-        case SDL_WINDOWEVENT_SIZE_CHANGED:
-          win.resize(ui::Size{static_cast<float>(event.window.data1), static_cast<float>(event.window.data2)});
+        case SDL_WINDOWEVENT_SIZE_CHANGED: {
+          const int width = std::max(event.window.data1, minimum_width_);
+          const int height = std::max(event.window.data2, minimum_height_);
+          if (width != event.window.data1 || height != event.window.data2)
+            SDL_SetWindowSize(sdl_window_, width, height);
+          win.resize(ui::Size{static_cast<float>(width), static_cast<float>(height)});
           break;
+        }
         case SDL_WINDOWEVENT_EXPOSED:
           presentAll();
           break;

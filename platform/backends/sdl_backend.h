@@ -13,7 +13,9 @@
 //    lost or minimising cancels a touch that is down;
 //  - keys: Return, Escape, Backspace, Delete, Tab, arrows, Home and End to Window::keyDown; typed text
 //    (SDL text input, turned on while the first responder collects text) to Window::insertText;
-//  - resizing: Window::resize with the new size (layout follows in the next display pass);
+//  - resizing: Window::resize with the new size (layout follows in the next display pass), never below the
+//    minimum size (a window made smaller without the window manager's consent is laid out at the minimum
+//    and asked back to it);
 //  - minimised: applicationDidEnterBackground; restored after that: applicationWillEnterForeground;
 //  - close requested: termination (Backend::run() ends after applicationWillTerminate).
 //
@@ -48,6 +50,8 @@ class SdlBackend final : public Backend, public ui::Presenter {
     bool resizable = true;
     // Covers the desktop; the window takes the desktop's size at once (a resize).
     bool fullscreen = false;
+    // The smallest size the window can be given (0 x 0: no limit). A window asked for smaller opens at it.
+    ui::Size minimumSize{0.0f, 0.0f};
   };
 
   // Opens a desktop window of `window`'s size, becomes its presenter and the main loop's event source
@@ -81,6 +85,8 @@ class SdlBackend final : public Backend, public ui::Presenter {
   // The X I/O error handler this back-end replaced (a C function pointer), given back at the end.
   void* former_io_error_handler_ = nullptr;
   bool io_error_handler_installed_ = false;
+  int minimum_width_ = 0;
+  int minimum_height_ = 0;
 };
 
 }  // namespace platform::backends

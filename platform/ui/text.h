@@ -2,6 +2,8 @@
 //
 // The "system font" is DejaVu Sans (fonts-dejavu-core and -extra), in the sizes the screens use (12, 14, 15,
 // 16 and 22 points), plain, bold or italic. A point is a pixel: a 14-point font is 14 pixels to the em.
+// Characters it lacks come from the fonts fontconfig falls back to (scripts/setup.sh installs a colour emoji
+// font and a CJK font for them).
 // Metrics are hinted to whole pixels, so a text measures the same wherever it is drawn.
 //
 // Measuring and drawing lay the text out the same way. Within a width the text wraps: at word boundaries

@@ -10,6 +10,7 @@
 #include "platform/ui/view.h"
 #include "platform/ui/view_controller.h"
 #include "platform/ui/window.h"
+#include "platform/widgets/control.h"
 #include "platform/widgets/theme.h"
 
 namespace platform::ui {
@@ -45,10 +46,28 @@ class PopoverLayer : public View {
   bool pointInside(Point point) const override {
     return bounds().contains(point) && (owner_ == nullptr || !owner_->passesThrough(convertPoint(point, nullptr)));
   }
-  void touchesBegan(TouchSet const&, TouchEvent const*) override {}
-  void touchesMoved(TouchSet const&, TouchEvent const*) override {}
-  void touchesCancelled(TouchSet const&, TouchEvent const*) override {}
-  void touchesEnded(TouchSet const& touches, TouchEvent const*) override {
+  // A touch that begins on a tap-through control closes the popover at once and is handed on whole to
+  // the control (the window keeps delivering it here, the layer staying alive with the touch).
+  void touchesBegan(TouchSet const& touches, TouchEvent const* event) override {
+    control_.reset();
+    if (owner_ == nullptr || touches.empty() || panel_.contains(touches.front()->locationInView(this))) return;
+    View* control = owner_->tapThroughControlAt(touches.front()->locationInWindow());
+    if (control == nullptr) return;
+    control_ = control->shared_from_this();
+    owner_->dismissedByTap();
+    control_->touchesBegan(touches, event);
+  }
+  void touchesMoved(TouchSet const& touches, TouchEvent const* event) override {
+    if (control_ != nullptr) control_->touchesMoved(touches, event);
+  }
+  void touchesCancelled(TouchSet const& touches, TouchEvent const* event) override {
+    if (const std::shared_ptr<View> control = std::move(control_)) control->touchesCancelled(touches, event);
+  }
+  void touchesEnded(TouchSet const& touches, TouchEvent const* event) override {
+    if (const std::shared_ptr<View> control = std::move(control_)) {
+      control->touchesEnded(touches, event);
+      return;
+    }
     const Point at = touches.empty() ? Point{-1, -1} : touches.front()->locationInView(this);
     if (owner_ != nullptr && !panel_.contains(at)) owner_->dismissedByTap();
   }
@@ -57,6 +76,7 @@ class PopoverLayer : public View {
   PopoverController* owner_;
   Rect panel_;
   float arrow_x_ = 0.0f;
+  std::shared_ptr<View> control_;  // the tap-through control the current touch goes to
 };
 
 PopoverController::PopoverController(std::shared_ptr<ViewController> content, Size content_size)
@@ -127,6 +147,19 @@ bool PopoverController::passesThrough(Point point) const {
     if (view->convertRect(view->bounds(), nullptr).contains(point)) return true;
   }
   return false;
+}
+
+View* PopoverController::tapThroughControlAt(Point point) const {
+  for (auto const& weak : tap_through_) {
+    const std::shared_ptr<View> view = weak.lock();
+    if (view == nullptr || view->window() == nullptr || view->hidden()) continue;
+    View* hit = view->hitTest(view->convertPointFrom(point, nullptr));
+    // The deepest view hit may be a part of a control (its title): the control is the one that acts.
+    for (View* at = hit; at != nullptr; at = at == view.get() ? nullptr : at->superview()) {
+      if (auto* control = dynamic_cast<Control*>(at)) return control->enabled() ? control : nullptr;
+    }
+  }
+  return nullptr;
 }
 
 void PopoverController::dismissedByTap() {

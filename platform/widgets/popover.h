@@ -5,8 +5,10 @@
 // rectangle's bottom edge, the panel centred under it and kept inside the window (kMargin from its
 // edges). While shown, a transparent layer over the whole window catches every touch outside the panel
 // and its passthrough views: a tap there dismisses the popover and then tells the delegate. A tap on a
-// passthrough view (a bar beside the popover) reaches that view, the popover staying up. dismiss() by
-// code tells no one.
+// passthrough view (a bar beside the popover) reaches that view, the popover staying up. A tap on an
+// enabled control inside one of the tap-through views (the screen under the popover) acts at once: the
+// popover is dismissed as by any tap outside it (the delegate told) as the touch begins, and the control
+// gets the whole touch, so it needs no second tap. dismiss() by code tells no one.
 #pragma once
 
 #include <memory>
@@ -49,6 +51,11 @@ class PopoverController {
   void setPassthroughViews(std::vector<std::weak_ptr<View>> views) { passthrough_ = std::move(views); }
   // Whether `point` (window coordinates) lies on a shown passthrough view.
   bool passesThrough(Point point) const;
+  // Views whose enabled controls act on the first tap while the popover is shown, closing it on the way
+  // (held weakly).
+  void setTapThroughViews(std::vector<std::weak_ptr<View>> views) { tap_through_ = std::move(views); }
+  // The enabled control of a shown tap-through view under `point` (window coordinates), or null.
+  View* tapThroughControlAt(Point point) const;
 
   // `rect` in `view`'s coordinates; `view` must be in a window (nothing happens otherwise). A popover
   // already shown moves to the new anchor.
@@ -69,6 +76,7 @@ class PopoverController {
   PopoverDelegate* delegate_ = nullptr;
   std::shared_ptr<PopoverLayer> layer_;
   std::vector<std::weak_ptr<View>> passthrough_;
+  std::vector<std::weak_ptr<View>> tap_through_;
 };
 
 }  // namespace platform::ui

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/albums/nav_bar.h"
+#include "app/shell/window_size.h"
 #include "app/shell/bundle_bitmaps.h"
 #include "app/shell/tests/app_fixture.h"
 #include "app/testing/screen_checks.h"
@@ -289,6 +290,60 @@ TEST_F(ChooserTest, DevicePhotosMakeRowsOfThreeOrFourAndPlaceTheAddButtonByOrien
   const Rect button = chooser->ipadLib().convertRect(chooser->ipadLib().bounds(), nullptr);
   EXPECT_LE(button.maxY(), chooser->popover()->panelRect().minY() - PopoverController::kArrowHeight);
   EXPECT_EQ(chooser->popover()->contentSize(), (Size{300, 400}));
+}
+
+// In the smallest window the application allows (landscape), the chooser still lays out: on the device
+// source its buttons stay clear of the selection count and the hint, and the picker's popover lies inside
+// the window; on the Facebook source every album tile shown is whole inside the window (a row takes fewer
+// tiles than the landscape layout's six). Writes album-chooser-minimum.png and album-chooser-minimum-albums.png.
+TEST_F(ChooserTest, TheSmallestWindowLaysTheChooserOut) {
+  WritePicture("a.png", Photo(90, 60, 40));
+  WritePicture("b.png", Photo(60, 90, 200));
+  Open(kMinimumWindowSize);
+  Pick("a.png");
+  Pick("b.png");
+  const Rect screen(Point{}, kMinimumWindowSize);
+  const auto on_screen = [](View const& view) { return view.convertRect(view.bounds(), nullptr); };
+  for (Button* button : {&chooser->startSlideShow(), &chooser->ipadLib()}) {
+    SCOPED_TRACE(button->title(ControlState::kNormal));
+    EXPECT_TRUE(screen.contains(on_screen(*button)));
+    for (Label* label : {&chooser->selectionInfoLabel(), &chooser->selecturImage()})
+      EXPECT_FALSE(on_screen(*button).intersects(on_screen(*label))) << label->text();
+  }
+  ASSERT_TRUE(chooser->popover()->isVisible());
+  const Rect margins = screen.insetBy(PopoverController::kMargin, PopoverController::kMargin);
+  EXPECT_TRUE(margins.contains(chooser->popover()->panelRect()));
+  EXPECT_FALSE(on_screen(chooser->startSlideShow()).intersects(chooser->popover()->panelRect()));
+  Advance(1);
+  widget_test::Screen::saveWindow(*window, "album-chooser-minimum.png");
+
+  TearDown();
+  SetUp();
+  session->uid = 42;
+  probe->available = true;
+  for (int i = 0; i < 11; ++i) settings().albums.push_back(MakeAlbum(AlbumId(i), "Album " + std::to_string(i), false));
+  Open(kMinimumWindowSize);
+  ASSERT_FALSE(Cache::cache().isAppUsingiPadLibrary);
+  EXPECT_EQ(TilesPerRow(), (std::vector<int>{5, 5, 1}));
+  TableView& table = chooser->tView();
+  for (int row = 0; row < table.numberOfRows(0); ++row) {
+    auto* cell = dynamic_cast<AlbumViewCell*>(table.cellForRow(IndexPath{0, row}));
+    if (cell == nullptr) continue;  // below the window
+    for (const auto& tile : cell->albumViewArray()) {
+      if (tile->hidden()) continue;
+      const Rect drawn = tile->convertRect(Rect(0, 0, 110, 155), nullptr);
+      EXPECT_LE(drawn.maxX(), screen.maxX()) << "row " << row;
+    }
+  }
+  const std::vector<View*> controls{&chooser->startSlideShow(), &chooser->select_All(), &chooser->deselect_All(),
+                                    &chooser->selectionInfoLabel()};
+  for (size_t i = 0; i < controls.size(); ++i) {
+    EXPECT_TRUE(screen.contains(on_screen(*controls[i]))) << i;
+    for (size_t j = i + 1; j < controls.size(); ++j)
+      EXPECT_FALSE(on_screen(*controls[i]).intersects(on_screen(*controls[j]))) << i << " and " << j;
+  }
+  Advance(1);
+  widget_test::Screen::saveWindow(*window, "album-chooser-minimum-albums.png");
 }
 
 // --- Selection and sources ---
@@ -693,6 +748,44 @@ TEST_F(ChooserTest, ThePickerLeavesTheBarInReachOfTheFirstTap) {
   EXPECT_FALSE(chooser->popover()->isVisible());
 }
 
+// With the picker up over the chooser, as after "Select Images" and after "Back to Albums", the first tap
+// on "Start Slideshow" starts the show, closing the picker on the way; and after "Back to Albums" again.
+// A tap on the button while it is disabled only closes the picker.
+TEST_F(ChooserTest, OneTapOnStartSlideshowWithThePickerUpStartsTheShow) {
+  WritePicture("a.png", Photo(40, 30, 10));
+  Open();
+  ASSERT_TRUE(chooser->popover() && chooser->popover()->isVisible());
+  Button& start = chooser->startSlideShow();
+  const auto tap_start = [&] {
+    const Rect at = start.convertRect(start.bounds(), nullptr);
+    ASSERT_FALSE(chooser->popover()->panelRect().intersects(at));
+    window->touchDown(Point{at.midX(), at.midY()});
+    window->touchUp(Point{at.midX(), at.midY()});
+  };
+  ASSERT_FALSE(start.enabled());
+  tap_start();
+  EXPECT_FALSE(chooser->popover()->isVisible()) << "a tap on the disabled button closes the picker";
+  EXPECT_TRUE(screens.pushes.empty());
+
+  chooser->ipadphotoLib();
+  ASSERT_TRUE(chooser->popover()->isVisible());
+  Pick("a.png");
+  ASSERT_TRUE(start.enabled());
+  tap_start();
+  EXPECT_FALSE(chooser->popover()->isVisible());
+  ASSERT_EQ(screens.pushes.size(), 1u) << "the first tap starts the show";
+  EXPECT_EQ(screens.pushes[0].pids, (std::vector<std::string>{"1"}));
+
+  // Back to Albums: the chooser appears again with the picker up.
+  chooser->viewWillAppear(false);
+  window->display();
+  ASSERT_TRUE(chooser->popover()->isVisible());
+  ASSERT_TRUE(start.enabled());
+  tap_start();
+  EXPECT_EQ(screens.pushes.size(), 2u) << "the first tap after Back to Albums starts the show again";
+  EXPECT_FALSE(chooser->popover()->isVisible());
+}
+
 // --- The remembered selection ---
 
 TEST_F(ChooserTest, TheSelectionIsRememberedOnlyWhileLoggedInWithTheWholeUserId) {
@@ -919,6 +1012,56 @@ TEST_F(ChooserTest, PictureOfTheChooserWithThePickerOpen) {
     EXPECT_GE(contrast.ratio, 4.5) << text << ": " << contrast.describe();
   }
   widget_test::Screen::saveWindow(*window, "album-chooser-picker.png");
+}
+
+// Three pictures imported, then one's stored copy deleted and another's damaged: on the chooser's next
+// appearance their tiles say "Missing" and "Can't read", the count and the show take only the picture that
+// can be shown, and the picker offers the two originals as not imported. Writes album-chooser-unreadable.png.
+TEST_F(ChooserTest, PicturesThatCannotBeOpenedSayWhyAndAreNotCounted) {
+  WritePicture("good.png", Photo(90, 60, 40));
+  WritePicture("gone.png", Photo(90, 60, 140));
+  WritePicture("broken.png", Photo(90, 60, 240));
+  Open();
+  for (char const* name : {"good.png", "gone.png", "broken.png"}) Pick(name);
+  ASSERT_EQ(Pids(), (std::vector<std::string>{"1", "2", "3"}));
+  EXPECT_EQ(chooser->selectionInfoLabel().text(), "Photos Selected: 3");
+  fs::remove(Cache::photoLibraryPath() / "2.jpg");
+  platform::WriteFileAtomically(Cache::photoLibraryPath() / "3.jpg", std::string_view("damaged"));
+
+  chooser->viewWillAppear(false);  // back to the albums
+  ImagePickerController& picker = *chooser->ipadPicker();
+  auto waited = std::chrono::steady_clock::now();
+  while ((picker.thumbnailsDelivered() < picker.files().size() || platform::runningDetachedThreads() > 0) &&
+         std::chrono::steady_clock::now() - waited < std::chrono::seconds(60))
+    main.loop().runOnce();
+  main.loop().runOnce();
+  const auto& pictures = settings().iPadPictures;
+  EXPECT_FALSE(pictures[0]->cannotBeOpened);
+  EXPECT_EQ(PictureView::cannotBeOpenedText(*pictures[1]), "Missing");
+  EXPECT_EQ(PictureView::cannotBeOpenedText(*pictures[2]), "Can't read");
+  EXPECT_EQ(pictures[1]->imageData(), nullptr) << "no thumbnail of a picture that is gone";
+  EXPECT_EQ(chooser->selectionInfoLabel().text(), "Photos Selected: 1");
+  EXPECT_TRUE(chooser->startSlideShow().enabled());
+  for (size_t i = 0; i < picker.files().size(); ++i) {
+    const std::string name = picker.files()[i].filename().string();
+    EXPECT_EQ(picker.imported(i), name == "good.png") << name;
+    EXPECT_EQ(picker.importedBand(i)->hidden(), name != "good.png") << name;
+  }
+  Advance(1);
+  widget_test::Screen::saveWindow(*window, "album-chooser-unreadable.png");
+
+  chooser->slideShowButtonClicked();
+  ASSERT_EQ(screens.pushes.size(), 1u);
+  EXPECT_EQ(screens.pushes[0].pids, (std::vector<std::string>{"1"}));
+  // With none that can be shown, nothing is counted and the button stays off.
+  fs::remove(Cache::photoLibraryPath() / "1.jpg");
+  chooser->viewWillAppear(false);
+  waited = std::chrono::steady_clock::now();
+  while (platform::runningDetachedThreads() > 0 && std::chrono::steady_clock::now() - waited < std::chrono::seconds(60))
+    main.loop().runOnce();
+  main.loop().runOnce();
+  EXPECT_EQ(chooser->selectionInfoLabel().text(), "Photos Selected: 0");
+  EXPECT_FALSE(chooser->startSlideShow().enabled());
 }
 
 TEST_F(ChooserTest, PickerTilesMarkUnreadableFilesAndTheErrorBoxLiesInFrontOfThePopover) {

@@ -3,6 +3,7 @@
 // taps, the empty photo mount, and a picture of a grid (tiles_grid.png).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <deque>
 #include <memory>
@@ -256,6 +257,38 @@ TEST_F(TilesTest, APhotoThatCannotBeOpenedIsMarked) {
   EXPECT_NE(screen.pixel(30, 60), 0xFFFFFFu);  // the grey photo
   const uint32_t centre = screen.pixel(67, 70);  // on the cross
   EXPECT_GT((centre >> 16) & 0xFF, (centre & 0xFF) + 60);
+}
+
+// The crossed-out tile says why: "Missing" for a file that is gone, "Can't read" for one that is there but
+// cannot be read; the words are drawn in the grey place's foot, under the cross, and the tile has no
+// selection mark.
+TEST_F(TilesTest, ACrossedOutPhotoSaysWhetherItIsMissingOrCannotBeRead) {
+  auto picture = std::make_shared<Picture>();
+  EXPECT_EQ(PictureView::cannotBeOpenedText(*picture), "");
+  // The dark pixels of the foot of the photo's place (17.5, 20, 100, 100), below the cross.
+  const auto foot = [](widget_test::Screen& screen) {
+    std::vector<uint32_t> dark;
+    for (int y = 99; y < 120; ++y)
+      for (int x = 18; x < 117; ++x) dark.push_back(screen.pixel(x, y) < 0x606060u ? 1u : 0u);
+    return dark;
+  };
+  std::vector<std::vector<uint32_t>> drawn;
+  for (const bool missing : {true, false}) {
+    SCOPED_TRACE(missing);
+    picture->cannotBeOpened = true;
+    picture->fileMissing = missing;
+    EXPECT_EQ(PictureView::cannotBeOpenedText(*picture), missing ? "Missing" : "Can't read");
+    widget_test::Screen screen({135, 140});
+    auto tile = std::make_shared<PictureView>(Rect(0, 0, 135, 140));
+    tile->picture = picture;
+    tile->updateOnPictureChange();
+    screen.root->addSubview(tile);
+    drawn.push_back(foot(screen));
+    EXPECT_GT(std::count(drawn.back().begin(), drawn.back().end(), 1u), 40) << "no words in the foot";
+    EXPECT_EQ(screen.pixel(125, 12), 0xFFFFFFu) << "a selection mark";
+    screen.save(missing ? "photo-tile-missing.png" : "photo-tile-cannot-read.png");
+  }
+  EXPECT_NE(drawn[0], drawn[1]);
 }
 
 TEST_F(TilesTest, PictureOfATileGrid) {

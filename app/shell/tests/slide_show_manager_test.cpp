@@ -11,6 +11,7 @@
 #include "app/shell/slide_show_manager.h"
 #include "app/shell/tests/app_fixture.h"
 #include "platform/core/files.h"
+#include "platform/core/log.h"
 #include "platform/graphics/image_codec.h"
 #include "platform/services/fakes.h"
 
@@ -287,21 +288,34 @@ TEST_F(SlideShowManagerTest, LoadsFilesPaintingsAndDownloads) {
   settings().pictures[3]->URL = (library / "../outside.png").string();
   settings().pictures[4]->URL = (library / "missing.png").string();
 
+  // The log says why a device picture is not read: refused, or missing (named by its file).
+  std::vector<std::string> log;
+  const platform::LogSink previous = platform::SetLogSink([&](std::string_view line) { log.emplace_back(line); });
   const struct {
     int32_t position;
     int32_t width;  // 0: no image
     int32_t height;
     uint32_t colour;
-  } expected[] = {{0, 40, 30, 0x112233}, {1, 20, 10, 0x445566}, {2, 16, 12, 0x778899}, {3, 0, 0, 0}, {4, 0, 0, 0}};
+    const char* log;  // the line logged for a picture without an image
+    bool missing;
+  } expected[] = {{0, 40, 30, 0x112233, nullptr, false},
+                  {1, 20, 10, 0x445566, nullptr, false},
+                  {2, 16, 12, 0x778899, nullptr, false},
+                  {3, 0, 0, 0, "picture file refused: not a file directly in a picture folder", false},
+                  {4, 0, 0, 0, "picture file missing: missing.png", true}};
   for (const auto& e : expected) {
     SCOPED_TRACE(e.position);
     manager.slideShowIndex = e.position;
     const int before = tile->image_changes;
+    log.clear();
     const std::shared_ptr<Picture> picture = manager.GetImageforPicture();
     ASSERT_EQ(picture, PictureAtPosition(e.position));
     EXPECT_GT(tile->image_changes, before);
+    EXPECT_EQ(picture->cannotBeOpened, e.width == 0);
+    EXPECT_EQ(picture->fileMissing, e.missing);
     if (e.width == 0) {
       EXPECT_EQ(picture->imageData(), nullptr);
+      EXPECT_EQ(log, std::vector<std::string>{e.log});
       continue;
     }
     ASSERT_NE(picture->imageData(), nullptr);
@@ -310,6 +324,7 @@ TEST_F(SlideShowManagerTest, LoadsFilesPaintingsAndDownloads) {
     EXPECT_EQ(image.height(), e.height);
     EXPECT_EQ(image.Pixel(0, 0), e.colour);
   }
+  platform::SetLogSink(previous);
   ASSERT_EQ(http.requests.size(), 1u);
   EXPECT_EQ(http.requests[0].url, "https://photos.example/3.jpg");
 

@@ -22,6 +22,7 @@
 #include "app/albums/nav_bar.h"
 #include "app/shell/cache.h"
 #include "app/shell/tests/app_fixture.h"
+#include "app/shell/window_size.h"
 #include "app/slideshow/tests/panel_test_support.h"
 #include "app/slideshow/tests/timeline_test_support.h"
 #include "app/testing/fake_engine.h"
@@ -613,6 +614,113 @@ TEST_F(SlideShowScreenTest, SubMenusTakeTheirItemsByIdentifierAndKeepThemForOthe
   ASSERT_TRUE(settle());
 }
 
+// The play-controls hint points at the play panel: a sub-menu, the settings popover or the about screen that
+// opens over them hides it with the panel, so its text never shows through the translucent panels (Effect
+// and Music reach down over it); it comes back with the play panel. Writes slideshow-hint-effect-menu.png.
+TEST_F(SlideShowScreenTest, ThePlayControlsHintGivesWayToAMenuThatOpensOverIt) {
+  Cache::setSlideshowControlsHintVisibility(false);
+  Show();
+  PaintFirstPicture();
+  TapPicture();
+  ASSERT_TRUE(screen->controlsShown());
+  ASSERT_NE(screen->playControlsHintController, nullptr);
+  platform::ui::View& hint = screen->playControlsHintController->view();
+  ASSERT_FALSE(hint.hidden());
+  const Rect hint_frame = hint.convertRect(hint.bounds(), nullptr);
+  bool some_menu_reaches_the_hint = false;
+  ASSERT_FALSE(screen->optionView->menuButtons.empty());
+  for (size_t i = 0; i < screen->optionView->menuButtons.size(); ++i) {
+    OptionMenuButton& button = *screen->optionView->menuButtons[i];
+    SCOPED_TRACE(button.item().text);
+    const Rect at = button.convertRect(button.bounds(), nullptr);
+    TapAt({at.midX(), at.midY()});
+    spinFor(0.4);
+    ASSERT_FALSE(screen->subOptionView->hidden());
+    const Rect menu = screen->subOptionView->convertRect(screen->subOptionView->bounds(), nullptr);
+    some_menu_reaches_the_hint = some_menu_reaches_the_hint || menu.intersects(hint_frame);
+    EXPECT_TRUE(hint.hidden());
+    if (button.item().menuID == menu_id::kEffect) {
+      window->display();
+      window->writePng(testing::PanelScreen::outputPath("slideshow-hint-effect-menu.png"));
+    }
+    TapAt({at.midX(), at.midY()});  // the same button closes its sub-menu
+    spinFor(0.4);
+    ASSERT_TRUE(screen->subOptionView->hidden());
+    screen->showPlayControls();
+    spinFor(0.4);
+    EXPECT_FALSE(hint.hidden());
+    EXPECT_FLOAT_EQ(hint.alpha(), 1.0f);
+  }
+  EXPECT_TRUE(some_menu_reaches_the_hint);
+  screen->settingsButtonClicked();
+  spinFor(0.4);
+  EXPECT_TRUE(hint.hidden());
+  EXPECT_TRUE(screen->playControlHintShown) << "hidden, not closed";
+  ASSERT_TRUE(settle());
+}
+
+// In the smallest window the application allows (landscape), the screen still lays out: with the controls
+// up, the main menu, the play panel, every sub-menu (the music picker, the tallest panel, among them), the
+// settings popover and the style editor lie whole inside the window below the navigation bar, the play
+// panel clear of the main menu and the progress bar along the window's foot. Writes slideshow-minimum.png
+// and slideshow-minimum-music.png.
+TEST_F(SlideShowScreenTest, TheSmallestWindowLaysTheScreenOut) {
+  Cache::setSlideshowControlsHintVisibility(false);
+  Cache::setPlayControlsHintVisibility(false);
+  Cache::setProgressBarVisibility(true);
+  const Size size = kMinimumWindowSize;
+  Show(size, false, /*with_navigation=*/true);
+  PaintFirstPicture();
+  TapPicture();
+  ASSERT_TRUE(screen->controlsShown());
+  const Rect below_bar(0, platform::ui::NavigationController::kBarHeight, size.width,
+                       size.height - platform::ui::NavigationController::kBarHeight);
+  const auto on_screen = [](const platform::ui::View& view) { return view.convertRect(view.bounds(), nullptr); };
+  const auto expect_inside = [&](const platform::ui::View& view, const std::string& what) {
+    const Rect r = on_screen(view);
+    EXPECT_TRUE(below_bar.contains(r)) << what << " at " << r.x() << ", " << r.y() << ", " << r.width() << " x "
+                                       << r.height();
+  };
+  const platform::ui::View& play = controller().playPanel->view();
+  expect_inside(*screen->optionView, "the main menu");
+  expect_inside(play, "the play panel");
+  EXPECT_FALSE(on_screen(play).intersects(on_screen(*screen->optionView)));
+  ASSERT_NE(controller().progressController, nullptr);
+  const Rect bar = on_screen(controller().progressController->view());
+  EXPECT_EQ(bar.maxY(), size.height);
+  EXPECT_EQ(bar.width(), size.width);
+  EXPECT_FALSE(bar.intersects(on_screen(*screen->optionView)));
+  window->display();
+  window->writePng(testing::PanelScreen::outputPath("slideshow-minimum.png"));
+
+  for (size_t i = 0; i < screen->optionView->menuButtons.size(); ++i) {
+    OptionMenuButton& button = *screen->optionView->menuButtons[i];
+    const Rect at = on_screen(button);
+    TapAt({at.midX(), at.midY()});
+    spinFor(0.4);
+    ASSERT_FALSE(screen->subOptionView->hidden()) << button.item().text;
+    expect_inside(*screen->subOptionView, button.item().text);
+    if (button.item().menuID == menu_id::kMusic) {
+      screen->subOptionView->CellClicked(0);  // the song list: the music picker's panel
+      spinFor(0.4);
+      expect_inside(*screen->subOptionView, "the music picker");
+      window->display();
+      window->writePng(testing::PanelScreen::outputPath("slideshow-minimum-music.png"));
+    }
+    TapAt({at.midX(), at.midY()});
+    spinFor(0.4);
+  }
+  screen->settingsButtonClicked();
+  spinFor(0.4);
+  expect_inside(*screen->settingView, "the settings popover");
+  screen->HideSettingView();
+  spinFor(0.4);
+  screen->showStyleControllerButtonClicked();
+  expect_inside(*screen->tinvoloStyleController, "the style editor");
+  screen->showStyleControllerButtonClicked();
+  ASSERT_TRUE(settle());
+}
+
 // --- Commands ---
 
 TEST_F(SlideShowScreenTest, AStyleChangeRepaintsTheCurrentPictureAndWithSimpleOnlyStoresIt) {
@@ -928,6 +1036,23 @@ TEST_F(SlideShowScreenTest, TheCaptionNamesThePhotoLibraryOrTheAlbum) {
   picture->aid = "78";
   screen->UpdateCaption();
   EXPECT_EQ(screen->pictureInfoView->albumName(), std::nullopt);
+  ASSERT_TRUE(settle());
+}
+
+// A file name with a CJK character in the bar's caption, with the controls up: writes
+// slideshow-caption-cjk.png (its glyphs come from the CJK font pango falls back to; the text tests check
+// that no character is left a box).
+TEST_F(SlideShowScreenTest, PictureOfACaptionWithACjkCharacter) {
+  Cache::setSlideshowControlsHintVisibility(false);
+  Cache::setPlayControlsHintVisibility(false);
+  Cache::cache().slideShowSettings->pictures[0]->caption = "Chélsea Ünïcode 猫";
+  Show({1024, 748}, false, /*with_navigation=*/true);
+  PaintFirstPicture();
+  TapPicture();
+  ASSERT_TRUE(screen->controlsShown());
+  EXPECT_EQ(screen->pictureInfoView->shownText(), "Chélsea Ünïcode 猫");
+  window->display();
+  window->writePng(testing::PanelScreen::outputPath("slideshow-caption-cjk.png"));
   ASSERT_TRUE(settle());
 }
 

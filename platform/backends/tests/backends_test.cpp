@@ -203,6 +203,35 @@ TEST_F(SdlBackendTest, ResizingResizesTheWindowAndLaysTheRootOut) {
   EXPECT_EQ(target->frame(), Rect(10, 10, 56, 52));
 }
 
+// A window with a minimum size: one asked for smaller opens at it, SDL knows it, and a resize below it is
+// taken back to it.
+TEST_F(Backends, AWindowIsNeverSmallerThanItsMinimumSize) {
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  setenv("SDL_RENDER_DRIVER", "software", 1);
+  platform::ui::Window small(Size{120, 90});
+  SdlBackend::Options options;
+  options.minimumSize = Size{300, 200};
+  std::unique_ptr<SdlBackend> sdl;
+  try {
+    sdl = std::make_unique<SdlBackend>(small, options);
+  } catch (platform::backends::BackendError const& e) {
+    GTEST_SKIP() << e.what();
+  }
+  EXPECT_EQ(small.size(), (Size{300, 200}));
+  int width = 0, height = 0;
+  SDL_GetWindowMinimumSize(SDL_GetWindowFromID(1), &width, &height);
+  EXPECT_EQ(width, 300);
+  EXPECT_EQ(height, 200);
+  SDL_Event e = {};
+  e.type = SDL_WINDOWEVENT;
+  e.window.event = SDL_WINDOWEVENT_SIZE_CHANGED;
+  e.window.data1 = 120;
+  e.window.data2 = 400;
+  ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+  main.loop().runOnce();
+  EXPECT_EQ(small.size(), (Size{300, 400}));
+}
+
 TEST_F(SdlBackendTest, TheRendererShowsTheWindowsPixelsAfterPartialUpdates) {
   main.loop().runOnce();
   target->setBackgroundColor(Color::rgb255(1, 2, 3));  // a partial repaint: the target's rectangle only

@@ -3,6 +3,7 @@
 #include <cairo.h>
 #include <glib.h>
 #include <gtest/gtest.h>
+#include <pango/pangocairo.h>
 
 #include <algorithm>
 #include <string>
@@ -57,6 +58,28 @@ struct Canvas {
 
 bool endsWith(std::string const& s, std::string const& tail) {
   return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// Glyphs that no installed font has, which pango draws as boxes, in `text` laid out in the system font.
+int UnknownGlyphs(char const* text) {
+  Canvas canvas(8, 8);
+  PangoLayout* layout = pango_cairo_create_layout(canvas.cr);
+  PangoFontDescription* desc = pango_font_description_from_string(Font::kSystemFamily);
+  pango_font_description_set_absolute_size(desc, 15 * PANGO_SCALE);
+  pango_layout_set_font_description(layout, desc);
+  pango_layout_set_text(layout, text, -1);
+  const int unknown = pango_layout_get_unknown_glyphs_count(layout);
+  pango_font_description_free(desc);
+  g_object_unref(layout);
+  return unknown;
+}
+
+// Names in the scripts captions meet draw with real glyphs, never a missing glyph's box: pango falls back
+// from the system font to the CJK font and to the colour emoji font that scripts/setup.sh installs.
+TEST(SystemFont, FallsBackToFontsThatDrawChineseJapaneseKoreanAndEmoji) {
+  for (char const* text : {"Chélsea Ünïcode 猫", "東京タワー", "서울의 봄", "Winter 🎿 Trip"})
+    EXPECT_EQ(UnknownGlyphs(text), 0) << text;
+  EXPECT_GE(UnknownGlyphs("\u0378"), 1) << "an unassigned code point has no glyph anywhere";
 }
 
 TEST(SystemFont, HasMetricsForEverySizeAndStyleTheScreensUseWithTheXHeightOfItsInk) {

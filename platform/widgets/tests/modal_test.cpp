@@ -142,4 +142,46 @@ TEST_F(Popover, APassthroughViewGetsItsTapsWhileThePopoverStaysUp) {
   EXPECT_EQ(dismissals.count, 1);
 }
 
+// A tap on an enabled control of a tap-through view acts at once: the popover closes as the touch begins
+// (the delegate told) and the control gets the whole touch, highlighted while pressed. A disabled control,
+// a tap beside the controls, or a drag off the control before the release only close the popover.
+TEST_F(Popover, AnEnabledControlOfATapThroughViewActsOnTheFirstTapAndClosesThePopover) {
+  auto screen_view = std::make_shared<View>(screen.root->bounds());
+  screen.root->addSubview(screen_view);
+  auto start = std::make_shared<Button>(ButtonType::kRoundedRect, Rect(300, 250, 150, 40));
+  start->setTitle("Start Slideshow", ControlState::kNormal);
+  int start_taps = 0;
+  start->addAction(kControlEventTouchUpInside, [&](Control&) { ++start_taps; });
+  screen_view->addSubview(start);
+  popover->setTapThroughViews({screen_view});
+
+  popover->presentFromRect(Rect(200, 10, 40, 30), *screen.root, false);
+  screen.window.touchDown({375, 270});
+  EXPECT_FALSE(popover->isVisible()) << "closed as the touch begins";
+  EXPECT_EQ(dismissals.count, 1);
+  EXPECT_TRUE(start->highlighted());
+  EXPECT_EQ(start_taps, 0);
+  screen.window.touchUp({375, 270});
+  EXPECT_EQ(start_taps, 1);
+  EXPECT_FALSE(start->highlighted());
+
+  popover->presentFromRect(Rect(200, 10, 40, 30), *screen.root, false);
+  screen.drag({375, 270}, {20, 300});  // pressed, then dragged off the button
+  EXPECT_FALSE(popover->isVisible());
+  EXPECT_EQ(start_taps, 1);
+
+  start->setEnabled(false);
+  popover->presentFromRect(Rect(200, 10, 40, 30), *screen.root, false);
+  screen.tap({375, 270});
+  EXPECT_FALSE(popover->isVisible());
+  EXPECT_EQ(start_taps, 1);
+  start->setEnabled(true);
+
+  popover->presentFromRect(Rect(200, 10, 40, 30), *screen.root, false);
+  screen.tap({20, 300});  // the tap-through view's ground: not a control
+  EXPECT_FALSE(popover->isVisible());
+  EXPECT_EQ(dismissals.count, 4);
+  EXPECT_EQ(start_taps, 1);
+}
+
 }  // namespace
