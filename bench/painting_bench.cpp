@@ -10,11 +10,13 @@
 // - BM_Painting_PeakMemory/style:N/width:W/height:H paints the coffee photograph resampled to W x H once
 //   and reports the peak resident memory of the painting, the bound it must stay within (64 MiB plus 40
 //   bytes per canvas pixel: the memory grows with the canvas, not faster) and the bytes per canvas pixel
-//   above 64 MiB. The sizes run smallest first, so no larger painting's freed memory is still resident.
+//   above 64 MiB. The heap's free memory goes back to the system before each painting and the sizes run
+//   smallest first, so no larger painting's freed memory counts as this one's.
 // - BM_Painting_HundredInARow paints 100 times in one process (init, open, paint, clean-up; every block
 //   handed out through the allocation callback is freed after each clean-up, as the application does),
 //   alternating the styles and two photographs, and prints the resident memory after every 10.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <time.h>
 
 #include <algorithm>
@@ -142,6 +144,7 @@ void BM_Painting_PeakMemory(benchmark::State& state) {
     const platform::Image photo = DemoPhoto("coffee.png", width, height);
     SeededPaintings seeded;
     for (auto _ : state) {
+      malloc_trim(0);
       ResetPeakMemory();
       try {
         const lumavista::Painting painting = lumavista::PaintPhoto(photo, style, Resources(), nullptr);
@@ -161,8 +164,8 @@ void BM_Painting_PeakMemory(benchmark::State& state) {
 }
 void PeakMemorySizes(benchmark::internal::Benchmark* b) {
   const int sizes[][2] = {{192, 192}, {1024, 768}, {3840, 2160}, {4096, 3072}};
-  for (int style : {1, 2, 3, 4, 9})
-    for (const auto& size : sizes) b->Args({style, size[0], size[1]});
+  for (const auto& size : sizes)
+    for (int style : {1, 2, 3, 4, 9}) b->Args({style, size[0], size[1]});
 }
 BENCHMARK(BM_Painting_PeakMemory)->ArgNames({"style", "width", "height"})->Apply(PeakMemorySizes)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
 
