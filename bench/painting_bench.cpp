@@ -7,10 +7,16 @@
 // - BM_Painting_StopLatency/style:N stops paintings at kStopSamples random moments spread over the
 //   painting's course and reports the time from dozovStopPlayback to the paint call's return: 99th
 //   percentile (nearest rank), median and largest.
+// - BM_Painting_PeakMemory/style:N/width:W/height:H paints the coffee photograph resampled to W x H once
+//   and reports the peak resident memory of the painting, the bound it must stay within (64 MiB plus 40
+//   bytes per canvas pixel: the memory grows with the canvas, not faster) and the bytes per canvas pixel
+//   above 64 MiB. The heap's free memory goes back to the system before each painting and the sizes run
+//   smallest first, so no larger painting's freed memory counts as this one's.
 // - BM_Painting_HundredInARow paints 100 times in one process (init, open, paint, clean-up; every block
 //   handed out through the allocation callback is freed after each clean-up, as the application does),
 //   alternating the styles and two photographs, and prints the resident memory after every 10.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <time.h>
 
 #include <algorithm>
@@ -61,10 +67,10 @@ const std::string& Resources() {
   return path;
 }
 
-// A demo photograph resampled to the application's painting size.
-platform::Image DemoPhoto(const char* name) {
+// A demo photograph resampled to the application's painting size, or to the size given.
+platform::Image DemoPhoto(const char* name, int width = 1024, int height = 768) {
   const platform::Image photo = platform::DecodeImageFile(Resources() + "/demo/" + name);
-  return platform::ResampleImage(photo, 1024, 768);
+  return platform::ResampleImage(photo, width, height);
 }
 
 double ThreadCpuSeconds() {
@@ -128,6 +134,40 @@ void BM_Painting_Style(benchmark::State& state) {
   state.counters["peak_MB"] = peak;
 }
 BENCHMARK(BM_Painting_Style)->ArgName("style")->Arg(1)->Arg(2)->Arg(3)->Arg(4)->Arg(9)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
+
+void BM_Painting_PeakMemory(benchmark::State& state) {
+  const int style = static_cast<int>(state.range(0));
+  const int width = static_cast<int>(state.range(1));
+  const int height = static_cast<int>(state.range(2));
+  double peak = 0;
+  {
+    const platform::Image photo = DemoPhoto("coffee.png", width, height);
+    SeededPaintings seeded;
+    for (auto _ : state) {
+      malloc_trim(0);
+      ResetPeakMemory();
+      try {
+        const lumavista::Painting painting = lumavista::PaintPhoto(photo, style, Resources(), nullptr);
+        benchmark::DoNotOptimize(painting.image.Pixel(0, 0));
+      } catch (const std::exception& e) {
+        state.SkipWithError(e.what());
+        return;
+      }
+      peak = StatusMegabytes("VmHWM");
+    }
+  }
+  const double pixels = static_cast<double>(width) * height;
+  const double mib = 1024.0 * 1024.0;
+  state.counters["peak_MB"] = peak;
+  state.counters["bound_MB"] = 64.0 + 40.0 * pixels / mib;
+  state.counters["B_per_px"] = std::max(0.0, peak - 64.0) * mib / pixels;
+}
+void PeakMemorySizes(benchmark::internal::Benchmark* b) {
+  const int sizes[][2] = {{192, 192}, {1024, 768}, {3840, 2160}, {4096, 3072}};
+  for (const auto& size : sizes)
+    for (int style : {1, 2, 3, 4, 9}) b->Args({style, size[0], size[1]});
+}
+BENCHMARK(BM_Painting_PeakMemory)->ArgNames({"style", "width", "height"})->Apply(PeakMemorySizes)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
 
 // Set by the progress callback on the painting thread: the painting has begun its strokes, at
 // first_progress (written before painting_started is raised).

@@ -399,6 +399,31 @@ TEST_F(SmallPoolTest, PatternSurvivesEvictionAndSwapIn) {
   EXPECT_LE(slots, 40);  // one slot per cell, reused at every write-back
 }
 
+// A raster larger than the pool, written with room asked for between tiles (as the brushes ask before each
+// stroke, which releases tiles once the pool is full): everything comes back, and the pool asks the
+// application for no more blocks than its budget.
+TEST_F(SmallPoolTest, ReleasingTilesForRoomKeepsTheBlockCountWithinTheBudget) {
+  Database db = MakeDatabase(2400, 960, 0xFF000000);  // 10 x 4 = 40 tiles
+  std::vector<UInt32> seg(240);
+  for (int pass = 0; pass < 3; ++pass)
+    for (int t = 0; t < 40; ++t) {
+      ASSERT_TRUE(pool->memory_prep(2 * 230432));
+      const int tr = t / 10, tc = t % 10;
+      for (int y = tr * 240; y < tr * 240 + 240; ++y) {
+        for (int i = 0; i < 240; ++i) seg[i] = Pattern(y, tc * 240 + i) + static_cast<UInt32>(pass);
+        ASSERT_TRUE(db->pb_put(static_cast<SInt16>(y), static_cast<SInt16>(tc * 240), 240, seg.data()));
+      }
+    }
+  EXPECT_LE(blocks.size(), 8u);
+  std::vector<UInt32> got(2400);
+  for (int y = 0; y < 960; y += 7) {
+    ASSERT_TRUE(db->pb_get(static_cast<SInt16>(y), 0, 2400, got.data()));
+    for (int x = 0; x < 2400; ++x) ASSERT_EQ(got[x], Pattern(y, x) + 2u) << y << "," << x;
+  }
+  EXPECT_LE(blocks.size(), 8u);
+  EXPECT_FALSE(pool->GetTempFileOverflow());
+}
+
 // Tile pixel blocks come without a zero fill: fresh ones here hold a stray pattern, and recycled ones hold
 // the pixels of the tile before. Every loaded tile must show its own cell's pixels only.
 TEST_F(SmallPoolTest, UnclearedTileBlocksShowOnlyTheirCellsPixels) {

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <string>
 #include <vector>
@@ -155,6 +156,30 @@ TEST_F(TilePoolTest, ReleaseAndRoomForRequests) {
   for (ITile* t = pool->first_tile(); t; t = t->list_next) t->Unlock();
   EXPECT_EQ(pool->free_mem(134217728), 4 * 230432);
   EXPECT_EQ(pool->used_tiles, 1);
+}
+
+// The application frees no block before the engine's clean-up: a released tile's block goes to the next
+// new tile, so releasing and making tiles again and again never asks the application for more blocks.
+TEST_F(TilePoolTest, ReleasedTilesGiveTheirBlocksToTheNextNewTiles) {
+  pool->max_tiles = 8;
+  OwnedTiles first = MakeOwnedTiles(pool, 8);
+  const std::vector<void*> made = blocks;
+  std::vector<OwnedTiles> later;
+  for (int round = 0; round < 50; ++round) {
+    ASSERT_TRUE(pool->memory_prep(3 * 230432));  // as a brush asks before each stroke
+    EXPECT_EQ(pool->used_tiles, 5);
+    EXPECT_EQ(pool->spare_block_count(), 3u);
+    later.push_back(MakeOwnedTiles(pool, 3));
+    EXPECT_EQ(pool->spare_block_count(), 0u);
+    for (ITile* t : later.back().tiles) EXPECT_NE(std::find(made.begin(), made.end(), t->GetData()), made.end());
+  }
+  EXPECT_EQ(blocks.size(), 8u);
+  // Blocks kept for reuse are the application's still: the clean-up's release and the pool's end free none.
+  EXPECT_EQ(pool->free_mem(134217728), 7 * 230432);
+  EXPECT_EQ(pool->spare_block_count(), 7u);
+  ITileManager::finalize();
+  pool = ITileManager::instance();
+  EXPECT_EQ(pool->spare_block_count(), 0u);
 }
 
 TEST_F(TilePoolTest, DiscardingReleasesAsFreeingDoesWithoutWritingDirtyTiles) {

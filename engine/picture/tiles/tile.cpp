@@ -13,6 +13,8 @@ ITile::ITile() {
   if (allocate) pixel_block = static_cast<UInt32*>(allocate(kTileBytes));
 }
 
+ITile::ITile(UInt32* block) : pixel_block(block) { init_tile(); }
+
 ITile::~ITile() = default;
 
 void ITile::init_tile() {

@@ -37,6 +37,8 @@ inline constexpr UInt32 kCellInSwap = 0x10000;    // pixels held by the swap sto
 class ITile {
  public:
   ITile();   // init_tile, then a block from the application's allocation service
+  // init_tile, with a block the application handed out before (one a released tile gave up).
+  explicit ITile(UInt32* block);
   ~ITile();  // the block stays with the application
   ITile(const ITile&) = delete;
   ITile& operator=(const ITile&) = delete;

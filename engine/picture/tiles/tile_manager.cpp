@@ -1,6 +1,7 @@
 #include "engine/picture/tiles/tile_manager.h"
 
 #include <cstdint>
+#include <cstring>
 #include <new>
 
 ITileManager* ITileManager::m_instance = nullptr;
@@ -117,7 +118,28 @@ void ITileManager::MoveToListFront(ITile* tile) {
 // ---------------------------------------------------------------------------------------------------------
 // Tiles
 
+void ITileManager::keep_spare_block(UInt32* block) {
+  if (!block) return;
+  std::memcpy(block, &spare_head, sizeof spare_head);
+  spare_head = block;
+  ++spare_blocks;
+}
+
+UInt32* ITileManager::take_spare_block() {
+  UInt32* block = spare_head;
+  if (!block) return nullptr;
+  std::memcpy(&spare_head, block, sizeof spare_head);
+  --spare_blocks;
+  return block;
+}
+
 ITile* ITileManager::AllocTile() {
+  if (spare_head) {
+    ITile* tile = new (std::nothrow) ITile(spare_head);
+    if (!tile) return nullptr;
+    take_spare_block();
+    return tile;
+  }
   ITile* tile = new (std::nothrow) ITile();
   if (!tile) return nullptr;
   if (!tile->pixel_block) {
@@ -131,6 +153,7 @@ void ITileManager::FreeTile(ITile* tile) {
   if (!tile) return;
   if (tile->list_prev || tile->list_next || list_head == tile) unlink(tile);
   if (tile->owner_cell && tile->owner_cell->resident_tile == tile) tile->owner_cell->resident_tile = nullptr;
+  keep_spare_block(tile->pixel_block);
   delete tile;
 }
 

@@ -1,5 +1,10 @@
 // The process-wide tile pool: a budget of 240 x 240 tiles shared by every raster, least-recently-touched
 // reuse, and a private swap store that keeps the pixels of dirty tiles taken back from their cells.
+//
+// The application frees the blocks it hands out only after the engine's clean-up, so the pool keeps the
+// block of every tile it releases and gives it to the next tile it makes: however often tiles are released
+// and made again during a painting (every `memory_prep` short of room releases some), the pool never holds
+// more blocks than the most tiles it had at once, which the budget bounds.
 #pragma once
 
 #include "engine/foundation/types.h"
@@ -57,6 +62,8 @@ class ITileManager {
 
   // First tile of the list (the next one is `list_next`), for inspection.
   ITile* first_tile() const { return list_head; }
+  // Blocks of released tiles waiting for the next new tile.
+  UInt32 spare_block_count() const { return spare_blocks; }
 
   static ITileManager* m_instance;
 
@@ -85,9 +92,14 @@ class ITileManager {
   void link_back(ITile* tile);
   void link_front(ITile* tile);
   SInt64 slot_of(const ITileControl* cell) const;
+  void keep_spare_block(UInt32* block);
+  UInt32* take_spare_block();
 
   TileSwapStore swap_store;
   SInt64 slot_table_size = 0;  // entries of swap_slot_table
   SInt64 next_slot_hint = 1;
   bool discarding = false;  // while discard_mem runs: flushing drops dirty pixels
+  // Blocks of released tiles, chained through their first bytes (a spare block's pixels mean nothing).
+  UInt32* spare_head = nullptr;
+  UInt32 spare_blocks = 0;
 };
