@@ -14,7 +14,9 @@
 // last button's centre), "panel X Y" (the start panel is up with its button; the button's centre), "picture N PATH" (the N-th
 // picture shown, its file), "painted N" (the N-th painting ended), "canvas X Y W
 // H" (where the first painting lies in the window), "controls shown N" and "controls hidden N" (the N-th
-// showing of the controls and its end), "menu ID X Y" (with the controls shown, each main-menu button's
+// showing of the controls and its end), "busy X Y W H" (the busy indicator in sight over the slideshow
+// turns, where it is, once per screen), "back X Y" (the navigation bar's back button over the slideshow, its centre),
+// "show left N" (the N-th slideshow screen is no longer on top), "menu ID X Y" (with the controls shown, each main-menu button's
 // centre), "submenu ID" (a sub-menu is shown) followed by "caption X Y W H TEXT" for each of its buttons
 // (where its caption is drawn, in the window), "album X Y W H NAME" (an album tile of the chooser, in the
 // window, its name drawn below the frame), "background",
@@ -209,8 +211,15 @@ class ShowWatcher {
       }
     }
     auto* screen = dynamic_cast<lumavista::SlideShowScreen*>(top);
+    if (screen != shown_screen_) {
+      if (shown_screen_ != nullptr) say("show left " + std::to_string(++shows_left_));
+      shown_screen_ = screen;
+      busy_said_ = false;
+      back_said_ = false;
+    }
     if (screen != nullptr) sayPanel(*screen);
     if (screen == nullptr || screen->controller == nullptr) return;
+    sayBusyAndBack(*screen);
     const std::shared_ptr<lumavista::Picture>& picture = screen->controller->currentPicture;
     if (picture != nullptr && picture != last_picture_) {
       last_picture_ = picture;
@@ -233,6 +242,25 @@ class ShowWatcher {
   }
 
  private:
+  void sayBusyAndBack(lumavista::SlideShowScreen& screen) {
+    // Until the first picture shows, the busy overlay's indicator is the one in sight.
+    std::shared_ptr<platform::ui::ActivityIndicator> busy = screen.controller->busyIndicator;
+    if (screen.splashScreenVisible && screen.activityViewController != nullptr &&
+        !screen.activityViewController->view().hidden())
+      busy = std::static_pointer_cast<platform::ui::ActivityIndicator>(
+          screen.activityViewController->activityIndicator().shared_from_this());
+    if (!busy_said_ && busy != nullptr && !busy->hidden() && busy->isAnimating() && busy->window() != nullptr) {
+      busy_said_ = true;
+      say("busy " + windowRect(*busy, busy->bounds()));
+    }
+    const auto& navigation = app_.delegate().navigationController;
+    if (navigation == nullptr) return;
+    platform::ui::Button& back = navigation->navigationBar().backButton();
+    const bool shown = !navigation->navigationBarHidden() && !back.hidden() && back.window() != nullptr;
+    if (shown && !back_said_) say("back " + centreOf(back));
+    back_said_ = shown;
+  }
+
   void sayPanel(lumavista::SlideShowScreen& screen) {
     auto* panel = dynamic_cast<lumavista::LoginView*>(screen.loginView.get());
     if (panel == nullptr || panel == panel_said_ || panel->hidden() || panel->window() == nullptr) return;
@@ -321,6 +349,10 @@ class ShowWatcher {
   std::set<std::string> albums_said_;
   const lumavista::NavLoginView* login_said_ = nullptr;
   const platform::ui::ViewController* chooser_said_ = nullptr;
+  const lumavista::SlideShowScreen* shown_screen_ = nullptr;
+  int shows_left_ = 0;
+  bool busy_said_ = false;
+  bool back_said_ = false;
 };
 
 constexpr auto kWatchInterval = std::chrono::milliseconds(100);
