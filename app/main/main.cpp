@@ -15,7 +15,9 @@
 // picture shown, its file), "progress P" (the painting under way has reached P %, said in steps of 5),
 // "painted N" (the N-th painting ended), "canvas X Y W
 // H" (where the first painting lies in the window), "controls shown N" and "controls hidden N" (the N-th
-// showing of the controls and its end), "menu ID X Y" (with the controls shown, each main-menu button's
+// showing of the controls and its end), "busy X Y W H" (the busy indicator in sight over the slideshow
+// turns, where it is, once per screen), "back X Y" (the navigation bar's back button over the slideshow, its centre),
+// "show left N" (the N-th slideshow screen is no longer on top), "menu ID X Y" (with the controls shown, each main-menu button's
 // centre), "picker X Y" (the photo picker is up over the chooser; its first picture's centre),
 // "selection TEXT" (the chooser's selection count, as it reads), "submenu ID" (a sub-menu is shown)
 // followed by "caption X Y W H TEXT" for each of its buttons
@@ -230,8 +232,15 @@ class ShowWatcher {
       }
     }
     auto* screen = dynamic_cast<lumavista::SlideShowScreen*>(top);
+    if (screen != shown_screen_) {
+      if (shown_screen_ != nullptr) say("show left " + std::to_string(++shows_left_));
+      shown_screen_ = screen;
+      busy_said_ = false;
+      back_said_ = false;
+    }
     if (screen != nullptr) sayPanel(*screen);
     if (screen == nullptr || screen->controller == nullptr) return;
+    sayBusyAndBack(*screen);
     const std::shared_ptr<lumavista::Picture>& picture = screen->controller->currentPicture;
     if (picture != nullptr && picture != last_picture_) {
       last_picture_ = picture;
@@ -260,6 +269,25 @@ class ShowWatcher {
   }
 
  private:
+  void sayBusyAndBack(lumavista::SlideShowScreen& screen) {
+    // Until the first picture shows, the busy overlay's indicator is the one in sight.
+    std::shared_ptr<platform::ui::ActivityIndicator> busy = screen.controller->busyIndicator;
+    if (screen.splashScreenVisible && screen.activityViewController != nullptr &&
+        !screen.activityViewController->view().hidden())
+      busy = std::static_pointer_cast<platform::ui::ActivityIndicator>(
+          screen.activityViewController->activityIndicator().shared_from_this());
+    if (!busy_said_ && busy != nullptr && !busy->hidden() && busy->isAnimating() && busy->window() != nullptr) {
+      busy_said_ = true;
+      say("busy " + windowRect(*busy, busy->bounds()));
+    }
+    const auto& navigation = app_.delegate().navigationController;
+    if (navigation == nullptr) return;
+    platform::ui::Button& back = navigation->navigationBar().backButton();
+    const bool shown = !navigation->navigationBarHidden() && !back.hidden() && back.window() != nullptr;
+    if (shown && !back_said_) say("back " + centreOf(back));
+    back_said_ = shown;
+  }
+
   void sayPanel(lumavista::SlideShowScreen& screen) {
     auto* panel = dynamic_cast<lumavista::LoginView*>(screen.loginView.get());
     if (panel == nullptr || panel == panel_said_ || panel->hidden() || panel->window() == nullptr) return;
@@ -367,6 +395,10 @@ class ShowWatcher {
   const platform::ui::ViewController* chooser_said_ = nullptr;
   const platform::ui::ImagePickerController* picker_said_ = nullptr;
   std::string selection_said_;
+  const lumavista::SlideShowScreen* shown_screen_ = nullptr;
+  int shows_left_ = 0;
+  bool busy_said_ = false;
+  bool back_said_ = false;
 };
 
 constexpr auto kWatchInterval = std::chrono::milliseconds(100);

@@ -139,6 +139,7 @@ bool LumavistaShowAppDelegate::didFinishLaunching() {
   // Documents folder as the version check left it).
   if (services_.http == nullptr) throw std::invalid_argument("the application delegate needs an HTTP client");
   manager = std::make_unique<SlideShowManager>(*services_.http);
+  manager->photoDownloadTimeoutSeconds = services_.photoDownloadTimeoutSeconds;
   ConfigManager::ReadConfig();
   Cache::cache().preferredStockImageIndex = -1;
   if (services_.settingsLoaded) services_.settingsLoaded();

@@ -71,6 +71,7 @@ class LumavistaShowAppDelegate;
 struct AppDelegateServices {
   platform::ui::Window* window = nullptr;  // must outlive the delegate
   platform::HttpClient* http = nullptr;    // the slideshow order's downloads; must outlive the delegate
+  double photoDownloadTimeoutSeconds = kPhotoDownloadTimeoutSeconds;  // one photo of the slideshow
   // The slideshow screen; `loginPage`: the demo run behind the start panel.
   std::function<std::shared_ptr<SlideShowScreen>(LumavistaShowAppDelegate& delegate, bool loginPage)> makeSlideShowScreen;
   // The album chooser opened by the start-up flow, given the pictures gathered so far.

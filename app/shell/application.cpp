@@ -262,6 +262,7 @@ Application::Application(platform::ui::Window& window, ApplicationOptions option
   AppDelegateServices services;
   services.window = &window_;
   services.http = parts.http.get();
+  services.photoDownloadTimeoutSeconds = PhotoDownloadTimeoutSeconds(configuration_);
   services.makeSlideShowScreen = [this](LumavistaShowAppDelegate& delegate, bool loginPage) {
     return makeSlideShowScreen(delegate, loginPage);
   };

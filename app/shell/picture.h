@@ -63,10 +63,10 @@ class Picture : public std::enable_shared_from_this<Picture> {
   bool isAutoPaintComplete = false;  // painted to its end in this slideshow run
   bool isiPadPicture = false;  // a device picture (demo or imported)
   bool cannotBeOpened = false;  // its last load found no picture that could be read (main thread)
-  // Why that load failed, in a few words for the user ("HTTP 500", "the connection was closed"); empty when
-  // unknown (main thread).
-  std::string cannotBeOpenedCause;
-  bool fileMissing = false;     // and that because its file is not there (main thread)
+  // Why that load failed, for messages and log lines: "timed out", "HTTP 500", the connection's error,
+  // "not a picture"; empty when it did not fail or the reason is unknown (main thread).
+  std::string openFailure;
+  bool fileMissing = false;  // its load failed because its file is not there (main thread)
 
   // The loaded picture as PNG bytes; null until loaded and after it is dropped. Any thread.
   std::shared_ptr<const std::vector<uint8_t>> imageData() const;

@@ -1,7 +1,9 @@
 #include "app/shell/slide_show_manager.h"
 
 #include <algorithm>
+#include <charconv>
 #include <span>
+#include <utility>
 
 #include "app/albums/image_scaling_extras.h"
 #include "app/shell/cache.h"
@@ -25,19 +27,57 @@ bool IsPaintingFileName(std::string_view name) {
   return std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-void DropImageData(Picture& picture) {
-  if (picture.imageData()) picture.setImageData(nullptr);
-}
-
 std::shared_ptr<const std::vector<uint8_t>> ScaledPng(const platform::Image& decoded) {
   const platform::Image scaled = imageByScalingProportionallyForIPad(decoded);
   if (scaled.empty()) return nullptr;
   return std::make_shared<const std::vector<uint8_t>>(platform::EncodePng(scaled));
 }
 
+// A Facebook photo that has to be downloaded when it has no data.
+bool IsDownloaded(const Picture& picture) {
+  return !picture.isAutoPaintComplete && !picture.isiPadPicture && picture.URL.has_value();
+}
+
+// What a download brought: the photo scaled for the screen as PNG data, or why there is none.
+struct DownloadedPhoto {
+  std::shared_ptr<const std::vector<uint8_t>> data;
+  std::string failure;
+};
+
+DownloadedPhoto DownloadPhoto(platform::HttpClient& http, const std::string& url, double timeout_seconds) {
+  const platform::HttpResponse reply = http.Get(url, platform::HttpOptions{timeout_seconds, kMaxPhotoDownloadBytes});
+  DownloadedPhoto photo;
+  if (reply.failure == platform::HttpFailure::kTimeout) {
+    photo.failure = "timed out";
+  } else if (reply.failure != platform::HttpFailure::kNone) {
+    photo.failure = reply.error.empty() ? "no connection" : reply.error;
+  } else if (!reply.ok()) {
+    photo.failure = "HTTP " + std::to_string(reply.status);
+  } else {
+    try {
+      const auto* bytes = reinterpret_cast<const uint8_t*>(reply.body.data());
+      photo.data = ScaledPng(platform::DecodeImage(std::span<const uint8_t>(bytes, reply.body.size())));
+    } catch (const std::exception&) {
+      photo.data = nullptr;
+    }
+    if (photo.data == nullptr) photo.failure = "not a picture";
+  }
+  return photo;
+}
+
 }  // namespace
 
-SlideShowManager::SlideShowManager(platform::HttpClient& http) : http_(http) {}
+double PhotoDownloadTimeoutSeconds(const platform::Configuration& configuration) {
+  const std::string& text = configuration.facebook_photo_timeout;
+  double seconds = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), seconds);
+  if (error != std::errc() || end != text.data() + text.size() || !(seconds > 0) || seconds > 86400)
+    return kPhotoDownloadTimeoutSeconds;
+  return seconds;
+}
+
+SlideShowManager::SlideShowManager(platform::HttpClient& http, LoaderThreads loaders)
+    : http_(http), loaders_(std::move(loaders)) {}
 
 std::string SlideShowManager::PaintingFileName(int32_t position) { return "Temp" + std::to_string(position) + ".png"; }
 
@@ -216,51 +256,114 @@ std::shared_ptr<Picture> SlideShowManager::GetImageforPicture() {
         before->notifyDelegateOnImageChange();
         before->isAutoPaintComplete = false;
       } else if (before->imageData()) {
-        before->setImageData(nullptr);
+        DropImageData(*before);
         before->notifyDelegateOnImageChange();
       }
     }
   }
   if (picture->imageData()) return picture;
+  if (IsDownloaded(*picture)) {
+    auto& entries = downloads_->entries;
+    const auto found = std::find_if(entries.begin(), entries.end(),
+                                    [&](const auto& download) { return download->picture_ == picture; });
+    if (found == entries.end()) {
+      StartDownload(picture);
+    } else if ((*found)->finished()) {
+      // Fetched ahead and failed: that is this load's answer.
+      entries.erase(found);
+    }
+    return picture;
+  }
   picture->setImageData(LoadImageData(*picture, slideShowIndex));
   picture->cannotBeOpened = picture->imageData() == nullptr;
   picture->fileMissing = picture->cannotBeOpened && picture->isiPadPicture && !picture->isAutoPaintComplete &&
                          picture->URL && !Picture::FileIsThere(*picture->URL);
+  if (picture->cannotBeOpened) downloads_->lastFailure = picture->openFailure;
   picture->notifyDelegateOnImageChange();
   return picture;
 }
 
-std::shared_ptr<const std::vector<uint8_t>> SlideShowManager::LoadImageData(const Picture& picture, int32_t position) {
+std::shared_ptr<const std::vector<uint8_t>> SlideShowManager::LoadImageData(Picture& picture, int32_t position) {
+  picture.openFailure.clear();
   try {
     if (picture.isAutoPaintComplete) {
       const fs::path painting = Cache::documentsPath() / PaintingFileName(position);
       if (!fs::exists(painting)) return nullptr;
       return ScaledPng(platform::DecodeImageFile(painting));
     }
-    if (!picture.URL) return nullptr;
-    if (picture.isiPadPicture) {
-      if (!Picture::FileIsThere(*picture.URL)) {
-        platform::LogLine("picture file missing: " + fs::path(*picture.URL).filename().string());
-        return nullptr;
-      }
-      if (!Cache::isReadableDevicePicturePath(*picture.URL)) {
-        platform::LogLine("picture file refused: not a file directly in a picture folder");
-        return nullptr;
-      }
-      return ScaledPng(platform::DecodeImageFile(*picture.URL));
-    }
-    const platform::HttpResponse reply =
-        http_.Get(*picture.URL, platform::HttpOptions{kPhotoDownloadTimeoutSeconds, kMaxPhotoDownloadBytes});
-    if (!reply.ok()) {
-      const std::string why = reply.error.empty() ? "HTTP " + std::to_string(reply.status) : reply.error;
-      platform::LogLine("photo download failed: " + why);
+    if (!picture.URL || !picture.isiPadPicture) return nullptr;
+    if (!Picture::FileIsThere(*picture.URL)) {
+      platform::LogLine("picture file missing: " + fs::path(*picture.URL).filename().string());
       return nullptr;
     }
-    const auto* bytes = reinterpret_cast<const uint8_t*>(reply.body.data());
-    return ScaledPng(platform::DecodeImage(std::span<const uint8_t>(bytes, reply.body.size())));
+    if (!Cache::isReadableDevicePicturePath(*picture.URL)) {
+      platform::LogLine("picture file refused: not a file directly in a picture folder");
+      return nullptr;
+    }
+    return ScaledPng(platform::DecodeImageFile(*picture.URL));
   } catch (const std::exception& e) {
     platform::LogLine(std::string("picture could not be loaded: ") + e.what());
     return nullptr;
+  }
+}
+
+void SlideShowManager::StartDownload(const std::shared_ptr<Picture>& picture) {
+  auto download = std::make_shared<PhotoDownload>();
+  download->picture_ = picture;
+  downloads_->entries.push_back(download);
+  picture->cannotBeOpened = false;
+  picture->openFailure.clear();
+  platform::HttpClient* http = &http_;
+  loaders_.startThread([download, http, url = *picture->URL, timeout = photoDownloadTimeoutSeconds,
+                        downloads = downloads_, post = loaders_.postToMain]() mutable {
+    DownloadedPhoto photo = DownloadPhoto(*http, url, timeout);
+    post([download = std::move(download), downloads = std::move(downloads), photo = std::move(photo)]() mutable {
+      auto& entries = downloads->entries;
+      const auto found = std::find(entries.begin(), entries.end(), download);
+      // Dropped with the picture's data meanwhile: the photo is not wanted any more.
+      if (found == entries.end()) return;
+      Picture& picture = *download->picture_;
+      picture.setImageData(std::move(photo.data));
+      picture.cannotBeOpened = picture.imageData() == nullptr;
+      picture.openFailure = std::move(photo.failure);
+      if (picture.cannotBeOpened) {
+        downloads->lastFailure = picture.openFailure;
+      } else {
+        entries.erase(found);
+      }
+      download->finished_.store(true, std::memory_order_release);
+      picture.notifyDelegateOnImageChange();
+    });
+  });
+}
+
+std::shared_ptr<const PhotoDownload> SlideShowManager::downloadOf(const Picture& picture) const {
+  for (const auto& download : downloads_->entries)
+    if (download->picture_.get() == &picture && !download->finished()) return download;
+  return nullptr;
+}
+
+void SlideShowManager::LoadNextInBackground() {
+  if (slideShowIndex < 0 || slideShowIndex >= Count()) return;
+  const std::shared_ptr<Picture> next = PictureAt(GetNextIndex(slideShowIndex));
+  if (!next || !IsDownloaded(*next) || next->imageData()) return;
+  for (const auto& download : downloads_->entries)
+    if (download->picture_ == next) return;
+  StartDownload(next);
+}
+
+const std::string& SlideShowManager::lastOpenFailure() const { return downloads_->lastFailure; }
+
+void SlideShowManager::DropImageData(Picture& picture) {
+  if (picture.imageData()) picture.setImageData(nullptr);
+  auto& entries = downloads_->entries;
+  for (auto it = entries.begin(); it != entries.end();) {
+    if ((*it)->picture_.get() != &picture) {
+      ++it;
+      continue;
+    }
+    (*it)->finished_.store(true, std::memory_order_release);
+    it = entries.erase(it);
   }
 }
 
@@ -292,6 +395,9 @@ void SlideShowManager::cleanupImageMemory() {
   slideShowIndex = lastSlideShowIndex = 0;
   for (const auto& picture : Pictures())
     if (picture) Forget(*picture, -1);
+  // Also the downloads of pictures that have left the list: no picture gets data from them any more.
+  for (const auto& download : downloads_->entries) download->finished_.store(true, std::memory_order_release);
+  downloads_->entries.clear();
   delete_all_temp_image_files();
 }
 

@@ -8,35 +8,64 @@
 // while moving. The painting of the picture at position i is "Temp<i>.png" in Documents; the painting
 // worker's working file is "Temp.png" beside it.
 //
-// Threads: main thread only. The painting worker asks the main thread to perform the loading moves.
+// Facebook photos are downloaded on loader threads, so a slow photo host never holds up the screen: a load
+// that reaches a photo without data starts its download and hands the picture back without data at once;
+// the download's end stores the data (or the reason it failed) in the picture on the main thread. The
+// painting worker waits for it off the main thread (downloadOf). While a picture is painted, the photo after
+// it is fetched ahead (LoadNextInBackground).
+//
+// Threads: main thread only, but for PhotoDownload::finished(). The painting worker asks the main thread
+// to perform the loading moves.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "app/shell/loader_threads.h"
 #include "app/shell/picture.h"
 #include "app/shell/slide_show.h"
+#include "platform/services/configuration.h"
 #include "platform/services/http.h"
 
 namespace lumavista {
 
-// The largest Facebook photo downloaded, and how long a download may take.
+// The largest Facebook photo downloaded, and how long a download may take unless the installation's
+// "facebook.photo_timeout" says otherwise.
 inline constexpr size_t kMaxPhotoDownloadBytes = size_t{32} << 20;
 inline constexpr double kPhotoDownloadTimeoutSeconds = 30.0;
 
+// "facebook.photo_timeout" in seconds (a decimal number above 0, at most a day); the default otherwise.
+double PhotoDownloadTimeoutSeconds(const platform::Configuration& configuration);
+
+// One Facebook photo on its way.
+class PhotoDownload {
+ public:
+  // The download has ended and its end is stored in the picture (its data, or cannotBeOpened with
+  // openFailure), or it was dropped with the picture's data. Any thread.
+  bool finished() const { return finished_.load(std::memory_order_acquire); }
+
+ private:
+  friend class SlideShowManager;
+  std::shared_ptr<Picture> picture_;  // main thread
+  std::atomic<bool> finished_{false};
+};
+
 class SlideShowManager {
  public:
-  // `http` must outlive the manager. The settings are the Cache's `slideShowSettings` at each call.
-  explicit SlideShowManager(platform::HttpClient& http);
+  // `http` must outlive the manager and be safe to call from several threads. The settings are the
+  // Cache's `slideShowSettings` at each call. `loaders` run the photo downloads.
+  explicit SlideShowManager(platform::HttpClient& http, LoaderThreads loaders = LoaderThreads::platformDefault());
 
   std::vector<int32_t> pictureArrayIndex;  // the play order
   int32_t slideShowIndex = -1;             // current position; -1 before the first picture of a run
   int32_t lastSlideShowIndex = 0;          // the position most recently reached moving forward
   int32_t jumpIndex = -1;                  // target of a jump from the history strip; -1 none
   bool isLoginPage = false;                // serving the demo slideshow behind the start panel
+  double photoDownloadTimeoutSeconds = kPhotoDownloadTimeoutSeconds;
 
   // Starts a run: position and last position 0, no jump, then rebuilds the order with the shuffle
   // setting, remembering no picture: a shuffled run starts with no current picture (but for the preferred
@@ -74,8 +103,18 @@ class SlideShowManager {
   // Loads the picture at the position: its data as they are, else its stored painting, else the picture
   // itself (a device file, or a Facebook download with a timeout and a size cap), scaled for the screen
   // and kept as PNG data. The picture before it gives up its data (on the login page its painted flag
-  // too). A picture that cannot be read comes back without data; null when no picture is at the position.
+  // too). A picture that cannot be read comes back without data, with cannotBeOpened; null when no
+  // picture is at the position. A Facebook photo comes back without data while its download runs
+  // (downloadOf answers it); a download fetched ahead that has ended is taken as it is, not started again.
   std::shared_ptr<Picture> GetImageforPicture();
+  // The download under way for `picture`; null when none runs.
+  std::shared_ptr<const PhotoDownload> downloadOf(const Picture& picture) const;
+  // Starts the download of the Facebook photo at the next position (the sources' next, inside the order)
+  // when it has no data, is not painted and is not on its way already.
+  void LoadNextInBackground();
+  // Why the latest load that found no picture failed ("timed out", "HTTP 500", the connection's error,
+  // "not a picture"); empty when none failed or the reason is unknown.
+  const std::string& lastOpenFailure() const;
 
   // Forget the paintings from the position to the end / of every position.
   void resetFurtherImages();
@@ -104,9 +143,21 @@ class SlideShowManager {
   // shufflePictures with `remembered` (a picture index, -1 none) as the picture to keep current.
   void rebuildOrder(bool shuffle, int32_t remembered);
   void Forget(Picture& picture, int32_t position);
-  std::shared_ptr<const std::vector<uint8_t>> LoadImageData(const Picture& picture, int32_t position);
+  // Drops the picture's data and its download (whose end is then ignored).
+  void DropImageData(Picture& picture);
+  std::shared_ptr<const std::vector<uint8_t>> LoadImageData(Picture& picture, int32_t position);
+  void StartDownload(const std::shared_ptr<Picture>& picture);
+
+  // The downloads, shared with their ends, which may come after the manager has gone. Main thread.
+  struct Downloads {
+    // Running ones, and ended ones whose picture has not been reached yet.
+    std::vector<std::shared_ptr<PhotoDownload>> entries;
+    std::string lastFailure;
+  };
 
   platform::HttpClient& http_;
+  LoaderThreads loaders_;
+  std::shared_ptr<Downloads> downloads_ = std::make_shared<Downloads>();
 };
 
 }  // namespace lumavista

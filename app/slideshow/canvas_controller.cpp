@@ -131,29 +131,52 @@ void CanvasController::fetchPictureInThread(PictureSelector, std::shared_ptr<Can
   }
   if (painting_canvas != nullptr) painting_canvas->setAutoPaintingRunning(true);
 
-  // The picture: the last requested move, made on the main thread.
-  std::shared_ptr<Picture> picture;
+  // The picture: the last requested move, made on the main thread; a photo on its way is waited for here,
+  // off the main thread, a step at a time.
+  Selection selection;
   std::shared_ptr<const std::vector<uint8_t>> data;
   int32_t index = -1;
   std::shared_ptr<AutotinvoloStyleSettings> style_settings;
   const bool tearing_down = viewCleanupInProgress.load();
+  // Main thread: what the painting takes from the chosen picture.
+  const auto take_chosen = [&] {
+    index = manager_.slideShowIndex;
+    if (selection.picture != nullptr) data = selection.picture->imageData();
+    style_settings = Cache::cache().tinvoloStyleSettings;
+  };
   if (!tearing_down) {
     main->performAndWait([&] {
       if (released_.load() || viewCleanupInProgress.load()) return;
       const PictureSelector selector = current_selector_.load();
       runSelector(selector);
-      picture = Cache::cache().slideShowSettings != nullptr ? Cache::cache().slideShowSettings->currentPicture : nullptr;
-      if (selector == PictureSelector::GetNext || selector == PictureSelector::GetCurrent) {
-        picture = skipPicturesThatCannotBeOpened(std::move(picture));
-        none_openable = picture == nullptr && !manager_.pictureArrayIndex.empty() &&
-                        Cache::cache().slideShowSettings != nullptr &&
-                        Cache::cache().slideShowSettings->currentPicture != nullptr;
-      }
-      index = manager_.slideShowIndex;
-      if (picture != nullptr) data = picture->imageData();
-      style_settings = Cache::cache().tinvoloStyleSettings;
+      selection.picture =
+          Cache::cache().slideShowSettings != nullptr ? Cache::cache().slideShowSettings->currentPicture : nullptr;
+      selection.skipping = selector == PictureSelector::GetNext || selector == PictureSelector::GetCurrent;
+      selection.movesLeft = manager_.pictureArrayIndex.empty() ? 0 : manager_.pictureArrayIndex.size() - 1;
+      stepSelection(selection);
+      if (selection.awaited == nullptr) take_chosen();
     });
+    while (selection.awaited != nullptr) {
+      own.runWhile([&] {
+        return !selection.awaited->finished() && !waitForPhotoAbandoned(bridge.get()) && !main->closed();
+      });
+      if (!selection.awaited->finished()) {
+        selection = Selection();
+        break;
+      }
+      selection.awaited = nullptr;
+      main->performAndWait([&] {
+        if (released_.load() || viewCleanupInProgress.load()) {
+          selection = Selection();
+          return;
+        }
+        stepSelection(selection);
+        if (selection.awaited == nullptr) take_chosen();
+      });
+    }
   }
+  std::shared_ptr<Picture> picture = selection.picture;
+  none_openable = selection.noneOpenable;
 
   platform::Image image;
   enum class Step { kPaint, kEnd } step = Step::kPaint;
@@ -360,21 +383,45 @@ void CanvasController::fetchPictureInThread(PictureSelector, std::shared_ptr<Can
   });
 }
 
-std::shared_ptr<Picture> CanvasController::skipPicturesThatCannotBeOpened(std::shared_ptr<Picture> picture) {
-  // Each position at most once: a show whose pictures all fail ends here instead of going round.
-  for (size_t tries = manager_.pictureArrayIndex.size(); picture != nullptr && picture->cannotBeOpened && tries > 0;
-       --tries) {
-    platform::LogLine("Picture skipped, it cannot be opened: " + picture->caption.value_or(picture->URL.value_or("")) +
-                      "\n");
+void CanvasController::stepSelection(Selection& selection) {
+  platform::assertMainThread("CanvasController::stepSelection");
+  const auto current = [] {
+    const auto& settings = Cache::cache().slideShowSettings;
+    return settings != nullptr ? settings->currentPicture : nullptr;
+  };
+  std::shared_ptr<Picture>& picture = selection.picture;
+  for (;;) {
+    if (picture == nullptr) return;
+    if ((selection.awaited = manager_.downloadOf(*picture)) != nullptr) return;
+    if (!selection.skipping || !picture->cannotBeOpened) break;
+    const std::string why = picture->openFailure.empty() ? std::string() : " (" + picture->openFailure + ")";
+    if (selection.movesLeft == 0) {
+      platform::LogLine("No picture of the slideshow can be opened" + why + ".\n");
+      hooks_->noPictureCanBeOpened(picture->openFailure);
+      selection.noneOpenable = true;
+      picture = nullptr;
+      return;
+    }
+    platform::LogLine("Picture skipped, it cannot be opened" + why + ": " +
+                      picture->caption.value_or(picture->URL.value_or("")) + "\n");
+    --selection.movesLeft;
     restartWhenAtTheEnd();
     manager_.GetNext();
-    const auto& settings = Cache::cache().slideShowSettings;
-    picture = settings != nullptr ? settings->currentPicture : nullptr;
+    picture = current();
   }
-  if (picture == nullptr || !picture->cannotBeOpened) return picture;
-  platform::LogLine("No picture of the slideshow can be opened.\n");
-  hooks_->noPictureCanBeOpened(picture->cannotBeOpenedCause);
-  return nullptr;
+  // A photo dropped while it was on its way (the show was reset meanwhile) has neither data nor a failure:
+  // nothing is painted now, and the next move loads it again.
+  if (picture->imageData() == nullptr && !picture->cannotBeOpened && !picture->isiPadPicture &&
+      !picture->isAutoPaintComplete) {
+    picture = nullptr;
+    return;
+  }
+  manager_.LoadNextInBackground();
+}
+
+bool CanvasController::waitForPhotoAbandoned(const CAutoTinvoloInterface* bridge) const {
+  return viewCleanupInProgress.load() || released_.load() || showingFacebookLoginDialog.load() ||
+         (bridge != nullptr && bridge->stopRequested());
 }
 
 void CanvasController::setCurrentPictureInFadeMode(const std::shared_ptr<Picture>& picture) {

@@ -13,6 +13,9 @@
 //    for the thumbnail selection, the progress panel, timers, the busy indicator or orientation changes.
 //  - Engine callbacks run on the worker, inside the painting. A band is drawn by the canvas, which has
 //    the main thread draw it and returns once it is on screen.
+//  - A Facebook photo is downloaded on a loader thread (SlideShowManager); the worker waits for it on its
+//    own loop, holding the run, and gives up at once when the screen goes or the painting is stopped. The
+//    main thread goes on meanwhile: the busy indicator turns, taps and the navigation answer.
 //  - The main thread never blocks on the worker: its waits (stop-and-wait, redraw waits, teardown) spin the
 //    main loop, so the worker's waiting requests are served inside them.
 //  - Every flag shared by the worker and the main thread is atomic. The worker holds shared ownership of
@@ -213,9 +216,21 @@ class CanvasController : public std::enable_shared_from_this<CanvasController>,
   void waitForRedraw();
   // At the end of a move: a show at its last picture starts over.
   void restartWhenAtTheEnd();
-  // The picture a forward move reached, or the first after it that can be opened (one log line for each
-  // skipped); null, with the hooks told, when none can. Main thread.
-  std::shared_ptr<Picture> skipPicturesThatCannotBeOpened(std::shared_ptr<Picture> picture);
+  // The picture a worker's move reached. It is settled on the main thread in steps; between two steps the
+  // worker waits, off the main thread, for the download of the picture's photo.
+  struct Selection {
+    bool skipping = false;  // a forward move (GetNext, GetCurrent): pictures that cannot be opened are passed
+    size_t movesLeft = 0;   // further moves the skipping may make: each position is tried once
+    std::shared_ptr<Picture> picture;
+    std::shared_ptr<const PhotoDownload> awaited;  // the picture's photo is on its way: wait, then step again
+    bool noneOpenable = false;  // no picture of the show can be opened (the hooks were told)
+  };
+  // One step: the picture when its data are there or cannot come; with `skipping`, a picture that cannot
+  // be opened is passed with one log line naming why, for the next one; when none can be, the hooks are told
+  // and the picture is null. The photo after a chosen picture is fetched ahead. Main thread.
+  void stepSelection(Selection& selection);
+  // A worker's wait for a photo ends early: the screen goes, the painting was stopped or the login is up.
+  bool waitForPhotoAbandoned(const CAutoTinvoloInterface* bridge) const;
   void runSelector(PictureSelector selector);
   void flyPaintingIntoThumbnail(const platform::Image& image, const std::shared_ptr<HistoryThumbnailView>& thumbnail);
   void addThumbnailForPosition(int32_t index, const std::string& path, const platform::Image& image,

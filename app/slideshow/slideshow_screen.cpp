@@ -201,6 +201,8 @@ void SlideShowScreen::viewWillAppear(bool animated) {
 
   activityViewController = std::make_shared<ActivityViewController>();
   view().addSubview(activityViewController->sharedView());
+  // The overlay's indicator turns until the first picture is shown (a slow photo host can take a while).
+  activityViewController->activityIndicator().startAnimating();
   splashScreenVisible = true;
 
   adjustForOrientation();

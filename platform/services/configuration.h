@@ -40,6 +40,7 @@ namespace platform {
   X(facebook_api_key, "facebook.api_key", true)               \
   X(facebook_api_secret, "facebook.api_secret", true)         \
   X(facebook_login_timeout, "facebook.login_timeout", false)  \
+  X(facebook_photo_timeout, "facebook.photo_timeout", false)  \
   X(probe_url, "network.probe_url", false)                    \
   X(music_folder, "music.folder", false)                      \
   X(pictures_folder, "pictures.folder", false)                \

@@ -1,8 +1,10 @@
 // The fake Facebook server as a program, for the window tests: on 127.0.0.1 only, with its canned tables.
 //
-//   fake_facebook_server [--fail METHOD KIND [WHEN]] [--album-name AID NAME] [--login refuse]...
+//   fake_facebook_server [--fail METHOD KIND [WHEN]] [--album-name AID NAME] [--login refuse]
+//                        [--delay-images MS [NAME]]...
 //
-// --album-name gives the canned album AID another name; --login refuse makes the login page send the browser
+// --delay-images sends every image reply (or those whose name contains NAME: "101" for the photo 101) MS
+// milliseconds late, as a slow photo host does; --album-name gives the canned album AID another name; --login refuse makes the login page send the browser
 // back with the login refused (as a user who cancels it). KIND is one of "500" (HTTP 500 with a page), "500json" (HTTP 500 with the ordinary JSON answer),
 // "closed" (the socket closes mid-reply), "empty" (an empty JSON array), "expired" (error 102, the session
 // is no longer valid) or "error" (error 190); WHEN, when given, limits the failure to the calls with a
@@ -11,6 +13,7 @@
 #include <signal.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "platform/facebook/tests/fake_facebook_server.h"
@@ -30,6 +33,13 @@ int main(int argc, char** argv) {
       ++i;
       continue;
     }
+    if (arg == "--delay-images" && i + 1 < argc) {
+      const int ms = std::atoi(argv[++i]);
+      std::string only;
+      if (i + 1 < argc && std::string(argv[i + 1]).rfind("--", 0) != 0) only = argv[++i];
+      server.DelayImages(ms, only);
+      continue;
+    }
     if (arg == "--album-name" && i + 2 < argc) {
       const std::string aid = argv[++i];
       const std::string name = argv[++i];
@@ -40,7 +50,9 @@ int main(int argc, char** argv) {
       continue;
     }
     if (arg != "--fail" || i + 2 >= argc) {
-      std::fprintf(stderr, "usage: fake_facebook_server [--fail METHOD KIND [WHEN]] [--album-name AID NAME] [--login refuse]...\n");
+      std::fprintf(stderr,
+                   "usage: fake_facebook_server [--fail METHOD KIND [WHEN]] [--album-name AID NAME] [--login refuse] "
+                   "[--delay-images MS [NAME]]...\n");
       return 2;
     }
     const std::string method = argv[++i];

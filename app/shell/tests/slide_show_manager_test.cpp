@@ -1,7 +1,9 @@
 // The play order, the picture sources, loading the picture at the position, and the painting files.
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -66,9 +68,29 @@ class SlideShowManagerTest : public AppDataTest {
   }
   void Touch(const fs::path& path) { platform::WriteFileAtomically(path, std::string_view("x")); }
 
+  // A photo download's body runs at once, on the test's thread; its end waits in `ends` until RunEnds().
+  LoaderThreads Loaders() {
+    LoaderThreads loaders;
+    loaders.startThread = [](LoaderThreads::Task body) { body(); };
+    loaders.postToMain = [this](LoaderThreads::Task task) {
+      ends.push_back(std::move(task));
+      if (!hold_ends) RunEnds();
+    };
+    return loaders;
+  }
+  void RunEnds() {
+    while (!ends.empty()) {
+      LoaderThreads::Task task = std::move(ends.front());
+      ends.pop_front();
+      task();
+    }
+  }
+
   std::shared_ptr<CountingPictureTile> tile = std::make_shared<CountingPictureTile>();
   platform::FakeHttpClient http{[](std::function<void()> task) { task(); }};
-  SlideShowManager manager{http};
+  bool hold_ends = false;
+  std::deque<LoaderThreads::Task> ends;
+  SlideShowManager manager{http, Loaders()};
 };
 
 TEST_F(SlideShowManagerTest, MovesFilteredByTheSources) {
@@ -333,6 +355,121 @@ TEST_F(SlideShowManagerTest, LoadsFilesPaintingsAndDownloads) {
   PictureAtPosition(2)->setImageData(nullptr);
   manager.slideShowIndex = 2;
   EXPECT_EQ(manager.GetImageforPicture()->imageData(), nullptr);
+}
+
+// A photo's download tells why it brought no picture, in the picture and in the manager's last failure.
+TEST_F(SlideShowManagerTest, AFailedDownloadSaysWhy) {
+  const std::vector<uint8_t> photo = PngBytes(16, 12, 0x778899);
+  const struct {
+    const char* what;
+    platform::HttpResponse reply;
+    const char* failure;  // empty: the photo loads
+  } cases[] = {
+      {"a photo", {platform::HttpFailure::kNone, "", 200, "image/png", std::string(photo.begin(), photo.end())}, ""},
+      {"too late", {platform::HttpFailure::kTimeout, "Operation timed out after 30000 milliseconds", 0, "", ""}, "timed out"},
+      {"a server error", {platform::HttpFailure::kNone, "", 500, "text/html", "<html>oops</html>"}, "HTTP 500"},
+      {"a closed connection", {platform::HttpFailure::kNetwork, "transfer closed with 1000 bytes remaining to read", 0, "", ""},
+       "transfer closed with 1000 bytes remaining to read"},
+      {"not an image", {platform::HttpFailure::kNone, "", 200, "text/html", "<html>Welcome</html>"}, "not a picture"},
+  };
+  UsePictures("f", 2);
+  settings().pictures[0]->URL = "https://photos.example/1.jpg";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    http.SetRespond([&](const platform::FakeHttpClient::Request&) { return c.reply; });
+    manager.resetAllImages();
+    manager.slideShowIndex = 0;
+    const std::shared_ptr<Picture> picture = manager.GetImageforPicture();
+    EXPECT_EQ(picture->openFailure, c.failure);
+    EXPECT_EQ(picture->cannotBeOpened, *c.failure != '\0');
+    EXPECT_EQ(picture->imageData() == nullptr, *c.failure != '\0');
+    if (*c.failure != '\0') {
+      EXPECT_EQ(manager.lastOpenFailure(), c.failure);
+    }
+  }
+}
+
+// The download runs in the background: the photo comes back without data at once, its download can be
+// waited for, and a second load while it runs starts no other. Its end stores the photo; a download whose
+// picture dropped its data meanwhile (a reset, the screen's clean-up) stores nothing.
+TEST_F(SlideShowManagerTest, DownloadsEndInTheBackgroundAndDroppedOnesStoreNothing) {
+  const std::vector<uint8_t> photo = PngBytes(16, 12, 0x778899);
+  http.SetRespond([&](const platform::FakeHttpClient::Request&) {
+    platform::HttpResponse reply;
+    reply.status = 200;
+    reply.body.assign(photo.begin(), photo.end());
+    return reply;
+  });
+  UsePictures("ff", 2);
+  for (int i = 0; i < 2; ++i) settings().pictures[static_cast<size_t>(i)]->URL = "https://photos.example/" + std::to_string(i) + ".jpg";
+  hold_ends = true;
+  manager.slideShowIndex = 0;
+  const std::shared_ptr<Picture> picture = manager.GetImageforPicture();
+  EXPECT_EQ(picture->imageData(), nullptr);
+  EXPECT_FALSE(picture->cannotBeOpened);
+  const std::shared_ptr<const PhotoDownload> download = manager.downloadOf(*picture);
+  ASSERT_NE(download, nullptr);
+  EXPECT_FALSE(download->finished());
+  manager.GetImageforPicture();
+  EXPECT_EQ(http.requests.size(), 1u);
+  const int before = tile->image_changes;
+  RunEnds();
+  EXPECT_TRUE(download->finished());
+  EXPECT_NE(picture->imageData(), nullptr);
+  EXPECT_GT(tile->image_changes, before);
+  EXPECT_EQ(manager.downloadOf(*picture), nullptr);
+
+  // Dropped while on its way.
+  manager.slideShowIndex = 1;
+  const std::shared_ptr<Picture> second = manager.GetImageforPicture();
+  const std::shared_ptr<const PhotoDownload> dropped = manager.downloadOf(*second);
+  ASSERT_NE(dropped, nullptr);
+  manager.resetAllImages();
+  EXPECT_TRUE(dropped->finished());
+  EXPECT_EQ(manager.downloadOf(*second), nullptr);
+  RunEnds();
+  EXPECT_EQ(second->imageData(), nullptr);
+
+  // Left behind by the screen's clean-up, with its picture gone from the list.
+  manager.slideShowIndex = 1;
+  manager.GetImageforPicture();
+  settings().pictures.clear();
+  manager.cleanupImageMemory();
+  RunEnds();
+  EXPECT_EQ(second->imageData(), nullptr);
+}
+
+// While a picture is painted the Facebook photo after it is fetched ahead, once; a photo fetched ahead that
+// failed is the answer of the load that reaches it (it is not asked for again in that round).
+TEST_F(SlideShowManagerTest, TheNextPhotoIsFetchedAheadOnce) {
+  UsePictures("dfdf", 3);
+  for (int i = 0; i < 4; ++i) settings().pictures[static_cast<size_t>(i)]->URL = "https://photos.example/" + std::to_string(i) + ".jpg";
+  http.SetRespond([](const platform::FakeHttpClient::Request&) {
+    platform::HttpResponse reply;
+    reply.failure = platform::HttpFailure::kTimeout;
+    reply.error = "Operation timed out";
+    return reply;
+  });
+  manager.slideShowIndex = 0;
+  manager.LoadNextInBackground();
+  manager.LoadNextInBackground();
+  ASSERT_EQ(http.requests.size(), 1u);
+  EXPECT_EQ(http.requests[0].url, "https://photos.example/1.jpg");
+  EXPECT_TRUE(PictureAtPosition(1)->cannotBeOpened);
+  manager.GetNext();
+  EXPECT_EQ(manager.slideShowIndex, 1);
+  EXPECT_EQ(http.requests.size(), 1u);
+  EXPECT_TRUE(PictureAtPosition(1)->cannotBeOpened);
+  EXPECT_EQ(PictureAtPosition(1)->openFailure, "timed out");
+  // The next one of a device picture: nothing to fetch.
+  manager.slideShowIndex = 1;
+  manager.LoadNextInBackground();
+  EXPECT_EQ(http.requests.size(), 1u);
+  // Reached again in a later round, after the restart: asked for again.
+  manager.restartSlideShow();
+  manager.slideShowIndex = 1;
+  manager.GetImageforPicture();
+  EXPECT_EQ(http.requests.size(), 2u);
 }
 
 TEST_F(SlideShowManagerTest, OnTheLoginPageThePreviousPictureLosesItsPainting) {

@@ -3,7 +3,7 @@
 // "/img/<name>.jpg", a "/ping" page. It records every call (method, form fields, multipart parts) and
 // fails calls on request, per method: the error JSON, HTTP 500 (with an HTML page, or with the call's
 // ordinary JSON answer), a page that is not JSON, a delay, no answer at all while it runs, or a socket closed
-// mid-reply.
+// mid-reply. Image replies can be delayed, all or by name (a slow photo host).
 //
 // It understands the queries the application sends, not FQL: a user by uid, an owner's albums and their
 // cover photos, the photos of a list of albums with their comments (oldest first) and the commenters.
@@ -104,8 +104,19 @@ class FakeFacebookServer {
     server_.Post(R"(/api/([A-Za-z0-9_.]+))", [this](const httplib::Request& req, httplib::Response& res) {
       Answer(req, res);
     });
-    server_.Get(R"(/img/([A-Za-z0-9_]+)\.jpg)", [](const httplib::Request& req, httplib::Response& res) {
-      res.set_content(ImageBytes(req.matches[1]), "image/jpeg");
+    server_.Get(R"(/img/([A-Za-z0-9_]+)\.jpg)", [this](const httplib::Request& req, httplib::Response& res) {
+      const std::string name = req.matches[1];
+      {
+        std::unique_lock<std::mutex> lock(mutex_);
+        ++images_asked_;
+        if (image_delay_ms_ > 0 && (image_delay_only_.empty() || name.find(image_delay_only_) != std::string::npos)) {
+          const uint64_t generation = image_delay_generation_;
+          image_delay_ended_.wait_for(lock, std::chrono::milliseconds(image_delay_ms_),
+                                      [&] { return stopping_ || generation != image_delay_generation_; });
+        }
+        ++images_answered_;
+      }
+      res.set_content(ImageBytes(name), "image/jpeg");
     });
     server_.Get("/ping", [](const httplib::Request&, httplib::Response& res) { res.set_content("ok", "text/plain"); });
     // The login page: it sends the browser straight back to "next" with the login (or what SetLoginAnswer
@@ -137,6 +148,7 @@ class FakeFacebookServer {
       stopping_ = true;
     }
     stopping_cv_.notify_all();  // the hanging calls end
+    image_delay_ended_.notify_all();
     server_.stop();
     if (thread_.joinable()) thread_.join();
   }
@@ -183,6 +195,27 @@ class FakeFacebookServer {
   void Heal(const std::string& method) {
     std::lock_guard<std::mutex> lock(mutex_);
     failures_.erase(method);
+  }
+  // Every later image reply whose name contains `only` (every image when `only` is empty) is sent `ms`
+  // milliseconds late; 0 ends the delay. Replies already waiting are sent at once when the delay changes
+  // and when the server stops.
+  void DelayImages(int ms, std::string only = {}) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      image_delay_ms_ = ms;
+      image_delay_only_ = std::move(only);
+      ++image_delay_generation_;
+    }
+    image_delay_ended_.notify_all();
+  }
+  // How many image requests came, and how many of them have been answered (delays included).
+  int ImagesAsked() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return images_asked_;
+  }
+  int ImagesAnswered() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return images_answered_;
   }
   // Every later call of `method` gets `reply` as it is instead of the tables' answer.
   void SetReply(const std::string& method, Json reply) {
@@ -453,6 +486,13 @@ class FakeFacebookServer {
   std::string session_key_;
   LoginAnswer login_answer_ = LoginAnswer::kLogin;
   std::vector<Json> login_pages_;
+  int image_delay_ms_ = 0;
+  std::string image_delay_only_;
+  uint64_t image_delay_generation_ = 0;
+  std::condition_variable image_delay_ended_;
+  bool stopping_ = false;
+  int images_asked_ = 0;
+  int images_answered_ = 0;
 };
 
 }  // namespace fixture

@@ -1,0 +1,388 @@
+// A slideshow of Facebook photos over a slow photo host. While a photo is awaited the screen stays usable:
+// the busy indicator turns, a tap shows the controls and "Back to Albums" leaves at once, before the host has
+// answered. A photo that does not come within its time is skipped with one log line naming why, each photo is
+// asked for once, and a show none of whose photos come ends with its message over the chooser. A single late
+// photo leaves the others painted, and the photo after the one being painted is fetched meanwhile.
+//
+// Each case runs over the project's fake Facebook server through the application's HTTP client, and over a
+// host inside the test (the ThreadSanitizer tree runs only that one: its curl is not instrumented). The
+// host's delay is longer than any case; the cases wait for events, and the photo time limit is short only
+// where a photo is meant to time out.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/albums/nav_bar.h"
+#include "app/shell/cache.h"
+#include "app/shell/tests/app_fixture.h"
+#include "app/slideshow/slideshow_screen.h"
+#include "app/slideshow/tests/panel_test_support.h"
+#include "app/slideshow/tests/timeline_test_support.h"
+#include "app/testing/fake_engine.h"
+#include "platform/core/log.h"
+#include "platform/facebook/tests/fake_facebook_server.h"
+#include "platform/runloop/run_loop.h"
+#include "platform/runloop/worker_thread.h"
+#include "platform/services/curl_http_client.h"
+#include "platform/services/fake_music_player.h"
+#include "platform/tests/scoped_fixtures.h"
+#include "platform/ui/window.h"
+#include "platform/widgets/navigation_controller.h"
+
+namespace lumavista {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::MainThreadScope;
+using platform::VirtualClock;
+using platform::ui::Rect;
+using platform::ui::Size;
+
+// Longer than any case: a delayed photo comes only when a case lets it go (or when it times out).
+constexpr int kForeverMs = 600000;
+
+// Where the photos come from, delayed as FakeFacebookServer::DelayImages says.
+class PhotoHost {
+ public:
+  virtual ~PhotoHost() = default;
+  virtual platform::HttpClient& http() = 0;
+  virtual std::string photoUrl(const std::string& pid) = 0;
+  virtual void delay(int ms, std::string only) = 0;
+  void delay(int ms) { delay(ms, {}); }
+  virtual int asked() = 0;
+  virtual int answered() = 0;
+  // Requests that came from the main thread (none should).
+  virtual int askedOnMainThread() { return main_thread_requests_; }
+
+ protected:
+  std::atomic<int> main_thread_requests_{0};
+};
+
+// The fake Facebook server through the application's HTTP client.
+class FakeServerHost : public PhotoHost, private platform::HttpClient {
+ public:
+  platform::HttpClient& http() override { return *this; }
+  std::string photoUrl(const std::string& pid) override { return server_.Url("/img/" + pid + ".jpg"); }
+  void delay(int ms, std::string only) override { server_.DelayImages(ms, std::move(only)); }
+  int asked() override { return server_.ImagesAsked(); }
+  int answered() override { return server_.ImagesAnswered(); }
+
+ private:
+  platform::HttpResponse Get(const std::string& url, const platform::HttpOptions& options) override {
+    if (platform::onMainThread()) ++main_thread_requests_;
+    return curl_.Get(url, options);
+  }
+  void Post(platform::HttpPost request, platform::HttpCompletion completion) override {
+    curl_.Post(std::move(request), std::move(completion));
+  }
+
+  fixture::FakeFacebookServer server_;
+  platform::CurlHttpClient curl_;
+};
+
+// The same host inside the test: a request waits for the delay, or times out as the client's would. A
+// request from the main thread fails at once, so a test of a download on the screen's thread does not hang.
+class InProcessHost : public PhotoHost, private platform::HttpClient {
+ public:
+  ~InProcessHost() override { delay(0, {}); }
+  platform::HttpClient& http() override { return *this; }
+  std::string photoUrl(const std::string& pid) override { return "http://127.0.0.1:9/img/" + pid + ".jpg"; }
+  void delay(int ms, std::string only) override {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      delay_ms_ = ms;
+      only_ = std::move(only);
+      ++generation_;
+    }
+    changed_.notify_all();
+  }
+  int asked() override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return asked_;
+  }
+  int answered() override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return answered_;
+  }
+
+ private:
+  platform::HttpResponse Get(const std::string& url, const platform::HttpOptions& options) override {
+    const std::string name = url.substr(url.rfind('/') + 1, url.size() - url.rfind('/') - 5);
+    std::unique_lock<std::mutex> lock(mutex_);
+    ++asked_;
+    platform::HttpResponse reply;
+    if (platform::onMainThread()) {
+      ++main_thread_requests_;
+      reply.failure = platform::HttpFailure::kTimeout;
+      reply.error = "asked for on the main thread";
+      return reply;
+    }
+    if (delay_ms_ > 0 && (only_.empty() || name.find(only_) != std::string::npos)) {
+      const uint64_t generation = generation_;
+      const auto limit = std::chrono::duration<double>(options.timeout_seconds);
+      const auto wait = std::min<std::chrono::duration<double>>(limit, std::chrono::milliseconds(delay_ms_));
+      const bool ended = changed_.wait_for(lock, wait, [&] { return generation != generation_; });
+      if (!ended && limit <= std::chrono::milliseconds(delay_ms_)) {
+        reply.failure = platform::HttpFailure::kTimeout;
+        reply.error = "Operation timed out";
+        return reply;
+      }
+    }
+    ++answered_;
+    reply.status = 200;
+    reply.content_type = "image/jpeg";
+    reply.body = fixture::FakeFacebookServer::ImageBytes(name);
+    return reply;
+  }
+  void Post(platform::HttpPost, platform::HttpCompletion) override {}
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  int delay_ms_ = 0;
+  std::string only_;
+  uint64_t generation_ = 0;
+  int asked_ = 0;
+  int answered_ = 0;
+};
+
+enum class HostKind { kFakeServer, kInProcess };
+
+class SlowPhotoHostTest : public testing::AppDataTest, public ::testing::WithParamInterface<HostKind> {
+ protected:
+  void SetUp() override {
+#if defined(__SANITIZE_THREAD__)
+    if (GetParam() == HostKind::kFakeServer) GTEST_SKIP() << "curl is not built for ThreadSanitizer";
+#endif
+    AppDataTest::SetUp();
+    if (GetParam() == HostKind::kFakeServer)
+      host = std::make_unique<FakeServerHost>();
+    else
+      host = std::make_unique<InProcessHost>();
+    main.emplace(clock);
+    timeline.emplace(*clock, main->loop(), [this]() -> const Canvas* {
+      return screen != nullptr && screen->controller != nullptr ? screen->controller->canvas.get() : nullptr;
+    });
+    previous_sink = platform::SetLogSink([this](std::string_view line) {
+      std::lock_guard<std::mutex> lock(log_mutex);
+      log.emplace_back(line);
+    });
+    auto settings = testing::MenuSettings();
+    settings->selectedPaintStyle = menu_id::kOil;
+    settings->speed = 1;
+    settings->updateOnSpeedChange();
+    settings->slideShowSources = picture_sources::kFacebook;
+    const char* const photos[][2] = {{"101", "Beach"}, {"102", "Dunes"}, {"201", "Snow"}};
+    for (const auto& [pid, caption] : photos) {
+      auto picture = std::make_shared<Picture>();
+      picture->pid = pid;
+      picture->caption = caption;
+      picture->URL = host->photoUrl(pid);
+      settings->pictures.push_back(picture);
+    }
+    Cache::cache().slideShowSettings = settings;
+    Cache::cache().appSettings = std::make_shared<AppConfig>();
+    Cache::cache().preferredStockImageIndex = -1;
+    Cache::setProgressBarVisibility(false);
+    Cache::setSlideshowControlsHintVisibility(false);
+    engine.bands = 8;
+    hold.install(engine);
+    manager.emplace(host->http());
+  }
+
+  void TearDown() override {
+    if (host == nullptr) return;
+    if (screen != nullptr && screen->controller != nullptr && !screen->controller->released())
+      screen->controller->releaseResources();
+    host->delay(0);
+    timeline->spinUntil([] { return platform::runningDetachedThreads() == 0; }, 0.0);
+    screen.reset();
+    window.reset();
+    navigation.reset();
+    NavBarHelper::Reset();
+    platform::SetLogSink(previous_sink);
+    manager.reset();
+    timeline.reset();
+    main.reset();
+    host.reset();
+    AppDataTest::TearDown();
+  }
+
+  // The screen pushed over a chooser-like screen whose title the back button shows.
+  void Show() {
+    const Size size{1024, 748};
+    window.emplace(size);
+    auto chooser = std::make_shared<platform::ui::ViewController>();
+    chooser->setTitle("Back to Albums");
+    navigation = std::make_shared<platform::ui::NavigationController>(chooser);
+    window->setRootViewController(navigation);
+    navigation->view().setFrame(Rect(0, 0, size.width, size.height));
+    SlideShowScreenServices services;
+    services.manager = &*manager;
+    services.music = MusicContext{std::make_shared<platform::FakeMusicPlayer>(),
+                                  std::make_shared<platform::MusicLibrary>(music_folder.path()), Cache::cache().appSettings};
+    services.peers = std::make_shared<SlideShowScreenPeers>();
+    services.album = std::make_shared<platform::FolderPhotoAlbum>(fs::path(saved.path()) / "Saved");
+    services.makeEngineBridge = [this] {
+      return std::make_shared<CAutoTinvoloInterface>(testing::FakeEngine::functions(), clock, [](std::string_view) {});
+    };
+    services.applicationPath = "/bundle";
+    services.navigation = navigation.get();
+    screen = std::make_shared<SlideShowScreen>(services);
+    navigation->pushViewController(screen, false);
+    main->loop().runOnce();
+  }
+
+  CanvasController& controller() { return *screen->controller; }
+  bool spinUntil(const std::function<bool()>& done, double virtual_seconds = 30.0) {
+    return timeline->spinUntil(done, virtual_seconds);
+  }
+  // The main loop with the virtual clock moving a frame per pass, also while a worker or a download runs.
+  bool spinUntilWithin(const std::function<bool()>& done, double virtual_seconds) {
+    const auto end = clock->now() + std::chrono::nanoseconds(static_cast<int64_t>(virtual_seconds * 1e9));
+    while (!done()) {
+      if (clock->now() >= end) return false;
+      clock->advance(platform::ui::kAnimationFrameInterval);
+      main->loop().runOnce();
+    }
+    return true;
+  }
+  void spinFor(double seconds) { timeline->spinFor(seconds); }
+  void TapAt(platform::ui::Point p) {
+    window->touchDown(p);
+    window->touchUp(p);
+  }
+  // The picture at the position is painted and no painting runs.
+  bool paintedAt(int32_t index) {
+    const std::shared_ptr<Picture>& picture = controller().currentPicture;
+    return manager->slideShowIndex == index && !CanvasController::autoPaintRunning() && picture != nullptr &&
+           picture->isAutoPaintComplete;
+  }
+  size_t countLog(const std::string& line) {
+    std::lock_guard<std::mutex> lock(log_mutex);
+    return static_cast<size_t>(std::count(log.begin(), log.end(), line));
+  }
+  // The busy indicator in sight: the busy overlay's until the first picture is shown, then the screen's.
+  platform::ui::ActivityIndicator& VisibleBusyIndicator() {
+    if (screen->splashScreenVisible && screen->activityViewController != nullptr &&
+        !screen->activityViewController->view().hidden())
+      return screen->activityViewController->activityIndicator();
+    return *controller().busyIndicator;
+  }
+  // Its pixels as drawn now.
+  std::vector<uint32_t> BusyIndicatorPixels() {
+    window->display();
+    const platform::Image shot = window->snapshot();
+    platform::ui::ActivityIndicator& busy = VisibleBusyIndicator();
+    const Rect r = busy.convertRect(busy.bounds(), nullptr);
+    std::vector<uint32_t> pixels;
+    for (int32_t y = static_cast<int32_t>(r.y()); y < static_cast<int32_t>(r.y() + r.height()); ++y)
+      for (int32_t x = static_cast<int32_t>(r.x()); x < static_cast<int32_t>(r.x() + r.width()); ++x)
+        pixels.push_back(shot.Pixel(x, y));
+    return pixels;
+  }
+
+  testing::BuiltBundleImages images;
+  std::unique_ptr<PhotoHost> host;
+  std::shared_ptr<VirtualClock> clock = std::make_shared<VirtualClock>(VirtualClock::Mode::kManual, 7.3e8);
+  std::optional<MainThreadScope> main;
+  std::optional<testing::Timeline> timeline;
+  testing::FakeEngine engine;
+  testing::BandHold hold;
+  std::optional<SlideShowManager> manager;
+  fixture::TempDir music_folder;
+  fixture::TempDir saved;
+  std::optional<platform::ui::Window> window;
+  std::shared_ptr<platform::ui::NavigationController> navigation;
+  std::shared_ptr<SlideShowScreen> screen;
+  std::mutex log_mutex;
+  std::vector<std::string> log;
+  platform::LogSink previous_sink;
+};
+
+// Every photo late, far beyond the test (a minute's time limit too): the first photo is asked for, and while it is
+// awaited the busy indicator turns, a tap brings the controls and "Back to Albums" returns to the chooser
+// within a second of virtual time, all before the host has answered anything.
+TEST_P(SlowPhotoHostTest, WhileAPhotoIsAwaitedTheScreenAnswersAndBackToAlbumsLeavesAtOnce) {
+  host->delay(kForeverMs);
+  manager->photoDownloadTimeoutSeconds = 60;
+  Show();
+  ASSERT_TRUE(spinUntil([this] { return host->asked() >= 1; }, 0.0));
+  spinFor(0.5);  // the navigation bar has gone
+  EXPECT_FALSE(VisibleBusyIndicator().hidden());
+  EXPECT_TRUE(VisibleBusyIndicator().isAnimating());
+  const std::vector<uint32_t> before = BusyIndicatorPixels();
+  window->writePng(testing::PanelScreen::outputPath("slow-photo-host-busy-1.png"));
+  spinFor(0.25);
+  EXPECT_NE(BusyIndicatorPixels(), before) << "the busy indicator stands still";
+  window->writePng(testing::PanelScreen::outputPath("slow-photo-host-busy-2.png"));
+
+  TapAt({120, 200});
+  spinFor(0.4);
+  EXPECT_TRUE(screen->controlsShown());
+  platform::ui::Button& back = navigation->navigationBar().backButton();
+  ASSERT_FALSE(back.hidden());
+  EXPECT_TRUE(back.currentTitle().ends_with("Back to Albums")) << back.currentTitle();
+  window->display();
+  window->writePng(testing::PanelScreen::outputPath("slow-photo-host-waiting.png"));
+  const Rect b = back.convertRect(back.bounds(), nullptr);
+  TapAt({b.midX(), b.midY()});
+  EXPECT_TRUE(spinUntilWithin(
+      [this] { return navigation->topViewController() != screen.get() && controller().released(); }, 1.0));
+  EXPECT_EQ(host->answered(), 0) << "the screen waited for the photo";
+  EXPECT_EQ(host->askedOnMainThread(), 0);
+  EXPECT_FALSE(CanvasController::autoPaintRunning());
+}
+
+// Every photo too late for a short time limit: each is asked for once and skipped with one line naming why,
+// and the show ends with the message over the chooser, the cause at hand for it.
+TEST_P(SlowPhotoHostTest, AShowWhosePhotosAllComeTooLateEndsWithTheMessageAndTheCause) {
+  host->delay(kForeverMs);
+  manager->photoDownloadTimeoutSeconds = 0.2;
+  Show();
+  ASSERT_TRUE(spinUntil([this] { return navigation->topViewController() != screen.get() && controller().released(); }, 0.0));
+  spinFor(0.5);
+  EXPECT_EQ(host->asked(), 3) << "each photo once";
+  EXPECT_EQ(host->askedOnMainThread(), 0);
+  EXPECT_EQ(countLog("Picture skipped, it cannot be opened (timed out): Beach"), 1u);
+  EXPECT_EQ(countLog("Picture skipped, it cannot be opened (timed out): Dunes"), 1u);
+  EXPECT_EQ(countLog("No picture of the slideshow can be opened (timed out)."), 1u);
+  EXPECT_EQ(manager->lastOpenFailure(), "timed out");
+  bool told = false;
+  for (const auto& view : navigation->view().subviews())
+    if (auto* box = dynamic_cast<ErrorMessage*>(view.get()))
+      told = told || box->msgTitle().text() == SlideShowScreen::kNoPictureTitle;
+  EXPECT_TRUE(told);
+}
+
+// One photo too late: the others are painted, and the photo after the one being painted is asked for while it
+// is painted.
+TEST_P(SlowPhotoHostTest, OneLatePhotoIsSkippedAndTheOthersArePainted) {
+  host->delay(kForeverMs, "102");
+  manager->photoDownloadTimeoutSeconds = 0.2;
+  hold.at(2);
+  Show();
+  ASSERT_TRUE(spinUntil([this] { return hold.held(); }, 0.0));
+  EXPECT_TRUE(spinUntil([this] { return host->asked() >= 2; }, 0.0)) << "the next photo was not fetched during the painting";
+  hold.letGo();
+  ASSERT_TRUE(spinUntil([this] { return paintedAt(0); }, 0.0));
+  const double interval = Cache::cache().slideShowSettings->repeatRate;
+  EXPECT_TRUE(spinUntil([this] { return paintedAt(2); }, interval + 30));
+  EXPECT_EQ(countLog("Picture skipped, it cannot be opened (timed out): Dunes"), 1u);
+  EXPECT_EQ(host->asked(), 3);
+  EXPECT_EQ(host->askedOnMainThread(), 0);
+  EXPECT_FALSE(controller().userActionInProgress.load());
+}
+
+INSTANTIATE_TEST_SUITE_P(Hosts, SlowPhotoHostTest, ::testing::Values(HostKind::kFakeServer, HostKind::kInProcess),
+                         [](const ::testing::TestParamInfo<HostKind>& info) {
+                           return info.param == HostKind::kFakeServer ? "FakeFacebookServer" : "InProcess";
+                         });
+
+}  // namespace
+}  // namespace lumavista
