@@ -490,7 +490,6 @@ class FakeFacebookServer {
   std::string image_delay_only_;
   uint64_t image_delay_generation_ = 0;
   std::condition_variable image_delay_ended_;
-  bool stopping_ = false;
   int images_asked_ = 0;
   int images_answered_ = 0;
 };
