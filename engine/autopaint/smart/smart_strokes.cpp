@@ -19,6 +19,7 @@
 #include "engine/autopaint/output/stroke_output.h"
 #include "engine/autopaint/playback/stroke_playback.h"
 #include "engine/brush/catalogue/variant_catalogue.h"
+#include "engine/brush/classes/brush_colour_mix.h"
 #include "engine/brush/clone/clone_fetch.h"
 #include "engine/brush/definition/brush_definition.h"
 #include "engine/brush/pens/blue_noise_points.h"
@@ -982,6 +983,9 @@ int CSmartStrokes::DoSmartStrokes(bool smart, int) {
     int automatic_passes = 0;
     double automatic_radius = 0.0;
     gnPasses = style.passCount;
+    // The painted styles cover the paper: a pixel of bare paper takes a stroke's paint whole. A line
+    // drawing's lines stay soft on the paper that shows between them.
+    set_paper_cover(!style.lineDrawing, c->paper_color);
     for (int p = 0; p < style.passCount; ++p) {
       if (stop_requested()) goto end;
       gnPass = p;
@@ -1066,6 +1070,7 @@ int CSmartStrokes::DoSmartStrokes(bool smart, int) {
   }
 
 end:
+  set_paper_cover(false, 0);
   SetBrushRadius(entry_radius);
   row.reset();
   colours.reset();
