@@ -616,10 +616,13 @@ int CSmartStrokes::DoStrokes(const SmartPassParams& params, double& progress, bo
       // strokes that all ran straight down there streaked flat areas and never reached the picture's top.
       const double turn = urand();
       double heading = turn * 2.0 * kPi;
-      // The pen keeps one rotation, the same draw in turns, for the whole stroke, as a painter turns the
-      // brush between strokes: a blade set by the pen's rotation (modern's palette knife) lays one steady
-      // band per stroke, each stroke's at an angle of its own.
-      AddPointToStroke(width * px, height * py, kOne, 0, 0, static_cast<SInt32>(turn * 65536.0), kOne);
+      // The pen keeps one rotation for the whole stroke, as a painter sets the knife between strokes: a
+      // blade that turns with it (modern's palette knife) lays one flat plane per stroke at an angle of its
+      // own. For such a brush the rotation is a draw of its own, apart from the heading, so the planes do
+      // not all lie along the strokes as a bristle brush's marks do; a brush that does not turn with the pen
+      // draws nothing more, and keeps the heading's draw.
+      const double rotation = bdef.angle_animator == kAnimatorRotation ? urand() : turn;
+      AddPointToStroke(width * px, height * py, kOne, 0, 0, static_cast<SInt32>(rotation * 65536.0), kOne);
       // The heading's cosine and sine for quick_offsets, and the gradient it was last taken from ((0, 0): the
       // heading drawn here). The heading itself is worked out only for a step that quick_offsets leaves.
       double cos_heading = std::cos(heading);

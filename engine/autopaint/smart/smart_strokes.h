@@ -9,8 +9,8 @@
 //
 // Random numbers come from `urand`, in a fixed order: per loop with seed jitter the x then the y offset;
 // per seed the stroke length, its heading over flat luminance (the same draw, in turns, is the pen's rotation
-// through the stroke, which turns a palette knife's blade) and the way it runs along its line; per
-// traced point the direction jitter. With the seed fixed (the painting seed of auto_painting_run.h) a
+// through the stroke), for a brush whose angle turns with the pen (a palette knife's blade) the pen's
+// rotation as a draw of its own, and the way it runs along its line; per traced point the direction jitter. With the seed fixed (the painting seed of auto_painting_run.h) a
 // painting is reproduced exactly.
 //
 // So that strokes reach every part of the picture, edges included: a loop's seed offset wraps the seeds

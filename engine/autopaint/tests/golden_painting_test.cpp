@@ -136,14 +136,15 @@ TEST_P(GoldenPainting, TheSeededPaintingHasItsCommittedHash) {
 // contours at the nearest pixel. The modern hashes were recorded again when its palette knife began to
 // turn with the pen's rotation, held through each stroke, with its hairs a pixel apart. The oil,
 // impressionist, modern and illustration hashes were recorded again when bare paper began to take a
-// painted style's paint whole (no paper let through translucent hairs and soft edges).
+// painted style's paint whole (no paper let through translucent hairs and soft edges), and for modern
+// again when its knife took a plane angle of its own for each stroke, apart from the stroke's heading.
 const GoldenCase kGoldenCases[] = {
     {"OilCoffee", 1, "coffee.png", 384, 256, 0xB59700B3FABCEA95ull},
     {"OilAstronaut", 1, "astronaut.png", 256, 256, 0xBF176CCB142393D6ull},
     {"ImpressionistCoffee", 2, "coffee.png", 384, 256, 0x284F1AE3FA68DB84ull},
     {"ImpressionistAstronaut", 2, "astronaut.png", 256, 256, 0x7CECDE39C96948BEull},
-    {"ModernCoffee", 3, "coffee.png", 384, 256, 0xFEDA9973BEA781CCull},
-    {"ModernAstronaut", 3, "astronaut.png", 256, 256, 0xAC97C90D06F0ADE3ull},
+    {"ModernCoffee", 3, "coffee.png", 384, 256, 0x78AB5987289049BCull},
+    {"ModernAstronaut", 3, "astronaut.png", 256, 256, 0x5D5FD61ED7E00FDFull},
     {"IllustrationCoffee", 4, "coffee.png", 384, 256, 0x85C285C314BAC6F3ull},
     {"IllustrationAstronaut", 4, "astronaut.png", 256, 256, 0x186897D05D8875B8ull},
     {"PenAndInkCoffee", 9, "coffee.png", 384, 256, 0x823C6C6426C8F058ull},
