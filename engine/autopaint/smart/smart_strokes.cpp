@@ -986,9 +986,6 @@ int CSmartStrokes::DoSmartStrokes(bool smart, int) {
     int automatic_passes = 0;
     double automatic_radius = 0.0;
     gnPasses = style.passCount;
-    // The painted styles cover the paper: a pixel of bare paper takes a stroke's paint whole. A line
-    // drawing's lines stay soft on the paper that shows between them.
-    set_paper_cover(!style.lineDrawing, c->paper_color);
     for (int p = 0; p < style.passCount; ++p) {
       if (stop_requested()) goto end;
       gnPass = p;
@@ -1054,6 +1051,11 @@ int CSmartStrokes::DoSmartStrokes(bool smart, int) {
       }
       pass.pass = p;
 
+      // The bristle and knife styles cover the paper: a pixel of bare paper takes a stroke's paint whole,
+      // so no white shows through a coat's translucent hairs. A line drawing's lines stay soft on the paper
+      // that shows between them, and a ribbon's soft edge, which stops short of the photograph's contours,
+      // stays soft too: taken whole, the edge of a dark ribbon would cut into a bright area still bare.
+      set_paper_cover(!style.lineDrawing && bdef.dab_type != kDabRendered, c->paper_color);
       if (!stopped) count += DoSmartStrokesLevel(pass, progress, stopped);
       // Paint reaches every part of the picture: what the first pass and the last left bare is painted.
       if (!stopped && !style.lineDrawing && (p == 0 || p == style.passCount - 1)) {
