@@ -869,6 +869,70 @@ int CSmartStrokes::TouchUpBarePaper() {
   return touched;
 }
 
+std::vector<UInt8> CSmartStrokes::BarePaperMask() {
+  std::vector<UInt8> bare;
+  canvas* c = canvas::main_buffer;
+  if (c == nullptr || main_drawing_picture != static_cast<picture*>(c) || width < 1 || height < 1) return bare;
+  std::unique_ptr<UInt32[]> row(new (std::nothrow) UInt32[static_cast<size_t>(width)]);
+  if (row == nullptr) return bare;
+  bare.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
+  for (int y = 0; y < height; ++y) {
+    RIP_pb_get(c->image, static_cast<SInt16>(y), 0, static_cast<SInt16>(width), row.get());
+    UInt8* out = bare.data() + static_cast<size_t>(y) * static_cast<size_t>(width);
+    for (int x = 0; x < width; ++x) out[x] = least_channel(row[static_cast<size_t>(x)]) >= kPaperWhiteLevel;
+  }
+  return bare;
+}
+
+int CSmartStrokes::UnderlayPhotoForPaper(const std::vector<UInt8>& bare) {
+  canvas* c = canvas::main_buffer;
+  if (c == nullptr || main_drawing_picture != static_cast<picture*>(c) || width < 1 || height < 1 ||
+      bare.size() != static_cast<size_t>(width) * static_cast<size_t>(height))
+    return 0;
+  std::unique_ptr<UInt32[]> row(new (std::nothrow) UInt32[static_cast<size_t>(width)]);
+  std::unique_ptr<UInt32[]> photo(new (std::nothrow) UInt32[static_cast<size_t>(width)]);
+  if (row == nullptr || photo == nullptr) return 0;
+  const UInt32 paper = c->paper_color;
+  int changed_pixels = 0;
+  for (int y = 0; y < height; ++y) {
+    if (stop_requested()) return changed_pixels;
+    const UInt8* was_bare = bare.data() + static_cast<size_t>(y) * static_cast<size_t>(width);
+    if (std::find(was_bare, was_bare + width, 1) == was_bare + width) continue;
+    RIP_pb_get(c->image, static_cast<SInt16>(y), 0, static_cast<SInt16>(width), row.get());
+    clone_get_composited(static_cast<SInt16>(y), 0, static_cast<SInt16>(width), photo.get());
+    bool changed = false;
+    for (int x = 0; x < width; ++x) {
+      UInt32& pixel = row[static_cast<size_t>(x)];
+      // Paper that no stroke touched is left to the strokes that cover bare paper.
+      if (!was_bare[x] || least_channel(pixel) >= kPaperWhiteLevel) continue;
+      const UInt32 under = photo[static_cast<size_t>(x)];
+      // The paper left in the pixel, r = photo + share (paper - photo), told by the channels where the
+      // photograph lies well below the paper; the least of them, so paint lighter than the photograph in
+      // one channel alone is not taken for paper.
+      double share = 2.0;
+      for (int shift = 0; shift <= 16; shift += 8) {
+        const int r = static_cast<int>((pixel >> shift) & 0xFF), u = static_cast<int>((under >> shift) & 0xFF);
+        const int w = static_cast<int>((paper >> shift) & 0xFF);
+        if (w - u >= kPaperShareChannel) share = std::min(share, static_cast<double>(r - u) / (w - u));
+      }
+      if (share > 1.0 || share < kPaperShareFloor) continue;
+      UInt32 out = pixel & 0xFF000000u;
+      for (int shift = 0; shift <= 16; shift += 8) {
+        const int r = static_cast<int>((pixel >> shift) & 0xFF), u = static_cast<int>((under >> shift) & 0xFF);
+        const int w = static_cast<int>((paper >> shift) & 0xFF);
+        const int v = static_cast<int>(std::lround(r - share * (w - u)));
+        out |= static_cast<UInt32>(std::clamp(v, 0, 255)) << shift;
+      }
+      if (out == pixel) continue;
+      pixel = out;
+      changed = true;
+      ++changed_pixels;
+    }
+    if (changed) RIP_pb_put(c->image, static_cast<SInt16>(y), 0, static_cast<SInt16>(width), row.get());
+  }
+  return changed_pixels;
+}
+
 int CSmartStrokes::CoverBarePaper(const SmartPassParams& params, double& progress, bool& stopped) {
   canvas* c = canvas::main_buffer;
   if (c == nullptr || main_drawing_picture != static_cast<picture*>(c)) return 0;
@@ -1055,7 +1119,14 @@ int CSmartStrokes::DoSmartStrokes(bool smart, int) {
       // so no white shows through a coat's translucent hairs. A line drawing's lines stay soft on the paper
       // that shows between them, and a ribbon's soft edge, which stops short of the photograph's contours,
       // stays soft too: taken whole, the edge of a dark ribbon would cut into a bright area still bare.
-      set_paper_cover(!style.lineDrawing && bdef.dab_type != kDabRendered, c->paper_color);
+      const bool ribbons = !style.lineDrawing && bdef.dab_type == kDabRendered;
+      set_paper_cover(!style.lineDrawing && !ribbons, c->paper_color);
+      // A ribbon's soft edge over bare paper lets the paper through, which left light specks along the
+      // contours the ribbons stop short of: the paper left under a pass's soft edges takes the
+      // photograph's colour instead. (Dark paint at the edge of a bright area still bare keeps its soft
+      // edge there, the photograph lying near the paper.)
+      std::vector<UInt8> bare_before;
+      if (ribbons && !stopped) bare_before = BarePaperMask();
       if (!stopped) count += DoSmartStrokesLevel(pass, progress, stopped);
       // Paint reaches every part of the picture: what the first pass and the last left bare is painted.
       if (!stopped && !style.lineDrawing && (p == 0 || p == style.passCount - 1)) {
@@ -1066,6 +1137,7 @@ int CSmartStrokes::DoSmartStrokes(bool smart, int) {
         // photograph's colour.
         if (!stopped && p == style.passCount - 1) TouchUpBarePaper();
       }
+      if (!stopped && !bare_before.empty()) UnderlayPhotoForPaper(bare_before);
 
       if (own_brush) goto_brush_by_key(kept_category.bytes, kept_variant.bytes);
       bdef.clone_sample = kept_clone_sample;

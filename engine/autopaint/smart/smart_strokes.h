@@ -47,6 +47,10 @@ inline constexpr int kBarePaperRounds = 3;
 // anti-aliased edge) where the photograph lies kBarePaperMargin below that in some channel.
 inline constexpr UInt32 kPaperWhiteLevel = 245;
 inline constexpr UInt32 kBarePaperMargin = 30;
+// The least share of paper that UnderlayPhotoForPaper sees in a pixel, and the least distance of a channel
+// of the photograph from the paper's for that channel to tell the share.
+inline constexpr double kPaperShareFloor = 0.25;
+inline constexpr int kPaperShareChannel = 48;
 
 // The values of one pass of strokes (`DoStrokes`), lengths in brush radii.
 struct SmartPassParams {
@@ -87,6 +91,13 @@ class CSmartStrokes {
   // Gives every pixel that still shows bare paper (as CoverBarePaper finds it) the photograph's colour.
   // Answers the pixels touched.
   int TouchUpBarePaper();
+  // One byte a pixel, 1 where the canvas shows bare paper (every channel at kPaperWhiteLevel or above);
+  // empty without a canvas or memory.
+  std::vector<UInt8> BarePaperMask();
+  // For the pixels that `bare` marks, the share of paper left in them by paint of soft edges (as much of
+  // the paper as their lightness above the photograph's colour shows, once it is kPaperShareFloor or more)
+  // is taken by the photograph's colour instead; pixels still bare are left. Answers the pixels changed.
+  int UnderlayPhotoForPaper(const std::vector<UInt8>& bare);
   // The bare-paper seeds as CoverBarePaper finds them, (x, y) pairs in [0, 1), one per cell of `cell` pixels.
   std::vector<double> BarePaperSeeds(int cell);
   // One pass: the radius raised to 1 and applied (with a rebuild), then DoStrokes.

@@ -367,25 +367,34 @@ TEST_F(PaintingLook, ModernDrawsNoDarkLinesAcrossASmoothFace) {
 
 INSTANTIATE_TEST_SUITE_P(ApplicationStyles, PaintedStyle, ::testing::Values(1, 2, 3, 4));
 
-// Light paint on a dark sky and light specks, on a deep-sky photograph and on a photograph of sharp
-// contours: modern and impressionist lay no more than twice oil's. A count of oil's below 5 is taken as 5:
-// a bristle's odd hair that drags a star's colour is a painter's. (The address checker's build paints the
-// sky at half the side.)
-TEST_F(PaintingLook, KnifeAndFlatLayNoMoreLightPaintOrSpecksOnDarkAreasThanOil) {
-  constexpr int kOil = 1, kImpressionist = 2, kModern = 3;
+// Light paint on a dark sky and light specks, on a deep-sky photograph and on photographs of sharp contours
+// (a drawn one and the astronaut demo photograph): modern and impressionist lay no more than twice oil's,
+// illustration leaves no more specks than twice oil's. A count of oil's below 5 is taken as 5: a bristle's
+// odd hair that drags a star's colour is a painter's. (The address checker's build paints the sky and the
+// astronaut at half the side.)
+TEST_F(PaintingLook, NoStyleLaysLightPaintOrSpecksOnDarkAreasBeyondOils) {
+  constexpr int kOil = 1, kImpressionist = 2, kModern = 3, kIllustration = 4;
 #if defined(__SANITIZE_ADDRESS__)
-  constexpr int kSkyWidth = 440;
+  constexpr int kSkyWidth = 440, kAstronautSide = 256;
 #else
-  constexpr int kSkyWidth = 880;
+  constexpr int kSkyWidth = 880, kAstronautSide = 512;
 #endif
+  const platform::Image astronaut = platform::ResampleImage(
+      platform::DecodeImageFile(std::string(TINVOLO_SOURCE_ROOT) + "/resources/demo/astronaut.png"), kAstronautSide,
+      kAstronautSide);
+  // The astronaut is painted in oil and illustration only, for the ribbons' specks along its contours.
   const struct {
     const char* name;
     platform::Image photo;
-  } photos[] = {{"deep sky", DeepSkyPhoto(kSkyWidth, kSkyWidth * 768 / 880)}, {"contours", ContoursPhoto(448, 336)}};
+    bool knives_and_flats;
+  } photos[] = {{"deep sky", DeepSkyPhoto(kSkyWidth, kSkyWidth * 768 / 880), true},
+                {"contours", ContoursPhoto(448, 336), true},
+                {"astronaut", astronaut, false}};
   for (const auto& p : photos) {
     SCOPED_TRACE(p.name);
-    int light[4] = {}, specks[4] = {};
-    for (const int style : {kOil, kImpressionist, kModern}) {
+    int light[5] = {}, specks[5] = {};
+    for (const int style : {kOil, kImpressionist, kModern, kIllustration}) {
+      if (!p.knives_and_flats && (style == kImpressionist || style == kModern)) continue;
       const platform::Image painting = Paint(p.photo, style);
       ASSERT_EQ(painting.width(), p.photo.width());
       light[style] = LightOnDark(painting, p.photo);
@@ -396,6 +405,7 @@ TEST_F(PaintingLook, KnifeAndFlatLayNoMoreLightPaintOrSpecksOnDarkAreasThanOil) 
     EXPECT_LE(light[kImpressionist], most_light) << "impressionist; oil " << light[kOil];
     EXPECT_LE(specks[kModern], most_specks) << "modern; oil " << specks[kOil];
     EXPECT_LE(specks[kImpressionist], most_specks) << "impressionist; oil " << specks[kOil];
+    EXPECT_LE(specks[kIllustration], most_specks) << "illustration; oil " << specks[kOil];
   }
 }
 
