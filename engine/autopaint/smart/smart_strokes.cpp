@@ -64,6 +64,11 @@ inline void set_next_point(BrushSavePnt& p, const BrushSavePnt& last, Fixed x, F
   p.rotation = last.rotation;
 }
 
+// A pixel's luminance, 0..255 (Rec. 601 weights in 1/256ths).
+int luminance_of(UInt32 pixel) {
+  return static_cast<int>((77 * ((pixel >> 16) & 0xFF) + 150 * ((pixel >> 8) & 0xFF) + 29 * (pixel & 0xFF)) >> 8);
+}
+
 // v brought into [0, 1) by whole turns.
 UInt32 least_channel(UInt32 pixel) { return std::min({(pixel >> 16) & 0xFF, (pixel >> 8) & 0xFF, pixel & 0xFF}); }
 
@@ -810,7 +815,9 @@ int CSmartStrokes::DoStrokes(const SmartPassParams& params, double& progress, bo
   return count;
 }
 
-std::vector<double> CSmartStrokes::BarePaperSeeds(int cell) {
+std::vector<double> CSmartStrokes::BarePaperSeeds(int cell) { return CoverSeeds(cell, false); }
+
+std::vector<double> CSmartStrokes::CoverSeeds(int cell, bool off_colour) {
   std::vector<double> found;
   canvas* c = canvas::main_buffer;
   if (c == nullptr || width < 1 || height < 1 || cell < 1) return found;
@@ -824,14 +831,20 @@ std::vector<double> CSmartStrokes::BarePaperSeeds(int cell) {
     RIP_pb_get(c->image, static_cast<SInt16>(y), 0, static_cast<SInt16>(width), row.get());
     bool photo_read = false;
     for (int x = 0; x < width; ++x) {
-      if (least_channel(row[static_cast<size_t>(x)]) < kPaperWhiteLevel) continue;
+      if (!off_colour && least_channel(row[static_cast<size_t>(x)]) < kPaperWhiteLevel) continue;
       const size_t at = static_cast<size_t>(y / cell) * static_cast<size_t>(cells_across) + static_cast<size_t>(x / cell);
       if (taken[at]) continue;
       if (!photo_read) {
         clone_get_composited(static_cast<SInt16>(y), 0, static_cast<SInt16>(width), photo.get());
         photo_read = true;
       }
-      if (least_channel(photo[static_cast<size_t>(x)]) + kBarePaperMargin >= kPaperWhiteLevel) continue;
+      if (off_colour) {
+        if (std::abs(luminance_of(row[static_cast<size_t>(x)]) - luminance_of(photo[static_cast<size_t>(x)])) <=
+            kOffColourLevel)
+          continue;
+      } else if (least_channel(photo[static_cast<size_t>(x)]) + kBarePaperMargin >= kPaperWhiteLevel) {
+        continue;
+      }
       taken[at] = true;
       found.push_back((x + 0.5) / width);
       found.push_back((y + 0.5) / height);
@@ -933,7 +946,7 @@ int CSmartStrokes::UnderlayPhotoForPaper(const std::vector<UInt8>& bare) {
   return changed_pixels;
 }
 
-int CSmartStrokes::CoverBarePaper(const SmartPassParams& params, double& progress, bool& stopped) {
+int CSmartStrokes::CoverBarePaper(const SmartPassParams& params, double& progress, bool& stopped, bool off_colour) {
   canvas* c = canvas::main_buffer;
   if (c == nullptr || main_drawing_picture != static_cast<picture*>(c)) return 0;
   SmartPassParams cover = params;
@@ -945,7 +958,7 @@ int CSmartStrokes::CoverBarePaper(const SmartPassParams& params, double& progres
   const int cell = std::max(1, static_cast<int>(params.radius));
   int count = 0;
   for (int round = 0; round < kBarePaperRounds && !stopped && !stop_requested(); ++round) {
-    std::vector<double> bare = BarePaperSeeds(cell);
+    std::vector<double> bare = CoverSeeds(cell, off_colour);
     if (bare.empty()) break;
     double* kept = seeds;
     const SInt32 kept_count = seed_count;
@@ -1138,6 +1151,14 @@ int CSmartStrokes::DoSmartStrokes(bool smart, int) {
         if (!stopped && p == style.passCount - 1) TouchUpBarePaper();
       }
       if (!stopped && !bare_before.empty()) UnderlayPhotoForPaper(bare_before);
+      // The ribbons of the first, wide passes cross small bright objects with the dark about them, and the
+      // narrower passes after them may leave a few pixels of it inside: the last pass's ribbons are
+      // seeded again where the paint lies far from the photograph.
+      if (!stopped && ribbons && p == style.passCount - 1) {
+        SmartPassParams cover = pass;
+        cover.radius = std::max(pass.radius, 1.0);
+        count += CoverBarePaper(cover, progress, stopped, true);
+      }
 
       if (own_brush) goto_brush_by_key(kept_category.bytes, kept_variant.bytes);
       bdef.clone_sample = kept_clone_sample;

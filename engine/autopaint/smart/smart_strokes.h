@@ -51,6 +51,8 @@ inline constexpr UInt32 kBarePaperMargin = 30;
 // of the photograph from the paper's for that channel to tell the share.
 inline constexpr double kPaperShareFloor = 0.25;
 inline constexpr int kPaperShareChannel = 48;
+// How far in luminance paint may lie from the photograph before CoverBarePaper's off-colour strokes seed there.
+inline constexpr int kOffColourLevel = 96;
 
 // The values of one pass of strokes (`DoStrokes`), lengths in brush radii.
 struct SmartPassParams {
@@ -87,7 +89,9 @@ class CSmartStrokes {
   // kBarePaperRounds rounds, each seeded at one bare pixel of every cell of the radius's size that still
   // shows the paper (pixels where the photograph itself is paper-white do not count). Painting into the
   // canvas itself only; nothing for a line drawing, whose paper is meant to show. Answers the strokes played.
-  int CoverBarePaper(const SmartPassParams& params, double& progress, bool& stopped);
+  // With `off_colour`, seeded instead on the pixels whose luminance lies more than kOffColourLevel from the
+  // photograph's, wherever the canvas is painted.
+  int CoverBarePaper(const SmartPassParams& params, double& progress, bool& stopped, bool off_colour = false);
   // Gives every pixel that still shows bare paper (as CoverBarePaper finds it) the photograph's colour.
   // Answers the pixels touched.
   int TouchUpBarePaper();
@@ -100,6 +104,8 @@ class CSmartStrokes {
   int UnderlayPhotoForPaper(const std::vector<UInt8>& bare);
   // The bare-paper seeds as CoverBarePaper finds them, (x, y) pairs in [0, 1), one per cell of `cell` pixels.
   std::vector<double> BarePaperSeeds(int cell);
+  // BarePaperSeeds, or with `off_colour` the seeds of paint far from the photograph (see CoverBarePaper).
+  std::vector<double> CoverSeeds(int cell, bool off_colour);
   // One pass: the radius raised to 1 and applied (with a rebuild), then DoStrokes.
   int DoSmartStrokesLevel(const SmartPassParams& params, double& progress, bool& stopped);
   // All loops of one pass over the seeds; sets `stopped` when the speed pause or test_cancel ends it.

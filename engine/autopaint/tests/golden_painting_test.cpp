@@ -139,7 +139,8 @@ TEST_P(GoldenPainting, TheSeededPaintingHasItsCommittedHash) {
 // style's paint whole (no paper let through translucent hairs and soft edges), and for modern
 // again when its knife took a plane angle of its own for each stroke, apart from the stroke's heading. The
 // illustration hashes were recorded again when the paper left under its ribbons' soft edges began to take
-// the photograph's colour.
+// the photograph's colour, and again when its last pass began to seed ribbons again where the paint lies
+// far from the photograph.
 const GoldenCase kGoldenCases[] = {
     {"OilCoffee", 1, "coffee.png", 384, 256, 0xB59700B3FABCEA95ull},
     {"OilAstronaut", 1, "astronaut.png", 256, 256, 0xBF176CCB142393D6ull},
@@ -147,8 +148,8 @@ const GoldenCase kGoldenCases[] = {
     {"ImpressionistAstronaut", 2, "astronaut.png", 256, 256, 0x7CECDE39C96948BEull},
     {"ModernCoffee", 3, "coffee.png", 384, 256, 0x78AB5987289049BCull},
     {"ModernAstronaut", 3, "astronaut.png", 256, 256, 0x5D5FD61ED7E00FDFull},
-    {"IllustrationCoffee", 4, "coffee.png", 384, 256, 0x80466B94CBA52B74ull},
-    {"IllustrationAstronaut", 4, "astronaut.png", 256, 256, 0xADDA1D1579E10FE5ull},
+    {"IllustrationCoffee", 4, "coffee.png", 384, 256, 0x8F9B8279B3E0F50Aull},
+    {"IllustrationAstronaut", 4, "astronaut.png", 256, 256, 0x5D53B4D2435EB505ull},
     {"PenAndInkCoffee", 9, "coffee.png", 384, 256, 0x823C6C6426C8F058ull},
     {"PenAndInkAstronaut", 9, "astronaut.png", 256, 256, 0x5119A67A9B9C9D42ull},
 };

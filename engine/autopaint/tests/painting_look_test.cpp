@@ -507,11 +507,9 @@ TEST_P(EveryStyle, LooksTheSameAtEverySize) {
 }
 
 // A small bright object is painted solid: a disc 12 pixels across on black keeps its light middle, not a
-// ring about a dark hole. (The bristle and knife styles; illustration's ribbons and pen and ink's contour
-// lines still close over so small a disc.)
-class BristleStyle : public PaintingLook {};
-
-TEST_P(BristleStyle, PaintsASmallBrightDiscSolid) {
+// ring about a dark hole. (The painted styles: pen and ink draws the disc's contour, its lines dark by
+// design, with the paper inside.)
+TEST_P(PaintedStyle, PaintsASmallBrightDiscSolid) {
   const platform::Image photo = BrightDiscsPhoto(320, 240);
   const platform::Image painting = Paint(photo, GetParam());
   ASSERT_EQ(painting.width(), photo.width());
@@ -519,6 +517,5 @@ TEST_P(BristleStyle, PaintsASmallBrightDiscSolid) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ApplicationStyles, EveryStyle, ::testing::Values(1, 2, 3, 4, kPenAndInk));
-INSTANTIATE_TEST_SUITE_P(ApplicationStyles, BristleStyle, ::testing::Values(1, 2, 3));
 
 }  // namespace
