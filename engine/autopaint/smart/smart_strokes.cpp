@@ -19,6 +19,7 @@
 #include "engine/autopaint/output/stroke_output.h"
 #include "engine/autopaint/playback/stroke_playback.h"
 #include "engine/brush/catalogue/variant_catalogue.h"
+#include "engine/brush/classes/brush_colour_mix.h"
 #include "engine/brush/clone/clone_fetch.h"
 #include "engine/brush/definition/brush_definition.h"
 #include "engine/brush/pens/blue_noise_points.h"
@@ -61,6 +62,11 @@ inline void set_next_point(BrushSavePnt& p, const BrushSavePnt& last, Fixed x, F
   p.bearing = last.bearing;
   p.wheel = last.wheel;
   p.rotation = last.rotation;
+}
+
+// A pixel's luminance, 0..255 (Rec. 601 weights in 1/256ths).
+int luminance_of(UInt32 pixel) {
+  return static_cast<int>((77 * ((pixel >> 16) & 0xFF) + 150 * ((pixel >> 8) & 0xFF) + 29 * (pixel & 0xFF)) >> 8);
 }
 
 // v brought into [0, 1) by whole turns.
@@ -615,10 +621,13 @@ int CSmartStrokes::DoStrokes(const SmartPassParams& params, double& progress, bo
       // strokes that all ran straight down there streaked flat areas and never reached the picture's top.
       const double turn = urand();
       double heading = turn * 2.0 * kPi;
-      // The pen keeps one rotation, the same draw in turns, for the whole stroke, as a painter turns the
-      // brush between strokes: a blade set by the pen's rotation (modern's palette knife) lays one steady
-      // band per stroke, each stroke's at an angle of its own.
-      AddPointToStroke(width * px, height * py, kOne, 0, 0, static_cast<SInt32>(turn * 65536.0), kOne);
+      // The pen keeps one rotation for the whole stroke, as a painter sets the knife between strokes: a
+      // blade that turns with it (modern's palette knife) lays one flat plane per stroke at an angle of its
+      // own. For such a brush the rotation is a draw of its own, apart from the heading, so the planes do
+      // not all lie along the strokes as a bristle brush's marks do; a brush that does not turn with the pen
+      // draws nothing more, and keeps the heading's draw.
+      const double rotation = bdef.angle_animator == kAnimatorRotation ? urand() : turn;
+      AddPointToStroke(width * px, height * py, kOne, 0, 0, static_cast<SInt32>(rotation * 65536.0), kOne);
       // The heading's cosine and sine for quick_offsets, and the gradient it was last taken from ((0, 0): the
       // heading drawn here). The heading itself is worked out only for a step that quick_offsets leaves.
       double cos_heading = std::cos(heading);
@@ -806,7 +815,9 @@ int CSmartStrokes::DoStrokes(const SmartPassParams& params, double& progress, bo
   return count;
 }
 
-std::vector<double> CSmartStrokes::BarePaperSeeds(int cell) {
+std::vector<double> CSmartStrokes::BarePaperSeeds(int cell) { return CoverSeeds(cell, false); }
+
+std::vector<double> CSmartStrokes::CoverSeeds(int cell, bool off_colour) {
   std::vector<double> found;
   canvas* c = canvas::main_buffer;
   if (c == nullptr || width < 1 || height < 1 || cell < 1) return found;
@@ -820,14 +831,20 @@ std::vector<double> CSmartStrokes::BarePaperSeeds(int cell) {
     RIP_pb_get(c->image, static_cast<SInt16>(y), 0, static_cast<SInt16>(width), row.get());
     bool photo_read = false;
     for (int x = 0; x < width; ++x) {
-      if (least_channel(row[static_cast<size_t>(x)]) < kPaperWhiteLevel) continue;
+      if (!off_colour && least_channel(row[static_cast<size_t>(x)]) < kPaperWhiteLevel) continue;
       const size_t at = static_cast<size_t>(y / cell) * static_cast<size_t>(cells_across) + static_cast<size_t>(x / cell);
       if (taken[at]) continue;
       if (!photo_read) {
         clone_get_composited(static_cast<SInt16>(y), 0, static_cast<SInt16>(width), photo.get());
         photo_read = true;
       }
-      if (least_channel(photo[static_cast<size_t>(x)]) + kBarePaperMargin >= kPaperWhiteLevel) continue;
+      if (off_colour) {
+        if (std::abs(luminance_of(row[static_cast<size_t>(x)]) - luminance_of(photo[static_cast<size_t>(x)])) <=
+            kOffColourLevel)
+          continue;
+      } else if (least_channel(photo[static_cast<size_t>(x)]) + kBarePaperMargin >= kPaperWhiteLevel) {
+        continue;
+      }
       taken[at] = true;
       found.push_back((x + 0.5) / width);
       found.push_back((y + 0.5) / height);
@@ -865,7 +882,71 @@ int CSmartStrokes::TouchUpBarePaper() {
   return touched;
 }
 
-int CSmartStrokes::CoverBarePaper(const SmartPassParams& params, double& progress, bool& stopped) {
+std::vector<UInt8> CSmartStrokes::BarePaperMask() {
+  std::vector<UInt8> bare;
+  canvas* c = canvas::main_buffer;
+  if (c == nullptr || main_drawing_picture != static_cast<picture*>(c) || width < 1 || height < 1) return bare;
+  std::unique_ptr<UInt32[]> row(new (std::nothrow) UInt32[static_cast<size_t>(width)]);
+  if (row == nullptr) return bare;
+  bare.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
+  for (int y = 0; y < height; ++y) {
+    RIP_pb_get(c->image, static_cast<SInt16>(y), 0, static_cast<SInt16>(width), row.get());
+    UInt8* out = bare.data() + static_cast<size_t>(y) * static_cast<size_t>(width);
+    for (int x = 0; x < width; ++x) out[x] = least_channel(row[static_cast<size_t>(x)]) >= kPaperWhiteLevel;
+  }
+  return bare;
+}
+
+int CSmartStrokes::UnderlayPhotoForPaper(const std::vector<UInt8>& bare) {
+  canvas* c = canvas::main_buffer;
+  if (c == nullptr || main_drawing_picture != static_cast<picture*>(c) || width < 1 || height < 1 ||
+      bare.size() != static_cast<size_t>(width) * static_cast<size_t>(height))
+    return 0;
+  std::unique_ptr<UInt32[]> row(new (std::nothrow) UInt32[static_cast<size_t>(width)]);
+  std::unique_ptr<UInt32[]> photo(new (std::nothrow) UInt32[static_cast<size_t>(width)]);
+  if (row == nullptr || photo == nullptr) return 0;
+  const UInt32 paper = c->paper_color;
+  int changed_pixels = 0;
+  for (int y = 0; y < height; ++y) {
+    if (stop_requested()) return changed_pixels;
+    const UInt8* was_bare = bare.data() + static_cast<size_t>(y) * static_cast<size_t>(width);
+    if (std::find(was_bare, was_bare + width, 1) == was_bare + width) continue;
+    RIP_pb_get(c->image, static_cast<SInt16>(y), 0, static_cast<SInt16>(width), row.get());
+    clone_get_composited(static_cast<SInt16>(y), 0, static_cast<SInt16>(width), photo.get());
+    bool changed = false;
+    for (int x = 0; x < width; ++x) {
+      UInt32& pixel = row[static_cast<size_t>(x)];
+      // Paper that no stroke touched is left to the strokes that cover bare paper.
+      if (!was_bare[x] || least_channel(pixel) >= kPaperWhiteLevel) continue;
+      const UInt32 under = photo[static_cast<size_t>(x)];
+      // The paper left in the pixel, r = photo + share (paper - photo), told by the channels where the
+      // photograph lies well below the paper; the least of them, so paint lighter than the photograph in
+      // one channel alone is not taken for paper.
+      double share = 2.0;
+      for (int shift = 0; shift <= 16; shift += 8) {
+        const int r = static_cast<int>((pixel >> shift) & 0xFF), u = static_cast<int>((under >> shift) & 0xFF);
+        const int w = static_cast<int>((paper >> shift) & 0xFF);
+        if (w - u >= kPaperShareChannel) share = std::min(share, static_cast<double>(r - u) / (w - u));
+      }
+      if (share > 1.0 || share < kPaperShareFloor) continue;
+      UInt32 out = pixel & 0xFF000000u;
+      for (int shift = 0; shift <= 16; shift += 8) {
+        const int r = static_cast<int>((pixel >> shift) & 0xFF), u = static_cast<int>((under >> shift) & 0xFF);
+        const int w = static_cast<int>((paper >> shift) & 0xFF);
+        const int v = static_cast<int>(std::lround(r - share * (w - u)));
+        out |= static_cast<UInt32>(std::clamp(v, 0, 255)) << shift;
+      }
+      if (out == pixel) continue;
+      pixel = out;
+      changed = true;
+      ++changed_pixels;
+    }
+    if (changed) RIP_pb_put(c->image, static_cast<SInt16>(y), 0, static_cast<SInt16>(width), row.get());
+  }
+  return changed_pixels;
+}
+
+int CSmartStrokes::CoverBarePaper(const SmartPassParams& params, double& progress, bool& stopped, bool off_colour) {
   canvas* c = canvas::main_buffer;
   if (c == nullptr || main_drawing_picture != static_cast<picture*>(c)) return 0;
   SmartPassParams cover = params;
@@ -877,7 +958,7 @@ int CSmartStrokes::CoverBarePaper(const SmartPassParams& params, double& progres
   const int cell = std::max(1, static_cast<int>(params.radius));
   int count = 0;
   for (int round = 0; round < kBarePaperRounds && !stopped && !stop_requested(); ++round) {
-    std::vector<double> bare = BarePaperSeeds(cell);
+    std::vector<double> bare = CoverSeeds(cell, off_colour);
     if (bare.empty()) break;
     double* kept = seeds;
     const SInt32 kept_count = seed_count;
@@ -1047,6 +1128,18 @@ int CSmartStrokes::DoSmartStrokes(bool smart, int) {
       }
       pass.pass = p;
 
+      // The bristle and knife styles cover the paper: a pixel of bare paper takes a stroke's paint whole,
+      // so no white shows through a coat's translucent hairs. A line drawing's lines stay soft on the paper
+      // that shows between them, and a ribbon's soft edge, which stops short of the photograph's contours,
+      // stays soft too: taken whole, the edge of a dark ribbon would cut into a bright area still bare.
+      const bool ribbons = !style.lineDrawing && bdef.dab_type == kDabRendered;
+      set_paper_cover(!style.lineDrawing && !ribbons, c->paper_color);
+      // A ribbon's soft edge over bare paper lets the paper through, which left light specks along the
+      // contours the ribbons stop short of: the paper left under a pass's soft edges takes the
+      // photograph's colour instead. (Dark paint at the edge of a bright area still bare keeps its soft
+      // edge there, the photograph lying near the paper.)
+      std::vector<UInt8> bare_before;
+      if (ribbons && !stopped) bare_before = BarePaperMask();
       if (!stopped) count += DoSmartStrokesLevel(pass, progress, stopped);
       // Paint reaches every part of the picture: what the first pass and the last left bare is painted.
       if (!stopped && !style.lineDrawing && (p == 0 || p == style.passCount - 1)) {
@@ -1057,6 +1150,15 @@ int CSmartStrokes::DoSmartStrokes(bool smart, int) {
         // photograph's colour.
         if (!stopped && p == style.passCount - 1) TouchUpBarePaper();
       }
+      if (!stopped && !bare_before.empty()) UnderlayPhotoForPaper(bare_before);
+      // The ribbons of the first, wide passes cross small bright objects with the dark about them, and the
+      // narrower passes after them may leave a few pixels of it inside: the last pass's ribbons are
+      // seeded again where the paint lies far from the photograph.
+      if (!stopped && ribbons && p == style.passCount - 1) {
+        SmartPassParams cover = pass;
+        cover.radius = std::max(pass.radius, 1.0);
+        count += CoverBarePaper(cover, progress, stopped, true);
+      }
 
       if (own_brush) goto_brush_by_key(kept_category.bytes, kept_variant.bytes);
       bdef.clone_sample = kept_clone_sample;
@@ -1066,6 +1168,7 @@ int CSmartStrokes::DoSmartStrokes(bool smart, int) {
   }
 
 end:
+  set_paper_cover(false, 0);
   SetBrushRadius(entry_radius);
   row.reset();
   colours.reset();

@@ -9,8 +9,8 @@
 //
 // Random numbers come from `urand`, in a fixed order: per loop with seed jitter the x then the y offset;
 // per seed the stroke length, its heading over flat luminance (the same draw, in turns, is the pen's rotation
-// through the stroke, which turns a palette knife's blade) and the way it runs along its line; per
-// traced point the direction jitter. With the seed fixed (the painting seed of auto_painting_run.h) a
+// through the stroke), for a brush whose angle turns with the pen (a palette knife's blade) the pen's
+// rotation as a draw of its own, and the way it runs along its line; per traced point the direction jitter. With the seed fixed (the painting seed of auto_painting_run.h) a
 // painting is reproduced exactly.
 //
 // So that strokes reach every part of the picture, edges included: a loop's seed offset wraps the seeds
@@ -47,6 +47,12 @@ inline constexpr int kBarePaperRounds = 3;
 // anti-aliased edge) where the photograph lies kBarePaperMargin below that in some channel.
 inline constexpr UInt32 kPaperWhiteLevel = 245;
 inline constexpr UInt32 kBarePaperMargin = 30;
+// The least share of paper that UnderlayPhotoForPaper sees in a pixel, and the least distance of a channel
+// of the photograph from the paper's for that channel to tell the share.
+inline constexpr double kPaperShareFloor = 0.25;
+inline constexpr int kPaperShareChannel = 48;
+// How far in luminance paint may lie from the photograph before CoverBarePaper's off-colour strokes seed there.
+inline constexpr int kOffColourLevel = 96;
 
 // The values of one pass of strokes (`DoStrokes`), lengths in brush radii.
 struct SmartPassParams {
@@ -83,12 +89,23 @@ class CSmartStrokes {
   // kBarePaperRounds rounds, each seeded at one bare pixel of every cell of the radius's size that still
   // shows the paper (pixels where the photograph itself is paper-white do not count). Painting into the
   // canvas itself only; nothing for a line drawing, whose paper is meant to show. Answers the strokes played.
-  int CoverBarePaper(const SmartPassParams& params, double& progress, bool& stopped);
+  // With `off_colour`, seeded instead on the pixels whose luminance lies more than kOffColourLevel from the
+  // photograph's, wherever the canvas is painted.
+  int CoverBarePaper(const SmartPassParams& params, double& progress, bool& stopped, bool off_colour = false);
   // Gives every pixel that still shows bare paper (as CoverBarePaper finds it) the photograph's colour.
   // Answers the pixels touched.
   int TouchUpBarePaper();
+  // One byte a pixel, 1 where the canvas shows bare paper (every channel at kPaperWhiteLevel or above);
+  // empty without a canvas or memory.
+  std::vector<UInt8> BarePaperMask();
+  // For the pixels that `bare` marks, the share of paper left in them by paint of soft edges (as much of
+  // the paper as their lightness above the photograph's colour shows, once it is kPaperShareFloor or more)
+  // is taken by the photograph's colour instead; pixels still bare are left. Answers the pixels changed.
+  int UnderlayPhotoForPaper(const std::vector<UInt8>& bare);
   // The bare-paper seeds as CoverBarePaper finds them, (x, y) pairs in [0, 1), one per cell of `cell` pixels.
   std::vector<double> BarePaperSeeds(int cell);
+  // BarePaperSeeds, or with `off_colour` the seeds of paint far from the photograph (see CoverBarePaper).
+  std::vector<double> CoverSeeds(int cell, bool off_colour);
   // One pass: the radius raised to 1 and applied (with a rebuild), then DoStrokes.
   int DoSmartStrokesLevel(const SmartPassParams& params, double& progress, bool& stopped);
   // All loops of one pass over the seeds; sets `stopped` when the speed pause or test_cancel ends it.

@@ -134,16 +134,22 @@ TEST_P(GoldenPainting, TheSeededPaintingHasItsCommittedHash) {
 // hashes were recorded again when the one-pixel blur of their recipes began to follow the canvas size (none
 // on these small canvases), and again for illustration when its ribbon began to find the photograph's
 // contours at the nearest pixel. The modern hashes were recorded again when its palette knife began to
-// turn with the pen's rotation, held through each stroke, with its hairs a pixel apart.
+// turn with the pen's rotation, held through each stroke, with its hairs a pixel apart. The oil,
+// impressionist and modern hashes were recorded again when bare paper began to take a bristle or knife
+// style's paint whole (no paper let through translucent hairs and soft edges), and for modern
+// again when its knife took a plane angle of its own for each stroke, apart from the stroke's heading. The
+// illustration hashes were recorded again when the paper left under its ribbons' soft edges began to take
+// the photograph's colour, and again when its last pass began to seed ribbons again where the paint lies
+// far from the photograph.
 const GoldenCase kGoldenCases[] = {
-    {"OilCoffee", 1, "coffee.png", 384, 256, 0xB65A6D3DD5535EFEull},
-    {"OilAstronaut", 1, "astronaut.png", 256, 256, 0xC28EADE613A5E2E0ull},
-    {"ImpressionistCoffee", 2, "coffee.png", 384, 256, 0x82884BCFAC1576DBull},
-    {"ImpressionistAstronaut", 2, "astronaut.png", 256, 256, 0x1CD4794EC81E42CDull},
-    {"ModernCoffee", 3, "coffee.png", 384, 256, 0x47137807216B0D0Aull},
-    {"ModernAstronaut", 3, "astronaut.png", 256, 256, 0x6CD77FE4248F81E8ull},
-    {"IllustrationCoffee", 4, "coffee.png", 384, 256, 0xBE39430D52565746ull},
-    {"IllustrationAstronaut", 4, "astronaut.png", 256, 256, 0x341E75DC705F3F61ull},
+    {"OilCoffee", 1, "coffee.png", 384, 256, 0xB59700B3FABCEA95ull},
+    {"OilAstronaut", 1, "astronaut.png", 256, 256, 0xBF176CCB142393D6ull},
+    {"ImpressionistCoffee", 2, "coffee.png", 384, 256, 0x284F1AE3FA68DB84ull},
+    {"ImpressionistAstronaut", 2, "astronaut.png", 256, 256, 0x7CECDE39C96948BEull},
+    {"ModernCoffee", 3, "coffee.png", 384, 256, 0x78AB5987289049BCull},
+    {"ModernAstronaut", 3, "astronaut.png", 256, 256, 0x5D5FD61ED7E00FDFull},
+    {"IllustrationCoffee", 4, "coffee.png", 384, 256, 0x8F9B8279B3E0F50Aull},
+    {"IllustrationAstronaut", 4, "astronaut.png", 256, 256, 0x5D53B4D2435EB505ull},
     {"PenAndInkCoffee", 9, "coffee.png", 384, 256, 0x823C6C6426C8F058ull},
     {"PenAndInkAstronaut", 9, "astronaut.png", 256, 256, 0x5119A67A9B9C9D42ull},
 };

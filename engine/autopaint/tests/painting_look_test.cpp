@@ -1,6 +1,6 @@
 // Faults a viewer sees in a finished painting, on small generated photographs: bare paper left on a dark
-// photograph, colour carried across a sharp edge, thin dark lines drawn across a face, and a look that
-// changes with the canvas size.
+// photograph, light paint and specks on a dark sky, a small bright object painted hollow, colour carried
+// across a sharp edge, thin dark lines drawn across a face, and a look that changes with the canvas size.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -184,6 +184,153 @@ platform::Image ScaledShapesPhoto(int width, int height) {
   return platform::Image(std::move(b));
 }
 
+// A deep-sky photograph: near-black sky with small galaxies (elliptical glows with bright cores, 3 to 14
+// pixels across at 880 pixels wide) and scattered stars.
+platform::Image DeepSkyPhoto(int width, int height) {
+  const double k = width / 880.0;
+  const struct {
+    double x, y, a, b, angle, level;
+  } galaxies[] = {{0.25, 0.30, 10, 5, 0.5, 240}, {0.62, 0.22, 6, 4, 1.2, 220}, {0.45, 0.62, 14, 8, 2.0, 255},
+                  {0.80, 0.70, 5, 5, 0.0, 230},  {0.12, 0.78, 7, 3, 0.3, 200},  {0.70, 0.45, 4, 4, 0.0, 250},
+                  {0.35, 0.88, 9, 6, 2.6, 210},  {0.90, 0.15, 6, 6, 0.0, 235}};
+  // Stars from a small linear congruential series, so the photograph is the same on every run.
+  struct Star {
+    double x, y, r, level;
+  };
+  std::vector<Star> stars;
+  uint32_t state = 12345;
+  const auto next = [&state] {
+    state = state * 1664525u + 1013904223u;
+    return (state >> 8) / 16777216.0;
+  };
+  for (int i = 0; i < 60; ++i) {
+    const double x = next() * width, y = next() * height, r = (0.7 + 1.3 * next()) * k, level = 120 + 135 * next();
+    stars.push_back({x, y, r, level});
+  }
+  platform::PixelBuffer b(width, height);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      double v = 8 + 4 * ((x * 7 + y * 13) % 5) / 4.0;
+      double warm = 0;
+      for (const auto& g : galaxies) {
+        const double dx = x - g.x * width, dy = y - g.y * height;
+        const double u = (dx * std::cos(g.angle) + dy * std::sin(g.angle)) / (g.a * k);
+        const double t = (-dx * std::sin(g.angle) + dy * std::cos(g.angle)) / (g.b * k);
+        warm += g.level * std::exp(-1.2 * (u * u + t * t));
+      }
+      for (const auto& s : stars) {
+        const double d2 = (x - s.x) * (x - s.x) + (y - s.y) * (y - s.y);
+        if (d2 < 100 * s.r * s.r) v += s.level * std::exp(-d2 / (2 * s.r * s.r));
+      }
+      const auto channel = [](double c) { return static_cast<uint8_t>(std::clamp(c, 0.0, 255.0)); };
+      b.Row(y)[x] = platform::MakePixel(channel(v + warm), channel(v + 0.95 * warm), channel(1.1 * v + 0.85 * warm));
+    }
+  return platform::Image(std::move(b));
+}
+
+// A photograph of sharp contours: on the left an orange-red field with a bright two-toned disc and dark
+// vessels running out of it; on the right a light wall with a black tyre about a chrome hub, a red tank
+// and a black bar.
+platform::Image ContoursPhoto(int width, int height) {
+  const double k = width / 640.0;
+  const double cx = 0.25 * width, cy = 0.5 * height, r = 60 * k;
+  const double wx = 0.65 * width, wy = 0.68 * height;
+  platform::PixelBuffer b(width, height);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const bool left = x <= 0.5 * width;
+      uint32_t c = left ? platform::MakePixel(199, 80, 54) : platform::MakePixel(210, 215, 220);
+      const double d = std::hypot(x - cx, y - cy);
+      if (left && d < r) c = platform::MakePixel(245, 200, 120);
+      if (d < 0.55 * r) c = platform::MakePixel(250, 235, 190);
+      for (const double angle : {0.3, 1.4, 2.6, 3.9, 5.1}) {
+        const double vx = std::cos(angle), vy = std::sin(angle);
+        const double along = (x - cx) * vx + (y - cy) * vy, across = std::abs(-(x - cx) * vy + (y - cy) * vx);
+        if (left && along > 0.4 * r && across < 4 * k) c = platform::MakePixel(120, 25, 20);
+      }
+      const double dw = std::hypot(x - wx, y - wy);
+      if (dw < 70 * k) c = platform::MakePixel(20, 20, 22);
+      if (dw < 40 * k) c = platform::MakePixel(230, 232, 235);
+      if (dw < 12 * k) c = platform::MakePixel(60, 60, 65);
+      const double tx = (x - 0.8 * width) / (70 * k), ty = (y - 0.35 * height) / (35 * k);
+      const bool tank = tx * tx + ty * ty < 1;
+      if (tank) c = platform::MakePixel(190, 20, 25);
+      if (!tank && std::abs((y - 0.35 * height) - 0.5 * (x - 0.8 * width)) < 6 * k && x > 0.55 * width &&
+          x < 0.95 * width)
+        c = platform::MakePixel(15, 15, 15);
+      b.Row(y)[x] = c;
+    }
+  return platform::Image(std::move(b));
+}
+
+// Bright discs 12 pixels across on black, one in each cell of a 4 x 3 grid.
+platform::Image BrightDiscsPhoto(int width, int height) {
+  platform::PixelBuffer b(width, height);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const double fx = (x + 0.5) * 4.0 / width, fy = (y + 0.5) * 3.0 / height;
+      const double dx = (fx - std::floor(fx) - 0.5) * width / 4.0, dy = (fy - std::floor(fy) - 0.5) * height / 3.0;
+      b.Row(y)[x] = std::hypot(dx, dy) < 6.0 ? platform::MakePixel(245, 238, 220) : platform::MakePixel(6, 6, 8);
+    }
+  return platform::Image(std::move(b));
+}
+
+// Pixels of light paint (luminance above 90) where the photograph is dark (below 50 everywhere within 4
+// pixels): paper-grey or dragged paint on a dark sky.
+int LightOnDark(const platform::Image& painting, const platform::Image& photo) {
+  const Plane paint(painting), source(photo);
+  int light = 0;
+  for (int y = 0; y < painting.height(); ++y)
+    for (int x = 0; x < painting.width(); ++x) {
+      if (paint.At(x, y) <= 90) continue;
+      double brightest = 0;
+      for (int dy = -4; dy <= 4; ++dy)
+        for (int dx = -4; dx <= 4; ++dx) brightest = std::max(brightest, source.At(x + dx, y + dy));
+      light += brightest < 50;
+    }
+  return light;
+}
+
+// Isolated light specks: pixels more than 90 levels above the median of the 16 pixels two away from them,
+// where the photograph is smooth (its luminance within 24 levels over the 3 x 3 pixels about them).
+int LightSpecks(const platform::Image& painting, const platform::Image& photo) {
+  const Plane paint(painting), source(photo);
+  int specks = 0;
+  double ring[16];
+  for (int y = 0; y < painting.height(); ++y)
+    for (int x = 0; x < painting.width(); ++x) {
+      int n = 0;
+      for (int dy = -2; dy <= 2; ++dy)
+        for (int dx = -2; dx <= 2; ++dx)
+          if (std::max(std::abs(dx), std::abs(dy)) == 2) ring[n++] = paint.At(x + dx, y + dy);
+      std::nth_element(ring, ring + 8, ring + 16);
+      if (paint.At(x, y) - ring[8] <= 90) continue;
+      double low = 255, high = 0;
+      for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx) {
+          low = std::min(low, source.At(x + dx, y + dy));
+          high = std::max(high, source.At(x + dx, y + dy));
+        }
+      specks += high - low < 24;
+    }
+  return specks;
+}
+
+// Pixels within 3 pixels of a bright disc's centre that the painting leaves darker than 100: a disc painted
+// as a ring about a dark hole.
+int HollowDiscPixels(const platform::Image& painting) {
+  const Plane paint(painting);
+  int hollow = 0;
+  for (int row = 0; row < 3; ++row)
+    for (int column = 0; column < 4; ++column) {
+      const double cx = (column + 0.5) * painting.width() / 4.0, cy = (row + 0.5) * painting.height() / 3.0;
+      for (int y = static_cast<int>(cy) - 4; y <= static_cast<int>(cy) + 4; ++y)
+        for (int x = static_cast<int>(cx) - 4; x <= static_cast<int>(cx) + 4; ++x)
+          if (std::hypot(x + 0.5 - cx, y + 0.5 - cy) <= 3.0) hollow += paint.At(x, y) < 100;
+    }
+  return hollow;
+}
+
 class PaintingLook : public EngineInterfaceTest, public ::testing::WithParamInterface<int> {
  protected:
   platform::Image Paint(const platform::Image& photo, int style) {
@@ -219,6 +366,48 @@ TEST_F(PaintingLook, ModernDrawsNoDarkLinesAcrossASmoothFace) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ApplicationStyles, PaintedStyle, ::testing::Values(1, 2, 3, 4));
+
+// Light paint on a dark sky and light specks, on a deep-sky photograph and on photographs of sharp contours
+// (a drawn one and the astronaut demo photograph): modern and impressionist lay no more than twice oil's,
+// illustration leaves no more specks than twice oil's. A count of oil's below 5 is taken as 5: a bristle's
+// odd hair that drags a star's colour is a painter's. (The address checker's build paints the sky and the
+// astronaut at half the side.)
+TEST_F(PaintingLook, NoStyleLaysLightPaintOrSpecksOnDarkAreasBeyondOils) {
+  constexpr int kOil = 1, kImpressionist = 2, kModern = 3, kIllustration = 4;
+#if defined(__SANITIZE_ADDRESS__)
+  constexpr int kSkyWidth = 440, kAstronautSide = 256;
+#else
+  constexpr int kSkyWidth = 880, kAstronautSide = 512;
+#endif
+  const platform::Image astronaut = platform::ResampleImage(
+      platform::DecodeImageFile(std::string(TINVOLO_SOURCE_ROOT) + "/resources/demo/astronaut.png"), kAstronautSide,
+      kAstronautSide);
+  // The astronaut is painted in oil and illustration only, for the ribbons' specks along its contours.
+  const struct {
+    const char* name;
+    platform::Image photo;
+    bool knives_and_flats;
+  } photos[] = {{"deep sky", DeepSkyPhoto(kSkyWidth, kSkyWidth * 768 / 880), true},
+                {"contours", ContoursPhoto(448, 336), true},
+                {"astronaut", astronaut, false}};
+  for (const auto& p : photos) {
+    SCOPED_TRACE(p.name);
+    int light[5] = {}, specks[5] = {};
+    for (const int style : {kOil, kImpressionist, kModern, kIllustration}) {
+      if (!p.knives_and_flats && (style == kImpressionist || style == kModern)) continue;
+      const platform::Image painting = Paint(p.photo, style);
+      ASSERT_EQ(painting.width(), p.photo.width());
+      light[style] = LightOnDark(painting, p.photo);
+      specks[style] = LightSpecks(painting, p.photo);
+    }
+    const int most_light = 2 * std::max(light[kOil], 5), most_specks = 2 * std::max(specks[kOil], 5);
+    EXPECT_LE(light[kModern], most_light) << "modern; oil " << light[kOil];
+    EXPECT_LE(light[kImpressionist], most_light) << "impressionist; oil " << light[kOil];
+    EXPECT_LE(specks[kModern], most_specks) << "modern; oil " << specks[kOil];
+    EXPECT_LE(specks[kImpressionist], most_specks) << "impressionist; oil " << specks[kOil];
+    EXPECT_LE(specks[kIllustration], most_specks) << "illustration; oil " << specks[kOil];
+  }
+}
 
 class EveryStyle : public PaintingLook {};
 
@@ -315,6 +504,16 @@ TEST_P(EveryStyle, LooksTheSameAtEverySize) {
     EXPECT_EQ(looks[i].paper, 0);
     EXPECT_NEAR(looks[i].texture, working.texture, std::max(0.35 * working.texture, 1.5));
   }
+}
+
+// A small bright object is painted solid: a disc 12 pixels across on black keeps its light middle, not a
+// ring about a dark hole. (The painted styles: pen and ink draws the disc's contour, its lines dark by
+// design, with the paper inside.)
+TEST_P(PaintedStyle, PaintsASmallBrightDiscSolid) {
+  const platform::Image photo = BrightDiscsPhoto(320, 240);
+  const platform::Image painting = Paint(photo, GetParam());
+  ASSERT_EQ(painting.width(), photo.width());
+  EXPECT_EQ(HollowDiscPixels(painting), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(ApplicationStyles, EveryStyle, ::testing::Values(1, 2, 3, 4, kPenAndInk));

@@ -6,14 +6,47 @@
 #include <cstdint>
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 #include "engine/foundation/types.h"
 
+// Paint laid over bare paper: while an automatic painting lays its coats, a pixel still of the paper colour
+// takes the paint whole wherever a stroke touches it at all. A first coat is made of translucent hairs and
+// soft line edges; mixed into white paper they leave light, hair-striped planes that read as grey paint
+// where the photograph is dark. Over paint the mix is the usual one. Off unless set; the painting thread
+// alone sets and reads it.
+struct PaperCover {
+  bool on = false;
+  UInt32 paper = 0;  // the paper colour, 0x00RRGGBB
+#if defined(__SSE2__)
+  __m128i paper16 = _mm_setzero_si128();  // its channels in 16-bit lanes 0-3 and again in 4-7, mask lanes 0
+#endif
+};
+inline PaperCover g_paper_cover;
+
+// Turns the rule on for a canvas of paper colour `paper` (the mask byte ignored), or off.
+inline void set_paper_cover(bool on, UInt32 paper) {
+  g_paper_cover.on = on;
+  g_paper_cover.paper = paper & 0xFFFFFFu;
+#if defined(__SSE2__)
+  g_paper_cover.paper16 =
+      _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(g_paper_cover.paper)), _mm_setzero_si128());
+#endif
+}
+
+// The amount by which paint mixes into `destination`: `amount`, or the whole of it (65536) over bare paper
+// while the rule is on and the amount is not 0.
+inline SInt32 paper_covered_amount(UInt32 destination, SInt32 amount) {
+  if (g_paper_cover.on && amount > 0 && ((destination ^ g_paper_cover.paper) & 0xFFFFFFu) == 0) return 0x10000;
+  return amount;
+}
+
 // Each of R, G, B of the destination moved toward the source by ((s - d) x amount + 32768) >> 16 (amount
-// 16.16) and held to 0..255; the mask byte is kept.
+// 16.16) and held to 0..255; the mask byte is kept. Over bare paper, while the paper rule is on, by the
+// whole amount.
 inline UInt32 NewBrushMixColour(UInt32 source, UInt32 destination, SInt32 amount) {
+  amount = paper_covered_amount(destination, amount);
   UInt32 out = destination & 0xFF000000u;
   for (int shift = 16; shift >= 0; shift -= 8) {
     const int64_t s = (source >> shift) & 0xFF, d = (destination >> shift) & 0xFF;
@@ -156,11 +189,24 @@ class BrushColourMixer {
   // takes an amount of 32768 or more as amount - 65536, which leaves it s - d short; the low 16 bits are the
   // same either way. The sum lies between d and s.
   static __m128i Mixed(__m128i s16, __m128i d16, __m128i amounts) {
+    if (g_paper_cover.on) [[unlikely]] amounts = PaperCovered(d16, amounts);
     const __m128i diff = _mm_sub_epi16(s16, d16);
     const __m128i shortfall = _mm_and_si128(diff, _mm_srai_epi16(amounts, 15));
     const __m128i high = _mm_add_epi16(_mm_mulhi_epi16(diff, amounts), shortfall);
     const __m128i half_up = _mm_srli_epi16(_mm_mullo_epi16(diff, amounts), 15);
     return _mm_add_epi16(d16, _mm_add_epi16(high, half_up));
+  }
+
+  // The amounts with every pixel (four lanes) that holds the paper colour in its three colour lanes raised
+  // to 65535 in the lanes whose amount is not 0 (the mask lanes' 0 kept).
+  static __m128i PaperCovered(__m128i d16, __m128i amounts) {
+    const __m128i mask_lanes = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
+    const __m128i same = _mm_or_si128(_mm_cmpeq_epi16(d16, g_paper_cover.paper16), mask_lanes);
+    const __m128i turned = _mm_shufflehi_epi16(_mm_shufflelo_epi16(same, 0x39), 0x39);
+    const __m128i halfway = _mm_shufflehi_epi16(_mm_shufflelo_epi16(same, 0x4E), 0x4E);
+    const __m128i paper = _mm_and_si128(same, _mm_and_si128(turned, halfway));
+    const __m128i painted = _mm_andnot_si128(_mm_cmpeq_epi16(amounts, _mm_setzero_si128()), paper);
+    return _mm_or_si128(amounts, painted);
   }
 #endif
 
