@@ -187,6 +187,7 @@ void BM_Painting_StopLatency(benchmark::State& state) {
   for (auto _ : state) {
     // The course of an unstopped painting, from its first progress report to its return.
     painting_started = false;
+    lumavista::ForgetStopRequest();
     double course = 0;
     try {
       const lumavista::Painting whole = lumavista::PaintPhoto(photo, style, Resources(), &NoteStart);
@@ -200,6 +201,7 @@ void BM_Painting_StopLatency(benchmark::State& state) {
     for (int sample = 0; sample < kStopSamples; ++sample) {
       const auto delay = std::chrono::duration<double>(within(moments));
       painting_started = false;
+      lumavista::ForgetStopRequest();
       std::atomic<bool> done{false}, stopped{false};
       std::chrono::steady_clock::time_point stop_at{};
       std::thread stopper([&] {

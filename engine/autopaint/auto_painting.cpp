@@ -3,6 +3,7 @@
 #include "engine/autopaint/startup/open_document.h"
 #include "engine/autopaint/underpainting.h"
 #include "engine/brush/definition/brush_definition.h"
+#include "engine/core/engine_globals.h"
 #include "engine/foundation/databinding/static_sources.h"
 #include "engine/brush/definition/brush_state_helper.h"
 #include "engine/foundation/services/features.h"
@@ -271,8 +272,12 @@ bool AutoPaintingCloneBehavior::StartUnderPainting() {
   DryDigitalWetWithUndo();
   c->DeleteEmbeddedCloneSource();
   SetAutoPaintingStyle(g_CurrentAutoPaintingStyle, false);
+  // A stop asked for during the set-up (its row loops end at the next row) ends the painting before any
+  // stroke.
+  const auto stop_asked = [] { return dozov_StopPlayback.load(std::memory_order_relaxed) != 0; };
   c->EmbedCloneSourceFromSelf();
-  if (c->IsEmbeddedCloneSourceInvalid()) c->UpdateEmbeddedCloneSource();
+  if (c->IsEmbeddedCloneSourceInvalid() && !stop_asked()) c->UpdateEmbeddedCloneSource();
+  if (stop_asked()) return false;  // the stop state is left as a stop during the strokes leaves it
 
   if (clone_source == nullptr || clone_source == GetCurrentPatternFromLibrary()) {
     stop();

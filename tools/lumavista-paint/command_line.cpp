@@ -85,6 +85,9 @@ PaintOptions ParseCommandLine(const std::vector<std::string>& args) {
         if (!w || !h || *w < 1 || *h < 1 || *w > kLargestPaintingSide || *h > kLargestPaintingSide)
           throw UsageError("--size wants WIDTHxHEIGHT (1 to " + std::to_string(kLargestPaintingSide) +
                            " each) or full, not \"" + v + "\"");
+        // Refused here rather than after the tile store fills: a larger canvas would fail late and slowly.
+        if (!painting_size_fits(static_cast<int>(*w), static_cast<int>(*h)))
+          throw UsageError("--size " + v + " is larger than the engine paints: " + PaintingSizeLimit());
         o.size = SizeMode::Exact;
         o.width = static_cast<int>(*w);
         o.height = static_cast<int>(*h);
@@ -117,6 +120,17 @@ std::string OutputPathFor(const PaintOptions& options, const PaintStyle& style) 
   return p.string();
 }
 
+std::string PaintingSizeLimit() {
+  constexpr int kSquare = [] {
+    int side = kPaintingTileSide;
+    while (painting_size_fits(side + kPaintingTileSide, side + kPaintingTileSide)) side += kPaintingTileSide;
+    return side;
+  }();
+  return "at most " + std::to_string(kLargestPaintingSide) + " a side and " + std::to_string(kLargestPaintingTiles) +
+         " tiles of " + std::to_string(kPaintingTileSide) + " x " + std::to_string(kPaintingTileSide) + " pixels (" +
+         std::to_string(kSquare) + " x " + std::to_string(kSquare) + ", for instance)";
+}
+
 std::string HelpText() {
   return "usage: lumavista-paint [--style NAME|N] [--seed N] [--size WxH|full] [--all-styles] IN OUT.png\n"
          "\n"
@@ -126,10 +140,10 @@ std::string HelpText() {
          "                   or an engine style number from 1 to 10\n"
          "  --all-styles     paint the five named styles into OUT-oil.png, OUT-impressionist.png, ...\n"
          "  --seed N         paint reproducibly from seed N (by default each painting is seeded from the clock)\n"
-         "  --size WxH|full  paint at WxH pixels (at most " + std::to_string(kLargestPaintingSide) + " a side), or at the\n"
-         "                   photograph's own size; by default the photograph is fitted to 1024 x 768\n"
-         "                   (768 x 1024 when not wider than tall), and kept as it is when both sides are\n"
-         "                   below 512\n"
+         "  --size WxH|full  paint at WxH pixels, or at the photograph's own size; by default the\n"
+         "                   photograph is fitted to 1024 x 768 (768 x 1024 when not wider than tall),\n"
+         "                   and kept as it is when both sides are below 512. The engine paints\n"
+         "                   " + PaintingSizeLimit() + "\n"
          "  --help           show this text\n"
          "\n"
          "Progress is shown on standard error when it is a terminal. Ctrl-C stops the painting and still\n"

@@ -50,4 +50,8 @@ std::string OutputPathFor(const PaintOptions& options, const PaintStyle& style);
 // The --help text.
 std::string HelpText();
 
+// The sizes the engine paints, as the help, the --size check and the full-size check say them: "at most
+// 16382 a side and 361 tiles of 240 x 240 pixels (4560 x 4560, for instance)".
+std::string PaintingSizeLimit();
+
 }  // namespace lumavista

@@ -62,11 +62,13 @@ void RequestStop() {
   dozovStopPlayback();
 }
 
+void ForgetStopRequest() { stop_asked = false; }
+
 Painting PaintPhoto(const platform::Image& photo, int engine_style, const std::string& resources,
                     void (*progress)(float)) {
   progress_sink = progress;
   finished = platform::Image();
-  stop_asked = false;
+  // stop_asked is not cleared: a Ctrl-C that came before this painting began still stops it.
   engine_lines.clear();
   set_diagnostic_sink(&CollectLine);
   const auto start = std::chrono::steady_clock::now();
@@ -88,6 +90,8 @@ Painting PaintPhoto(const platform::Image& photo, int engine_style, const std::s
                            resources.c_str(), 0,
                            AutotinvoloStyleSettings().paintingStyleConfig()) != kEngineStarted)
     throw EngineError("the painting engine could not start");
+  // Start-up clears the engine's stop flag: a stop asked for before it is asked for again.
+  if (stop_asked) dozovStopPlayback();
   // The view is the canvas itself, so the finished image has the photograph's own size.
   const Rect view{0, 0, static_cast<SInt16>(photo.height()), static_cast<SInt16>(photo.width())};
   dozovSetViewRect(view, view);

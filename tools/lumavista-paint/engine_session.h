@@ -32,7 +32,10 @@ struct Painting {
 Painting PaintPhoto(const platform::Image& photo, int engine_style, const std::string& resources,
                     void (*progress)(float));
 
-// Asks the painting in progress to stop; safe to call from a signal handler or another thread.
+// Asks the painting in progress to stop; safe to call from a signal handler or another thread. A stop asked
+// for before a painting begins stops that painting at once (PaintPhoto does not clear it).
 void RequestStop();
+// Clears a stop asked for, so that the next painting runs (for callers that paint again after a stop).
+void ForgetStopRequest();
 
 }  // namespace lumavista

@@ -103,10 +103,10 @@ void CheckNotTheInput(const std::string& input, const std::string& output) {
 platform::Image SizedPhoto(const lumavista::PaintOptions& o) {
   if (o.size == lumavista::SizeMode::Full) {
     platform::Image photo = platform::DecodeImageFile(o.input);
-    if (photo.width() > kLargestPaintingSide || photo.height() > kLargestPaintingSide) {
+    if (!painting_size_fits(photo.width(), photo.height())) {
       throw platform::ImageError(o.input + ": the photograph is " + std::to_string(photo.width()) + " x " +
-                                 std::to_string(photo.height()) + " pixels; at most " +
-                                 std::to_string(kLargestPaintingSide) + " a side are painted (see --size)");
+                                 std::to_string(photo.height()) + " pixels; the engine paints " +
+                                 lumavista::PaintingSizeLimit() + " (see --size)");
     }
     return photo;
   }

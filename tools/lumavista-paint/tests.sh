@@ -50,6 +50,10 @@ WANT_MESSAGE="not a regular file" expect 1 "$work/fifo.png" "$work/out/p.png"
 expect 1 "$photo" "$work/out/no/such/folder/p.png"
 expect 1 "$root/tools/lumavista-paint/testdata/too-large.png" "$work/out/p.png"  # 20000 x 20000 claimed
 expect 2 --size 16383x10 "$photo" "$work/out/p.png"                       # above the engine's largest side
+# More tiles than the tile store holds for a painting: refused at once, before anything is painted.
+WANT_MESSAGE="361 tiles of 240 x 240" expect 2 --size 16382x16382 "$photo" "$work/out/p.png"
+WANT_MESSAGE="larger than the engine paints" expect 2 --size 4561x4560 "$photo" "$work/out/p.png"
+WANT_MESSAGE="larger than the engine paints" expect 2 --size 16382x1201 "$photo" "$work/out/p.png"
 # A photograph wider than the engine paints, at its own size: refused before painting.
 WANT_MESSAGE="at most 16382 a side" expect 1 --size full "$root/tools/lumavista-paint/testdata/16383x1.png" "$work/out/p.png"
 # A link that points to itself is a loop, not a missing file.
@@ -95,6 +99,9 @@ TINVOLO_RESOURCES="$work/bundle" "$painter" $small --style 9 "$photo" "$work/out
 
 "$painter" --help > "$work/help" 2>&1 || { echo "FAIL: --help exits non-zero"; failures=$((failures + 1)); }
 grep -q "pen-and-ink" "$work/help" || { echo "FAIL: --help does not list the styles"; failures=$((failures + 1)); }
+# The help promises what the --size check accepts.
+grep -q "at most 16382 a side and 361 tiles of 240 x 240 pixels (4560 x 4560" "$work/help" ||
+  { echo "FAIL: --help does not give the largest painting"; failures=$((failures + 1)); }
 
 [ "$failures" -eq 0 ] && echo "all command-line checks passed"
 exit "$failures"

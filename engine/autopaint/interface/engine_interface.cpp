@@ -18,12 +18,14 @@
 #include "engine/picture/model/paper_colour.h"
 #include "engine/picture/model/picture_model.h"
 #include "engine/picture/selection/floating_selection.h"
+#include "engine/picture/tiles/tile.h"
 #include "engine/picture/views/edit_area.h"
 #include "engine/picture/views/view_operations.h"
 #include "engine/readers/images/resolution_units.h"
 #include "platform/core/bundle.h"
 
 static_assert(kLargestPaintingSide == kLargestPictureSide, "the interface's limit is the picture model's");
+static_assert(kPaintingTileSide == kTileSize, "the interface counts the tile pool's tiles");
 
 namespace {
 
@@ -80,7 +82,7 @@ int dozovAutoTinvoloOpenImage(int style, const platform::Image* image) {
 int dozovCreateCanvasFromImage(const platform::Image* image) {
   if (image == nullptr || image->empty()) return kImageRefused;
   const int w = image->width(), h = image->height();
-  if (w < 1 || h < 1 || w > kLargestPaintingSide || h > kLargestPaintingSide) return kImageRefused;
+  if (!painting_size_fits(w, h)) return kImageRefused;
 
   // The diagnostics go to the diagnostic sink, the interface named by its file name only.
   const unsigned long long bytes = static_cast<unsigned long long>(w) * static_cast<unsigned long long>(h) * 4;
@@ -103,6 +105,10 @@ int dozovCreateCanvasFromImage(const platform::Image* image) {
     return kImageRefused;
   }
   for (int y = 0; y < h; ++y) {
+    if (dozov_StopPlayback.load(std::memory_order_relaxed) != 0) {
+      dispose_picture(c);
+      return kImageRefused;
+    }
     const uint32_t* in = image->Row(y);
     for (int x = 0; x < w; ++x) row[static_cast<size_t>(x)] = in[x] & 0x00FFFFFFu;
     RIP_pb_put(c->image, static_cast<SInt16>(c->origin_v + y), c->origin_h, static_cast<SInt16>(w), row.get());

@@ -44,10 +44,33 @@ int dozovAutoTinvoloOpenImage(int style, const platform::Image* image);
 // Callers that choose the size (the painter's --size, the application's scaling) check it before painting.
 inline constexpr int kLargestPaintingSide = 16382;
 
-// Builds the canvas from the image: kImageOpened or kImageRefused. Images of less than 1 or more than
-// kLargestPaintingSide pixels a side are refused at once, silently. Each pixel 0x00RRGGBB becomes the engine
-// pixel with the same colour and mask byte 0, written into the canvas row by row. The memory and canvas
-// diagnostics go to the diagnostic sink.
+// The largest painting by area, in tiles of kPaintingTileSide pixels a side (a canvas takes whole tiles).
+// While it paints, a painting keeps about six canvases' worth of tiles (the canvas, the clone source's layer
+// and canvas, stroke buffers and the copies kept while the pool swaps), and the tile pool with its swap
+// store holds 2,264 tiles (265 in memory, 1,999 swapped). 19 x 19 tiles (4560 x 4560 pixels) paint;
+// 23 x 23 already fill the swap store during the set-up.
+inline constexpr int kPaintingTileSide = 240;
+inline constexpr long kLargestPaintingTiles = 361;
+
+// The tiles a canvas of w x h pixels takes.
+constexpr long painting_tiles(int w, int h) {
+  const long across = (long{w} + kPaintingTileSide - 1) / kPaintingTileSide;
+  const long down = (long{h} + kPaintingTileSide - 1) / kPaintingTileSide;
+  return across * down;
+}
+
+// Whether the engine paints an image of w x h pixels: 1 to kLargestPaintingSide a side and at most
+// kLargestPaintingTiles tiles. Callers that choose the size check it before painting; the engine refuses
+// any other size.
+constexpr bool painting_size_fits(int w, int h) {
+  return w >= 1 && h >= 1 && w <= kLargestPaintingSide && h <= kLargestPaintingSide &&
+         painting_tiles(w, h) <= kLargestPaintingTiles;
+}
+
+// Builds the canvas from the image: kImageOpened or kImageRefused. Images that painting_size_fits refuses
+// are refused at once, silently; a stop asked for while the rows are copied refuses the image too. Each
+// pixel 0x00RRGGBB becomes the engine pixel with the same colour and mask byte 0, written into the canvas
+// row by row. The memory and canvas diagnostics go to the diagnostic sink.
 int dozovCreateCanvasFromImage(const platform::Image* image);
 
 // Paints the whole picture, reports progress 1.0, renders the finished canvas and hands it to

@@ -21,6 +21,7 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #include "engine/picture/display/transfer_curve.h"
 #include "engine/picture/model/picture_model.h"
 #include "engine/picture/model/shape_creation.h"
+#include "engine/picture/tiles/tile_manager.h"
 #include "engine/picture/views/view_operations.h"
 #include "engine/readers/files/resource_dictionaries.h"
 
@@ -166,6 +167,89 @@ TEST_F(EngineInterfaceTest, AnImageWiderThanTheLargestPaintingSideIsRefusedSilen
   EXPECT_EQ(dozov_Canvas, nullptr);
   const platform::Image widest = Uniform(kLargestPaintingSide, 1, 0x808080);
   EXPECT_EQ(dozovAutoTinvoloOpenImage(1, &widest), 1);
+  dozovCleanupAutotinvoloLibrary();
+}
+
+// Sizes by the tile store: a canvas takes whole tiles of 240 pixels, and at most 361 of them are painted.
+TEST(PaintingSizes, FitWhenTheirTilesFitTheLargestPainting) {
+  struct Case {
+    int w, h;
+    bool fits;
+  };
+  const Case cases[] = {
+      {1, 1, true},         {4560, 4560, true},   {4561, 4560, false},    {4320, 4800, true},
+      {16382, 1200, true},  {16382, 1201, false}, {16382, 1, true},       {1, 16382, true},
+      {16382, 16382, false}, {8000, 8000, false}, {16383, 1, false},      {0, 10, false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(painting_size_fits(c.w, c.h), c.fits) << c.w << " x " << c.h;
+  EXPECT_EQ(painting_tiles(241, 240), 2);
+}
+
+// The limit is what the tile pool and its swap store hold: a painting keeps about six canvases' worth
+// of tiles (measured), so a store made smaller must lower the limit with it.
+TEST(PaintingSizes, TheLargestPaintingFitsTheTilePoolAndSwapStoreSixTimes) {
+  ITileManager::finalize();
+  ITileManager* pool = ITileManager::instance();
+  ASSERT_TRUE(pool->init_tiles());
+  const long held = static_cast<long>(pool->max_tiles) + static_cast<long>(pool->swap_slot_count) - 1;
+  EXPECT_LE(6 * kLargestPaintingTiles, held);
+  ITileManager::finalize();
+}
+
+TEST_F(EngineInterfaceTest, AnImageOfMoreTilesThanThePaintingStoreHoldsIsRefusedSilently) {
+  ASSERT_EQ(Init(), 0);
+  SetView();
+  // 69 x 6 tiles: every side within the largest, the area not.
+  const platform::Image long_strip = Uniform(kLargestPaintingSide, 1201, 0x808080);
+  EXPECT_EQ(dozovAutoTinvoloOpenImage(1, &long_strip), 0);
+  EXPECT_EQ(dozov_Canvas, nullptr);
+  EXPECT_TRUE(lines.empty());
+  dozovCleanupAutotinvoloLibrary();
+}
+
+// A stop asked for while the underpainting is set up (here when the set-up takes its first new tile)
+// ends the set-up at the next row: the canvas is not cleared to the paper and no stroke is painted.
+TEST_F(EngineInterfaceTest, AStopDuringTheUnderpaintingSetUpEndsItBeforeTheCanvasIsCleared) {
+  ASSERT_EQ(Init(), 0);
+  const Rect view{0, 0, 480, 960};
+  dozovSetViewRect(view, view);
+  const uint32_t photo = platform::MakePixel(0x20, 0x60, 0xA0);
+  const platform::Image image = Uniform(960, 480, photo);
+  ASSERT_EQ(dozovAutoTinvoloOpenImage(1, &image), 1);
+  static int allocations_after_stop = 0;
+  allocations_after_stop = 0;
+  dozovAllocateMemoryFromApp = [](SInt32 size) {
+    if (dozov_StopPlayback.load() != 0) ++allocations_after_stop;
+    dozovStopPlayback();
+    return Allocate(size);
+  };
+  EXPECT_EQ(dozovAutoTinvoloPaintImage(), 0);
+  ASSERT_EQ(completed.size(), 1u);
+  const platform::Image& done = completed[0];
+  ASSERT_EQ(done.width(), 960);
+  for (const auto& [x, y] : {std::pair{0, 0}, std::pair{959, 479}, std::pair{480, 240}, std::pair{10, 470}})
+    EXPECT_EQ(done.Row(y)[x] & 0xFFFFFFu, photo & 0xFFFFFFu) << x << "," << y;
+  // The rows of one tile at most, not the whole canvas's clone source, were set up after the stop.
+  EXPECT_LE(allocations_after_stop, 2);
+  dozovCleanupAutotinvoloLibrary();
+}
+
+// When the tile store cannot take another tile while a painting is set up, the failing load alerts once:
+// the alert stops the painting, and the set-up stops at once instead of failing on every tile that follows.
+TEST_F(EngineInterfaceTest, ATileStoreThatIsFullDuringTheSetUpGivesOneAlertAndEndsThePainting) {
+  ASSERT_EQ(Init(), 0);
+  SetView();
+  const platform::Image image = Uniform(1920, 480, platform::MakePixel(0x20, 0x60, 0xA0));
+  ASSERT_EQ(dozovAutoTinvoloOpenImage(1, &image), 1);
+  // No tile beyond those in use, and no swap store to take a dirty tile's pixels.
+  ITileManager* pool = ITileManager::instance();
+  pool->max_tiles = static_cast<UInt32>(pool->used_tiles + 8);
+  pool->swap_slot_size = 0;
+  lines.clear();
+  EXPECT_EQ(dozovAutoTinvoloPaintImage(), 0);
+  const auto alerts = std::count_if(lines.begin(), lines.end(),
+                                    [](const std::string& l) { return l.find("alert") != std::string::npos; });
+  EXPECT_EQ(alerts, 1) << ::testing::PrintToString(lines);
   dozovCleanupAutotinvoloLibrary();
 }
 

@@ -343,7 +343,11 @@ bool IPictureDatabase::read_words(int y, int x, int count, UInt32* buffer) {
   for_each_tile_span(x, count, kTileSize, [&](TileSpan span) {
     UInt32* out = buffer + span.offset;
     const ITileControl* cell = cell_at(span.tile, tile_row);
-    if (cell->IsConstant()) {
+    // After a tile that could not be had the rest of the row is not tried: the failed load has alerted
+    // once, and the reader abandons the row.
+    if (!ok) {
+      fill_words(out, span.len, fill_value);
+    } else if (cell->IsConstant()) {
       fill_words(out, span.len, cell->cell_constant);
     } else if (ITile* tile = tile_for_read(span.tile, tile_row)) {
       std::memcpy(out, tile->GetData() + in_row * kTileSize + span.start, sizeof(UInt32) * span.len);
@@ -362,6 +366,8 @@ bool IPictureDatabase::write_words(int y, int x, int count, const UInt32* buffer
   const int in_row = y % kTileSize;
   bool ok = true;
   for_each_tile_span(x, count, kTileSize, [&](TileSpan span) {
+    // After a tile that could not be had the rest of the row is not tried (one alert, not one per tile).
+    if (!ok) return;
     if (ITile* tile = tile_for_write(span.tile, tile_row)) {
       UInt32* dst = tile->GetData() + in_row * kTileSize + span.start;
       const UInt32* src = buffer + span.offset;

@@ -44,6 +44,10 @@ struct Span {
   int length;
 };
 
+// A stop asked for, by the user or by an alert raised while a painting runs: the row loops of the clone
+// source's set-up end at the next row.
+bool stop_asked() { return dozov_StopPlayback.load(std::memory_order_relaxed) != 0; }
+
 Span overlap(int offset, int layer_size, int canvas_size) {
   const int to = std::max(offset, 0);
   const int from = std::max(-offset, 0);
@@ -71,7 +75,7 @@ void canvas::EmbedCloneSourceFromCanvas(canvas& source) {
   flo_reset(true);
 
   std::vector<UInt32> row(static_cast<size_t>(source.width));
-  for (SInt16 y = 0; y < source.height; ++y) {
+  for (SInt16 y = 0; y < source.height && !stop_asked(); ++y) {
     pb_get_composited(&source, y, 0, source.width, row.data(), false, false, true);
     for (UInt32& pixel : row) pixel &= 0x00FFFFFFu;
     RIP_pb_put(l->image, static_cast<SInt16>(l->origin_v + y), l->origin_h, source.width, row.data());
@@ -153,8 +157,9 @@ void canvas::UpdateEmbeddedCloneSource() {
   } else {
     const int below = across.length > 0 && down.length > 0 ? down.to + down.length : 0;
     const int above = across.length > 0 && down.length > 0 ? down.to : height;
-    for (int y = 0; y < above; ++y) RIP_pb_put(clone->image, static_cast<SInt16>(y), 0, width, paper.data());
-    for (int y = std::max(below, above); y < height; ++y)
+    for (int y = 0; y < above && !stop_asked(); ++y)
+      RIP_pb_put(clone->image, static_cast<SInt16>(y), 0, width, paper.data());
+    for (int y = std::max(below, above); y < height && !stop_asked(); ++y)
       RIP_pb_put(clone->image, static_cast<SInt16>(y), 0, width, paper.data());
   }
   clone->paper_color = paper_color;
@@ -164,7 +169,7 @@ void canvas::UpdateEmbeddedCloneSource() {
     std::vector<UInt32> row(paper);
     UInt32* span = row.data() + across.to;
     const UInt32 opaque_paper = paper_color;
-    for (int j = 0; j < down.length; ++j) {
+    for (int j = 0; j < down.length && !stop_asked(); ++j) {
       RIP_pb_get(l->image, static_cast<SInt16>(down.from + j), static_cast<SInt16>(across.from),
                  static_cast<SInt16>(across.length), span);
       for (int i = 0; i < across.length; ++i) {
@@ -176,6 +181,8 @@ void canvas::UpdateEmbeddedCloneSource() {
   }
 
   clone_source = clone;
+  // Cut short by a stop: made again in full when next asked for.
+  if (stop_asked()) InvalidateEmbeddedCloneSource();
   set_clone_src_cp_to_corners();
   update_void_dispatcher(kUpdateCloneSource, false);
 }

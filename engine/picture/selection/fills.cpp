@@ -7,6 +7,7 @@
 
 #include "engine/brush/clone/clone_fetch.h"
 #include "engine/brush/store/brush_state.h"
+#include "engine/core/engine_globals.h"
 #include "engine/foundation/colour/transparency_codec.h"
 #include "engine/foundation/diagnostics/alerts.h"
 #include "engine/foundation/diagnostics/progress.h"
@@ -178,7 +179,8 @@ void do_fill(SInt16 source, double, bool) {
   if (source != -1) fill_with = source;
   Rect r = totrect;
   if (!fill_rect(pb_picture, &r, false)) {
-    stop_alert(11);
+    // A fill ended by a stop says nothing more: the stop was asked for, or an alert already said why.
+    if (dozov_StopPlayback.load(std::memory_order_relaxed) == 0) stop_alert(11);
   } else {
     Rect changed = c->selection_rect;
     inval_picture_rect(c, &changed);
@@ -252,7 +254,13 @@ bool fillselection(picture* p, Rect* r, double opacity, bool preview, SInt16) {
   }
 
   const SInt32 h = level >> 8;
+  bool whole_area = true;
   for (SInt16 y = area.top; y < area.bottom; ++y) {
+    // A stop asked for (by the user, or by an alert raised while a painting runs) ends the fill here.
+    if (dozov_StopPlayback.load(std::memory_order_relaxed) != 0) {
+      whole_area = false;
+      break;
+    }
     if (!full) RIP_pb_get(p->image, y, area.left, width, old_row);
     switch (fill_with) {
       case 0:
@@ -305,7 +313,7 @@ bool fillselection(picture* p, Rect* r, double opacity, bool preview, SInt16) {
   if (preview) preview_write_end(fill_row, width);
   free_rows(rows);
   if (!on_canvas && !preview) recompute_mask_bounds(dynamic_cast<layer*>(p), false);
-  return true;
+  return whole_area;
 }
 
 bool fillmask(picture*, Rect*, double, bool, SInt16, bool) { return false; }

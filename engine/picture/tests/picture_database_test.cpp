@@ -149,6 +149,20 @@ TEST_F(TilePoolTest, RowWritesAcrossSeams) {
   EXPECT_EQ(db->GetPixel(11, 1199), 0x11000000u);
 }
 
+// A row whose tiles cannot be had (no block for a new tile) fails at its first tile: one alert, not one
+// for each of the ten tiles the row crosses.
+TEST_F(TilePoolTest, ARowWriteGivesUpAtTheFirstTileThatCannotBeHad) {
+  static int alerts = 0;
+  alerts = 0;
+  set_diagnostic_sink([](const char*) { ++alerts; });
+  allocation_limit = 0;
+  Database db = MakeDatabase(kTileSize * 10, 1, 0x7);
+  std::vector<UInt32> row(static_cast<size_t>(kTileSize) * 10, 0x123456);
+  EXPECT_FALSE(db->pb_put(0, 0, static_cast<SInt16>(row.size()), row.data()));
+  EXPECT_EQ(alerts, 1);
+  set_diagnostic_sink(nullptr);
+}
+
 TEST_F(TilePoolTest, ExtendedReadsFillOutsideTheDatabase) {
   Database db = MakeDatabase(480, 480, 0xFF000000);
   std::vector<UInt32> row(480);
