@@ -201,7 +201,11 @@ void CanvasController::fetchPictureInThread(PictureSelector, std::shared_ptr<Can
           self->progressController->showProgressBar(false);
       });
     }
+    // The new picture is not painted yet: the bar leaves the last painting's "Done" at once.
     paintingProgress.store(0.0f);
+    main->post([self = shared_from_this()] {
+      if (!self->released_.load()) self->setProgress();
+    });
     image = ImageOfData(data);
 
     if (transition == Canvas::kFadeTransition) {
@@ -293,8 +297,10 @@ void CanvasController::fetchPictureInThread(PictureSelector, std::shared_ptr<Can
       played = bridge->playWithViewBounds(
           ViewBounds{0, 0, static_cast<float>(image.width()), static_cast<float>(image.height())},
           // The band on screen, while the show is still up and paints in view.
-          [&self, painting_canvas, paint_transition](const platform::Image& band, PaintViewRect rect, float) {
+          [&self, painting_canvas, paint_transition](const platform::Image& band, PaintViewRect rect, float progress) {
             self.updatingPaintingOnView.store(true);
+            // Every band brings the painting's progress; the engine's own reports come a tenth at a time.
+            self.raisePaintingProgress(progress);
             if (!self.viewCleanupInProgress.load() && !self.showingFacebookLoginDialog.load() &&
                 !self.released_.load() && paint_transition == Canvas::kPaintTransition && painting_canvas != nullptr) {
               painting_canvas->setAutoPaintImage(band, rect);
@@ -322,7 +328,7 @@ void CanvasController::fetchPictureInThread(PictureSelector, std::shared_ptr<Can
                 if (!keep->released_.load()) keep->stopProgressUpdateTimer();
               });
           },
-          [&self](float progress) { self.paintingProgress.store(progress); },
+          [&self](float progress) { self.raisePaintingProgress(progress); },
           [&arena](int32_t size) { return arena.allocate(size); },
           // The first screen refresh of a painting ends the command in progress.
           [&self] {
@@ -641,6 +647,11 @@ void CanvasController::stopProgressUpdateTimer() {
   if (progressUpdateTimer != nullptr) progressUpdateTimer->invalidate();
   progressUpdateTimer.reset();
   setProgress();
+}
+
+void CanvasController::raisePaintingProgress(float progress) {
+  float shown = paintingProgress.load();
+  while (progress > shown && !paintingProgress.compare_exchange_weak(shown, progress)) {}
 }
 
 void CanvasController::setProgress() {

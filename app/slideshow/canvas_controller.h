@@ -165,6 +165,8 @@ class CanvasController : public std::enable_shared_from_this<CanvasController>,
   void startProgressUpdateTimer();
   void stopProgressUpdateTimer();
   void setProgress();
+  // Raises paintingProgress to `progress` (a late or repeated report never lowers it); any thread.
+  void raisePaintingProgress(float progress);
   void enablePaintAndShare(bool on) override;
 
   // --- Timer and navigation ---

@@ -18,6 +18,10 @@ int gnSeeds = 0;
 int gnPass = 0;
 int gnLoop = 0;
 int gnSeed = 0;
+int gnSeedsWalked = 0;
+double gPassesDone = 0.0;
+double gPassShare = 0.0;
+float gShownProgress = 0.0f;
 
 bool show_brush_caution = false;
 

@@ -45,6 +45,13 @@ extern int gnSeeds;
 extern int gnPass;
 extern int gnLoop;
 extern int gnSeed;
+// For the progress shown: the seeds the current loop walks, the share of the painting's work done before
+// the current pass and the share the current pass adds (0: no weights; the counters' progress is shown).
+extern int gnSeedsWalked;
+extern double gPassesDone;
+extern double gPassShare;
+// The progress last shown in this painting.
+extern float gShownProgress;
 
 // Set when the brush caution icon should be shown.
 extern bool show_brush_caution;

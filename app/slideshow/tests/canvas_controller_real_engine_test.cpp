@@ -3,6 +3,8 @@
 // held at a band on screen (not timed), so the interruptions land in mid-course on every run.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -104,6 +106,62 @@ TEST_F(CanvasControllerRealEngineTest, NextInMidPaintingKeepsThePartialPaintingA
   EXPECT_FALSE(second->isAutoPaintComplete);
   EXPECT_TRUE(history->thumbnailArray().empty());
   EXPECT_FALSE(fs::exists(PaintingFile(1)));
+}
+
+// The progress label over a real painting, read as the bar's timer reads it while the painting is held at
+// a band on screen: it rises with the painting, says "Done" over the finished painting, and leaves "Done"
+// as soon as the next, unpainted picture is shown.
+TEST_F(CanvasControllerRealEngineTest, TheProgressLabelFollowsThePaintingAndSaysDoneOnlyWhenItIsFinished) {
+  const platform::Image photos[] = {DemoPhoto("coffee.png"), DemoPhoto("chelsea.png")};
+  UsePictures(2, [&photos](int i) { return platform::EncodePng(photos[i]); });
+  controller->showProgressBar();
+  ASSERT_NE(controller->progressController, nullptr);
+  platform::ui::Label& label = controller->progressController->progressLabel();
+
+  // Held at bands spread over the painting (some 1,700 in all), until the label has been read.
+  const int bands[] = {150, 450, 900, 1300};
+  std::vector<std::string> labels;
+  bool started = false;
+  for (int band : bands) {
+    auto read = std::make_shared<std::atomic<bool>>(false);
+    environment->holdAfterBand(band, [read] { return read->load(); });
+    if (!started) controller->StartSlideShowTimer(), started = true;
+    ASSERT_TRUE(spinUntil([this] { return environment->held(); })) << "band " << band;
+    controller->setProgress();  // what the bar's timer does every second
+    labels.push_back(label.text());
+    read->store(true);
+  }
+  const std::shared_ptr<Picture> first = pictureAt(0);
+  ASSERT_TRUE(spinUntil([&first] { return first->isAutoPaintComplete; }));
+  ASSERT_TRUE(settle());
+
+  controller->setProgress();
+  const std::string finished = label.text();
+
+  std::string line;
+  for (const std::string& l : labels) line += l + ", ";
+  std::printf("labels: %s%s\n", line.c_str(), finished.c_str());
+  // Every reading during the painting is a percentage, rising, and above 0 from the 450th band on (the canvas
+  // is then mostly covered by the first, broad strokes).
+  int previous = 0;
+  for (size_t i = 0; i < labels.size(); ++i) {
+    ASSERT_NE(labels[i], "Done") << "band reading " << i;
+    const int percent = std::atoi(labels[i].c_str());
+    if (bands[i] >= 450) {
+      EXPECT_GT(percent, 0) << labels[i] << " at band " << bands[i];
+    }
+    EXPECT_GE(percent, previous) << labels[i];
+    previous = percent;
+  }
+  EXPECT_GE(previous, std::atoi(labels[0].c_str()) + 10) << "the label did not follow the painting";
+  EXPECT_EQ(finished, "Done");
+
+  // Next shows the next picture unpainted (the controls are up): the label no longer says "Done".
+  controller->nextButtonClicked();
+  ASSERT_TRUE(spinUntil([this] { return manager.slideShowIndex == 1; }));
+  ASSERT_TRUE(settle());
+  EXPECT_FALSE(pictureAt(1)->isAutoPaintComplete);
+  EXPECT_EQ(label.text(), "0 %");
 }
 
 }  // namespace

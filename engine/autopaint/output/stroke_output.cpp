@@ -147,6 +147,9 @@ RefreshPair refresh_pair(int style) {
 void reset_painting_progress() {
   gnPasses = gnLoops = gnSeeds = 0;
   gnPass = gnLoop = gnSeed = 0;
+  gnSeedsWalked = 0;
+  gPassesDone = gPassShare = 0.0;
+  gShownProgress = 0.0f;
   previousProgress = 0.0f;
   previousUpdateProgress = 0.0f;
   gLastPaintProgress = 0.0f;
@@ -186,10 +189,11 @@ void finish_batch_draw() {
     if (!wait_while_paused()) return;
 
     const float p = painting_progress();
+    const float shown = shown_painting_progress();
     if (dozovSetProgress != nullptr &&
-        static_cast<double>(p) >= static_cast<double>(previousUpdateProgress) + kProgressReportStep) {
-      dozovSetProgress(p);
-      previousUpdateProgress = p;
+        static_cast<double>(shown) >= static_cast<double>(previousUpdateProgress) + kProgressReportStep) {
+      dozovSetProgress(shown);
+      previousUpdateProgress = shown;
     }
     if (iFistBrushStroke.load(std::memory_order_relaxed) && dozovHideBusyIndicator != nullptr)
       dozovHideBusyIndicator();

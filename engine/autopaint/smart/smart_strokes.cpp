@@ -181,6 +181,37 @@ double first_automatic_radius(SInt32 width, SInt32 height, double thinness) {
   return std::sqrt((area / 700.0) * 8.0 / usable_thinness(thinness) / kPi);
 }
 
+std::vector<double> pass_work(const SmartStrokesStyle& style, double scale, double entry_radius, SInt32 width,
+                              SInt32 height, SInt32 seed_count, double thinness) {
+  std::vector<double> work;
+  const double area_k = automatic_area_k(width, height, seed_count, thinness);
+  int automatic_passes = 0;
+  double automatic_radius = 0.0;
+  for (int p = 0; p < style.passCount; ++p) {
+    const int walked = (p == 0 || p == 1) ? std::min<int>(seed_count, kEarlyPassSeeds) : seed_count;
+    int seeds = walked;
+    double radius = entry_radius;
+    const double setting = static_cast<float>(style.brushRadius[p]) / 65536.0f;
+    if (setting > 0.0) {
+      radius = setting * scale;
+      seeds = std::min(walked, fixed_radius_seeds(walked, radius));
+    } else if (setting == 0.0) {
+      if (automatic_passes == 0)
+        automatic_radius = first_automatic_radius(width, height, thinness);
+      else if (automatic_passes == 1)
+        automatic_radius = 0.5 * std::sqrt(area_k / kPi);
+      else
+        automatic_radius *= 0.75;
+      ++automatic_passes;
+      radius = automatic_radius;
+    }
+    radius = std::max(radius, 1.0);
+    const int loops = std::max(static_cast<int>(style.loops[p] / 65536.0 + 0.5), 1);
+    work.push_back(static_cast<double>(seeds) * loops * radius * radius);
+  }
+  return work;
+}
+
 double automatic_area_k(SInt32 width, SInt32 height, SInt32 seeds, double thinness) {
   const double area = static_cast<double>(width) * static_cast<double>(height);
   return (area / static_cast<double>(seeds)) * 8.0 / usable_thinness(thinness);
@@ -565,6 +596,10 @@ int CSmartStrokes::DoStrokes(const SmartPassParams& params, double& progress, bo
   AutoPainting* painting = AutoPainting::instance();
   stopped = false;
   gnLoops = loops;
+  // The seeds a loop walks, for the progress shown.
+  gnSeedsWalked = seed_count;
+  if (params.pass == 0 || params.pass == 1) gnSeedsWalked = std::min<int>(gnSeedsWalked, kEarlyPassSeeds);
+  if (params.seeds >= 0) gnSeedsWalked = std::min(gnSeedsWalked, params.seeds);
   StrokeHeadings headings;
   const InverseLengths inverse_length;
   // The luminance plane and the picture's size do not change during the pass: they are read once here.
@@ -1063,9 +1098,17 @@ int CSmartStrokes::DoSmartStrokes(bool smart, int) {
     int automatic_passes = 0;
     double automatic_radius = 0.0;
     gnPasses = style.passCount;
+    // The progress shown weighs each pass by its work, so that it rises with what is painted.
+    const std::vector<double> work = pass_work(style, scale, entry_radius, width, height, seed_count, bdef.thinness);
+    double all_work = 0.0;
+    for (double w : work) all_work += w;
+    double work_done = 0.0;
     for (int p = 0; p < style.passCount; ++p) {
       if (stop_requested()) goto end;
       gnPass = p;
+      gPassesDone = all_work > 0.0 ? work_done / all_work : 0.0;
+      gPassShare = all_work > 0.0 ? work[static_cast<size_t>(p)] / all_work : 0.0;
+      work_done += work[static_cast<size_t>(p)];
 
       const PascalKey kept_category(CurrentBrushSelection::getCategoryKey());
       const PascalKey kept_variant(CurrentBrushSelection::getVariantKey());

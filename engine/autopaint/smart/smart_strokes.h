@@ -33,6 +33,7 @@
 #include "engine/picture/database/database_handle.h"
 
 struct BrushSavePnt;
+class SmartStrokesStyle;
 class picture;
 
 // Room of the stroke buffer, in points.
@@ -292,6 +293,11 @@ double scaled_blur_radius(double radius, double scale);
 // where the radius `scaled` (the recipe's radius times canvas_scale) falls below the smallest brush of one
 // pixel: the share scaled^2, rounded up, so the ink keeps its density; all of them otherwise.
 int fixed_radius_seeds(int walked, double scaled);
+// The work of each pass of `style`, for the painting's progress: seeds walked x loops x radius^2, the area
+// its strokes sweep, with the radius each pass takes (automatic radii with the brush thinness in force at
+// the start). The first passes, few but broad strokes, lay most of what is seen and take most of the time.
+std::vector<double> pass_work(const SmartStrokesStyle& style, double scale, double entry_radius, SInt32 width,
+                              SInt32 height, SInt32 seed_count, double thinness);
 
 // Copies the rectangle of `source` into the picture's database (or, with a preview cursor, into the preview
 // stream), row by row; with `frisket` the picture's own row and the frisket mask decide each pixel. The

@@ -142,6 +142,21 @@ float painting_progress() {
   return std::clamp(progress, 0.0f, 1.0f);
 }
 
+float shown_painting_progress() {
+  const SInt64 steps = SInt64{gnLoops} * gnSeedsWalked;
+  float p = 0.0f;
+  if (gPassShare > 0.0 && steps > 0) {
+    const double within =
+        std::clamp(static_cast<double>(SInt64{gnLoop} * gnSeedsWalked + gnSeed) / static_cast<double>(steps), 0.0, 1.0);
+    p = std::clamp(static_cast<float>(gPassesDone + gPassShare * within), 0.0f, 1.0f);
+  } else {
+    p = painting_progress();
+  }
+  // The strokes that cover bare paper after a pass count their own seeds: the value holds meanwhile.
+  gShownProgress = std::max(gShownProgress, p);
+  return gShownProgress;
+}
+
 bool draw_picture(const TnvlEditArea& area, Rect* rect) {
   canvas& c = *area.GetCanvas();
   const Rect& view = area.GetWindowRect();
@@ -199,9 +214,10 @@ bool draw_picture(const TnvlEditArea& area, Rect* rect) {
     dozov_iCgImageValid = 1;
     dozov_gDrawPictureInProgress = 1;
     if (dozovUpdatePaintView)
-      dozovUpdatePaintView(dozov_CgImage, PaintViewRect{static_cast<float>(band.left), static_cast<float>(band.top),
-                                                        static_cast<float>(w), static_cast<float>(bh)},
-                           painting_progress());
+      dozovUpdatePaintView(dozov_CgImage,
+                           PaintViewRect{static_cast<float>(band.left), static_cast<float>(band.top),
+                                         static_cast<float>(w), static_cast<float>(bh)},
+                           shown_painting_progress());
     dozov_gDrawPictureInProgress = 0;
   }
   if (dozov_DontUpdateApplication && !interrupted && kept) {

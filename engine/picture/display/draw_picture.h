@@ -45,6 +45,10 @@ void inval_picture_rect(canvas* c, Rect* rect);
 
 // The painting progress from the auto-painting's counters, 0 to 1; 0 while the totals are not set.
 float painting_progress();
+// The progress the application is shown: the passes weighted by their work (gPassesDone, gPassShare) and
+// the seeds each loop walks, never lower than it was shown before in the painting. The counters' progress
+// when the passes carry no weights.
+float shown_painting_progress();
 
 bool picture_init();
 // Replaces every thread's scratch with four buffers of n pixels; false (and none left) on failure.
