@@ -161,13 +161,11 @@ endfunction()
 
 # Test code is compiled lightly: the code under test keeps its tree's optimisation, while the test
 # programs' own sources (most of the build's compile time, for framework macros expanded case by case)
-# build at -O0 under the sanitizers and -O1 in the release tree. The release tree's tests still run the
-# optimised library.
+# build at -O0, in the sanitizer tree and in the release tree alike. The release tree's tests still run
+# the optimised library; only the cases' own code (set-up, checks, small reference loops) is unoptimised.
 function(tinvolo_test_optimisation target)
-  if(TINVOLO_SANITIZE)
+  if(TINVOLO_SANITIZE OR CMAKE_BUILD_TYPE STREQUAL "Release")
     target_compile_options(${target} PRIVATE -O0)
-  elseif(CMAKE_BUILD_TYPE STREQUAL "Release")
-    target_compile_options(${target} PRIVATE -O1)
   endif()
 endfunction()
 
