@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -201,6 +202,19 @@ class FacebookFailureTest : public testing::AppDataTest {
     nav->pushViewController(chooser, false);
     window->display();
   }
+  // A stored login resumed with `user` as its user, and one selected album ("Summer"), before the chooser opens.
+  void ResumeLoginWithOneAlbum(std::optional<User> user) {
+    StoreLogin();
+    RememberAlbums();
+    made_sessions->resume(nullptr);
+    FacebookServices::settings().loginUser = std::move(user);
+    auto album = std::make_shared<Album>();
+    album->aid = "11";
+    album->name = "Summer";
+    album->isSelected = true;
+    FacebookServices::settings().albums = {album};
+    FacebookServices::settings().startSildshow = false;
+  }
   // Start-up at launch with a stored login and remembered albums, and no device pictures.
   std::shared_ptr<FacebookSessionHelper> Launch() {
     StoreLogin();
@@ -315,16 +329,7 @@ TEST_P(EachFailure, OfThePermissionQueryAfterALoginOnTheStartPanelEndsOnAUsableS
 
 TEST_P(EachFailure, OfThePhotoQueryOfTheChoosersStartGivesANoticeAndTheButtonBack) {
   const FailureKind& kind = GetParam();
-  StoreLogin();
-  RememberAlbums();
-  made_sessions->resume(nullptr);
-  FacebookServices::settings().loginUser = User{FakeFacebookServer::kLoginUid, "Ada"};
-  auto album = std::make_shared<Album>();
-  album->aid = "11";
-  album->name = "Summer";
-  album->isSelected = true;
-  FacebookServices::settings().albums = {album};
-  FacebookServices::settings().startSildshow = false;
+  ResumeLoginWithOneAlbum(User{FakeFacebookServer::kLoginUid, "Ada"});
   OpenChooser();
   ASSERT_FALSE(Cache::cache().isAppUsingiPadLibrary) << "logged in: the Facebook albums";
   ASSERT_TRUE(chooser->startSlideShow().enabled());
@@ -385,16 +390,7 @@ TEST_P(EachFailure, OfAPostEndsInAnAlertToRetryOrDropsAnExpiredLogin) {
 // any other failure leaves the login standing, greeted without "Guest", and Start still fetches.
 TEST_P(EachFailure, OfTheUserQueryNeverGreetsAGuestBesideLogOutAndAnExpiredLoginIsDropped) {
   const FailureKind& kind = GetParam();
-  StoreLogin();
-  RememberAlbums();
-  made_sessions->resume(nullptr);
-  FacebookServices::settings().loginUser.reset();  // the name is asked for
-  auto album = std::make_shared<Album>();
-  album->aid = "11";
-  album->name = "Summer";
-  album->isSelected = true;
-  FacebookServices::settings().albums = {album};
-  FacebookServices::settings().startSildshow = false;
+  ResumeLoginWithOneAlbum(std::nullopt);  // the name is asked for
   std::vector<std::string> log;
   platform::LogSink previous = platform::SetLogSink([&log](std::string_view line) { log.emplace_back(line); });
   auto answered = [&] {
@@ -490,16 +486,7 @@ INSTANTIATE_TEST_SUITE_P(Kinds, EachFailure, ::testing::ValuesIn(kFailureKinds),
 
 // The pictures of the selected albums are awaited with a busy sign beside Start, clear of the controls' text.
 TEST_F(FacebookFailureTest, TheChoosersStartShowsABusySignUntilThePicturesArrive) {
-  StoreLogin();
-  RememberAlbums();
-  made_sessions->resume(nullptr);
-  FacebookServices::settings().loginUser = User{FakeFacebookServer::kLoginUid, "Ada"};
-  auto album = std::make_shared<Album>();
-  album->aid = "11";
-  album->name = "Summer";
-  album->isSelected = true;
-  FacebookServices::settings().albums = {album};
-  FacebookServices::settings().startSildshow = false;
+  ResumeLoginWithOneAlbum(User{FakeFacebookServer::kLoginUid, "Ada"});
   OpenChooser();
   ActivityIndicator& busy = chooser->busyIndicator();
   EXPECT_FALSE(busy.isAnimating());

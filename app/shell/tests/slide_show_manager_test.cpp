@@ -47,6 +47,16 @@ class SlideShowManagerTest : public AppDataTest {
   }
   SlideShow& settings() { return *Cache::cache().slideShowSettings; }
 
+  // Every download is answered 200 with `photo`.
+  void AnswerEveryDownloadWith(std::vector<uint8_t> photo) {
+    http.SetRespond([photo = std::move(photo)](const platform::FakeHttpClient::Request&) {
+      platform::HttpResponse reply;
+      reply.status = 200;
+      reply.body.assign(photo.begin(), photo.end());
+      return reply;
+    });
+  }
+
   // One picture per letter: 'd' a device picture, 'f' a Facebook photo; upper case when painted. The
   // pids are 1, 2, ... and the play order is the identity.
   void UsePictures(std::string_view kinds, int32_t sources) {
@@ -299,12 +309,7 @@ TEST_F(SlideShowManagerTest, LoadsFilesPaintingsAndDownloads) {
   settings().pictures[1]->URL = device.string();
   settings().pictures[2]->URL = "https://photos.example/3.jpg";
   const std::vector<uint8_t> photo = PngBytes(16, 12, 0x778899);
-  http.SetRespond([&](const platform::FakeHttpClient::Request&) {
-    platform::HttpResponse reply;
-    reply.status = 200;
-    reply.body.assign(photo.begin(), photo.end());
-    return reply;
-  });
+  AnswerEveryDownloadWith(photo);
   // A stored path outside the imported-pictures folder reads as an unreadable file.
   Touch(Cache::documentsPath() / "outside.png");
   settings().pictures[3]->URL = (library / "../outside.png").string();
@@ -394,12 +399,7 @@ TEST_F(SlideShowManagerTest, AFailedDownloadSaysWhy) {
 // picture dropped its data meanwhile (a reset, the screen's clean-up) stores nothing.
 TEST_F(SlideShowManagerTest, DownloadsEndInTheBackgroundAndDroppedOnesStoreNothing) {
   const std::vector<uint8_t> photo = PngBytes(16, 12, 0x778899);
-  http.SetRespond([&](const platform::FakeHttpClient::Request&) {
-    platform::HttpResponse reply;
-    reply.status = 200;
-    reply.body.assign(photo.begin(), photo.end());
-    return reply;
-  });
+  AnswerEveryDownloadWith(photo);
   UsePictures("ff", 2);
   for (int i = 0; i < 2; ++i) settings().pictures[static_cast<size_t>(i)]->URL = "https://photos.example/" + std::to_string(i) + ".jpg";
   hold_ends = true;
