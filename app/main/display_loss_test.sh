@@ -11,6 +11,8 @@
 set -u
 show=$1
 root=$2
+# shellcheck source=app/main/earlier_run_stores.sh
+source "$root/app/main/earlier_run_stores.sh"
 for tool in Xvfb xdotool xwd convert; do
   command -v "$tool" >/dev/null || { echo "SKIP: $tool is missing"; exit 77; }
 done
@@ -27,20 +29,9 @@ fail() {
 
 # Large enough that the painting is still going when the server ends, even on a fast machine.
 convert "$root/resources/demo/coffee.png" -resize 480x360 -quality 95 "$documents/iPadImages/1.jpg"
-archive() {  # archive TOP-KEY-AND-VALUE-XML
-  printf '<?xml version="1.0" encoding="UTF-8"?>\n<plist version="1.0"><dict><key>$archiver</key><string>LumavistaShowArchive</string><key>$version</key><integer>1</integer><key>$top</key><dict>%s</dict></dict></plist>\n' "$1"
-}
-archive "<key>PhotoLib</key><array><dict><key>\$class</key><string>Picture</string><key>VERSION</key><real>1</real>
+write_earlier_run_stores "$documents" "<dict><key>\$class</key><string>Picture</string><key>VERSION</key><real>1</real>
 <key>url</key><string>$documents/iPadImages/1.jpg</string><key>cap</key><string>photo 1</string>
-<key>pid</key><string>1</string><key>iPadPicture</key><true/></dict></array>" >"$documents/ipadimages.plist"
-archive "<key>Settings</key><dict><key>SlideShowSettings</key><dict><key>\$class</key><string>SlideShow</string>
-<key>VERSION</key><real>1</real><key>PaintStyle</key><integer>11</integer><key>TransitionStyle</key><integer>21</integer>
-<key>Speed</key><integer>0</integer><key>Shuffle</key><false/><key>sildeshowsource</key><integer>1</integer></dict></dict>" \
-  >"$documents/Settings.plist"
-printf '<?xml version="1.0" encoding="UTF-8"?>\n<plist version="1.0"><dict><key>Version</key><string>1.11</string></dict></plist>\n' \
-  >"$documents/VersionInfo.plist"
-printf '<?xml version="1.0" encoding="UTF-8"?>\n<plist version="1.0"><dict><key>HintDialogsConfigured</key><string>YES</string></dict></plist>\n' \
-  >"$documents/HintDialogSettings.plist"
+<key>pid</key><string>1</string><key>iPadPicture</key><true/></dict>"
 
 # The leak checker would report the X libraries' lifetime caches; the program ends through _exit anyway.
 ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 LUMAVISTA_DATA_DIR="$work/data" SDL_AUDIODRIVER=dummy \

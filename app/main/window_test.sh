@@ -21,6 +21,8 @@ set -u
 show=$1
 x11_close=$2
 root=$3
+# shellcheck source=app/main/earlier_run_stores.sh
+source "$root/app/main/earlier_run_stores.sh"
 fake_facebook=${4:-}
 for tool in Xvfb xdotool xwd convert compare python3; do
   command -v "$tool" >/dev/null || { echo "SKIP: $tool is missing"; exit 77; }
@@ -71,20 +73,7 @@ for i in 1 2; do
 <key>url</key><string>$documents/iPadImages/$i.jpg</string><key>cap</key><string>photo $i</string>
 <key>pid</key><string>$i</string><key>iPadPicture</key><true/></dict>"
 done
-archive() {  # archive TOP-KEY-AND-VALUE-XML
-  printf '<?xml version="1.0" encoding="UTF-8"?>\n<plist version="1.0"><dict><key>$archiver</key><string>LumavistaShowArchive</string><key>$version</key><integer>1</integer><key>$top</key><dict>%s</dict></dict></plist>\n' "$1"
-}
-archive "<key>PhotoLib</key><array>$entries</array>" >"$documents/ipadimages.plist"
-# Oil, the paint transition, low speed (10 s between paintings), in order, device pictures.
-archive "<key>Settings</key><dict><key>SlideShowSettings</key><dict><key>\$class</key><string>SlideShow</string>
-<key>VERSION</key><real>1</real><key>PaintStyle</key><integer>11</integer><key>TransitionStyle</key><integer>21</integer>
-<key>Speed</key><integer>0</integer><key>Shuffle</key><false/><key>sildeshowsource</key><integer>1</integer></dict></dict>" \
-  >"$documents/Settings.plist"
-printf '<?xml version="1.0" encoding="UTF-8"?>\n<plist version="1.0"><dict><key>Version</key><string>1.11</string></dict></plist>\n' \
-  >"$documents/VersionInfo.plist"
-# The first-run hints were seen in that run.
-printf '<?xml version="1.0" encoding="UTF-8"?>\n<plist version="1.0"><dict><key>HintDialogsConfigured</key><string>YES</string></dict></plist>\n' \
-  >"$documents/HintDialogSettings.plist"
+write_earlier_run_stores "$documents" "$entries"
 settings_before=$(stat -c %Y.%s "$documents/Settings.plist")
 
 # --- The window ---
