@@ -24,6 +24,7 @@
 #include "app/shell/tests/app_fixture.h"
 #include "app/shell/window_size.h"
 #include "app/slideshow/tests/panel_test_support.h"
+#include "app/slideshow/tests/slideshow_screen_fixture.h"
 #include "app/slideshow/tests/timeline_test_support.h"
 #include "app/testing/fake_engine.h"
 #include "app/testing/screen_checks.h"
@@ -104,45 +105,13 @@ class ThrowingAlbum : public platform::PhotoAlbum {
   }
 };
 
-class SlideShowScreenTest : public testing::AppDataTest {
+class SlideShowScreenTest : public testing::SlideShowScreenFixture {
  protected:
   void SetUp() override {
-    AppDataTest::SetUp();
-    main.emplace(clock);
-    timeline.emplace(*clock, main->loop(), [this]() -> const Canvas* {
-      return screen != nullptr && screen->controller != nullptr ? screen->controller->canvas.get() : nullptr;
-    });
-    previous_sink = platform::SetLogSink([this](std::string_view line) {
-      std::lock_guard<std::mutex> lock(log_mutex);
-      log.emplace_back(line);
-    });
-    auto settings = testing::MenuSettings();
-    settings->selectedPaintStyle = menu_id::kOil;
-    settings->speed = 1;
-    settings->updateOnSpeedChange();
-    settings->slideShowSources = picture_sources::kDevice;
-    Cache::cache().slideShowSettings = settings;
-    Cache::cache().appSettings = std::make_shared<AppConfig>();
-    Cache::cache().preferredStockImageIndex = -1;
-    Cache::setProgressBarVisibility(false);
+    SlideShowScreenFixture::SetUp();
+    Cache::cache().slideShowSettings->slideShowSources = picture_sources::kDevice;
     UsePictures(3);
-    engine.bands = 8;
-    hold.install(engine);
     music_player = std::make_shared<platform::FakeMusicPlayer>();
-  }
-
-  void TearDown() override {
-    if (screen != nullptr && screen->controller != nullptr && !screen->controller->released())
-      screen->controller->releaseResources();
-    spinUntil([] { return platform::runningDetachedThreads() == 0; }, 0.0);
-    screen.reset();
-    window.reset();
-    navigation.reset();
-    NavBarHelper::Reset();
-    platform::SetLogSink(previous_sink);
-    timeline.reset();
-    main.reset();
-    AppDataTest::TearDown();
   }
 
   // The demo photographs as device pictures.
@@ -284,25 +253,11 @@ class SlideShowScreenTest : public testing::AppDataTest {
     return box != nullptr ? box->msgDetails().text() : std::string();
   }
 
-  testing::BuiltBundleImages images;
-  std::shared_ptr<VirtualClock> clock = std::make_shared<VirtualClock>(VirtualClock::Mode::kManual, 7.3e8);
-  std::optional<MainThreadScope> main;
-  std::optional<testing::Timeline> timeline;
-  FakeEngine engine;
   platform::FakeHttpClient http{[](std::function<void()> task) { task(); }};
   SlideShowManager manager{http};
   std::shared_ptr<FakePeers> peers = std::make_shared<FakePeers>();
   std::shared_ptr<platform::FakeMusicPlayer> music_player;
   std::shared_ptr<platform::PhotoAlbum> album;
-  fixture::TempDir music_folder;
-  fixture::TempDir saved;
-  std::optional<platform::ui::Window> window;
-  std::shared_ptr<platform::ui::NavigationController> navigation;
-  std::shared_ptr<SlideShowScreen> screen;
-  testing::BandHold hold;
-  std::mutex log_mutex;
-  std::vector<std::string> log;
-  platform::LogSink previous_sink;
 };
 
 // --- Layout ---

@@ -23,6 +23,7 @@
 #include "app/shell/tests/app_fixture.h"
 #include "app/slideshow/slideshow_screen.h"
 #include "app/slideshow/tests/panel_test_support.h"
+#include "app/slideshow/tests/slideshow_screen_fixture.h"
 #include "app/slideshow/tests/timeline_test_support.h"
 #include "app/testing/fake_engine.h"
 #include "platform/core/log.h"
@@ -153,64 +154,39 @@ class InProcessHost : public PhotoHost, private platform::HttpClient {
 
 enum class HostKind { kFakeServer, kInProcess };
 
-class SlowPhotoHostTest : public testing::AppDataTest, public ::testing::WithParamInterface<HostKind> {
+class SlowPhotoHostTest : public testing::SlideShowScreenFixture, public ::testing::WithParamInterface<HostKind> {
  protected:
   void SetUp() override {
 #if defined(__SANITIZE_THREAD__)
     if (GetParam() == HostKind::kFakeServer) GTEST_SKIP() << "curl is not built for ThreadSanitizer";
 #endif
-    AppDataTest::SetUp();
+    SlideShowScreenFixture::SetUp();
     if (GetParam() == HostKind::kFakeServer)
       host = std::make_unique<FakeServerHost>();
     else
       host = std::make_unique<InProcessHost>();
-    main.emplace(clock);
-    timeline.emplace(*clock, main->loop(), [this]() -> const Canvas* {
-      return screen != nullptr && screen->controller != nullptr ? screen->controller->canvas.get() : nullptr;
-    });
-    previous_sink = platform::SetLogSink([this](std::string_view line) {
-      std::lock_guard<std::mutex> lock(log_mutex);
-      log.emplace_back(line);
-    });
-    auto settings = testing::MenuSettings();
-    settings->selectedPaintStyle = menu_id::kOil;
-    settings->speed = 1;
-    settings->updateOnSpeedChange();
-    settings->slideShowSources = picture_sources::kFacebook;
+    SlideShow& settings = *Cache::cache().slideShowSettings;
+    settings.slideShowSources = picture_sources::kFacebook;
     const char* const photos[][2] = {{"101", "Beach"}, {"102", "Dunes"}, {"201", "Snow"}};
     for (const auto& [pid, caption] : photos) {
       auto picture = std::make_shared<Picture>();
       picture->pid = pid;
       picture->caption = caption;
       picture->URL = host->photoUrl(pid);
-      settings->pictures.push_back(picture);
+      settings.pictures.push_back(picture);
     }
-    Cache::cache().slideShowSettings = settings;
-    Cache::cache().appSettings = std::make_shared<AppConfig>();
-    Cache::cache().preferredStockImageIndex = -1;
-    Cache::setProgressBarVisibility(false);
     Cache::setSlideshowControlsHintVisibility(false);
-    engine.bands = 8;
-    hold.install(engine);
     manager.emplace(host->http());
   }
 
+  // The delayed photos let go before the screen's downloads are waited for.
   void TearDown() override {
     if (host == nullptr) return;
-    if (screen != nullptr && screen->controller != nullptr && !screen->controller->released())
-      screen->controller->releaseResources();
+    ReleaseScreen();
     host->delay(0);
-    timeline->spinUntil([] { return platform::runningDetachedThreads() == 0; }, 0.0);
-    screen.reset();
-    window.reset();
-    navigation.reset();
-    NavBarHelper::Reset();
-    platform::SetLogSink(previous_sink);
+    SlideShowScreenFixture::TearDown();
     manager.reset();
-    timeline.reset();
-    main.reset();
     host.reset();
-    AppDataTest::TearDown();
   }
 
   // The screen pushed over a chooser-like screen whose title the back button shows.
@@ -287,22 +263,8 @@ class SlowPhotoHostTest : public testing::AppDataTest, public ::testing::WithPar
     return pixels;
   }
 
-  testing::BuiltBundleImages images;
   std::unique_ptr<PhotoHost> host;
-  std::shared_ptr<VirtualClock> clock = std::make_shared<VirtualClock>(VirtualClock::Mode::kManual, 7.3e8);
-  std::optional<MainThreadScope> main;
-  std::optional<testing::Timeline> timeline;
-  testing::FakeEngine engine;
-  testing::BandHold hold;
   std::optional<SlideShowManager> manager;
-  fixture::TempDir music_folder;
-  fixture::TempDir saved;
-  std::optional<platform::ui::Window> window;
-  std::shared_ptr<platform::ui::NavigationController> navigation;
-  std::shared_ptr<SlideShowScreen> screen;
-  std::mutex log_mutex;
-  std::vector<std::string> log;
-  platform::LogSink previous_sink;
 };
 
 // Every photo late, far beyond the test (a minute's time limit too): the first photo is asked for, and while it is
