@@ -16,15 +16,10 @@ if(TINVOLO_UNITY)
   set(CMAKE_UNITY_BUILD ON)
   set(CMAKE_UNITY_BUILD_BATCH_SIZE ${TINVOLO_UNITY_BATCH})
 endif()
-# The application's test sources each keep their own fakes and fixtures at file scope under the same
-# names (FakeScreens, Recorder, ...), which clash in a batch: app/ test programs compile file by file. The
-# application's own sources join batches; where a file opens the view layer's namespace at file scope and a
-# neighbour's header brings the engine's Point or Rect, it names the one it means.
-function(tinvolo_unity_off_for_app_tests target folder)
-  if(folder MATCHES "^app/")
-    set_target_properties(${target} PROPERTIES UNITY_BUILD OFF)
-  endif()
-endfunction()
+# A test program's sources join batches like any target's, the application's too: their fakes and fixtures at
+# file scope carry names of their own file (ChooserScreens, SessionBrowser, ...), or live in a header the
+# folder's tests share. Where a file opens the view layer's namespace at file scope and a neighbour's header
+# brings the engine's Point or Rect, it names the one it means.
 # The platform's and the application's batches keep to one folder each, so that a program that needs only
 # what the engine needs (the command-line painter, the engine's tests) links no window, sound or network
 # code with it, nor loads the libraries behind them (about 17 MiB resident before any work). The sources
@@ -190,7 +185,6 @@ function(tinvolo_subsystem_tests dir)
     endforeach()
     string(REPLACE "/" "_" name ${folder})
     add_executable(${name}_tests ${program_tests})
-    tinvolo_unity_off_for_app_tests(${name}_tests ${folder})
     target_link_libraries(${name}_tests PRIVATE tinvolo GTest::gtest GTest::gtest_main GTest::gmock)
     # GCC 12 reports strings joined from the source-root text as overflows or over-reads, depending on the
     # length of the checkout's path and the optimisation level (a known false positive of its bounds
@@ -245,7 +239,6 @@ function(tinvolo_thread_tests folder)
   endif()
   string(REPLACE "/" "_" name ${folder})
   add_executable(${name}_tests ${srcs} ${tests})
-  tinvolo_unity_off_for_app_tests(${name}_tests ${folder})
   target_include_directories(${name}_tests PRIVATE ${TINVOLO_ROOT})
   target_link_libraries(${name}_tests PRIVATE GTest::gtest GTest::gtest_main Threads::Threads)
   tinvolo_register_test_program(${name}_tests)

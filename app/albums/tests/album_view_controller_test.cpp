@@ -37,12 +37,12 @@ namespace {
 namespace fs = std::filesystem;
 using namespace platform::ui;
 
-struct FixedSession : LoginSession {
+struct ChooserLogin : LoginSession {
   uint64_t currentUid() const override { return uid; }
   uint64_t uid = 0;
 };
 
-struct FakeScreens : ScreenFactory {
+struct ChooserScreens : ScreenFactory {
   struct Push {
     bool login_page;
     bool animated;
@@ -57,7 +57,7 @@ struct FakeScreens : ScreenFactory {
   std::vector<Push> pushes;
 };
 
-struct FakeApplication : ApplicationState {
+struct ChooserApplication : ApplicationState {
   bool splashScreenVisible() const override { return splash; }
   void BeginStartUpScreenCleanup() override {}
   void ReleaseStartUpScreen() override {}
@@ -224,10 +224,10 @@ class ChooserTest : public testing::AppDataTest {
   std::shared_ptr<platform::VirtualClock> clock = std::make_shared<platform::VirtualClock>();
   platform::MainThreadScope main{clock};
   std::shared_ptr<platform::FakeConnectionProbe> probe = std::make_shared<platform::FakeConnectionProbe>();
-  std::shared_ptr<FixedSession> session = std::make_shared<FixedSession>();
+  std::shared_ptr<ChooserLogin> session = std::make_shared<ChooserLogin>();
   std::shared_ptr<FakeQueries> queries = std::make_shared<FakeQueries>();
-  FakeScreens screens;
-  FakeApplication application;
+  ChooserScreens screens;
+  ChooserApplication application;
   fixture::TempDir picture_dir;
   std::unique_ptr<Window> window;
   std::shared_ptr<NavigationController> nav;

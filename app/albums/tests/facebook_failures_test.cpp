@@ -42,22 +42,22 @@ using fixture::FakeFacebookFailure;
 using fixture::FakeFacebookServer;
 using namespace platform::ui;
 
-struct FakeScreens : ScreenFactory {
+struct FailureScreens : ScreenFactory {
   int choosers = 0;
   int slideshows = 0;
   void PushAlbumChooser(std::vector<std::shared_ptr<Picture>>) override { ++choosers; }
   void PushSlideShowScreen(bool, bool) override { ++slideshows; }
 };
 
-struct FakeApplication : ApplicationState {
+struct FailureApplication : ApplicationState {
   bool splashScreenVisible() const override { return false; }
   void BeginStartUpScreenCleanup() override {}
   void ReleaseStartUpScreen() override {}
 };
 
 // A browser that follows the login page's redirects at once, or cannot be opened at all.
-struct FakeBrowser : platform::Opener {
-  explicit FakeBrowser(platform::HttpClient& http) : http(http) {}
+struct FailureBrowser : platform::Opener {
+  explicit FailureBrowser(platform::HttpClient& http) : http(http) {}
   bool OpenLink(const std::string& url) override {
     if (broken) return false;
     if (follow) http.Get(url, platform::HttpOptions{5.0, 1 << 20});
@@ -70,7 +70,7 @@ struct FakeBrowser : platform::Opener {
 };
 
 // What the start panel, the share panel and the slideshow screen behind them hear.
-struct Recorder : LoginViewDelegate, FBShareViewDelegate {
+struct FailureRecorder : LoginViewDelegate, FBShareViewDelegate {
   std::vector<std::string> heard;
   void stopPainting() override { heard.push_back("stopPainting"); }
   void SplashScreenDismiss() override {}
@@ -259,11 +259,11 @@ class FacebookFailureTest : public testing::AppDataTest {
   std::shared_ptr<platform::FakeConnectionProbe> probe = std::make_shared<platform::FakeConnectionProbe>();
   std::shared_ptr<platform::FacebookSession> session = std::make_shared<platform::FacebookSession>("key-5be0", "secret-9c41");
   platform::FacebookClient client{http, server.ApiUrl(), session, platform::MainLoopPoster()};
-  FakeBrowser browser{http};
+  FailureBrowser browser{http};
   std::unique_ptr<platform::FacebookSessions> made_sessions;
   std::unique_ptr<platform::FacebookSessions> no_server;  // the login of a run without a Facebook server
-  FakeScreens screens;
-  FakeApplication application;
+  FailureScreens screens;
+  FailureApplication application;
   std::shared_ptr<FacebookServices> services = std::make_shared<FacebookServices>();
   std::unique_ptr<Window> window = std::make_unique<Window>(Size{1024, 768});
   std::shared_ptr<AlbumViewController> chooser;
@@ -294,7 +294,7 @@ TEST_P(EachFailure, OfThePermissionQueryAfterALoginOnTheStartPanelEndsOnAUsableS
   auto launch = std::make_shared<FacebookSessionHelper>(services);  // owns the shared session, as at launch
   launch->initSession();
   FacebookServices::settings().hasPermissions = false;
-  auto recorder = std::make_shared<Recorder>();
+  auto recorder = std::make_shared<FailureRecorder>();
   auto panel = std::make_shared<LoginView>(Rect(Point{}, LoginView::kSize), services);
   panel->delegate = recorder;
   panel->selectimageORSlideshow().sendActions(kControlEventTouchUpInside);
@@ -354,7 +354,7 @@ TEST_P(EachFailure, OfAPostEndsInAnAlertToRetryOrDropsAnExpiredLogin) {
   StoreLogin();
   made_sessions->resume(nullptr);
   FacebookServices::settings().lumavistashowAlbumId = "13";
-  auto recorder = std::make_shared<Recorder>();
+  auto recorder = std::make_shared<FailureRecorder>();
   auto panel = std::make_shared<FBShareViewController>(services);
   panel->delegate = recorder;
   window->rootView()->addSubview(panel);
@@ -553,7 +553,7 @@ TEST_F(FacebookFailureTest, AFailedCancelledOrTimedOutLoginOnTheStartPanelEndsIn
     browser.broken = false;
     server.SetLoginAnswer(FakeFacebookServer::LoginAnswer::kLogin);
     c.arrange();
-    auto recorder = std::make_shared<Recorder>();
+    auto recorder = std::make_shared<FailureRecorder>();
     auto panel = std::make_shared<LoginView>(Rect(Point{}, LoginView::kSize), services);
     panel->delegate = recorder;
     panel->selectimageORSlideshow().sendActions(kControlEventTouchUpInside);

@@ -24,7 +24,7 @@ using nlohmann::json;
 
 constexpr uint64_t kLoginUid = FakeFacebookServer::kLoginUid;
 
-struct Recorder : FacebookHelperDelegate {
+struct HelperRecorder : FacebookHelperDelegate {
   std::vector<std::pair<FacebookData, int>> received;
   std::vector<std::pair<platform::FacebookError, int>> failed;
 
@@ -53,7 +53,7 @@ struct FacebookHelperTest : ::testing::Test {
   platform::FacebookClient client{http, server.ApiUrl(), session, main.Poster()};
   AppConfig settings;
   std::shared_ptr<FacebookHelper> helper = std::make_shared<FacebookHelper>(client, settings);
-  std::shared_ptr<Recorder> recorder = std::make_shared<Recorder>();
+  std::shared_ptr<HelperRecorder> recorder = std::make_shared<HelperRecorder>();
 
   FacebookHelperTest() {
     session->setLogin(kLoginUid, "session-31d7", 0);

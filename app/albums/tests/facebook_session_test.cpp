@@ -32,14 +32,14 @@ namespace {
 using fixture::FakeFacebookServer;
 using namespace platform::ui;
 
-struct FakeScreens : ScreenFactory {
+struct SessionScreens : ScreenFactory {
   std::vector<std::vector<std::shared_ptr<Picture>>> choosers;
   int slideshows = 0;
   void PushAlbumChooser(std::vector<std::shared_ptr<Picture>> pictures) override { choosers.push_back(std::move(pictures)); }
   void PushSlideShowScreen(bool, bool) override { ++slideshows; }
 };
 
-struct FakeApplication : ApplicationState {
+struct SessionApplication : ApplicationState {
   int cleanups = 0;
   int releases = 0;
   bool splashScreenVisible() const override { return false; }
@@ -48,8 +48,8 @@ struct FakeApplication : ApplicationState {
 };
 
 // A browser that follows the login page's redirects at once.
-struct FakeBrowser : platform::Opener {
-  explicit FakeBrowser(platform::HttpClient& http) : http(http) {}
+struct SessionBrowser : platform::Opener {
+  explicit SessionBrowser(platform::HttpClient& http) : http(http) {}
   bool OpenLink(const std::string& url) override {
     links.push_back(url);
     if (follow) last = http.Get(url, platform::HttpOptions{5.0, 1 << 20});
@@ -124,10 +124,10 @@ class FacebookSessionTest : public testing::AppDataTest {
   std::shared_ptr<platform::FakeConnectionProbe> probe = std::make_shared<platform::FakeConnectionProbe>();
   std::shared_ptr<platform::FacebookSession> session = std::make_shared<platform::FacebookSession>("key-5be0", "secret-9c41");
   platform::FacebookClient client{http, server.ApiUrl(), session, main.Poster()};
-  FakeBrowser browser{http};
+  SessionBrowser browser{http};
   std::unique_ptr<platform::FacebookSessions> made_sessions;  // in the test's data folder, made by SetUp
-  FakeScreens screens;
-  FakeApplication application;
+  SessionScreens screens;
+  SessionApplication application;
   std::shared_ptr<FacebookServices> services = std::make_shared<FacebookServices>();
 };
 

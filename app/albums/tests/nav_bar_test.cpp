@@ -23,7 +23,7 @@ namespace {
 
 using namespace platform::ui;
 
-struct Recorder : NavTabViewDelegate, SettingsViewDelegate, NavLoginViewDelegate {
+struct BarRecorder : NavTabViewDelegate, SettingsViewDelegate, NavLoginViewDelegate {
   std::vector<std::string> heard;
   void FacebookLibrarySelected() override { heard.push_back("facebook"); }
   void iPadLibrarySelected() override { heard.push_back("device"); }
@@ -32,8 +32,8 @@ struct Recorder : NavTabViewDelegate, SettingsViewDelegate, NavLoginViewDelegate
   void NavLoginViewLogout() override { heard.push_back("logout"); }
 };
 
-struct FixedSession : LoginSession {
-  explicit FixedSession(uint64_t uid) : uid(uid) {}
+struct BarLogin : LoginSession {
+  explicit BarLogin(uint64_t uid) : uid(uid) {}
   uint64_t currentUid() const override { return uid; }
   uint64_t uid;
 };
@@ -94,8 +94,8 @@ class NavBarTest : public testing::AppDataTest {
     return platform::Image(std::move(bar));
   }
 
-  std::shared_ptr<FixedSession> session = std::make_shared<FixedSession>(0);
-  std::shared_ptr<Recorder> recorder = std::make_shared<Recorder>();
+  std::shared_ptr<BarLogin> session = std::make_shared<BarLogin>(0);
+  std::shared_ptr<BarRecorder> recorder = std::make_shared<BarRecorder>();
   std::unique_ptr<Window> window;
   std::shared_ptr<NavigationController> nav;
 };

@@ -38,7 +38,7 @@ struct ScriptedRandom : RandomSource {
   uint32_t after = 0;
 };
 
-struct Recorder : AlbumViewCellDelegate, PictureViewCellDelegate {
+struct TileRecorder : AlbumViewCellDelegate, PictureViewCellDelegate {
   std::vector<std::string> heard;
   void AlbumViewCellSelectionChange(std::string const& aid) override { heard.push_back("album " + aid); }
   void PictureViewCellPictureRemoved(std::string const& pid) override { heard.push_back("photo " + pid); }
@@ -79,7 +79,7 @@ class TilesTest : public ::testing::Test {
   void TearDown() override { SetUp(); }
 
   std::shared_ptr<ScriptedRandom> random = std::make_shared<ScriptedRandom>(std::deque<uint32_t>{});
-  std::shared_ptr<Recorder> recorder = std::make_shared<Recorder>();
+  std::shared_ptr<TileRecorder> recorder = std::make_shared<TileRecorder>();
 };
 
 std::vector<std::string> ShownAids(AlbumViewCell const& row) {

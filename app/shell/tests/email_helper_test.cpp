@@ -40,13 +40,13 @@ platform::Image Painting() {
 }
 
 // The outbox's names are local times: the tests' are UTC.
-struct UtcZone {
-  UtcZone() {
+struct ScopedUtcZone {
+  ScopedUtcZone() {
     if (char const* zone = std::getenv("TZ")) old = zone;
     setenv("TZ", "UTC0", 1);
     tzset();
   }
-  ~UtcZone() {
+  ~ScopedUtcZone() {
     if (old) setenv("TZ", old->c_str(), 1);
     else unsetenv("TZ");
     tzset();
@@ -95,7 +95,7 @@ class EmailHelperTest : public testing::AppDataTest {
     return entries;
   }
 
-  UtcZone utc;
+  ScopedUtcZone utc;
   std::shared_ptr<platform::VirtualClock> clock = std::make_shared<platform::VirtualClock>();
   platform::MainThreadScope main{clock};
   std::unique_ptr<widget_test::Screen> screen;

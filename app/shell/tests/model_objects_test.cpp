@@ -30,14 +30,14 @@ namespace {
 using nlohmann::json;
 
 // Local time is UTC in these tests, so dates are the same everywhere.
-class UtcZone : public ::testing::Environment {
+class UtcEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
     setenv("TZ", "UTC", 1);
     tzset();
   }
 };
-const auto* const utc_zone = ::testing::AddGlobalTestEnvironment(new UtcZone);
+const auto* const utc_zone = ::testing::AddGlobalTestEnvironment(new UtcEnvironment);
 
 struct CommentTimeCase {
   double age;  // seconds before now

@@ -24,15 +24,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ResourcePath() {
-  const char* env = std::getenv("TINVOLO_RESOURCES");
-  if (env != nullptr && *env != 0) return env;
-  return (fs::path(TINVOLO_SOURCE_ROOT) / "resources").string();
-}
-
 // A demo photograph at 96 x 64 pixels: a few seconds of painting under the sanitizers.
 platform::Image DemoPhoto(const char* name) {
-  return platform::ResampleImage(platform::DecodeImageFile(fs::path(ResourcePath()) / "demo" / name), 96, 64);
+  return platform::ResampleImage(platform::DecodeImageFile(fs::path(testing::ResourceFolder()) / "demo" / name), 96, 64);
 }
 
 // How many pixels of two images of one size differ.
@@ -48,7 +42,7 @@ class CanvasControllerRealEngineTest : public testing::CanvasControllerFixture {
   std::shared_ptr<CAutoTinvoloInterface> makeBridge() override {
     return std::make_shared<CAutoTinvoloInterface>(realEngineFunctions(), clock, [](std::string_view) {});
   }
-  std::string applicationPath() const override { return ResourcePath(); }
+  std::string applicationPath() const override { return testing::ResourceFolder(); }
 };
 
 TEST_F(CanvasControllerRealEngineTest, NextInMidPaintingKeepsThePartialPaintingAndTeardownKeepsNothing) {

@@ -17,6 +17,7 @@ namespace lumavista {
 namespace {
 
 using namespace platform::ui;
+using platform::ui::Point;  // not the engine's, which a neighbour in a unity batch may bring
 using testing::PanelScreen;
 
 std::shared_ptr<Comment> MakeComment(std::string text, std::string user, std::string time) {

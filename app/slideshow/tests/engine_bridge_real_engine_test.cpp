@@ -21,13 +21,6 @@
 namespace lumavista {
 namespace {
 
-std::string ResourcePath() {
-  const char* env = std::getenv("TINVOLO_RESOURCES");
-  if (env != nullptr && *env != 0) return env;
-  // Joined as a path: GCC 12 mistakes some lengths of the joined text for an overflow (-Warray-bounds).
-  return (std::filesystem::path(TINVOLO_SOURCE_ROOT) / "resources").string();
-}
-
 // A small photograph: a sky gradient over a dark field with a bright disc.
 platform::Image Photo() {
   platform::PixelBuffer pixels(64, 48);
@@ -78,7 +71,7 @@ std::shared_ptr<BridgeRun> PlayOnWorker(void (*before)(CAutoTinvoloInterface&)) 
   platform::startDetachedThread([run, bridge] {
     run->worker = std::this_thread::get_id();
     const AutotinvoloStyleSettings settings;
-    const std::string resources = ResourcePath();
+    const std::string resources = testing::ResourceFolder();
     const platform::Image photo = Photo();
     PaintingMemoryArena arena;  // the worker's, for this painting only
     auto event = [&](const char* what, float p = 0, PaintViewRect r = {}) {

@@ -33,7 +33,8 @@ platform::Image Photo(int width, int height) {
 
 struct RectCase {
   ViewBounds bounds;
-  Rect expected;  // top, left, bottom, right
+  ::Rect expected;  // the engine's (top, left, bottom, right), named from the global namespace: a neighbour in a
+                   // unity batch may bring the view layer's Rect here
 };
 
 TEST(ToolboxViewRect, TruncatesTheOriginAndAddsTheSizeToTheTruncatedOrigin) {
@@ -47,7 +48,7 @@ TEST(ToolboxViewRect, TruncatesTheOriginAndAddsTheSizeToTheTruncatedOrigin) {
       {{nan, 3.0f, 5.0f, nan}, {3, 0, 0, 5}},           // not a number counts as 0
   };
   for (const RectCase& c : cases) {
-    const Rect r = toolboxViewRect(c.bounds);
+    const ::Rect r = toolboxViewRect(c.bounds);
     EXPECT_EQ(r.top, c.expected.top) << c.bounds.x << "," << c.bounds.y;
     EXPECT_EQ(r.left, c.expected.left) << c.bounds.x << "," << c.bounds.y;
     EXPECT_EQ(r.bottom, c.expected.bottom) << c.bounds.x << "," << c.bounds.y;
@@ -146,7 +147,7 @@ TEST_F(EngineBridgeTest, ARunCallsTheEngineInOrderWithTheViewRectangleTwiceAndTh
 
   EXPECT_EQ(engine.calls(), (std::vector<std::string>{"init", "setViewRect", "open", "paint", "cleanup"}));
   EXPECT_TRUE(engine.protocolErrors().empty());
-  const Rect global = engine.lastGlobalRect(), local = engine.lastLocalRect();
+  const ::Rect global = engine.lastGlobalRect(), local = engine.lastLocalRect();
   EXPECT_EQ(std::vector<int>({global.top, global.left, global.bottom, global.right}),
             std::vector<int>({0, 0, 48, 64}));
   EXPECT_EQ(std::memcmp(&global, &local, sizeof global), 0);

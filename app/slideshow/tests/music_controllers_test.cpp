@@ -21,7 +21,7 @@ using platform::PlaybackState;
 using testing::MenuSettings;
 using testing::PanelScreen;
 
-struct RecordingDelegate : SoundOptionMenuControllerDelegate, MusicPlayerControllerDelegate {
+struct MusicRecorder : SoundOptionMenuControllerDelegate, MusicPlayerControllerDelegate {
   void CellClicked(int32_t id) override { clicked.push_back(id); }
   void CellValueChanged(int32_t id) override { changed.push_back(id); }
   void MusicPlayerControllerSelectionChange() override { ++picks; }
@@ -62,7 +62,7 @@ class MusicPanelsTest : public ::testing::Test {
   std::shared_ptr<AppConfig> app = std::make_shared<AppConfig>();
   std::shared_ptr<SlideShow> settings = MenuSettings();
   std::shared_ptr<SoundOptionMenuController> sound;
-  RecordingDelegate delegate;
+  MusicRecorder delegate;
 };
 
 // Rows 0, 1, 2 of the table are Music, Shuffle, Repeat.

@@ -22,7 +22,7 @@ using namespace platform::ui;
 using testing::MenuSettings;
 using testing::PanelScreen;
 
-struct RecordingDelegate : OptionViewDelegate {
+struct OptionRecorder : OptionViewDelegate {
   void menuItemClick(int32_t id) override { clicks.push_back(id); }
   void ShowHideSubMenu(bool show, OptionMenuButton& button) override {
     shows.emplace_back(show, button.item().menuID);
@@ -56,7 +56,7 @@ class OptionViewTest : public ::testing::Test {
   std::shared_ptr<SlideShow> settings = MenuSettings();
   std::shared_ptr<platform::FakeMusicPlayer> player = std::make_shared<platform::FakeMusicPlayer>();
   std::shared_ptr<AppConfig> app = std::make_shared<AppConfig>();
-  RecordingDelegate delegate;
+  OptionRecorder delegate;
 };
 
 class PortraitOptionViewTest : public OptionViewTest {

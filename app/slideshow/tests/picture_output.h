@@ -1,9 +1,10 @@
-// Pictures the slideshow's tests leave for a look: in TEST_OUTPUT_DIR, else build/test-out of the source
-// tree.
+// Where the slideshow's tests over the real engine find its resources, and where the slideshow's tests leave
+// pictures for a look.
 #pragma once
 
 #include <cstdlib>
 #include <filesystem>
+#include <string>
 #include <utility>
 
 #include "platform/graphics/image.h"
@@ -11,6 +12,15 @@
 
 namespace lumavista::testing {
 
+// The engine's resources: TINVOLO_RESOURCES, else the source tree's resources folder.
+inline std::string ResourceFolder() {
+  const char* env = std::getenv("TINVOLO_RESOURCES");
+  if (env != nullptr && *env != 0) return env;
+  // Joined as a path: GCC 12 mistakes some lengths of the joined text for an overflow (-Warray-bounds).
+  return (std::filesystem::path(TINVOLO_SOURCE_ROOT) / "resources").string();
+}
+
+// Pictures for a look: in TEST_OUTPUT_DIR, else build/test-out of the source tree.
 inline std::filesystem::path TestOutputFolder() {
   const char* dir = std::getenv("TEST_OUTPUT_DIR");
   std::filesystem::path folder = dir != nullptr && *dir != 0

@@ -22,7 +22,7 @@ namespace {
 using namespace platform::ui;
 using testing::PanelScreen;
 
-struct RecordingDelegate : SlideShowSettingViewDelegate {
+struct SettingRecorder : SlideShowSettingViewDelegate {
   void SlideShowSettingViewSettingChange(int32_t id, bool on) override { changes.emplace_back(id, on); }
   void SlideShowSettingViewShowAlbumClicked() override { ++album_clicks; }
   void SlideShowSettingViewEmailClicked(const std::string& kind) override { mails.push_back(kind); }
@@ -66,7 +66,7 @@ class SettingViewTest : public testing::AppDataTest {
   Cache* cache = nullptr;
   std::unique_ptr<PanelScreen> screen;
   std::shared_ptr<SlideShowSettingView> view;
-  RecordingDelegate delegate;
+  SettingRecorder delegate;
 };
 
 TEST_F(SettingViewTest, TheSizeIsThePanelImagePlus15AndEveryRowFits) {

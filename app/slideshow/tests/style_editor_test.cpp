@@ -15,6 +15,7 @@ namespace lumavista {
 namespace {
 
 using namespace platform::ui;
+using platform::ui::Point;  // not the engine's, which a neighbour in a unity batch may bring
 using testing::PanelScreen;
 
 class StyleEditorTest : public testing::AppDataTest {

@@ -14,6 +14,10 @@
 namespace widget_test {
 
 using namespace platform::ui;
+// Named here too: a test that includes the engine's toolbox brings a Point and a Rect at global scope, which the
+// names opened above would not hide.
+using platform::ui::Point;
+using platform::ui::Rect;
 
 // A window with a plain root view, offscreen.
 struct Screen {
