@@ -243,7 +243,7 @@ TEST_F(EngineInterfaceTest, ATileStoreThatIsFullDuringTheSetUpGivesOneAlertAndEn
   ASSERT_EQ(dozovAutoTinvoloOpenImage(1, &image), 1);
   // No tile beyond those in use, and no swap store to take a dirty tile's pixels.
   ITileManager* pool = ITileManager::instance();
-  pool->max_tiles = static_cast<UInt32>(pool->used_tiles + 8);
+  pool->max_tiles = static_cast<UInt32>(pool->used_tiles);
   pool->swap_slot_size = 0;
   lines.clear();
   EXPECT_EQ(dozovAutoTinvoloPaintImage(), 0);

@@ -315,6 +315,7 @@ void canvas::iterateOverTiles(UInt32* buffer, const Rect& W, const CanvasTransfo
       if (!SectRect(&draw, &W, &draw)) continue;
 
       const UInt32* pixels = nullptr;
+      ITile* shown = nullptr;
       if (!hidden) {
         ITile* t = RIP_load_tile(source->image, static_cast<SInt16>(j), static_cast<SInt16>(i), false, false);
         if (t == nullptr) {
@@ -328,6 +329,10 @@ void canvas::iterateOverTiles(UInt32* buffer, const Rect& W, const CanvasTransfo
           }
           continue;
         }
+        // The tile stays out of reuse while it is read: composing its wet paint takes a scratch tile and
+        // loads the wet plane's tile, either of which may otherwise take this one.
+        shown = t;
+        shown->Lock();
         if (source->digital_wet && source->wet_db.valid() &&
             DisplayWetData(source, t, static_cast<SInt16>(i), static_cast<SInt16>(j), &local, false))
           t = wet_tiles[omp_get_thread_num_t()];
@@ -341,6 +346,7 @@ void canvas::iterateOverTiles(UInt32* buffer, const Rect& W, const CanvasTransfo
       view.window_point_to_picture_fixed(&corner, start);
       RasterizeTile(mode, view.window_to_picture, draw, start, pixels, tile, kTileSize, local, buffer, W, nullptr,
                     nullptr, nullptr, zoom);
+      if (shown != nullptr) shown->Unlock();
     }
   }
 }

@@ -9,6 +9,7 @@
 #include "engine/picture/display/tile_rasterizer.h"
 #include "engine/picture/tests/tiled_picture.h"
 #include "engine/picture/tests/view_fixture.h"
+#include "engine/picture/tiles/tile_manager.h"
 
 namespace {
 
@@ -186,6 +187,32 @@ TEST_F(DrawPicture, WetPaintIsShownOverTheTilesThatCarryIt) {
   EXPECT_EQ(p.Row(700)[910], Gradient(700, 910) & 0x00FFFFFF);
   // A tile without wet paint is shown from the image directly.
   EXPECT_EQ(p.Row(3)[500], Gradient(3, 500) & 0x00FFFFFF);
+}
+
+TEST_F(DrawPicture, ATileBeingShownIsNotTakenForItsWetPaintWhenTheStoreHasNoSpareTile) {
+  // A first draw makes the display's buffers while the store has room.
+  draw_picture(*area, nullptr);
+  bands.clear();
+  c->digital_wet = new DigitalWet();
+  ASSERT_TRUE(picture_database::new_database(c->wet_db, c, 1024, 768, 0, tile_data_pixels, true, 0, 0));
+  Renderer::updateWetfrac(1.0f);
+  std::vector<UInt32> wet(10, 0xFF0000FF);
+  RIP_pb_put(c->wet_db, 700, 900, 10, wet.data());  // tile row 2, column 3
+  // The store gives back every tile it can (their pixels go to the swap store) and keeps one tile that is
+  // free to be reused, making it if need be: every tile shown is loaded into that one, there is no spare tile.
+  ITileManager* pool = ITileManager::instance();
+  pool->free_mem(static_cast<SInt32>(kTileAccountingBytes * 1000));
+  SInt32 unlocked = 0;
+  for (ITile* t = pool->first_tile(); t != nullptr; t = t->list_next) unlocked += !t->GetFlag(kTileLocked);
+  ASSERT_LE(unlocked, 1);
+  pool->max_tiles = static_cast<UInt32>(pool->used_tiles + 1 - unlocked);
+  draw_picture(*area, nullptr);
+  ASSERT_EQ(bands.size(), 1u);
+  const platform::PixelBuffer& p = bands[0].pixels;
+  // The wet tile is shown (without its paint: no tile is left to compose it in), and so are the tiles after it.
+  EXPECT_EQ(p.Row(700)[905], Gradient(700, 905) & 0x00FFFFFF);
+  EXPECT_EQ(p.Row(600)[1000], Gradient(600, 1000) & 0x00FFFFFF);
+  EXPECT_EQ(p.Row(767)[1023], Gradient(767, 1023) & 0x00FFFFFF);
 }
 
 TEST_F(DrawPicture, ProgressFromTheAutoPaintingCounters) {

@@ -527,6 +527,9 @@ UInt64 TiffRead::least_strip_bytes(UInt64 rows, UInt64 len) const {
 // from its offset, and all of them together within the file.
 bool TiffRead::strips_hold_picture() const {
   if (compression_ == kCcitt) return false;  // never decoded: its first row fails
+  // ThunderScan data gives one 4-bit sample a pixel: rows of more samples than that (colour, or a palette of
+  // several samples a pixel) cannot be filled from it, however few bytes their decoded part takes.
+  if (compression_ == kThunderScan && scan_length() > scanwidth_) return false;
   const auto per_strip = static_cast<UInt64>(rowsperstrip_);
   const UInt64 needed = (UInt64{imagelength_} + per_strip - 1) / per_strip;
   if (nstrips_ < needed) return false;

@@ -582,6 +582,16 @@ TEST_F(TiffReaderTest, SmallFilesDeclaringLargePicturesAreRefusedBeforeAnythingI
          i.extra = {Short(277, 0)};
        }),
        42},
+      // The decoded part of each row takes 260 of the file's bytes; the row itself would hold 536 MB.
+      {"16368 x 2 ThunderScan palette of 65,535 samples a pixel", large(16368, [](TiffImage& i) {
+         i.height = 2;
+         i.photometric = 3;
+         i.bits = 4;
+         i.compression = 32809;
+         i.strips = {std::vector<uint8_t>(520, 0x3F)};
+         i.extra = {Short(277, 65535)};
+       }),
+       42},
       {"a strip table of 65,535 entries", large(16368, [](TiffImage& i) { i.extra = {{273, kShort, 65535, 8}, Long(278, 1)}; }), 37},
   };
   for (const Case& k : cases) {
