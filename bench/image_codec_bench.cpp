@@ -72,6 +72,13 @@ void BM_EncodePngSlide(benchmark::State& state) {
 }
 BENCHMARK(BM_EncodePngSlide)->Unit(benchmark::kMillisecond);
 
+// The packing a painting stopped by Ctrl-C is written with: rows stored as they are.
+void BM_EncodePngSlideFast(benchmark::State& state) {
+  const platform::Image slide = SlideSizedImage();
+  for (auto _ : state) benchmark::DoNotOptimize(platform::EncodePng(slide, platform::PngPacking::kFast));
+}
+BENCHMARK(BM_EncodePngSlideFast)->Unit(benchmark::kMillisecond);
+
 void BM_EncodeJpegSlide(benchmark::State& state) {
   const platform::Image slide = SlideSizedImage();
   for (auto _ : state) benchmark::DoNotOptimize(platform::EncodeJpeg(slide, 90));

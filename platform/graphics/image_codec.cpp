@@ -174,8 +174,9 @@ Image DecodeImageFile(const std::filesystem::path& path, const FitSize& fit) {
   }
 }
 
-void WritePngFile(const Image& image, const std::filesystem::path& path) {
-  WriteReplacing(path, EncodePng(image));
+void WritePngFile(const Image& image, const std::filesystem::path& path, PngPacking packing,
+                  const std::function<bool()>& hurry) {
+  WriteReplacing(path, EncodePng(image, packing, hurry));
 }
 
 void WriteJpegFile(const Image& image, const std::filesystem::path& path, int quality) {

@@ -30,6 +30,10 @@
 //
 // Encoding: PNG is 8-bit RGB and lossless (decoding gives back the same 0x00RRGGBB words);
 // JPEG takes a quality from 1 (smallest) to 100 (best), values outside are clamped.
+// A PNG is packed compact (each row filtered, then deflated) or fast (rows stored as they are, for
+// some ten times less work and a file about 1.6 times larger, as the pixels themselves). A compact
+// encoding given `hurry` asks it between rows; once it answers true the encoding starts again fast,
+// so a caller that must finish soon still gets the whole picture.
 // Files are written whole or not at all: the data go to a temporary file in the same folder,
 // which then replaces the target.
 #pragma once
@@ -56,10 +60,14 @@ Image DecodeImage(std::span<const uint8_t> data, const FitSize& fit = {});
 // device, a folder) is refused at once with ImageError, without waiting for it.
 Image DecodeImageFile(const std::filesystem::path& path, const FitSize& fit = {});
 
-std::vector<uint8_t> EncodePng(const Image& image);
+enum class PngPacking { kCompact, kFast };
+
+std::vector<uint8_t> EncodePng(const Image& image, PngPacking packing = PngPacking::kCompact,
+                               const std::function<bool()>& hurry = {});
 std::vector<uint8_t> EncodeJpeg(const Image& image, int quality);
 
-void WritePngFile(const Image& image, const std::filesystem::path& path);
+void WritePngFile(const Image& image, const std::filesystem::path& path, PngPacking packing = PngPacking::kCompact,
+                  const std::function<bool()>& hurry = {});
 void WriteJpegFile(const Image& image, const std::filesystem::path& path, int quality);
 
 }  // namespace platform

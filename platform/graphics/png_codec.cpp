@@ -7,6 +7,7 @@
 #include <png.h>
 
 #include <csetjmp>
+#include <functional>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -42,6 +43,9 @@ struct PngWriteJob {
   png_uint_32 width = 0;
   png_uint_32 height = 0;
   size_t bytes_per_row = 0;
+  PngPacking packing = PngPacking::kCompact;
+  const std::function<bool()>* hurry = nullptr;  // asked between rows; null or empty: never
+  bool hurried = false;                           // the rows were left unfinished because hurry said so
   OutputBytes out;  // grown by PngWrite
 };
 
@@ -115,14 +119,25 @@ bool WritePngData(PngWriteJob& job) noexcept {
   if (setjmp(png_jmpbuf(job.png))) return false;
   png_structp png = job.png;
   png_set_write_fn(png, &job, PngWrite, PngFlush);
-  // Half the time of zlib's default level for files some 7% larger: a painting is stored per slide.
-  png_set_compression_level(png, 3);
+  if (job.packing == PngPacking::kFast) {
+    // Stored deflate blocks of unfiltered rows: little more than a copy with two checksums.
+    png_set_compression_level(png, 0);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+  } else {
+    // Half the time of zlib's default level for files some 7% larger: a painting is stored per slide.
+    png_set_compression_level(png, 3);
+  }
   png_set_IHDR(png, job.info, job.width, job.height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, job.info);
   if (kLittleEndian) png_set_bgr(png);
   png_set_filler(png, 0, kLittleEndian ? PNG_FILLER_AFTER : PNG_FILLER_BEFORE);  // dropped on write
+  const bool ask = job.hurry != nullptr && *job.hurry;
   for (png_uint_32 y = 0; y < job.height; ++y) {
+    if (ask && (*job.hurry)()) {
+      job.hurried = true;
+      return true;
+    }
     // libpng copies each row before transforming it: the pixels are not written to.
     png_write_row(png, const_cast<png_bytep>(job.pixels + y * job.bytes_per_row));
   }
@@ -216,9 +231,14 @@ Image DecodePng(std::span<const uint8_t> data) {
 
 }  // namespace codec
 
-std::vector<uint8_t> EncodePng(const Image& image) {
-  if (image.empty()) throw ImageError("cannot encode an empty image as PNG");
+namespace {
+
+// One encoding into `out`; false, with `out` untouched, when `hurry` stopped a compact one part way.
+bool EncodePngOnce(const Image& image, PngPacking packing, const std::function<bool()>* hurry,
+                   std::vector<uint8_t>& out) {
   codec::PngWriteJob job;
+  job.packing = packing;
+  job.hurry = packing == PngPacking::kCompact ? hurry : nullptr;
   job.pixels = reinterpret_cast<const uint8_t*>(image.Row(0));
   job.width = static_cast<png_uint_32>(image.width());
   job.height = static_cast<png_uint_32>(image.height());
@@ -233,7 +253,18 @@ std::vector<uint8_t> EncodePng(const Image& image) {
   job.info = png_create_info_struct(job.png);
   if (!job.info) throw std::bad_alloc();
   if (!codec::WritePngData(job)) throw ImageError("cannot encode PNG: " + job.error.str());
-  return job.out.ToVector();
+  if (job.hurried) return false;
+  out = job.out.ToVector();
+  return true;
+}
+
+}  // namespace
+
+std::vector<uint8_t> EncodePng(const Image& image, PngPacking packing, const std::function<bool()>& hurry) {
+  if (image.empty()) throw ImageError("cannot encode an empty image as PNG");
+  std::vector<uint8_t> out;
+  if (!EncodePngOnce(image, packing, &hurry, out)) EncodePngOnce(image, PngPacking::kFast, nullptr, out);
+  return out;
 }
 
 }  // namespace platform

@@ -280,6 +280,62 @@ TEST(ImageCodec, PngRoundTripIsExact) {
   }
 }
 
+// Whether two images hold the same pixels, with the first that differs.
+::testing::AssertionResult SamePixels(const Image& a, const Image& b) {
+  if (a.width() != b.width() || a.height() != b.height()) {
+    return ::testing::AssertionFailure() << a.width() << " x " << a.height() << " against " << b.width() << " x "
+                                         << b.height();
+  }
+  for (int32_t y = 0; y < a.height(); ++y) {
+    for (int32_t x = 0; x < a.width(); ++x) {
+      if (a.Pixel(x, y) != b.Pixel(x, y)) return ::testing::AssertionFailure() << "differs at " << x << "," << y;
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// The fast packing stores the rows as they are: the same pixels back as the compact one, in a file at
+// least as large as the pixels' three bytes each (a row longer than one stored block included).
+TEST(ImageCodec, FastPngHoldsTheSamePixelsAsCompact) {
+  struct Case {
+    int32_t w, h;
+    uint32_t (*pixel)(int32_t, int32_t);
+  } cases[] = {{1, 1, Noise}, {37, 23, Noise}, {64, 48, Gradient}, {16384, 2, Gradient}, {300, 257, Noise}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.w) + " x " + std::to_string(c.h));
+    const Image source = MakeImage(c.w, c.h, c.pixel);
+    const Bytes fast = EncodePng(source, PngPacking::kFast);
+    const Image compact = DecodeImage(EncodePng(source, PngPacking::kCompact));
+    EXPECT_TRUE(SamePixels(DecodeImage(fast), source));
+    EXPECT_TRUE(SamePixels(compact, source));
+    EXPECT_GE(fast.size(), static_cast<size_t>(c.w) * static_cast<size_t>(c.h) * 3);
+  }
+  const Image smooth = MakeImage(64, 48, Gradient);
+  EXPECT_LT(EncodePng(smooth).size(), EncodePng(smooth, PngPacking::kFast).size());
+}
+
+// A compact encoding hurried part way starts again fast and still holds the whole picture; one never
+// hurried, or hurried only once its rows are written, is the compact file itself.
+TEST(ImageCodec, AHurriedPngEncodingStartsAgainFast) {
+  const Image source = MakeImage(120, 90, Noise);
+  const Bytes compact = EncodePng(source);
+  const Bytes fast = EncodePng(source, PngPacking::kFast);
+  EXPECT_EQ(EncodePng(source, PngPacking::kCompact, [] { return false; }), compact);
+  for (const int rows_before : {0, 1, 45, 89, 90}) {
+    SCOPED_TRACE("hurried after " + std::to_string(rows_before) + " rows");
+    int asked = 0;
+    const Bytes hurried = EncodePng(source, PngPacking::kCompact, [&] { return asked++ >= rows_before; });
+    EXPECT_TRUE(SamePixels(DecodeImage(hurried), source));
+    EXPECT_EQ(hurried, rows_before < 90 ? fast : compact);
+  }
+  // The fast packing is not hurried further: it never asks.
+  EXPECT_EQ(EncodePng(source, PngPacking::kFast, [] {
+              ADD_FAILURE() << "a fast encoding asked whether to hurry";
+              return true;
+            }),
+            fast);
+}
+
 TEST(ImageCodec, JpegRoundTripIsClose) {
   const Image source = MakeImage(64, 48, Gradient);
   const Bytes best = EncodeJpeg(source, 95);

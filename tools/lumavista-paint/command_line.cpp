@@ -147,8 +147,9 @@ std::string HelpText() {
          "  --help           show this text\n"
          "\n"
          "Progress is shown on standard error when it is a terminal. Ctrl-C stops the painting and still\n"
-         "writes what was painted so far. Nothing is written when the input cannot be painted, when OUT\n"
-         "is the photograph itself or when its folder cannot be written.\n";
+         "writes what was painted so far, uncompressed so as to end at once (as it writes a finished\n"
+         "painting it is writing when Ctrl-C comes). Nothing is written when the input cannot be painted,\n"
+         "when OUT is the photograph itself or when its folder cannot be written.\n";
 }
 
 }  // namespace lumavista

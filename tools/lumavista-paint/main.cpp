@@ -181,7 +181,11 @@ int main(int argc, char** argv) {
     if (painting.completed) DrawBar(1.0f);
     if (bar.shown) std::fputc('\n', stderr);
     try {
-      platform::WritePngFile(painting.image, output);
+      // After a Ctrl-C the painting is written fast, as it stands: the user asked to end now, and what was
+      // painted is kept. One that comes during a compact write makes the write start again fast.
+      platform::WritePngFile(painting.image, output,
+                             interrupted ? platform::PngPacking::kFast : platform::PngPacking::kCompact,
+                             [] { return interrupted != 0; });
     } catch (const std::exception& e) {
       return Fail(AboutPath(output, e.what()));
     }

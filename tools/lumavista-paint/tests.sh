@@ -97,6 +97,32 @@ grep -q "TemplateStrokes.xml:2: stroke 11 declares 2 points but holds 1" "$work/
 TINVOLO_RESOURCES="$work/bundle" "$painter" $small --style 9 "$photo" "$work/out/p.png" 2> "$work/stderr" ||
   { echo "FAIL: pen and ink needs the template strokes: $(cat "$work/stderr")"; failures=$((failures + 1)); }
 
+# A Ctrl-C while the strokes are painted: one line says the painting stopped, the partial painting is
+# written whole (readable, stored fast: at least three bytes a pixel), no temporary is left, status 130.
+# The painter runs on a terminal so that its progress bar tells when the strokes are under way.
+mkdir "$work/stop"
+script -qefc "sh -c 'echo \$\$ > \"$work/stop.pid\"; exec \"$painter\" --size 1600x1200 \"$photo\" \"$work/stop/p.png\"'" \
+  /dev/null > "$work/stop.log" 2>&1 &
+script_pid=$!
+waited=0
+until grep -q ' [0-9 ][0-9 ][2-9]%' "$work/stop.log" 2> /dev/null || ! kill -0 "$script_pid" 2> /dev/null ||
+      [ "$waited" -ge 6000 ]; do  # a watchdog of ten minutes only keeps a hang from stalling CI
+  sleep 0.1
+  waited=$((waited + 1))
+done
+kill -INT "$(cat "$work/stop.pid")" 2> /dev/null
+wait "$script_pid"
+status=$?
+said=$(tr -d '\r' < "$work/stop.log" | grep -v '%$')
+if [ "$status" -ne 130 ] || [ "$(printf '%s\n' "$said" | wc -l)" -ne 1 ] ||
+   ! printf '%s\n' "$said" | grep -qF "$work/stop/p.png: oil 1600 x 1200 in" ||
+   ! printf '%s\n' "$said" | grep -qF "(stopped: partial painting)" || [ "$(ls -A "$work/stop")" != p.png ] ||
+   [ "$(stat -c %s "$work/stop/p.png")" -lt $((1600 * 1200 * 3)) ] ||
+   ! "$painter" --size 8x6 "$work/stop/p.png" "$work/stop-check.png" 2> /dev/null; then
+  echo "FAIL: a Ctrl-C while painting -> status $status, said: $said; left: $(ls -l "$work/stop")"
+  failures=$((failures + 1))
+fi
+
 "$painter" --help > "$work/help" 2>&1 || { echo "FAIL: --help exits non-zero"; failures=$((failures + 1)); }
 grep -q "pen-and-ink" "$work/help" || { echo "FAIL: --help does not list the styles"; failures=$((failures + 1)); }
 # The help promises what the --size check accepts.
