@@ -1584,8 +1584,12 @@ TEST_F(SlideShowScreenTest, ALongShowPaintsEveryPictureOncePerRoundAndNeverStand
   EXPECT_EQ(manager.slideShowIndex, 2);
   commandDuringThePainting(menu_id::kEmail);
   ASSERT_EQ(peers->mails.size(), 1u);
+  // The mail's command ends with the first screen refresh of the painting after it, on the painting thread:
+  // a style chosen before then is refused as a user's would be.
+  ASSERT_TRUE(runUntil([&] { return !controller().userActionInProgress.load(); }, interval + kOnePainting));
   withControls([&] {
     Click(menu_id::kModern);
+    EXPECT_EQ(settings.selectedPaintStyle, menu_id::kModern);
     ASSERT_TRUE(settle());
   });
   // A resize to portrait during the next painting (after the last position that can be opened: the first of
