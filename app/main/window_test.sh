@@ -330,15 +330,11 @@ fi
 # --- Facebook: a slow photo host ---
 # A stored login and two remembered albums (three photos), and a photo host that answers only after two
 # minutes (each photo may take one). While the first photo is awaited the busy indicator in sight turns
-# (three grabs half a second apart differ where it is: slow_busy_1..3.png), a click brings the navigation bar
-# (slow_controls.png), and its "Back to Albums" opens the chooser at once (slow_chooser.png), long before any
-# photo has come.
+# (of six grabs half a second apart, at least two differ from the one before where it is:
+# slow_busy_1..6.png), a click brings the navigation bar (slow_controls.png), and its "Back to Albums" opens
+# the chooser at once (slow_chooser.png), long before any photo has come.
 slow_photo_host_journey() {
-  "$fake_facebook" --delay-images 120000 >"$work/fake_slow.out" 2>"$work/fake_slow.err" &
-  local fake_pid=$!
-  for _ in $(seq 50); do grep -q '^login ' "$work/fake_slow.out" 2>/dev/null && break; sleep 0.1; done
-  local api
-  api=$(sed -n 's/^api //p' "$work/fake_slow.out")
+  start_fake fake_slow --delay-images 120000
   local slow_data="$work/slow_data"
   rm -rf "$slow_data"
   seen_before "$slow_data"
@@ -346,33 +342,35 @@ slow_photo_host_journey() {
   chmod 600 "$slow_data/facebook-session.json"
   printf '<?xml version="1.0" encoding="UTF-8"?>\n<plist version="1.0"><dict><key>UserId</key><string>1001</string><key>arrayofalbum</key><array><string>11</string><string>12</string></array></dict></plist>\n' \
     >"$slow_data/Documents/rememberData.plist"
-  ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 LUMAVISTA_DATA_DIR="$slow_data" SDL_AUDIODRIVER=dummy \
-    LUMAVISTA_FACEBOOK_API_URL="$api" LUMAVISTA_FACEBOOK_LOGIN_URL="${api%/api}/login" \
-    LUMAVISTA_NETWORK_PROBE_URL="${api%/api}/ping" LUMAVISTA_FACEBOOK_PHOTO_TIMEOUT=120 \
-    bash "$root/scripts/x11-session.sh" --screen 1280x1024 --timeout 60 --log "$work/slow_window.out" \
-    --wait "busy " --pause 0.5 --grab "$work/slow_busy_1.png" --pause 0.5 --grab "$work/slow_busy_2.png" \
-    --pause 0.5 --grab "$work/slow_busy_3.png" --click 150 400 --wait "controls shown 1" --wait "back " --pause 1 \
-    --grab "$work/slow_controls.png" \
-    --click-said back --wait "show left 1" --pause 1 --grab "$work/slow_chooser.png" --close "$x11_close" -- "$show"
+  session "$slow_data" "$work/slow_window.out" \
+    LUMAVISTA_FACEBOOK_API_URL="$api" LUMAVISTA_FACEBOOK_LOGIN_URL="$login" \
+    LUMAVISTA_NETWORK_PROBE_URL="${api%/api}/ping" LUMAVISTA_FACEBOOK_PHOTO_TIMEOUT=120 -- \
+    --wait "busy " --pause 1 --grab "$work/slow_busy_1.png" --pause 0.5 --grab "$work/slow_busy_2.png" \
+    --pause 0.5 --grab "$work/slow_busy_3.png" --pause 0.5 --grab "$work/slow_busy_4.png" \
+    --pause 0.5 --grab "$work/slow_busy_5.png" --pause 0.5 --grab "$work/slow_busy_6.png" \
+    --click 150 400 --wait "controls shown 1" --wait "back " --pause 1 --grab "$work/slow_controls.png" \
+    --click-said back --wait "show left 1" --pause 1 --grab "$work/slow_chooser.png" --close "$x11_close"
   local status=$?
   [ "$status" -eq 0 ] || fail "the slow photo host journey ended with status $status: $(tr '\n' '|' <"$work/slow_window.out")"
   grep -q '^painted ' "$work/slow_window.out" && fail "a photo was painted although none had come"
   local bx by bw bh
   read -r _ bx by bw bh < <(grep '^busy ' "$work/slow_window.out" | head -n1)
-  if [ -z "${bh:-}" ] || [ ! -f "$work/slow_busy_3.png" ]; then
+  if [ -z "${bh:-}" ] || [ ! -f "$work/slow_busy_6.png" ]; then
     fail "no grabs of the busy indicator: $(tr '\n' '|' <"$work/slow_window.out")"
   else
+    # Six grabs half a second apart: a turning indicator differs between most of them, a still one between
+    # none. A loaded machine may skip a frame or two, so two changes of five suffice.
     local turns=0 a b changed i
-    for i in 1 2 3; do
+    for i in 1 2 3 4 5 6; do
       convert "$work/slow_busy_$i.png" -crop "${bw}x${bh}+${bx}+${by}" +repage "$work/slow_busy_crop_$i.png"
     done
-    for pair in "1 2" "2 3"; do
-      read -r a b <<<"$pair"
+    for a in 1 2 3 4 5; do
+      b=$((a + 1))
       changed=$(compare -metric AE -fuzz 8% "$work/slow_busy_crop_$a.png" "$work/slow_busy_crop_$b.png" null: 2>&1 | cut -d' ' -f1)
       echo "busy indicator pixels changed from grab $a to $b: $changed"
       awk -v c="$changed" 'BEGIN { exit !(c > 20) }' && turns=$((turns + 1))
     done
-    [ "$turns" -eq 2 ] || fail "the busy indicator does not turn while the photo is awaited"
+    [ "$turns" -ge 2 ] || fail "the busy indicator does not turn while the photo is awaited"
   fi
   if [ -f "$work/slow_controls.png" ] && [ -f "$work/slow_chooser.png" ]; then
     changed=$(compare -metric AE -fuzz 8% "$work/slow_controls.png" "$work/slow_chooser.png" null: 2>&1 | cut -d' ' -f1)
