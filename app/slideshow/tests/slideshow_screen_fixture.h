@@ -13,6 +13,7 @@
 
 #include "app/albums/nav_bar.h"
 #include "app/shell/cache.h"
+#include "app/shell/message_box_helper.h"
 #include "app/shell/tests/app_fixture.h"
 #include "app/slideshow/slideshow_screen.h"
 #include "app/slideshow/tests/panel_test_support.h"
@@ -69,6 +70,14 @@ class SlideShowScreenFixture : public AppDataTest {
   void ReleaseScreen() {
     if (screen != nullptr && screen->controller != nullptr && !screen->controller->released())
       screen->controller->releaseResources();
+  }
+
+  // Whether the "No picture to show" message stands over the navigation controller's view.
+  bool NoPictureMessageShown() const {
+    for (const auto& view : navigation->view().subviews())
+      if (auto* box = dynamic_cast<ErrorMessage*>(view.get()))
+        if (box->msgTitle().text() == SlideShowScreen::kNoPictureTitle) return true;
+    return false;
   }
 
   BuiltBundleImages images;

@@ -1187,11 +1187,7 @@ TEST_F(SlideShowScreenTest, APictureThatCannotBeOpenedIsSkippedAndAShowOfNoneEnd
   ASSERT_TRUE(settle());
   EXPECT_EQ(countLog("No picture of the slideshow can be opened."), 1u);
   EXPECT_NE(navigation->topViewController(), screen.get());
-  bool told = false;
-  for (const auto& view : navigation->view().subviews())
-    if (auto* box = dynamic_cast<ErrorMessage*>(view.get()))
-      told = told || box->msgTitle().text() == SlideShowScreen::kNoPictureTitle;
-  EXPECT_TRUE(told);
+  EXPECT_TRUE(NoPictureMessageShown());
 }
 
 // The message of a show none of whose pictures opens names the cause when it is known; on the login page it

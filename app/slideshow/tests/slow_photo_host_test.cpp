@@ -315,11 +315,7 @@ TEST_P(SlowPhotoHostTest, AShowWhosePhotosAllComeTooLateEndsWithTheMessageAndThe
   EXPECT_EQ(countLog("Picture skipped, it cannot be opened (timed out): Dunes"), 1u);
   EXPECT_EQ(countLog("No picture of the slideshow can be opened (timed out)."), 1u);
   EXPECT_EQ(manager->lastOpenFailure(), "timed out");
-  bool told = false;
-  for (const auto& view : navigation->view().subviews())
-    if (auto* box = dynamic_cast<ErrorMessage*>(view.get()))
-      told = told || box->msgTitle().text() == SlideShowScreen::kNoPictureTitle;
-  EXPECT_TRUE(told);
+  EXPECT_TRUE(NoPictureMessageShown());
 }
 
 // One photo too late: the others are painted, and the photo after the one being painted is asked for while it
