@@ -38,6 +38,10 @@ fail() {
   echo "FAIL: $*"
   failures=$((failures + 1))
 }
+# pixels_changed A B: how many pixels of the two pictures differ by more than 8 %.
+pixels_changed() {
+  compare -metric AE -fuzz 8% "$1" "$2" null: 2>&1 | cut -d' ' -f1
+}
 
 # How long the program may say nothing while a session waits on it. The program says each step of the
 # show ("picture N", "painted N", ...) and a painting's progress every 5 % ("progress P"), so the limit
@@ -110,7 +114,7 @@ else
 fi
 if [ -f "$work/show_controls.png" ] && [ -f "$work/show_painted.png" ]; then
   # The controls (navigation bar, option menu, play panel) change a good part of the window.
-  changed=$(compare -metric AE -fuzz 8% "$work/show_painted.png" "$work/show_controls.png" null: 2>&1 | cut -d' ' -f1)
+  changed=$(pixels_changed "$work/show_painted.png" "$work/show_controls.png")
   echo "pixels changed by the controls: $changed"
   awk -v c="$changed" 'BEGIN { exit !(c > 20000) }' || fail "the controls do not show (only $changed pixels changed)"
 else
@@ -221,7 +225,7 @@ if [ -n "$fake_facebook" ]; then
   [ -f "$fb_data/facebook-session.json" ] || fail "the stored login was lost"
   [ -f "$fb_data/Documents/rememberData.plist" ] || fail "the remembered albums were lost"
   if [ -f "$work/fb_alert.png" ] && [ -f "$work/fb_chooser.png" ]; then
-    changed=$(compare -metric AE -fuzz 8% "$work/fb_alert.png" "$work/fb_chooser.png" null: 2>&1 | cut -d' ' -f1)
+    changed=$(pixels_changed "$work/fb_alert.png" "$work/fb_chooser.png")
     echo "pixels changed from the alert to the chooser: $changed"
     awk -v c="$changed" 'BEGIN { exit !(c > 20000) }' || fail "the chooser did not follow the alert (only $changed pixels changed)"
   else
@@ -366,14 +370,14 @@ slow_photo_host_journey() {
     done
     for a in 1 2 3 4 5; do
       b=$((a + 1))
-      changed=$(compare -metric AE -fuzz 8% "$work/slow_busy_crop_$a.png" "$work/slow_busy_crop_$b.png" null: 2>&1 | cut -d' ' -f1)
+      changed=$(pixels_changed "$work/slow_busy_crop_$a.png" "$work/slow_busy_crop_$b.png")
       echo "busy indicator pixels changed from grab $a to $b: $changed"
       awk -v c="$changed" 'BEGIN { exit !(c > 20) }' && turns=$((turns + 1))
     done
     [ "$turns" -ge 2 ] || fail "the busy indicator does not turn while the photo is awaited"
   fi
   if [ -f "$work/slow_controls.png" ] && [ -f "$work/slow_chooser.png" ]; then
-    changed=$(compare -metric AE -fuzz 8% "$work/slow_controls.png" "$work/slow_chooser.png" null: 2>&1 | cut -d' ' -f1)
+    changed=$(pixels_changed "$work/slow_controls.png" "$work/slow_chooser.png")
     echo "pixels changed from the waiting show to the chooser: $changed"
     awk -v c="$changed" 'BEGIN { exit !(c > 20000) }' || fail "\"Back to Albums\" did not open the chooser (only $changed pixels changed)"
   else
