@@ -150,7 +150,11 @@ TEST_F(CanvasControllerRealEngineTest, TheProgressLabelFollowsThePaintingAndSays
   EXPECT_GE(previous, std::atoi(labels[0].c_str()) + 10) << "the label did not follow the painting";
   EXPECT_EQ(finished, "Done");
 
-  // Next shows the next picture unpainted (the controls are up): the label no longer says "Done".
+  // Next shows the next picture unpainted (the controls are up): the label no longer says "Done". The
+  // finished painting's flight runs out first and the controls stay up, so no tick paints the next picture
+  // however long the show takes to reach it.
+  ASSERT_TRUE(finishFlyIn());
+  hooks->menu = true;
   controller->nextButtonClicked();
   ASSERT_TRUE(spinUntil([this] { return manager.slideShowIndex == 1; }));
   ASSERT_TRUE(settle());
