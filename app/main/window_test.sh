@@ -334,7 +334,7 @@ fi
 # --- Facebook: a slow photo host ---
 # A stored login and two remembered albums (three photos), and a photo host that answers only after two
 # minutes (each photo may take one). While the first photo is awaited the busy indicator in sight turns
-# (of six grabs half a second apart, at least two differ from the one before where it is:
+# (of six grabs 0.3 to 0.9 s apart, at least two differ from the one before where it is:
 # slow_busy_1..6.png), a click brings the navigation bar (slow_controls.png), and its "Back to Albums" opens
 # the chooser at once (slow_chooser.png), long before any photo has come.
 slow_photo_host_journey() {
@@ -349,9 +349,9 @@ slow_photo_host_journey() {
   session "$slow_data" "$work/slow_window.out" \
     LUMAVISTA_FACEBOOK_API_URL="$api" LUMAVISTA_FACEBOOK_LOGIN_URL="$login" \
     LUMAVISTA_NETWORK_PROBE_URL="${api%/api}/ping" LUMAVISTA_FACEBOOK_PHOTO_TIMEOUT=120 -- \
-    --wait "busy " --pause 1 --grab "$work/slow_busy_1.png" --pause 0.5 --grab "$work/slow_busy_2.png" \
-    --pause 0.5 --grab "$work/slow_busy_3.png" --pause 0.5 --grab "$work/slow_busy_4.png" \
-    --pause 0.5 --grab "$work/slow_busy_5.png" --pause 0.5 --grab "$work/slow_busy_6.png" \
+    --wait "busy " --pause 1 --grab "$work/slow_busy_1.png" --pause 0.3 --grab "$work/slow_busy_2.png" \
+    --pause 0.45 --grab "$work/slow_busy_3.png" --pause 0.6 --grab "$work/slow_busy_4.png" \
+    --pause 0.75 --grab "$work/slow_busy_5.png" --pause 0.9 --grab "$work/slow_busy_6.png" \
     --click 150 400 --wait "controls shown 1" --wait "back " --pause 1 --grab "$work/slow_controls.png" \
     --click-said back --wait "show left 1" --pause 1 --grab "$work/slow_chooser.png" --close "$x11_close"
   local status=$?
@@ -362,8 +362,10 @@ slow_photo_host_journey() {
   if [ -z "${bh:-}" ] || [ ! -f "$work/slow_busy_6.png" ]; then
     fail "no grabs of the busy indicator: $(tr '\n' '|' <"$work/slow_window.out")"
   else
-    # Six grabs half a second apart: a turning indicator differs between most of them, a still one between
-    # none. A loaded machine may skip a frame or two, so two changes of five suffice.
+    # Six grabs: a turning indicator differs between most of them, a still one between none. It turns once
+    # a second, so a grab that takes half a second on a loaded machine would bring a half-second pause round
+    # to the same spoke every time: the pauses differ by more than a spoke's step, so that at most two of
+    # the five gaps can come round to their starting spoke, whatever a grab takes. Two changes suffice.
     local turns=0 a b changed i
     for i in 1 2 3 4 5 6; do
       convert "$work/slow_busy_$i.png" -crop "${bw}x${bh}+${bx}+${by}" +repage "$work/slow_busy_crop_$i.png"
