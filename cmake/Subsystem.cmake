@@ -122,6 +122,11 @@ set(TINVOLO_CASES_PER_SHARD 30 CACHE STRING "About how many test cases one CTest
 # at the end.
 set(TINVOLO_SLOW_TEST_PROGRAMS app_slideshow_tests app_shell_tests app_albums_tests)
 set(TINVOLO_SLOW_CASES_PER_SHARD 8)
+# Cases that take minutes alone in the sanitizer trees (`program:Suite.Case`): each runs as a CTest test of
+# its own, `<program>/<Suite.Case>`, started before the shards (a higher COST), which leave it out. Left in a
+# shard that happens to start last it would run on alone at the end of the test run.
+set(TINVOLO_LONG_TEST_CASES
+  app_slideshow_tests:SlideShowScreenTest.ALongShowPaintsEveryPictureOncePerRoundAndNeverStandsStillOrGoesBlack)
 
 function(tinvolo_register_test_program program)
   get_target_property(sources ${program} SOURCES)
@@ -143,6 +148,17 @@ function(tinvolo_register_test_program program)
   if(shards LESS 1)
     set(shards 1)
   endif()
+  set(long_cases)
+  foreach(entry IN LISTS TINVOLO_LONG_TEST_CASES)
+    if(entry MATCHES "^${program}:(.+)$")
+      list(APPEND long_cases ${CMAKE_MATCH_1})
+    endif()
+  endforeach()
+  set(shard_environment ${ARGN})
+  if(long_cases)
+    list(JOIN long_cases ":" joined)
+    list(APPEND shard_environment "GTEST_FILTER=-${joined}")
+  endif()
   math(EXPR last "${shards} - 1")
   foreach(index RANGE ${last})
     math(EXPR number "${index} + 1")
@@ -150,7 +166,14 @@ function(tinvolo_register_test_program program)
     set_tests_properties(${program}/${number} PROPERTIES
       WORKING_DIRECTORY ${TINVOLO_ROOT}
       COST ${cost}
-      ENVIRONMENT "GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${index};${ARGN}")
+      ENVIRONMENT "GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${index};${shard_environment}")
+  endforeach()
+  foreach(case IN LISTS long_cases)
+    add_test(NAME ${program}/${case} COMMAND ${program})
+    set_tests_properties(${program}/${case} PROPERTIES
+      WORKING_DIRECTORY ${TINVOLO_ROOT}
+      COST 1500
+      ENVIRONMENT "GTEST_FILTER=${case};${ARGN}")
   endforeach()
 endfunction()
 
@@ -158,9 +181,14 @@ endfunction()
 # programs' own sources (most of the build's compile time, for framework macros expanded case by case)
 # build at -O0, in the sanitizer tree and in the release tree alike. The release tree's tests still run
 # the optimised library; only the cases' own code (set-up, checks, small reference loops) is unoptimised.
+# Under AddressSanitizer they also go without UBSan's alignment check, a third of their compile time at
+# -O0 (x86 reads misaligned values anyway); the code under test keeps it.
 function(tinvolo_test_optimisation target)
   if(TINVOLO_SANITIZE OR CMAKE_BUILD_TYPE STREQUAL "Release")
     target_compile_options(${target} PRIVATE -O0)
+  endif()
+  if(TINVOLO_SANITIZE)
+    target_compile_options(${target} PRIVATE -fno-sanitize=alignment)
   endif()
 endfunction()
 
@@ -196,7 +224,7 @@ function(tinvolo_subsystem_tests dir)
     # The test framework's headers are parsed once per configuration: the first test program builds
     # the precompiled header and the others reuse it (they share every compile flag).
     get_property(pch_owner GLOBAL PROPERTY TINVOLO_TEST_PCH_OWNER)
-    if(NOT TINVOLO_PCH)
+    if(NOT TINVOLO_TEST_PCH)
     elseif(pch_owner)
       target_precompile_headers(${name}_tests REUSE_FROM ${pch_owner})
     else()

@@ -16,6 +16,9 @@ phase() { [[ " $phases " == *" $1 "* ]]; }
 if phase setup; then bash scripts/setup.sh; fi
 
 jobs=$(nproc)
+# Some tests spend part of their time waiting (on the X server, on a painting thread, on a fake server):
+# one test more than there are cores keeps the cores busy meanwhile.
+test_jobs=$((jobs + 1))
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$root/scripts/lsan-suppressions.txt}
@@ -27,7 +30,7 @@ if phase asan-build; then
     -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DCMAKE_C_FLAGS_DEBUG="-O1 -g1"
   cmake --build build/asan -j "$jobs"
 fi
-if phase asan-test; then ctest --test-dir build/asan -j "$jobs" --output-on-failure; fi
+if phase asan-test; then ctest --test-dir build/asan -j "$test_jobs" --output-on-failure; fi
 
 # ThreadSanitizer needs its own tree (line tables are all its reports need: -g1). Some kernels map memory where this sanitizer cannot work with
 # address randomisation on: run without it where the system lets us.
@@ -39,13 +42,13 @@ if phase tsan-build; then
     -DCMAKE_CXX_FLAGS_DEBUG="-g1" -DCMAKE_C_FLAGS_DEBUG="-g1"
   cmake --build build/tsan -j "$jobs"
 fi
-if phase tsan-test; then "${norandom[@]}" ctest --test-dir build/tsan -j "$jobs" --output-on-failure; fi
+if phase tsan-test; then "${norandom[@]}" ctest --test-dir build/tsan -j "$test_jobs" --output-on-failure; fi
 
 if phase release-build; then
   cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release
   cmake --build build/release -j "$jobs"
 fi
-if phase release-test; then ctest --test-dir build/release -j "$jobs" --output-on-failure; fi
+if phase release-test; then ctest --test-dir build/release -j "$test_jobs" --output-on-failure; fi
 
 # The fuzz targets alone, in a tree of their own. They are only built here, never run: no optimisation,
 # debug information, coverage instrumentation or sanitizers, which cost compile time and change nothing
