@@ -21,51 +21,13 @@ set -u
 show=$1
 x11_close=$2
 root=$3
-# shellcheck source=app/main/earlier_run_stores.sh
-source "$root/app/main/earlier_run_stores.sh"
 fake_facebook=${4:-}
-for tool in Xvfb xdotool xwd convert compare python3; do
-  command -v "$tool" >/dev/null || { echo "SKIP: $tool is missing"; exit 77; }
-done
-work=${TEST_OUTPUT_DIR:-$(mktemp -d)}
-mkdir -p "$work"
+# shellcheck source=app/main/window_session.sh
+source "$root/app/main/window_session.sh"
 data="$work/data"
 rm -rf "$data"
 documents="$data/Documents"
 mkdir -p "$documents/iPadImages"
-failures=0
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
-# pixels_changed A B: how many pixels of the two pictures differ by more than 8 %.
-pixels_changed() {
-  compare -metric AE -fuzz 8% "$1" "$2" null: 2>&1 | cut -d' ' -f1
-}
-
-# How long the program may say nothing while a session waits on it. The program says each step of the
-# show ("picture N", "painted N", ...) and a painting's progress every 5 % ("progress P"), so the limit
-# restarts all along a painting: a machine many times slower only spaces the lines out, and a painting
-# that stops (or never starts) fails the wait one limit after the last line.
-quiet=120
-
-# session DATA LOG [VAR=VALUE...] -- ACTION...: the application on a private X server with the data folder
-# DATA, its standard output in LOG, the environment VAR=VALUE added, driven by the actions of
-# scripts/x11-session.sh. A journey waits with --wait on the line it needs (never with a --pause of its
-# own length) and gives no limit: the quiet limit above is every wait's limit.
-session() {
-  local data=$1 log=$2
-  shift 2
-  local vars=()
-  while [ $# -gt 0 ] && [ "$1" != -- ]; do
-    vars+=("$1")
-    shift
-  done
-  shift
-  # The window's leak checker would report the X libraries' lifetime caches.
-  env ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" LUMAVISTA_DATA_DIR="$data" SDL_AUDIODRIVER=dummy \
-    "${vars[@]}" bash "$root/scripts/x11-session.sh" --screen 1280x1024 --timeout "$quiet" --log "$log" "$@" -- "$show"
-}
 
 # --- The data folder of an earlier run ---
 photos=("$root/resources/demo/coffee.png" "$root/resources/demo/chelsea.png")
@@ -185,37 +147,13 @@ fi
 #    a login button or a Facebook tab (nofb_chooser.png), with the photo picker up. A click on the picker's
 #    picture imports it, and one click on "Start Slideshow" (the picker still up) starts the show.
 if [ -n "$fake_facebook" ]; then
-  # start_fake NAME ARGS...: the fake server run with ARGS in the background (fake_pid), its output in
-  # NAME.out; once it has said where it listens (or ended, or said nothing for the quiet limit), api and
-  # login hold its addresses.
-  start_fake() {
-    local out="$work/$1.out"
-    shift
-    "$fake_facebook" "$@" >"$out" 2>"${out%.out}.err" &
-    fake_pid=$!
-    local started=$SECONDS
-    while ! grep -q '^login ' "$out" 2>/dev/null && kill -0 "$fake_pid" 2>/dev/null && [ $((SECONDS - started)) -lt "$quiet" ]; do
-      sleep 0.1
-    done
-    api=$(sed -n 's/^api //p' "$out")
-    login=$(sed -n 's/^login //p' "$out")
-  }
   start_fake fake --fail facebook.fql.multiquery 500 "from album where owner"
   ping=${api%/api}/ping
-  seen_before() {  # seen_before DATA-FOLDER: a data folder of an earlier run of this version
-    mkdir -p "$1/Documents"
-    printf '<?xml version="1.0" encoding="UTF-8"?>\n<plist version="1.0"><dict><key>Version</key><string>1.11</string></dict></plist>\n' \
-      >"$1/Documents/VersionInfo.plist"
-    printf '<?xml version="1.0" encoding="UTF-8"?>\n<plist version="1.0"><dict><key>HintDialogsConfigured</key><string>YES</string></dict></plist>\n' \
-      >"$1/Documents/HintDialogSettings.plist"
-  }
   fb_data="$work/fb_data"
   rm -rf "$fb_data"
   seen_before "$fb_data"
-  printf '{"uid":"1001","session_key":"session-from-login","expires":0}' >"$fb_data/facebook-session.json"
-  chmod 600 "$fb_data/facebook-session.json"
-  printf '<?xml version="1.0" encoding="UTF-8"?>\n<plist version="1.0"><dict><key>UserId</key><string>1001</string><key>arrayofalbum</key><array><string>11</string></array></dict></plist>\n' \
-    >"$fb_data/Documents/rememberData.plist"
+  stored_login "$fb_data"
+  remembered_albums "$fb_data" 11
   session "$fb_data" "$work/fb_window.out" \
     LUMAVISTA_FACEBOOK_API_URL="$api" LUMAVISTA_FACEBOOK_LOGIN_URL="$login" LUMAVISTA_NETWORK_PROBE_URL="$ping" -- \
     --wait "alert " --pause 1 --grab "$work/fb_alert.png" --click-said alert --wait "chooser " --pause 1 \
@@ -250,8 +188,7 @@ if [ -n "$fake_facebook" ]; then
   # The demo pictures play behind the start panel: the show of the imported picture is its own.
   grep -q '^picture [0-9]* .*/iPadImages/1\.jpg$' "$work/nofb_window.out" ||
     fail "one click on Start Slideshow with the picker up did not start the show"
-  kill "$fake_pid" 2>/dev/null
-  wait "$fake_pid" 2>/dev/null
+  stop_fake
 
   # --- Facebook: an album name with an emoji ---
   # A stored login and no album chosen yet: the chooser shows the user's albums, one of them named with an
@@ -261,8 +198,7 @@ if [ -n "$fake_facebook" ]; then
   emoji_data="$work/emoji_data"
   rm -rf "$emoji_data"
   seen_before "$emoji_data"
-  printf '{"uid":"1001","session_key":"session-from-login","expires":0}' >"$emoji_data/facebook-session.json"
-  chmod 600 "$emoji_data/facebook-session.json"
+  stored_login "$emoji_data"
   session "$emoji_data" "$work/emoji_window.out" \
     LUMAVISTA_FACEBOOK_API_URL="$api" LUMAVISTA_FACEBOOK_LOGIN_URL="$login" LUMAVISTA_NETWORK_PROBE_URL="${api%/api}/ping" -- \
     --wait "panel " --pause 1 --click-said panel --wait "chooser " --wait "album " --pause 1 --grab "$work/emoji_chooser.png" \
@@ -294,8 +230,7 @@ if [ -n "$fake_facebook" ]; then
     echo "pixels of other colours than the text's: $plain in Summer's name, $emoji in Winter 🎿 Trip's"
     [ "$plain" -le 2 ] && [ "$emoji" -ge 20 ] || fail "the emoji in the album name is not drawn in colour ($emoji pixels of its own colours, $plain in a plain name)"
   fi
-  kill "$fake_pid" 2>/dev/null
-  wait "$fake_pid" 2>/dev/null
+  stop_fake
 
   # --- Facebook: the first click after a cancelled login ---
   # No stored login: the start panel's button opens the login in the browser, a stand-in for xdg-open that
@@ -327,8 +262,7 @@ BROWSER
   opened=$(grep -c . "$browser/opened" 2>/dev/null)
   echo "logins opened in the browser: ${opened:-0}"
   [ "${opened:-0}" -eq 2 ] || fail "the first click after the cancelled login was not acted on (${opened:-0} logins opened)"
-  kill "$fake_pid" 2>/dev/null
-  wait "$fake_pid" 2>/dev/null
+  stop_fake
 fi
 
 # --- Facebook: a slow photo host ---
@@ -342,10 +276,8 @@ slow_photo_host_journey() {
   local slow_data="$work/slow_data"
   rm -rf "$slow_data"
   seen_before "$slow_data"
-  printf '{"uid":"1001","session_key":"session-from-login","expires":0}' >"$slow_data/facebook-session.json"
-  chmod 600 "$slow_data/facebook-session.json"
-  printf '<?xml version="1.0" encoding="UTF-8"?>\n<plist version="1.0"><dict><key>UserId</key><string>1001</string><key>arrayofalbum</key><array><string>11</string><string>12</string></array></dict></plist>\n' \
-    >"$slow_data/Documents/rememberData.plist"
+  stored_login "$slow_data"
+  remembered_albums "$slow_data" 11 12
   session "$slow_data" "$work/slow_window.out" \
     LUMAVISTA_FACEBOOK_API_URL="$api" LUMAVISTA_FACEBOOK_LOGIN_URL="$login" \
     LUMAVISTA_NETWORK_PROBE_URL="${api%/api}/ping" LUMAVISTA_FACEBOOK_PHOTO_TIMEOUT=120 -- \
@@ -385,13 +317,10 @@ slow_photo_host_journey() {
   else
     fail "no screenshots of the controls and the chooser over the slow photo host"
   fi
-  kill "$fake_pid" 2>/dev/null
-  wait "$fake_pid" 2>/dev/null
+  stop_fake
 }
 if [ -n "$fake_facebook" ]; then
   slow_photo_host_journey
 fi
 
-[ -z "${TEST_OUTPUT_DIR:-}" ] && [ "$failures" -eq 0 ] && rm -rf "$work"
-[ "$failures" -eq 0 ] && echo "lumavista-show: all window checks passed"
-exit $((failures > 0))
+finish lumavista-show
