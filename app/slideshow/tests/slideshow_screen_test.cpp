@@ -262,7 +262,7 @@ class SlideShowScreenTest : public testing::SlideShowScreenFixture {
 
 // --- Layout ---
 
-// The frames of the Part's figures on a 1024 x 748 landscape view and a 768 x 1004 portrait one.
+// The frames of the screen's elements on a 1024 x 748 landscape view and a 768 x 1004 portrait one.
 TEST(SlideShowScreenLayout, FramesFollowTheViewInBothOrientations) {
   const Rect landscape(0, 0, 1024, 748);
   const Rect portrait(0, 0, 768, 1004);
