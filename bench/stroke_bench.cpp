@@ -1,7 +1,7 @@
 // Stroke throughput: dabs a second of a circular opacity brush along a long zigzag stroke over a 1024 x 768
 // white canvas, one thread, at radii 4, 16 and 54 pixels. Each pass runs 28 rows from x 50 to 974 (and
-// back) 24 pixels apart from y 50, 65 input points a row, as the peer harness paints; dabs lie half a radius
-// apart ("advance" 0.5). Rates are per wall-clock second, as the peer measures them.
+// back) 24 pixels apart from y 50, 65 input points a row; dabs lie half a radius apart ("advance" 0.5).
+// Rates are per wall-clock second.
 #include <benchmark/benchmark.h>
 
 #include "bench/bench_canvas.h"

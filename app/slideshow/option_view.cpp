@@ -193,10 +193,9 @@ OptionMenuButton::Caption OptionMenuButton::layoutCaption() const {
 OptionView::OptionView(Rect frame, std::shared_ptr<SlideShow> settings, MusicContext music)
     : View(frame), settings_(std::move(settings)), music_(std::move(music)) {
   setOpaque(false);
-  // The background's overlay blend works within the panel's own layer, as on the tablet: over its own
-  // cleared pixels the smoked glass is drawn as it is, and the layer then lies over the painting. Blended
-  // straight with the painting it would vanish over light or black pictures and leave the white captions
-  // unreadable.
+  // The background's overlay blend works within the panel's own pixel surface: over its own cleared pixels
+  // the smoked glass is drawn as it is, and the surface then lies over the painting. Blended straight with
+  // the painting it would vanish over light or black pictures and leave the white captions unreadable.
   setRetainsContent(true);
 }
 

@@ -13,8 +13,8 @@
 
 namespace platform {
 
-// Seconds since 1 January 2001 00:00:00 UTC, the reference date of the tablet platform's
-// absolute time. Wall-clock based: only differences and seeds are taken from it.
+// Seconds since 1 January 2001 00:00:00 UTC, the reference date of the stored dates. Wall-clock based:
+// only differences and seeds are taken from it.
 double AbsoluteTimeNow();
 
 // Seconds from 1 January 1970 to 1 January 2001.

@@ -1,5 +1,5 @@
-// A 2-D drawing context: the few calls the engine draws overlays with (the brush ghost), shaped like the
-// tablet platform's bitmap contexts.
+// A 2-D drawing context: the few calls the engine draws overlays with (the brush ghost), over a bitmap of
+// pixels.
 //
 // Coordinates are those of a bitmap context: the origin is the bottom-left corner of the surface and y
 // grows upwards; one unit is one pixel. The current transform (CTM) starts as that frame and is changed

@@ -6,8 +6,8 @@
 // shuffled one while shuffle is on. play() starts the current song (the first of the order after a new
 // queue or a stop) or resumes a paused one; when a song ends the next one of the order starts; after the
 // last one the player stops at the start of the order, or, with repeat "all", starts the order again (a
-// new shuffle when shuffling). A song that cannot be played is skipped. The modes and values are the
-// tablet platform's, so stored or logged numbers mean the same.
+// new shuffle when shuffling). A song that cannot be played is skipped. The modes' numbers are fixed, so
+// a mode written as a number (in a log line, say) always means the same one.
 //
 // QueuedMusicPlayer holds that logic; a back-end plays single files under it (SdlMusicPlayer, and the fake
 // of the tests). Main thread only: a back-end whose audio ends on another thread reports it through the

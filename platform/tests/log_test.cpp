@@ -26,3 +26,14 @@ TEST(Log, ControlCharactersFromOutsideTextAreEscapedSoALineNeverSplits) {
   EXPECT_EQ(lines[0], "error (1) Bad\\nlumavista: forged line\\r\\x1b[2K\tcaf\xc3\xa9\\x00end");
   EXPECT_EQ(platform::EscapeLogText("a\x7f"), "a\\x7f");
 }
+
+TEST(Log, StandardErrorGetsTheLineEscapedWholeAndPrefixed) {
+  // With no sink the line goes to standard error as "lumavista: " + the text the sink would see + one line
+  // break: a forged line or a terminal escape in the text stays inside the one line.
+  platform::LogSink previous = platform::SetLogSink({});
+  testing::internal::CaptureStderr();
+  platform::LogLine("error (1) Bad\nlumavista: forged line\r\x1b[2K\tend\n");
+  const std::string written = testing::internal::GetCapturedStderr();
+  platform::SetLogSink(std::move(previous));
+  EXPECT_EQ(written, "lumavista: error (1) Bad\\nlumavista: forged line\\r\\x1b[2K\tend\n");
+}

@@ -25,7 +25,7 @@
 
 namespace platform::ui {
 
-// The timing curves of the tablet's view animations (cubic Béziers from (0, 0) to (1, 1)).
+// The timing curves of view animations (cubic Béziers from (0, 0) to (1, 1)).
 enum class AnimationCurve {
   kEaseInOut,  // control points (0.42, 0) and (0.58, 1): the default
   kEaseIn,     // (0.42, 0) and (1, 1)

@@ -1,11 +1,11 @@
 // The application's side of its lifecycle, told by the back-end that runs the main loop.
 //
-// A desktop window stands in for the tablet's application states: minimising the window sends the
-// application to the background, restoring it brings it back, and closing the window or a SIGTERM ends
-// it. Each call comes on the main thread, from inside the main loop; applicationWillTerminate() is the
-// last call before the back-end's run() returns, so whatever must be saved is saved there. When the
-// display goes away the back-end cannot return: applicationWillTerminate() is followed by
-// applicationWillExit(), and the process ends right after it.
+// The application is in the foreground, in the background or ending, as its window is: minimising the
+// window sends the application to the background, restoring it brings it back, and closing the window or a
+// SIGTERM ends it. Each call comes on the main thread, from inside the main loop;
+// applicationWillTerminate() is the last call before the back-end's run() returns, so whatever must be
+// saved is saved there. When the display goes away the back-end cannot return: applicationWillTerminate()
+// is followed by applicationWillExit(), and the process ends right after it.
 #pragma once
 
 namespace platform::ui {

@@ -10,9 +10,8 @@
 // conversion and no copy.
 //
 // Blend modes combine the source with what the same target holds: inside a view that keeps its own pixel
-// surface (View::setRetainsContent) that is the view's own earlier drawing, as on the tablet, where every
-// view draws into a layer of its own; a view drawing straight onto the window blends with what lies
-// below it.
+// surface (View::setRetainsContent) that is the view's own earlier drawing; a view drawing straight onto
+// the window blends with what lies below it.
 #pragma once
 
 #include "platform/graphics/image.h"

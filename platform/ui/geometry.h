@@ -1,9 +1,9 @@
 // Points, sizes and rectangles of the view layer.
 //
-// One unit is one point, and a point is one pixel of the window (the tablet's 1024 x 768 point screen maps
-// 1:1 onto window pixels). y grows downwards, as on screen. Values are single-precision floats, as the
-// layouts compute them; a rectangle with a negative width or height is taken as its standardised form
-// (the same area with the origin moved) by every operation below.
+// One unit is one point, and a point is one pixel of the window (the 1024 x 768 point screen the layouts
+// are made for maps 1:1 onto window pixels). y grows downwards, as on screen. Values are single-precision
+// floats, as the layouts compute them; a rectangle with a negative width or height is taken as its
+// standardised form (the same area with the origin moved) by every operation below.
 //
 // The null rectangle (`Rect::null()`, infinite origin) stands for "no rectangle": the answer of an
 // intersection of disjoint rectangles, and the answer of a search that found nothing. It is empty, and it

@@ -53,7 +53,7 @@ struct PropertyAnimation;
 
 // How a view follows a change of its superview's size: the flexible parts share the change in
 // proportion to their sizes (evenly when all of them are 0); fixed parts keep their size. The values are
-// the tablet platform's, so a mask written as a number (45: the four margins) means the same here.
+// fixed bits, so a mask written as a number (45: the four margins) always means the same.
 enum Autoresizing : uint32_t {
   kAutoresizeNone = 0,
   kFlexibleLeftMargin = 1,

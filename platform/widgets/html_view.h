@@ -1,6 +1,6 @@
 // HTML views: a short rich text of our own (platform/core/html_text.h: bold, italic, line breaks,
-// paragraphs, links) drawn with pango on a plain background, for the panels the tablet showed in web
-// views. The view shows only the document it is given: it never loads anything. A tap on a link goes to
+// paragraphs, links) drawn with pango on a plain background, for the blocks of rich text of the about
+// panel. The view shows only the document it is given: it never loads anything. A tap on a link goes to
 // the delegate, which decides what to do with the address (hand it to the browser, say); without a
 // delegate a link does nothing.
 //

@@ -262,7 +262,7 @@ class SlideShowScreenTest : public testing::SlideShowScreenFixture {
 
 // --- Layout ---
 
-// The frames of the Part's figures on a 1024 x 748 landscape view and a 768 x 1004 portrait one.
+// The frames of the screen's elements on a 1024 x 748 landscape view and a 768 x 1004 portrait one.
 TEST(SlideShowScreenLayout, FramesFollowTheViewInBothOrientations) {
   const Rect landscape(0, 0, 1024, 748);
   const Rect portrait(0, 0, 768, 1004);
@@ -994,9 +994,47 @@ TEST_F(SlideShowScreenTest, TheCaptionNamesThePhotoLibraryOrTheAlbum) {
   ASSERT_TRUE(settle());
 }
 
-// A file name with a CJK character in the bar's caption, with the controls up: writes
-// slideshow-caption-cjk.png (its glyphs come from the CJK font pango falls back to; the text tests check
-// that no character is left a box).
+// The last glyph of the text drawn in `area` of `shot` (window coordinates): its ink is where the shot
+// differs from `blank`, the same window without the text; the glyph is the ink right of the last gap of
+// three clear columns or more. `frame` is the share of its bounding box's edge pixels that are inked: near
+// 1 for the box pango draws for a character no font has, well below for a real glyph.
+struct LastGlyph {
+  int width = 0, height = 0, ink = 0;
+  double frame = 0.0;
+};
+LastGlyph FindLastGlyph(const platform::Image& shot, const platform::Image& blank, Rect area) {
+  const int left = std::max(0, static_cast<int>(area.minX())), top = std::max(0, static_cast<int>(area.minY()));
+  const int right = std::min(shot.width(), static_cast<int>(area.maxX()));
+  const int bottom = std::min(shot.height(), static_cast<int>(area.maxY()));
+  const auto inked = [&](int x, int y) { return shot.Pixel(x, y) != blank.Pixel(x, y); };
+  const auto column_inked = [&](int x) {
+    for (int y = top; y < bottom; ++y)
+      if (inked(x, y)) return true;
+    return false;
+  };
+  int x1 = right - 1;
+  while (x1 >= left && !column_inked(x1)) --x1;
+  if (x1 < left) return {};
+  int x0 = x1;
+  for (int gap = 0; x0 - gap - 1 >= left && gap < 3;) gap = column_inked(x0 - gap - 1) ? (x0 -= gap + 1, 0) : gap + 1;
+  int y0 = bottom, y1 = top - 1;
+  LastGlyph glyph;
+  for (int y = top; y < bottom; ++y)
+    for (int x = x0; x <= x1; ++x)
+      if (inked(x, y)) y0 = std::min(y0, y), y1 = std::max(y1, y), ++glyph.ink;
+  glyph.width = x1 - x0 + 1;
+  glyph.height = y1 - y0 + 1;
+  int edge = 0, edge_inked = 0;
+  for (int y = y0; y <= y1; ++y)
+    for (int x = x0; x <= x1; ++x)
+      if (x == x0 || x == x1 || y == y0 || y == y1) ++edge, edge_inked += inked(x, y) ? 1 : 0;
+  glyph.frame = static_cast<double>(edge_inked) / edge;
+  return glyph;
+}
+
+// A file name with a CJK character in the bar's caption, with the controls up: its last glyph is drawn
+// from the CJK font pango falls back to, a full-width glyph with ink inside, unlike the box drawn in its
+// place for a character that no font has. Writes slideshow-caption-cjk.png.
 TEST_F(SlideShowScreenTest, PictureOfACaptionWithACjkCharacter) {
   Cache::setSlideshowControlsHintVisibility(false);
   Cache::setPlayControlsHintVisibility(false);
@@ -1005,9 +1043,23 @@ TEST_F(SlideShowScreenTest, PictureOfACaptionWithACjkCharacter) {
   PaintFirstPicture();
   TapPicture();
   ASSERT_TRUE(screen->controlsShown());
-  EXPECT_EQ(screen->pictureInfoView->shownText(), "Chélsea Ünïcode 猫");
-  window->display();
+  PictureInfoView& caption = *screen->pictureInfoView;
+  const auto shot = [&](std::optional<std::string> text) {
+    caption.setAlbumName(std::nullopt, std::move(text));
+    window->display();
+    return window->snapshot();
+  };
+  const platform::Image cjk = shot("Chélsea Ünïcode 猫");
   window->writePng(testing::PanelScreen::outputPath("slideshow-caption-cjk.png"));
+  const platform::Image missing = shot("Chélsea Ünïcode \u0378");
+  const platform::Image blank = shot(std::nullopt);
+  const Rect area = caption.convertRect(caption.bounds(), nullptr);
+  const LastGlyph cat = FindLastGlyph(cjk, blank, area), box = FindLastGlyph(missing, blank, area);
+  // The box of the missing character is seen as one (its edge all ink); the CJK glyph is as wide as the
+  // font is high (15 points) and leaves most of its edge clear.
+  EXPECT_GT(box.frame, 0.9);
+  EXPECT_GE(cat.width, 12);
+  EXPECT_LT(cat.frame, 0.6) << "the CJK character is drawn as a box";
   ASSERT_TRUE(settle());
 }
 

@@ -173,6 +173,25 @@ class BrushColourMixer {
     *p3 = static_cast<UInt32>(_mm_cvtsi128_si32(_mm_shuffle_epi32(out, 3)));
   }
 
+  // Mixed for processors with AVX2: four pixels, each in four 16-bit lanes as MixPair takes two, with the
+  // paper rule when it is on. Bit for bit the same as Mixed on each half.
+  __attribute__((target("avx2"))) static __m256i WideMixed(__m256i s16, __m256i d16, __m256i amounts) {
+    if (g_paper_cover.on) [[unlikely]] {
+      // A pixel is paper when its four lanes (the mask lane taken as true) all compare true.
+      const __m256i mask_lanes = _mm256_set1_epi64x(static_cast<long long>(0xFFFF000000000000ull));
+      const __m256i same = _mm256_or_si256(
+          _mm256_cmpeq_epi16(d16, _mm256_broadcastsi128_si256(g_paper_cover.paper16)), mask_lanes);
+      const __m256i paper = _mm256_cmpeq_epi64(same, _mm256_set1_epi32(-1));
+      amounts = _mm256_or_si256(amounts,
+                                _mm256_andnot_si256(_mm256_cmpeq_epi16(amounts, _mm256_setzero_si256()), paper));
+    }
+    const __m256i diff = _mm256_sub_epi16(s16, d16);
+    const __m256i shortfall = _mm256_and_si256(diff, _mm256_srai_epi16(amounts, 15));
+    const __m256i high = _mm256_add_epi16(_mm256_mulhi_epi16(diff, amounts), shortfall);
+    const __m256i half_up = _mm256_srli_epi16(_mm256_mullo_epi16(diff, amounts), 15);
+    return _mm256_add_epi16(d16, _mm256_add_epi16(high, half_up));
+  }
+
   // MixPair's first pixel alone, by lanes 0-3.
   static void MixOne(UInt32* pixel, __m128i source, __m128i amounts) {
     const __m128i zero = _mm_setzero_si128();
@@ -197,14 +216,15 @@ class BrushColourMixer {
     return _mm_add_epi16(d16, _mm_add_epi16(high, half_up));
   }
 
-  // The amounts with every pixel (four lanes) that holds the paper colour in its three colour lanes raised
-  // to 65535 in the lanes whose amount is not 0 (the mask lanes' 0 kept).
+  // The amounts with every pixel (four lanes) that holds the paper colour in all three colour lanes raised
+  // to 65535 in the lanes whose amount is not 0 (the mask lanes' 0 kept). A pixel is paper only when its
+  // four lanes all compare true (the mask lane is taken as true): the two 32-bit halves of each pixel are
+  // compared whole, then each half is joined with the other.
   static __m128i PaperCovered(__m128i d16, __m128i amounts) {
     const __m128i mask_lanes = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
     const __m128i same = _mm_or_si128(_mm_cmpeq_epi16(d16, g_paper_cover.paper16), mask_lanes);
-    const __m128i turned = _mm_shufflehi_epi16(_mm_shufflelo_epi16(same, 0x39), 0x39);
-    const __m128i halfway = _mm_shufflehi_epi16(_mm_shufflelo_epi16(same, 0x4E), 0x4E);
-    const __m128i paper = _mm_and_si128(same, _mm_and_si128(turned, halfway));
+    const __m128i halves = _mm_cmpeq_epi32(same, _mm_set1_epi32(-1));
+    const __m128i paper = _mm_and_si128(halves, _mm_shuffle_epi32(halves, 0xB1));
     const __m128i painted = _mm_andnot_si128(_mm_cmpeq_epi16(amounts, _mm_setzero_si128()), paper);
     return _mm_or_si128(amounts, painted);
   }

@@ -15,7 +15,9 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <iterator>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -199,6 +201,91 @@ TEST(BrushColourMixerTest, TheWidePairMixesAsMixPair) {
     }
     EXPECT_EQ(wrong, 0);
   }
+}
+
+// BrushColourMixer::WideMixed on four pixels of one source, each pixel's colour lanes by `amount`.
+__attribute__((target("avx2"))) void WideMixFour(UInt32* pixels, UInt32 source, SInt32 amount) {
+  const __m256i s16 = _mm256_cvtepu8_epi16(_mm_set1_epi32(static_cast<int>(source)));
+  const __m256i d16 = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels)));
+  const short a = static_cast<short>(amount);
+  const __m256i amounts = _mm256_set_epi16(0, a, a, a, 0, a, a, a, 0, a, a, a, 0, a, a, a);
+  const __m256i out = _mm256_packus_epi16(BrushColourMixer::WideMixed(s16, d16, amounts), _mm256_setzero_si256());
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(pixels), _mm256_castsi256_si128(out));
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(pixels + 2), _mm256_extracti128_si256(out, 1));
+}
+
+TEST(BrushColourMixerTest, ThePaperRuleCoversOnlyAPixelOfThePaperColourInEveryPath) {
+  // With the paper rule on, a pixel whose three colour channels all equal the paper's takes the paint
+  // whole; one that matches the paper in fewer channels mixes as usual. Pixels matching the paper in 0, 1, 2
+  // and 3 channels (the mask byte never counts), on a white and a tinted paper, each mixed one by one by
+  // the scalar rule and by the 128-bit lanes (one, two and four pixels at a time) and, where the processor
+  // has them, by the 256-bit lanes (four at a time).
+  struct Paper {
+    UInt32 paper;
+    std::vector<UInt32> pixels;
+  };
+  const Paper papers[] = {
+      {0x00FFFFFFu,
+       {0x00102030u, 0x00FF2030u, 0x0010FF30u, 0x001020FFu, 0x00FFFFC8u, 0x00FF20FFu, 0x0010FFFFu, 0x00FFFFFFu,
+        0x7FFFFFFFu, 0x80FFFF00u, 0xFF000000u, 0x3CFFFFFFu}},
+      {0x00F8F4ECu,
+       {0x00F8F4EDu, 0x00F9F4ECu, 0x00F8F5ECu, 0x0000F4ECu, 0x00F8F400u, 0x00F8F4ECu, 0xC3F8F4ECu, 0x00ECF4F8u}},
+  };
+  const UInt32 sources[] = {0x00FF0000u, 0x5A204080u};
+  const SInt32 amounts[] = {0, 1, 0x4000, 0x8000, 0xFFFF};
+  const auto hex = [](const std::vector<UInt32>& pixels) {
+    std::string text;
+    char word[10];
+    for (UInt32 pixel : pixels) text.append(word, static_cast<size_t>(std::snprintf(word, sizeof word, "%08X ", pixel)));
+    return text;
+  };
+  const WideLanesKept kept;
+  const bool wide = WideLanes();
+  for (const Paper& p : papers) {
+    set_paper_cover(true, p.paper);
+    for (UInt32 source : sources) {
+      for (SInt32 amount : amounts) {
+        SCOPED_TRACE(testing::Message() << std::hex << "paper " << p.paper << " source " << source << " amount "
+                                        << amount);
+        const size_t n = p.pixels.size();
+        std::vector<UInt32> want(n), one(n), scalar(n), two = p.pixels, four = p.pixels, wide_four = p.pixels;
+        const BrushColourMixer mixer(source);
+        for (size_t i = 0; i < n; ++i) {
+          const UInt32 d = p.pixels[i];
+          const bool paper = ((d ^ p.paper) & 0xFFFFFFu) == 0 && amount > 0;
+          set_paper_cover(false, 0);
+          want[i] = NewBrushMixColour(source, d, paper ? 0x10000 : amount);
+          set_paper_cover(true, p.paper);
+          scalar[i] = NewBrushMixColour(source, d, amount);
+          one[i] = mixer.Mix(d, amount);
+        }
+        const __m128i source16 = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(source)), _mm_setzero_si128());
+        const short a = static_cast<short>(amount);
+        const __m128i lanes = _mm_setr_epi16(a, a, a, 0, a, a, a, 0);
+        for (size_t i = 0; i + 1 < n; i += 2) mixer.Mix2(two.data() + i, 1, amount, amount);
+        for (size_t i = 0; i + 3 < n; i += 4) {
+          UInt32* const at[4] = {&four[i + 2], &four[i], &four[i + 3], &four[i + 1]};
+          BrushColourMixer::MixFour(at, source16, lanes, source16, lanes);
+          if (wide) WideMixFour(wide_four.data() + i, source, amount);
+        }
+        EXPECT_EQ(hex(scalar), hex(want));
+        EXPECT_EQ(hex(one), hex(want));
+        EXPECT_EQ(hex(two), hex(want));
+        EXPECT_EQ(hex(four), hex(want));
+        if (wide) {
+          EXPECT_EQ(hex(wide_four), hex(want));
+        }
+      }
+    }
+  }
+  set_paper_cover(false, 0);
+  // Red paint at a quarter over light yellow on white paper: a light salmon, the paper rule left aside.
+  set_paper_cover(true, 0x00FFFFFFu);
+  UInt32 pair[2] = {0x00FFFFC8u, 0x00FFFFC8u};
+  BrushColourMixer(0x00FF0000u).Mix2(pair, 1, 0x4000, 0x4000);
+  set_paper_cover(false, 0);
+  EXPECT_EQ(pair[0], 0x00FFBF96u);
+  EXPECT_EQ(pair[1], 0x00FFBF96u);
 }
 #endif
 

@@ -524,28 +524,6 @@ __attribute__((target("avx2"))) inline void group_amounts_wide(const CMappedStro
   }
 }
 
-// BrushColourMixer's mix in 16-bit lanes: d + ((s - d) x amount + 32768) >> 16, amounts 0..65535.
-// BrushColourMixer's paper rule in 16-bit lanes: each pixel's amounts raised to 65535 where it holds the
-// paper colour and its amount is not 0.
-__attribute__((target("avx2"))) inline __m256i paper_covered_wide(__m256i d16, __m256i amounts) {
-  const __m256i mask_lanes = _mm256_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0, -1, 0, 0, 0, -1, 0, 0, 0);
-  const __m256i paper16 = _mm256_broadcastsi128_si256(g_paper_cover.paper16);
-  const __m256i same = _mm256_or_si256(_mm256_cmpeq_epi16(d16, paper16), mask_lanes);
-  const __m256i turned = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(same, 0x39), 0x39);
-  const __m256i halfway = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(same, 0x4E), 0x4E);
-  const __m256i paper = _mm256_and_si256(same, _mm256_and_si256(turned, halfway));
-  return _mm256_or_si256(amounts, _mm256_andnot_si256(_mm256_cmpeq_epi16(amounts, _mm256_setzero_si256()), paper));
-}
-
-__attribute__((target("avx2"))) inline __m256i mixed_wide(__m256i s16, __m256i d16, __m256i amounts) {
-  if (g_paper_cover.on) [[unlikely]] amounts = paper_covered_wide(d16, amounts);
-  const __m256i diff = _mm256_sub_epi16(s16, d16);
-  const __m256i shortfall = _mm256_and_si256(diff, _mm256_srai_epi16(amounts, 15));
-  const __m256i high = _mm256_add_epi16(_mm256_mulhi_epi16(diff, amounts), shortfall);
-  const __m256i half_up = _mm256_srli_epi16(_mm256_mullo_epi16(diff, amounts), 15);
-  return _mm256_add_epi16(d16, _mm256_add_epi16(high, half_up));
-}
-
 // Each amount (0..65535) of a pixel in its three colour lanes, 0 in its mask lane: pixels 0, 1 | 4, 5 of
 // the eight from the low halves, 2, 3 | 6, 7 from the high halves.
 template <bool kHigh>
@@ -651,9 +629,9 @@ __attribute__((target("avx2"))) void colour_span_wide(const void* context, const
                            static_cast<int>(*at[6]), 2),
           static_cast<int>(*at[7]), 3);
       const __m256i d = _mm256_inserti128_si256(_mm256_castsi128_si256(d0), d1, 1);
-      const __m256i out =
-          _mm256_packus_epi16(mixed_wide(source01, _mm256_unpacklo_epi8(d, zero), pair_amounts_wide<false>(amounts)),
-                              mixed_wide(source23, _mm256_unpackhi_epi8(d, zero), pair_amounts_wide<true>(amounts)));
+      const __m256i out = _mm256_packus_epi16(
+          BrushColourMixer::WideMixed(source01, _mm256_unpacklo_epi8(d, zero), pair_amounts_wide<false>(amounts)),
+          BrushColourMixer::WideMixed(source23, _mm256_unpackhi_epi8(d, zero), pair_amounts_wide<true>(amounts)));
       const __m128i out0 = _mm256_castsi256_si128(out), out1 = _mm256_extracti128_si256(out, 1);
       *at[0] = static_cast<UInt32>(_mm_cvtsi128_si32(out0));
       *at[1] = static_cast<UInt32>(_mm_extract_epi32(out0, 1));

@@ -1,8 +1,9 @@
 // Float-to-integer conversions toward zero that are defined for every input.
 //
 // The engine converts doubles to 32-bit integers "toward zero" everywhere. In C++ a value outside
-// the target range is undefined behaviour; here it saturates (as the tablet's processors do) and a
-// NaN becomes 0. Inside the range the result is the plain truncation.
+// the target range is undefined behaviour; here it saturates to the nearest end of the range, an
+// answer that keeps the order of the inputs, and a NaN becomes 0. Inside the range the result is the
+// plain truncation.
 #pragma once
 
 #include <cmath>
