@@ -327,47 +327,14 @@ TEST(PropertyList, AStoreThatCanBeNeitherReadNorMovedAsideIsLeftAsItIsAndNotWrit
 // with its mode, never replaced by the defaults; in a folder the user may not write either, left as it
 // is. Mode 000 stops no reader with root's rights, so under root the reading and writing run in a child
 // that takes the rights of "nobody"; without such a user the test is skipped.
-// A folder that every user can pass through to what is below it: each folder from the root down lets
-// others search it.
-bool OthersCanReach(const fs::path& folder) {
-  for (fs::path at = fs::absolute(folder); !at.empty(); at = at.parent_path()) {
-    struct stat info {};
-    if (::stat(at.c_str(), &info) != 0 || (info.st_mode & S_IXOTH) == 0) return false;
-    if (at == at.root_path()) break;
-  }
-  return true;
-}
-
-// A folder made under `base` and removed with everything in it.
-class FolderUnder {
- public:
-  explicit FolderUnder(const fs::path& base) {
-    std::string pattern = (base / "tinvolo-test-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
-  }
-  ~FolderUnder() {
-    std::error_code ec;
-    if (!path_.empty()) fs::remove_all(path_, ec);
-  }
-  FolderUnder(const FolderUnder&) = delete;
-  FolderUnder& operator=(const FolderUnder&) = delete;
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
-
 TEST(PropertyList, AStoreItsOwnerMayNotReadIsMovedAsideOrLeftButNeverOverwritten) {
   const bool root = ::geteuid() == 0;
   const uid_t uid = root ? 65534 : ::geteuid();
   const gid_t gid = root ? 65534 : ::getegid();
-  // Under root the child that takes the rights of "nobody" must reach the folder: a private temporary
-  // folder (mode 0700) keeps it out, so the test's folder is then made in the system's shared one.
-  fs::path base = fs::temp_directory_path();
-  if (root && !OthersCanReach(base)) base = "/tmp";
-  if (root && !OthersCanReach(base))
-    GTEST_SKIP() << "no temporary folder that uid " << uid << " can reach (" << fs::temp_directory_path() << " and /tmp)";
-  const FolderUnder dir(base);
+  // Under root the child that takes the rights of "nobody" must reach the folder.
+  const fs::path base = root ? fixture::FolderOthersCanReach() : fs::temp_directory_path();
+  if (base.empty()) GTEST_SKIP() << "no temporary folder that uid " << uid << " can reach";
+  const fixture::TempDir dir(base);
   ASSERT_FALSE(dir.path().empty()) << base;
   ASSERT_EQ(::chmod(dir.path().c_str(), 0711), 0);
   const std::string stored = platform::plist::ToXml(SampleStore());
