@@ -1,0 +1,72 @@
+// The application's stores on any bytes: as the settings file, read and decoded as a launch reads it and
+// written back as the exit writes it; as a switch store, read and written back. Whatever was read, what
+// the program wrote reads again with no line about damage, and a property list read writes and reads
+// back to the same text.
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "app/shell/cache.h"
+#include "app/shell/config_manager.h"
+#include "fuzz/fuzz_input.h"
+#include "platform/core/files.h"
+#include "platform/core/log.h"
+#include "platform/services/app_folders.h"
+#include "platform/services/property_list.h"
+#include "platform/services/small_stores.h"
+
+namespace {
+
+using lumavista::Cache;
+using lumavista::ConfigManager;
+
+int lines = 0;
+
+void Require(bool condition) {
+  if (!condition) std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static fuzz::InputFile input(".plist");
+  static const std::filesystem::path documents = [] {
+    const platform::AppFolders folders{input.Sibling("data")};
+    platform::SetDataFolderPath(folders.data);
+    platform::CreateAppFolders(folders);
+    platform::SetLogSink([](std::string_view) { ++lines; });
+    return folders.Documents();
+  }();
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+
+  // A property list that reads writes back to a text that reads as the same value.
+  const std::filesystem::path store = documents / "store.plist";
+  platform::WriteFileAtomically(store, bytes);
+  if (const std::optional<platform::plist::Value> value = platform::plist::ReadFile(store)) {
+    const std::string xml = platform::plist::ToXml(*value);
+    Require(platform::plist::ToXml(platform::plist::FromXml(xml)) == xml);
+  }
+
+  // The settings file, as a launch and an exit of the program handle it; then the next launch.
+  const std::filesystem::path settings = documents / std::string(ConfigManager::kSettingsFileName);
+  platform::WriteFileAtomically(settings, bytes);
+  ConfigManager::ReadConfig();
+  ConfigManager::SaveConfigs();
+  lines = 0;
+  ConfigManager::ReadConfig();
+  Require(lines == 0);
+
+  // A switch store: read (the default written when the key is missing or the file damaged), then read again.
+  const std::filesystem::path hints = documents / std::string(Cache::kProgressBarFileName);
+  platform::WriteFileAtomically(hints, bytes);
+  const bool shown = platform::ReadSwitchFile(hints, Cache::kProgressBarKey, true);
+  lines = 0;
+  Require(platform::ReadSwitchFile(hints, Cache::kProgressBarKey, !shown) == shown);
+  Require(lines == 0);
+
+  // The copies of damaged stores, so that every input finds their names free.
+  for (const auto& entry : std::filesystem::directory_iterator(documents))
+    if (entry.path().filename().string().find(".damaged") != std::string::npos) std::filesystem::remove(entry.path());
+  return 0;
+}
