@@ -5,12 +5,12 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "app/shell/cache.h"
 #include "app/shell/config_manager.h"
 #include "fuzz/fuzz_input.h"
-#include "platform/core/files.h"
 #include "platform/core/log.h"
 #include "platform/services/app_folders.h"
 #include "platform/services/property_list.h"
@@ -25,6 +25,11 @@ int lines = 0;
 
 void Require(bool condition) {
   if (!condition) std::abort();
+}
+
+// The input as the file at `path`, written plainly: the program's own writes are the atomic ones.
+void WriteInput(const std::filesystem::path& path, std::string_view bytes) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 }  // namespace
@@ -42,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // A property list that reads writes back to a text that reads as the same value.
   const std::filesystem::path store = documents / "store.plist";
-  platform::WriteFileAtomically(store, bytes);
+  WriteInput(store, bytes);
   if (const std::optional<platform::plist::Value> value = platform::plist::ReadFile(store)) {
     const std::string xml = platform::plist::ToXml(*value);
     Require(platform::plist::ToXml(platform::plist::FromXml(xml)) == xml);
@@ -50,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // The settings file, as a launch and an exit of the program handle it; then the next launch.
   const std::filesystem::path settings = documents / std::string(ConfigManager::kSettingsFileName);
-  platform::WriteFileAtomically(settings, bytes);
+  WriteInput(settings, bytes);
   ConfigManager::ReadConfig();
   ConfigManager::SaveConfigs();
   lines = 0;
@@ -59,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // A switch store: read (the default written when the key is missing or the file damaged), then read again.
   const std::filesystem::path hints = documents / std::string(Cache::kProgressBarFileName);
-  platform::WriteFileAtomically(hints, bytes);
+  WriteInput(hints, bytes);
   const bool shown = platform::ReadSwitchFile(hints, Cache::kProgressBarKey, true);
   lines = 0;
   Require(platform::ReadSwitchFile(hints, Cache::kProgressBarKey, !shown) == shown);
