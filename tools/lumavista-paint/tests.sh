@@ -98,8 +98,9 @@ TINVOLO_RESOURCES="$work/bundle" "$painter" $small --style 9 "$photo" "$work/out
   { echo "FAIL: pen and ink needs the template strokes: $(cat "$work/stderr")"; failures=$((failures + 1)); }
 
 # stop_while_painting SIGNAL STATUS WxH FOLDER: the painter, on a terminal so that its progress bar tells
-# when the strokes are under way, gets SIGNAL then. One line says the painting stopped, the partial painting
-# is written whole (readable) into FOLDER, no temporary of the painter's is left, and it exits with STATUS.
+# when the strokes are under way, gets SIGNAL then and on until it has ended (while it writes too). One line
+# says the painting stopped, the partial painting is written whole (readable) into FOLDER, no temporary of
+# the painter's is left, and it exits with STATUS.
 # Returns non-zero, after a FAIL line, when any of that does not hold.
 stop_while_painting() {
   local signal=$1 want=$2 size=$3 folder=$4
@@ -112,7 +113,11 @@ stop_while_painting() {
     sleep 0.1
     waited=$((waited + 1))
   done
-  kill "-$signal" "$(cat "$work/stop.pid")" 2> /dev/null
+  # The signal, then the same again and again until the painter has ended: more of it while the painting is
+  # written changes nothing.
+  local pid
+  pid=$(cat "$work/stop.pid")
+  while kill "-$signal" "$pid" 2> /dev/null; do sleep 0.01; done
   wait "$script_pid"
   local status=$?
   local said
