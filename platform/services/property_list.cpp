@@ -150,7 +150,8 @@ bool SetHeld(const std::filesystem::path& path, bool held) {
 }
 
 // The copies of a damaged store kept beside it: "<name>.damaged", then "<name>.damaged-2" and so on. An
-// earlier copy is never replaced: the first one holds what the store held when it was last whole.
+// earlier copy is never replaced: the first one holds the store as its first damage left it, the nearest
+// to what the user saved.
 constexpr int kMaxDamagedCopies = 3;
 
 std::string DamagedName(const std::filesystem::path& path, int number) {
