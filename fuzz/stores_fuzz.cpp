@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <system_error>
 
 #include "app/shell/cache.h"
 #include "app/shell/config_manager.h"
@@ -32,17 +33,32 @@ void WriteInput(const std::filesystem::path& path, std::string_view bytes) {
   std::ofstream(path, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
+// The application's data folder, beside the input file; removed with everything in it at the end.
+class DataFolder {
+ public:
+  explicit DataFolder(const std::string& path) : folders_{path} {
+    platform::SetDataFolderPath(folders_.data);
+    platform::CreateAppFolders(folders_);
+    platform::SetLogSink([](std::string_view) { ++lines; });
+  }
+  ~DataFolder() {
+    std::error_code error;
+    std::filesystem::remove_all(folders_.data, error);
+  }
+  DataFolder(const DataFolder&) = delete;
+  DataFolder& operator=(const DataFolder&) = delete;
+  std::filesystem::path Documents() const { return folders_.Documents(); }
+
+ private:
+  platform::AppFolders folders_;
+};
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static fuzz::InputFile input(".plist");
-  static const std::filesystem::path documents = [] {
-    const platform::AppFolders folders{input.Sibling("data")};
-    platform::SetDataFolderPath(folders.data);
-    platform::CreateAppFolders(folders);
-    platform::SetLogSink([](std::string_view) { ++lines; });
-    return folders.Documents();
-  }();
+  static const DataFolder folder(input.Sibling("data"));  // gone before the input's folder
+  const std::filesystem::path documents = folder.Documents();
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
 
   // A property list that reads writes back to a text that reads as the same value.
