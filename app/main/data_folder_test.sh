@@ -78,5 +78,43 @@ for delay in 0.05 0.1 0.2 0.35 0.5 0.8 1.2 2.5; do
   [ "$(listing "$outside")" = "$before" ] || fail "SIGTERM after ${delay}s: the outside folder changed"
 done
 
+# --- A zero byte in a text, then in a key, of every store the program writes ---
+# Each launch finds every store damaged: it ends in order (status 0), says one line naming each file,
+# keeps its bytes as a copy and starts the store anew from the defaults. The second damage keeps its own
+# copy beside the first. (The data-version file, left damaged by the first, is damaged once more.)
+damaged=$work/damaged
+LUMAVISTA_DATA_DIR="$damaged" timeout 300 "$show" --offscreen --seconds 1 --out "$work/frames" --speed high >/dev/null 2>"$work/err" ||
+  fail "the first launch failed: $(tail -n3 "$work/err")"
+stores=$(cd "$damaged/Documents" && ls -- *.plist)
+[ "$(printf '%s\n' "$stores" | wc -l)" -ge 6 ] || fail "the first launch wrote only: $stores"
+number=0
+for where in string key; do
+  number=$((number + 1))
+  copy=.damaged
+  [ "$number" -eq 1 ] || copy=.damaged-$number
+  for store in $stores; do
+    sed -i "0,/<$where>\(.\)/s//<$where>\1\x00/" "$damaged/Documents/$store"
+    cp "$damaged/Documents/$store" "$work/$store.$where"
+  done
+  LUMAVISTA_DATA_DIR="$damaged" timeout 300 "$show" --offscreen --seconds 1 --out "$work/frames" >/dev/null 2>"$work/err"
+  status=$?
+  [ "$status" -eq 0 ] || fail "a zero byte in a $where: status $status: $(tail -n3 "$work/err")"
+  for store in $stores; do
+    [ "$(grep -c "damaged store: .*/$store: .*kept as $store$copy" "$work/err")" -eq 1 ] ||
+      fail "a zero byte in a $where of $store: not one line naming it: $(cat "$work/err")"
+    cmp -s "$work/$store.$where" "$damaged/Documents/$store$copy" || fail "a zero byte in a $where of $store: no copy"
+    # A damaged data-version file counts as current and is left as it is; every other store starts anew.
+    [ "$store" = VersionInfo.plist ] ||
+      [ "$(tr -d '\0' <"$damaged/Documents/$store" | wc -c)" -eq "$(wc -c <"$damaged/Documents/$store")" ] ||
+      fail "a zero byte in a $where of $store: the store was not started anew"
+  done
+  ! tr -d ' \t\n' <"$damaged/Documents/Settings.plist" | grep -q '<key>Speed</key><integer>2</integer>' ||
+    fail "a zero byte in a $where: the settings were not the defaults"
+done
+# The first copies stay as the first damage left them.
+for store in $stores; do
+  cmp -s "$work/$store.string" "$damaged/Documents/$store.damaged" || fail "the first copy of $store was replaced"
+done
+
 [ "$failures" -eq 0 ] && echo "lumavista-show: all data-folder checks passed"
 exit $((failures > 0))

@@ -466,11 +466,13 @@ void CreateFolders(const fs::path& folder, mode_t mode) {
     struct stat info {};
     if (::fstatat(current.get(), part.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISDIR(info.st_mode))
       MoveAsideAt(current.get(), part, built, info);
-    if (::mkdirat(current.get(), part.c_str(), mode) != 0 && errno != EEXIST) Fail(built, "cannot create folder", errno);
+    const bool existed = ::mkdirat(current.get(), part.c_str(), mode) != 0;
+    if (existed && errno != EEXIST) Fail(built, "cannot create folder", errno);
     const int next = OpenSubfolderAt(current.get(), part);
     if (next < 0) {
       if (errno == ELOOP) Refuse(built, "is a symbolic link; no folder is made through it");
-      Fail(built, "cannot create folder", errno);
+      // A folder that is there but may not be opened (mode 000, say) was not to be made: it cannot be read.
+      Fail(built, existed ? "cannot read folder" : "cannot create folder", errno);
     }
     current.reset(next);
   }

@@ -79,10 +79,13 @@ Value FromNode(plist_t node, int depth) {
       return Value(d);
     }
     case PLIST_STRING: {
-      char* raw = nullptr;
-      plist_get_string_val(node, &raw);
-      const CString s(raw);
-      return Value(std::string(s ? s.get() : ""));
+      // Read with its length: the library's copying getter aborts the process on a text with a zero byte.
+      uint64_t length = 0;
+      const char* text = plist_get_string_ptr(node, &length);
+      if (text == nullptr) return Value(std::string());
+      const std::string_view view(text, length);
+      if (view.find('\0') != std::string_view::npos) throw PlistError("holds a text with a zero byte");
+      return Value(std::string(view));
     }
     case PLIST_DATA: {
       char* raw = nullptr;
@@ -146,11 +149,54 @@ bool SetHeld(const std::filesystem::path& path, bool held) {
   return was;
 }
 
-std::string DamagedName(const std::filesystem::path& path) { return path.filename().string() + ".damaged"; }
+// The copies of a damaged store kept beside it: "<name>.damaged", then "<name>.damaged-2" and so on. An
+// earlier copy is never replaced: the first one holds the store as its first damage left it, the nearest
+// to what the user saved.
+constexpr int kMaxDamagedCopies = 3;
+
+std::string DamagedName(const std::filesystem::path& path, int number) {
+  std::string name = path.filename().string() + ".damaged";
+  if (number > 1) name += "-" + std::to_string(number);
+  return name;
+}
+
+// Where the next copy of the damaged store at `path` goes: the first of its names that nothing takes
+// (empty when every one is taken), and the bytes the copies kept already hold.
+struct DamagedSlot {
+  std::string name;
+  uint64_t kept_bytes = 0;
+};
+
+DamagedSlot FindDamagedSlot(const std::filesystem::path& path) {
+  DamagedSlot slot;
+  for (int number = 1; number <= kMaxDamagedCopies; ++number) {
+    const std::string name = DamagedName(path, number);
+    struct stat info {};
+    if (::lstat((path.parent_path() / name).c_str(), &info) != 0) {
+      if (slot.name.empty()) slot.name = name;
+    } else if (S_ISREG(info.st_mode)) {
+      slot.kept_bytes += static_cast<uint64_t>(info.st_size);
+    }
+  }
+  return slot;
+}
+
+std::string AllCopiesTaken(const std::filesystem::path& path) {
+  return std::to_string(kMaxDamagedCopies) + " copies are kept already, " + DamagedName(path, 1) + " to " +
+         DamagedName(path, kMaxDamagedCopies);
+}
+
+// Holds the store at `path` that could not be set aside; the end of the log line, or none when it was
+// held already (the line was said then).
+std::optional<std::string> HoldUnread(const std::filesystem::path& path, const std::string& why) {
+  if (SetHeld(path, true)) return std::nullopt;
+  return "; it cannot be moved aside (" + why + "), so it is left as it is and not written";
+}
 
 // Sets the store file at `path`, which could not be read, aside before anything can write the store
-// anew: renamed to "<name>.damaged", or else held (left as it is, never written). Returns the end of
-// the log line; empty optional when the line was said already (the store was held before and still is).
+// anew: renamed to the next free name of its damaged copies, or else held (left as it is, never
+// written). Returns the end of the log line; empty optional when the line was said already (the store was
+// held before and still is).
 std::optional<std::string> SetUnreadFileAside(const std::filesystem::path& path) {
   struct stat info {};
   if (::lstat(path.c_str(), &info) != 0) {
@@ -162,17 +208,18 @@ std::optional<std::string> SetUnreadFileAside(const std::filesystem::path& path)
   // A link, a folder, a FIFO or a device holds nothing of the store's: writing the store replaces the
   // entry (or fails on a folder), and nothing behind it is touched.
   if (!S_ISREG(info.st_mode)) return std::string();
+  const DamagedSlot slot = FindDamagedSlot(path);
+  if (slot.name.empty()) return HoldUnread(path, AllCopiesTaken(path));
   try {
-    if (RenameFileBeside(path, DamagedName(path))) {
+    if (RenameFileBeside(path, slot.name)) {
       SetHeld(path, false);
-      return "; moved aside as " + DamagedName(path) + " (nothing copied)";
+      return "; moved aside as " + slot.name + " (nothing copied)";
     }
     return std::string();
   } catch (const FileError& e) {
-    if (SetHeld(path, true)) return std::nullopt;
     std::string_view why = e.what();  // the line names the path already
     if (const std::string named = path.string() + ": "; why.starts_with(named)) why.remove_prefix(named.size());
-    return "; it cannot be moved aside (" + std::string(why) + "), so it is left as it is and not written";
+    return HoldUnread(path, std::string(why));
   }
 }
 
@@ -229,6 +276,9 @@ Value FromXml(std::string_view xml) {
     trimmed.remove_suffix(1);
   if (!trimmed.ends_with("</plist>")) throw PlistError(xml.empty() ? "empty" : "not a whole XML property list");
   if (xml.size() > kMaxPlistFileBytes) throw PlistError("larger than " + std::to_string(kMaxPlistFileBytes) + " bytes");
+  // No XML text holds a zero byte. The parser keeps one inside a text or a key, and the library's getters
+  // abort the process on such a value (a key's only getter among them): refused before parsing.
+  if (xml.find('\0') != std::string_view::npos) throw PlistError("holds a zero byte, which no XML text holds");
   plist_t raw = nullptr;
   plist_from_xml(xml.data(), static_cast<uint32_t>(xml.size()), &raw);
   const Node node(raw);
@@ -245,15 +295,18 @@ void WriteFile(const std::filesystem::path& path, const Value& value, mode_t mod
 std::string KeepDamagedCopy(const std::filesystem::path& path) {
   struct stat info {};
   if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return {};
-  if (static_cast<uint64_t>(info.st_size) > kMaxPlistFileBytes) return SetUnreadFileAside(path).value_or("");
-  std::filesystem::path copy = path;
-  copy += ".damaged";
+  const uint64_t size = static_cast<uint64_t>(info.st_size);
+  if (size > kMaxPlistFileBytes) return SetUnreadFileAside(path).value_or("");
+  const DamagedSlot slot = FindDamagedSlot(path);
+  if (slot.name.empty()) return "; no copy kept: " + AllCopiesTaken(path);
+  if (slot.kept_bytes + size > kMaxPlistFileBytes)
+    return "; no copy kept: the copies kept already hold " + std::to_string(slot.kept_bytes) + " bytes";
   try {
-    CopyFileReplacing(path, copy);
+    CopyFileReplacing(path, path.parent_path() / slot.name);
   } catch (const FileError& e) {
     return std::string("; no copy kept: ") + e.what();
   }
-  return "; a copy is kept as " + copy.filename().string();
+  return "; a copy is kept as " + slot.name;
 }
 
 std::optional<Value> ReadFile(const std::filesystem::path& path, StoreStatus* status) {

@@ -4,7 +4,7 @@
 // A value is a boolean, a signed 64-bit integer, a real, a text, a byte string (data), an array or a
 // dictionary. Dictionaries keep their keys in the order they were set. Texts and keys are UTF-8 by
 // convention and come back byte for byte; a text or key holding a zero byte cannot be stored whole and is
-// refused when writing.
+// refused when writing, and a file that holds a zero byte is damaged.
 //
 // Files are written whole (see WriteFileAtomically). Reading treats anything that is not a complete
 // property list of these types as damaged: a truncated file, other XML, dates and other node types,
@@ -131,18 +131,20 @@ enum class StoreStatus { kRead, kMissing, kDamaged };
 //
 // What was not read is never written over. A damaged file is kept as a copy (KeepDamagedCopy). A regular
 // file that cannot be read at all (no permission, larger than kMaxPlistFileBytes, a read error) is renamed
-// to "<name>.damaged" instead, replacing an older one: nothing is copied, so the folder's write
-// permission suffices and a huge file costs nothing; the store then starts anew. When even the rename
-// fails, the file is left as it is and WriteFile skips that path for the rest of the process (until a
-// read of it succeeds); the log line says so, and later failed reads of it add none.
+// to the next free name of the copies instead ("<name>.damaged", then "<name>.damaged-2" and
+// "<name>.damaged-3"; an older copy is never replaced): nothing is copied, so the folder's write
+// permission suffices and a huge file costs nothing; the store then starts anew. When the rename fails or
+// every name is taken, the file is left as it is and WriteFile skips that path for the rest of the process
+// (until a read of it succeeds); the log line says so, and later failed reads of it add none.
 std::optional<Value> ReadFile(const std::filesystem::path& path, StoreStatus* status = nullptr);
 
-// Keeps a copy of the damaged store file at `path` beside it, as "<name>.damaged" (replacing an older
-// copy), so that the store can be written anew without losing what it held. Returns the end of the log
-// line that reports the damage: "; a copy is kept as <name>.damaged", or why no copy was made (nothing
-// for a path that holds no regular file). A file larger than kMaxPlistFileBytes is renamed aside rather
-// than copied, so no copy is ever larger than what the reader reads. The readers here call it for every
-// damaged file they find.
+// Keeps a copy of the damaged store file at `path` beside it, so that the store can be written anew
+// without losing what it held: as "<name>.damaged", or when an earlier copy is there (never replaced) as
+// "<name>.damaged-2" or "<name>.damaged-3". Returns the end of the log line that reports the damage:
+// "; a copy is kept as <name>.damaged", or why no copy was made: every name is taken, the copies would
+// then hold more than kMaxPlistFileBytes in all, the copy failed (nothing for a path that holds no regular
+// file). A file larger than kMaxPlistFileBytes is renamed aside rather than copied, so nothing is ever
+// copied beyond what the reader reads. The readers here call it for every damaged file they find.
 std::string KeepDamagedCopy(const std::filesystem::path& path);
 
 // ReadFile, when the file holds a dictionary; a file holding another value counts as damaged.

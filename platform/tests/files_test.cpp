@@ -7,9 +7,12 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <grp.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -138,6 +141,44 @@ TEST(Files, CreateFoldersMakesPrivateParentsAndRefusesAFileInTheWay) {
   EXPECT_EQ(fs::status(deep).permissions() & fs::perms::all, fs::perms::owner_all);
   dir.Write("file", "f");
   EXPECT_THROW(platform::CreateFolders(fs::path(dir.path()) / "file" / "sub"), FileError);
+}
+
+// A folder inside the confining folder that is there but may not be opened (mode 000) cannot be read;
+// it is not reported as one that cannot be made. Mode 000 stops no reader with root's rights: the call runs
+// in a child that, under root, takes the rights of "nobody".
+TEST(Files, CreateFoldersSaysThatAFolderItMayNotOpenCannotBeRead) {
+  const bool root = ::geteuid() == 0;
+  const fs::path base = root ? fixture::FolderOthersCanReach() : fs::temp_directory_path();
+  if (base.empty()) GTEST_SKIP() << "no temporary folder that uid 65534 can reach";
+  const fixture::TempDir dir(base);
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0711), 0);
+  const fs::path data = fs::path(dir.path()) / "data";
+  fs::create_directories(data / "Documents");
+  if (root) {
+    ASSERT_EQ(::chown(data.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(::chown((data / "Documents").c_str(), 65534, 65534), 0);
+  }
+  ASSERT_EQ(::chmod((data / "Documents").c_str(), 0), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (root && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(77);
+    platform::ConfineWritesTo(data);
+    try {
+      platform::CreateFolders(data / "Documents");
+    } catch (const FileError& e) {
+      const std::string want = (data / "Documents").string() + ": cannot read folder: Permission denied";
+      if (e.what() == want) ::_exit(0);
+      std::fprintf(stderr, "%s\n", e.what());
+    }
+    ::_exit(1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ::chmod((data / "Documents").c_str(), 0700);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "cannot take the rights of uid 65534";
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST(Files, RemovalRefusesEveryPathOutsideItsFolder) {

@@ -2,6 +2,8 @@
 // with everything in it.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -34,8 +36,9 @@ class ScopedEnv {
 // A fresh empty folder, removed with everything in it when the object goes.
 class TempDir {
  public:
-  TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tinvolo-test-XXXXXX").string();
+  // Made under `base`: the temporary folder (TMPDIR) unless told otherwise.
+  explicit TempDir(const std::filesystem::path& base = std::filesystem::temp_directory_path()) {
+    std::string pattern = (base / "tinvolo-test-XXXXXX").string();
     char* made = mkdtemp(pattern.data());
     path_ = made != nullptr ? made : "";
   }
@@ -58,5 +61,24 @@ class TempDir {
  private:
   std::string path_;
 };
+
+// A temporary folder every user can reach what is below: TMPDIR when each folder from the root down to it
+// lets others search it, else /tmp when that does; empty when neither does. Tests that act as another
+// user (root's child taking the rights of "nobody") make their folders there: a private TMPDIR (mode
+// 0700) keeps every other user out.
+inline std::filesystem::path FolderOthersCanReach() {
+  const auto reachable = [](const std::filesystem::path& folder) {
+    std::error_code ec;
+    for (std::filesystem::path at = std::filesystem::absolute(folder, ec); !ec && !at.empty(); at = at.parent_path()) {
+      struct stat info {};
+      if (::stat(at.c_str(), &info) != 0 || (info.st_mode & S_IXOTH) == 0) return false;
+      if (at == at.root_path()) return true;
+    }
+    return false;
+  };
+  for (const std::filesystem::path& folder : {std::filesystem::temp_directory_path(), std::filesystem::path("/tmp")})
+    if (reachable(folder)) return folder;
+  return {};
+}
 
 }  // namespace fixture

@@ -146,10 +146,11 @@ std::string HelpText() {
          "                   " + PaintingSizeLimit() + "\n"
          "  --help           show this text\n"
          "\n"
-         "Progress is shown on standard error when it is a terminal. Ctrl-C stops the painting and still\n"
-         "writes what was painted so far, uncompressed so as to end at once (as it writes a finished\n"
-         "painting it is writing when Ctrl-C comes). Nothing is written when the input cannot be painted,\n"
-         "when OUT is the photograph itself or when its folder cannot be written.\n";
+         "Progress is shown on standard error when it is a terminal. Ctrl-C (or SIGTERM, or closing the\n"
+         "terminal) stops the painting and still writes what was painted so far, uncompressed so as to end\n"
+         "at once (as it writes a finished painting it is writing then), compressed when the uncompressed\n"
+         "file does not fit on the disk. Nothing is written when the input cannot be painted, when OUT is\n"
+         "the photograph itself or when its folder cannot be written.\n";
 }
 
 }  // namespace lumavista

@@ -1,7 +1,8 @@
 // lumavista-paint: paints a photograph as the application does and writes the painting as PNG.
 //
 // Exit status: 0 painted; 1 the input, the output or the engine failed (nothing written for that style);
-// 2 a command line it cannot follow; 130 stopped by Ctrl-C (what was painted so far is written).
+// 2 a command line it cannot follow; 130 stopped by Ctrl-C, 143 by SIGTERM, 129 by SIGHUP (a closed
+// terminal): what was painted so far is written.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,7 +14,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -22,6 +25,7 @@
 #include "engine/autopaint/auto_painting_run.h"
 #include "engine/autopaint/interface/engine_interface.h"
 #include "platform/core/bundle.h"
+#include "platform/core/files.h"
 #include "platform/graphics/image_codec.h"
 #include "platform/graphics/image_scaling.h"
 
@@ -29,14 +33,17 @@ namespace {
 
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
-constexpr int kExitInterrupted = 130;
 
+// The first of the signals that stop the painter (SIGINT, SIGTERM, SIGHUP) that came; 0 for none.
 volatile std::sig_atomic_t interrupted = 0;
 
-void OnInterrupt(int) {
-  interrupted = 1;
+void OnInterrupt(int signal_number) {
+  if (interrupted == 0) interrupted = signal_number;
   lumavista::RequestStop();
 }
+
+// The exit status of a run stopped by a signal, as a shell reports a process that signal ended.
+int InterruptedStatus() { return 128 + interrupted; }
 
 // The progress bar on standard error, redrawn when the whole percent changes; progress never goes back.
 struct ProgressBar {
@@ -48,7 +55,8 @@ struct ProgressBar {
 ProgressBar bar;
 
 void DrawBar(float progress) {
-  if (!bar.shown) return;
+  // A stopped painting is not finished: the engine's last report of it (the whole) is not shown.
+  if (!bar.shown || interrupted != 0) return;
   bar.best = std::max(bar.best, std::clamp(progress, 0.0f, 1.0f));
   const int percent = static_cast<int>(bar.best * 100.0f);
   if (percent == bar.percent) return;
@@ -124,6 +132,59 @@ platform::Image SizedPhoto(const lumavista::PaintOptions& o) {
   return platform::ResampleImage(decoded, target->width, target->height);
 }
 
+// The temporary file a write of `output` makes beside it is ".<name>.tmp-<pid>-<n>": the process id of one
+// of `name`, or none for any other name.
+std::optional<pid_t> TemporaryOwner(std::string_view entry, const std::string& name) {
+  const std::string prefix = "." + name + ".tmp-";
+  if (!entry.starts_with(prefix)) return std::nullopt;
+  entry.remove_prefix(prefix.size());
+  const size_t dash = entry.find('-');
+  const auto digits = [](std::string_view text) {
+    return !text.empty() && text.size() <= 9 && text.find_first_not_of("0123456789") == std::string_view::npos;
+  };
+  if (dash == std::string_view::npos || !digits(entry.substr(0, dash)) || !digits(entry.substr(dash + 1)))
+    return std::nullopt;
+  const pid_t pid = static_cast<pid_t>(std::stol(std::string(entry.substr(0, dash))));
+  return pid > 0 ? std::optional<pid_t>(pid) : std::nullopt;
+}
+
+// Removes the temporary files of `output` that runs which are gone left beside it (a run killed while it
+// wrote). Nothing else is touched: no other name, no link or folder, no file of a process still running.
+void RemoveDeadRunsTemporaries(const std::string& output) {
+  std::filesystem::path folder = std::filesystem::path(output).parent_path();
+  if (folder.empty()) folder = ".";
+  const std::string name = std::filesystem::path(output).filename().string();
+  try {
+    for (const platform::FolderEntry& entry : platform::ListFolder(folder)) {
+      if (entry.kind != platform::FolderEntry::Kind::kFile) continue;
+      const std::optional<pid_t> owner = TemporaryOwner(entry.name, name);
+      if (!owner || *owner == ::getpid() || ::kill(*owner, 0) == 0 || errno != ESRCH) continue;
+      platform::RemoveFileInsideFolder(folder, folder / entry.name);
+    }
+  } catch (const platform::FileError&) {
+    // What cannot be listed or removed stays; the painting's own write reports a folder it cannot use.
+  }
+}
+
+// Writes the painting. After a stop it is written fast, as it stands: the user asked to end now, and what
+// was painted is kept; a stop that comes during a compact write makes the write start again fast. A fast
+// file that does not fit (a nearly full disk) is written compact instead, which takes longer but keeps the
+// painting; when that fails too, the error names the output.
+void WritePainting(const platform::Image& image, const std::string& output) {
+  RemoveDeadRunsTemporaries(output);
+  const bool fast = interrupted != 0;
+  const std::vector<uint8_t> bytes = platform::EncodePng(
+      image, fast ? platform::PngPacking::kFast : platform::PngPacking::kCompact, [] { return interrupted != 0; });
+  try {
+    platform::WriteFileAtomically(output, std::span<const uint8_t>(bytes));
+    return;
+  } catch (const platform::FileError&) {
+    if (!fast && interrupted == 0) throw;  // the compact file itself did not fit
+  }
+  // The fast file failed: the compact one, with no more hurry, may fit where it did not.
+  platform::WriteFileAtomically(output, std::span<const uint8_t>(platform::EncodePng(image)));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -157,10 +218,19 @@ int main(int argc, char** argv) {
     return Fail(AboutPath(options.input, e.what()));
   }
 
+  // Ctrl-C, SIGTERM and a closed terminal all end the run in order: the painting as it stands is written.
   struct sigaction action {};
   action.sa_handler = &OnInterrupt;
   sigemptyset(&action.sa_mask);
-  sigaction(SIGINT, &action, nullptr);
+  // A stop is taken whatever the starting process left blocked: one already pending comes now, before the
+  // engine starts, and stops the painting at once.
+  sigset_t stops;
+  sigemptyset(&stops);
+  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+    sigaction(signal_number, &action, nullptr);
+    sigaddset(&stops, signal_number);
+  }
+  sigprocmask(SIG_UNBLOCK, &stops, nullptr);
   bar.shown = isatty(STDERR_FILENO) != 0;
 
   if (options.seed) set_painting_seed(*options.seed);
@@ -175,23 +245,19 @@ int main(int argc, char** argv) {
     try {
       painting = lumavista::PaintPhoto(photo, style.engine_style, resources, &DrawBar);
     } catch (const lumavista::EngineError& e) {
-      if (interrupted) return Fail("stopped before the painting began; nothing written", kExitInterrupted);
+      if (interrupted) return Fail("stopped before the painting began; nothing written", InterruptedStatus());
       return Fail(AboutPath(options.input, e.what()));
     }
     if (painting.completed) DrawBar(1.0f);
     if (bar.shown) std::fputc('\n', stderr);
     try {
-      // After a Ctrl-C the painting is written fast, as it stands: the user asked to end now, and what was
-      // painted is kept. One that comes during a compact write makes the write start again fast.
-      platform::WritePngFile(painting.image, output,
-                             interrupted ? platform::PngPacking::kFast : platform::PngPacking::kCompact,
-                             [] { return interrupted != 0; });
+      WritePainting(painting.image, output);
     } catch (const std::exception& e) {
       return Fail(AboutPath(output, e.what()));
     }
     std::fprintf(stderr, "%s: %s %d x %d in %.2f s%s\n", output.c_str(), style.name.c_str(), painting.image.width(),
                  painting.image.height(), painting.seconds, painting.completed ? "" : " (stopped: partial painting)");
-    if (interrupted) return kExitInterrupted;
+    if (interrupted) return InterruptedStatus();
   }
   return 0;
 }

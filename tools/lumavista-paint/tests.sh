@@ -5,7 +5,7 @@ set -u
 painter=$1
 root=$2
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+trap 'umount "$work/full" 2> /dev/null; rm -rf "$work"' EXIT
 failures=0
 
 echo "not a photograph" > "$work/text.jpg"
@@ -97,31 +97,85 @@ grep -q "TemplateStrokes.xml:2: stroke 11 declares 2 points but holds 1" "$work/
 TINVOLO_RESOURCES="$work/bundle" "$painter" $small --style 9 "$photo" "$work/out/p.png" 2> "$work/stderr" ||
   { echo "FAIL: pen and ink needs the template strokes: $(cat "$work/stderr")"; failures=$((failures + 1)); }
 
-# A Ctrl-C while the strokes are painted: one line says the painting stopped, the partial painting is
-# written whole (readable, stored fast: at least three bytes a pixel), no temporary is left, status 130.
-# The painter runs on a terminal so that its progress bar tells when the strokes are under way.
+# stop_while_painting SIGNAL STATUS WxH FOLDER: the painter, on a terminal so that its progress bar tells
+# when the strokes are under way, gets SIGNAL then and on until it has ended (while it writes too). One line
+# says the painting stopped, the partial painting is written whole (readable) into FOLDER, no temporary of
+# the painter's is left, and it exits with STATUS.
+# Returns non-zero, after a FAIL line, when any of that does not hold.
+stop_while_painting() {
+  local signal=$1 want=$2 size=$3 folder=$4
+  rm -f "$work/stop.log" "$work/stop.pid"  # nothing of an earlier run is taken for this one's
+  script -qefc "sh -c 'echo \$\$ > \"$work/stop.pid\"; exec \"$painter\" --size $size \"$photo\" \"$folder/p.png\"'" \
+    /dev/null > "$work/stop.log" 2>&1 &
+  local script_pid=$! waited=0
+  until grep -q ' [0-9 ][0-9 ][2-9]%' "$work/stop.log" 2> /dev/null || ! kill -0 "$script_pid" 2> /dev/null ||
+        [ "$waited" -ge 6000 ]; do  # a watchdog of ten minutes only keeps a hang from stalling CI
+    sleep 0.1
+    waited=$((waited + 1))
+  done
+  # The signal, then the same again and again until the painter has ended: more of it while the painting is
+  # written changes nothing.
+  local pid
+  pid=$(cat "$work/stop.pid")
+  while kill "-$signal" "$pid" 2> /dev/null; do sleep 0.01; done
+  wait "$script_pid"
+  local status=$?
+  local said
+  said=$(tr -d '\r' < "$work/stop.log" | grep -v '%$')
+  if [ "$status" -ne "$want" ] || [ "$(printf '%s\n' "$said" | wc -l)" -ne 1 ] ||
+     ! printf '%s\n' "$said" | grep -qF "$folder/p.png: oil ${size/x/ x } in" ||
+     ! printf '%s\n' "$said" | grep -qF "(stopped: partial painting)" || [ -n "$(find "$folder" -name ".p.png.tmp-$(cat "$work/stop.pid")-*")" ] ||
+     ! "$painter" --size 8x6 "$folder/p.png" "$work/stop-check.png" 2> /dev/null; then
+    echo "FAIL: SIG$signal while painting -> status $status, said: $said; left: $(ls -lA "$folder")"
+    failures=$((failures + 1))
+    return 1
+  fi
+}
+
+# A Ctrl-C while the strokes are painted: the painting is stored fast (at least three bytes a pixel).
 mkdir "$work/stop"
-script -qefc "sh -c 'echo \$\$ > \"$work/stop.pid\"; exec \"$painter\" --size 1600x1200 \"$photo\" \"$work/stop/p.png\"'" \
-  /dev/null > "$work/stop.log" 2>&1 &
-script_pid=$!
-waited=0
-until grep -q ' [0-9 ][0-9 ][2-9]%' "$work/stop.log" 2> /dev/null || ! kill -0 "$script_pid" 2> /dev/null ||
-      [ "$waited" -ge 6000 ]; do  # a watchdog of ten minutes only keeps a hang from stalling CI
-  sleep 0.1
-  waited=$((waited + 1))
-done
-kill -INT "$(cat "$work/stop.pid")" 2> /dev/null
-wait "$script_pid"
-status=$?
-said=$(tr -d '\r' < "$work/stop.log" | grep -v '%$')
-if [ "$status" -ne 130 ] || [ "$(printf '%s\n' "$said" | wc -l)" -ne 1 ] ||
-   ! printf '%s\n' "$said" | grep -qF "$work/stop/p.png: oil 1600 x 1200 in" ||
-   ! printf '%s\n' "$said" | grep -qF "(stopped: partial painting)" || [ "$(ls -A "$work/stop")" != p.png ] ||
-   [ "$(stat -c %s "$work/stop/p.png")" -lt $((1600 * 1200 * 3)) ] ||
-   ! "$painter" --size 8x6 "$work/stop/p.png" "$work/stop-check.png" 2> /dev/null; then
-  echo "FAIL: a Ctrl-C while painting -> status $status, said: $said; left: $(ls -l "$work/stop")"
+if stop_while_painting INT 130 1600x1200 "$work/stop" &&
+   { [ "$(ls -A "$work/stop")" != p.png ] || [ "$(stat -c %s "$work/stop/p.png")" -lt $((1600 * 1200 * 3)) ]; }; then
+  echo "FAIL: a Ctrl-C while painting left: $(ls -lA "$work/stop")"
   failures=$((failures + 1))
 fi
+
+# SIGTERM and a closed terminal (SIGHUP) end the painter as Ctrl-C does. The temporaries of the output that
+# runs which are gone left behind are removed; those of a running process and of other names stay.
+mkdir "$work/hup"
+sh -c 'exit 0' &
+dead=$!
+wait "$dead"
+for name in ".p.png.tmp-$dead-0" ".p.png.tmp-$$-0" ".q.png.tmp-$dead-0"; do echo partial > "$work/hup/$name"; done
+if stop_while_painting HUP 129 320x240 "$work/hup" &&
+   [ "$(ls -A "$work/hup" | sort | tr '\n' ' ')" != ".p.png.tmp-$$-0 .q.png.tmp-$dead-0 p.png " ]; then
+  echo "FAIL: SIGHUP: not the dead run's temporary alone was removed: $(ls -A "$work/hup")"
+  failures=$((failures + 1))
+fi
+
+# SIGTERM on a nearly full disk, where the fast file does not fit: the painting is written compact. The
+# disk is a small memory file system when one can be mounted (as root); otherwise a file-size limit stands
+# in for it (the fast write then fails for the limit rather than for the space).
+mkdir "$work/full"
+if [ "$(id -u)" -eq 0 ] && mount -t tmpfs -o size=4m lumavista-paint-test "$work/full" 2> /dev/null; then
+  stop_while_painting TERM 143 1600x1200 "$work/full"
+  umount "$work/full"
+else
+  (trap '' XFSZ; ulimit -f 4096; stop_while_painting TERM 143 1600x1200 "$work/full"; exit "$failures")
+  failures=$?
+fi
+
+# A Ctrl-C that comes before the engine has started (here: pending as the painter starts) stops the
+# painting before it begins.
+printf '#!/bin/sh\nexec perl -e %s "$@"\n' \
+  "'use POSIX; sigprocmask(SIG_BLOCK, POSIX::SigSet->new(SIGINT)); kill q(INT), \$\$; exec @ARGV or exit 127'" \
+  > "$work/pending-int"
+chmod +x "$work/pending-int"
+painter_itself=$painter
+painter=$work/pending-int
+WANT_MESSAGE="stopped before the painting began; nothing written" expect 130 "$painter_itself" --size 320x240 "$photo" \
+  "$work/out/p.png"
+painter=$painter_itself
 
 "$painter" --help > "$work/help" 2>&1 || { echo "FAIL: --help exits non-zero"; failures=$((failures + 1)); }
 grep -q "pen-and-ink" "$work/help" || { echo "FAIL: --help does not list the styles"; failures=$((failures + 1)); }

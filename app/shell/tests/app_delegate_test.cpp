@@ -185,9 +185,10 @@ TEST_F(DataVersionTest, ADamagedVersionFileCountsAsCurrentAndAMistypedVersionAsA
   EXPECT_FALSE(fs::exists(documents() / "Settings.plist"));
   EXPECT_EQ(StoredVersion(documents()), std::optional<std::string>("1.11"));
   ASSERT_EQ(log.size(), 1u);
-  // (the copy of the damaged file of the cases above goes with the rest)
+  // (the copies of the two damaged files of the cases above go with the rest)
   EXPECT_EQ(log[0], "Documents emptied because its data version is not a text: removed \"Settings.plist\", "
-                    "\"VersionInfo.plist\", \"VersionInfo.plist.damaged\", \"iPadImages\"");
+                    "\"VersionInfo.plist\", \"VersionInfo.plist.damaged\", \"VersionInfo.plist.damaged-2\", "
+                    "\"iPadImages\"");
   platform::SetLogSink(previous);
 }
 

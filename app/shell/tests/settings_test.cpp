@@ -200,8 +200,8 @@ TEST_F(SettingsTest, DamagedSettingsFileStartsFromTheDefaults) {
 }
 
 // A store of Documents that cannot be read (here: larger than the reader reads, which stops root too) is
-// moved aside before the launch's defaults are written; when it cannot be moved aside either (a folder
-// holds its ".damaged" name), it stays as it was through the launch and the exit.
+// moved aside before the launch's defaults are written; when it cannot be moved aside either (folders
+// hold every name of its copies), it stays as it was through the launch and the exit.
 TEST_F(SettingsTest, AStoreThatCannotBeReadIsMovedAsideOrLeftButNeverReplacedByTheDefaults) {
   struct Store {
     std::string_view name;
@@ -220,11 +220,15 @@ TEST_F(SettingsTest, AStoreThatCannotBeReadIsMovedAsideOrLeftButNeverReplacedByT
   };
   for (const Store& store : stores) {
     for (const bool way_clear : {true, false}) {
-      SCOPED_TRACE(std::string(store.name) + (way_clear ? "" : ", its .damaged name taken"));
+      SCOPED_TRACE(std::string(store.name) + (way_clear ? "" : ", the names of its copies taken"));
       const fs::path path = documents() / store.name;
       const fs::path aside = documents() / (std::string(store.name) + ".damaged");
-      fs::remove_all(aside);
-      if (!way_clear) fs::create_directories(aside / "in the way");
+      const std::vector<fs::path> copies = {aside, documents() / (std::string(store.name) + ".damaged-2"),
+                                            documents() / (std::string(store.name) + ".damaged-3")};
+      for (const fs::path& copy : copies) {
+        fs::remove_all(copy);
+        if (!way_clear) fs::create_directories(copy / "in the way");
+      }
       const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
       ASSERT_GE(fd, 0);
       ASSERT_EQ(::write(fd, "mine", 4), 4);
@@ -247,7 +251,7 @@ TEST_F(SettingsTest, AStoreThatCannotBeReadIsMovedAsideOrLeftButNeverReplacedByT
       } else {
         EXPECT_TRUE(fs::is_directory(aside / "in the way"));
       }
-      fs::remove_all(aside);
+      for (const fs::path& copy : copies) fs::remove_all(copy);
       fs::remove(path);
     }
   }
@@ -321,7 +325,7 @@ TEST_F(SettingsTest, AWrongValueFallsBackToItsOwnDefaultTheOthersStayAndTheDamag
   const fs::path copy = documents() / "Settings.plist.damaged";
   EXPECT_EQ(platform::ReadWholeFile(copy).value_or(""), damaged);
 
-  // Saving writes the values as read; the copy stays until another damaged file replaces it.
+  // Saving writes the values as read; the copy stays (a later damage keeps its own beside it).
   ConfigManager::SaveConfigs();
   EXPECT_NE(platform::ReadWholeFile(settingsFile()).value(), damaged);
   EXPECT_EQ(platform::ReadWholeFile(copy).value_or(""), damaged);
@@ -329,7 +333,9 @@ TEST_F(SettingsTest, AWrongValueFallsBackToItsOwnDefaultTheOthersStayAndTheDamag
   Cache::reset();
   ConfigManager::ReadConfig();
   EXPECT_EQ(Cache::cache().slideShowSettings->selectedPaintStyle, 16);
-  EXPECT_EQ(platform::ReadWholeFile(copy).value_or(""), "not a property list");
+  // The second damage keeps its own copy: the first, which holds the settings the user saved, stays.
+  EXPECT_EQ(platform::ReadWholeFile(copy).value_or(""), damaged);
+  EXPECT_EQ(platform::ReadWholeFile(documents() / "Settings.plist.damaged-2").value_or(""), "not a property list");
 }
 
 // Every value the settings file stores and the next launch reads back.

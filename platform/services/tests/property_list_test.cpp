@@ -116,6 +116,13 @@ TEST(PropertyList, ValuesThatCannotBeStoredWholeAreRefusedAndTheOldFileStays) {
   EXPECT_EQ(platform::plist::ReadFile(path), Value(good));
 }
 
+// The name of the `number`th copy kept of the damaged store at `path`.
+fs::path DamagedCopy(const fs::path& path, int number) {
+  fs::path copy = path;
+  copy += number == 1 ? ".damaged" : ".damaged-" + std::to_string(number);
+  return copy;
+}
+
 TEST(PropertyList, ADamagedStoreReadsAsMissingWithOneLogLine) {
   const fixture::TempDir dir;
   const fs::path path = fs::path(dir.path()) / "Settings.plist";
@@ -130,21 +137,28 @@ TEST(PropertyList, ADamagedStoreReadsAsMissingWithOneLogLine) {
     EXPECT_FALSE(platform::plist::ReadFile(path).has_value()) << "cut at " << cut;
     EXPECT_EQ(log.lines().size(), 1u) << "cut at " << cut;
   }
-  const char* damaged[] = {
-      "not xml at all",
-      "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>a</key></plist>",
-      "<?xml version=\"1.0\"?><plist version=\"1.0\"><date>2011-01-01T00:00:00Z</date></plist>",
-      "<?xml version=\"1.0\"?><html><body>not a plist</body></html>",
+  using namespace std::string_view_literals;
+  const std::string_view damaged[] = {
+      "not xml at all"sv,
+      "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>a</key></plist>"sv,
+      "<?xml version=\"1.0\"?><plist version=\"1.0\"><date>2011-01-01T00:00:00Z</date></plist>"sv,
+      "<?xml version=\"1.0\"?><html><body>not a plist</body></html>"sv,
+      // A zero byte in a text, in a key, elsewhere: no XML text holds one.
+      "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>a</key><string>Y\0S</string></dict></plist>"sv,
+      "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>a\0b</key><string>YES</string></dict></plist>"sv,
+      "<?xml version=\"1.0\"?><plist version=\"1.0\"><array><string><![CDATA[\0]]></string></array></plist>"sv,
+      "<?xml version=\"1.0\"?>\0<plist version=\"1.0\"><array/></plist>"sv,
   };
-  for (const char* text : damaged) {
-    platform::WriteFileAtomically(path, std::string_view(text));
+  for (const std::string_view text : damaged) {
+    for (int number = 1; number <= 3; ++number) fs::remove(DamagedCopy(path, number));
+    platform::WriteFileAtomically(path, text);
     const fixture::LogCapture log;
     EXPECT_FALSE(platform::plist::ReadFile(path).has_value()) << text;
     ASSERT_EQ(log.lines().size(), 1u) << text;
     EXPECT_NE(log.lines()[0].find("Settings.plist"), std::string::npos);
-    // Kept beside it before anything can write the store anew, replacing an older copy.
+    // Kept beside it before anything can write the store anew.
     EXPECT_NE(log.lines()[0].find("a copy is kept as Settings.plist.damaged"), std::string::npos) << log.lines()[0];
-    EXPECT_EQ(platform::ReadWholeFile(fs::path(dir.path()) / "Settings.plist.damaged").value_or(""), text);
+    EXPECT_EQ(platform::ReadWholeFile(DamagedCopy(path, 1)).value_or(""), text);
   }
   // Nested deeper than the reader goes.
   std::string deep = "<?xml version=\"1.0\"?><plist version=\"1.0\">";
@@ -155,6 +169,41 @@ TEST(PropertyList, ADamagedStoreReadsAsMissingWithOneLogLine) {
   const fixture::LogCapture log;
   EXPECT_FALSE(platform::plist::ReadFile(path).has_value());
   EXPECT_EQ(log.lines().size(), 1u);
+}
+
+// Each damage of a store keeps its own copy and never replaces an earlier one (the first holds the
+// settings last saved whole); the copies are few and hold no more than the reader reads, in all.
+TEST(PropertyList, LaterDamagesKeepTheEarlierCopies) {
+  const fixture::TempDir dir;
+  const fs::path path = fs::path(dir.path()) / "HintDialogSettings.plist";
+  for (int damage = 1; damage <= 4; ++damage) {
+    platform::WriteFileAtomically(path, "damage " + std::to_string(damage));
+    const fixture::LogCapture log;
+    EXPECT_FALSE(platform::plist::ReadFile(path).has_value());
+    ASSERT_EQ(log.lines().size(), 1u);
+    const std::string want = damage <= 3 ? "a copy is kept as " + DamagedCopy(path, damage).filename().string()
+                                         : "no copy kept: 3 copies are kept already";
+    EXPECT_NE(log.lines()[0].find(want), std::string::npos) << log.lines()[0];
+  }
+  for (int number = 1; number <= 3; ++number)
+    EXPECT_EQ(platform::ReadWholeFile(DamagedCopy(path, number)), "damage " + std::to_string(number));
+  EXPECT_FALSE(fs::exists(DamagedCopy(path, 4)));
+
+  // Two copies of 9 MiB would hold more than the reader reads: the second damage keeps none, a small one
+  // after it does.
+  const fs::path large = fs::path(dir.path()) / "Settings.plist";
+  const std::string nine_mib(size_t{9} << 20, 'x');
+  for (const auto& [text, want] : {std::pair{nine_mib, std::string("a copy is kept as Settings.plist.damaged")},
+                                   std::pair{nine_mib, std::string("no copy kept: the copies kept already hold")},
+                                   std::pair{std::string("small"), std::string("a copy is kept as Settings.plist.damaged-2")}}) {
+    platform::WriteFileAtomically(large, text);
+    const fixture::LogCapture log;
+    EXPECT_FALSE(platform::plist::ReadFile(large).has_value());
+    ASSERT_EQ(log.lines().size(), 1u);
+    EXPECT_NE(log.lines()[0].find(want), std::string::npos) << log.lines()[0];
+  }
+  EXPECT_EQ(fs::file_size(DamagedCopy(large, 1)), nine_mib.size());
+  EXPECT_EQ(platform::ReadWholeFile(DamagedCopy(large, 2)), "small");
 }
 
 TEST(PropertyList, AMissingStoreIsSilentAndAFolderIsUnreadable) {
@@ -238,7 +287,8 @@ TEST(PropertyList, AStoreThatCanBeNeitherReadNorMovedAsideIsLeftAsItIsAndNotWrit
   const fs::path aside = fs::path(dir.path()) / "Settings.plist.damaged";
   WriteSparseFile(path, "the user's settings", kOneGigabyte);
   const struct stat before = StatOf(path);
-  fs::create_directories(aside / "in the way");  // a folder takes the name: the rename fails
+  // Folders take every name of the copies: the file cannot be renamed aside.
+  for (int number = 1; number <= 3; ++number) fs::create_directories(DamagedCopy(path, number) / "in the way");
 
   Dictionary defaults;
   defaults.Set("PaintStyle", Value(int64_t{6}));
@@ -264,7 +314,7 @@ TEST(PropertyList, AStoreThatCanBeNeitherReadNorMovedAsideIsLeftAsItIsAndNotWrit
   EXPECT_TRUE(fs::is_directory(aside / "in the way"));
 
   // Once the way is clear, the next read moves it aside and the store may be written again.
-  fs::remove_all(aside);
+  for (int number = 1; number <= 3; ++number) fs::remove_all(DamagedCopy(path, number));
   EXPECT_FALSE(platform::plist::ReadFile(path).has_value());
   ASSERT_EQ(log.lines().size(), 2u);
   EXPECT_NE(log.lines()[1].find("moved aside as Settings.plist.damaged"), std::string::npos) << log.lines()[1];
@@ -281,7 +331,11 @@ TEST(PropertyList, AStoreItsOwnerMayNotReadIsMovedAsideOrLeftButNeverOverwritten
   const bool root = ::geteuid() == 0;
   const uid_t uid = root ? 65534 : ::geteuid();
   const gid_t gid = root ? 65534 : ::getegid();
-  const fixture::TempDir dir;
+  // Under root the child that takes the rights of "nobody" must reach the folder.
+  const fs::path base = root ? fixture::FolderOthersCanReach() : fs::temp_directory_path();
+  if (base.empty()) GTEST_SKIP() << "no temporary folder that uid " << uid << " can reach";
+  const fixture::TempDir dir(base);
+  ASSERT_FALSE(dir.path().empty()) << base;
   ASSERT_EQ(::chmod(dir.path().c_str(), 0711), 0);
   const std::string stored = platform::plist::ToXml(SampleStore());
 

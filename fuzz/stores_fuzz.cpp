@@ -1,0 +1,93 @@
+// The application's stores on any bytes: as the settings file, read and decoded as a launch reads it and
+// written back as the exit writes it; as a switch store, read and written back. Whatever was read, what
+// the program wrote reads again with no line about damage, and a property list read writes and reads
+// back to the same text.
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <system_error>
+
+#include "app/shell/cache.h"
+#include "app/shell/config_manager.h"
+#include "fuzz/fuzz_input.h"
+#include "platform/core/log.h"
+#include "platform/services/app_folders.h"
+#include "platform/services/property_list.h"
+#include "platform/services/small_stores.h"
+
+namespace {
+
+using lumavista::Cache;
+using lumavista::ConfigManager;
+
+int lines = 0;
+
+void Require(bool condition) {
+  if (!condition) std::abort();
+}
+
+// The input as the file at `path`, written plainly: the program's own writes are the atomic ones.
+void WriteInput(const std::filesystem::path& path, std::string_view bytes) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// The application's data folder, beside the input file; removed with everything in it at the end.
+class DataFolder {
+ public:
+  explicit DataFolder(const std::string& path) : folders_{path} {
+    platform::SetDataFolderPath(folders_.data);
+    platform::CreateAppFolders(folders_);
+    platform::SetLogSink([](std::string_view) { ++lines; });
+  }
+  ~DataFolder() {
+    std::error_code error;
+    std::filesystem::remove_all(folders_.data, error);
+  }
+  DataFolder(const DataFolder&) = delete;
+  DataFolder& operator=(const DataFolder&) = delete;
+  std::filesystem::path Documents() const { return folders_.Documents(); }
+
+ private:
+  platform::AppFolders folders_;
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static fuzz::InputFile input(".plist");
+  static const DataFolder folder(input.Sibling("data"));  // gone before the input's folder
+  const std::filesystem::path documents = folder.Documents();
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+
+  // A property list that reads writes back to a text that reads as the same value.
+  const std::filesystem::path store = documents / "store.plist";
+  WriteInput(store, bytes);
+  if (const std::optional<platform::plist::Value> value = platform::plist::ReadFile(store)) {
+    const std::string xml = platform::plist::ToXml(*value);
+    Require(platform::plist::ToXml(platform::plist::FromXml(xml)) == xml);
+  }
+
+  // The settings file, as a launch and an exit of the program handle it; then the next launch.
+  const std::filesystem::path settings = documents / std::string(ConfigManager::kSettingsFileName);
+  WriteInput(settings, bytes);
+  ConfigManager::ReadConfig();
+  ConfigManager::SaveConfigs();
+  lines = 0;
+  ConfigManager::ReadConfig();
+  Require(lines == 0);
+
+  // A switch store: read (the default written when the key is missing or the file damaged), then read again.
+  const std::filesystem::path hints = documents / std::string(Cache::kProgressBarFileName);
+  WriteInput(hints, bytes);
+  const bool shown = platform::ReadSwitchFile(hints, Cache::kProgressBarKey, true);
+  lines = 0;
+  Require(platform::ReadSwitchFile(hints, Cache::kProgressBarKey, !shown) == shown);
+  Require(lines == 0);
+
+  // The copies of damaged stores, so that every input finds their names free.
+  for (const auto& entry : std::filesystem::directory_iterator(documents))
+    if (entry.path().filename().string().find(".damaged") != std::string::npos) std::filesystem::remove(entry.path());
+  return 0;
+}
