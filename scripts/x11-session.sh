@@ -15,6 +15,8 @@
 #   --until COMMAND wait until the shell command COMMAND succeeds (something the program does outside its
 #                   window: a file it writes, a program it starts), with the same limit
 #   --grab FILE     the program's window, as the X server shows it, written as PNG
+#   --geometry FILE where the X server has the program's window (xwininfo's report), written to FILE
+#   --resize W H    resize the window to W x H as a window manager does at the user's drag
 #   --click X Y     press and release the left button at X, Y of the window
 #   --focus-click X Y  give the window the input focus and click at X, Y at once, as a window manager's
 #                   click-to-focus does (the press follows the focus change within milliseconds)
@@ -41,15 +43,15 @@ while [ $# -gt 0 ]; do
     --screen) screen=$2; shift 2 ;;
     --timeout) timeout=$2; shift 2 ;;
     --log) log=$2; shift 2 ;;
-    --wait | --until | --grab | --close | --click-said | --focus-click-said | --pause) actions+=("$1" "$2"); shift 2 ;;
-    --click | --focus-click) actions+=("$1" "$2 $3"); shift 3 ;;
+    --wait | --until | --grab | --geometry | --close | --click-said | --focus-click-said | --pause) actions+=("$1" "$2"); shift 2 ;;
+    --click | --focus-click | --resize) actions+=("$1" "$2 $3"); shift 3 ;;
     --stop | --lose-display) actions+=("$1" ""); shift ;;
     --) shift; break ;;
     *) echo "x11-session: unknown argument $1" >&2; exit 2 ;;
   esac
 done
 [ $# -gt 0 ] || { echo "x11-session: no program given (after --)" >&2; exit 2; }
-for tool in Xvfb xdotool xwd convert; do
+for tool in Xvfb xdotool xwd xwininfo convert; do
   command -v "$tool" >/dev/null || { echo "x11-session: $tool is missing (scripts/setup.sh installs it)" >&2; exit 2; }
 done
 
@@ -153,6 +155,15 @@ while [ $# -gt 0 ]; do
     --grab)
       grab || { find_window && grab; } || fail "cannot grab window $window"
       convert "xwd:$work/grab.xwd" -alpha off "png24:$arg" || fail "cannot convert the grab to $arg"
+      ;;
+    --geometry)
+      xwininfo -id "$window" >"$arg" 2>/dev/null || { find_window && xwininfo -id "$window" >"$arg"; } ||
+        fail "cannot ask where window $window is"
+      ;;
+    --resize)
+      read -r x y <<<"$arg"
+      xdotool windowsize "$window" "$x" "$y" || { find_window && xdotool windowsize "$window" "$x" "$y"; } ||
+        fail "cannot resize window $window to $x x $y"
       ;;
     --pause)
       sleep "$arg"
