@@ -16,7 +16,8 @@
 #                   window: a file it writes, a program it starts), with the same limit
 #   --grab FILE     the program's window, as the X server shows it, written as PNG
 #   --geometry FILE where the X server has the program's window (xwininfo's report), written to FILE
-#   --resize W H    resize the window to W x H as a window manager does at the user's drag
+#   --resize W H    move the window to the screen's top left corner and resize it to W x H, as a window
+#                   manager's maximise does
 #   --click X Y     press and release the left button at X, Y of the window
 #   --focus-click X Y  give the window the input focus and click at X, Y at once, as a window manager's
 #                   click-to-focus does (the press follows the focus change within milliseconds)
@@ -123,6 +124,7 @@ no_window_yet() {
 find_window() { wait_while "window" no_window_yet; }
 find_window
 grab() { xwd -silent -id "$window" >"$work/grab.xwd" 2>/dev/null; }
+resize() { xdotool windowmove "$window" 0 0 windowsize "$window" "$1" "$2"; }
 click() { xdotool mousemove --window "$window" "$1" "$2" mousedown 1 sleep 0.05 mouseup 1; }
 focus_click() {
   xdotool mousemove --window "$window" "$1" "$2" &&
@@ -162,7 +164,7 @@ while [ $# -gt 0 ]; do
       ;;
     --resize)
       read -r x y <<<"$arg"
-      xdotool windowsize "$window" "$x" "$y" || { find_window && xdotool windowsize "$window" "$x" "$y"; } ||
+      resize "$x" "$y" || { find_window && resize "$x" "$y"; } ||
         fail "cannot resize window $window to $x x $y"
       ;;
     --pause)

@@ -32,7 +32,7 @@ quiet=120
 # DATA, its standard output in LOG, the environment VAR=VALUE added, driven by the actions of
 # scripts/x11-session.sh. A journey waits with --wait on the line it needs (never with a --pause of its
 # own length) and gives no limit: the quiet limit above is every wait's limit. SCREEN (1280x1024 unless set)
-# is the X server's size.
+# is the X server's size; SHOW_ARGS (words, none unless set) are the program's arguments.
 session() {
   local data=$1 log=$2
   shift 2
@@ -43,9 +43,10 @@ session() {
   done
   shift
   # The window's leak checker would report the X libraries' lifetime caches.
+  # shellcheck disable=SC2086 # SHOW_ARGS is split into words
   env ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" LUMAVISTA_DATA_DIR="$data" SDL_AUDIODRIVER=dummy \
     "${vars[@]}" bash "$root/scripts/x11-session.sh" --screen "${SCREEN:-1280x1024}" --timeout "$quiet" --log "$log" \
-    "$@" -- "$show"
+    "$@" -- "$show" ${SHOW_ARGS:-}
 }
 
 # start_fake NAME ARGS...: the fake Facebook server run with ARGS in the background (fake_pid), its output in
