@@ -25,17 +25,8 @@ command -v xwininfo >/dev/null || { echo "SKIP: xwininfo is missing"; exit 77; }
 # An earlier run's data folder in DIR/data with two small imported pictures (240 x 160: quick to paint,
 # even in the sanitizer tree).
 earlier_run() {  # earlier_run DIR
-  local documents="$1/data/Documents" entries= i
   rm -rf "$1"
-  mkdir -p "$documents/iPadImages"
-  local photos=("$root/resources/demo/coffee.png" "$root/resources/demo/chelsea.png")
-  for i in 1 2; do
-    convert "${photos[$((i - 1))]}" -resize 240x160 -quality 95 "$documents/iPadImages/$i.jpg"
-    entries+="<dict><key>\$class</key><string>Picture</string><key>VERSION</key><real>1</real>
-<key>url</key><string>$documents/iPadImages/$i.jpg</string><key>cap</key><string>photo $i</string>
-<key>pid</key><string>$i</string><key>iPadPicture</key><true/></dict>"
-  done
-  write_earlier_run_stores "$documents" "$entries"
+  earlier_run_with_photos "$1/data/Documents" 240x160 "$root"
 }
 
 # width_of IMAGE: its width in pixels.
@@ -45,7 +36,7 @@ width_of() { identify -format '%w' "$1"; }
 # screen of SCREEN-W x SCREEN-H, and on the grab GRAB its area follows the picture played first (grey
 # 32 x 24 thumbnails correlate above 0.3). Sets cw to the painting's width.
 placed() {
-  local log=$1 sw=$2 sh=$3 grab=$4 what=$5 cx cy ch photo
+  local log=$1 sw=$2 sh=$3 grab=$4 what=$5 cx cy ch photo correlation
   read -r _ cx cy cw ch < <(grep '^canvas ' "$log" | tail -n1)
   photo=$(grep -m1 '^picture 1 ' "$log" | cut -d' ' -f3-)
   if [ -z "${ch:-}" ] || [ -z "$photo" ] || [ ! -f "$grab" ]; then
@@ -57,13 +48,7 @@ placed() {
     'BEGIN { d = 2 * x + w - sw; e = 2 * y + h - sh; exit !(d >= -1 && d <= 1 && e >= -1 && e <= 1) }' ||
     fail "$what: the painting ${cw}x${ch}+${cx}+${cy} is not centred in ${sw}x${sh}"
   convert "$grab" -crop "${cw}x${ch}+${cx}+${cy}" +repage "$grab.canvas.png"
-  thumb() { convert "$1" -colorspace Gray -resize '32x24!' -depth 8 "$2"; }
-  thumb "$grab.canvas.png" "$grab.canvas_thumb.png"
-  thumb "$photo" "$grab.photo_thumb.png"
-  correlation=$(paste <(convert "$grab.canvas_thumb.png" -compress none pgm:- | tail -n +4 | tr -s ' \n' '\n' | grep .) \
-                      <(convert "$grab.photo_thumb.png" -compress none pgm:- | tail -n +4 | tr -s ' \n' '\n' | grep .) |
-    awk '{ n++; sx += $1; sy += $2; sxx += $1 * $1; syy += $2 * $2; sxy += $1 * $2 }
-         END { d = sqrt((n * sxx - sx * sx) * (n * syy - sy * sy)); print (d > 0 ? (n * sxy - sx * sy) / d : 0) }')
+  correlation=$(correlation "$grab.canvas.png" "$photo")
   echo "$what: painting ${cw}x${ch}+${cx}+${cy} in ${sw}x${sh}, correlation with the photograph $correlation"
   awk -v c="$correlation" 'BEGIN { exit !(c > 0.3) }' ||
     fail "$what: the grab does not show the painting where it is said to lie (correlation $correlation)"

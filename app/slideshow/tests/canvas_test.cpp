@@ -108,6 +108,17 @@ struct FitCase {
   Rect fitted;
 };
 
+template <size_t N>
+void ExpectFits(FitCase const (&cases)[N]) {
+  for (FitCase const& c : cases) {
+    CanvasFit fit;
+    ASSERT_TRUE(ComputeCanvasFit(c.frame, c.image, fit));
+    EXPECT_FLOAT_EQ(fit.scaleratio, c.scale) << c.frame.width << "x" << c.frame.height;
+    EXPECT_EQ(FittedRect(fit, c.image.width, c.image.height), c.fitted)
+        << c.image.width << "x" << c.image.height << " in " << c.frame.width << "x" << c.frame.height;
+  }
+}
+
 TEST(CanvasFit, FitsPicturesWithoutEnlargingThemAndCentresThem) {
   const FitCase cases[] = {
       {{1024, 768}, {1024, 683}, 1.0f, Rect(0, 42, 1024, 683)},    // (768 - 683) / 2 = 42.5 -> 42
@@ -119,13 +130,7 @@ TEST(CanvasFit, FitsPicturesWithoutEnlargingThemAndCentresThem) {
       {{800, 600}, {1024, 683}, 0.78125f, Rect(0, 33, 800, 534)},
       {{600, 800}, {768, 1024}, 0.78125f, Rect(0, 0, 600, 800)},
   };
-  for (FitCase const& c : cases) {
-    CanvasFit fit;
-    ASSERT_TRUE(ComputeCanvasFit(c.frame, c.image, fit));
-    EXPECT_FLOAT_EQ(fit.scaleratio, c.scale) << c.frame.width << "x" << c.frame.height;
-    EXPECT_EQ(FittedRect(fit, c.image.width, c.image.height), c.fitted)
-        << c.image.width << "x" << c.image.height << " in " << c.frame.width << "x" << c.frame.height;
-  }
+  ExpectFits(cases);
   CanvasFit untouched{7, 8, 0.5f};
   EXPECT_FALSE(ComputeCanvasFit({1024, 768}, {0, 0}, untouched));
   EXPECT_FALSE(ComputeCanvasFit({0, 768}, {10, 10}, untouched));
@@ -144,13 +149,7 @@ TEST(CanvasFit, InAViewLargerThan1024By768APictureGrowsWithTheView) {
       {{1280, 1024}, {1024, 682}, 1.25f, Rect(0, 85, 1280, 853)},
       {{1024, 900}, {1024, 682}, 1.0f, Rect(0, 109, 1024, 682)},  // wider only in height: as in 1024 x 768
   };
-  for (FitCase const& c : cases) {
-    CanvasFit fit;
-    ASSERT_TRUE(ComputeCanvasFit(c.frame, c.image, fit));
-    EXPECT_FLOAT_EQ(fit.scaleratio, c.scale) << c.frame.width << "x" << c.frame.height;
-    EXPECT_EQ(FittedRect(fit, c.image.width, c.image.height), c.fitted)
-        << c.image.width << "x" << c.image.height << " in " << c.frame.width << "x" << c.frame.height;
-  }
+  ExpectFits(cases);
 }
 
 TEST(CanvasFit, PartRectanglesScaleFromThePictureToTheView) {
