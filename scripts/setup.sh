@@ -17,7 +17,7 @@ packages=(
   # A colour emoji font and a CJK font (the smallest that covers Chinese, Japanese and Korean), which pango
   # falls back to for emoji and CJK characters in album names, file names and captions.
   fonts-noto-color-emoji fonts-wqy-microhei
-  xvfb xdotool x11-apps imagemagick
+  xvfb xdotool x11-apps x11-utils imagemagick
   # The slideshow's music.
   libsdl2-mixer-dev
   # The window hears of a lost X server through Xlib; the window test sends its close request through it.

@@ -15,6 +15,9 @@
 #   --until COMMAND wait until the shell command COMMAND succeeds (something the program does outside its
 #                   window: a file it writes, a program it starts), with the same limit
 #   --grab FILE     the program's window, as the X server shows it, written as PNG
+#   --geometry FILE where the X server has the program's window (xwininfo's report), written to FILE
+#   --resize W H    move the window to the screen's top left corner and resize it to W x H, as a window
+#                   manager's maximise does
 #   --click X Y     press and release the left button at X, Y of the window
 #   --focus-click X Y  give the window the input focus and click at X, Y at once, as a window manager's
 #                   click-to-focus does (the press follows the focus change within milliseconds)
@@ -41,15 +44,15 @@ while [ $# -gt 0 ]; do
     --screen) screen=$2; shift 2 ;;
     --timeout) timeout=$2; shift 2 ;;
     --log) log=$2; shift 2 ;;
-    --wait | --until | --grab | --close | --click-said | --focus-click-said | --pause) actions+=("$1" "$2"); shift 2 ;;
-    --click | --focus-click) actions+=("$1" "$2 $3"); shift 3 ;;
+    --wait | --until | --grab | --geometry | --close | --click-said | --focus-click-said | --pause) actions+=("$1" "$2"); shift 2 ;;
+    --click | --focus-click | --resize) actions+=("$1" "$2 $3"); shift 3 ;;
     --stop | --lose-display) actions+=("$1" ""); shift ;;
     --) shift; break ;;
     *) echo "x11-session: unknown argument $1" >&2; exit 2 ;;
   esac
 done
 [ $# -gt 0 ] || { echo "x11-session: no program given (after --)" >&2; exit 2; }
-for tool in Xvfb xdotool xwd convert; do
+for tool in Xvfb xdotool xwd xwininfo convert; do
   command -v "$tool" >/dev/null || { echo "x11-session: $tool is missing (scripts/setup.sh installs it)" >&2; exit 2; }
 done
 
@@ -121,6 +124,7 @@ no_window_yet() {
 find_window() { wait_while "window" no_window_yet; }
 find_window
 grab() { xwd -silent -id "$window" >"$work/grab.xwd" 2>/dev/null; }
+resize() { xdotool windowmove "$window" 0 0 windowsize "$window" "$1" "$2"; }
 click() { xdotool mousemove --window "$window" "$1" "$2" mousedown 1 sleep 0.05 mouseup 1; }
 focus_click() {
   xdotool mousemove --window "$window" "$1" "$2" &&
@@ -153,6 +157,15 @@ while [ $# -gt 0 ]; do
     --grab)
       grab || { find_window && grab; } || fail "cannot grab window $window"
       convert "xwd:$work/grab.xwd" -alpha off "png24:$arg" || fail "cannot convert the grab to $arg"
+      ;;
+    --geometry)
+      xwininfo -id "$window" >"$arg" 2>/dev/null || { find_window && xwininfo -id "$window" >"$arg"; } ||
+        fail "cannot ask where window $window is"
+      ;;
+    --resize)
+      read -r x y <<<"$arg"
+      resize "$x" "$y" || { find_window && resize "$x" "$y"; } ||
+        fail "cannot resize window $window to $x x $y"
       ;;
     --pause)
       sleep "$arg"

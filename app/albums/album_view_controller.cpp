@@ -822,13 +822,14 @@ void AlbumViewController::retrieveFacebookAlbumThumbnails() {
 
 void AlbumViewController::retrievePictureThumbnails() {
   // The stored paths are read back from a file: a path outside the picture folders is not read, and the
-  // picture cannot be shown. A load that finds the picture gone or unreadable (or back) recounts.
+  // picture is missing. A load that finds the picture gone or unreadable (or back) recounts.
   bool refused = false;
   for (const auto& picture : Settings().iPadPictures) {
     if (!picture || !picture->URL) continue;
     if (!Cache::isReadableDevicePicturePath(*picture->URL)) {
+      // Not tried: the picture's file is not in the folder.
       picture->cannotBeOpened = true;
-      picture->fileMissing = !Picture::FileIsThere(*picture->URL);
+      picture->fileMissing = true;
       picture->setImageData(nullptr);  // the thumbnail of a file that is gone
       picture->notifyDelegateOnImageChange();
       refused = true;

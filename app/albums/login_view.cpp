@@ -12,7 +12,9 @@ using namespace platform::ui;
 
 namespace {
 
-constexpr Color kPanelColor = Color::black(0.72f);
+// Opaque: the demo slideshow behind the panel shows pictures of many sizes, and an edge of one crossing a
+// see-through panel would look drawn over it.
+constexpr Color kPanelColor = Color::rgb255(30, 32, 36);
 
 std::shared_ptr<Label> MakeLabel(Rect frame, std::string_view text, Font font, int lines) {
   auto label = std::make_shared<Label>(frame, std::string(text));

@@ -20,8 +20,10 @@ struct PhotoTileImages {
 };
 
 PhotoTileImages& SharedImages() {
-  static PhotoTileImages images;
-  return images;
+  // Never destroyed: a tile of a screen still held when the program ends is destroyed after the static
+  // objects, and it resets these.
+  static PhotoTileImages* const images = new PhotoTileImages();
+  return *images;
 }
 
 int gPhotosPerRow = 4;

@@ -1,5 +1,7 @@
 # Sourced by the window tests: the stores an earlier run of the application leaves in its Documents folder.
 #   write_earlier_run_stores DOCUMENTS PHOTO-ENTRIES
+#   earlier_run_with_photos DOCUMENTS SIZE ROOT: the same with two demo photographs (SIZE, as convert's
+#     -resize takes it) imported as 1.jpg and 2.jpg
 # PHOTO-ENTRIES are the archived Picture dictionaries of the imported photographs. The settings are oil, the
 # paint transition, low speed (10 s between paintings), in order, device pictures; the first-run hints
 # were seen in that run.
@@ -19,4 +21,17 @@ write_earlier_run_stores() {
     >"$documents/VersionInfo.plist"
   printf '<?xml version="1.0" encoding="UTF-8"?>\n<plist version="1.0"><dict><key>HintDialogsConfigured</key><string>YES</string></dict></plist>\n' \
     >"$documents/HintDialogSettings.plist"
+}
+
+earlier_run_with_photos() {
+  local documents=$1 size=$2 root=$3 entries='' i
+  local photos=("$root/resources/demo/coffee.png" "$root/resources/demo/chelsea.png")
+  mkdir -p "$documents/iPadImages"
+  for i in 1 2; do
+    convert "${photos[$((i - 1))]}" -resize "$size" -quality 95 "$documents/iPadImages/$i.jpg"
+    entries+="<dict><key>\$class</key><string>Picture</string><key>VERSION</key><real>1</real>
+<key>url</key><string>$documents/iPadImages/$i.jpg</string><key>cap</key><string>photo $i</string>
+<key>pid</key><string>$i</string><key>iPadPicture</key><true/></dict>"
+  done
+  write_earlier_run_stores "$documents" "$entries"
 }

@@ -14,7 +14,8 @@
 // last button's centre), "panel X Y" (the start panel is up with its button; the button's centre), "picture N PATH" (the N-th
 // picture shown, its file), "progress P" (the painting under way has reached P %, said in steps of 5),
 // "painted N" (the N-th painting ended), "canvas X Y W
-// H" (where the first painting lies in the window), "controls shown N" and "controls hidden N" (the N-th
+// H" (where the painting lies in the window: once the first painting has ended, and again whenever that
+// changes), "controls shown N" and "controls hidden N" (the N-th
 // showing of the controls and its end), "busy X Y W H" (the busy indicator in sight over the slideshow
 // turns, where it is, once per screen), "back X Y" (the navigation bar's back button over the slideshow, its centre),
 // "show left N" (the N-th slideshow screen is no longer on top), "menu ID X Y" (with the controls shown, each main-menu button's
@@ -256,8 +257,8 @@ class ShowWatcher {
     if (painted != painted_) {
       painted_ = painted;
       say("painted " + std::to_string(painted));
-      if (!canvas_said_) sayCanvas(*screen);
     }
+    if (painted_ > 0) sayCanvas(*screen);
     const bool shown = screen->controlsShown();
     if (shown != controls_shown_) {
       controls_shown_ = shown;
@@ -372,9 +373,12 @@ class ShowWatcher {
     const platform::ui::Rect fitted = lumavista::FittedRect(canvas->fit(), static_cast<float>(canvas->source().width()),
                                                             static_cast<float>(canvas->source().height()));
     const platform::ui::Point origin = canvas->convertPoint(fitted.origin, nullptr);
-    say("canvas " + std::to_string(static_cast<int>(origin.x)) + " " + std::to_string(static_cast<int>(origin.y)) + " " +
-        std::to_string(static_cast<int>(fitted.width())) + " " + std::to_string(static_cast<int>(fitted.height())));
-    canvas_said_ = true;
+    const std::string place = std::to_string(static_cast<int>(origin.x)) + " " + std::to_string(static_cast<int>(origin.y)) +
+                              " " + std::to_string(static_cast<int>(fitted.width())) + " " +
+                              std::to_string(static_cast<int>(fitted.height()));
+    if (place == canvas_said_) return;
+    canvas_said_ = place;
+    say("canvas " + place);
   }
 
   Application& app_;
@@ -388,7 +392,7 @@ class ShowWatcher {
   int progress_step_ = 0;
   bool controls_shown_ = false;
   int shows_ = 0;
-  bool canvas_said_ = false;
+  std::string canvas_said_;  // where the painting was last said to lie
   int32_t submenu_said_ = 0;
   std::set<std::string> albums_said_;
   const lumavista::NavLoginView* login_said_ = nullptr;

@@ -22,6 +22,17 @@ pixels_changed() {
   compare -metric AE -fuzz 8% "$1" "$2" null: 2>&1 | cut -d' ' -f1
 }
 
+# correlation A B: how closely two pictures follow each other: the Pearson correlation (-1 to 1) of the grey
+# values of their 32 x 24 thumbnails.
+correlation() {
+  local grey="-colorspace Gray -resize 32x24! -depth 8 -compress none pgm:-"
+  # shellcheck disable=SC2086 # grey is split into convert's options
+  paste <(convert "$1" $grey | tail -n +4 | tr -s ' \n' '\n' | grep .) \
+        <(convert "$2" $grey | tail -n +4 | tr -s ' \n' '\n' | grep .) |
+    awk '{ n++; sx += $1; sy += $2; sxx += $1 * $1; syy += $2 * $2; sxy += $1 * $2 }
+         END { d = sqrt((n * sxx - sx * sx) * (n * syy - sy * sy)); print (d > 0 ? (n * sxy - sx * sy) / d : 0) }'
+}
+
 # How long the program may say nothing while a session waits on it. The program says each step of the
 # show ("picture N", "painted N", ...) and a painting's progress every 5 % ("progress P"), so the limit
 # restarts all along a painting: a machine many times slower only spaces the lines out, and a painting
@@ -32,7 +43,7 @@ quiet=120
 # DATA, its standard output in LOG, the environment VAR=VALUE added, driven by the actions of
 # scripts/x11-session.sh. A journey waits with --wait on the line it needs (never with a --pause of its
 # own length) and gives no limit: the quiet limit above is every wait's limit. SCREEN (1280x1024 unless set)
-# is the X server's size.
+# is the X server's size; SHOW_ARGS (words, none unless set) are the program's arguments.
 session() {
   local data=$1 log=$2
   shift 2
@@ -43,9 +54,10 @@ session() {
   done
   shift
   # The window's leak checker would report the X libraries' lifetime caches.
+  # shellcheck disable=SC2086 # SHOW_ARGS is split into words
   env ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" LUMAVISTA_DATA_DIR="$data" SDL_AUDIODRIVER=dummy \
     "${vars[@]}" bash "$root/scripts/x11-session.sh" --screen "${SCREEN:-1280x1024}" --timeout "$quiet" --log "$log" \
-    "$@" -- "$show"
+    "$@" -- "$show" ${SHOW_ARGS:-}
 }
 
 # start_fake NAME ARGS...: the fake Facebook server run with ARGS in the background (fake_pid), its output in

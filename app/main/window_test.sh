@@ -31,15 +31,8 @@ mkdir -p "$documents/iPadImages"
 
 # --- The data folder of an earlier run ---
 photos=("$root/resources/demo/coffee.png" "$root/resources/demo/chelsea.png")
-entries=
-for i in 1 2; do
-  # Small enough to be painted at its own size, which keeps the test quick in the sanitizer tree.
-  convert "${photos[$((i - 1))]}" -resize 480x360 -quality 95 "$documents/iPadImages/$i.jpg"
-  entries+="<dict><key>\$class</key><string>Picture</string><key>VERSION</key><real>1</real>
-<key>url</key><string>$documents/iPadImages/$i.jpg</string><key>cap</key><string>photo $i</string>
-<key>pid</key><string>$i</string><key>iPadPicture</key><true/></dict>"
-done
-write_earlier_run_stores "$documents" "$entries"
+# Small enough to be painted at its own size, which keeps the test quick in the sanitizer tree.
+earlier_run_with_photos "$documents" 480x360 "$root"
 settings_before=$(stat -c %Y.%s "$documents/Settings.plist")
 
 # --- The window ---
@@ -61,16 +54,9 @@ if [ -z "${cw:-}" ] || [ -z "$photo" ] || [ ! -f "$work/show_painted.png" ]; the
   fail "no painting to look at: $(tr '\n' '|' <"$work/window.out")"
 else
   convert "$work/show_painted.png" -crop "${cw}x${ch}+${cx}+${cy}" +repage "$work/canvas_area.png"
-  thumb() { convert "$1" -colorspace Gray -resize '32x24!' -depth 8 "$2"; }
-  thumb "$work/canvas_area.png" "$work/canvas_thumb.png"
-  thumb "$photo" "$work/photo_thumb.png"
   spread=$(convert "$work/canvas_area.png" -colorspace Gray -format '%[fx:standard_deviation]' info:)
   awk -v s="$spread" 'BEGIN { exit !(s > 0.03) }' || fail "the canvas area is uniform (deviation $spread)"
-  # Pearson correlation of the two thumbnails' grey values.
-  correlation=$(paste <(convert "$work/canvas_thumb.png" -compress none pgm:- | tail -n +4 | tr -s ' \n' '\n' | grep .) \
-                      <(convert "$work/photo_thumb.png" -compress none pgm:- | tail -n +4 | tr -s ' \n' '\n' | grep .) |
-    awk '{ n++; sx += $1; sy += $2; sxx += $1 * $1; syy += $2 * $2; sxy += $1 * $2 }
-         END { d = sqrt((n * sxx - sx * sx) * (n * syy - sy * sy)); print (d > 0 ? (n * sxy - sx * sy) / d : 0) }')
+  correlation=$(correlation "$work/canvas_area.png" "$photo")
   echo "canvas area ${cw}x${ch}+${cx}+${cy}: grey deviation $spread, correlation with the photograph $correlation"
   awk -v c="$correlation" 'BEGIN { exit !(c > 0.3) }' || fail "the painting does not follow the photograph (correlation $correlation)"
 fi

@@ -163,6 +163,14 @@ bool Cache::LoadIPadPicturesFromPList() {
     return root.DecodeObjects<Picture>(kPhotoLibraryRootKey).value_or(std::vector<std::shared_ptr<Picture>>{});
   });
   cache.appSettings->iPadPictures = pictures ? std::move(*pictures) : std::vector<std::shared_ptr<Picture>>{};
+  const fs::path folder = photoLibraryPath();
+  for (const std::shared_ptr<Picture>& picture : cache.appSettings->iPadPictures) {
+    if (!picture || !picture->isiPadPicture || !picture->URL || DirectlyInside(folder, *picture->URL)) continue;
+    const fs::path name = fs::path(*picture->URL).filename();
+    if (name.empty() || name == "." || name == "..") continue;
+    std::error_code error;
+    if (fs::is_regular_file(fs::symlink_status(folder / name, error))) picture->URL = (folder / name).string();
+  }
   return true;
 }
 

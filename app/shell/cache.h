@@ -104,7 +104,10 @@ class Cache {
   static void SetMaxiPadFileNumber(int32_t number);
 
   // Sets the imported pictures of appSettings from "ipadimages.plist": an empty list when the file is
-  // missing or damaged. Returns true.
+  // missing or damaged. Returns true. An imported picture is found by its file's name in the
+  // imported-pictures folder, wherever that folder now is: a stored path elsewhere (the data folder moved
+  // or restored to another place; the record holds the full path of where it was) becomes the regular file
+  // of the same name in the folder when there is one, and is kept as stored otherwise.
   static bool LoadIPadPicturesFromPList();
   // Writes the imported pictures of appSettings to "ipadimages.plist" atomically (a failure is logged).
   static void SaveIPadPicturesIntoPList();
@@ -113,8 +116,8 @@ class Cache {
   static void getDemoPictures();
 
   // Whether a device picture's stored path may be read: a file directly inside the demo-picture folder,
-  // or a regular file (not a link) directly inside the imported-pictures folder. Anything else reads as
-  // an unreadable file.
+  // or a regular file (not a link) directly inside the imported-pictures folder. Anything else is not read,
+  // and the picture's file counts as missing.
   static bool isReadableDevicePicturePath(const std::string& url);
 };
 

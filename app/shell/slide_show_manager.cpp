@@ -276,8 +276,10 @@ std::shared_ptr<Picture> SlideShowManager::GetImageforPicture() {
   }
   picture->setImageData(LoadImageData(*picture, slideShowIndex));
   picture->cannotBeOpened = picture->imageData() == nullptr;
+  // A file that is not there, or one outside the picture folders (not read), is missing.
   picture->fileMissing = picture->cannotBeOpened && picture->isiPadPicture && !picture->isAutoPaintComplete &&
-                         picture->URL && !Picture::FileIsThere(*picture->URL);
+                         picture->URL &&
+                         (!Picture::FileIsThere(*picture->URL) || !Cache::isReadableDevicePicturePath(*picture->URL));
   if (picture->cannotBeOpened) downloads_->lastFailure = picture->openFailure;
   picture->notifyDelegateOnImageChange();
   return picture;

@@ -1,5 +1,6 @@
 #include "app/slideshow/canvas.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <exception>
@@ -20,6 +21,11 @@ using platform::ui::Size;
 
 namespace {
 
+// The screen the show is laid out for: 1024 x 768, or 768 x 1024 when it stands upright (the largest
+// painting size).
+constexpr float kLaidOutLongSide = 1024.0f;
+constexpr float kLaidOutShortSide = 768.0f;
+
 float FloorD(float v) { return static_cast<float>(std::floor(static_cast<double>(v))); }
 float CeilD(float v) { return static_cast<float>(std::ceil(static_cast<double>(v))); }
 
@@ -39,7 +45,12 @@ bool ComputeCanvasFit(Size frame, Size image, CanvasFit& fit) {
   const float rh = fh / ih;
   const float target = rw < rh ? fw : FloorD(fh * aspect);
   const float s = target / iw;
-  const float scale = !(s > 1.0f) ? s : 1.0f;
+  // Never enlarged in the screen the show is laid out for; in a larger view by as much as the view exceeds
+  // it, so that a picture at the painting size fills the view along one side.
+  const bool portrait = fw < fh;
+  const float limit = std::max({1.0f, fw / (portrait ? kLaidOutShortSide : kLaidOutLongSide),
+                                fh / (portrait ? kLaidOutLongSide : kLaidOutShortSide)});
+  const float scale = !(s > limit) ? s : limit;
   const float sw = CeilD(iw * scale);
   const float sh = CeilD(ih * scale);
   const float cx = FloorD((fw - sw) / 2.0f);

@@ -77,17 +77,28 @@ SdlBackend::SdlBackend(ui::Window& window, Options const& options) : Backend(win
   }
   minimum_width_ = std::max(0, static_cast<int>(std::ceil(options.minimumSize.width)));
   minimum_height_ = std::max(0, static_cast<int>(std::ceil(options.minimumSize.height)));
+  const char* driver = SDL_GetCurrentVideoDriver();
+  on_x11_ = driver != nullptr && std::strcmp(driver, "x11") == 0;
   ui::Size size = window.size();
-  if (size.width < minimum_width_ || size.height < minimum_height_) {
-    size = ui::Size{std::max(size.width, static_cast<float>(minimum_width_)),
-                    std::max(size.height, static_cast<float>(minimum_height_))};
-    window.resize(size);
-  }
   uint32_t flags = SDL_WINDOW_SHOWN;
   if (options.resizable) flags |= SDL_WINDOW_RESIZABLE;
-  if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-  sdl_window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
-                                 static_cast<int>(size.width), static_cast<int>(size.height), flags);
+  int x = SDL_WINDOWPOS_UNDEFINED, y = SDL_WINDOWPOS_UNDEFINED;
+  SDL_Rect display{};
+  if (options.fullscreen && on_x11_ && !XWindowManagerRuns() && SDL_GetDisplayBounds(0, &display) == 0) {
+    // Only a window manager carries out a request to cover the desktop: on a bare X server (a kiosk, a
+    // session of one program) the window covers the display by itself, without a frame.
+    flags |= SDL_WINDOW_BORDERLESS;
+    x = display.x;
+    y = display.y;
+    size = ui::Size{static_cast<float>(display.w), static_cast<float>(display.h)};
+  } else if (options.fullscreen) {
+    flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  }
+  size = ui::Size{std::max(size.width, static_cast<float>(minimum_width_)),
+                  std::max(size.height, static_cast<float>(minimum_height_))};
+  if (size != window.size()) window.resize(size);
+  sdl_window_ = SDL_CreateWindow(options.title.c_str(), x, y, static_cast<int>(size.width),
+                                 static_cast<int>(size.height), flags);
   if (sdl_window_ != nullptr) renderer_ = SDL_CreateRenderer(sdl_window_, -1, 0);
   if (renderer_ == nullptr) {
     const std::string why = SDL_GetError();
@@ -96,8 +107,7 @@ SdlBackend::SdlBackend(ui::Window& window, Options const& options) : Backend(win
     throw BackendError("cannot open an SDL window: " + why);
   }
   g_live = this;
-  const char* driver = SDL_GetCurrentVideoDriver();
-  if (driver != nullptr && std::strcmp(driver, "x11") == 0) {
+  if (on_x11_) {
     former_io_error_handler_ = InstallXConnectionLoss(&onXConnectionLost);
     io_error_handler_installed_ = true;
   }
@@ -105,12 +115,13 @@ SdlBackend::SdlBackend(ui::Window& window, Options const& options) : Backend(win
     SDL_SetWindowMinimumSize(sdl_window_, std::max(1, minimum_width_), std::max(1, minimum_height_));
   // Desktop SDL collects text from the start; only a text field wants it.
   SDL_StopTextInput();
-  if (options.fullscreen) {
-    // The desktop's size, whether or not the server announces it as a resize.
+  if (on_x11_) {
+    followServerSize();
+  } else if (options.fullscreen) {
+    // The desktop's size, whether or not the video driver announces it as a resize.
     int width = 0, height = 0;
     SDL_GetWindowSize(sdl_window_, &width, &height);
-    if (width > 0 && height > 0 && (width != static_cast<int>(size.width) || height != static_cast<int>(size.height)))
-      window.resize(ui::Size{static_cast<float>(width), static_cast<float>(height)});
+    resizeTo(width, height);
   }
   window.setPresenter(this);
   window.setNeedsDisplay();
@@ -194,6 +205,20 @@ void SdlBackend::presentAll() {
   SDL_RenderPresent(renderer_);
 }
 
+void SdlBackend::resizeTo(int width, int height) {
+  if (width <= 0 || height <= 0) return;
+  const int held_width = std::max(width, minimum_width_);
+  const int held_height = std::max(height, minimum_height_);
+  if (held_width != width || held_height != height) SDL_SetWindowSize(sdl_window_, held_width, held_height);
+  const ui::Size size{static_cast<float>(held_width), static_cast<float>(held_height)};
+  if (size != window().size()) window().resize(size);
+}
+
+void SdlBackend::followServerSize() {
+  int width = 0, height = 0;
+  if (XWindowSize(sdl_window_, width, height)) resizeTo(width, height);
+}
+
 bool SdlBackend::pollEvents() {
   if (display_lost_) return false;
   bool delivered = false;
@@ -225,14 +250,9 @@ void SdlBackend::handle(SDL_Event const& event) {
         case SDL_WINDOWEVENT_CLOSE:
           requestTermination();
           break;
-        case SDL_WINDOWEVENT_SIZE_CHANGED: {
-          const int width = std::max(event.window.data1, minimum_width_);
-          const int height = std::max(event.window.data2, minimum_height_);
-          if (width != event.window.data1 || height != event.window.data2)
-            SDL_SetWindowSize(sdl_window_, width, height);
-          win.resize(ui::Size{static_cast<float>(width), static_cast<float>(height)});
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+          resizeTo(event.window.data1, event.window.data2);
           break;
-        }
         case SDL_WINDOWEVENT_EXPOSED:
           presentAll();
           break;
@@ -257,6 +277,9 @@ void SdlBackend::handle(SDL_Event const& event) {
         default:
           break;
       }
+      // SDL says nothing of a size it believed already (a window manager carrying out a request to cover the
+      // desktop): the X server's size is the one the window has.
+      if (on_x11_) followServerSize();
       break;
     case SDL_MOUSEBUTTONDOWN:
       if (event.button.button == SDL_BUTTON_LEFT) win.touchDown(pointOf(event.button.x, event.button.y));

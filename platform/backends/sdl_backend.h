@@ -15,7 +15,8 @@
 //    (SDL text input, turned on while the first responder collects text) to Window::insertText;
 //  - resizing: Window::resize with the new size (layout follows in the next display pass), never below the
 //    minimum size (a window made smaller without the window manager's consent is laid out at the minimum
-//    and asked back to it);
+//    and asked back to it); on X the size the server reports is checked at every window event, since SDL
+//    reports no change to a size it assumed (a window covering the desktop) before the window has it;
 //  - minimised: applicationDidEnterBackground; restored after that: applicationWillEnterForeground;
 //  - close requested: termination (Backend::run() ends after applicationWillTerminate).
 //
@@ -48,7 +49,8 @@ class SdlBackend final : public Backend, public ui::Presenter {
   struct Options {
     std::string title = "Lumavista Show";
     bool resizable = true;
-    // Covers the desktop; the window takes the desktop's size at once (a resize).
+    // Covers the desktop: through the window manager, or on an X server without one by a frameless window
+    // at the display's place and size. The window is laid out at the size it is given (a resize).
     bool fullscreen = false;
     // The smallest size the window can be given (0 x 0: no limit). A window asked for smaller opens at it.
     ui::Size minimumSize{0.0f, 0.0f};
@@ -71,6 +73,10 @@ class SdlBackend final : public Backend, public ui::Presenter {
   bool pollEvents();
   void handle(SDL_Event const& event);
   void presentAll();
+  // The window laid out at width x height, never below the minimum size (SDL is asked back to it).
+  void resizeTo(int width, int height);
+  // The window laid out at the size the X server has given it.
+  void followServerSize();
 
   SDL_Window* sdl_window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
@@ -85,6 +91,7 @@ class SdlBackend final : public Backend, public ui::Presenter {
   // The X I/O error handler this back-end replaced (a C function pointer), given back at the end.
   void* former_io_error_handler_ = nullptr;
   bool io_error_handler_installed_ = false;
+  bool on_x11_ = false;
   int minimum_width_ = 0;
   int minimum_height_ = 0;
 };

@@ -5,7 +5,12 @@
 // while other threads may still be using what they destroy. A handler installed here calls `lost`, which
 // must not return (Xlib ends the process when its handler returns). The handler is process-wide; Xlib
 // calls it on the thread whose call found the connection broken.
+//
+// Also what only the X server knows of a window: whether a window manager runs (without one, nobody carries
+// out a request to cover the screen) and the size the server has given an SDL window.
 #pragma once
+
+struct SDL_Window;
 
 namespace platform::backends {
 
@@ -14,5 +19,13 @@ using XConnectionLost = void (*)();
 // Installs the handler calling `lost`. Returns what was installed before, for RestoreXConnectionLoss().
 void* InstallXConnectionLoss(XConnectionLost lost);
 void RestoreXConnectionLoss(void* former);
+
+// Whether a window manager runs on the X display of $DISPLAY: its check window, named on the root window,
+// exists and names itself. False when the display cannot be opened.
+bool XWindowManagerRuns();
+
+// The size the X server has given `window` (a window of SDL's x11 video driver), whatever SDL believes;
+// false when it cannot be asked.
+bool XWindowSize(SDL_Window* window, int& width, int& height);
 
 }  // namespace platform::backends

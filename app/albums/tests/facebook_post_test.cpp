@@ -231,6 +231,21 @@ TEST_F(FacebookPostTest, ThePanelIsCentredInTheWindow) {
   EXPECT_EQ(FBShareViewController::centredOrigin(Size{1023, 767}, Size{540, 470}), (Point{242, 149}));
 }
 
+// The start panel reads as one piece over the demo slideshow: a picture's edge that crosses it (here white
+// above, black below) does not show through, so the panel looks the same on either side.
+TEST_F(FacebookPostTest, AnEdgeOfThePictureBehindTheStartPanelDoesNotShowThrough) {
+  panel->removeFromSuperview();
+  widget_test::Screen start{Size{1024, 768}};
+  auto picture = std::make_shared<View>(Rect(0, 0, 1024, 300));
+  picture->setBackgroundColor(Color::white());
+  start.root->setBackgroundColor(Color::black());
+  start.root->addSubview(picture);
+  start.root->addSubview(std::make_shared<LoginView>(Rect(Point{302, 280}, LoginView::kSize), services));
+  // Beside the text, above and below the edge.
+  EXPECT_EQ(start.pixel(330, 290), start.pixel(330, 305));
+  EXPECT_EQ(start.pixel(700, 290), start.pixel(700, 460));
+}
+
 // The pictures in docs/: the start panel over a demo photograph, the login area in the bar (guest and
 // greeted), the share panel while it posts.
 TEST_F(FacebookPostTest, PicturesOfThePanels) {

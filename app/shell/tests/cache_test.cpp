@@ -119,6 +119,45 @@ TEST_F(CacheTest, ImportedPictureListRoundTripsAndDamageReadsAsEmpty) {
   EXPECT_TRUE(cache.appSettings->iPadPictures.empty());
 }
 
+// A data folder moved or restored elsewhere: the records hold the full paths of where it was, and each
+// imported picture is found by its name in the imported-pictures folder where it is now.
+TEST_F(CacheTest, ImportedPicturesAreFoundByNameInTheFolderWhereverItIs) {
+  const fs::path folder = Cache::photoLibraryPath();
+  const fs::path before = "/home/former-name/.local/share/lumavista-show/Documents/iPadImages";
+  Touch(folder / "1.jpg");
+  Touch(folder / "2.jpg");
+  fs::create_directories(folder / "3.jpg.d");
+  fs::create_symlink(folder / "1.jpg", folder / "4.jpg");
+  const struct {
+    std::string stored;
+    std::string found;  // empty: kept as stored
+  } cases[] = {
+      {(before / "1.jpg").string(), (folder / "1.jpg").string()},  // moved
+      {"2.jpg", (folder / "2.jpg").string()},                      // a name alone
+      {(folder / "1.jpg").string(), ""},                           // where it is
+      {(before / "9.jpg").string(), ""},                           // not in the folder
+      {(before / "3.jpg.d").string(), ""},                         // not a file
+      {(before / "4.jpg").string(), ""},                           // a link
+      {(before / "..").string(), ""},
+  };
+  Cache& cache = Cache::cache();
+  cache.appSettings = std::make_shared<AppConfig>();
+  for (const auto& c : cases) {
+    auto picture = std::make_shared<Picture>();
+    picture->isiPadPicture = true;
+    picture->URL = c.stored;
+    cache.appSettings->iPadPictures.push_back(picture);
+  }
+  Cache::SaveIPadPicturesIntoPList();
+  cache.appSettings->iPadPictures.clear();
+  Cache::LoadIPadPicturesFromPList();
+  ASSERT_EQ(cache.appSettings->iPadPictures.size(), std::size(cases));
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].stored);
+    EXPECT_EQ(cache.appSettings->iPadPictures[i]->URL, cases[i].found.empty() ? cases[i].stored : cases[i].found);
+  }
+}
+
 TEST_F(CacheTest, DemoPicturesAreListedByNameWithThePreferredOneFound) {
   const fs::path folder = bundle() / "DemoPictures.bundle/images";
   fs::create_directories(folder / "sub");

@@ -310,7 +310,7 @@ TEST_F(SlideShowManagerTest, LoadsFilesPaintingsAndDownloads) {
   settings().pictures[2]->URL = "https://photos.example/3.jpg";
   const std::vector<uint8_t> photo = PngBytes(16, 12, 0x778899);
   AnswerEveryDownloadWith(photo);
-  // A stored path outside the imported-pictures folder reads as an unreadable file.
+  // A stored path outside the imported-pictures folder is not read: the picture's file is missing.
   Touch(Cache::documentsPath() / "outside.png");
   settings().pictures[3]->URL = (library / "../outside.png").string();
   settings().pictures[4]->URL = (library / "missing.png").string();
@@ -328,7 +328,7 @@ TEST_F(SlideShowManagerTest, LoadsFilesPaintingsAndDownloads) {
   } expected[] = {{0, 40, 30, 0x112233, nullptr, false},
                   {1, 20, 10, 0x445566, nullptr, false},
                   {2, 16, 12, 0x778899, nullptr, false},
-                  {3, 0, 0, 0, "picture file refused: not a file directly in a picture folder", false},
+                  {3, 0, 0, 0, "picture file refused: not a file directly in a picture folder", true},
                   {4, 0, 0, 0, "picture file missing: missing.png", true}};
   for (const auto& e : expected) {
     SCOPED_TRACE(e.position);

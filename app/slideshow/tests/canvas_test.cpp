@@ -108,6 +108,17 @@ struct FitCase {
   Rect fitted;
 };
 
+template <size_t N>
+void ExpectFits(FitCase const (&cases)[N]) {
+  for (FitCase const& c : cases) {
+    CanvasFit fit;
+    ASSERT_TRUE(ComputeCanvasFit(c.frame, c.image, fit));
+    EXPECT_FLOAT_EQ(fit.scaleratio, c.scale) << c.frame.width << "x" << c.frame.height;
+    EXPECT_EQ(FittedRect(fit, c.image.width, c.image.height), c.fitted)
+        << c.image.width << "x" << c.image.height << " in " << c.frame.width << "x" << c.frame.height;
+  }
+}
+
 TEST(CanvasFit, FitsPicturesWithoutEnlargingThemAndCentresThem) {
   const FitCase cases[] = {
       {{1024, 768}, {1024, 683}, 1.0f, Rect(0, 42, 1024, 683)},    // (768 - 683) / 2 = 42.5 -> 42
@@ -119,17 +130,26 @@ TEST(CanvasFit, FitsPicturesWithoutEnlargingThemAndCentresThem) {
       {{800, 600}, {1024, 683}, 0.78125f, Rect(0, 33, 800, 534)},
       {{600, 800}, {768, 1024}, 0.78125f, Rect(0, 0, 600, 800)},
   };
-  for (FitCase const& c : cases) {
-    CanvasFit fit;
-    ASSERT_TRUE(ComputeCanvasFit(c.frame, c.image, fit));
-    EXPECT_FLOAT_EQ(fit.scaleratio, c.scale) << c.frame.width << "x" << c.frame.height;
-    EXPECT_EQ(FittedRect(fit, c.image.width, c.image.height), c.fitted)
-        << c.image.width << "x" << c.image.height << " in " << c.frame.width << "x" << c.frame.height;
-  }
+  ExpectFits(cases);
   CanvasFit untouched{7, 8, 0.5f};
   EXPECT_FALSE(ComputeCanvasFit({1024, 768}, {0, 0}, untouched));
   EXPECT_FALSE(ComputeCanvasFit({0, 768}, {10, 10}, untouched));
   EXPECT_EQ(untouched.xoffset, 7.0f);
+}
+
+// A view larger than the screen the show is laid out for: a picture at the painting size fills it along one
+// side, a smaller picture grows by as much as the view exceeds that screen.
+TEST(CanvasFit, InAViewLargerThan1024By768APictureGrowsWithTheView) {
+  const FitCase cases[] = {
+      // 2160 / 682 = 3.167 (under 3840 / 1024 = 3.75): the height filled.
+      {{3840, 2160}, {1024, 682}, 3243.0f / 1024.0f, Rect(298, 0, 3243, 2160)},
+      {{1920, 1080}, {1024, 682}, 1621.0f / 1024.0f, Rect(149, 0, 1621, 1080)},
+      {{1920, 1080}, {480, 360}, 1.875f, Rect(510, 202, 900, 675)},  // 1920 / 1024 = 1.875 of 3
+      {{1080, 1920}, {682, 1024}, 1080.0f / 682.0f, Rect(0, 149, 1080, 1622)},
+      {{1280, 1024}, {1024, 682}, 1.25f, Rect(0, 85, 1280, 853)},
+      {{1024, 900}, {1024, 682}, 1.0f, Rect(0, 109, 1024, 682)},  // wider only in height: as in 1024 x 768
+  };
+  ExpectFits(cases);
 }
 
 TEST(CanvasFit, PartRectanglesScaleFromThePictureToTheView) {

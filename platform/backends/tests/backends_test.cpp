@@ -232,6 +232,41 @@ TEST_F(Backends, AWindowIsNeverSmallerThanItsMinimumSize) {
   EXPECT_EQ(small.size(), (Size{300, 400}));
 }
 
+// The minimum holds side by side: a window asked for smaller on one side opens at the minimum on that side
+// and at the size asked on the other, in the view tree and in SDL.
+TEST_F(Backends, AWindowTooSmallOnOneSideOpensAtTheMinimumOnThatSideOnly) {
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  setenv("SDL_RENDER_DRIVER", "software", 1);
+  struct Case {
+    const char* what;
+    Size asked;
+    Size opened;
+  };
+  const Case cases[] = {
+      {"the width only too small", Size{120, 500}, Size{300, 500}},
+      {"the height only too small", Size{640, 90}, Size{640, 200}},
+      {"both too small", Size{120, 90}, Size{300, 200}},
+      {"neither too small", Size{640, 500}, Size{640, 500}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    platform::ui::Window asked(c.asked);
+    SdlBackend::Options options;
+    options.minimumSize = Size{300, 200};
+    std::unique_ptr<SdlBackend> sdl;
+    try {
+      sdl = std::make_unique<SdlBackend>(asked, options);
+    } catch (platform::backends::BackendError const& e) {
+      GTEST_SKIP() << e.what();
+    }
+    EXPECT_EQ(asked.size(), c.opened);
+    int width = 0, height = 0;
+    SDL_GetWindowSize(SDL_GetWindowFromID(1), &width, &height);  // the video driver starts anew each time
+    EXPECT_EQ(width, static_cast<int>(c.opened.width));
+    EXPECT_EQ(height, static_cast<int>(c.opened.height));
+  }
+}
+
 TEST_F(SdlBackendTest, TheRendererShowsTheWindowsPixelsAfterPartialUpdates) {
   main.loop().runOnce();
   target->setBackgroundColor(Color::rgb255(1, 2, 3));  // a partial repaint: the target's rectangle only

@@ -1,0 +1,90 @@
+#!/usr/bin/env bash
+# lumavista-show on screens larger than its window, on a private X server without a window manager (as a
+# kiosk or a session of one program runs it), over small pictures at high speed:
+#  1. --fullscreen on a bare 1920 x 1080 server, with the data folder of an earlier run moved to another
+#     place (its list of imported pictures names them where they were): the X server has the window at
+#     0,0 in the screen's size (xwininfo), the program lays it out at that size, the painting grows with the
+#     screen and lies centred in it, and a grab of the window (fullscreen.png) shows it there; the imported
+#     pictures play from the moved folder and the chooser counts both.
+#  2. A 1024 x 768 window on a 3840 x 2160 server, resized to the whole screen after the first painting: the
+#     painting grows by as much as the window (3840 / 1024) and lies centred, and a grab (large_window.png)
+#     shows it there.
+#
+#   window_screen_test.sh LUMAVISTA_SHOW X11_CLOSE SOURCE_ROOT [FAKE_FACEBOOK_SERVER]
+#
+# Status 77 (skipped) when the X tools are missing (scripts/setup.sh installs them).
+set -u
+show=$1
+x11_close=$2
+root=$3
+fake_facebook=${4:-}
+# shellcheck source=app/main/window_session.sh
+source "$root/app/main/window_session.sh"
+command -v xwininfo >/dev/null || { echo "SKIP: xwininfo is missing"; exit 77; }
+
+# An earlier run's data folder in DIR/data with two small imported pictures (240 x 160: quick to paint,
+# even in the sanitizer tree).
+earlier_run() {  # earlier_run DIR
+  rm -rf "$1"
+  earlier_run_with_photos "$1/data/Documents" 240x160 "$root"
+}
+
+# width_of IMAGE: its width in pixels.
+width_of() { identify -format '%w' "$1"; }
+
+# placed LOG SCREEN-W SCREEN-H GRAB WHAT: the last "canvas X Y W H" of LOG lies centred (to a pixel) in a
+# screen of SCREEN-W x SCREEN-H, and on the grab GRAB its area follows the picture played first (grey
+# 32 x 24 thumbnails correlate above 0.3). Sets cw to the painting's width.
+placed() {
+  local log=$1 sw=$2 sh=$3 grab=$4 what=$5 cx cy ch photo correlation
+  read -r _ cx cy cw ch < <(grep '^canvas ' "$log" | tail -n1)
+  photo=$(grep -m1 '^picture 1 ' "$log" | cut -d' ' -f3-)
+  if [ -z "${ch:-}" ] || [ -z "$photo" ] || [ ! -f "$grab" ]; then
+    fail "$what: no painting to look at: $(grep -v '^progress' "$log" | tr '\n' '|')"
+    cw=0
+    return
+  fi
+  awk -v x="$cx" -v y="$cy" -v w="$cw" -v h="$ch" -v sw="$sw" -v sh="$sh" \
+    'BEGIN { d = 2 * x + w - sw; e = 2 * y + h - sh; exit !(d >= -1 && d <= 1 && e >= -1 && e <= 1) }' ||
+    fail "$what: the painting ${cw}x${ch}+${cx}+${cy} is not centred in ${sw}x${sh}"
+  convert "$grab" -crop "${cw}x${ch}+${cx}+${cy}" +repage "$grab.canvas.png"
+  correlation=$(correlation "$grab.canvas.png" "$photo")
+  echo "$what: painting ${cw}x${ch}+${cx}+${cy} in ${sw}x${sh}, correlation with the photograph $correlation"
+  awk -v c="$correlation" 'BEGIN { exit !(c > 0.3) }' ||
+    fail "$what: the grab does not show the painting where it is said to lie (correlation $correlation)"
+}
+
+# --- 1. Full screen on a bare X server, the data folder moved ---
+earlier_run "$work/before"
+moved="$work/moved"
+rm -rf "$moved"
+mkdir -p "$moved"
+mv "$work/before/data" "$moved/data"
+SCREEN=1920x1080 SHOW_ARGS="--fullscreen --speed high" session "$moved/data" "$work/fullscreen.out" -- \
+  --wait "painted 1" --wait "controls hidden 1" --geometry "$work/fullscreen.geometry" --grab "$work/fullscreen.png" \
+  --click 960 540 --wait "controls shown 2" --click-said back --wait "selection Photos Selected: 2"
+status=$?
+[ "$status" -eq 0 ] || fail "the full-screen session ended with status $status"
+geometry=$(awk -F: '/Absolute upper-left X|Absolute upper-left Y|Width|Height/ { gsub(/ /, "", $2); printf "%s ", $2 }' \
+  "$work/fullscreen.geometry" 2>/dev/null)
+[ "$geometry" = "0 0 1920 1080 " ] || fail "the full-screen window is at X Y W H $geometry, not 0 0 1920 1080"
+grep -qx "window 1920 1080" "$work/fullscreen.out" || fail "the program did not lay the window out at 1920 x 1080"
+[ "$(width_of "$work/fullscreen.png" 2>/dev/null)" = 1920 ] || fail "the grab of the full-screen window is not 1920 wide"
+placed "$work/fullscreen.out" 1920 1080 "$work/fullscreen.png" "full screen"
+[ "$cw" -gt 240 ] || fail "the painting did not grow with the screen (${cw} wide)"
+grep -q "^picture 1 $moved/data/Documents/iPadImages/" "$work/fullscreen.out" ||
+  fail "the moved folder's pictures did not play: $(grep '^picture ' "$work/fullscreen.out" | head -n1)"
+
+# --- 2. A window resized up to 3840 x 2160 ---
+earlier_run "$work/large"
+SCREEN=3840x2160 SHOW_ARGS="--speed high" session "$work/large/data" "$work/large_window.out" -- \
+  --wait "painted 1" --wait "controls hidden 1" --resize 3840 2160 \
+  --until "awk '/^canvas / { w = \$4 } END { exit !(w > 240 * 3.7) }' '$work/large_window.out'" \
+  --pause 1 --grab "$work/large_window.png"
+status=$?
+[ "$status" -eq 0 ] || fail "the large window session ended with status $status"
+placed "$work/large_window.out" 3840 2160 "$work/large_window.png" "window resized up"
+# The painting grows with the window: 3840 / 1024 times its size at 1024 x 768.
+[ "$cw" -eq 900 ] || fail "the painting is ${cw} wide in the 3840 x 2160 window, not 240 x 3.75 = 900"
+
+finish window_screen_test
