@@ -32,9 +32,10 @@ struct Plane {
     for (int y = 0; y < height; ++y)
       for (int x = 0; x < width; ++x) v.push_back(Luma(img.Pixel(x, y)));
   }
+  // Clamped with plain comparisons: this file's code is built unoptimised, where std::clamp is a call.
   double At(int x, int y) const {
-    return v[static_cast<size_t>(std::clamp(y, 0, height - 1)) * static_cast<size_t>(width) +
-             static_cast<size_t>(std::clamp(x, 0, width - 1))];
+    const int row = y < 0 ? 0 : y >= height ? height - 1 : y, column = x < 0 ? 0 : x >= width ? width - 1 : x;
+    return v[static_cast<size_t>(row) * static_cast<size_t>(width) + static_cast<size_t>(column)];
   }
   // Mean and standard deviation over the box of radius r around (x, y).
   void Local(int x, int y, int r, double& mean, double& deviation) const {
