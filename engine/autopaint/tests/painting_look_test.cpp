@@ -37,15 +37,20 @@ struct Plane {
     const int row = y < 0 ? 0 : y >= height ? height - 1 : y, column = x < 0 ? 0 : x >= width ? width - 1 : x;
     return v[static_cast<size_t>(row) * static_cast<size_t>(width) + static_cast<size_t>(column)];
   }
-  // Mean and standard deviation over the box of radius r around (x, y).
+  // Mean and standard deviation over the box of radius r around (x, y). The sums run in the same order
+  // as At over the box would, row by row, reading a row directly where the box lies inside it.
   void Local(int x, int y, int r, double& mean, double& deviation) const {
     double s = 0, ss = 0;
-    for (int dy = -r; dy <= r; ++dy)
+    const bool inside = x - r >= 0 && x + r < width;
+    for (int dy = -r; dy <= r; ++dy) {
+      const int row = y + dy < 0 ? 0 : y + dy >= height ? height - 1 : y + dy;
+      const double* p = v.data() + static_cast<size_t>(row) * static_cast<size_t>(width);
       for (int dx = -r; dx <= r; ++dx) {
-        const double a = At(x + dx, y + dy);
+        const double a = inside ? p[x + dx] : At(x + dx, row);
         s += a;
         ss += a * a;
       }
+    }
     const double n = (2.0 * r + 1) * (2.0 * r + 1);
     mean = s / n;
     deviation = std::sqrt(std::max(ss / n - mean * mean, 0.0));
