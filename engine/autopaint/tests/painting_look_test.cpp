@@ -305,6 +305,8 @@ int LightSpecks(const platform::Image& painting, const platform::Image& photo) {
   double ring[16];
   for (int y = 0; y < painting.height(); ++y)
     for (int x = 0; x < painting.width(); ++x) {
+      // No median lies below 0: a pixel of 90 or less is no speck, whatever its ring.
+      if (paint.At(x, y) <= 90) continue;
       int n = 0;
       for (int dy = -2; dy <= 2; ++dy)
         for (int dx = -2; dx <= 2; ++dx)
