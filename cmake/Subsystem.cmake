@@ -213,6 +213,7 @@ function(tinvolo_subsystem_tests dir)
     endforeach()
     string(REPLACE "/" "_" name ${folder})
     add_executable(${name}_tests ${program_tests})
+    set_target_properties(${name}_tests PROPERTIES UNITY_BUILD_BATCH_SIZE ${TINVOLO_TEST_UNITY_BATCH})
     target_link_libraries(${name}_tests PRIVATE tinvolo GTest::gtest GTest::gtest_main GTest::gmock)
     # GCC 12 reports strings joined from the source-root text as overflows or over-reads, depending on the
     # length of the checkout's path and the optimisation level (a known false positive of its bounds

@@ -41,7 +41,7 @@ class FakeEnvironment : public CanvasEnvironment {
 };
 
 // A photograph-like picture: a diagonal gradient with a disc, so fits and fades are visible.
-Image Picture(int width, int height, uint8_t tint) {
+Image TintedPicture(int width, int height, uint8_t tint) {
   platform::PixelBuffer pixels(width, height);
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
@@ -163,7 +163,7 @@ TEST(Canvas, APictureLargerThanTheViewIsReportedAndStillFitted) {
   std::vector<std::string> lines;
   platform::LogSink previous = platform::SetLogSink([&](std::string_view line) { lines.emplace_back(line); });
   CanvasScreen screen({800, 600});
-  screen.canvas->setSource(Picture(1024, 683, 60));
+  screen.canvas->setSource(TintedPicture(1024, 683, 60));
   screen.canvas->initializeCoordinateOffsets();
   platform::SetLogSink(previous);
   EXPECT_EQ(lines, (std::vector<std::string>{"Error!!", "frame size = 800.00x600.00",
@@ -185,7 +185,7 @@ TEST(Canvas, WithoutAPictureARedrawPaintsBlack) {
 
 TEST(Canvas, TheFirstSourceChangeShowsThePictureAtOnce) {
   CanvasScreen screen;
-  screen.canvas->setSource(Picture(1024, 683, 60));
+  screen.canvas->setSource(TintedPicture(1024, 683, 60));
   screen.canvas->performSourceChangeTransition();
   EXPECT_TRUE(screen.canvas->isAnimationCompleted());
   EXPECT_FALSE(screen.canvas->firstTransition());
@@ -203,7 +203,7 @@ TEST(Canvas, TheFirstSourceChangeShowsThePictureAtOnce) {
 
 TEST(Canvas, ABandChangesOnlyItsOwnRectangle) {
   CanvasScreen screen;
-  screen.canvas->setSource(Picture(1024, 683, 60));
+  screen.canvas->setSource(TintedPicture(1024, 683, 60));
   screen.canvas->performSourceChangeTransition();
   screen.canvas->cleanupImageViewMemory();
   screen.run();
@@ -233,7 +233,7 @@ TEST(Canvas, ABandChangesOnlyItsOwnRectangle) {
 
 TEST(Canvas, ABandThatArrivesWhileTheCanvasIsClearedIsDropped) {
   CanvasScreen screen({256, 192});
-  screen.canvas->setSource(Picture(256, 192, 60));
+  screen.canvas->setSource(TintedPicture(256, 192, 60));
   screen.canvas->performSourceChangeTransition();
   screen.canvas->setClearCanvas(true);
   const Image band = Solid(32, 32, 0xFFFFFFu);
@@ -247,12 +247,12 @@ TEST(Canvas, ABandThatArrivesWhileTheCanvasIsClearedIsDropped) {
 
 TEST(Canvas, LaterSourceChangesCrossFadeForTwoSecondsThenTheCanvasIsReady) {
   CanvasScreen screen;
-  screen.canvas->setSource(Picture(1024, 683, 60));
+  screen.canvas->setSource(TintedPicture(1024, 683, 60));
   screen.canvas->performSourceChangeTransition();
-  screen.canvas->setPaintedImageToActiveImageView(Picture(1024, 683, 200));
+  screen.canvas->setPaintedImageToActiveImageView(TintedPicture(1024, 683, 200));
   screen.run();
 
-  screen.canvas->setSource(Picture(576, 768, 120));
+  screen.canvas->setSource(TintedPicture(576, 768, 120));
   screen.canvas->performSourceChangeTransition();
   EXPECT_FALSE(screen.canvas->isAnimationCompleted());
   EXPECT_FALSE(screen.canvas->isImgView1isActive());  // the new picture is in the second view
@@ -277,9 +277,9 @@ TEST(Canvas, LaterSourceChangesCrossFadeForTwoSecondsThenTheCanvasIsReady) {
 
 TEST(Canvas, ThePlayButtonMakesTheNextCrossFadeImmediate) {
   CanvasScreen screen;
-  screen.canvas->setSource(Picture(1024, 683, 60));
+  screen.canvas->setSource(TintedPicture(1024, 683, 60));
   screen.canvas->performSourceChangeTransition();
-  screen.canvas->setSource(Picture(1024, 683, 200));
+  screen.canvas->setSource(TintedPicture(1024, 683, 200));
   screen.canvas->setPlayButtonEvent(true);
   screen.canvas->performSourceChangeTransition();
   EXPECT_TRUE(screen.canvas->isAnimationCompleted());
@@ -299,11 +299,11 @@ TEST(Canvas, InFadeModeAFinishedPaintingChangesTheSourceWithoutARedraw) {
   CanvasScreen screen;
   screen.environment->transition_id = Canvas::kFadeTransition;
   screen.canvas->setAutoPaintingRunning(true);  // the worker's, from the start of a picture
-  screen.canvas->setPrevSource(Picture(1024, 683, 60));
+  screen.canvas->setPrevSource(TintedPicture(1024, 683, 60));
   screen.canvas->performPrevSourceChangeTransition();
   EXPECT_TRUE(screen.canvas->isAnimationCompleted());
   EXPECT_FALSE(screen.canvas->firstPrevTransition());
-  screen.canvas->setSource(Picture(1024, 683, 200));
+  screen.canvas->setSource(TintedPicture(1024, 683, 200));
   screen.canvas->performSourceChangeTransition();  // nothing in fade mode
   EXPECT_TRUE(screen.canvas->isAnimationCompleted());
   screen.run();
@@ -311,7 +311,7 @@ TEST(Canvas, InFadeModeAFinishedPaintingChangesTheSourceWithoutARedraw) {
 
   const uint64_t presented = screen.window.presentCount();
   cairo_surface_t* const shown = screen.canvas->imgView1().image().surface();
-  const Image painting = Picture(1024, 683, 10);
+  const Image painting = TintedPicture(1024, 683, 10);
   screen.canvas->setPaintedImageToActiveImageView(painting);
   EXPECT_EQ(screen.canvas->source().Pixel(5, 5), painting.Pixel(5, 5));
   EXPECT_FALSE(screen.window.hasPendingDisplay());
@@ -323,9 +323,9 @@ TEST(Canvas, InFadeModeAFinishedPaintingChangesTheSourceWithoutARedraw) {
 TEST(Canvas, InSimpleModeAFinishedImageIsRedrawnWholeAndWaitsInTheActiveImageView) {
   CanvasScreen screen;
   screen.environment->transition_id = Canvas::kSimpleTransition;
-  screen.canvas->setSource(Picture(1024, 683, 60));
+  screen.canvas->setSource(TintedPicture(1024, 683, 60));
   screen.canvas->performSourceChangeTransition();
-  const Image photo = Picture(1024, 683, 200);
+  const Image photo = TintedPicture(1024, 683, 200);
   screen.canvas->setPaintedImageToActiveImageView(photo);
   EXPECT_TRUE(screen.window.hasPendingDisplay());
   screen.run();
@@ -336,7 +336,7 @@ TEST(Canvas, InSimpleModeAFinishedImageIsRedrawnWholeAndWaitsInTheActiveImageVie
 
 TEST(Canvas, AResizeDuringAPaintingAsksTheEngineForTheWholeCanvas) {
   CanvasScreen screen;
-  screen.canvas->setSource(Picture(1024, 683, 60));
+  screen.canvas->setSource(TintedPicture(1024, 683, 60));
   screen.canvas->performSourceChangeTransition();
   screen.canvas->setAutoPaintingRunning(true);
   screen.environment->foreground = true;
@@ -362,13 +362,13 @@ TEST(Canvas, AResizeDuringAPaintingAsksTheEngineForTheWholeCanvas) {
 // layout after it draws it again in its place.
 TEST(Canvas, AClearAskedForAsThePaintingEndsGivesWayToTheFinishedPainting) {
   CanvasScreen screen;
-  screen.canvas->setSource(Picture(1024, 683, 60));
+  screen.canvas->setSource(TintedPicture(1024, 683, 60));
   screen.canvas->performSourceChangeTransition();
   screen.canvas->setAutoPaintingRunning(true);
   screen.run();
   // The painting is handed over inside the layout's own pass, queued as the worker's hand-over is: the clear
   // the layout asks for is still to be drawn when it arrives.
-  const Image painting = Picture(1024, 683, 200);
+  const Image painting = TintedPicture(1024, 683, 200);
   screen.main.loop().post([&] {
     EXPECT_TRUE(screen.window.hasPendingDisplay()) << "the clear is already drawn";
     screen.canvas->setPaintedImageToActiveImageView(painting);
@@ -386,7 +386,7 @@ TEST(Canvas, AClearAskedForAsThePaintingEndsGivesWayToTheFinishedPainting) {
   EXPECT_EQ(At(screen.window, 512, 384), painting.Pixel(512, 342));
 
   // The next picture's bands are the engine's again: a layout clears for its refresh.
-  screen.canvas->setSource(Picture(1024, 683, 90));
+  screen.canvas->setSource(TintedPicture(1024, 683, 90));
   screen.canvas->adjustForOrientation();
   EXPECT_EQ(screen.environment->refreshes, 2);
 }
@@ -395,7 +395,7 @@ TEST(Canvas, AClearAskedForAsThePaintingEndsGivesWayToTheFinishedPainting) {
 
 TEST(Canvas, BandsAndTheFinishedPaintingFromAWorkerAreDrawnByTheMainThread) {
   CanvasScreen screen({512, 384});
-  screen.canvas->setSource(Picture(512, 384, 60));
+  screen.canvas->setSource(TintedPicture(512, 384, 60));
   screen.canvas->performSourceChangeTransition();
   screen.canvas->cleanupImageViewMemory();
   screen.canvas->setAutoPaintingRunning(true);

@@ -18,10 +18,10 @@
 
 namespace {
 
-constexpr int kWidth = 256;
-constexpr int kHeight = 192;
+constexpr int kPaintingWidth = 256;
+constexpr int kPaintingHeight = 192;
 
-platform::Image TestPhoto() { return ShapesPhoto(kWidth, kHeight); }
+platform::Image TestPhoto() { return ShapesPhoto(kPaintingWidth, kPaintingHeight); }
 
 // One painting as the application makes it, the view the size of the photograph (so the finished image
 // has its size). Progress reports are also counted for other threads.
@@ -101,21 +101,21 @@ TEST_P(EndToEnd, APaintingCompletesResemblesThePhotoAndRepeatsWithItsSeed) {
   for (size_t i = 1; i < progress.size(); ++i) EXPECT_GE(progress[i], progress[i - 1]);
   EXPECT_EQ(progress.back(), 1.0f);
   const platform::Image first = Finished();
-  ASSERT_EQ(first.width(), kWidth);
-  ASSERT_EQ(first.height(), kHeight);
+  ASSERT_EQ(first.width(), kPaintingWidth);
+  ASSERT_EQ(first.height(), kPaintingHeight);
 
   const std::vector<double> painted = Downsample(first);
   double lo = 1e18, hi = 0;
   for (double v : painted) lo = std::min(lo, v), hi = std::max(hi, v);
-  EXPECT_GT(hi - lo, 100.0 * (kWidth / 16) * (kHeight / 12) / 4) << "the painting is nearly uniform";
+  EXPECT_GT(hi - lo, 100.0 * (kPaintingWidth / 16) * (kPaintingHeight / 12) / 4) << "the painting is nearly uniform";
   // Pen and ink, black lines along the edges on white, reaches about 0.5; the painted styles more.
   EXPECT_GT(Correlation(painted, Downsample(photo)), 0.3);
 
   ASSERT_EQ(Paint(photo, style), 1);
   const platform::Image second = Finished();
   int differing = 0;
-  for (int y = 0; y < kHeight; ++y)
-    for (int x = 0; x < kWidth; ++x) differing += first.Pixel(x, y) != second.Pixel(x, y);
+  for (int y = 0; y < kPaintingHeight; ++y)
+    for (int x = 0; x < kPaintingWidth; ++x) differing += first.Pixel(x, y) != second.Pixel(x, y);
   EXPECT_EQ(differing, 0) << "the same seed painted a different picture";
 }
 

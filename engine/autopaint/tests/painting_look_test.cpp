@@ -32,19 +32,25 @@ struct Plane {
     for (int y = 0; y < height; ++y)
       for (int x = 0; x < width; ++x) v.push_back(Luma(img.Pixel(x, y)));
   }
+  // Clamped with plain comparisons: this file's code is built unoptimised, where std::clamp is a call.
   double At(int x, int y) const {
-    return v[static_cast<size_t>(std::clamp(y, 0, height - 1)) * static_cast<size_t>(width) +
-             static_cast<size_t>(std::clamp(x, 0, width - 1))];
+    const int row = y < 0 ? 0 : y >= height ? height - 1 : y, column = x < 0 ? 0 : x >= width ? width - 1 : x;
+    return v[static_cast<size_t>(row) * static_cast<size_t>(width) + static_cast<size_t>(column)];
   }
-  // Mean and standard deviation over the box of radius r around (x, y).
+  // Mean and standard deviation over the box of radius r around (x, y). The sums run in the same order
+  // as At over the box would, row by row, reading a row directly where the box lies inside it.
   void Local(int x, int y, int r, double& mean, double& deviation) const {
     double s = 0, ss = 0;
-    for (int dy = -r; dy <= r; ++dy)
+    const bool inside = x - r >= 0 && x + r < width;
+    for (int dy = -r; dy <= r; ++dy) {
+      const int row = y + dy < 0 ? 0 : y + dy >= height ? height - 1 : y + dy;
+      const double* p = v.data() + static_cast<size_t>(row) * static_cast<size_t>(width);
       for (int dx = -r; dx <= r; ++dx) {
-        const double a = At(x + dx, y + dy);
+        const double a = inside ? p[x + dx] : At(x + dx, row);
         s += a;
         ss += a * a;
       }
+    }
     const double n = (2.0 * r + 1) * (2.0 * r + 1);
     mean = s / n;
     deviation = std::sqrt(std::max(ss / n - mean * mean, 0.0));
@@ -299,6 +305,8 @@ int LightSpecks(const platform::Image& painting, const platform::Image& photo) {
   double ring[16];
   for (int y = 0; y < painting.height(); ++y)
     for (int x = 0; x < painting.width(); ++x) {
+      // No median lies below 0: a pixel of 90 or less is no speck, whatever its ring.
+      if (paint.At(x, y) <= 90) continue;
       int n = 0;
       for (int dy = -2; dy <= 2; ++dy)
         for (int dx = -2; dx <= 2; ++dx)

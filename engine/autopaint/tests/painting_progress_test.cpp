@@ -23,6 +23,8 @@ class PaintingProgressTest : public EngineInterfaceTest, public ::testing::WithP
   // The finished painting of the first run, and the canvas of the second as its painting starts.
   static inline std::vector<uint32_t> finished;
   static inline std::vector<uint32_t> first_shown;
+  // The distance from the first to the finished (Painted's denominator), summed once when the canvas shows.
+  static inline double whole = 0.0;
   struct Reading {
     float band_progress;  // the progress that came with the band
     float reported;       // the last progress reported through the progress callback
@@ -41,7 +43,11 @@ class PaintingProgressTest : public EngineInterfaceTest, public ::testing::WithP
   static void MeasureBand(const platform::Image& band, PaintViewRect rect, float p) {
     GatherBand(band, rect, p);
     // The first band shows the photograph, the second the canvas as the painting starts on it.
-    if (++bands == 2) first_shown = view;
+    if (++bands == 2) {
+      first_shown = view;
+      whole = 0.0;
+      for (size_t i = 0; i < view.size(); ++i) whole += Distance(first_shown[i], finished[i]);
+    }
     if (bands < 2) return;
     readings.push_back({p, last_report, Painted()});
   }
@@ -52,17 +58,14 @@ class PaintingProgressTest : public EngineInterfaceTest, public ::testing::WithP
 
   // How far the view has come from the canvas as the painting started to the finished painting: 1 less the
   // share of their distance (summed over the pixels' channels) still left, 0 at the start, 1 at the end.
+  static int Distance(uint32_t a, uint32_t b) {
+    return std::abs(platform::PixelRed(a) - platform::PixelRed(b)) +
+           std::abs(platform::PixelGreen(a) - platform::PixelGreen(b)) +
+           std::abs(platform::PixelBlue(a) - platform::PixelBlue(b));
+  }
   static double Painted() {
-    double left = 0.0, whole = 0.0;
-    auto distance = [](uint32_t a, uint32_t b) {
-      return std::abs(platform::PixelRed(a) - platform::PixelRed(b)) +
-             std::abs(platform::PixelGreen(a) - platform::PixelGreen(b)) +
-             std::abs(platform::PixelBlue(a) - platform::PixelBlue(b));
-    };
-    for (size_t i = 0; i < view.size(); ++i) {
-      left += distance(view[i], finished[i]);
-      whole += distance(first_shown[i], finished[i]);
-    }
+    double left = 0.0;
+    for (size_t i = 0; i < view.size(); ++i) left += Distance(view[i], finished[i]);
     return whole > 0.0 ? 1.0 - left / whole : 1.0;
   }
 
@@ -71,6 +74,7 @@ class PaintingProgressTest : public EngineInterfaceTest, public ::testing::WithP
     view.assign(static_cast<size_t>(kCanvasWidth) * kCanvasHeight, 0);
     finished.clear();
     first_shown.clear();
+    whole = 0.0;
     readings.clear();
     last_report = 0.0f;
     bands = 0;

@@ -334,24 +334,35 @@ class SmartLuminance : public TilePoolTest {
 
   // Four disc averages written out from the rule: each output pixel is the rounded mean of the disc of
   // rows i with half-widths floor(sqrt(i (2R - i))), the image's rows and columns repeated at its edges.
+  // A row's span sums come from the running sums of that row with its edges repeated r columns out.
   static std::vector<int> ReferenceBlur(std::vector<int> img, int w, int h, double radius) {
     const int r = static_cast<int>(std::floor(radius));
     std::vector<int> half(static_cast<size_t>(2 * r + 1));
+    int n = 0;
     for (int i = 0; i <= 2 * r; ++i) {
       const int d = i <= r ? i : 2 * r - i;
       half[static_cast<size_t>(i)] = d == r ? r : static_cast<int>(std::floor(std::sqrt(d * (2.0 * radius - d))));
+      n += 2 * half[static_cast<size_t>(i)] + 1;
     }
-    auto at = [&](const std::vector<int>& src, int y, int x) {
-      return src[static_cast<size_t>(std::clamp(y, 0, h - 1) * w + std::clamp(x, 0, w - 1))];
-    };
+    // sums[y][k]: the sum of row y's columns -r .. k - r - 1, edges repeated.
+    const size_t span = static_cast<size_t>(w + 2 * r + 1);
+    std::vector<int> sums(static_cast<size_t>(h) * span);
     for (int run = 0; run < 4; ++run) {
+      for (int y = 0; y < h; ++y) {
+        int* row = &sums[static_cast<size_t>(y) * span];
+        row[0] = 0;
+        for (int k = 0; k < w + 2 * r; ++k)
+          row[k + 1] = row[k] + img[static_cast<size_t>(y * w + std::clamp(k - r, 0, w - 1))];
+      }
       std::vector<int> out(img.size());
       for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
-          int total = 0, n = 0;
-          for (int i = 0; i <= 2 * r; ++i)
-            for (int dx = -half[static_cast<size_t>(i)]; dx <= half[static_cast<size_t>(i)]; ++dx, ++n)
-              total += at(img, y - r + i, x + dx);
+          int total = 0;
+          for (int i = 0; i <= 2 * r; ++i) {
+            const int* row = &sums[static_cast<size_t>(std::clamp(y - r + i, 0, h - 1)) * span];
+            const int hw = half[static_cast<size_t>(i)];
+            total += row[x + r + hw + 1] - row[x + r - hw];
+          }
           out[static_cast<size_t>(y * w + x)] = (total + n / 2) / n;
         }
       img = out;

@@ -266,10 +266,10 @@ TEST(RandomStrokesBudget, CountsTheStrokesTheLoopPlays) {
 // ---------------------------------------------------------------------------------------------------------
 // Paintings
 
-constexpr int kWidth = 160;
-constexpr int kHeight = 120;
+constexpr int kPhotoWidth = 160;
+constexpr int kPhotoHeight = 120;
 
-platform::Image Photo() { return ShapesPhoto(kWidth, kHeight); }
+platform::Image Photo() { return ShapesPhoto(kPhotoWidth, kPhotoHeight); }
 
 class RandomStrokesPainting : public EngineInterfaceTest {
  protected:
@@ -351,11 +351,11 @@ TEST_P(RandomStrokesStyle, PaintsThePhotographWithProgressUpToOne) {
 
   ASSERT_EQ(Paint(style, 5), 1);
   const platform::Image finished = Finished();
-  ASSERT_EQ(finished.width(), kWidth);
-  ASSERT_EQ(finished.height(), kHeight);
+  ASSERT_EQ(finished.width(), kPhotoWidth);
+  ASSERT_EQ(finished.height(), kPhotoHeight);
   const double painted = PaintedShare(finished);
   EXPECT_GT(painted, 0.6) << "the canvas stayed nearly blank";
-  const platform::Image white = Uniform(kWidth, kHeight, 0xFFFFFF);
+  const platform::Image white = Uniform(kPhotoWidth, kPhotoHeight, 0xFFFFFF);
   // Closer to the photograph's colours than the paper is (the lighter style 7 keeps about half the
   // paper's distance, style 8 a quarter).
   EXPECT_LT(BlockDrift(finished, Photo()), 0.65 * BlockDrift(white, Photo()));
@@ -382,13 +382,13 @@ TEST_F(RandomStrokesPainting, ASeededPaintingRepeatsExactlyAndAnotherSeedDiffers
   ASSERT_EQ(Paint(7, 4321), 1);
   const platform::Image other = Finished();
   int differing = 0, differing_seed = 0;
-  for (int y = 0; y < kHeight; ++y)
-    for (int x = 0; x < kWidth; ++x) {
+  for (int y = 0; y < kPhotoHeight; ++y)
+    for (int x = 0; x < kPhotoWidth; ++x) {
       differing += first.Pixel(x, y) != second.Pixel(x, y);
       differing_seed += first.Pixel(x, y) != other.Pixel(x, y);
     }
   EXPECT_EQ(differing, 0) << "the same seed painted a different picture";
-  EXPECT_GT(differing_seed, kWidth * kHeight / 4);
+  EXPECT_GT(differing_seed, kPhotoWidth * kPhotoHeight / 4);
 }
 
 TEST_F(RandomStrokesPainting, WithoutItsLibraryARandomStrokesStyleFailsAndSaysWhy) {

@@ -21,7 +21,7 @@ File Temp(std::string const& content) {
   return f;
 }
 
-std::string Pascal(unsigned char const* p) { return std::string(reinterpret_cast<char const*>(p + 1), p[0]); }
+std::string PascalText(unsigned char const* p) { return std::string(reinterpret_cast<char const*>(p + 1), p[0]); }
 
 std::string Document(std::string const& body) {
   return "<?xml version=\"1.0\"?>\n<tinvolo-brush-category-data>" + body + "</tinvolo-brush-category-data>\n";
@@ -31,11 +31,11 @@ TEST(CategoryData, ReadsTheCurrentVariant) {
   unsigned char key[256] = {};
   File f = Temp(Document("<status-parameters current-variant=\"bccd\"/>"));
   ASSERT_TRUE(open_category_data_from_XML(f.get(), key, "CategoryData.xml"));
-  EXPECT_EQ(Pascal(key), "bccd");
+  EXPECT_EQ(PascalText(key), "bccd");
 
   unsigned char decoded[256] = {};
   decode_category_key(key, decoded);
-  EXPECT_EQ(Pascal(decoded), std::string("\x12\x23"));
+  EXPECT_EQ(PascalText(decoded), std::string("\x12\x23"));
 }
 
 TEST(CategoryData, FailsWithoutACurrentVariant) {
@@ -53,7 +53,7 @@ TEST(CategoryData, FailsWithoutACurrentVariant) {
   for (char const* doc : documents) {
     File f = Temp(doc);
     EXPECT_FALSE(open_category_data_from_XML(f.get(), key, "CategoryData.xml")) << doc;
-    EXPECT_EQ(Pascal(key), "old") << doc;
+    EXPECT_EQ(PascalText(key), "old") << doc;
   }
 }
 
@@ -61,7 +61,7 @@ TEST(CategoryData, UnknownElementsDoNotHideTheStatus) {
   unsigned char key[256] = {};
   File f = Temp(Document("<notes><note/></notes><status-parameters current-variant=\"gd\"><x/></status-parameters>"));
   ASSERT_TRUE(open_category_data_from_XML(f.get(), key, "CategoryData.xml"));
-  EXPECT_EQ(Pascal(key), "gd");
+  EXPECT_EQ(PascalText(key), "gd");
 }
 
 TEST(CategoryData, LongValuesAreCutAndLargeFilesRefused) {
@@ -69,7 +69,7 @@ TEST(CategoryData, LongValuesAreCutAndLargeFilesRefused) {
   const std::string long_value(600, 'b');
   File f = Temp(Document("<status-parameters current-variant=\"" + long_value + "\"/>"));
   ASSERT_TRUE(open_category_data_from_XML(f.get(), key, "CategoryData.xml"));
-  EXPECT_EQ(Pascal(key), std::string(255, 'b'));
+  EXPECT_EQ(PascalText(key), std::string(255, 'b'));
   unsigned char decoded[256] = {};
   decode_category_key(key, decoded);
   EXPECT_EQ(decoded[0], 127);
@@ -94,7 +94,7 @@ TEST(CategoryData, KeysRoundTripThroughTheStoredForm) {
     stored.copy(reinterpret_cast<char*>(stored_p + 1), stored.size());
     unsigned char decoded[256] = {};
     decode_category_key(stored_p, decoded);
-    EXPECT_EQ(Pascal(decoded), k);
+    EXPECT_EQ(PascalText(decoded), k);
   }
   unsigned char b[] = {2, 0x12, 0x23};
   EXPECT_EQ(encode_category_key(b), "bccd");
@@ -102,7 +102,7 @@ TEST(CategoryData, KeysRoundTripThroughTheStoredForm) {
   unsigned char odd[] = {5, 'b', 'c', 'c', 'd', 'e'};
   unsigned char decoded[256] = {};
   decode_category_key(odd, decoded);
-  EXPECT_EQ(Pascal(decoded), std::string("\x12\x23"));
+  EXPECT_EQ(PascalText(decoded), std::string("\x12\x23"));
 }
 
 }  // namespace

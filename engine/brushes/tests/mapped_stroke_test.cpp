@@ -24,7 +24,7 @@ using warp_test::Recorder;
 
 namespace {
 
-CPixel Colour(UInt32 w) {
+CPixel Rgb(UInt32 w) {
   CPixel p;
   p.Put(w);
   return p;
@@ -40,7 +40,7 @@ class MappedStrokeTest : public bristle_test::BristleCanvasTest {
     bdef = StrokeBrush(10.0f);
     bdef.profile = kProfileLinear;
     bdef.brush_source = kSourceColor;
-    stroke = CMappedStroke::Create(c, c, nullptr, Colour(0));
+    stroke = CMappedStroke::Create(c, c, nullptr, Rgb(0));
     stroke->renderer()->SetPixelProc(&rec, Recorder::Proc32, Recorder::Proc8);
   }
   void TearDown() override {
@@ -61,7 +61,7 @@ class MappedStrokeTest : public bristle_test::BristleCanvasTest {
   // A segment of constant half-width w, opacity 1, black.
   CRect Line(CPoint2D p0, CPoint2D p1, float w) {
     CRect changed;
-    stroke->RenderLine(p0, p1, w, w, 1.0f, 1.0f, Colour(0), Colour(0), changed, false);
+    stroke->RenderLine(p0, p1, w, w, 1.0f, 1.0f, Rgb(0), Rgb(0), changed, false);
     return changed;
   }
   CRect End() {
@@ -233,11 +233,11 @@ TEST_F(MappedStrokeTest, ABendAfterOtherFansIsCutAsByAFreshStroke) {
     SCOPED_TRACE(testing::Message() << "radius " << k.radius << " after " << k.before);
     Recorder fresh;
     {
-      CMappedStroke s(c, c, nullptr, Colour(0));
+      CMappedStroke s(c, c, nullptr, Rgb(0));
       s.renderer()->SetPixelProc(&fresh, Recorder::Proc32, Recorder::Proc8);
       CRect changed;
-      s.RenderLine({100, 100}, {200, 100}, k.radius, k.radius, 1, 1, Colour(0), Colour(0), changed, false);
-      s.RenderLine({200, 100}, {200, 200}, k.radius, k.radius, 1, 1, Colour(0), Colour(0), changed, false);
+      s.RenderLine({100, 100}, {200, 100}, k.radius, k.radius, 1, 1, Rgb(0), Rgb(0), changed, false);
+      s.RenderLine({200, 100}, {200, 200}, k.radius, k.radius, 1, 1, Rgb(0), Rgb(0), changed, false);
       s.RenderLineEnd(changed, false);
     }
     Line({300, 300}, {400, 300}, k.before);
@@ -306,9 +306,9 @@ TEST_F(MappedStrokeTest, HalfWidthsBelowAHalfAreDrawnAsAHalf) {
                {kProfileTrapezoid, 0.2f, 0.7f}, {kProfileTrapezoid, 3.0f, 3.5f}};
   for (const Case& k : cases) {
     bdef.profile = k.profile;
-    CMappedStroke s(c, c, nullptr, Colour(0));
+    CMappedStroke s(c, c, nullptr, Rgb(0));
     CRect changed;
-    s.RenderLine({10, 10}, {20, 10}, k.w, k.w, 1, 1, Colour(0), Colour(0), changed, false);
+    s.RenderLine({10, 10}, {20, 10}, k.w, k.w, 1, 1, Rgb(0), Rgb(0), changed, false);
     EXPECT_FLOAT_EQ(s.state().start_half_width, k.drawn) << k.profile << " " << k.w;
     EXPECT_FLOAT_EQ(s.state().end_half_width, k.drawn) << k.profile << " " << k.w;
   }
@@ -338,9 +338,9 @@ TEST_F(MappedStrokeTest, PatternOpacityStrokesStartAtDifferentPatternPositions) 
   bdef.brush_source = kSourcePatternOpacity;
   std::vector<float> starts;
   for (int i = 0; i < 2; ++i) {
-    CMappedStroke s(c, c, nullptr, Colour(0));
+    CMappedStroke s(c, c, nullptr, Rgb(0));
     CRect changed;
-    s.RenderLine({100, 100}, {200, 100}, 10, 10, 1, 1, Colour(0), Colour(0), changed, false);
+    s.RenderLine({100, 100}, {200, 100}, 10, 10, 1, 1, Rgb(0), Rgb(0), changed, false);
     starts.push_back(s.state().start_distance);
     EXPECT_GE(starts.back(), 0.0f);
     EXPECT_LT(starts.back(), 1.0f);
@@ -381,7 +381,7 @@ TEST_F(MappedStrokeTest, ThePixelProcedureTakesItsColourFromTheBrushSource) {
   picture* const saved_source = clone_source;
   clone_source = pattern;
   CRect changed;
-  stroke->RenderLine({10, 10}, {60, 10}, 5, 5, 1, 1, Colour(0x336699), Colour(0x336699), changed, false);
+  stroke->RenderLine({10, 10}, {60, 10}, 5, 5, 1, 1, Rgb(0x336699), Rgb(0x336699), changed, false);
   struct Case {
     SInt16 source;
     float u;
@@ -430,7 +430,7 @@ TEST_F(MappedStrokeTest, TheSpanProcedurePaintsARowAsThePixelProcedureDoes) {
     for (SInt32 profile : kEveryProfile) {
       CRect changed;
       stroke->RenderLineEnd(changed, false);
-      stroke->RenderLine({10, 10}, {60, 30}, 2, 9, 0.3f, 1, Colour(0x1050F0), Colour(end_colour), changed, false);
+      stroke->RenderLine({10, 10}, {60, 30}, 2, 9, 0.3f, 1, Rgb(0x1050F0), Rgb(end_colour), changed, false);
       bdef.profile = profile;
       std::vector<UInt32> by_span(300), by_pixel(300);
       for (size_t i = 0; i < by_span.size(); ++i)
@@ -473,7 +473,7 @@ TEST_F(MappedStrokeTest, TheSpanProcedurePaintsAsThePixelProcedureAtTheLimits) {
     for (const Case& k : cases) {
       CRect changed;
       stroke->RenderLineEnd(changed, false);
-      stroke->RenderLine({10, 10}, {60, 30}, 2, 9, k.o0, k.o1, Colour(0x1050F0), Colour(0xF0A020), changed, false);
+      stroke->RenderLine({10, 10}, {60, 30}, 2, 9, k.o0, k.o1, Rgb(0x1050F0), Rgb(0xF0A020), changed, false);
       std::vector<UInt32> by_span(static_cast<size_t>(k.count)), by_pixel(by_span.size());
       for (size_t i = 0; i < by_span.size(); ++i)
         by_span[i] = by_pixel[i] = 0x40FFFFFF - static_cast<UInt32>(i * 0x010305);
@@ -496,7 +496,7 @@ TEST_F(MappedStrokeTest, AStrokeDrawnBySpansPaintsAsOneDrawnPixelByPixel) {
   Resize(96);
   auto paint = [&](bool spans, bool one_colour) {
     FillBands(96, 0x020301);
-    CMappedStroke s(c, c, nullptr, Colour(0));
+    CMappedStroke s(c, c, nullptr, Rgb(0));
     if (!spans) s.renderer()->SetPixelProc(&s, CMappedStroke::WritePixel, CMappedStroke::WritePixel8);
     const CPoint2D points[] = {{8, 10}, {60, 14}, {70, 50}, {30, 60}, {50, 88}};
     const float widths[] = {2, 7, 4, 9, 3};
@@ -505,16 +505,16 @@ TEST_F(MappedStrokeTest, AStrokeDrawnBySpansPaintsAsOneDrawnPixelByPixel) {
     CRect changed;
     for (int i = 0; i + 1 < 5; ++i)
       s.RenderLine(points[i], points[i + 1], widths[i], widths[i + 1], opacities[i], opacities[i + 1],
-                   Colour(colours[one_colour ? 0 : i]), Colour(colours[one_colour ? 0 : i + 1]), changed, false);
+                   Rgb(colours[one_colour ? 0 : i]), Rgb(colours[one_colour ? 0 : i + 1]), changed, false);
     s.RenderLineEnd(changed, false);
-    s.RenderLine({90, 5}, {75, 80}, 5, 1, 1, 0.7f, Colour(0x3070B0), Colour(0xB07030), changed, false);
+    s.RenderLine({90, 5}, {75, 80}, 5, 1, 1, 0.7f, Rgb(0x3070B0), Rgb(0xB07030), changed, false);
     s.RenderLineEnd(changed, false);
-    s.RenderLine({10, 40}, {85, 45}, 9, 9, 0.5f, 0.7f, Colour(0x3070B0), Colour(0xB07030), changed, false);
-    s.RenderLine({85, 45}, {12, 52}, 9, 3, 0.7f, 0.7f, Colour(0xB07030), Colour(0x30B070), changed, false);
+    s.RenderLine({10, 40}, {85, 45}, 9, 9, 0.5f, 0.7f, Rgb(0x3070B0), Rgb(0xB07030), changed, false);
+    s.RenderLine({85, 45}, {12, 52}, 9, 3, 0.7f, 0.7f, Rgb(0xB07030), Rgb(0x30B070), changed, false);
     s.RenderLineEnd(changed, false);
-    s.RenderLine({30, 75}, {36, 78}, 14, 14, 0.5f, 0.9f, Colour(0x3070B0), Colour(0xB07030), changed, false);
-    s.RenderLine({36, 78}, {31, 76}, 14, 12, 0.9f, 0.6f, Colour(0xB07030), Colour(0x30B070), changed, false);
-    s.RenderLine({31, 76}, {37, 73}, 12, 14, 0.6f, 0.8f, Colour(0x30B070), Colour(0x1050F0), changed, false);
+    s.RenderLine({30, 75}, {36, 78}, 14, 14, 0.5f, 0.9f, Rgb(0x3070B0), Rgb(0xB07030), changed, false);
+    s.RenderLine({36, 78}, {31, 76}, 14, 12, 0.9f, 0.6f, Rgb(0xB07030), Rgb(0x30B070), changed, false);
+    s.RenderLine({31, 76}, {37, 73}, 12, 14, 0.6f, 0.8f, Rgb(0x30B070), Rgb(0x1050F0), changed, false);
     s.RenderLineEnd(changed, false);
     return Rows(96);
   };
@@ -538,14 +538,14 @@ TEST_F(MappedStrokeTest, FansAcrossTileSeamsPaintBySpansAsPixelByPixel) {
   auto paint = [&](bool spans, bool wide) {
     SetWideLanes(wide);
     FillBands(288, 0x010201);
-    CMappedStroke s(c, c, nullptr, Colour(0));
+    CMappedStroke s(c, c, nullptr, Rgb(0));
     if (!spans) s.renderer()->SetPixelProc(&s, CMappedStroke::WritePixel, CMappedStroke::WritePixel8);
     CRect changed;
     const CPoint2D points[] = {{200, 236}, {240.5f, 239.5f}, {236, 280}, {280, 244}, {238, 241}, {250, 200}};
     const float widths[] = {6, 11, 4, 14, 8, 5};
     for (int i = 0; i + 1 < 6; ++i)
-      s.RenderLine(points[i], points[i + 1], widths[i], widths[i + 1], 0.7f, 0.9f, Colour(0x1050F0),
-                   Colour(0xF0A020), changed, false);
+      s.RenderLine(points[i], points[i + 1], widths[i], widths[i + 1], 0.7f, 0.9f, Rgb(0x1050F0),
+                   Rgb(0xF0A020), changed, false);
     s.RenderLineEnd(changed, false);
     return Rows(288);
   };
@@ -575,7 +575,7 @@ TEST_F(MappedStrokeTest, AStepDrawnBySpansLeavesTheTilesAsOneDrawnPixelByPixel) 
   };
   auto paint = [&](bool spans) {
     FillBands(288, 0x010201);
-    CMappedStroke s(c, c, nullptr, Colour(0));
+    CMappedStroke s(c, c, nullptr, Rgb(0));
     if (!spans) s.renderer()->SetPixelProc(&s, CMappedStroke::WritePixel, CMappedStroke::WritePixel8);
     IPictureDatabase* db = c->image;
     const int count = db->GetXTiles() * db->GetYTiles();
@@ -594,8 +594,8 @@ TEST_F(MappedStrokeTest, AStepDrawnBySpansLeavesTheTilesAsOneDrawnPixelByPixel) 
     const float widths[] = {6, 11, 4, 14, 8, 5};
     CRect changed;
     for (int i = 0; i + 1 < 6; ++i) {
-      s.RenderLine(points[i], points[i + 1], widths[i], widths[i + 1], 0.7f, 0.9f, Colour(0x1050F0),
-                   Colour(0xF0A020), changed, false);
+      s.RenderLine(points[i], points[i + 1], widths[i], widths[i + 1], 0.7f, 0.9f, Rgb(0x1050F0),
+                   Rgb(0xF0A020), changed, false);
       step(changed);
     }
     s.RenderLineEnd(changed, false);
@@ -654,7 +654,7 @@ TEST_F(MappedStrokeTest, TheWideSpanFormPaintsEverySpanAsTheSse2FormDoes) {
       for (const Opacity& o : opacities) {
         CRect changed;
         stroke->RenderLineEnd(changed, false);
-        stroke->RenderLine({10, 10}, {60, 30}, 2, 9, o.o0, o.o1, Colour(0x1050F0), Colour(end_colour), changed,
+        stroke->RenderLine({10, 10}, {60, 30}, 2, 9, o.o0, o.o1, Rgb(0x1050F0), Rgb(end_colour), changed,
                            false);
         for (const Start& k : starts) {
           for (SInt32 count = 0; count <= 40; ++count) {
@@ -680,8 +680,8 @@ TEST_F(MappedStrokeTest, AStrokeDrawnWithTheWideSpanFormPaintsAsWithTheSse2Form)
   auto paint = [&](bool wide, bool one_colour) {
     SetWideLanes(wide);
     FillBands(128, 0x020301);
-    CMappedStroke s(c, c, nullptr, Colour(0));
-    auto colour = [&](UInt32 w) { return Colour(one_colour ? 0x1050F0 : w); };
+    CMappedStroke s(c, c, nullptr, Rgb(0));
+    auto colour = [&](UInt32 w) { return Rgb(one_colour ? 0x1050F0 : w); };
     CRect changed;
     // A broad stroke: rows of many pixels, spans longer than a batch.
     s.RenderLine({4, 20}, {124, 30}, 40, 30, 0.4f, 0.9f, colour(0x1050F0), colour(0xF0A020), changed, false);

@@ -12,8 +12,8 @@ using deformable_test::DeformableTest;
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
-constexpr double kSqrt2 = 1.4142135623730951;
+constexpr double kUpdatePi = std::numbers::pi;
+constexpr double kUpdateSqrt2 = 1.4142135623730951;
 
 // Media of `spines` spines of 3 joints for a brush of radius 10, dab type `type`, profile mode 7 (flat).
 struct Media {
@@ -34,7 +34,7 @@ TEST_F(DeformableUpdateTest, FiveSpinesOfABrushStandOnARingAroundAStraightCentre
   // reads index 65534): cosLUT and sinLUT times R give the roots below. A root at (x, y) has the length
   // sqrt(x^2 + y^2) and psi = atan(y / x) (+ pi when x < 0), so (length cos psi, length sin psi) is the root.
   Media k(5, 5, 0.0);
-  EXPECT_DOUBLE_EQ(k.m.m_dRingRadius, 10.0 * kSqrt2);
+  EXPECT_DOUBLE_EQ(k.m.m_dRingRadius, 10.0 * kUpdateSqrt2);
   EXPECT_EQ(k.m.m_nSpines, 5);
   const struct {
     double x, y;
@@ -45,15 +45,15 @@ TEST_F(DeformableUpdateTest, FiveSpinesOfABrushStandOnARingAroundAStraightCentre
     EXPECT_NEAR(s.m_dLength * std::cos(s.m_dPsi), roots[i].x, 1e-9) << i;
     EXPECT_NEAR(s.m_dLength * std::sin(s.m_dPsi), roots[i].y, 1e-9) << i;
     // Fanness 0: polar (1 - 0) pi / 2, the first joint stands like the centre's.
-    EXPECT_DOUBLE_EQ(s.m_pJoints[0].m_dTheta, kPi / 2) << i;
+    EXPECT_DOUBLE_EQ(s.m_pJoints[0].m_dTheta, kUpdatePi / 2) << i;
   }
   const CSpine& centre = k.m.m_pSpines[4];
   EXPECT_EQ(centre.m_dLength, 0.0);
-  EXPECT_DOUBLE_EQ(centre.m_pJoints[0].m_dTheta, kPi / 2);
+  EXPECT_DOUBLE_EQ(centre.m_pJoints[0].m_dTheta, kUpdatePi / 2);
   // Fanness 1 lays the ring's first joints flat (polar 0); the centre still stands at pi / 2.
   Media fanned(5, 5, 1.0);
   EXPECT_EQ(fanned.m.m_pSpines[0].m_pJoints[0].m_dTheta, 0.0);
-  EXPECT_DOUBLE_EQ(fanned.m.m_pSpines[4].m_pJoints[0].m_dTheta, kPi / 2);
+  EXPECT_DOUBLE_EQ(fanned.m.m_pSpines[4].m_pJoints[0].m_dTheta, kUpdatePi / 2);
   // One spine: the centre alone.
   Media one(1, 5);
   EXPECT_EQ(one.m.m_nSpines, 1);
@@ -63,7 +63,7 @@ TEST_F(DeformableUpdateTest, FiveSpinesOfABrushStandOnARingAroundAStraightCentre
 TEST_F(DeformableUpdateTest, AKnifeLaysItsSpinesInARowAcrossTheBlade) {
   // From -R to +R in steps of 2R / 4 = 7.071; a knife root's length is its x (negative left of centre).
   Media k(5, kDabPaletteKnife);
-  const double R = 10.0 * kSqrt2;
+  const double R = 10.0 * kUpdateSqrt2;
   const double xs[] = {-R, -R / 2, 0.0, R / 2, R};
   for (int i = 0; i < 5; ++i) EXPECT_NEAR(k.m.m_pSpines[i].m_dLength, xs[i], 1e-12) << i;
   // One spine: at -R.

@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr double kPi = 3.141592653589793;
+constexpr double kTipsPi = 3.141592653589793;
 constexpr double kSqrt2 = 1.4142135623730951;
 const double kSpinePoint[5][2] = {{-1, -1}, {-1, 1}, {1, 1}, {1, -1}, {0, 0}};
 using Weights = std::array<double, 5>;
@@ -191,7 +191,7 @@ class TipsTest : public ::testing::Test {
     std::vector<CSpine> spines(5);
     const double rho = R / kSqrt2;
     for (int k = 0; k < 5; ++k)
-      spines[k].Initialize(R, kSpinePoint[k][0] * rho, kSpinePoint[k][1] * rho, joints, 6, 1, kPi / 2, 0, 0,
+      spines[k].Initialize(R, kSpinePoint[k][0] * rho, kSpinePoint[k][1] * rho, joints, 6, 1, kTipsPi / 2, 0, 0,
                            kDabCamelHair);
     return spines;
   }
@@ -268,8 +268,8 @@ TEST_F(TipsTest, CentreBristleFollowsTheCentreSpineAndOuterBristlesLeanOut) {
   CInterpolatedSpineTips tips;
   tips.Initialize(2, bristles, R, 6, 1, 1, 0, 5, 3, spines.data(), kDabCamelHair, 3);
   for (int k = 0; k < 5; ++k) EXPECT_EQ(tips.m_pWeights[k], k == 4 ? 1.0 : 0.0) << k;
-  EXPECT_EQ(tips.m_pTips[0].m_pJoints[0].m_dTheta, kPi / 2);
-  EXPECT_DOUBLE_EQ(tips.m_pTips[1].m_pJoints[0].m_dTheta, kPi / 2 - kPi / 4);
+  EXPECT_EQ(tips.m_pTips[0].m_pJoints[0].m_dTheta, kTipsPi / 2);
+  EXPECT_DOUBLE_EQ(tips.m_pTips[1].m_pJoints[0].m_dTheta, kTipsPi / 2 - kTipsPi / 4);
   // Profile mode 3 with amount 0 is 1 for every bristle.
   EXPECT_EQ(tips.m_pTips[1].m_dNormalizedLength, 1.0);
   // The query point is the last tip's first joint.
@@ -344,7 +344,7 @@ TEST_F(TipsTest, SpinesBeyondTheFifthWeighNothing) {
   const double R = 10 * kSqrt2;
   TBristlePoint bristle = Bristle(2, 3);
   std::vector<CSpine> spines(7);
-  for (CSpine& s : spines) s.Initialize(R, 0, 0, 2, 6, 1, kPi / 2, 0, 0, kDabCamelHair);
+  for (CSpine& s : spines) s.Initialize(R, 0, 0, 2, 6, 1, kTipsPi / 2, 0, 0, kDabCamelHair);
   CInterpolatedSpineTips tips;
   tips.Initialize(1, &bristle, R, 6, 0, 1, 1, 7, 2, spines.data(), kDabCamelHair, 1);
   const Weights w = WeightsAt(0.2, 0.3);

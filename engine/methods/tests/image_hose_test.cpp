@@ -24,7 +24,7 @@
 
 namespace {
 
-constexpr SInt32 kOne = 0x10000;
+constexpr SInt32 kHoseOne = 0x10000;
 
 UInt32 Rgb(int r, int g, int b, int mask = 0) {
   return static_cast<UInt32>(mask) << 24 | static_cast<UInt32>(r) << 16 | static_cast<UInt32>(g) << 8 |
@@ -143,11 +143,11 @@ TEST_F(ImageHoseTest, PrepareGivesTheBoundingRectangleOfTheTurnedClip) {
   // + (16 - source centre) * scale; a quarter turn about the destination centre swaps the spans.
   const BoundsCase cases[] = {
       // 100 - 8 = 92 .. 100 + 8 = 108 either way.
-      {"quarter turn", 8, 8, 100, 100, kOne, 0x4000, 92, 92, 108, 108},
-      {"half turn", 8, 8, 100, 100, kOne, 0x8000, 92, 92, 108, 108},
+      {"quarter turn", 8, 8, 100, 100, kHoseOne, 0x4000, 92, 92, 108, 108},
+      {"half turn", 8, 8, 100, 100, kHoseOne, 0x8000, 92, 92, 108, 108},
       // Unturned edges 100.5 - 8.5 = 92 .. 108; turned about (100.5, 100.5): y from 100.5 - 7.5 = 93 to
       // 100.5 + 8.5 = 109, x from 92 to 108.
-      {"turn about the given centres", 8.5, 8.5, 100.5, 100.5, kOne, 0x4000, 93, 92, 109, 108},
+      {"turn about the given centres", 8.5, 8.5, 100.5, 100.5, kHoseOne, 0x4000, 93, 92, 109, 108},
       // Angle 0 is a full turn; scale 2: 100 - 2 * 8 = 84 .. 100 + 2 * 8 = 116.
       {"double size, no turn", 8, 8, 100, 100, 0x20000, 0, 84, 84, 116, 116},
       // Scale 200 acts as 256 = 1/256: the clip shrinks to 1/16 pixel about 100: empty.
@@ -157,8 +157,9 @@ TEST_F(ImageHoseTest, PrepareGivesTheBoundingRectangleOfTheTurnedClip) {
   for (const BoundsCase& c : cases) {
     SCOPED_TRACE(c.name);
     Afro afro;
-    const Rect r = afro.Prepare(&clip, static_cast<SInt32>(c.dx * kOne), static_cast<SInt32>(c.dy * kOne),
-                                static_cast<SInt32>(c.sx * kOne), static_cast<SInt32>(c.sy * kOne), c.scale, c.angle);
+    const Rect r =
+        afro.Prepare(&clip, static_cast<SInt32>(c.dx * kHoseOne), static_cast<SInt32>(c.dy * kHoseOne),
+                     static_cast<SInt32>(c.sx * kHoseOne), static_cast<SInt32>(c.sy * kHoseOne), c.scale, c.angle);
     ExpectRect(r, c.top, c.left, c.bottom, c.right);
   }
 }
@@ -167,28 +168,28 @@ TEST_F(ImageHoseTest, CornersFollowTheTurnDirection) {
   const Rect clip{0, 0, 16, 16};
   Afro afro;
   // Quarter turn: the top-right corner (108, 92) turns to the top: (92, 92).
-  afro.Prepare(&clip, 100 * kOne, 100 * kOne, 8 * kOne, 8 * kOne, kOne, 0x4000);
-  EXPECT_EQ(afro.topmost.x, 92 * kOne);
-  EXPECT_EQ(afro.topmost.y, 92 * kOne);
+  afro.Prepare(&clip, 100 * kHoseOne, 100 * kHoseOne, 8 * kHoseOne, 8 * kHoseOne, kHoseOne, 0x4000);
+  EXPECT_EQ(afro.topmost.x, 92 * kHoseOne);
+  EXPECT_EQ(afro.topmost.y, 92 * kHoseOne);
   // Half turn: the top-left corner (92, 92) lands at (108, 108) (the bottommost), the bottom-right at
   // (92, 92) (the topmost).
-  afro.Prepare(&clip, 100 * kOne, 100 * kOne, 8 * kOne, 8 * kOne, kOne, 0x8000);
-  EXPECT_EQ(afro.bottommost.x, 108 * kOne);
-  EXPECT_EQ(afro.bottommost.y, 108 * kOne);
-  EXPECT_EQ(afro.topmost.x, 92 * kOne);
-  EXPECT_EQ(afro.topmost.y, 92 * kOne);
+  afro.Prepare(&clip, 100 * kHoseOne, 100 * kHoseOne, 8 * kHoseOne, 8 * kHoseOne, kHoseOne, 0x8000);
+  EXPECT_EQ(afro.bottommost.x, 108 * kHoseOne);
+  EXPECT_EQ(afro.bottommost.y, 108 * kHoseOne);
+  EXPECT_EQ(afro.topmost.x, 92 * kHoseOne);
+  EXPECT_EQ(afro.topmost.y, 92 * kHoseOne);
   // fix_rotate alone: a quarter turn takes (cx + r, cy) to (cx, cy - r).
-  SInt32 x = 110 * kOne, y = 100 * kOne;
-  fix_rotate(&x, &y, 0x4000, 100 * kOne, 100 * kOne);
-  EXPECT_EQ(x, 100 * kOne);
-  EXPECT_EQ(y, 90 * kOne);
+  SInt32 x = 110 * kHoseOne, y = 100 * kHoseOne;
+  fix_rotate(&x, &y, 0x4000, 100 * kHoseOne, 100 * kHoseOne);
+  EXPECT_EQ(x, 100 * kHoseOne);
+  EXPECT_EQ(y, 90 * kHoseOne);
 }
 
 TEST_F(ImageHoseTest, TransformPointInPlaceEqualsSeparatePoints) {
   const Rect clip{0, 0, 16, 16};
   Afro afro;
-  afro.Prepare(&clip, 100 * kOne + 123, 77 * kOne, 8 * kOne, 8 * kOne, 0x18000, 0x1234);
-  const SInt32 in[2] = {95 * kOne + 0x4000, 80 * kOne + 0x8000};
+  afro.Prepare(&clip, 100 * kHoseOne + 123, 77 * kHoseOne, 8 * kHoseOne, 8 * kHoseOne, 0x18000, 0x1234);
+  const SInt32 in[2] = {95 * kHoseOne + 0x4000, 80 * kHoseOne + 0x8000};
   SInt32 out[2];
   afro.inverse.TransformPoint(out, in);
   SInt32 same[2] = {in[0], in[1]};
@@ -213,13 +214,13 @@ TEST_F(ImageHoseTest, AlphaSamplerIsBilinearAndTransparentOutside) {
     SInt32 x, y;
     UInt32 expected;
   } cases[] = {
-      {"pixel centre", 1 * kOne, 1 * kOne, Rgb(100, 40, 0)},
+      {"pixel centre", 1 * kHoseOne, 1 * kHoseOne, Rgb(100, 40, 0)},
       // Halfway: 100 + ((100 * 0x4000 * 2) >> 16) = 150, 40 + 20 = 60.
-      {"halfway between two", 1 * kOne + 0x8000, 1 * kOne, Rgb(150, 60, 0)},
+      {"halfway between two", 1 * kHoseOne + 0x8000, 1 * kHoseOne, Rgb(150, 60, 0)},
       // Half a pixel past the last column: the edge colour, mask 0 + ((255 * 0x4000 * 2) >> 16) = 127.
-      {"half out at the edge", 3 * kOne + 0x8000, 3 * kOne, Rgb(30, 60, 90, 127)},
+      {"half out at the edge", 3 * kHoseOne + 0x8000, 3 * kHoseOne, Rgb(30, 60, 90, 127)},
       // Far outside: the nearest pixel, (3, 0), black, fully transparent.
-      {"far outside", 40 * kOne, -7 * kOne, Rgb(0, 0, 0, 255)},
+      {"far outside", 40 * kHoseOne, -7 * kHoseOne, Rgb(0, 0, 0, 255)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -227,7 +228,7 @@ TEST_F(ImageHoseTest, AlphaSamplerIsBilinearAndTransparentOutside) {
   }
   // Bounded to the item (1, 1)-(2, 2): the pixel to its right counts as transparent.
   const Rect item{1, 1, 2, 2};
-  EXPECT_EQ(pb_get_tmap_alpha_in(p, item, 2 * kOne, 1 * kOne), Rgb(100, 40, 0, 255));
+  EXPECT_EQ(pb_get_tmap_alpha_in(p, item, 2 * kHoseOne, 1 * kHoseOne), Rgb(100, 40, 0, 255));
 }
 
 // A 16 x 16 item at 1.0 and angle 0 through the rotation lands exactly where the straight copy puts it;
@@ -238,8 +239,9 @@ TEST_F(ImageHoseTest, UnturnedRotationReproducesTheStraightCopy) {
   canvas* dst = Picture(200, 200, Rgb(255, 255, 255));
   const Rect clip{0, 0, 16, 16};
   StructuredCloneParams params = Params(nozzle, 2, 16, 16, 2, 1, 1, 1);
-  g_afro.Prepare(&clip, 100 * kOne, 100 * kOne, 8 * kOne + 0x8000, 8 * kOne + 0x8000, kOne, 0);
-  g_afro.RotatePictureClip(dst, nozzle, &clip, 100 * kOne, 100 * kOne, 0, 0, kOne, 0, false, false, false, 0, params);
+  g_afro.Prepare(&clip, 100 * kHoseOne, 100 * kHoseOne, 8 * kHoseOne + 0x8000, 8 * kHoseOne + 0x8000, kHoseOne, 0);
+  g_afro.RotatePictureClip(dst, nozzle, &clip, 100 * kHoseOne, 100 * kHoseOne, 0, 0, kHoseOne, 0, false, false, false,
+                           0, params);
   for (int y = 90; y < 111; ++y)
     for (int x = 90; x < 111; ++x) {
       const bool inside = x >= 92 && x < 108 && y >= 92 && y < 108;
@@ -261,10 +263,10 @@ TEST_F(ImageHoseTest, QuarterTurnMapsColumnsToRows) {
   canvas* dst = Picture(200, 200, Rgb(255, 255, 255));
   const Rect clip{0, 0, 16, 16};
   StructuredCloneParams params = Params(nozzle, 1, 16, 16, 1, 1, 1, 1);
-  const Rect bounds =
-      g_afro.Prepare(&clip, 100 * kOne, 100 * kOne, 8 * kOne + 0x8000, 8 * kOne + 0x8000, kOne, 0x4000);
+  const Rect bounds = g_afro.Prepare(&clip, 100 * kHoseOne, 100 * kHoseOne, 8 * kHoseOne + 0x8000,
+                                     8 * kHoseOne + 0x8000, kHoseOne, 0x4000);
   ExpectRect(bounds, 93, 92, 109, 108);
-  g_afro.RotatePictureClip(dst, nozzle, &clip, 0, 0, 0, 0, kOne, 0x4000, false, false, false, 0, params);
+  g_afro.RotatePictureClip(dst, nozzle, &clip, 0, 0, 0, 0, kHoseOne, 0x4000, false, false, false, 0, params);
   for (int y = 88; y < 112; ++y)
     for (int x = 88; x < 112; ++x) {
       const bool inside = y >= 94 && y <= 108 && x >= 92 && x <= 107;
@@ -278,7 +280,7 @@ TEST_F(ImageHoseTest, ShapeShrunkBelowAPixelPaintsNothing) {
   canvas* dst = Picture(200, 200, Rgb(255, 255, 255));
   const Rect clip{0, 0, 16, 16};
   StructuredCloneParams params = Params(nozzle, 1, 16, 16, 1, 1, 1, 1);
-  g_afro.Prepare(&clip, 100 * kOne, 100 * kOne, 8 * kOne, 8 * kOne, 200, 0);
+  g_afro.Prepare(&clip, 100 * kHoseOne, 100 * kHoseOne, 8 * kHoseOne, 8 * kHoseOne, 200, 0);
   g_afro.RotatePictureClip(dst, nozzle, &clip, 0, 0, 0, 0, 200, 0, false, false, false, 0, params);
   for (int y = 95; y < 105; ++y)
     for (int x = 95; x < 105; ++x) ASSERT_EQ(At(dst, x, y), Rgb(255, 255, 255)) << x << "," << y;
@@ -368,16 +370,16 @@ TEST_F(ImageHoseTest, SequentialRankAdvancesBeforeItReads) {
   canvas* nozzle = Nozzle(3, 1, 4, 4);
   canvas* dst = Picture(40, 40, Rgb(255, 255, 255));
   StructuredCloneParams params = Params(nozzle, 3, 4, 4, 3, 1, 1, 1);
-  const SInt32 position[2] = {10 * kOne, 10 * kOne};
+  const SInt32 position[2] = {10 * kHoseOne, 10 * kHoseOne};
   Rect changed{};
   std::vector<int> items;
   for (int i = 0; i < 4; ++i) {
-    ASSERT_TRUE(structured_clone_store(dst, position, kSequentialRank, 0, 0, 0, kOne, &changed, true, params));
+    ASSERT_TRUE(structured_clone_store(dst, position, kSequentialRank, 0, 0, 0, kHoseOne, &changed, true, params));
     items.push_back(ItemAt(dst, 10, 10));
   }
   EXPECT_EQ(items, (std::vector<int>{1, 2, 0, 1}));
   // Without advance the current item repeats.
-  ASSERT_TRUE(structured_clone_store(dst, position, kSequentialRank, 0, 0, 0, kOne, &changed, false, params));
+  ASSERT_TRUE(structured_clone_store(dst, position, kSequentialRank, 0, 0, 0, kHoseOne, &changed, false, params));
   EXPECT_EQ(ItemAt(dst, 10, 10), 1);
 }
 
@@ -396,9 +398,9 @@ TEST_F(ImageHoseTest, RankFractionsChooseTheItem) {
   for (const auto& c : cases) {
     canvas* dst = Picture(40, 40, Rgb(255, 255, 255));
     StructuredCloneParams params = Params(nozzle, 4, 4, 4, 4, 2, 1, c.index_rank);
-    const SInt32 position[2] = {10 * kOne, 10 * kOne};
+    const SInt32 position[2] = {10 * kHoseOne, 10 * kHoseOne};
     Rect changed{};
-    ASSERT_TRUE(structured_clone_store(dst, position, c.r1, c.r2, c.r3, 0, kOne, &changed, true, params));
+    ASSERT_TRUE(structured_clone_store(dst, position, c.r1, c.r2, c.r3, 0, kHoseOne, &changed, true, params));
     EXPECT_EQ(ItemAt(dst, 10, 10), c.expected) << c.index_rank;
   }
 }
@@ -412,9 +414,9 @@ TEST_F(ImageHoseTest, PlacementCentresOrSnapsTheItem) {
     int top, left, bottom, right;
   } cases[] = {
       // cx = cy = (10.5 + 0.5) = 11; top = 11 - 4 / 2 = 9, left = 11 - 5 / 2 = 9.
-      {"centred", 5, 4, 0, 10 * kOne + 0x8000, 10 * kOne + 0x8000, 9, 9, 13, 14},
+      {"centred", 5, 4, 0, 10 * kHoseOne + 0x8000, 10 * kHoseOne + 0x8000, 9, 9, 13, 14},
       // top = 40 - 8 = 32 -> 16 * ((32 + 8) / 16) = 32; left = 23 - 8 = 15 -> 16 * ((15 + 8) / 16) = 16.
-      {"snapped to the grid", 16, 16, 1, 23 * kOne, 40 * kOne, 32, 16, 48, 32},
+      {"snapped to the grid", 16, 16, 1, 23 * kHoseOne, 40 * kHoseOne, 32, 16, 48, 32},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -424,7 +426,7 @@ TEST_F(ImageHoseTest, PlacementCentresOrSnapsTheItem) {
     StructuredCloneParams params = Params(nozzle, 1, c.w, c.h, 1, 1, 1, 1, c.grid);
     const SInt32 position[2] = {c.x, c.y};
     Rect changed{};
-    ASSERT_TRUE(structured_clone_store(dst, position, 0, 0, 0, 0, kOne, &changed, true, params));
+    ASSERT_TRUE(structured_clone_store(dst, position, 0, 0, 0, 0, kHoseOne, &changed, true, params));
     ExpectRect(changed, c.top, c.left, c.bottom, c.right);
     EXPECT_EQ(ItemAt(dst, c.left, c.top), 0);
     EXPECT_EQ(At(dst, c.right, c.top), Rgb(255, 255, 255));
@@ -437,12 +439,12 @@ TEST_F(ImageHoseTest, OnlyATurnOrAScaleTakesTheRotation) {
   const struct {
     SInt32 angle, scale;
     bool turned;
-  } cases[] = {{0, kOne, false}, {0x10000, kOne, false}, {1, kOne, true}, {0, 0x10001, true}};
+  } cases[] = {{0, kHoseOne, false}, {0x10000, kHoseOne, false}, {1, kHoseOne, true}, {0, 0x10001, true}};
   for (const auto& c : cases) {
     canvas* dst = Picture(60, 60, Rgb(255, 255, 255));
     StructuredCloneParams params = Params(nozzle, 1, 8, 8, 1, 1, 1, 1);
     g_afro.angle = 0x5555;  // a value no dab here uses
-    const SInt32 position[2] = {30 * kOne, 30 * kOne};
+    const SInt32 position[2] = {30 * kHoseOne, 30 * kHoseOne};
     Rect changed{};
     ASSERT_TRUE(structured_clone_store(dst, position, 0, 0, 0, c.angle, c.scale, &changed, true, params));
     EXPECT_EQ(g_afro.angle != 0x5555, c.turned) << c.angle << " " << c.scale;
@@ -472,17 +474,17 @@ TEST_F(ImageHoseTest, UnusableRecordsAndMisplacedDabsDrawNothing) {
     host_alerts.clear();
     undo_calls.clear();
     StructuredCloneParams params = Params(nozzle, c.cols, c.w, c.h, 3, 1, 1, c.index_rank);
-    const SInt32 position[2] = {c.x * kOne, 10 * kOne};
+    const SInt32 position[2] = {c.x * kHoseOne, 10 * kHoseOne};
     Rect changed{1, 2, 3, 4};
-    EXPECT_FALSE(structured_clone_store(dst, position, c.rank1, 0, 0, 0, kOne, &changed, true, params));
+    EXPECT_FALSE(structured_clone_store(dst, position, c.rank1, 0, 0, 0, kHoseOne, &changed, true, params));
     ExpectRect(changed, 1, 2, 3, 4);
     EXPECT_EQ(host_alerts, c.alert ? std::vector<SInt16>{388} : std::vector<SInt16>{});
     EXPECT_TRUE(undo_calls.empty());
   }
   StructuredCloneParams none = Params(nullptr, 2, 4, 4, 2, 1, 1, 1);
-  const SInt32 position[2] = {10 * kOne, 10 * kOne};
+  const SInt32 position[2] = {10 * kHoseOne, 10 * kHoseOne};
   Rect changed{};
-  EXPECT_FALSE(structured_clone_store(dst, position, 0, 0, 0, 0, kOne, &changed, true, none));
+  EXPECT_FALSE(structured_clone_store(dst, position, 0, 0, 0, 0, kHoseOne, &changed, true, none));
   EXPECT_EQ(touches, 0);
 }
 
@@ -493,9 +495,9 @@ TEST_F(ImageHoseTest, DabOverTheLeftEdgeCopiesFromWhereTheCanvasBegins) {
   canvas* dst = Picture(20, 20, Rgb(255, 255, 255));
   StructuredCloneParams params = Params(nozzle, 1, 8, 4, 1, 1, 1, 1);
   // cx = 2: left = 2 - 4 = -2, so canvas column 0 takes item column 2.
-  const SInt32 position[2] = {2 * kOne, 10 * kOne};
+  const SInt32 position[2] = {2 * kHoseOne, 10 * kHoseOne};
   Rect changed{};
-  ASSERT_TRUE(structured_clone_store(dst, position, 0, 0, 0, 0, kOne, &changed, true, params));
+  ASSERT_TRUE(structured_clone_store(dst, position, 0, 0, 0, 0, kHoseOne, &changed, true, params));
   ExpectRect(changed, 8, 0, 12, 6);
   for (int y = 0; y < 4; ++y)
     for (int x = 0; x < 6; ++x) EXPECT_EQ(At(dst, x, 8 + y), Rgb(20 * (x + 2), 10 * y, 7)) << x << "," << y;
@@ -518,9 +520,9 @@ TEST_F(ImageHoseTest, SelectedMaskTakesTheLuminance) {
   for (SInt16 y = 0; y < 20; ++y) RIP_pb_put_mask(m->plane, y, 0, 20, fill.data(), 3, false);
 
   StructuredCloneParams params = Params(nozzle, 1, 2, 1, 1, 1, 1, 1);
-  const SInt32 position[2] = {5 * kOne, 5 * kOne};  // left = 5 - 1 = 4, top = 5
+  const SInt32 position[2] = {5 * kHoseOne, 5 * kHoseOne};  // left = 5 - 1 = 4, top = 5
   Rect changed{};
-  ASSERT_TRUE(structured_clone_store(dst, position, 0, 0, 0, 0, kOne, &changed, true, params));
+  ASSERT_TRUE(structured_clone_store(dst, position, 0, 0, 0, 0, kHoseOne, &changed, true, params));
   UInt32 row[2] = {0, 0};
   RIP_pb_get_mask(m->plane, 5, 4, 2, row, 3, false);
   EXPECT_EQ(row[0] >> 24, 125u);
@@ -544,11 +546,11 @@ TEST_F(ImageHoseTest, LayerMaskModeTakesKFromTheDestinationRow) {
   BSR.mask_mode = 2;
   StructuredCloneParams params = Params(nozzle, 1, 2, 1, 1, 1, 1, 1);
   // A first dab elsewhere leaves its row in the work rows.
-  const SInt32 first[2] = {2 * kOne, 2 * kOne};
+  const SInt32 first[2] = {2 * kHoseOne, 2 * kHoseOne};
   Rect changed{};
-  ASSERT_TRUE(structured_clone_store(dst, first, 0, 0, 0, 0, kOne, &changed, true, params));
-  const SInt32 position[2] = {5 * kOne, 5 * kOne};  // left = 5 - 1 = 4: pixels (4, 5) and (5, 5)
-  ASSERT_TRUE(structured_clone_store(dst, position, 0, 0, 0, 0, kOne, &changed, true, params));
+  ASSERT_TRUE(structured_clone_store(dst, first, 0, 0, 0, 0, kHoseOne, &changed, true, params));
+  const SInt32 position[2] = {5 * kHoseOne, 5 * kHoseOne};  // left = 5 - 1 = 4: pixels (4, 5) and (5, 5)
+  ASSERT_TRUE(structured_clone_store(dst, position, 0, 0, 0, 0, kHoseOne, &changed, true, params));
   auto step = [](int c, int s) { return c + (((s - c) * 32640) >> 15); };
   EXPECT_EQ(At(dst, 4, 5), Rgb(step(10, 200), step(20, 100), step(30, 50), 255));
   EXPECT_EQ(At(dst, 5, 5), Rgb(10, 20, 30, 0));
@@ -630,7 +632,7 @@ TEST_F(ImageHoseTest, RotatedNozzleDabMatchesTheReference) {
     }
   canvas* dst = Picture(48, 48, Rgb(250, 245, 230));
   StructuredCloneParams params = Params(nozzle, 2, 16, 16, 2, 1, 1, 1);
-  const SInt32 position[2] = {24 * kOne, 24 * kOne};
+  const SInt32 position[2] = {24 * kHoseOne, 24 * kHoseOne};
   Rect changed{};
   // Item 1 (2 * 0x8000 >> 16), an eighth of a turn, 1.75 times the size.
   ASSERT_TRUE(structured_clone_store(dst, position, 0x8000, 0, 0, 0x2000, 0x1C000, &changed, true, params));

@@ -33,7 +33,7 @@ class TiffReaderTest : public ReaderTest {
 };
 
 // Rows of 8-bit samples: value (x * 40 + y * 7 + sample * 90) mod 256.
-std::vector<std::vector<uint8_t>> PatternRows(uint32_t width, uint32_t height, uint32_t samples) {
+std::vector<std::vector<uint8_t>> TiffPatternRows(uint32_t width, uint32_t height, uint32_t samples) {
   std::vector<std::vector<uint8_t>> rows;
   for (uint32_t y = 0; y < height; ++y) {
     std::vector<uint8_t> row;
@@ -49,7 +49,7 @@ TiffImage Grey(uint32_t width = 4, uint32_t height = 3) {
   TiffImage image;
   image.width = width;
   image.height = height;
-  image.strips = Strips(PatternRows(width, height, 1), height);
+  image.strips = Strips(TiffPatternRows(width, height, 1), height);
   return image;
 }
 
@@ -173,7 +173,7 @@ TEST_F(TiffReaderTest, RefusedAndDamagedFilesRaiseTheirAlerts) {
                         i.photometric = 2;
                         i.samples = 3;
                         i.planar = 3;
-                        i.strips = Strips(PatternRows(4, 3, 3), 3);
+                        i.strips = Strips(TiffPatternRows(4, 3, 3), 3);
                       })),
        {39},
        false},
@@ -210,7 +210,7 @@ TEST_F(TiffReaderTest, RefusedAndDamagedFilesRaiseTheirAlerts) {
                       [&](TiffImage& i) {
                         i.compression = 5;
                         i.rows_per_strip = 2;
-                        i.strips = Strips(PatternRows(4, 3, 1), 2, LzwEncode);
+                        i.strips = Strips(TiffPatternRows(4, 3, 1), 2, LzwEncode);
                         i.extra = {{279, kLong, 1, 0xFFFFFFFF}};
                       })),
        {},
@@ -220,7 +220,7 @@ TEST_F(TiffReaderTest, RefusedAndDamagedFilesRaiseTheirAlerts) {
                       [](TiffImage& i) {
                         i.photometric = 2;
                         i.samples = 6;
-                        i.strips = Strips(PatternRows(2, 2, 6), 2);
+                        i.strips = Strips(TiffPatternRows(2, 2, 6), 2);
                       })),
        {},
        true,
@@ -238,7 +238,7 @@ TEST_F(TiffReaderTest, RefusedAndDamagedFilesRaiseTheirAlerts) {
        WriteTiff(With(Grey(3, 5),
                       [](TiffImage& i) {
                         i.rows_per_strip = 3;
-                        i.strips = Strips(PatternRows(3, 5, 1), 3);
+                        i.strips = Strips(TiffPatternRows(3, 5, 1), 3);
                       })),
        {},
        true},
@@ -278,7 +278,7 @@ TEST_F(TiffReaderTest, RefusedAndDamagedFilesRaiseTheirAlerts) {
                       [](TiffImage& i) {
                         i.photometric = 5;
                         i.samples = 4;
-                        i.strips = Strips(PatternRows(4, 3, 4), 3);
+                        i.strips = Strips(TiffPatternRows(4, 3, 4), 3);
                       })),
        {},
        false},
@@ -298,7 +298,7 @@ TEST_F(TiffReaderTest, TooManyExtraSamplesRaiseACautionAndTheReadGoesOn) {
   TiffImage image = Grey(2, 2);
   image.photometric = 2;
   image.samples = 6;
-  image.strips = Strips(PatternRows(2, 2, 6), 2);
+  image.strips = Strips(TiffPatternRows(2, 2, 6), 2);
   canvas* c = Read(WriteTiff(image));
   ASSERT_NE(c, nullptr);
   EXPECT_EQ(CautionAlerts(), std::vector<int>{584});
@@ -311,7 +311,7 @@ TEST_F(TiffReaderTest, CmykIsNotReadIntoANewCanvasAndRaisesNoAlert) {
   TiffImage image = Grey(2, 1);
   image.photometric = 5;
   image.samples = 4;
-  image.strips = Strips(PatternRows(2, 1, 4), 1);
+  image.strips = Strips(TiffPatternRows(2, 1, 4), 1);
   EXPECT_EQ(Read(WriteTiff(image)), nullptr);
   canvas* answer = nullptr;
   Revert(WriteTiff(image), &answer);
@@ -380,7 +380,7 @@ TEST_F(TiffReaderTest, PaletteIndicesTakeTheColourMapsHighBytes) {
 }
 
 TEST_F(TiffReaderTest, RgbChunkyAndPlanarGiveTheSamePixels) {
-  const auto rows = PatternRows(5, 4, 3);
+  const auto rows = TiffPatternRows(5, 4, 3);
   TiffImage chunky = Grey(5, 4);
   chunky.photometric = 2;
   chunky.samples = 3;
@@ -410,7 +410,7 @@ TEST_F(TiffReaderTest, AnAlphaSampleBecomesTheUserMask) {
   TiffImage image = Grey(3, 2);
   image.photometric = 2;
   image.samples = 4;
-  image.strips = Strips(PatternRows(3, 2, 4), 2);
+  image.strips = Strips(TiffPatternRows(3, 2, 4), 2);
   canvas* c = Read(WriteTiff(image));
   ASSERT_NE(c, nullptr);
   EXPECT_TRUE(CautionAlerts().empty());
@@ -439,7 +439,7 @@ std::vector<uint8_t> PackBitsLiterals(const std::vector<uint8_t>& row) {
 TEST_F(TiffReaderTest, CompressedStripsReadAsTheirUncompressedTwins) {
   const uint32_t width = 37;
   const uint32_t height = 11;
-  const auto rgb_rows = PatternRows(width, height, 3);
+  const auto rgb_rows = TiffPatternRows(width, height, 3);
   TiffImage plain = Grey(width, height);
   plain.photometric = 2;
   plain.samples = 3;
@@ -493,7 +493,7 @@ TEST_F(TiffReaderTest, ThunderScanRowsAreDecoded) {
 TEST_F(TiffReaderTest, FiveRowsInStripsOfThreeReadAsTwoStrips) {
   TiffImage image = Grey(3, 5);
   image.rows_per_strip = 3;
-  image.strips = Strips(PatternRows(3, 5, 1), 3);
+  image.strips = Strips(TiffPatternRows(3, 5, 1), 3);
   ASSERT_EQ(image.strips.size(), 2u);
   ASSERT_EQ(image.strips[1].size(), 6u);
   canvas* c = Read(WriteTiff(image));

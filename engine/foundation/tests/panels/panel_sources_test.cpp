@@ -18,14 +18,14 @@ using PromiseList = std::vector<NativePicturePromise>;
 
 namespace {
 
-DB::IDataSource* Find(const std::string& name) { return DB::DataSourceRegistry::instance()->find(name); }
+DB::IDataSource* FindSource(const std::string& name) { return DB::DataSourceRegistry::instance()->find(name); }
 
 TEST(Sketchbook, OnlyThePageCountSourceExistsWhileTheFeatureIsOff) {
   EXPECT_FALSE(Ombrix::Tinvolo::Feature::Enabled("Sketchbook"));
-  EXPECT_EQ(Find("more-than-one-sketchbook-page"), static_cast<DB::IDataSource*>(&sMoreThanOnePage));
+  EXPECT_EQ(FindSource("more-than-one-sketchbook-page"), static_cast<DB::IDataSource*>(&sMoreThanOnePage));
   EXPECT_FALSE(sMoreThanOnePage.getValue());
-  EXPECT_EQ(Find("sketchbook-thumbnails-image-source"), nullptr);
-  EXPECT_EQ(Find("current-sketchbook-page"), nullptr);
+  EXPECT_EQ(FindSource("sketchbook-thumbnails-image-source"), nullptr);
+  EXPECT_EQ(FindSource("current-sketchbook-page"), nullptr);
 }
 
 TEST(Sketchbook, StorageAnswersNothing) {
@@ -71,7 +71,7 @@ TEST(PrefsDialogData, GlobalsKeepTheirFirstValuesAndTheStartUpObjectIsNeverRun) 
   EXPECT_EQ(PreferencesData::mgMacMailClient, 0);
   const auto& list = DB::GeneralInitializer::getList();
   EXPECT_NE(std::find(list.begin(), list.end(), &gPrefsDialogFireUp), list.end());
-  EXPECT_EQ(Find("Dialog-Prefs-AtLaunch"), nullptr);
+  EXPECT_EQ(FindSource("Dialog-Prefs-AtLaunch"), nullptr);
 }
 
 TEST(PrefsDialogData, BindsEachPersistentSourceToItsGlobal) {
@@ -100,7 +100,7 @@ TEST(PrefsDialogData, BindsEachPersistentSourceToItsGlobal) {
   }
   // The globals keep their last values once the sources are gone.
   EXPECT_EQ(PreferencesData::mgBrushCursor, 3);
-  EXPECT_EQ(Find("Dialog-Prefs-Cursor"), nullptr);
+  EXPECT_EQ(FindSource("Dialog-Prefs-Cursor"), nullptr);
 
   // The AtLaunch default is the global's value at construction.
   {
@@ -117,7 +117,7 @@ TEST(PrefsDialogData, BindsEachPersistentSourceToItsGlobal) {
 TEST(AppliedTexturePreviews, PublishesAnEmptyListAndMakesNoPreview) {
   AppliedTexturePreviews* previews = AppliedTexturePreviews::getInstance();
   EXPECT_EQ(AppliedTexturePreviews::getInstance(), previews);
-  auto* source = dynamic_cast<DB::TypedDataSource<PromiseList>*>(Find("texture-image-source"));
+  auto* source = dynamic_cast<DB::TypedDataSource<PromiseList>*>(FindSource("texture-image-source"));
   ASSERT_NE(source, nullptr);
   EXPECT_EQ(source, &previews->textures);
   EXPECT_TRUE(source->getValue().empty());

@@ -22,7 +22,7 @@ using Promise = Ombrix::Tinvolo::Utility::NativePicturePromise;
 
 const wchar_t kKeyAb[] = L"/preferences/datasource[@name='ab']";
 
-std::wstring Wide(const std::string& s) { return utf8_to_w(s); }
+std::wstring WideText(const std::string& s) { return utf8_to_w(s); }
 
 std::string ReadText(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -34,7 +34,7 @@ std::string ReadText(const std::string& path) {
 // The document as it would be saved.
 std::string Saved(XmlFile& file, const fixture::TempDir& dir) {
   const std::string path = dir.path() + "/saved.xml";
-  EXPECT_TRUE(file.Save(Wide(path).c_str()));
+  EXPECT_TRUE(file.Save(WideText(path).c_str()));
   return ReadText(path);
 }
 
@@ -102,7 +102,7 @@ TEST(XmlFileConcatPaths, JoinsWithOneSlash) {
 
 TEST(XmlFile, NewStoreHasNothingUntilTheFirstSet) {
   fixture::TempDir dir;
-  XmlFile file(Wide(dir.path() + "/missing.xml").c_str());
+  XmlFile file(WideText(dir.path() + "/missing.xml").c_str());
   EXPECT_FALSE(file.Exists(kKeyAb));
   EXPECT_FALSE(file.Exists(L"/"));
   EXPECT_FALSE(file.Exists(L"/preferences"));
@@ -172,7 +172,7 @@ TEST(XmlFile, TextThatDoesNotConvertFailsWithoutLosingThePath) {
                                      "<datasource name='y'>yes</datasource>"
                                      "<datasource name='e'></datasource>"
                                      "<datasource name='n'>12</datasource></preferences>");
-  XmlFile file(Wide(path).c_str());
+  XmlFile file(WideText(path).c_str());
   bool found = false;
   EXPECT_TRUE(file.Get<bool>(L"/preferences/datasource[@name='t']", &found));
   EXPECT_TRUE(found);
@@ -215,7 +215,7 @@ TEST(XmlFile, QuotedSlashesAndBracketsStayInThePredicateValue) {
 
 TEST(XmlFile, PresencePredicatesAndSeveralPredicates) {
   fixture::TempDir dir;
-  XmlFile file(Wide(dir.Write("p.xml", "<root><item flag='old'>x</item></root>")).c_str());
+  XmlFile file(WideText(dir.Write("p.xml", "<root><item flag='old'>x</item></root>")).c_str());
   // An existing element with the attribute matches whatever its value.
   file.Set<std::wstring>(L"/root/item[@flag]", L"y");
   EXPECT_EQ(file.Get<std::wstring>(L"/root/item[@flag='old']", nullptr), L"y");
@@ -279,16 +279,17 @@ TEST(XmlFile, NamesOfOtherScriptsAreStoredAndLoadAgain) {
   XmlFile file(nullptr);
   file.Set<std::wstring>(L"/pr\u00E9f\u00E9rences/\u8A2D\u5B9A/@\u00E9t\u00E9", L"oui");
   const std::string saved = (std::filesystem::path(dir.path()) / "saved.xml").string();
-  ASSERT_TRUE(file.Save(Wide(saved).c_str()));
+  ASSERT_TRUE(file.Save(WideText(saved).c_str()));
   EXPECT_TRUE(WellFormed(saved));
-  EXPECT_EQ(XmlFile(Wide(saved).c_str()).Get<std::wstring>(L"/pr\u00E9f\u00E9rences/\u8A2D\u5B9A/@\u00E9t\u00E9", nullptr),
+  EXPECT_EQ(XmlFile(WideText(saved).c_str())
+                .Get<std::wstring>(L"/pr\u00E9f\u00E9rences/\u8A2D\u5B9A/@\u00E9t\u00E9", nullptr),
             L"oui");
 }
 
 TEST(XmlFile, ASecondRootElementIsNeverMade) {
   fixture::TempDir dir;
   const std::string path = dir.Write("p.xml", "<settings><a>1</a></settings>");
-  XmlFile file(Wide(path).c_str());
+  XmlFile file(WideText(path).c_str());
   file.Set<SInt32>(kKeyAb, 2);
   EXPECT_FALSE(file.Exists(kKeyAb));
   file.Set<SInt32>(L"/settings/b", 3);
@@ -324,7 +325,7 @@ TEST(XmlFile, Sequences) {
 
 TEST(XmlFile, SequencesOfAttributesAndFailingItems) {
   fixture::TempDir dir;
-  XmlFile file(Wide(dir.Write("p.xml", "<r><item v='1'/><item v='2'/><item v='x'/><item v='4'/></r>")).c_str());
+  XmlFile file(WideText(dir.Write("p.xml", "<r><item v='1'/><item v='2'/><item v='x'/><item v='4'/></r>")).c_str());
   bool found = true;
   EXPECT_EQ(file.GetSequence<SInt32>(L"/r/item/@v", &found), (std::vector<SInt32>{1, 2}));
   EXPECT_FALSE(found);
@@ -345,11 +346,11 @@ TEST(XmlFile, LoadedContentIsKeptAndValuesSurviveAReload) {
                                      "  <other keep=\"yes\"><child/></other>\n"
                                      "</preferences>\n");
   {
-    XmlFile file(Wide(path).c_str());
+    XmlFile file(WideText(path).c_str());
     EXPECT_EQ(file.Get<std::wstring>(L"/preferences/datasource[@name='a']", nullptr), L"caf\u00e9");
     file.Set<std::wstring>(L"/preferences/datasource[@name='b']", L"  two  blanks \u00e9\u4e2d\t");
     file.Set<std::wstring>(L"/preferences/datasource[@name='c']", L"   ");
-    EXPECT_TRUE(file.Save(Wide(path).c_str()));
+    EXPECT_TRUE(file.Save(WideText(path).c_str()));
   }
   EXPECT_EQ(ReadText(path),
             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
@@ -362,7 +363,7 @@ TEST(XmlFile, LoadedContentIsKeptAndValuesSurviveAReload) {
             "    <datasource name=\"b\">  two  blanks \xC3\xA9\xE4\xB8\xAD\t</datasource>\n"
             "    <datasource name=\"c\">   </datasource>\n"
             "</preferences>\n");
-  XmlFile reloaded(Wide(path).c_str());
+  XmlFile reloaded(WideText(path).c_str());
   EXPECT_EQ(reloaded.Get<std::wstring>(L"/preferences/datasource[@name='a']", nullptr), L"caf\u00e9");
   EXPECT_EQ(reloaded.Get<std::wstring>(L"/preferences/datasource[@name='b']", nullptr), L"  two  blanks \u00e9\u4e2d\t");
   EXPECT_EQ(reloaded.Get<std::wstring>(L"/preferences/datasource[@name='c']", nullptr), L"   ");
@@ -373,7 +374,7 @@ TEST(XmlFile, AFileThatDoesNotParseIsReportedAndKeepsWhatWasRead) {
   fixture::TempDir dir;
   const std::string path = dir.Write("p.xml", "<preferences><datasource name='a'>1</datasource><datasource name='b'>2");
   DiagnosticCapture capture;
-  XmlFile file(Wide(path).c_str());
+  XmlFile file(WideText(path).c_str());
   ASSERT_EQ(DiagnosticCapture::lines().size(), 1u);
   EXPECT_NE(DiagnosticCapture::lines()[0].find(path), std::string::npos);
   EXPECT_EQ(file.Get<SInt32>(L"/preferences/datasource[@name='a']", nullptr), 1);
@@ -382,11 +383,11 @@ TEST(XmlFile, AFileThatDoesNotParseIsReportedAndKeepsWhatWasRead) {
 TEST(XmlFile, SaveReplacesTheFileWhole) {
   fixture::TempDir dir;
   const std::string path = dir.Write("prefs/UserPrefs.xml", "<preferences><datasource name='a'>old</datasource></preferences>");
-  XmlFile file(Wide(path).c_str());
+  XmlFile file(WideText(path).c_str());
   file.Set<std::wstring>(L"/preferences/datasource[@name='a']", L"new");
   std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
-  EXPECT_TRUE(file.Save(Wide(path).c_str()));
-  EXPECT_EQ(XmlFile(Wide(path).c_str()).Get<std::wstring>(L"/preferences/datasource[@name='a']", nullptr), L"new");
+  EXPECT_TRUE(file.Save(WideText(path).c_str()));
+  EXPECT_EQ(XmlFile(WideText(path).c_str()).Get<std::wstring>(L"/preferences/datasource[@name='a']", nullptr), L"new");
   // No temporary file is left, and the permissions of the replaced file are kept.
   EXPECT_EQ(FolderEntries(dir.path() + "/prefs"), std::vector<std::string>{"UserPrefs.xml"});
   EXPECT_EQ(std::filesystem::status(path).permissions() & std::filesystem::perms::all,
@@ -401,21 +402,21 @@ TEST(XmlFile, AFailedSaveKeepsThePreviousFileAndReturnsNormally) {
 
   // A missing folder: nothing is written.
   const std::string missing = dir.path() + "/no/such/folder/UserPrefs.xml";
-  EXPECT_FALSE(file.Save(Wide(missing).c_str()));
+  EXPECT_FALSE(file.Save(WideText(missing).c_str()));
   EXPECT_FALSE(std::filesystem::exists(dir.path() + "/no"));
   EXPECT_FALSE(file.Save(L""));
   EXPECT_FALSE(file.Save(nullptr));
 
   // The rename cannot replace a folder: what was there stays, and the temporary file goes.
   const std::string occupied = dir.Write("taken/inside.txt", "keep");
-  EXPECT_FALSE(file.Save(Wide(dir.path() + "/taken").c_str()));
+  EXPECT_FALSE(file.Save(WideText(dir.path() + "/taken").c_str()));
   EXPECT_EQ(ReadText(occupied), "keep");
   EXPECT_EQ(FolderEntries(dir.path()), std::vector<std::string>{"taken"});
   EXPECT_EQ(DiagnosticCapture::lines().size(), 4u);
 
   // The document is unchanged and still saves.
-  EXPECT_TRUE(file.Save(Wide(dir.path() + "/ok.xml").c_str()));
-  EXPECT_EQ(XmlFile(Wide(dir.path() + "/ok.xml").c_str()).Get<SInt32>(kKeyAb, nullptr), 1);
+  EXPECT_TRUE(file.Save(WideText(dir.path() + "/ok.xml").c_str()));
+  EXPECT_EQ(XmlFile(WideText(dir.path() + "/ok.xml").c_str()).Get<SInt32>(kKeyAb, nullptr), 1);
 }
 
 }  // namespace
@@ -436,12 +437,13 @@ TEST(XmlFile, TheSavedFileAlwaysLoadsAgain) {
   const std::string saved = dir.path() + "/saved.xml";
   for (const char* text : loaded) {
     DiagnosticCapture capture;
-    XmlFile file(Wide(dir.Write("damaged.xml", text)).c_str());
+    XmlFile file(WideText(dir.Write("damaged.xml", text)).c_str());
     file.Set<std::wstring>(L"/preferences/datasource[@name='a']", L"kept");
-    ASSERT_TRUE(file.Save(Wide(saved).c_str())) << text;
+    ASSERT_TRUE(file.Save(WideText(saved).c_str())) << text;
     EXPECT_EQ(ReadText(saved).rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n", 0), 0u) << text;
     EXPECT_TRUE(WellFormed(saved)) << text;
-    EXPECT_EQ(XmlFile(Wide(saved).c_str()).Get<std::wstring>(L"/preferences/datasource[@name='a']", nullptr), L"kept")
+    EXPECT_EQ(XmlFile(WideText(saved).c_str()).Get<std::wstring>(L"/preferences/datasource[@name='a']", nullptr),
+              L"kept")
         << text;
   }
 }
@@ -457,7 +459,7 @@ TEST(XmlFile, WhatALoadedFileHoldsThatXmlDoesNotIsMadeWellFormedOnSave) {
                              "<?\xC3\x97pi data?>"
                              "<ok\xC3\xA9 v=\"\xEF\xBF\xBE\"/>"
                              "</preferences>";
-  XmlFile file(Wide(dir.Write("loaded.xml", loaded)).c_str());
+  XmlFile file(WideText(dir.Write("loaded.xml", loaded)).c_str());
   const std::string text = Saved(file, dir);
   EXPECT_TRUE(WellFormed(dir.path() + "/saved.xml")) << text;
   EXPECT_NE(text.find("<a_x00D7_b n_x00F7_=\"kept\">x\xEF\xBF\xBDy</a_x00D7_b>"), std::string::npos) << text;
@@ -477,7 +479,7 @@ TEST(XmlFile, ControlCharactersXmlCannotHoldAreNotSaved) {
   const std::string text = Saved(file, dir);
   EXPECT_EQ(text.find("&#21;"), std::string::npos);
   EXPECT_TRUE(WellFormed(dir.path() + "/saved.xml"));
-  XmlFile reloaded(Wide(dir.path() + "/saved.xml").c_str());
+  XmlFile reloaded(WideText(dir.path() + "/saved.xml").c_str());
   EXPECT_EQ(reloaded.Get<std::wstring>(L"/preferences/datasource[@name='a']", nullptr), L"abc\td");
   EXPECT_EQ(reloaded.Get<std::wstring>(L"/preferences/datasource[@name='b']/@note", nullptr), L"xy");
   // The document in memory keeps what was set.

@@ -23,7 +23,7 @@ using Ombrix::Tinvolo::Utility::XML::parseXML;
 
 namespace {
 
-TKdStringUTF8 Path(std::string const& p) {
+TKdStringUTF8 DocumentPath(std::string const& p) {
   TKdStringUTF8 s;
   s.FromUTF8(p.c_str());
   return s;
@@ -31,7 +31,7 @@ TKdStringUTF8 Path(std::string const& p) {
 
 TEST(XmlDocument, WalksChildrenOfOneNameInDocumentOrderAndStartsAgain) {
   Document doc;
-  ASSERT_TRUE(doc.load(Path(fixture::TestFile("xml/defaults3.xml"))));
+  ASSERT_TRUE(doc.load(DocumentPath(fixture::TestFile("xml/defaults3.xml"))));
   Node* root = doc.getRoot();
   ASSERT_NE(root, nullptr);
   EXPECT_EQ(root->name, "root");
@@ -61,7 +61,7 @@ TEST(XmlDocument, WalksChildrenOfOneNameInDocumentOrderAndStartsAgain) {
 
 TEST(XmlDocument, TextLosesLineFeedsAndTabsButKeepsSpaces) {
   Document doc;
-  ASSERT_TRUE(doc.load(Path(fixture::TestFile("xml/text.xml"))));
+  ASSERT_TRUE(doc.load(DocumentPath(fixture::TestFile("xml/text.xml"))));
   Node* root = doc.getRoot();
   ASSERT_NE(root, nullptr);
   EXPECT_EQ(root->children.firstOf("flag")->text, "on");
@@ -72,7 +72,7 @@ TEST(XmlDocument, TextLosesLineFeedsAndTabsButKeepsSpaces) {
 
 TEST(XmlDocument, AbsentAttributeIsEmpty) {
   Document doc;
-  ASSERT_TRUE(doc.load(Path(fixture::TestFile("xml/defaults3.xml"))));
+  ASSERT_TRUE(doc.load(DocumentPath(fixture::TestFile("xml/defaults3.xml"))));
   Node* other = doc.getRoot()->children.firstOf("other");
   EXPECT_EQ(other->attributes["value"], "");
   EXPECT_FALSE(other->attributes.has("value"));
@@ -81,26 +81,26 @@ TEST(XmlDocument, AbsentAttributeIsEmpty) {
 
 TEST(XmlDocument, FailedLoadsKeepWhatWasBuiltAndReloadingReplacesTheTree) {
   Document doc;
-  EXPECT_FALSE(doc.load(Path(fixture::TestFile("xml/no-such-file.xml"))));
+  EXPECT_FALSE(doc.load(DocumentPath(fixture::TestFile("xml/no-such-file.xml"))));
   EXPECT_EQ(doc.getRoot(), nullptr);
 
   // The parse stops inside nested elements; the root is still the document's top element.
-  EXPECT_FALSE(doc.load(Path(fixture::TestFile("xml/malformed.xml"))));
+  EXPECT_FALSE(doc.load(DocumentPath(fixture::TestFile("xml/malformed.xml"))));
   ASSERT_NE(doc.getRoot(), nullptr);
   EXPECT_EQ(doc.getRoot()->name, "root");
   EXPECT_NE(doc.getRoot()->children.firstOf("first"), nullptr);
   EXPECT_NE(doc.getRoot()->children.firstOf("open"), nullptr);
 
   // A second load frees the first tree (the sanitizer build checks for leaks).
-  ASSERT_TRUE(doc.load(Path(fixture::TestFile("xml/defaults3.xml"))));
+  ASSERT_TRUE(doc.load(DocumentPath(fixture::TestFile("xml/defaults3.xml"))));
   EXPECT_EQ(doc.getRoot()->children.size(), 4u);
-  EXPECT_FALSE(doc.load(Path(fixture::TestFile("xml/no-such-file.xml"))));
+  EXPECT_FALSE(doc.load(DocumentPath(fixture::TestFile("xml/no-such-file.xml"))));
   EXPECT_EQ(doc.getRoot(), nullptr);
 }
 
 TEST(XmlDocument, ExternalEntitiesAreNeverRead) {
   Document doc;
-  doc.load(Path(fixture::TestFile("xml/external_entity.xml")));
+  doc.load(DocumentPath(fixture::TestFile("xml/external_entity.xml")));
   ASSERT_NE(doc.getRoot(), nullptr);
   EXPECT_EQ(doc.getRoot()->text.find("SECRET"), std::string::npos);
   EXPECT_NE(doc.getRoot()->text.find("before"), std::string::npos);
@@ -112,7 +112,7 @@ TEST(XmlDocument, RefusesDocumentsNestedTooDeeplyOrTooLarge) {
   for (int i = 0; i < kMaxXmlDocumentDepth + 10; ++i) deep += "<e>";
   for (int i = 0; i < kMaxXmlDocumentDepth + 10; ++i) deep += "</e>";
   Document doc;
-  EXPECT_FALSE(doc.load(Path(dir.Write("deep.xml", deep))));
+  EXPECT_FALSE(doc.load(DocumentPath(dir.Write("deep.xml", deep))));
   int depth = 0;
   for (Node* n = doc.getRoot(); n != nullptr; n = n->children.firstOf("e")) ++depth;
   EXPECT_EQ(depth, kMaxXmlDocumentDepth);
@@ -120,10 +120,10 @@ TEST(XmlDocument, RefusesDocumentsNestedTooDeeplyOrTooLarge) {
   std::string shallow;
   for (int i = 0; i < kMaxXmlDocumentDepth; ++i) shallow += "<e>";
   for (int i = 0; i < kMaxXmlDocumentDepth; ++i) shallow += "</e>";
-  EXPECT_TRUE(doc.load(Path(dir.Write("shallow.xml", shallow))));
+  EXPECT_TRUE(doc.load(DocumentPath(dir.Write("shallow.xml", shallow))));
 
   std::string big = "<r>" + std::string(kMaxXmlDocumentBytes, ' ') + "</r>";
-  EXPECT_FALSE(doc.load(Path(dir.Write("big.xml", big))));
+  EXPECT_FALSE(doc.load(DocumentPath(dir.Write("big.xml", big))));
 }
 
 TEST(XmlDocument, GetAttributesKeepsTheFirstValueOfAName) {
@@ -152,7 +152,7 @@ void OnEnd(void* data, char const* name) { static_cast<Events*>(data)->log.push_
 TEST(XmlDocument, ParseXmlWithTheCallersParserAndHandlers) {
   Events events;
   XML_Parser parser = XML_ParserCreate("UTF-8");
-  EXPECT_TRUE(parseXML(parser, Path(fixture::TestFile("xml/defaults3.xml")), OnStart, OnEnd, nullptr, &events));
+  EXPECT_TRUE(parseXML(parser, DocumentPath(fixture::TestFile("xml/defaults3.xml")), OnStart, OnEnd, nullptr, &events));
   XML_ParserFree(parser);
   ASSERT_EQ(events.log.size(), 10u);
   EXPECT_EQ(events.log.front(), "<root");
@@ -160,10 +160,11 @@ TEST(XmlDocument, ParseXmlWithTheCallersParserAndHandlers) {
 
   // The handlers see the document up to the error.
   Events partial;
-  EXPECT_FALSE(parseXML(nullptr, Path(fixture::TestFile("xml/malformed.xml")), OnStart, nullptr, nullptr, &partial));
+  EXPECT_FALSE(
+      parseXML(nullptr, DocumentPath(fixture::TestFile("xml/malformed.xml")), OnStart, nullptr, nullptr, &partial));
   EXPECT_EQ(partial.log, (std::vector<std::string>{"<root", "<first", "<open", "<inner"}));
 
-  EXPECT_FALSE(parseXML(nullptr, Path(fixture::TestFile("xml/none.xml")), OnStart, OnEnd, nullptr, &events));
+  EXPECT_FALSE(parseXML(nullptr, DocumentPath(fixture::TestFile("xml/none.xml")), OnStart, OnEnd, nullptr, &events));
 }
 
 TEST(XmlDocument, FeedReportsHowTheInputEnded) {
