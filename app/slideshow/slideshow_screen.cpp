@@ -1036,6 +1036,17 @@ void SlideShowScreen::ShowAboutview() {
   hidePlayPanelUnderMenu();
 }
 
+void SlideShowScreen::AboutviewClosed() {
+  if (controller == nullptr || controller->released() || optionView == nullptr || !optionView->hidden()) return;
+  optionView->setAlpha(kOptionMenuAlpha);
+  optionView->setHidden(false);
+  if (!splashScreenVisible) {
+    controller->playPanel->view().setAlpha(1.0f);
+    controller->playPanel->view().setHidden(false);
+  }
+  simulatedTap();
+}
+
 void SlideShowScreen::UpdateCaption() {
   const std::shared_ptr<Picture>& picture = controller != nullptr ? controller->currentPicture : nullptr;
   if (picture == nullptr || pictureInfoView == nullptr) return;

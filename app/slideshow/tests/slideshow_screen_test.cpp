@@ -969,6 +969,36 @@ TEST_F(SlideShowScreenTest, ShowAlbumReleasesTheScreenAndTheAboutScreenHidesTheC
   ASSERT_TRUE(settle());
 }
 
+// Closing the about panel gives the screen back whole: the controls it hid come back and go as after a
+// tap, the bar with them, and the show moves on from the painting that ended under the panel.
+TEST_F(SlideShowScreenTest, ClosingTheAboutPanelOverAFinishedPaintingCarriesTheShowOn) {
+  Cache::setSlideshowControlsHintVisibility(false);
+  Cache::setPlayControlsHintVisibility(false);
+  UsePictures(3);
+  Show({1024, 748}, false, true);
+  PaintFirstPicture();
+  const double interval = Cache::cache().slideShowSettings->repeatRate;
+  // The second painting ends with the controls up: nothing moves the show on but their going.
+  ASSERT_TRUE(spinUntil([this] { return manager.slideShowIndex == 1 && CanvasController::autoPaintRunning(); },
+                        interval + 10));
+  TapPicture();
+  ASSERT_TRUE(screen->controlsShown());
+  ASSERT_TRUE(spinUntil([this] { return !CanvasController::autoPaintRunning(); }, 120));
+  ASSERT_EQ(manager.slideShowIndex, 1);
+  ASSERT_TRUE(screen->controlsShown());
+  screen->ShowAboutview();
+  spinFor(interval + 2);
+  EXPECT_EQ(manager.slideShowIndex, 1);
+  // The panel's OK hides it, then tells the screen.
+  screen->aboutombrix->setHidden(true);
+  screen->AboutviewClosed();
+  spinFor(0.4);
+  EXPECT_FALSE(screen->controlsShown());
+  EXPECT_TRUE(navigation->navigationBarHidden());
+  EXPECT_TRUE(spinUntil([this] { return paintedAt(2); }, interval + 10));
+  ASSERT_TRUE(settle());
+}
+
 // --- Caption and comments ---
 
 TEST_F(SlideShowScreenTest, TheCaptionNamesThePhotoLibraryOrTheAlbum) {
