@@ -47,10 +47,10 @@ struct DownloadedPhoto {
 DownloadedPhoto DownloadPhoto(platform::HttpClient& http, const std::string& url, double timeout_seconds) {
   const platform::HttpResponse reply = http.Get(url, platform::HttpOptions{timeout_seconds, kMaxPhotoDownloadBytes});
   DownloadedPhoto photo;
-  if (reply.failure == platform::HttpFailure::kTimeout) {
-    photo.failure = "timed out";
-  } else if (reply.failure != platform::HttpFailure::kNone) {
-    photo.failure = reply.error.empty() ? "no connection" : reply.error;
+  if (reply.failure != platform::HttpFailure::kNone) {
+    // The user reads the failure in plain words; the transport's own words go to the log.
+    photo.failure = platform::HttpFailureText(reply.failure);
+    if (!reply.error.empty()) platform::LogLine("photo download failed: " + reply.error);
   } else if (!reply.ok()) {
     photo.failure = "HTTP " + std::to_string(reply.status);
   } else {

@@ -374,7 +374,11 @@ TEST_F(SlideShowManagerTest, AFailedDownloadSaysWhy) {
       {"too late", {platform::HttpFailure::kTimeout, "Operation timed out after 30000 milliseconds", 0, "", ""}, "timed out"},
       {"a server error", {platform::HttpFailure::kNone, "", 500, "text/html", "<html>oops</html>"}, "HTTP 500"},
       {"a closed connection", {platform::HttpFailure::kNetwork, "transfer closed with 1000 bytes remaining to read", 0, "", ""},
-       "transfer closed with 1000 bytes remaining to read"},
+       "the connection was closed"},
+      {"an unreachable host", {platform::HttpFailure::kUnreachable, "Failed to connect to 127.0.0.1 port 44207", 0, "", ""},
+       "the server could not be reached"},
+      {"too large", {platform::HttpFailure::kTooLarge, "the reply is larger than 33554432 bytes", 0, "", ""},
+       "the reply was too large"},
       {"not an image", {platform::HttpFailure::kNone, "", 200, "text/html", "<html>Welcome</html>"}, "not a picture"},
   };
   UsePictures("f", 2);
