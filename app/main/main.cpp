@@ -262,8 +262,15 @@ class ShowWatcher {
     if (shown != controls_shown_) {
       controls_shown_ = shown;
       say((shown ? "controls shown " : "controls hidden ") + std::to_string(shown ? ++shows_ : shows_));
-      if (shown && screen->optionView != nullptr)
-        for (const auto& button : screen->optionView->menuButtons) say("menu " + std::to_string(button->item().menuID) + " " + centreOf(*button));
+      menu_said_ = false;
+    }
+    // The menu's buttons once a click reaches them (not while the busy overlay still lies over them).
+    if (shown && !menu_said_ && screen->optionView != nullptr && !screen->optionView->menuButtons.empty() &&
+        std::all_of(screen->optionView->menuButtons.begin(), screen->optionView->menuButtons.end(),
+                    [](const auto& button) { return reachable(*button); })) {
+      menu_said_ = true;
+      for (const auto& button : screen->optionView->menuButtons)
+        say("menu " + std::to_string(button->item().menuID) + " " + centreOf(*button));
     }
     saySubMenu(*screen);
   }
@@ -295,6 +302,16 @@ class ShowWatcher {
     if (button.hidden() || !button.enabled()) return;
     panel_said_ = panel;
     say("panel " + centreOf(button));
+  }
+
+  // A click at the view's centre reaches it: it is in a window and nothing lies over it there.
+  static bool reachable(const platform::ui::View& view) {
+    if (view.window() == nullptr) return false;
+    const platform::ui::Rect b = view.bounds();
+    const platform::ui::Point centre = view.convertPoint(platform::ui::Point{b.midX(), b.midY()}, nullptr);
+    for (const platform::ui::View* hit = view.window()->hitTest(centre); hit != nullptr; hit = hit->superview())
+      if (hit == &view) return true;
+    return false;
   }
 
   static std::string centreOf(const platform::ui::View& view) {
@@ -387,6 +404,7 @@ class ShowWatcher {
   int painted_ = 0;
   int progress_step_ = 0;
   bool controls_shown_ = false;
+  bool menu_said_ = false;
   int shows_ = 0;
   bool canvas_said_ = false;
   int32_t submenu_said_ = 0;
