@@ -655,7 +655,12 @@ void SlideShowScreen::ShowHideSubMenu(bool show, OptionMenuButton& button) {
         subOptionView->showMusicPlayController = false;
         subOptionView->menuItems = settings->soundItemArray;
         break;
-      case 5: subOptionView->menuItems = settings->saveShareItemArray; break;
+      case 5:
+        subOptionView->menuItems = settings->saveShareItemArray;
+        // Without a Facebook server there is nowhere to post to.
+        if (!FacebookOffered())
+          std::erase_if(subOptionView->menuItems, [](const auto& item) { return item && item->menuID == menu_id::kPost; });
+        break;
       default: break;  // the items it had
     }
   }

@@ -19,6 +19,7 @@
 #include <tuple>
 #include <vector>
 
+#include "app/albums/facebook_services.h"
 #include "app/albums/nav_bar.h"
 #include "app/shell/cache.h"
 #include "app/shell/tests/app_fixture.h"
@@ -566,6 +567,25 @@ TEST_F(SlideShowScreenTest, SubMenusTakeTheirItemsByIdentifierAndKeepThemForOthe
   EXPECT_EQ(screen->subOptionView->menuItems.size(), settings.paintStyles.size());
   screen->ShowHideSubMenu(false, unknown);
   EXPECT_TRUE(screen->subOptionView->hidden());
+  // Save & Share offers Post only with a Facebook server.
+  auto save_share = std::make_shared<MenuItem>();
+  save_share->menuID = menu_id::kSaveShare;
+  OptionMenuButton share_button(save_share);
+  const auto ids = [this] {
+    std::vector<int32_t> shown;
+    for (const auto& item : screen->subOptionView->menuItems) shown.push_back(item->menuID);
+    return shown;
+  };
+  screen->ShowHideSubMenu(true, share_button);
+  EXPECT_EQ(ids(), (std::vector<int32_t>{menu_id::kPost, menu_id::kEmail, menu_id::kSave}));
+  platform::FacebookSessions no_server(std::make_shared<platform::FacebookSession>("", ""),
+                                       platform::FacebookSessionStore(""), false, platform::FacebookLoginSettings{});
+  auto services = std::make_shared<FacebookServices>();
+  services->sessions = &no_server;
+  FacebookServices::install(services);
+  screen->ShowHideSubMenu(true, share_button);
+  EXPECT_EQ(ids(), (std::vector<int32_t>{menu_id::kEmail, menu_id::kSave}));
+  FacebookServices::install(nullptr);
   ASSERT_TRUE(settle());
 }
 
