@@ -52,6 +52,7 @@
 #include "app/albums/login_view.h"
 #include "app/albums/nav_bar.h"
 #include "app/albums/nav_login_view.h"
+#include "app/albums/settings_view.h"
 #include "app/shell/application.h"
 #include "app/shell/cache.h"
 #include "app/shell/window_size.h"
@@ -224,6 +225,12 @@ class ShowWatcher {
     if (auto* chooser = dynamic_cast<lumavista::AlbumViewController*>(top)) {
       sayAlbums(*chooser);
       sayPicker(*chooser);
+      // The busy sign beside Start: "chooser busy 1" while it turns, "chooser busy 0" once it stops.
+      const bool busy = chooser->busyIndicator().isAnimating();
+      if (busy != chooser_busy_) {
+        chooser_busy_ = busy;
+        say(std::string("chooser busy ") + (busy ? "1" : "0"));
+      }
       const std::shared_ptr<lumavista::NavLoginView>& login = lumavista::NavBarHelper::loginView();
       if (login != nullptr && login.get() != login_said_ && !login->hidden() && login->window() != nullptr &&
           !login->loginBtn().hidden()) {
@@ -273,6 +280,7 @@ class ShowWatcher {
         say("menu " + std::to_string(button->item().menuID) + " " + centreOf(*button));
     }
     saySubMenu(*screen);
+    sayGearAndAbout(*screen);
   }
 
  private:
@@ -325,6 +333,29 @@ class ShowWatcher {
     const platform::ui::Rect r = view.convertRect(rect, nullptr).integral();
     return std::to_string(static_cast<int>(r.x())) + " " + std::to_string(static_cast<int>(r.y())) + " " +
            std::to_string(static_cast<int>(r.width())) + " " + std::to_string(static_cast<int>(r.height()));
+  }
+
+  // The gear while the controls show, the settings popover's About row while the popover is up, and the
+  // about panel's OK button while the panel is up: each once a click reaches it.
+  void sayGearAndAbout(lumavista::SlideShowScreen& screen) {
+    const std::shared_ptr<lumavista::SettingsView>& settings = lumavista::NavBarHelper::settingsView();
+    const bool gear = screen.controlsShown() && settings != nullptr && reachable(settings->settingButton());
+    if (gear && !gear_said_) say("gear " + centreOf(settings->settingButton()));
+    gear_said_ = gear;
+    platform::ui::View* about_row = nullptr;
+    if (screen.settingView != nullptr && !screen.settingView->hidden())
+      about_row = screen.settingView->tView().cellForRow(platform::ui::IndexPath{2, 2});
+    const bool row = about_row != nullptr && reachable(*about_row);
+    if (row && !about_row_said_) say("setting about " + centreOf(*about_row));
+    about_row_said_ = row;
+    platform::ui::Button* ok = nullptr;
+    if (screen.aboutombrix != nullptr && !screen.aboutombrix->hidden())
+      for (const auto& sub : screen.aboutombrix->subviews())
+        if (auto* button = dynamic_cast<platform::ui::Button*>(sub.get()); button != nullptr && button->currentTitle() == "OK")
+          ok = button;
+    const bool ok_shown = ok != nullptr && reachable(*ok);
+    if (ok_shown && !about_ok_said_) say("about ok " + centreOf(*ok));
+    about_ok_said_ = ok_shown;
   }
 
   void saySubMenu(lumavista::SlideShowScreen& screen) {
@@ -405,6 +436,10 @@ class ShowWatcher {
   int progress_step_ = 0;
   bool controls_shown_ = false;
   bool menu_said_ = false;
+  bool gear_said_ = false;
+  bool about_row_said_ = false;
+  bool about_ok_said_ = false;
+  bool chooser_busy_ = false;
   int shows_ = 0;
   bool canvas_said_ = false;
   int32_t submenu_said_ = 0;
