@@ -264,6 +264,10 @@ void ActivityViewController::centerContainer() {
                             size.width, size.height));
 }
 
+void ActivityViewController::touchesEnded(TouchSet const&, TouchEvent const*) {
+  if (onTap) onTap();
+}
+
 void ActivityViewController::hideActivityIndicator() {
   view().setHidden(true);
   indicator_->stopAnimating();
