@@ -264,8 +264,13 @@ void ActivityViewController::centerContainer() {
                             size.width, size.height));
 }
 
-void ActivityViewController::touchesEnded(TouchSet const&, TouchEvent const*) {
-  if (onTap) onTap();
+void ActivityViewController::touchesEnded(TouchSet const& touches, TouchEvent const* event) {
+  if (onTap) {
+    onTap();
+    return;
+  }
+  // A busy overlay over another screen leaves the tap to that screen.
+  ViewController::touchesEnded(touches, event);
 }
 
 void ActivityViewController::hideActivityIndicator() {

@@ -142,7 +142,7 @@ class ActivityViewController : public platform::ui::ViewController {
   void hideActivityIndicator();
   // Centres the container in the screen.
   void centerContainer();
-  // Runs at each tap on the screen.
+  // Runs at each tap on the screen; without it the tap goes on to the views beneath.
   std::function<void()> onTap;
   void touchesEnded(platform::ui::TouchSet const& touches, platform::ui::TouchEvent const* event) override;
 
