@@ -351,7 +351,8 @@ class ShowWatcher {
     platform::ui::Button* ok = nullptr;
     if (screen.aboutombrix != nullptr && !screen.aboutombrix->hidden())
       for (const auto& sub : screen.aboutombrix->subviews())
-        if (auto* button = dynamic_cast<platform::ui::Button*>(sub.get()); button != nullptr && button->currentTitle() == "OK")
+        if (auto* button = dynamic_cast<platform::ui::Button*>(sub.get());
+            button != nullptr && button->currentTitle() == "OK")
           ok = button;
     const bool ok_shown = ok != nullptr && reachable(*ok);
     if (ok_shown && !about_ok_said_) say("about ok " + centreOf(*ok));

@@ -129,9 +129,11 @@ bool LumavistaShowAppDelegate::didFinishLaunching() {
   activityViewController->view().setAutoresizingMask(kAllFlexible);
   activityViewController->activityIndicator().startAnimating();
   activityViewController->onTap = [this] { startUpWaitTapped(); };
-  navigationController->navigationBar().backButton().addAction(platform::ui::kControlEventTouchUpInside, [this](platform::ui::Control&) {
-    if (startUpWaiting()) sessionConf->giveUpStartUp();
-  });
+  // The bar's button leaves the start-up wait for the chooser (later screens' back buttons pop as ever).
+  navigationController->navigationBar().backButton().addAction(platform::ui::kControlEventTouchUpInside,
+                                                               [this](platform::ui::Control&) {
+                                                                 if (startUpWaiting()) sessionConf->giveUpStartUp();
+                                                               });
   if (services_.window != nullptr) {
     services_.window->setRootViewController(navigationController);
     navigationController->navigationBar().setNeedsDisplay();

@@ -659,7 +659,8 @@ void SlideShowScreen::ShowHideSubMenu(bool show, OptionMenuButton& button) {
         subOptionView->menuItems = settings->saveShareItemArray;
         // Without a Facebook server there is nowhere to post to.
         if (!FacebookOffered())
-          std::erase_if(subOptionView->menuItems, [](const auto& item) { return item && item->menuID == menu_id::kPost; });
+          std::erase_if(subOptionView->menuItems,
+                        [](const auto& item) { return item && item->menuID == menu_id::kPost; });
         break;
       default: break;  // the items it had
     }

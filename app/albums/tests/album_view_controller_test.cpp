@@ -484,7 +484,8 @@ TEST_F(ChooserTest, APictureReplyAfterTheChooserMovedOnIsDropped) {
        }},
       {"the device tab", [](AlbumViewController& chooser, ChooserLogin&) { chooser.iPadLibrarySelected(); }},
       {"the Facebook tab", [](AlbumViewController& chooser, ChooserLogin&) { chooser.FacebookLibrarySelected(); }},
-      {"another Start", [](AlbumViewController& chooser, ChooserLogin&) {
+      {"another Start",
+       [](AlbumViewController& chooser, ChooserLogin&) {
          chooser.iPadLibrarySelected();
          chooser.FacebookLibrarySelected();
          chooser.slideShowButtonClicked();

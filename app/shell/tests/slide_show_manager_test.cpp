@@ -371,13 +371,18 @@ TEST_F(SlideShowManagerTest, AFailedDownloadSaysWhy) {
     const char* failure;  // empty: the photo loads
   } cases[] = {
       {"a photo", {platform::HttpFailure::kNone, "", 200, "image/png", std::string(photo.begin(), photo.end())}, ""},
-      {"too late", {platform::HttpFailure::kTimeout, "Operation timed out after 30000 milliseconds", 0, "", ""}, "timed out"},
+      {"too late",
+       {platform::HttpFailure::kTimeout, "Operation timed out after 30000 milliseconds", 0, "", ""},
+       "timed out"},
       {"a server error", {platform::HttpFailure::kNone, "", 500, "text/html", "<html>oops</html>"}, "HTTP 500"},
-      {"a closed connection", {platform::HttpFailure::kNetwork, "transfer closed with 1000 bytes remaining to read", 0, "", ""},
+      {"a closed connection",
+       {platform::HttpFailure::kNetwork, "transfer closed with 1000 bytes remaining to read", 0, "", ""},
        "the connection was closed"},
-      {"an unreachable host", {platform::HttpFailure::kUnreachable, "Failed to connect to 127.0.0.1 port 44207", 0, "", ""},
+      {"an unreachable host",
+       {platform::HttpFailure::kUnreachable, "Failed to connect to 127.0.0.1 port 44207", 0, "", ""},
        "the server could not be reached"},
-      {"too large", {platform::HttpFailure::kTooLarge, "the reply is larger than 33554432 bytes", 0, "", ""},
+      {"too large",
+       {platform::HttpFailure::kTooLarge, "the reply is larger than 33554432 bytes", 0, "", ""},
        "the reply was too large"},
       {"not an image", {platform::HttpFailure::kNone, "", 200, "text/html", "<html>Welcome</html>"}, "not a picture"},
   };
@@ -485,8 +490,9 @@ TEST_F(SlideShowManagerTest, TheNextPhotoIsFetchedAheadOnce) {
 // failures do not break the row). A new show asks every host again.
 TEST_F(SlideShowManagerTest, AHostThatTimesOutThreeTimesInARowIsGivenUpForTheShow) {
   UsePictures("fffffff", 0);
-  const char* const urls[] = {"https://dead.example/0.jpg", "https://dead.example/1.jpg", "https://slow.example:8443/2.jpg",
-                              "https://dead.example/3.jpg", "https://dead.example/4.jpg", "https://dead.example/5.jpg",
+  const char* const urls[] = {"https://dead.example/0.jpg",      "https://dead.example/1.jpg",
+                              "https://slow.example:8443/2.jpg", "https://dead.example/3.jpg",
+                              "https://dead.example/4.jpg",      "https://dead.example/5.jpg",
                               "https://slow.example:8443/6.jpg"};
   for (size_t i = 0; i < 7; ++i) settings().pictures[i]->URL = urls[i];
   const std::vector<uint8_t> photo = PngBytes(16, 12, 0x778899);

@@ -999,8 +999,8 @@ TEST_F(SlideShowScreenTest, ClosingTheAboutPanelOverAFinishedPaintingCarriesTheS
   PaintFirstPicture();
   const double interval = Cache::cache().slideShowSettings->repeatRate;
   // The second painting ends with the controls up: nothing moves the show on but their going.
-  ASSERT_TRUE(spinUntil([this] { return manager.slideShowIndex == 1 && CanvasController::autoPaintRunning(); },
-                        interval + 10));
+  ASSERT_TRUE(
+      spinUntil([this] { return manager.slideShowIndex == 1 && CanvasController::autoPaintRunning(); }, interval + 10));
   TapPicture();
   ASSERT_TRUE(screen->controlsShown());
   ASSERT_TRUE(spinUntil([this] { return !CanvasController::autoPaintRunning(); }, 120));

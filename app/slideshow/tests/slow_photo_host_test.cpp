@@ -331,7 +331,8 @@ TEST_P(SlowPhotoHostTest, ADeadHostIsGivenUpAfterThreeTimeoutsInARowAndTheShowEn
   host->delay(kForeverMs);
   manager->photoDownloadTimeoutSeconds = 0.2;
   Show();
-  ASSERT_TRUE(spinUntil([this] { return navigation->topViewController() != screen.get() && controller().released(); }, 0.0));
+  ASSERT_TRUE(
+      spinUntil([this] { return navigation->topViewController() != screen.get() && controller().released(); }, 0.0));
   EXPECT_EQ(host->asked(), kTimeoutsBeforeGivingUpAHost);
   EXPECT_EQ(countLog("No picture of the slideshow can be opened (timed out)."), 1u);
   EXPECT_TRUE(NoPictureMessageShown());

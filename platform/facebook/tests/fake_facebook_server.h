@@ -58,7 +58,17 @@ struct FakeFacebookCall {
 };
 
 struct FakeFacebookFailure {
-  enum class Kind { kErrorJson, kHttp500, kHttp500Json, kNotJson, kDelay, kHang, kClosedSocket, kEmptyReply, kOversized };
+  enum class Kind {
+    kErrorJson,
+    kHttp500,
+    kHttp500Json,
+    kNotJson,
+    kDelay,
+    kHang,
+    kClosedSocket,
+    kEmptyReply,
+    kOversized
+  };
   Kind kind = Kind::kErrorJson;
   int64_t error_code = 0;  // kErrorJson
   std::string error_msg;   // kErrorJson
