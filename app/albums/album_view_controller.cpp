@@ -410,6 +410,7 @@ void AlbumViewController::viewDidAppear(bool animated) {
 
 void AlbumViewController::viewWillDisappear(bool animated) {
   (void)animated;
+  dropPictureRequest();
   // The popover lies over the whole window: it goes with the screen.
   if (popover_) popover_->dismiss(false);
 }
@@ -569,6 +570,31 @@ void AlbumViewController::settingsButtonClicked() {}
 
 // --- Starting the slideshow ---
 
+class AlbumViewController::PictureRequestReply : public FacebookHelperDelegate {
+ public:
+  PictureRequestReply(const std::shared_ptr<AlbumViewController>& screen, uint64_t number)
+      : screen_(screen), number_(number) {}
+  void FacebookHelperDidReceivedData(FacebookData const& data, int request) override {
+    if (auto screen = awaiting()) screen->FacebookHelperDidReceivedData(data, request);
+  }
+  void FacebookHelperDidFailWithError(platform::FacebookError const& error, int request) override {
+    if (auto screen = awaiting()) screen->FacebookHelperDidFailWithError(error, request);
+  }
+
+ private:
+  std::shared_ptr<AlbumViewController> awaiting() const {
+    std::shared_ptr<AlbumViewController> screen = screen_.lock();
+    if (screen == nullptr || !screen->picture_request_pending_ || screen->picture_request_ != number_) {
+      platform::LogLine("A reply to a picture request given up is dropped.");
+      return nullptr;
+    }
+    return screen;
+  }
+
+  std::weak_ptr<AlbumViewController> screen_;
+  uint64_t number_;
+};
+
 void AlbumViewController::slideShowButtonClicked() {
   view();
   AppConfig& settings = Settings();
@@ -589,7 +615,8 @@ void AlbumViewController::slideShowButtonClicked() {
       show.slideShowSources =
           show.slideShowSources == picture_sources::kDevice ? picture_sources::kBoth : picture_sources::kFacebook;
       showBusy(true);
-      queries().getPictureListofAlbums(selected, self());
+      picture_request_pending_ = true;
+      queries().getPictureListofAlbums(selected, std::make_shared<PictureRequestReply>(self(), ++picture_request_));
     } else {
       ShowSlideShowController(nullptr);
     }
@@ -621,6 +648,15 @@ void AlbumViewController::showBusy(bool busy) {
     busy_->stopAnimating();
 }
 
+void AlbumViewController::dropPictureRequest() {
+  if (!picture_request_pending_) return;
+  picture_request_pending_ = false;
+  ++picture_request_;
+  combinedPictureArray.clear();
+  showBusy(false);
+  if (isViewLoaded()) updateSelectionInfoLabel();
+}
+
 void AlbumViewController::fetchAlbums() {
   album_fetch_pending_ = true;
   queries().fetchAlbums(self());
@@ -628,8 +664,9 @@ void AlbumViewController::fetchAlbums() {
 
 void AlbumViewController::FacebookHelperDidReceivedData(FacebookData const& data, int request) {
   if (request == kFacebookAlbums) album_fetch_pending_ = false;
-  if (request == kFacebookAlbumPictures) showBusy(false);
   if (request == kFacebookAlbumPictures) {
+    picture_request_pending_ = false;
+    showBusy(false);
     std::shared_ptr<SlideShowInfo> info;
     if (auto const* reply = std::get_if<std::shared_ptr<SlideShowInfo>>(&data)) info = *reply;
     if (info) combinedPictureArray.insert(combinedPictureArray.end(), info->pictures.begin(), info->pictures.end());
@@ -662,7 +699,10 @@ void AlbumViewController::FacebookHelperDidReceivedData(FacebookData const& data
 void AlbumViewController::FacebookHelperDidFailWithError(platform::FacebookError const& error, int request) {
   using namespace facebook_notice;
   if (request == kFacebookAlbums) album_fetch_pending_ = false;
-  if (request == kFacebookAlbumPictures) showBusy(false);
+  if (request == kFacebookAlbumPictures) {
+    picture_request_pending_ = false;
+    showBusy(false);
+  }
   if (error.description == kSessionKeyInvalid) {
     combinedPictureArray.clear();
     const bool logged_in = SessionUid() != 0;
@@ -742,6 +782,7 @@ void AlbumViewController::NavLoginViewLogin() {
 }
 
 void AlbumViewController::NavLoginViewLogout() {
+  dropPictureRequest();
   Cache::cache().isAppUsingiPadLibrary = true;
   logoutFlag = true;
   AppConfig& settings = Settings();
@@ -755,6 +796,7 @@ void AlbumViewController::NavLoginViewLogout() {
 
 void AlbumViewController::FacebookLibrarySelected() {
   if (!FacebookOffered()) return;
+  dropPictureRequest();
   if (SessionUid() == 0 && showFacebookErrorHint) {
     if (error_hint_) error_hint_->view().setHidden(false);
     if (showFacebookAlbumsHint && albums_hint_) albums_hint_->view().setHidden(true);
@@ -766,6 +808,7 @@ void AlbumViewController::FacebookLibrarySelected() {
 }
 
 void AlbumViewController::iPadLibrarySelected() {
+  dropPictureRequest();
   if (showFacebookErrorHint) {
     if (error_hint_ && !error_hint_->view().hidden()) error_hint_->view().setHidden(true);
     if (showFacebookAlbumsHint && albums_hint_ && albums_hint_->view().hidden()) albums_hint_->view().setHidden(false);

@@ -264,6 +264,11 @@ class AlbumViewController : public platform::ui::ViewController,
   // Asks for the album list (tag 2); album_fetch_pending_ until it is answered.
   void fetchAlbums();
   void showBusy(bool busy);
+  // Forgets the pending picture request of Start: its reply, when it comes, is dropped; the busy sign
+  // stops and the button comes back. Nothing when none is pending.
+  void dropPictureRequest();
+  // The delegate of one picture request: passes its reply on while that request is the one awaited.
+  class PictureRequestReply;
 
   AlbumViewServices services_;
   std::shared_ptr<AlbumQueries> default_queries_;
@@ -286,6 +291,10 @@ class AlbumViewController : public platform::ui::ViewController,
   std::shared_ptr<FacebookErrorHintViewController> error_hint_;
   std::optional<platform::ui::Size> laid_out_for_;
   bool album_fetch_pending_ = false;
+  // Start's picture request: its number (every request and every drop counts one up) and whether it is
+  // still awaited. Only the reply of the request awaited reaches the screen.
+  uint64_t picture_request_ = 0;
+  bool picture_request_pending_ = false;
 };
 
 }  // namespace lumavista

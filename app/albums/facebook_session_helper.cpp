@@ -136,7 +136,7 @@ void FacebookSessionHelper::fbDidLogin() {
       if (!Settings().albums.empty() || services_->uid() == 0) {
         openChooserOnce();
       } else if (selectedAlbumcount() > 0 || hasDevicePictures()) {
-        if (auto helper = FacebookHelper::helper()) helper->fetchAlbums(shared_from_this());
+        askForAlbums();
       }
       return;
     }
@@ -200,7 +200,7 @@ void FacebookSessionHelper::requestDidLoad(platform::FacebookRequest& request, c
       Settings().startSildshow = false;
     } else if (Settings().albums.empty() && services_->uid() != 0) {
       Settings().startSildshow = true;
-      if (auto helper = FacebookHelper::helper()) helper->fetchAlbums(shared_from_this());
+      askForAlbums();
     }
   }
   if (permissionDialogFlag) return;
@@ -280,7 +280,32 @@ void FacebookSessionHelper::dialogDidFailWithError(platform::FacebookDialog&, co
   openChooserOnce();
 }
 
+void FacebookSessionHelper::askForAlbums() {
+  const std::shared_ptr<FacebookHelper> helper = FacebookHelper::helper();
+  if (helper == nullptr) return;
+  start_up_query_pending_ = true;
+  helper->fetchAlbums(shared_from_this());
+}
+
+void FacebookSessionHelper::askForPictures(const AlbumList& albums) {
+  const std::shared_ptr<FacebookHelper> helper = FacebookHelper::helper();
+  if (helper == nullptr) return;
+  start_up_query_pending_ = true;
+  helper->getPictureListofAlbums(albums, shared_from_this());
+}
+
+void FacebookSessionHelper::giveUpStartUp() {
+  if (start_up_given_up_ || Controller) return;
+  platform::LogLine("The start-up's Facebook wait was left for the chooser.");
+  start_up_given_up_ = true;
+  start_up_query_pending_ = false;
+  Settings().startSildshow = false;
+  openChooserOnce();
+}
+
 void FacebookSessionHelper::FacebookHelperDidReceivedData(const FacebookData& data, int request) {
+  start_up_query_pending_ = false;
+  if (start_up_given_up_) return;
   if (request == kFacebookAlbums) {
     if (const AlbumList* albums = std::get_if<AlbumList>(&data)) Settings().albums = *albums;
     Settings().UpdateFacebookAlbumSelection(Cache::loginSession(), Cache::documentsPath());
@@ -288,7 +313,7 @@ void FacebookSessionHelper::FacebookHelperDidReceivedData(const FacebookData& da
     for (const auto& album : Settings().albums)
       if (album && album->isSelected) selected.push_back(album);
     if (!selected.empty()) {
-      if (auto helper = FacebookHelper::helper()) helper->getPictureListofAlbums(selected, shared_from_this());
+      askForPictures(selected);
       return;
     }
     Settings().startSildshow = hasDevicePictures() && DeviceOrBothSources(Show().slideShowSources);
@@ -312,6 +337,8 @@ void FacebookSessionHelper::FacebookHelperDidReceivedData(const FacebookData& da
 // which plays the device pictures.
 void FacebookSessionHelper::FacebookHelperDidFailWithError(const platform::FacebookError& error, int) {
   platform::LogLine(std::string(" error ").append(error.logText()).append(" "));
+  start_up_query_pending_ = false;
+  if (start_up_given_up_) return;
   if (error.description == kSessionKeyInvalid) {
     sessionInvalid();
     return;

@@ -124,6 +124,12 @@ class FacebookSessionHelper : public platform::FacebookSessionDelegate,
   // The "no Internet connection" alert's button.
   void alertViewClickedButton(platform::ui::AlertView& alert, int index) override;
 
+  // The start-up's album or photo query is awaited.
+  bool startUpQueryPending() const { return start_up_query_pending_; }
+  // The user leaves the start-up wait for the chooser: the show does not start by itself, the chooser
+  // opens (once) with the device pictures, and the replies still to come are dropped.
+  void giveUpStartUp();
+
  private:
   void openChooserOnce();
   void loadDevicePictures();
@@ -135,7 +141,13 @@ class FacebookSessionHelper : public platform::FacebookSessionDelegate,
   // The start panel this helper's flow belongs to: its own, or the one that pressed its button last.
   std::shared_ptr<FacebookSessionHelperDelegate> panel() const;
 
+  // Sends the start-up's album query (tag 2) or photo query (tag 7).
+  void askForAlbums();
+  void askForPictures(const AlbumList& albums);
+
   std::shared_ptr<FacebookServices> services_;
+  bool start_up_query_pending_ = false;
+  bool start_up_given_up_ = false;
   std::weak_ptr<platform::FacebookDialog> permission_dialog_;
   std::weak_ptr<platform::ui::AlertView> alert_;
   std::shared_ptr<FacebookSessionHelper> alert_keeps_;  // this helper, while its alert is up

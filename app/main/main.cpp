@@ -53,6 +53,7 @@
 #include "app/albums/login_view.h"
 #include "app/albums/nav_bar.h"
 #include "app/albums/nav_login_view.h"
+#include "app/albums/settings_view.h"
 #include "app/shell/application.h"
 #include "app/shell/cache.h"
 #include "app/shell/window_size.h"
@@ -225,6 +226,12 @@ class ShowWatcher {
     if (auto* chooser = dynamic_cast<lumavista::AlbumViewController*>(top)) {
       sayAlbums(*chooser);
       sayPicker(*chooser);
+      // The busy sign beside Start: "chooser busy 1" while it turns, "chooser busy 0" once it stops.
+      const bool busy = chooser->busyIndicator().isAnimating();
+      if (busy != chooser_busy_) {
+        chooser_busy_ = busy;
+        say(std::string("chooser busy ") + (busy ? "1" : "0"));
+      }
       const std::shared_ptr<lumavista::NavLoginView>& login = lumavista::NavBarHelper::loginView();
       if (login != nullptr && login.get() != login_said_ && !login->hidden() && login->window() != nullptr &&
           !login->loginBtn().hidden()) {
@@ -263,10 +270,18 @@ class ShowWatcher {
     if (shown != controls_shown_) {
       controls_shown_ = shown;
       say((shown ? "controls shown " : "controls hidden ") + std::to_string(shown ? ++shows_ : shows_));
-      if (shown && screen->optionView != nullptr)
-        for (const auto& button : screen->optionView->menuButtons) say("menu " + std::to_string(button->item().menuID) + " " + centreOf(*button));
+      menu_said_ = false;
+    }
+    // The menu's buttons once a click reaches them (not while the busy overlay still lies over them).
+    if (shown && !menu_said_ && screen->optionView != nullptr && !screen->optionView->menuButtons.empty() &&
+        std::all_of(screen->optionView->menuButtons.begin(), screen->optionView->menuButtons.end(),
+                    [](const auto& button) { return reachable(*button); })) {
+      menu_said_ = true;
+      for (const auto& button : screen->optionView->menuButtons)
+        say("menu " + std::to_string(button->item().menuID) + " " + centreOf(*button));
     }
     saySubMenu(*screen);
+    sayGearAndAbout(*screen);
   }
 
  private:
@@ -298,6 +313,16 @@ class ShowWatcher {
     say("panel " + centreOf(button));
   }
 
+  // A click at the view's centre reaches it: it is in a window and nothing lies over it there.
+  static bool reachable(const platform::ui::View& view) {
+    if (view.window() == nullptr) return false;
+    const platform::ui::Rect b = view.bounds();
+    const platform::ui::Point centre = view.convertPoint(platform::ui::Point{b.midX(), b.midY()}, nullptr);
+    for (const platform::ui::View* hit = view.window()->hitTest(centre); hit != nullptr; hit = hit->superview())
+      if (hit == &view) return true;
+    return false;
+  }
+
   static std::string centreOf(const platform::ui::View& view) {
     const platform::ui::Rect b = view.bounds();
     const platform::ui::Point centre = view.convertPoint(platform::ui::Point{b.midX(), b.midY()}, nullptr);
@@ -309,6 +334,30 @@ class ShowWatcher {
     const platform::ui::Rect r = view.convertRect(rect, nullptr).integral();
     return std::to_string(static_cast<int>(r.x())) + " " + std::to_string(static_cast<int>(r.y())) + " " +
            std::to_string(static_cast<int>(r.width())) + " " + std::to_string(static_cast<int>(r.height()));
+  }
+
+  // The gear while the controls show, the settings popover's About row while the popover is up, and the
+  // about panel's OK button while the panel is up: each once a click reaches it.
+  void sayGearAndAbout(lumavista::SlideShowScreen& screen) {
+    const std::shared_ptr<lumavista::SettingsView>& settings = lumavista::NavBarHelper::settingsView();
+    const bool gear = screen.controlsShown() && settings != nullptr && reachable(settings->settingButton());
+    if (gear && !gear_said_) say("gear " + centreOf(settings->settingButton()));
+    gear_said_ = gear;
+    platform::ui::View* about_row = nullptr;
+    if (screen.settingView != nullptr && !screen.settingView->hidden())
+      about_row = screen.settingView->tView().cellForRow(platform::ui::IndexPath{2, 2});
+    const bool row = about_row != nullptr && reachable(*about_row);
+    if (row && !about_row_said_) say("setting about " + centreOf(*about_row));
+    about_row_said_ = row;
+    platform::ui::Button* ok = nullptr;
+    if (screen.aboutombrix != nullptr && !screen.aboutombrix->hidden())
+      for (const auto& sub : screen.aboutombrix->subviews())
+        if (auto* button = dynamic_cast<platform::ui::Button*>(sub.get());
+            button != nullptr && button->currentTitle() == "OK")
+          ok = button;
+    const bool ok_shown = ok != nullptr && reachable(*ok);
+    if (ok_shown && !about_ok_said_) say("about ok " + centreOf(*ok));
+    about_ok_said_ = ok_shown;
   }
 
   void saySubMenu(lumavista::SlideShowScreen& screen) {
@@ -391,6 +440,11 @@ class ShowWatcher {
   int painted_ = 0;
   int progress_step_ = 0;
   bool controls_shown_ = false;
+  bool menu_said_ = false;
+  bool gear_said_ = false;
+  bool about_row_said_ = false;
+  bool about_ok_said_ = false;
+  bool chooser_busy_ = false;
   int shows_ = 0;
   std::string canvas_said_;  // where the painting was last said to lie
   int32_t submenu_said_ = 0;

@@ -128,6 +128,12 @@ bool LumavistaShowAppDelegate::didFinishLaunching() {
   navigationController->setNavigationBarHidden(true, false);
   activityViewController->view().setAutoresizingMask(kAllFlexible);
   activityViewController->activityIndicator().startAnimating();
+  activityViewController->onTap = [this] { startUpWaitTapped(); };
+  // The bar's button leaves the start-up wait for the chooser (later screens' back buttons pop as ever).
+  navigationController->navigationBar().backButton().addAction(platform::ui::kControlEventTouchUpInside,
+                                                               [this](platform::ui::Control&) {
+                                                                 if (startUpWaiting()) sessionConf->giveUpStartUp();
+                                                               });
   if (services_.window != nullptr) {
     services_.window->setRootViewController(navigationController);
     navigationController->navigationBar().setNeedsDisplay();
@@ -170,6 +176,18 @@ void LumavistaShowAppDelegate::AddController() {
   if (startUpController == nullptr) return;
   navigationController->pushViewController(std::static_pointer_cast<platform::ui::ViewController>(startUpController),
                                            false);
+}
+
+bool LumavistaShowAppDelegate::startUpWaiting() const {
+  return sessionConf != nullptr && sessionConf->startUpQueryPending() && navigationController != nullptr &&
+         navigationController->topViewController() == activityViewController.get();
+}
+
+void LumavistaShowAppDelegate::startUpWaitTapped() {
+  if (!startUpWaiting()) return;
+  const bool show = navigationController->navigationBarHidden();
+  navigationController->setNavigationBarHidden(!show, true);
+  if (show) navigationController->navigationBar().show("", true, kStartUpWayOutTitle);
 }
 
 void LumavistaShowAppDelegate::removeSplashScreen() {

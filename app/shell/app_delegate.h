@@ -132,6 +132,12 @@ class LumavistaShowAppDelegate final : public platform::ui::ApplicationDelegate,
   std::shared_ptr<NavigationController> navigationController;
   std::unique_ptr<SlideShowManager> manager;
   std::shared_ptr<ActivityViewController> activityViewController;
+  // The title of the navigation bar's button that leaves the start-up's Facebook wait for the chooser.
+  static constexpr const char* kStartUpWayOutTitle = "Albums";
+  // A tap on the busy screen while the start-up waits on Facebook with no screen up: the navigation bar
+  // comes (a second tap hides it), its button leads to the chooser at once.
+  void startUpWaitTapped();
+  bool startUpWaiting() const;
   std::shared_ptr<FacebookSessionHelper> sessionConf;
   std::shared_ptr<SlideShowScreen> startUpController;
   bool isCanvasController = false;

@@ -170,6 +170,9 @@ class Application::Peers final : public SlideShowScreenPeers,
   // --- About screens and the style editor ---
   std::shared_ptr<View> makeAboutView() override {
     about_ = std::make_shared<Aboutview>(application_.parts_->opener, application_.configuration_);
+    about_->onDismissed = [this] {
+      if (auto screen = this->screen()) screen->AboutviewClosed();
+    };
     return about_->sharedView();
   }
   std::shared_ptr<View> makeAboutLegalView() override {

@@ -264,6 +264,15 @@ void ActivityViewController::centerContainer() {
                             size.width, size.height));
 }
 
+void ActivityViewController::touchesEnded(TouchSet const& touches, TouchEvent const* event) {
+  if (onTap) {
+    onTap();
+    return;
+  }
+  // A busy overlay over another screen leaves the tap to that screen.
+  ViewController::touchesEnded(touches, event);
+}
+
 void ActivityViewController::hideActivityIndicator() {
   view().setHidden(true);
   indicator_->stopAnimating();

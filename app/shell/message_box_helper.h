@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -141,6 +142,9 @@ class ActivityViewController : public platform::ui::ViewController {
   void hideActivityIndicator();
   // Centres the container in the screen.
   void centerContainer();
+  // Runs at each tap on the screen; without it the tap goes on to the views beneath.
+  std::function<void()> onTap;
+  void touchesEnded(platform::ui::TouchSet const& touches, platform::ui::TouchEvent const* event) override;
 
   void viewWillAppear(bool animated) override;
   void viewDidLayoutSubviews() override;

@@ -42,15 +42,25 @@ bool IsDownloaded(const Picture& picture) {
 struct DownloadedPhoto {
   std::shared_ptr<const std::vector<uint8_t>> data;
   std::string failure;
+  bool timedOut = false;
 };
+
+// "scheme://host[:port]" of a URL; the whole text when it has no "://".
+std::string HostOf(const std::string& url) {
+  const size_t scheme = url.find("://");
+  if (scheme == std::string::npos) return url;
+  const size_t end = url.find_first_of("/?#", scheme + 3);
+  return url.substr(0, end);
+}
 
 DownloadedPhoto DownloadPhoto(platform::HttpClient& http, const std::string& url, double timeout_seconds) {
   const platform::HttpResponse reply = http.Get(url, platform::HttpOptions{timeout_seconds, kMaxPhotoDownloadBytes});
   DownloadedPhoto photo;
-  if (reply.failure == platform::HttpFailure::kTimeout) {
-    photo.failure = "timed out";
-  } else if (reply.failure != platform::HttpFailure::kNone) {
-    photo.failure = reply.error.empty() ? "no connection" : reply.error;
+  if (reply.failure != platform::HttpFailure::kNone) {
+    // The user reads the failure in plain words; the transport's own words go to the log.
+    photo.failure = platform::HttpFailureText(reply.failure);
+    photo.timedOut = reply.failure == platform::HttpFailure::kTimeout;
+    if (!reply.error.empty()) platform::LogLine("photo download failed: " + reply.error);
   } else if (!reply.ok()) {
     photo.failure = "HTTP " + std::to_string(reply.status);
   } else {
@@ -110,6 +120,7 @@ void SlideShowManager::SetCurrentPicture(std::shared_ptr<Picture> picture) {
 }
 
 void SlideShowManager::StartSlideShowLoop() {
+  forgetHostsGivenUp();
   slideShowIndex = 0;
   lastSlideShowIndex = 0;
   jumpIndex = -1;
@@ -267,10 +278,13 @@ std::shared_ptr<Picture> SlideShowManager::GetImageforPicture() {
     const auto found = std::find_if(entries.begin(), entries.end(),
                                     [&](const auto& download) { return download->picture_ == picture; });
     if (found == entries.end()) {
-      StartDownload(picture);
+      StartDownload(picture, false);
     } else if ((*found)->finished()) {
-      // Fetched ahead and failed: that is this load's answer.
+      // Fetched ahead and failed: that is this load's answer; the next load asks again.
       entries.erase(found);
+    } else {
+      // Fetched ahead and still on its way: from now on it is this load's download.
+      (*found)->ahead_ = false;
     }
     return picture;
   }
@@ -309,9 +323,20 @@ std::shared_ptr<const std::vector<uint8_t>> SlideShowManager::LoadImageData(Pict
   }
 }
 
-void SlideShowManager::StartDownload(const std::shared_ptr<Picture>& picture) {
+void SlideShowManager::StartDownload(const std::shared_ptr<Picture>& picture, bool ahead) {
+  std::string host = HostOf(*picture->URL);
+  const auto& given_up = downloads_->hostsGivenUp;
+  if (std::find(given_up.begin(), given_up.end(), host) != given_up.end()) {
+    picture->cannotBeOpened = true;
+    picture->openFailure = "timed out";
+    downloads_->lastFailure = picture->openFailure;
+    picture->notifyDelegateOnImageChange();
+    return;
+  }
   auto download = std::make_shared<PhotoDownload>();
   download->picture_ = picture;
+  download->host_ = std::move(host);
+  download->ahead_ = ahead;
   downloads_->entries.push_back(download);
   picture->cannotBeOpened = false;
   picture->openFailure.clear();
@@ -328,10 +353,19 @@ void SlideShowManager::StartDownload(const std::shared_ptr<Picture>& picture) {
       picture.setImageData(std::move(photo.data));
       picture.cannotBeOpened = picture.imageData() == nullptr;
       picture.openFailure = std::move(photo.failure);
-      if (picture.cannotBeOpened) {
-        downloads->lastFailure = picture.openFailure;
+      if (picture.cannotBeOpened) downloads->lastFailure = picture.openFailure;
+      // Kept only when a failure fetched ahead waits to be the answer of the load that reaches it.
+      if (!picture.cannotBeOpened || !download->ahead_) entries.erase(found);
+      if (!photo.timedOut) {
+        if (downloads->timeoutHost == download->host_) downloads->timeoutsInARow = 0;
       } else {
-        entries.erase(found);
+        if (downloads->timeoutHost != download->host_) downloads->timeoutsInARow = 0;
+        downloads->timeoutHost = download->host_;
+        if (++downloads->timeoutsInARow == kTimeoutsBeforeGivingUpAHost) {
+          platform::LogLine("Photo host given up after " + std::to_string(kTimeoutsBeforeGivingUpAHost) +
+                            " timeouts in a row: its other photos are not asked for.");
+          downloads->hostsGivenUp.push_back(download->host_);
+        }
       }
       download->finished_.store(true, std::memory_order_release);
       picture.notifyDelegateOnImageChange();
@@ -351,7 +385,7 @@ void SlideShowManager::LoadNextInBackground() {
   if (!next || !IsDownloaded(*next) || next->imageData()) return;
   for (const auto& download : downloads_->entries)
     if (download->picture_ == next) return;
-  StartDownload(next);
+  StartDownload(next, true);
 }
 
 const std::string& SlideShowManager::lastOpenFailure() const { return downloads_->lastFailure; }
@@ -400,7 +434,14 @@ void SlideShowManager::cleanupImageMemory() {
   // Also the downloads of pictures that have left the list: no picture gets data from them any more.
   for (const auto& download : downloads_->entries) download->finished_.store(true, std::memory_order_release);
   downloads_->entries.clear();
+  forgetHostsGivenUp();
   delete_all_temp_image_files();
+}
+
+void SlideShowManager::forgetHostsGivenUp() {
+  downloads_->timeoutHost.clear();
+  downloads_->timeoutsInARow = 0;
+  downloads_->hostsGivenUp.clear();
 }
 
 void SlideShowManager::delete_temp_image_at_index(int32_t position) {

@@ -37,6 +37,9 @@ namespace lumavista {
 // "facebook.photo_timeout" says otherwise.
 inline constexpr size_t kMaxPhotoDownloadBytes = size_t{32} << 20;
 inline constexpr double kPhotoDownloadTimeoutSeconds = 30.0;
+// After this many photo downloads in a row from one host have timed out, the host is given up for the
+// show: its other photos fail at once ("timed out") instead of costing a time limit each.
+inline constexpr int kTimeoutsBeforeGivingUpAHost = 3;
 
 // "facebook.photo_timeout" in seconds (a decimal number above 0, at most a day); the default otherwise.
 double PhotoDownloadTimeoutSeconds(const platform::Configuration& configuration);
@@ -51,6 +54,8 @@ class PhotoDownload {
  private:
   friend class SlideShowManager;
   std::shared_ptr<Picture> picture_;  // main thread
+  std::string host_;                  // the photo's host, for the count of timeouts
+  bool ahead_ = false;                // fetched ahead, not yet reached by a load (main thread)
   std::atomic<bool> finished_{false};
 };
 
@@ -67,9 +72,9 @@ class SlideShowManager {
   bool isLoginPage = false;                // serving the demo slideshow behind the start panel
   double photoDownloadTimeoutSeconds = kPhotoDownloadTimeoutSeconds;
 
-  // Starts a run: position and last position 0, no jump, then rebuilds the order with the shuffle
-  // setting, remembering no picture: a shuffled run starts with no current picture (but for the preferred
-  // demo picture), an unshuffled one at position 0.
+  // Starts a run (every photo host is asked again): position and last position 0, no jump, then rebuilds
+  // the order with the shuffle setting, remembering no picture: a shuffled run starts with no current
+  // picture (but for the preferred demo picture), an unshuffled one at position 0.
   void StartSlideShowLoop();
   // Rebuilds the order: the identity, randomly permuted when `shuffle` is set. Shuffled, the run starts
   // with no current picture, except that the first shuffle after the demo pictures were listed starts at
@@ -105,15 +110,17 @@ class SlideShowManager {
   // and kept as PNG data. The picture before it gives up its data (on the login page its painted flag
   // too). A picture that cannot be read comes back without data, with cannotBeOpened; null when no
   // picture is at the position. A Facebook photo comes back without data while its download runs
-  // (downloadOf answers it); a download fetched ahead that has ended is taken as it is, not started again.
+  // (downloadOf answers it). Each load asks for a photo at most once: a photo fetched ahead whose
+  // download failed is the answer of the load that reaches it, and any later load asks again. A photo of
+  // a host given up (kTimeoutsBeforeGivingUpAHost) fails at once.
   std::shared_ptr<Picture> GetImageforPicture();
   // The download under way for `picture`; null when none runs.
   std::shared_ptr<const PhotoDownload> downloadOf(const Picture& picture) const;
   // Starts the download of the Facebook photo at the next position (the sources' next, inside the order)
   // when it has no data, is not painted and is not on its way already.
   void LoadNextInBackground();
-  // Why the latest load that found no picture failed ("timed out", "HTTP 500", the connection's error,
-  // "not a picture"); empty when none failed or the reason is unknown.
+  // Why the latest load that found no picture failed ("timed out", "HTTP 500", "the server could not be
+  // reached", "not a picture", ...); empty when none failed or the reason is unknown.
   const std::string& lastOpenFailure() const;
 
   // Forget the paintings from the position to the end / of every position.
@@ -146,13 +153,19 @@ class SlideShowManager {
   // Drops the picture's data and its download (whose end is then ignored).
   void DropImageData(Picture& picture);
   std::shared_ptr<const std::vector<uint8_t>> LoadImageData(Picture& picture, int32_t position);
-  void StartDownload(const std::shared_ptr<Picture>& picture);
+  void StartDownload(const std::shared_ptr<Picture>& picture, bool ahead);
+  // A new show: every host is asked again.
+  void forgetHostsGivenUp();
 
   // The downloads, shared with their ends, which may come after the manager has gone. Main thread.
   struct Downloads {
     // Running ones, and ended ones whose picture has not been reached yet.
     std::vector<std::shared_ptr<PhotoDownload>> entries;
     std::string lastFailure;
+    // The host whose latest downloads timed out, how many in a row, and the hosts given up for the show.
+    std::string timeoutHost;
+    int timeoutsInARow = 0;
+    std::vector<std::string> hostsGivenUp;
   };
 
   platform::HttpClient& http_;

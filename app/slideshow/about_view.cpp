@@ -179,6 +179,7 @@ void Aboutview::showCopyright() {
 void Aboutview::dismisses() {
   if (legal_ != nullptr) legal_->view().setHidden(true);
   view().setHidden(true);
+  if (onDismissed) onDismissed();
 }
 
 }  // namespace lumavista

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -76,8 +77,10 @@ class Aboutview : public platform::ui::ViewController, private platform::ui::Htm
   bool shouldStartLoadWithRequest(std::string const& url, NavigationType type);
   // Shows the legal panel.
   void showCopyright();
-  // Hides the legal panel and the about panel.
+  // Hides the legal panel and the about panel, then tells onDismissed.
   void dismisses();
+  // Runs when the panel has been closed (the screen under it takes over again).
+  std::function<void()> onDismissed;
 
  protected:
   void loadView() override;

@@ -201,11 +201,6 @@ void CanvasController::fetchPictureInThread(PictureSelector, std::shared_ptr<Can
           self->progressController->showProgressBar(false);
       });
     }
-    // The new picture is not painted yet: the bar leaves the last painting's "Done" at once.
-    paintingProgress.store(0.0f);
-    main->post([self = shared_from_this()] {
-      if (!self->released_.load()) self->setProgress();
-    });
     image = ImageOfData(data);
 
     if (transition == Canvas::kFadeTransition) {
@@ -215,7 +210,12 @@ void CanvasController::fetchPictureInThread(PictureSelector, std::shared_ptr<Can
       });
     }
     main->performAndWait([&] {
-      if (!released_.load()) setCurrentPictureBeforePainting(picture);
+      if (released_.load()) return;
+      setCurrentPictureBeforePainting(picture);
+      // The canvas shows the new picture from now on: the bar leaves the last painting's "Done" unless this
+      // one is painted already.
+      paintingProgress.store(picture != nullptr && picture->isAutoPaintComplete ? 1.0f : 0.0f);
+      setProgress();
     });
     main->performAndWait([&] {
       if (released_.load() || !hooks_->splashScreenVisible()) return;

@@ -114,7 +114,8 @@ int SlideShowSettingView::numberOfRows(TableView&, int section) {
   switch (section) {
     // Without a Facebook server the chooser offers the device pictures only, and so does this section.
     case kSourceSection: return FacebookOffered() ? kSourceRows : kSourceRows - 1;
-    case kSettingSection: return kSettingRows;
+    // Nor are there comments to show: the Facebook Comments switch goes too.
+    case kSettingSection: return FacebookOffered() ? kSettingRows : kSettingRows - 1;
     case kMoreSection: return kMoreRows;
     default: return 0;
   }
@@ -155,7 +156,7 @@ std::shared_ptr<TableViewCell> SlideShowSettingView::cellForRow(TableView&, Inde
     return cell;
   }
   if (path.section == kSettingSection) {
-    const SwitchRow& row = kSwitchRows[path.row];
+    const SwitchRow& row = kSwitchRows[path.row + (FacebookOffered() ? 0 : 1)];
     auto cell = std::make_shared<SwitchTableViewCell>();
     cell->optionMenuID = row.identifier;
     cell->textLabel().setText(row.caption);

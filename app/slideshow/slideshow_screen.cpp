@@ -655,7 +655,13 @@ void SlideShowScreen::ShowHideSubMenu(bool show, OptionMenuButton& button) {
         subOptionView->showMusicPlayController = false;
         subOptionView->menuItems = settings->soundItemArray;
         break;
-      case 5: subOptionView->menuItems = settings->saveShareItemArray; break;
+      case 5:
+        subOptionView->menuItems = settings->saveShareItemArray;
+        // Without a Facebook server there is nowhere to post to.
+        if (!FacebookOffered())
+          std::erase_if(subOptionView->menuItems,
+                        [](const auto& item) { return item && item->menuID == menu_id::kPost; });
+        break;
       default: break;  // the items it had
     }
   }
@@ -1034,6 +1040,17 @@ void SlideShowScreen::ShowAboutview() {
   view().bringSubviewToFront(aboutombrix.get());
   optionView->setHidden(true);
   hidePlayPanelUnderMenu();
+}
+
+void SlideShowScreen::AboutviewClosed() {
+  if (controller == nullptr || controller->released() || optionView == nullptr || !optionView->hidden()) return;
+  optionView->setAlpha(kOptionMenuAlpha);
+  optionView->setHidden(false);
+  if (!splashScreenVisible) {
+    controller->playPanel->view().setAlpha(1.0f);
+    controller->playPanel->view().setHidden(false);
+  }
+  simulatedTap();
 }
 
 void SlideShowScreen::UpdateCaption() {

@@ -191,6 +191,9 @@ class SlideShowScreen : public platform::ui::ViewController,
   static std::string NoPictureDetails(const std::string& cause);
   void SlideShowSettingViewEmailClicked(const std::string& kind) override;
   void ShowAboutview() override;
+  // The about panel was closed: the controls it hid come back and then go as after a tap, so the screen
+  // is whole again and a show that was playing plays on (the end of their fade moves it on).
+  void AboutviewClosed();
   void UpdateCaption();
   void ShowHideCommentViews();
   void SingleCommentViewClosed();

@@ -68,10 +68,16 @@ FacebookError FacebookError::BadReply(long status) {
   return FacebookError{Kind::kBadReply, status, "server error " + std::to_string(status)};
 }
 
+FacebookError FacebookError::UnreadableReply(long status) {
+  return FacebookError{Kind::kBadReply, status, std::string(kUnreadableReply)};
+}
+
+FacebookError FacebookError::TooLargeReply() { return FacebookError{Kind::kBadReply, 0, std::string(kTooLargeReply)}; }
+
 FacebookReply ReadFacebookReply(const HttpResponse& response) {
   FacebookReply reply;
   if (response.failure == HttpFailure::kTooLarge) {
-    reply.error = FacebookError::BadReply(response.status);
+    reply.error = FacebookError::TooLargeReply();
     return reply;
   }
   if (response.failure != HttpFailure::kNone) {
@@ -95,8 +101,12 @@ FacebookReply ReadFacebookReply(const HttpResponse& response) {
     }
     return reply;
   }
-  if (!response.ok() || parsed.is_discarded()) {
+  if (!response.ok()) {
     reply.error = FacebookError::BadReply(response.status);
+    return reply;
+  }
+  if (parsed.is_discarded()) {
+    reply.error = FacebookError::UnreadableReply(response.status);
     return reply;
   }
   reply.result = std::move(parsed);

@@ -16,7 +16,9 @@
 // Failures and their descriptions (receivers tell them apart by the text):
 //   the server's error JSON                                   -> its "error_msg", code "error_code"
 //   no reply: refused, timed out, name not found, socket closed -> "no Internet connection"
-//   a reply that is not 2xx and not the error JSON, or not JSON -> "server error <HTTP status>"
+//   a reply that is not 2xx and not the error JSON             -> "server error <HTTP status>"
+//   a 2xx reply that is not JSON (an HTML page, for instance)  -> "the reply could not be read"
+//   a reply over kMaxReplyBytes                                -> "the reply was too large"
 //   no endpoint configured                                    -> "no Internet connection"
 //
 // Threads: main thread only. Both callbacks run on the main thread through the poster the client was
@@ -39,6 +41,8 @@
 namespace platform {
 
 inline constexpr std::string_view kNoInternetConnection = "no Internet connection";
+inline constexpr std::string_view kUnreadableReply = "the reply could not be read";
+inline constexpr std::string_view kTooLargeReply = "the reply was too large";
 
 struct FacebookError {
   enum class Kind {
@@ -49,11 +53,14 @@ struct FacebookError {
   };
 
   Kind kind = Kind::kServer;
-  int64_t code = 0;  // the server's error_code, the HTTP status for kBadReply, 0 otherwise
+  int64_t code = 0;  // the server's error_code, the HTTP status for kBadReply (0 when too large), 0 otherwise
   std::string description;
 
   static FacebookError NoConnection();
   static FacebookError BadReply(long status);
+  // kBadReply for a 2xx reply that is not JSON, and for a reply over the size limit.
+  static FacebookError UnreadableReply(long status);
+  static FacebookError TooLargeReply();
 
   // "(<code>) <description>": what a log line may show of a failure (never a URL or a body).
   std::string logText() const;

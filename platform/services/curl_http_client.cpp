@@ -199,6 +199,9 @@ HttpResponse Perform(const std::string& start_url, const HttpPost* post, const H
       if (result == CURLE_ABORTED_BY_CALLBACK) return Failed(HttpFailure::kCancelled, "cancelled");
       if (result == CURLE_UNSUPPORTED_PROTOCOL || result == CURLE_URL_MALFORMAT)
         return Failed(HttpFailure::kRefusedUrl, detail);
+      if (result == CURLE_COULDNT_RESOLVE_HOST || result == CURLE_COULDNT_RESOLVE_PROXY ||
+          result == CURLE_COULDNT_CONNECT)
+        return Failed(HttpFailure::kUnreachable, detail);
       return Failed(HttpFailure::kNetwork, detail);
     }
 

@@ -36,4 +36,20 @@ MainThreadPoster MainLoopPoster() {
   };
 }
 
+std::string_view HttpFailureText(HttpFailure failure) {
+  switch (failure) {
+    case HttpFailure::kNone: return {};
+    case HttpFailure::kBadRequest: return "the request could not be sent";
+    case HttpFailure::kRefusedUrl:
+    case HttpFailure::kRefusedRedirect:
+    case HttpFailure::kTooManyRedirects: return "the address was refused";
+    case HttpFailure::kTooLarge: return "the reply was too large";
+    case HttpFailure::kTimeout: return "timed out";
+    case HttpFailure::kUnreachable: return "the server could not be reached";
+    case HttpFailure::kNetwork: return "the connection was closed";
+    case HttpFailure::kCancelled: return "cancelled";
+  }
+  return "the connection failed";
+}
+
 }  // namespace platform

@@ -14,6 +14,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -32,7 +33,8 @@ enum class HttpFailure {
   kTooManyRedirects,  // more than kMaxHttpRedirects redirects
   kTooLarge,          // the reply body exceeded the cap
   kTimeout,           // the timeout ran out
-  kNetwork,           // no connection, name not found, TLS failure, connection reset, ...
+  kUnreachable,       // no connection was made: the name was not found, the host refused or could not be reached
+  kNetwork,           // the connection failed otherwise: closed or reset on the way, a TLS failure, ...
   kCancelled,         // the client was shut down while the request ran
 };
 
@@ -107,6 +109,10 @@ class HttpClient {
   // with the reply or the failure; requests are sent one after the other, in the order posted.
   virtual void Post(HttpPost request, HttpCompletion completion) = 0;
 };
+
+// A failure in plain words for the user: "the server could not be reached", "the connection was closed",
+// "the reply was too large", "timed out", ...; empty for kNone. The response's `error` is for log lines.
+std::string_view HttpFailureText(HttpFailure failure);
 
 // Why a request may not go to `url`; empty when it may. Plain http is allowed to 127.0.0.1 and [::1]
 // always, and to other hosts only when `allow_plain_http` is set.

@@ -249,6 +249,9 @@ void FakeFacebookServer::Answer(const httplib::Request& req, httplib::Response& 
       }
       case FakeFacebookFailure::Kind::kHttp500Json: break;  // answered below, then given status 500
       case FakeFacebookFailure::Kind::kEmptyReply: return Reply(res, Json::array());
+      case FakeFacebookFailure::Kind::kOversized:
+        res.set_content("[" + std::string(size_t{9} << 20, ' ') + "]", "application/json");
+        return;
       case FakeFacebookFailure::Kind::kClosedSocket:
         // Promises a body and hangs up before sending it.
         res.set_content_provider(1000, "application/json", [](size_t, size_t, httplib::DataSink&) { return false; });

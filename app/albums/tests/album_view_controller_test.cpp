@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -66,13 +67,15 @@ struct ChooserApplication : ApplicationState {
 
 struct FakeQueries : AlbumQueries {
   void fetchAlbums(std::shared_ptr<FacebookHelperDelegate>) override { ++album_requests; }
-  void getPictureListofAlbums(AlbumList const& albums, std::shared_ptr<FacebookHelperDelegate>) override {
+  void getPictureListofAlbums(AlbumList const& albums, std::shared_ptr<FacebookHelperDelegate> delegate) override {
     std::vector<std::string> ids;
     for (const auto& album : albums) ids.push_back(album->aid.value_or("?"));
     picture_requests.push_back(std::move(ids));
+    picture_delegates.push_back(std::move(delegate));
   }
   int album_requests = 0;
   std::vector<std::vector<std::string>> picture_requests;
+  std::vector<std::shared_ptr<FacebookHelperDelegate>> picture_delegates;  // as the requests were given
 };
 
 std::shared_ptr<Album> MakeAlbum(std::string aid, std::string name, bool selected) {
@@ -464,6 +467,67 @@ TEST_F(ChooserTest, AFailedPictureRequestPlaysExactlyTheDevicePictures) {
   ASSERT_EQ(screens.pushes.size(), 1u);
   EXPECT_EQ(screens.pushes[0].pids, (std::vector<std::string>{"1", "2"}));
   EXPECT_EQ(show().slideShowSources, 3);
+}
+
+// Start's picture request is given up when the state it was asked in changes: its reply, when it comes,
+// opens no show, and the busy sign stops at once.
+TEST_F(ChooserTest, APictureReplyAfterTheChooserMovedOnIsDropped) {
+  struct Case {
+    const char* name;
+    std::function<void(AlbumViewController&, ChooserLogin&)> leave;
+  };
+  const std::vector<Case> cases = {
+      {"log out",
+       [](AlbumViewController& chooser, ChooserLogin& login) {
+         login.uid = 0;
+         chooser.NavLoginViewLogout();
+       }},
+      {"the device tab", [](AlbumViewController& chooser, ChooserLogin&) { chooser.iPadLibrarySelected(); }},
+      {"the Facebook tab", [](AlbumViewController& chooser, ChooserLogin&) { chooser.FacebookLibrarySelected(); }},
+      {"another Start",
+       [](AlbumViewController& chooser, ChooserLogin&) {
+         chooser.iPadLibrarySelected();
+         chooser.FacebookLibrarySelected();
+         chooser.slideShowButtonClicked();
+       }},
+  };
+  auto photos = std::make_shared<SlideShowInfo>();
+  photos->pictures.push_back(std::make_shared<Picture>());
+  photos->pictures.back()->pid = "f1";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    session->uid = 7;
+    probe->available = true;
+    settings().loginUser = User{7, "Ann"};
+    settings().albums = {MakeAlbum("11", "Winter", true)};
+    settings().iPadPictures = {DevicePicture("1")};
+    screens.pushes.clear();
+    *queries = FakeQueries();
+    Open();
+    chooser->FacebookLibrarySelected();
+    chooser->slideShowButtonClicked();
+    ASSERT_EQ(queries->picture_delegates.size(), 1u);
+    EXPECT_TRUE(chooser->busyIndicator().isAnimating());
+    c.leave(*chooser, *session);
+    const bool asked_again = queries->picture_delegates.size() == 2;
+    EXPECT_EQ(chooser->busyIndicator().isAnimating(), asked_again);
+    // The late reply, and a late failure: neither opens a show nor stops the request asked since.
+    queries->picture_delegates[0]->FacebookHelperDidReceivedData(FacebookData(photos), kFacebookAlbumPictures);
+    queries->picture_delegates[0]->FacebookHelperDidFailWithError(platform::FacebookError::NoConnection(),
+                                                                  kFacebookAlbumPictures);
+    EXPECT_TRUE(screens.pushes.empty());
+    EXPECT_EQ(chooser->busyIndicator().isAnimating(), asked_again);
+    if (asked_again) {
+      // The request asked since is answered as ever.
+      queries->picture_delegates[1]->FacebookHelperDidReceivedData(FacebookData(photos), kFacebookAlbumPictures);
+      ASSERT_EQ(screens.pushes.size(), 1u);
+      EXPECT_EQ(screens.pushes[0].pids, (std::vector<std::string>{"1", "f1"}));
+    } else {
+      EXPECT_TRUE(chooser->startSlideShow().enabled());
+    }
+    chooser->view().removeFromSuperview();
+    chooser.reset();
+  }
 }
 
 TEST_F(ChooserTest, NothingToPlayPushesNothingAndLeavesTheButtonDisabled) {

@@ -31,6 +31,7 @@
 #include "platform/services/curl_http_client.h"
 #include "platform/services/fakes.h"
 #include "platform/services/property_list.h"
+#include "platform/services/tests/service_fixtures.h"
 #include "platform/ui/window.h"
 #include "platform/widgets/navigation_controller.h"
 #include "platform/widgets/tests/widget_test_support.h"
@@ -271,6 +272,39 @@ class FacebookFailureTest : public testing::AppDataTest {
 };
 
 class EachFailure : public FacebookFailureTest, public ::testing::WithParamInterface<FailureKind> {};
+
+// The way out of the start-up's wait: while the album query, or the photo query after it, is awaited, the
+// user leaves for the chooser. It opens at once, once, with its controls; the reply that comes after (here
+// the query's time limit) is dropped: no alert, no second chooser, no further query; the stored login stays.
+TEST_F(FacebookFailureTest, TheStartUpWaitIsLeftForTheChooserWhileAQueryIsPending) {
+  const struct {
+    const char* name;
+    const char* query;
+    size_t calls;  // the calls made once that query is awaited
+  } cases[] = {{"album query", "from album where owner", 1}, {"photo query", "from photo where aid", 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    server.Inject("facebook.fql.multiquery", FakeFacebookFailure::Hang().When(c.query));
+    fixture::LogCapture log;
+    auto helper = Launch();
+    ASSERT_TRUE(Spin([&] { return server.Calls().size() == c.calls; }));
+    EXPECT_TRUE(helper->startUpQueryPending());
+    EXPECT_EQ(screens.choosers, 0);
+    helper->giveUpStartUp();
+    EXPECT_EQ(screens.choosers, 1);
+    EXPECT_FALSE(helper->startUpQueryPending());
+    EXPECT_FALSE(FacebookServices::settings().startSildshow);
+    ASSERT_TRUE(Spin([&] { return log.Contains("Facebook call facebook.fql.multiquery failed"); }));
+    main.loop().runOnce();
+    EXPECT_EQ(screens.choosers, 1);
+    EXPECT_EQ(helper->alert(), nullptr);
+    EXPECT_EQ(server.Calls().size(), c.calls);
+    ExpectStoredState(kFailureKinds[0]);
+    server.Heal("facebook.fql.multiquery");
+    server.ClearCalls();
+    screens = FailureScreens();
+  }
+}
 
 TEST_P(EachFailure, OfTheAlbumQueryAtStartUpEndsInTheChooser) {
   const FailureKind& kind = GetParam();

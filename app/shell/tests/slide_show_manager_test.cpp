@@ -371,10 +371,19 @@ TEST_F(SlideShowManagerTest, AFailedDownloadSaysWhy) {
     const char* failure;  // empty: the photo loads
   } cases[] = {
       {"a photo", {platform::HttpFailure::kNone, "", 200, "image/png", std::string(photo.begin(), photo.end())}, ""},
-      {"too late", {platform::HttpFailure::kTimeout, "Operation timed out after 30000 milliseconds", 0, "", ""}, "timed out"},
+      {"too late",
+       {platform::HttpFailure::kTimeout, "Operation timed out after 30000 milliseconds", 0, "", ""},
+       "timed out"},
       {"a server error", {platform::HttpFailure::kNone, "", 500, "text/html", "<html>oops</html>"}, "HTTP 500"},
-      {"a closed connection", {platform::HttpFailure::kNetwork, "transfer closed with 1000 bytes remaining to read", 0, "", ""},
-       "transfer closed with 1000 bytes remaining to read"},
+      {"a closed connection",
+       {platform::HttpFailure::kNetwork, "transfer closed with 1000 bytes remaining to read", 0, "", ""},
+       "the connection was closed"},
+      {"an unreachable host",
+       {platform::HttpFailure::kUnreachable, "Failed to connect to 127.0.0.1 port 44207", 0, "", ""},
+       "the server could not be reached"},
+      {"too large",
+       {platform::HttpFailure::kTooLarge, "the reply is larger than 33554432 bytes", 0, "", ""},
+       "the reply was too large"},
       {"not an image", {platform::HttpFailure::kNone, "", 200, "text/html", "<html>Welcome</html>"}, "not a picture"},
   };
   UsePictures("f", 2);
@@ -440,7 +449,8 @@ TEST_F(SlideShowManagerTest, DownloadsEndInTheBackgroundAndDroppedOnesStoreNothi
 }
 
 // While a picture is painted the Facebook photo after it is fetched ahead, once; a photo fetched ahead that
-// failed is the answer of the load that reaches it (it is not asked for again in that round).
+// failed is the answer of the load that reaches it, and the next load of it asks again, in the same round
+// or a later one. So does the next load after a failed download of its own.
 TEST_F(SlideShowManagerTest, TheNextPhotoIsFetchedAheadOnce) {
   UsePictures("dfdf", 3);
   for (int i = 0; i < 4; ++i) settings().pictures[static_cast<size_t>(i)]->URL = "https://photos.example/" + std::to_string(i) + ".jpg";
@@ -465,11 +475,56 @@ TEST_F(SlideShowManagerTest, TheNextPhotoIsFetchedAheadOnce) {
   manager.slideShowIndex = 1;
   manager.LoadNextInBackground();
   EXPECT_EQ(http.requests.size(), 1u);
-  // Reached again in a later round, after the restart: asked for again.
+  // Loaded again in the same round (Previous, then Next): asked for again.
+  manager.GetImageforPicture();
+  EXPECT_EQ(http.requests.size(), 2u);
+  // Reached again in a later round, after the restart: asked for again (the third timeout from the host).
   manager.restartSlideShow();
   manager.slideShowIndex = 1;
   manager.GetImageforPicture();
-  EXPECT_EQ(http.requests.size(), 2u);
+  EXPECT_EQ(http.requests.size(), 3u);
+}
+
+// A host whose downloads time out kTimeoutsBeforeGivingUpAHost times in a row is given up for the show:
+// its other photos fail at once, "timed out", while another host's photos are still asked for (their
+// failures do not break the row). A new show asks every host again.
+TEST_F(SlideShowManagerTest, AHostThatTimesOutThreeTimesInARowIsGivenUpForTheShow) {
+  UsePictures("fffffff", 0);
+  const char* const urls[] = {"https://dead.example/0.jpg",      "https://dead.example/1.jpg",
+                              "https://slow.example:8443/2.jpg", "https://dead.example/3.jpg",
+                              "https://dead.example/4.jpg",      "https://dead.example/5.jpg",
+                              "https://slow.example:8443/6.jpg"};
+  for (size_t i = 0; i < 7; ++i) settings().pictures[i]->URL = urls[i];
+  const std::vector<uint8_t> photo = PngBytes(16, 12, 0x778899);
+  http.SetRespond([&](const platform::FakeHttpClient::Request& request) {
+    platform::HttpResponse reply;
+    if (request.url.find("slow.example") != std::string::npos) {
+      reply.status = 500;  // fails, but not by the clock: the dead host's row goes on
+      return reply;
+    }
+    reply.failure = platform::HttpFailure::kTimeout;
+    return reply;
+  });
+  for (int32_t position = 0; position < 7; ++position) {
+    manager.slideShowIndex = position;
+    manager.GetImageforPicture();
+  }
+  std::vector<std::string> asked;
+  for (const auto& request : http.requests) asked.push_back(request.url);
+  // 0, 1 time out; 2 is another host; 3 is the third timeout in a row from the dead host; 4 and 5 are not asked.
+  EXPECT_EQ(asked, (std::vector<std::string>{urls[0], urls[1], urls[2], urls[3], urls[6]}));
+  for (int32_t position : {4, 5}) {
+    EXPECT_TRUE(PictureAtPosition(position)->cannotBeOpened);
+    EXPECT_EQ(PictureAtPosition(position)->openFailure, "timed out");
+  }
+  EXPECT_EQ(PictureAtPosition(6)->openFailure, "HTTP 500");
+  // A new show: the host is asked again.
+  manager.StartSlideShowLoop();
+  manager.slideShowIndex = 4;
+  const size_t before = http.requests.size();
+  manager.GetImageforPicture();
+  ASSERT_EQ(http.requests.size(), before + 1);
+  EXPECT_EQ(http.requests.back().url, *PictureAtPosition(4)->URL);
 }
 
 TEST_F(SlideShowManagerTest, OnTheLoginPageThePreviousPictureLosesItsPainting) {

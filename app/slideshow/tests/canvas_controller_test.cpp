@@ -130,6 +130,19 @@ TEST_F(CanvasControllerTest, TheSimpleTransitionShowsThePhotographAndRestartsThe
   EXPECT_TRUE(engine.calls().empty());
 }
 
+// The progress describes the canvas: the finished painting's "Done" stays until the next picture is placed,
+// then the bar starts again from 0.
+TEST_F(CanvasControllerTest, TheProgressLeavesDoneOnlyWhenTheNextPictureIsPlaced) {
+  std::vector<float> when_placed;
+  hooks->onCaption = [this, &when_placed] { when_placed.push_back(controller->paintingProgress.load()); };
+  controller->StartSlideShowTimer();
+  ASSERT_TRUE(spinUntil([&when_placed] { return when_placed.size() >= 2; }, 60.0));
+  EXPECT_EQ(when_placed[1], 1.0f) << "the bar left Done before the next picture was on the canvas";
+  hooks->onCaption = nullptr;
+  controller->StopSlideShowTimer();
+  ASSERT_TRUE(settle());
+}
+
 TEST_F(CanvasControllerTest, ASecondWorkerWaitsForTheFirstAndTheLastRequestWins) {
   hold.at(1);
   controller->StartSlideShowTimer();

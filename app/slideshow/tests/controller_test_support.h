@@ -45,7 +45,10 @@ class FakeHooks : public CanvasControllerHooks {
     menu = !menu;
   }
   void showPlayControls() override {}
-  void UpdateCaption() override { ++captions; }
+  void UpdateCaption() override {
+    ++captions;
+    if (onCaption) onCaption();
+  }
   void ShowHideCommentViews() override {}
   void stopMusic() override { ++music_stops; }
   bool splashScreenVisible() const override { return splash; }
@@ -60,6 +63,7 @@ class FakeHooks : public CanvasControllerHooks {
   bool awake_ = false;
   int taps = 0;
   int captions = 0;
+  std::function<void()> onCaption;  // runs as each picture is placed on the canvas (its caption changes)
   int music_stops = 0;
   int activity_hidden = 0;
   int splash_removed = 0;

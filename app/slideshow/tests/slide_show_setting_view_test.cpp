@@ -128,7 +128,7 @@ TEST_F(SettingViewTest, AddButtonsChooseTheChoosersSourceAndLeaveForIt) {
 }
 
 // Without a Facebook server the chooser offers the device pictures only: the source section lists the
-// Photo Library alone, whose add button leads to them.
+// Photo Library alone, whose add button leads to them, and the settings have no Facebook Comments switch.
 TEST_F(SettingViewTest, WithoutAFacebookServerTheSourcesAreThePhotoLibraryAlone) {
   platform::FacebookSessions no_server(std::make_shared<platform::FacebookSession>("", ""),
                                        platform::FacebookSessionStore(""), false, platform::FacebookLoginSettings{});
@@ -149,6 +149,11 @@ TEST_F(SettingViewTest, WithoutAFacebookServerTheSourcesAreThePhotoLibraryAlone)
   screen->tapView(Source(0).addButton());
   EXPECT_TRUE(cache->isAppUsingiPadLibrary);
   EXPECT_EQ(delegate.album_clicks, 1);
+  ASSERT_EQ(view->tView().numberOfRows(1), 2);
+  EXPECT_EQ(Switch(0).textLabel().text(), "Shuffle Images");
+  EXPECT_EQ(Switch(1).textLabel().text(), "Progress Bar");
+  screen->tapView(Switch(0).checkBox());
+  EXPECT_EQ(delegate.changes.back(), (std::pair<int32_t, bool>{SlideShowSettingView::kShuffleImagesSwitch, false}));
   FacebookServices::install(nullptr);
 }
 

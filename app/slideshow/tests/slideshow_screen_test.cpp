@@ -19,6 +19,7 @@
 #include <tuple>
 #include <vector>
 
+#include "app/albums/facebook_services.h"
 #include "app/albums/nav_bar.h"
 #include "app/shell/cache.h"
 #include "app/shell/tests/app_fixture.h"
@@ -566,6 +567,25 @@ TEST_F(SlideShowScreenTest, SubMenusTakeTheirItemsByIdentifierAndKeepThemForOthe
   EXPECT_EQ(screen->subOptionView->menuItems.size(), settings.paintStyles.size());
   screen->ShowHideSubMenu(false, unknown);
   EXPECT_TRUE(screen->subOptionView->hidden());
+  // Save & Share offers Post only with a Facebook server.
+  auto save_share = std::make_shared<MenuItem>();
+  save_share->menuID = menu_id::kSaveShare;
+  OptionMenuButton share_button(save_share);
+  const auto ids = [this] {
+    std::vector<int32_t> shown;
+    for (const auto& item : screen->subOptionView->menuItems) shown.push_back(item->menuID);
+    return shown;
+  };
+  screen->ShowHideSubMenu(true, share_button);
+  EXPECT_EQ(ids(), (std::vector<int32_t>{menu_id::kPost, menu_id::kEmail, menu_id::kSave}));
+  platform::FacebookSessions no_server(std::make_shared<platform::FacebookSession>("", ""),
+                                       platform::FacebookSessionStore(""), false, platform::FacebookLoginSettings{});
+  auto services = std::make_shared<FacebookServices>();
+  services->sessions = &no_server;
+  FacebookServices::install(services);
+  screen->ShowHideSubMenu(true, share_button);
+  EXPECT_EQ(ids(), (std::vector<int32_t>{menu_id::kEmail, menu_id::kSave}));
+  FacebookServices::install(nullptr);
   ASSERT_TRUE(settle());
 }
 
@@ -966,6 +986,36 @@ TEST_F(SlideShowScreenTest, ShowAlbumReleasesTheScreenAndTheAboutScreenHidesTheC
   EXPECT_FALSE(screen->controlsShown());
   screen->SlideShowSettingViewShowAlbumClicked();
   EXPECT_TRUE(controller().released());
+  ASSERT_TRUE(settle());
+}
+
+// Closing the about panel gives the screen back whole: the controls it hid come back and go as after a
+// tap, the bar with them, and the show moves on from the painting that ended under the panel.
+TEST_F(SlideShowScreenTest, ClosingTheAboutPanelOverAFinishedPaintingCarriesTheShowOn) {
+  Cache::setSlideshowControlsHintVisibility(false);
+  Cache::setPlayControlsHintVisibility(false);
+  UsePictures(3);
+  Show({1024, 748}, false, true);
+  PaintFirstPicture();
+  const double interval = Cache::cache().slideShowSettings->repeatRate;
+  // The second painting ends with the controls up: nothing moves the show on but their going.
+  ASSERT_TRUE(
+      spinUntil([this] { return manager.slideShowIndex == 1 && CanvasController::autoPaintRunning(); }, interval + 10));
+  TapPicture();
+  ASSERT_TRUE(screen->controlsShown());
+  ASSERT_TRUE(spinUntil([this] { return !CanvasController::autoPaintRunning(); }, 120));
+  ASSERT_EQ(manager.slideShowIndex, 1);
+  ASSERT_TRUE(screen->controlsShown());
+  screen->ShowAboutview();
+  spinFor(interval + 2);
+  EXPECT_EQ(manager.slideShowIndex, 1);
+  // The panel's OK hides it, then tells the screen.
+  screen->aboutombrix->setHidden(true);
+  screen->AboutviewClosed();
+  spinFor(0.4);
+  EXPECT_FALSE(screen->controlsShown());
+  EXPECT_TRUE(navigation->navigationBarHidden());
+  EXPECT_TRUE(spinUntil([this] { return paintedAt(2); }, interval + 10));
   ASSERT_TRUE(settle());
 }
 

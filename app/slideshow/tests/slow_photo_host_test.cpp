@@ -318,6 +318,26 @@ TEST_P(SlowPhotoHostTest, AShowWhosePhotosAllComeTooLateEndsWithTheMessageAndThe
   EXPECT_TRUE(NoPictureMessageShown());
 }
 
+// A dead host: after three photos in a row have timed out, its other photos are not asked for and the show
+// ends with the message at once, the cause "timed out".
+TEST_P(SlowPhotoHostTest, ADeadHostIsGivenUpAfterThreeTimeoutsInARowAndTheShowEnds) {
+  SlideShow& settings = *Cache::cache().slideShowSettings;
+  for (const char* pid : {"202", "203", "204"}) {
+    auto picture = std::make_shared<Picture>();
+    picture->pid = pid;
+    picture->URL = host->photoUrl(pid);
+    settings.pictures.push_back(picture);
+  }
+  host->delay(kForeverMs);
+  manager->photoDownloadTimeoutSeconds = 0.2;
+  Show();
+  ASSERT_TRUE(
+      spinUntil([this] { return navigation->topViewController() != screen.get() && controller().released(); }, 0.0));
+  EXPECT_EQ(host->asked(), kTimeoutsBeforeGivingUpAHost);
+  EXPECT_EQ(countLog("No picture of the slideshow can be opened (timed out)."), 1u);
+  EXPECT_TRUE(NoPictureMessageShown());
+}
+
 // One photo too late: the others are painted, and the photo after the one being painted is asked for while it
 // is painted.
 TEST_P(SlowPhotoHostTest, OneLatePhotoIsSkippedAndTheOthersArePainted) {

@@ -159,7 +159,8 @@ TEST_F(FacebookClientTest, EachKindOfFailureHasItsDescription) {
       // A well-formed answer under an error status is no success.
       {"HTTP 500 with JSON", FakeFacebookFailure::Http500Json(), FacebookError::Kind::kBadReply, 500,
        "server error 500"},
-      {"not JSON", FakeFacebookFailure::NotJson(), FacebookError::Kind::kBadReply, 200, "server error 200"},
+      {"not JSON", FakeFacebookFailure::NotJson(), FacebookError::Kind::kBadReply, 200, "the reply could not be read"},
+      {"oversized", FakeFacebookFailure::Oversized(), FacebookError::Kind::kBadReply, 0, "the reply was too large"},
       {"closed socket", FakeFacebookFailure::ClosedSocket(), FacebookError::Kind::kNoConnection, 0,
        "no Internet connection"},
       {"timeout", FakeFacebookFailure::Hang(), FacebookError::Kind::kNoConnection, 0, "no Internet connection"},
@@ -224,7 +225,7 @@ TEST_F(FacebookClientTest, ErrorJsonWinsOverTheStatusAndTextCodesAreRead) {
   platform::HttpResponse too_large;
   too_large.failure = platform::HttpFailure::kTooLarge;
   too_large.status = 200;
-  EXPECT_EQ(platform::ReadFacebookReply(too_large).error.description, "server error 200");
+  EXPECT_EQ(platform::ReadFacebookReply(too_large).error.description, "the reply was too large");
 }
 
 TEST_F(FacebookClientTest, NoLogLineCarriesACredential) {

@@ -58,7 +58,17 @@ struct FakeFacebookCall {
 };
 
 struct FakeFacebookFailure {
-  enum class Kind { kErrorJson, kHttp500, kHttp500Json, kNotJson, kDelay, kHang, kClosedSocket, kEmptyReply };
+  enum class Kind {
+    kErrorJson,
+    kHttp500,
+    kHttp500Json,
+    kNotJson,
+    kDelay,
+    kHang,
+    kClosedSocket,
+    kEmptyReply,
+    kOversized
+  };
   Kind kind = Kind::kErrorJson;
   int64_t error_code = 0;  // kErrorJson
   std::string error_msg;   // kErrorJson
@@ -78,6 +88,8 @@ struct FakeFacebookFailure {
   static FakeFacebookFailure ClosedSocket() { return {Kind::kClosedSocket, 0, {}, 0, {}}; }
   // An empty JSON array, as for a query without rows.
   static FakeFacebookFailure EmptyReply() { return {Kind::kEmptyReply, 0, {}, 0, {}}; }
+  // A JSON reply of 9 MiB, over the client's limit.
+  static FakeFacebookFailure Oversized() { return {Kind::kOversized, 0, {}, 0, {}}; }
   // The same failure, only for the calls with a field that contains `text` (one query of a method).
   FakeFacebookFailure When(std::string text) const {
     FakeFacebookFailure narrowed = *this;

@@ -239,11 +239,11 @@ TEST(HttpUrlRefusal, PlainHttpOnlyToThisComputerUnlessAllowed) {
   }
 }
 
-TEST_F(CurlHttp, AClosedPortIsANetworkFailure) {
+TEST_F(CurlHttp, AClosedPortIsUnreachable) {
   LoopbackServer closed;
   const std::string url = closed.Url("/text");
   closed.Stop();
-  EXPECT_EQ(http.Get(url).failure, HttpFailure::kNetwork);
+  EXPECT_EQ(http.Get(url).failure, HttpFailure::kUnreachable);
 }
 
 TEST_F(CurlHttp, FormFieldsArriveDecoded) {

@@ -1,0 +1,85 @@
+#!/usr/bin/env bash
+# lumavista-show in a real window on a private X server: the show goes on after the about panel, and a
+# log-out while Start's photo query is pending leaves the user on the chooser.
+#
+# 1. About over a finished painting. Two small device pictures at high speed: while the second is painted
+#    a click brings the controls, and the painting ends under them. The gear, "About Lumavista Show" and OK
+#    (about.png is a grab of the open panel); then, with no further click, the next picture is painted.
+# 2. Log out with Start's query pending. A stored login, no remembered albums, and a fake server whose photo
+#    query answers 8 s late: the start panel's button opens the chooser, "Start Slideshow" asks for the
+#    photos (the busy sign beside it turns), and "Log out" is clicked at once. The session file goes, the
+#    busy sign stops, and when the late reply has come and been dropped the chooser is still on screen
+#    (logout.png): no show was opened.
+#
+#   window_show_flow_test.sh LUMAVISTA_SHOW X11_CLOSE SOURCE_ROOT [FAKE_FACEBOOK_SERVER]
+#
+# Status 77 (skipped) when the X tools are missing (scripts/setup.sh installs them).
+set -u
+show=$1
+x11_close=$2
+root=$3
+fake_facebook=${4:-}
+# shellcheck source=app/main/window_session.sh
+source "$root/app/main/window_session.sh"
+
+# --- About over a finished painting ---
+about="$work/about"
+rm -rf "$about"
+documents="$about/data/Documents"
+mkdir -p "$documents/iPadImages"
+entries=
+photos=("$root/resources/demo/coffee.png" "$root/resources/demo/chelsea.png")
+for i in 1 2; do
+  # Large enough that a click lands while the second is painted, small enough to keep the session short.
+  convert "${photos[$((i - 1))]}" -resize 320x240 -quality 95 "$documents/iPadImages/$i.jpg"
+  entries+="<dict><key>\$class</key><string>Picture</string><key>VERSION</key><real>1</real>
+<key>url</key><string>$documents/iPadImages/$i.jpg</string><key>cap</key><string>photo $i</string>
+<key>pid</key><string>$i</string><key>iPadPicture</key><true/></dict>"
+done
+write_earlier_run_stores "$documents" "$entries"
+# High speed: 3 s between paintings.
+perl -0pi -e 's|(<key>Speed</key><integer>)\d+|${1}2|' "$documents/Settings.plist"
+log="$about/window.out"
+session "$about/data" "$log" -- \
+  --wait "painted 1" --wait "controls hidden 1" \
+  --until "sed -n '/^picture 2 /,\$p' '$log' | grep -q '^progress '" --click 150 400 --wait "controls shown 2" \
+  --wait "painted 2" --pause 1 --click-said gear --wait "setting about " --click-said "setting about" \
+  --wait "about ok " --pause 1 --grab "$about/about.png" --click-said "about ok" \
+  --wait "painted 3" --close "$x11_close"
+status=$?
+[ "$status" -eq 0 ] || fail "the About session ended with status $status: $(tr '\n' '|' <"$log")"
+# The painting ended with the controls up, and no click came after OK.
+awk '/^controls shown 2$/ { up = 1 } /^controls hidden 2$/ { up = 0 } /^painted 2$/ { print (up ? "up" : "down"); exit }' "$log" |
+  grep -qx up || fail "the second painting did not end under the controls: $(tr '\n' '|' <"$log")"
+[ -f "$about/about.png" ] || fail "no grab of the about panel"
+grep -q '^picture 3 ' "$log" || fail "no next picture after About"
+
+# --- Log out with Start's query pending ---
+if [ -n "$fake_facebook" ]; then
+  start_fake fake_logout --fail facebook.fql.multiquery delay:8000 "from photo where aid"
+  logout="$work/logout"
+  rm -rf "$logout"
+  seen_before "$logout/data"
+  stored_login "$logout/data"
+  mkdir -p "$logout/pictures"
+  log="$logout/window.out"
+  session "$logout/data" "$log" \
+    LUMAVISTA_FACEBOOK_API_URL="$api" LUMAVISTA_FACEBOOK_LOGIN_URL="$login" LUMAVISTA_NETWORK_PROBE_URL="${api%/api}/ping" \
+    XDG_PICTURES_DIR="$logout/pictures" -- \
+    --wait "panel " --pause 1 --click-said panel --wait "chooser " --wait "album " --wait "login " --pause 1 \
+    --click-said chooser --wait "chooser busy 1" --click-said login --wait "chooser busy 0" \
+    --until "grep -q 'given up is dropped' '$logout/window.err'" --pause 1 --grab "$logout/logout.png" \
+    --close "$x11_close" 2>"$logout/window.err"
+  status=$?
+  [ "$status" -eq 0 ] || fail "the log-out session ended with status $status: $(tr '\n' '|' <"$log") $(tail -n 20 "$logout/window.err")"
+  [ -f "$logout/data/facebook-session.json" ] && fail "the session file is still there after the log-out"
+  # The demo show behind the start panel says its own pictures: only the lines after Start count.
+  after_start=$(sed -n '/^chooser busy 1$/,$p' "$log")
+  grep -q '^picture ' <<<"$after_start" && fail "a show was opened after the log-out: $(tr '\n' '|' <"$log")"
+  grep -q '^show left' <<<"$after_start" && fail "the chooser was left"
+  [ "$(grep '^chooser busy ' <<<"$after_start" | tail -n1)" = "chooser busy 0" ] || fail "the busy sign turns on"
+  [ -f "$logout/logout.png" ] || fail "no grab of the chooser after the log-out"
+  stop_fake
+fi
+
+finish "window show flow"
