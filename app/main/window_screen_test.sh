@@ -14,12 +14,8 @@
 #
 # Status 77 (skipped) when the X tools are missing (scripts/setup.sh installs them).
 set -u
-show=$1
-x11_close=$2
-root=$3
-fake_facebook=${4:-}
 # shellcheck source=app/main/window_session.sh
-source "$root/app/main/window_session.sh"
+source "$3/app/main/window_session.sh"
 command -v xwininfo >/dev/null || { echo "SKIP: xwininfo is missing"; exit 77; }
 
 # An earlier run's data folder in DIR/data with two small imported pictures (240 x 160: quick to paint,

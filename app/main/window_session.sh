@@ -1,9 +1,14 @@
-# Sourced by the window tests, after they have set show (the program), x11_close, root (the source tree) and
-# fake_facebook (the fake Facebook server, or empty): the private X server sessions and the checks they share.
+# Sourced by the window tests, whose arguments it reads (LUMAVISTA_SHOW X11_CLOSE SOURCE_ROOT
+# [FAKE_FACEBOOK_SERVER], as show, x11_close, root and fake_facebook): the private X server sessions and
+# the checks they share.
 # Exits with status 77 (skipped) when the X tools are missing (scripts/setup.sh installs them).
 #
 # Every session waits on what the program says, not on the clock (see session below): a slow machine makes
 # it slower, never fails it, and a painting that stops coming fails it.
+show=$1
+x11_close=$2
+root=$3
+fake_facebook=${4:-}
 
 # shellcheck source=app/main/earlier_run_stores.sh
 source "$root/app/main/earlier_run_stores.sh"

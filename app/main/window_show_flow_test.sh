@@ -15,28 +15,15 @@
 #
 # Status 77 (skipped) when the X tools are missing (scripts/setup.sh installs them).
 set -u
-show=$1
-x11_close=$2
-root=$3
-fake_facebook=${4:-}
 # shellcheck source=app/main/window_session.sh
-source "$root/app/main/window_session.sh"
+source "$3/app/main/window_session.sh"
 
 # --- About over a finished painting ---
 about="$work/about"
 rm -rf "$about"
 documents="$about/data/Documents"
-mkdir -p "$documents/iPadImages"
-entries=
-photos=("$root/resources/demo/coffee.png" "$root/resources/demo/chelsea.png")
-for i in 1 2; do
-  # Large enough that a click lands while the second is painted, small enough to keep the session short.
-  convert "${photos[$((i - 1))]}" -resize 320x240 -quality 95 "$documents/iPadImages/$i.jpg"
-  entries+="<dict><key>\$class</key><string>Picture</string><key>VERSION</key><real>1</real>
-<key>url</key><string>$documents/iPadImages/$i.jpg</string><key>cap</key><string>photo $i</string>
-<key>pid</key><string>$i</string><key>iPadPicture</key><true/></dict>"
-done
-write_earlier_run_stores "$documents" "$entries"
+# Large enough that a click lands while the second is painted, small enough to keep the session short.
+earlier_run_with_photos "$documents" 320x240 "$root"
 # High speed: 3 s between paintings.
 perl -0pi -e 's|(<key>Speed</key><integer>)\d+|${1}2|' "$documents/Settings.plist"
 log="$about/window.out"
