@@ -10,6 +10,10 @@
 //   own pixels, the composition into the window).
 // - BM_CanvasBands_HandOver: bands of 1024 x 32 pixels handed over back to back, no engine: the most bands
 //   per second the screen path can take.
+// - BM_CanvasBands_Window/width:W: the same bands handed over to a canvas filling a desktop window of
+//   1024 x 768, 1920 x 1080 or 3840 x 2160 (SDL on the X server of $DISPLAY; skipped without one), each
+//   band drawn enlarged as the window shows it. Counter: s_per_band, the whole path from the hand-over to
+//   the window's pixels reaching the X server. Run under `xvfb-run -s "-screen 0 3840x2160x24"`.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -24,6 +28,7 @@
 #include "app/slideshow/painting_memory_arena.h"
 #include "engine/autopaint/auto_painting_run.h"
 #include "platform/backends/offscreen_backend.h"
+#include "platform/backends/sdl_backend.h"
 #include "platform/graphics/image_codec.h"
 #include "platform/graphics/image_scaling.h"
 #include "platform/runloop/run_loop.h"
@@ -117,25 +122,37 @@ void BM_CanvasBands_Painting(benchmark::State& state) {
 BENCHMARK(BM_CanvasBands_Painting)->ArgName("to_screen")->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond)
     ->UseRealTime();
 
+// A band of 1024 x 32 pixels, and a round of 24 of them (the whole 1024 x 768 picture) handed to the canvas
+// from a worker while the main loop runs.
+constexpr int kBandsPerRound = 24;
+struct Band {
+  Band() {
+    for (int y = 0; y < 32; ++y)
+      for (int x = 0; x < 1024; ++x)
+        buffer.Row(y)[x] = platform::MakePixel(static_cast<uint8_t>(x), 90, static_cast<uint8_t>(y * 8));
+  }
+  platform::PixelBuffer buffer{1024, 32};
+  platform::Image image = platform::Image::Borrowed(buffer.Row(0), 1024, 32, buffer.bytes_per_row());
+};
+
+void HandOverRound(platform::MainThreadScope& main, std::shared_ptr<Canvas> const& canvas,
+                   platform::Image const& band) {
+  std::atomic<bool> done{false};
+  std::thread worker([&, canvas] {
+    for (int i = 0; i < kBandsPerRound; ++i)
+      canvas->setAutoPaintImage(band, PaintViewRect{0, static_cast<float>(i * 32), 1024, 32});
+    done.store(true);
+  });
+  main.loop().runWhile([&] { return !done.load(); });
+  worker.join();
+}
+
 void BM_CanvasBands_HandOver(benchmark::State& state) {
   CanvasScreen screen(DemoPhoto());
-  constexpr int kBandsPerRound = 24;  // 24 bands of 32 rows cover the picture
-  platform::PixelBuffer buffer(1024, 32);
-  for (int y = 0; y < 32; ++y)
-    for (int x = 0; x < 1024; ++x) buffer.Row(y)[x] = platform::MakePixel(static_cast<uint8_t>(x), 90, static_cast<uint8_t>(y * 8));
-  const platform::Image band = platform::Image::Borrowed(buffer.Row(0), 1024, 32, buffer.bytes_per_row());
+  const Band band;
   long handed = 0;
   for (auto _ : state) {
-    std::atomic<bool> done{false};
-    std::shared_ptr<Canvas> canvas = screen.canvas;
-    std::thread worker([&, canvas] {
-      for (int i = 0; i < kBandsPerRound; ++i) {
-        canvas->setAutoPaintImage(band, PaintViewRect{0, static_cast<float>(i * 32), 1024, 32});
-      }
-      done.store(true);
-    });
-    screen.main.loop().runWhile([&] { return !done.load(); });
-    worker.join();
+    HandOverRound(screen.main, screen.canvas, band.image);
     handed += kBandsPerRound;
   }
   state.counters["bands_per_s"] = benchmark::Counter(static_cast<double>(handed), benchmark::Counter::kIsRate);
@@ -143,5 +160,36 @@ void BM_CanvasBands_HandOver(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(handed), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_CanvasBands_HandOver)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_CanvasBands_Window(benchmark::State& state) {
+  const float width = static_cast<float>(state.range(0)), height = static_cast<float>(state.range(1));
+  platform::MainThreadScope main;
+  platform::ui::Window window{Size{width, height}};
+  std::unique_ptr<platform::backends::SdlBackend> backend;
+  try {
+    backend = std::make_unique<platform::backends::SdlBackend>(window, platform::backends::SdlBackend::Options{});
+  } catch (platform::backends::BackendError const& e) {
+    state.SkipWithError(e.what());
+    return;
+  }
+  auto canvas = std::make_shared<Canvas>(Rect(0, 0, width, height), std::make_shared<PaintEnvironment>());
+  window.setRootView(canvas);
+  canvas->setSource(DemoPhoto());
+  canvas->performSourceChangeTransition();
+  canvas->cleanupImageViewMemory();
+  canvas->setAutoPaintingRunning(true);
+  main.loop().runOnce();
+  const Band band;
+  long handed = 0;
+  for (auto _ : state) {
+    HandOverRound(main, canvas, band.image);
+    handed += kBandsPerRound;
+  }
+  state.counters["s_per_band"] =
+      benchmark::Counter(static_cast<double>(handed), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  window.setRootView(nullptr);
+}
+BENCHMARK(BM_CanvasBands_Window)->ArgNames({"width", "height"})->Args({1024, 768})->Args({1920, 1080})
+    ->Args({3840, 2160})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

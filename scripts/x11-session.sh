@@ -32,7 +32,7 @@
 # Once the actions are done a program still running gets SIGTERM. The script's status is the program's
 # (0 when it ended by --stop or the final SIGTERM and then exited 0), or 1 when an action failed. The
 # program's standard output goes to --log (default: this script's standard error) as it comes.
-# SDL picks its software renderer on the X server (SDL_RENDER_DRIVER=software).
+# SDL renderers are the software one on the X server (SDL_RENDER_DRIVER=software).
 set -euo pipefail
 
 screen=1280x1024

@@ -79,6 +79,9 @@ SdlBackend::SdlBackend(ui::Window& window, Options const& options) : Backend(win
   minimum_height_ = std::max(0, static_cast<int>(std::ceil(options.minimumSize.height)));
   const char* driver = SDL_GetCurrentVideoDriver();
   on_x11_ = driver != nullptr && std::strcmp(driver, "x11") == 0;
+  // X's shared-memory framebuffer sends the repainted rectangles alone; SDL's texture framebuffer would
+  // upload and draw the whole window for each of them.
+  if (on_x11_) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   ui::Size size = window.size();
   uint32_t flags = SDL_WINDOW_SHOWN;
   if (options.resizable) flags |= SDL_WINDOW_RESIZABLE;
@@ -99,8 +102,7 @@ SdlBackend::SdlBackend(ui::Window& window, Options const& options) : Backend(win
   if (size != window.size()) window.resize(size);
   sdl_window_ = SDL_CreateWindow(options.title.c_str(), x, y, static_cast<int>(size.width),
                                  static_cast<int>(size.height), flags);
-  if (sdl_window_ != nullptr) renderer_ = SDL_CreateRenderer(sdl_window_, -1, 0);
-  if (renderer_ == nullptr) {
+  if (sdl_window_ == nullptr || SDL_GetWindowSurface(sdl_window_) == nullptr) {
     const std::string why = SDL_GetError();
     if (sdl_window_ != nullptr) SDL_DestroyWindow(sdl_window_);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -137,8 +139,6 @@ SdlBackend::~SdlBackend() {
     if (std::shared_ptr<RunLoop> loop = RunLoop::main(); loop != nullptr && loop->isCurrent()) loop->setEventSource({});
   }
   window().setPresenter(nullptr);
-  if (texture_ != nullptr) SDL_DestroyTexture(texture_);
-  SDL_DestroyRenderer(renderer_);
   SDL_DestroyWindow(sdl_window_);
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
   if (io_error_handler_installed_) RestoreXConnectionLoss(former_io_error_handler_);
@@ -165,44 +165,41 @@ void SdlBackend::loseDisplay() {
 
 void SdlBackend::present(ui::Window& window, std::vector<ui::Rect> const& rects) {
   if (display_lost_) return;
+  SDL_Surface* shown = SDL_GetWindowSurface(sdl_window_);
+  if (shown == nullptr) return;
   cairo_surface_t* surface = window.surface();
-  const int width = cairo_image_surface_get_width(surface);
-  const int height = cairo_image_surface_get_height(surface);
-  const int stride = cairo_image_surface_get_stride(surface);
-  unsigned char const* pixels = cairo_image_surface_get_data(surface);
-  bool whole = false;
-  if (texture_ == nullptr || texture_width_ != width || texture_height_ != height) {
-    if (texture_ != nullptr) SDL_DestroyTexture(texture_);
-    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, width, height);
-    if (texture_ == nullptr) return;
-    texture_width_ = width;
-    texture_height_ = height;
-    whole = true;
-  }
-  if (whole) {
-    SDL_UpdateTexture(texture_, nullptr, pixels, stride);
+  SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(
+      cairo_image_surface_get_data(surface), cairo_image_surface_get_width(surface),
+      cairo_image_surface_get_height(surface), 32, cairo_image_surface_get_stride(surface), SDL_PIXELFORMAT_RGB888);
+  if (source == nullptr) return;
+  if (source->w != shown->w || source->h != shown->h) {
+    // Laid out for another size than SDL's window has for a moment (a resize on its way): stretched to it.
+    SDL_BlitScaled(source, nullptr, shown, nullptr);
+    SDL_UpdateWindowSurface(sdl_window_);
+    shown_ = nullptr;
+  } else if (shown != shown_) {
+    SDL_BlitSurface(source, nullptr, shown, nullptr);
+    SDL_UpdateWindowSurface(sdl_window_);
+    shown_ = shown;
   } else {
+    std::vector<SDL_Rect> parts;
+    parts.reserve(rects.size());
     for (ui::Rect const& r : rects) {
-      const SDL_Rect part{static_cast<int>(r.x()), static_cast<int>(r.y()), static_cast<int>(r.width()),
-                          static_cast<int>(r.height())};
+      SDL_Rect part{static_cast<int>(r.x()), static_cast<int>(r.y()), static_cast<int>(r.width()),
+                    static_cast<int>(r.height())};
       if (part.w <= 0 || part.h <= 0) continue;
-      SDL_UpdateTexture(texture_, &part, pixels + static_cast<size_t>(part.y) * static_cast<size_t>(stride) +
-                                             static_cast<size_t>(part.x) * 4,
-                        stride);
+      SDL_Rect to = part;
+      SDL_BlitSurface(source, &part, shown, &to);
+      parts.push_back(to);
     }
+    if (!parts.empty()) SDL_UpdateWindowSurfaceRects(sdl_window_, parts.data(), static_cast<int>(parts.size()));
   }
-  SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
-  SDL_RenderPresent(renderer_);
+  SDL_FreeSurface(source);
 }
 
 void SdlBackend::presentAll() {
   if (display_lost_) return;
-  if (texture_ == nullptr) {
-    window().setNeedsDisplay();
-    return;
-  }
-  SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
-  SDL_RenderPresent(renderer_);
+  if (shown_ == nullptr || SDL_UpdateWindowSurface(sdl_window_) != 0) window().setNeedsDisplay();
 }
 
 void SdlBackend::resizeTo(int width, int height) {
@@ -251,6 +248,8 @@ void SdlBackend::handle(SDL_Event const& event) {
           requestTermination();
           break;
         case SDL_WINDOWEVENT_SIZE_CHANGED:
+          // SDL makes the window's surface anew: the next present fills it whole.
+          shown_ = nullptr;
           resizeTo(event.window.data1, event.window.data2);
           break;
         case SDL_WINDOWEVENT_EXPOSED:

@@ -1,11 +1,14 @@
 // The SDL2 back-end: the window's tree shown in a desktop window, and the window's mouse and keyboard as
 // the tree's touches and keys.
 //
-// Showing: one SDL renderer and one streaming texture of the window's size in SDL's RGB888 format (the
-// same 0x00RRGGBB words as the window's cairo RGB24 surface); each display pass uploads only the
-// repainted rectangles into the texture, then copies the texture to the window and presents it. SDL picks
-// its renderer (SDL_RENDER_DRIVER chooses one; under Xvfb the software renderer is the one to use); no
-// vertical sync, so presenting never holds the main loop up.
+// Showing: the window's SDL surface (SDL's own framebuffer for the window), filled from the window's cairo
+// RGB24 surface (the same 0x00RRGGBB words as SDL's RGB888). Each display pass copies only the repainted
+// rectangles into it and has SDL send only those to the display, so a pass costs what it repainted, not
+// what the window measures; the whole surface goes after SDL made a new one (a resize) and when the
+// display asks for the window again (exposed). On X the framebuffer is SDL's shared-memory image, which
+// sends rectangles by themselves, rather than a texture SDL would upload and draw whole at every update
+// (SDL_FRAMEBUFFER_ACCELERATION set in the environment still decides). No vertical sync, so presenting
+// never holds the main loop up.
 //
 // Input, polled by the main loop's event source at every pass (SDL's own signal handlers are off;
 // Backend::run() installs ours):
@@ -35,8 +38,7 @@
 #include "platform/ui/window.h"
 
 struct SDL_Window;
-struct SDL_Renderer;
-struct SDL_Texture;
+struct SDL_Surface;
 union SDL_Event;
 
 namespace platform::backends {
@@ -79,10 +81,8 @@ class SdlBackend final : public Backend, public ui::Presenter {
   void followServerSize();
 
   SDL_Window* sdl_window_ = nullptr;
-  SDL_Renderer* renderer_ = nullptr;
-  SDL_Texture* texture_ = nullptr;
-  int texture_width_ = 0;
-  int texture_height_ = 0;
+  // The window's SDL surface as the last present filled it whole (null: to be filled whole next time).
+  SDL_Surface* shown_ = nullptr;
   bool event_source_installed_ = false;
   bool minimised_ = false;
   bool text_input_ = false;

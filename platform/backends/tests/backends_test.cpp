@@ -267,26 +267,38 @@ TEST_F(Backends, AWindowTooSmallOnOneSideOpensAtTheMinimumOnThatSideOnly) {
   }
 }
 
-TEST_F(SdlBackendTest, TheRendererShowsTheWindowsPixelsAfterPartialUpdates) {
+TEST_F(SdlBackendTest, TheWindowShowsItsPixelsAfterPartialUpdatesAndOnlyTheRepaintedOnesAreSent) {
   main.loop().runOnce();
   target->setBackgroundColor(Color::rgb255(1, 2, 3));  // a partial repaint: the target's rectangle only
   main.loop().runOnce();
   const int width = static_cast<int>(window.size().width), height = static_cast<int>(window.size().height);
-  std::vector<uint32_t> shown(static_cast<size_t>(width) * height);
-  SDL_Renderer* renderer = SDL_GetRenderer(SDL_GetWindowFromID(1));
-  ASSERT_NE(renderer, nullptr);
-  ASSERT_EQ(SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_RGB888, shown.data(), width * 4), 0)
-      << SDL_GetError();
+  SDL_Surface* shown = SDL_GetWindowSurface(SDL_GetWindowFromID(1));
+  ASSERT_NE(shown, nullptr) << SDL_GetError();
+  ASSERT_EQ(shown->format->format, SDL_PIXELFORMAT_RGB888);
+  ASSERT_EQ(shown->w, width);
+  ASSERT_EQ(shown->h, height);
+  auto shownPixel = [&](int x, int y) {
+    return reinterpret_cast<uint32_t const*>(static_cast<uint8_t const*>(shown->pixels) + y * shown->pitch)[x] &
+           0xFFFFFFu;
+  };
   const platform::Image composed = window.snapshot();
   int differing = 0;
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
-      if ((shown[static_cast<size_t>(y) * width + x] & 0xFFFFFFu) != composed.Pixel(x, y)) ++differing;
+      if (shownPixel(x, y) != composed.Pixel(x, y)) ++differing;
     }
   }
   EXPECT_EQ(differing, 0);
   EXPECT_EQ(composed.Pixel(15, 15), 0x010203u);
   EXPECT_EQ(composed.Pixel(5, 5), 0x0A141Eu);
+
+  // A mark outside the next repainted rectangle stays: a pass copies its own rectangle, not the window.
+  static_cast<uint32_t*>(shown->pixels)[5] = 0x00FF00u;
+  target->setBackgroundColor(Color::rgb255(4, 5, 6));
+  main.loop().runOnce();
+  EXPECT_EQ(shownPixel(5, 0), 0x00FF00u);
+  EXPECT_EQ(shownPixel(15, 15), 0x040506u);
+  EXPECT_EQ(shownPixel(9, 15), 0x0A141Eu);
 }
 
 }  // namespace
