@@ -271,6 +271,9 @@ slow_photo_host_journey() {
   local status=$?
   [ "$status" -eq 0 ] || fail "the slow photo host journey ended with status $status: $(tr '\n' '|' <"$work/slow_window.out")"
   grep -q '^painted ' "$work/slow_window.out" && fail "a photo was painted although none had come"
+  # While the photo is awaited a tap shows the navigation bar alone: no menu button is said to be there.
+  sed -n '/^controls shown 1$/,/^show left 1$/p' "$work/slow_window.out" | grep -q '^menu ' &&
+    fail "menu buttons were announced while only the navigation bar shows"
   local bx by bw bh
   read -r _ bx by bw bh < <(grep '^busy ' "$work/slow_window.out" | head -n1)
   if [ -z "${bh:-}" ] || [ ! -f "$work/slow_busy_6.png" ]; then
