@@ -47,47 +47,23 @@ std::optional<T> Digits(std::string_view text) {
   return value;
 }
 
-bool ProcessIsGone(pid_t pid) { return pid != ::getpid() && ::kill(pid, 0) != 0 && errno == ESRCH; }
+// A file a run writes into its frames folder: "frame-" and at least four digits, or "strip", then ".png".
+bool IsFrameOrStrip(std::string_view name) {
+  if (!name.ends_with(".png")) return false;
+  name.remove_suffix(4);
+  return name == "strip" || (name.starts_with("frame-") && name.size() >= 10 && Digits<uint64_t>(name.substr(6)));
+}
 
 }  // namespace
 
 std::optional<pid_t> FrameTemporaryFileOwner(std::string_view name) {
-  // The target's name: "frame-" and at least four digits, or "strip", then ".png".
-  if (!name.starts_with('.')) return std::nullopt;
-  name.remove_prefix(1);
-  const size_t png = name.find(".png.tmp-");
-  if (png == std::string_view::npos) return std::nullopt;
-  const std::string_view target = name.substr(0, png);
-  const bool frame = target.starts_with("frame-") && target.size() >= 10 && Digits<uint64_t>(target.substr(6));
-  if (!frame && target != "strip") return std::nullopt;
-  // Then the writer's process id and its serial number.
-  const std::string_view rest = name.substr(png + 9);
-  const size_t dash = rest.find('-');
-  if (dash == std::string_view::npos || !Digits<uint64_t>(rest.substr(dash + 1))) return std::nullopt;
-  const std::optional<pid_t> pid = Digits<pid_t>(rest.substr(0, dash));
-  if (!pid || *pid <= 0) return std::nullopt;
-  return pid;
+  const std::optional<platform::TemporaryFileName> temporary = platform::ParseTemporaryFileName(name);
+  if (!temporary || !IsFrameOrStrip(temporary->target)) return std::nullopt;
+  return temporary->writer;
 }
 
 std::vector<std::string> RemoveStaleFrameFiles(const std::filesystem::path& dir) {
-  std::vector<std::string> removed;
-  std::vector<platform::FolderEntry> entries;
-  try {
-    entries = platform::ListFolder(dir);
-  } catch (const platform::FileError&) {
-    return removed;
-  }
-  for (const platform::FolderEntry& entry : entries) {
-    if (entry.kind != platform::FolderEntry::Kind::kFile) continue;
-    const std::optional<pid_t> owner = FrameTemporaryFileOwner(entry.name);
-    if (!owner || !ProcessIsGone(*owner)) continue;
-    try {
-      // Regular files only: a link or anything else put there since the listing is refused.
-      if (platform::RemoveFileInsideFolder(dir, dir / entry.name)) removed.push_back(entry.name);
-    } catch (const platform::FileError&) {
-    }
-  }
-  return removed;
+  return platform::RemoveDeadWritersTemporaries(dir, IsFrameOrStrip);
 }
 
 void WriteFrameStrip(const std::vector<std::filesystem::path>& frames, const std::filesystem::path& out) {

@@ -8,6 +8,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <charconv>
+#include <csignal>
+#include <limits>
 #include <mutex>
 #include <system_error>
 #include <utility>
@@ -521,6 +524,50 @@ void EmptyFolder(const fs::path& folder, std::span<const std::string> keep, std:
       removed->push_back(name);
   }
   if (!errors.first.empty()) throw FileError(errors.first);
+}
+
+std::optional<TemporaryFileName> ParseTemporaryFileName(std::string_view name) {
+  // A run of decimal digits that fills `text`, as a number.
+  const auto number = [](std::string_view text) -> std::optional<uint64_t> {
+    uint64_t value = 0;
+    if (text.empty() || text.size() > 19) return std::nullopt;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return value;
+  };
+  if (!name.starts_with('.')) return std::nullopt;
+  const size_t tmp = name.rfind(".tmp-");
+  if (tmp == std::string_view::npos || tmp < 2) return std::nullopt;
+  const std::string_view rest = name.substr(tmp + 5);
+  const size_t dash = rest.find('-');
+  if (dash == std::string_view::npos || !number(rest.substr(dash + 1))) return std::nullopt;
+  const std::optional<uint64_t> pid = number(rest.substr(0, dash));
+  if (!pid || *pid == 0 || *pid > static_cast<uint64_t>(std::numeric_limits<pid_t>::max())) return std::nullopt;
+  return TemporaryFileName{std::string(name.substr(1, tmp - 1)), static_cast<pid_t>(*pid)};
+}
+
+std::vector<std::string> RemoveDeadWritersTemporaries(const fs::path& folder,
+                                                      const std::function<bool(std::string_view)>& ours) {
+  std::vector<std::string> removed;
+  std::vector<FolderEntry> entries;
+  try {
+    entries = ListFolder(folder);
+  } catch (const FileError&) {
+    return removed;
+  }
+  for (const FolderEntry& entry : entries) {
+    if (entry.kind != FolderEntry::Kind::kFile) continue;
+    const std::optional<TemporaryFileName> temporary = ParseTemporaryFileName(entry.name);
+    if (!temporary || !ours(temporary->target)) continue;
+    // Not this process, and no process of that id: its write can never end.
+    if (temporary->writer == ::getpid() || ::kill(temporary->writer, 0) == 0 || errno != ESRCH) continue;
+    try {
+      // Regular files only: a link or anything else put there since the listing is refused.
+      if (RemoveFileInsideFolder(folder, folder / entry.name)) removed.push_back(entry.name);
+    } catch (const FileError&) {
+    }
+  }
+  return removed;
 }
 
 }  // namespace platform

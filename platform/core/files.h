@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <span>
 #include <stdexcept>
@@ -93,6 +94,22 @@ bool RemoveInsideFolder(const std::filesystem::path& folder, const std::filesyst
 // Removes the regular file at `path` inside `folder` and nothing else: a link, a folder or another kind
 // of file is refused with FileError, as is a path outside. Returns false when nothing was there.
 bool RemoveFileInsideFolder(const std::filesystem::path& folder, const std::filesystem::path& path);
+
+// The temporary file an atomic write makes beside its target is ".<target>.tmp-<pid>-<n>": the target's
+// name and the writing process's id of such a name (the id above 0, both numbers decimal); empty for any
+// other name.
+struct TemporaryFileName {
+  std::string target;
+  pid_t writer = 0;
+};
+std::optional<TemporaryFileName> ParseTemporaryFileName(std::string_view name);
+
+// Removes from `folder` the temporary files of atomic writes (see ParseTemporaryFileName) whose target
+// `ours` accepts and whose writing process is gone: what a run killed while it wrote left behind. Nothing
+// else is touched: no other name, no link, no folder, no file of a process still running. Returns the
+// names removed; a folder that cannot be listed or a file that cannot be removed stays, unreported.
+std::vector<std::string> RemoveDeadWritersTemporaries(const std::filesystem::path& folder,
+                                                      const std::function<bool(std::string_view)>& ours);
 
 // Removes every entry of `folder` (recursively, links as links) except those whose names are in `keep`.
 // Nothing happens when the folder does not exist. Throws FileError when the folder is a link or not a

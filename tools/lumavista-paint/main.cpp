@@ -132,38 +132,13 @@ platform::Image SizedPhoto(const lumavista::PaintOptions& o) {
   return platform::ResampleImage(decoded, target->width, target->height);
 }
 
-// The temporary file a write of `output` makes beside it is ".<name>.tmp-<pid>-<n>": the process id of one
-// of `name`, or none for any other name.
-std::optional<pid_t> TemporaryOwner(std::string_view entry, const std::string& name) {
-  const std::string prefix = "." + name + ".tmp-";
-  if (!entry.starts_with(prefix)) return std::nullopt;
-  entry.remove_prefix(prefix.size());
-  const size_t dash = entry.find('-');
-  const auto digits = [](std::string_view text) {
-    return !text.empty() && text.size() <= 9 && text.find_first_not_of("0123456789") == std::string_view::npos;
-  };
-  if (dash == std::string_view::npos || !digits(entry.substr(0, dash)) || !digits(entry.substr(dash + 1)))
-    return std::nullopt;
-  const pid_t pid = static_cast<pid_t>(std::stol(std::string(entry.substr(0, dash))));
-  return pid > 0 ? std::optional<pid_t>(pid) : std::nullopt;
-}
-
 // Removes the temporary files of `output` that runs which are gone left beside it (a run killed while it
-// wrote). Nothing else is touched: no other name, no link or folder, no file of a process still running.
+// wrote).
 void RemoveDeadRunsTemporaries(const std::string& output) {
   std::filesystem::path folder = std::filesystem::path(output).parent_path();
   if (folder.empty()) folder = ".";
   const std::string name = std::filesystem::path(output).filename().string();
-  try {
-    for (const platform::FolderEntry& entry : platform::ListFolder(folder)) {
-      if (entry.kind != platform::FolderEntry::Kind::kFile) continue;
-      const std::optional<pid_t> owner = TemporaryOwner(entry.name, name);
-      if (!owner || *owner == ::getpid() || ::kill(*owner, 0) == 0 || errno != ESRCH) continue;
-      platform::RemoveFileInsideFolder(folder, folder / entry.name);
-    }
-  } catch (const platform::FileError&) {
-    // What cannot be listed or removed stays; the painting's own write reports a folder it cannot use.
-  }
+  platform::RemoveDeadWritersTemporaries(folder, [&name](std::string_view target) { return target == name; });
 }
 
 // Writes the painting. After a stop it is written fast, as it stands: the user asked to end now, and what
