@@ -1,11 +1,14 @@
 // The application's stores on any bytes: as the settings file, read and decoded as a launch reads it and
 // written back as the exit writes it; as a switch store, read and written back. Whatever was read, what
 // the program wrote reads again with no line about damage, and a property list read writes and reads
-// back to the same text.
+// back to the same text. A text the reader reads, the library reads too, to the same value.
+#include <plist/plist.h>
+
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <system_error>
 
@@ -53,6 +56,20 @@ class DataFolder {
   platform::AppFolders folders_;
 };
 
+// The library's own reading of `xml` written out again; empty when the library refuses it.
+std::string LibraryRewrite(std::string_view xml) {
+  plist_t raw = nullptr;
+  plist_from_xml(xml.data(), static_cast<uint32_t>(xml.size()), &raw);
+  if (raw == nullptr) return {};
+  const std::unique_ptr<void, decltype(&plist_free)> node(raw, &plist_free);
+  char* text = nullptr;
+  uint32_t length = 0;
+  plist_to_xml(raw, &text, &length);
+  std::string written(text, length);
+  plist_to_xml_free(text);
+  return written;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -67,6 +84,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (const std::optional<platform::plist::Value> value = platform::plist::ReadFile(store)) {
     const std::string xml = platform::plist::ToXml(*value);
     Require(platform::plist::ToXml(platform::plist::FromXml(xml)) == xml);
+    const std::string library = LibraryRewrite(bytes);
+    Require(!library.empty() && platform::plist::FromXml(library) == *value);
   }
 
   // The settings file, as a launch and an exit of the program handle it; then the next launch.

@@ -4,17 +4,22 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+#include <plist/plist.h>
 
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/core/files.h"
 #include "platform/services/tests/service_fixtures.h"
@@ -96,6 +101,35 @@ TEST(PropertyList, DictionarySetReplacesInPlace) {
   EXPECT_FALSE(dict.Contains("a"));
 }
 
+// The index of the keys follows every change: order of first setting, replacement in place, removal.
+TEST(PropertyList, ADictionaryFindsEveryKeyAfterReplacementsAndRemovals) {
+  Dictionary dict;
+  for (int i = 0; i < 50; ++i) dict.Set("k" + std::to_string(i), Value(int64_t{i}));
+  dict.Set("k7", Value("seven"));
+  EXPECT_TRUE(dict.Erase("k3"));
+  EXPECT_FALSE(dict.Erase("k3"));
+  EXPECT_TRUE(dict.Erase("k0"));
+  dict.Set("k3", Value("back"));  // set again: now the last
+  ASSERT_EQ(dict.size(), 49u);
+  std::vector<std::string> order;
+  for (const auto& [key, value] : dict) order.push_back(key);
+  EXPECT_EQ(order.front(), "k1");
+  EXPECT_EQ(order[5], "k7");
+  EXPECT_EQ(order.back(), "k3");
+  for (int i = 1; i < 50; ++i) {
+    const std::string key = "k" + std::to_string(i);
+    const Value* value = dict.Find(key);
+    ASSERT_NE(value, nullptr) << key;
+    const Value want = i == 7 ? Value("seven") : i == 3 ? Value("back") : Value(int64_t{i});
+    EXPECT_EQ(*value, want) << key;
+  }
+  EXPECT_EQ(dict.Find("k0"), nullptr);
+  Dictionary copy = dict;
+  copy.Set("k1", Value("changed"));
+  EXPECT_EQ(*dict.Find("k1"), Value(int64_t{1}));
+  EXPECT_EQ(*copy.Find("k1"), Value("changed"));
+}
+
 TEST(PropertyList, ValuesThatCannotBeStoredWholeAreRefusedAndTheOldFileStays) {
   const fixture::TempDir dir;
   const fs::path path = fs::path(dir.path()) / "store.plist";
@@ -132,6 +166,7 @@ TEST(PropertyList, ADamagedStoreReadsAsMissingWithOneLogLine) {
   for (size_t cut = 0; cut < end; ++cut)
     EXPECT_THROW(platform::plist::FromXml(std::string_view(whole).substr(0, cut)), platform::plist::PlistError) << cut;
   for (const size_t cut : {size_t{0}, size_t{1}, whole.size() / 2, end - 1, end + 3}) {
+    for (int number = 1; number <= 3; ++number) fs::remove(DamagedCopy(path, number));
     platform::WriteFileAtomically(path, std::string_view(whole).substr(0, cut));
     const fixture::LogCapture log;
     EXPECT_FALSE(platform::plist::ReadFile(path).has_value()) << "cut at " << cut;
@@ -169,6 +204,147 @@ TEST(PropertyList, ADamagedStoreReadsAsMissingWithOneLogLine) {
   const fixture::LogCapture log;
   EXPECT_FALSE(platform::plist::ReadFile(path).has_value());
   EXPECT_EQ(log.lines().size(), 1u);
+}
+
+std::string Repeat(std::string_view text, size_t times) {
+  std::string repeated;
+  repeated.reserve(text.size() * times);
+  for (size_t i = 0; i < times; ++i) repeated += text;
+  return repeated;
+}
+
+// A binary property list of `levels` arrays, each holding the next (the innermost empty).
+std::string DeepBinaryPropertyList(uint32_t levels) {
+  std::string bytes = "bplist00";
+  std::vector<uint64_t> offsets;
+  const auto big_endian = [&](uint64_t value, int size) {
+    for (int shift = (size - 1) * 8; shift >= 0; shift -= 8) bytes.push_back(static_cast<char>(value >> shift));
+  };
+  for (uint32_t object = 0; object < levels; ++object) {
+    offsets.push_back(bytes.size());
+    if (object + 1 == levels) {
+      bytes.push_back(static_cast<char>(0xA0));
+    } else {
+      bytes.push_back(static_cast<char>(0xA1));
+      big_endian(object + 1, 4);
+    }
+  }
+  const uint64_t table = bytes.size();
+  for (const uint64_t offset : offsets) big_endian(offset, 4);
+  bytes.append(6, '\0');
+  bytes.push_back(4);  // offset size
+  bytes.push_back(4);  // reference size
+  big_endian(levels, 8);
+  big_endian(0, 8);  // the root
+  big_endian(table, 8);
+  return bytes;
+}
+
+// A store nested deeper than the reader goes is damaged like any other, however deep (the library would
+// build the whole tree and then free it one stack frame per level), and wherever the tags that seem to
+// close its levels hide: what the library reads as a comment, a processing instruction, a quoted value, a
+// DOCTYPE or CDATA closes nothing.
+TEST(PropertyList, AStoreNestedTooDeepIsDamagedHoweverDeepAndWhateverSeemsToCloseIt) {
+  const fixture::TempDir dir;
+  const fs::path path = fs::path(dir.path()) / "HintDialogSettings.plist";
+  const std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">";
+  const std::string deeper = "nested deeper than " + std::to_string(platform::plist::kMaxPlistDepth) + " levels";
+  constexpr size_t kDeep = 200000;
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string why;
+  };
+  const Case cases[] = {
+      {"200,000 arrays", head + Repeat("<array>", kDeep) + Repeat("</array>", kDeep) + "</plist>", deeper},
+      {"1,000,000 arrays", head + Repeat("<array>", 1000000) + Repeat("</array>", 1000000) + "</plist>", deeper},
+      {"1,048,576 arrays never closed", head + Repeat("<array>", size_t{1} << 20) + "</plist>", deeper},
+      {"200,000 dictionaries", head + Repeat("<dict><key>k</key>", kDeep) + Repeat("</dict>", kDeep) + "</plist>", deeper},
+      {"dictionaries and arrays in turn",
+       head + Repeat("<dict><key>k</key><array>", kDeep / 2) + Repeat("</array></dict>", kDeep / 2) + "</plist>", deeper},
+      {"an empty root, then arrays", head + "<array/>" + Repeat("<array>", kDeep) + "</plist>", deeper},
+      {"closing tags in CDATA", head + Repeat("<array><string><![CDATA[</array>]]></string>", kDeep) + "</plist>", deeper},
+      {"closing tags in comments", head + Repeat("<array><!--</array>-->", kDeep) + "</plist>", deeper},
+      {"closing tags in instructions", head + Repeat("<array><?x \"?></array>\" ?>", kDeep) + "</plist>", deeper},
+      {"closing tags in quoted values", head + Repeat("<array a=\"></array>\">", kDeep) + "</plist>", deeper},
+      {"closing tags in DOCTYPE subsets", head + Repeat("<array><!DOCTYPE x [ \"]>\" </array> ]>", kDeep) + "</plist>",
+       deeper},
+      {"one level too deep", head + Repeat("<array>", 65) + Repeat("</array>", 65) + "</plist>", deeper},
+      {"a binary property list 200,000 levels deep", DeepBinaryPropertyList(kDeep), "not a whole XML property list"},
+  };
+  Dictionary defaults;
+  defaults.Set("hint", Value("YES"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_LE(c.text.size(), platform::plist::kMaxPlistFileBytes);
+    platform::WriteFileAtomically(path, c.text);
+    const fixture::LogCapture log;
+    platform::plist::StoreStatus status = platform::plist::StoreStatus::kRead;
+    EXPECT_FALSE(platform::plist::ReadDictionaryFile(path, &status).has_value());
+    EXPECT_EQ(status, platform::plist::StoreStatus::kDamaged);
+    ASSERT_EQ(log.lines().size(), 1u);
+    EXPECT_NE(log.lines()[0].find("HintDialogSettings.plist: " + c.why), std::string::npos) << log.lines()[0];
+    EXPECT_NE(log.lines()[0].find("a copy is kept as HintDialogSettings.plist.damaged"), std::string::npos) << log.lines()[0];
+    EXPECT_TRUE(platform::ReadWholeFile(DamagedCopy(path, 1)) == c.text);
+    // The store starts anew from the defaults.
+    platform::plist::WriteFile(path, Value(defaults));
+    EXPECT_EQ(platform::plist::ReadDictionaryFile(path), defaults);
+    fs::remove(DamagedCopy(path, 1));
+  }
+  // At the limit a store reads.
+  Value deepest = Value(Array{});
+  for (int depth = 1; depth < platform::plist::kMaxPlistDepth; ++depth) deepest = Value(Array{deepest});
+  EXPECT_EQ(platform::plist::FromXml(head + Repeat("<array>", 63) + "<array/>" + Repeat("</array>", 63) + "</plist>"),
+            deepest);
+}
+
+// The library's own reading of `xml` written out again, or "" when the library refuses it.
+std::string LibraryRewrite(const std::string& xml) {
+  plist_t raw = nullptr;
+  plist_from_xml(xml.data(), static_cast<uint32_t>(xml.size()), &raw);
+  if (raw == nullptr) return "";
+  const std::unique_ptr<void, decltype(&plist_free)> node(raw, &plist_free);
+  char* text = nullptr;
+  uint32_t length = 0;
+  plist_to_xml(raw, &text, &length);
+  std::string written(text, length);
+  plist_to_xml_free(text);
+  return written;
+}
+
+// The reader reads a dictionary as the library reads it, odd texts included: a key after a key is its
+// value, a last key without a value is left out, a key repeated replaces the value in place, a key in an
+// array is a text, an empty key tag is a text, comments and instructions between a key and its value.
+TEST(PropertyList, DictionariesReadAsTheLibraryReadsThem) {
+  const std::string head = "<?xml version=\"1.0\"?><plist version=\"1.0\">";
+  const std::string texts[] = {
+      platform::plist::ToXml(SampleStore()),
+      head + "<dict><key>a</key><key>b</key><key>c</key><integer>1</integer></dict></plist>",
+      head + "<dict><key>a</key><true/><key>dangling</key></dict></plist>",
+      head + "<dict><key>a</key><integer>1</integer><key>b</key><integer>2</integer><key>a</key><integer>3</integer></dict></plist>",
+      head + "<array><key>k</key><key/><dict/></array></plist>",
+      head + "<dict><key>a</key><key/></dict></plist>",
+      head + "<dict><key /><true/></dict></plist>",
+      head + "<dict/><key>a</key><true/></plist>",
+      head + "<dict><key>a</key><!-- c --><?p \"?>\"?><string>x</string></dict></plist>",
+      head + "<dict a=\"<dict>\"><key><![CDATA[<k>]]>&amp;</key ><dict></dict ><key>z</key><array/></dict></plist>",
+      head + "<dict><string>a</string><true/></dict></plist>",
+      head + "<dict><key>a</key><dict><key>b</key></dict></dict></plist>",
+      head + "<dict><key>a</key><true/></dict><dict><key>ignored</key><true/></dict></plist>",
+      head + "<dict><key>a</key><true/></array></plist>",
+      "<!DOCTYPE plist [ <!ENTITY e \"]>\"> ]><plist><dict><key>d</key><dict/></dict></plist>",
+  };
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(text);
+    const std::string library = LibraryRewrite(text);
+    try {
+      const Value value = platform::plist::FromXml(text);
+      ASSERT_FALSE(library.empty());
+      EXPECT_EQ(value, platform::plist::FromXml(library));
+    } catch (const platform::plist::PlistError& e) {
+      EXPECT_EQ(library, "") << e.what();
+    }
+  }
 }
 
 // Each damage of a store keeps its own copy and never replaces an earlier one (the first holds the
