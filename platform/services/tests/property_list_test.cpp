@@ -12,7 +12,9 @@
 #include <gtest/gtest.h>
 #include <plist/plist.h>
 
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -495,6 +497,138 @@ TEST(PropertyList, AStoreThatCanBeNeitherReadNorMovedAsideIsLeftAsItIsAndNotWrit
   ASSERT_EQ(log.lines().size(), 2u);
   EXPECT_NE(log.lines()[1].find("moved aside as Settings.plist.damaged"), std::string::npos) << log.lines()[1];
   EXPECT_EQ(StatOf(aside).st_ino, before.st_ino);
+  platform::plist::WriteFile(path, Value(defaults));
+  EXPECT_EQ(platform::plist::ReadDictionaryFile(path), defaults);
+}
+
+// A store that cannot be read, set aside while an earlier copy is there, takes the next free name: the
+// earlier copy stays as it was and the line names the file that holds the store now.
+TEST(PropertyList, AStoreSetAsideTakesTheNextFreeNameAndLeavesTheEarlierCopy) {
+  const fixture::TempDir dir;
+  const fs::path path = fs::path(dir.path()) / "Settings.plist";
+  platform::WriteFileAtomically(DamagedCopy(path, 1), "the first damage");
+  const ino_t first = StatOf(DamagedCopy(path, 1)).st_ino;
+  WriteSparseFile(path, platform::plist::ToXml(SampleStore()), kOneGigabyte);
+  const ino_t inode = StatOf(path).st_ino;
+
+  const fixture::LogCapture log;
+  EXPECT_FALSE(platform::plist::ReadFile(path).has_value());
+  ASSERT_EQ(log.lines().size(), 1u);
+  EXPECT_NE(log.lines()[0].find("moved aside as Settings.plist.damaged-2"), std::string::npos) << log.lines()[0];
+  EXPECT_EQ(StatOf(DamagedCopy(path, 1)).st_ino, first);
+  EXPECT_EQ(StatOf(DamagedCopy(path, 2)).st_ino, inode);
+  EXPECT_FALSE(fs::exists(fs::symlink_status(path)));
+}
+
+// The user's settings and a long text with one zero byte: a damaged store.
+std::string DamagedSettings(size_t text_bytes) {
+  Dictionary settings;
+  settings.Set("PaintStyle", Value(int64_t{3}));
+  settings.Set("Note", Value(std::string(text_bytes, 'n')));
+  std::string xml = platform::plist::ToXml(Value(settings));
+  xml[xml.find("nnnn")] = '\0';
+  return xml;
+}
+
+// The damaged store at `path` of which no copy can be kept (`why`): read as missing with one line that
+// says so and that the store is held; the defaults written at exit and the reads after leave it byte for
+// byte, with no more lines.
+void ExpectHeld(const fs::path& path, const std::string& why) {
+  const std::optional<std::string> before = platform::ReadWholeFile(path);
+  ASSERT_TRUE(before.has_value());
+  const fixture::LogCapture log;
+  EXPECT_FALSE(platform::plist::ReadDictionaryFile(path).has_value());
+  ASSERT_EQ(log.lines().size(), 1u);
+  EXPECT_NE(log.lines()[0].find(path.filename().string() + ": holds a zero byte"), std::string::npos) << log.lines()[0];
+  EXPECT_NE(log.lines()[0].find("no copy kept: "), std::string::npos) << log.lines()[0];
+  EXPECT_NE(log.lines()[0].find(why), std::string::npos) << log.lines()[0];
+  EXPECT_NE(log.lines()[0].find("so it is left as it is and not written"), std::string::npos) << log.lines()[0];
+  Dictionary defaults;
+  defaults.Set("PaintStyle", Value(int64_t{6}));
+  for (int launch = 0; launch < 2; ++launch) {
+    EXPECT_NO_THROW(platform::plist::WriteFile(path, Value(defaults)));
+    EXPECT_FALSE(platform::plist::ReadDictionaryFile(path).has_value());
+  }
+  EXPECT_EQ(log.lines().size(), 1u);
+  EXPECT_TRUE(platform::ReadWholeFile(path) == before);
+}
+
+TEST(PropertyList, ADamagedStoreOfWhichNoCopyCanBeKeptIsHeld) {
+  const fixture::TempDir dir;
+  {
+    SCOPED_TRACE("every name of the copies is taken");
+    const fs::path path = fs::path(dir.path()) / "HintDialogSettings.plist";
+    for (int number = 1; number <= 3; ++number)
+      platform::WriteFileAtomically(DamagedCopy(path, number), "damage " + std::to_string(number));
+    platform::WriteFileAtomically(path, DamagedSettings(100));
+    ExpectHeld(path, "3 copies are kept already");
+    for (int number = 1; number <= 3; ++number)
+      EXPECT_EQ(platform::ReadWholeFile(DamagedCopy(path, number)), "damage " + std::to_string(number));
+  }
+  {
+    SCOPED_TRACE("the copies would hold more than the reader reads");
+    const fs::path path = fs::path(dir.path()) / "Settings.plist";
+    platform::WriteFileAtomically(DamagedCopy(path, 1), std::string(size_t{9} << 20, 'x'));
+    platform::WriteFileAtomically(path, DamagedSettings(size_t{8} << 20));
+    ExpectHeld(path, "the copies kept already hold");
+    EXPECT_FALSE(fs::exists(DamagedCopy(path, 2)));
+  }
+}
+
+// A memory file system of `size` mounted on `folder` (as root, where mounting is allowed); unmounted at
+// the end.
+class SmallDisk {
+ public:
+  SmallDisk(const fs::path& folder, const char* size) : folder_(folder) {
+    fs::create_directories(folder);
+    if (::geteuid() != 0) {
+      why_not_ = "mounting a small file system needs root";
+    } else if (::mount("tinvolo-test", folder.c_str(), "tmpfs", 0, (std::string("size=") + size).c_str()) != 0) {
+      why_not_ = std::string("a small file system cannot be mounted here: ") + std::strerror(errno);
+    }
+  }
+  ~SmallDisk() {
+    if (why_not_.empty()) ::umount2(folder_.c_str(), MNT_DETACH);
+  }
+  SmallDisk(const SmallDisk&) = delete;
+  SmallDisk& operator=(const SmallDisk&) = delete;
+  // Empty when the file system is mounted, else why not.
+  const std::string& why_not() const { return why_not_; }
+
+ private:
+  fs::path folder_;
+  std::string why_not_;
+};
+
+// On a nearly full disk the copy of a damaged store cannot be written: the store is held byte for byte;
+// once space is free, the next read keeps the copy and the store may be written anew.
+TEST(PropertyList, ADamagedStoreOnAFullDiskIsHeldByteForByte) {
+  const fixture::TempDir dir;
+  const fs::path folder = fs::path(dir.path()) / "disk";
+  const SmallDisk disk(folder, "1m");
+  if (!disk.why_not().empty()) GTEST_SKIP() << disk.why_not();
+  const fs::path path = folder / "Settings.plist";
+  platform::WriteFileAtomically(path, DamagedSettings(100 * 1024));
+  // Fill the disk, then free 40 KB.
+  const fs::path filler = folder / "filler";
+  {
+    std::ofstream out(filler, std::ios::binary);
+    const std::string block(4096, 'f');
+    while (out.write(block.data(), static_cast<std::streamsize>(block.size())) && out.flush()) {
+    }
+  }
+  fs::resize_file(filler, fs::file_size(filler) - 40 * 1024);
+
+  ExpectHeld(path, "Settings.plist.damaged: cannot write: No space left on device");
+  EXPECT_FALSE(fs::exists(DamagedCopy(path, 1)));
+
+  fs::remove(filler);
+  const fixture::LogCapture log;
+  EXPECT_FALSE(platform::plist::ReadDictionaryFile(path).has_value());
+  ASSERT_EQ(log.lines().size(), 1u);
+  EXPECT_NE(log.lines()[0].find("a copy is kept as Settings.plist.damaged"), std::string::npos) << log.lines()[0];
+  Dictionary defaults;
+  defaults.Set("PaintStyle", Value(int64_t{6}));
   platform::plist::WriteFile(path, Value(defaults));
   EXPECT_EQ(platform::plist::ReadDictionaryFile(path), defaults);
 }
