@@ -120,6 +120,7 @@ class TreeReader {
         if (dictionary) {
           // A key, then its value; a last key without one is left out.
           Dictionary dict;
+          dict.Reserve(n / 2);
           for (uint32_t i = 0; i + 1 < n; i += 2) {
             const plist_t key = plist_array_get_item(node, i);
             if (plist_get_node_type(key) != PLIST_STRING) throw PlistError("not a valid XML property list");
@@ -267,6 +268,11 @@ void Dictionary::Set(std::string key, Value value) {
     return;
   }
   entries_.emplace_back(std::move(key), std::move(value));
+}
+
+void Dictionary::Reserve(size_t count) {
+  entries_.reserve(count);
+  index_.reserve(count);
 }
 
 bool Dictionary::Erase(std::string_view key) {

@@ -59,6 +59,8 @@ class Dictionary {
   // Replaces the value of an existing key in place, else appends the key.
   void Set(std::string key, Value value);
   bool Erase(std::string_view key);
+  // Makes room for `count` keys in all.
+  void Reserve(size_t count);
 
   // Defined below Value: the entries' type is complete only there.
   size_t size() const;
