@@ -63,18 +63,24 @@ Node ToNode(const Value& value, int depth) {
 }
 
 // The value of the tree the library read from a prepared text (see PrepareForLibrary): the arrays that
-// were dictionaries, in the order of their opening tags, are read back into dictionaries.
+// were dictionaries are read back into dictionaries, and the items of chunks into their container.
 class TreeReader {
  public:
-  explicit TreeReader(const std::vector<bool>& dictionaries) : dictionaries_(dictionaries) {}
+  explicit TreeReader(const std::vector<BuiltArray>& arrays) : arrays_(arrays) {}
 
   Value Read(plist_t root) {
     Value value = FromNode(root, 1);
-    if (next_container_ != dictionaries_.size()) throw PlistError("not a valid XML property list");
+    if (next_array_ != arrays_.size()) throw PlistError("not a valid XML property list");
     return value;
   }
 
  private:
+  // The next array of the text, in the order of their opening tags.
+  const BuiltArray& NextArray() {
+    if (next_array_ >= arrays_.size()) throw PlistError("not a valid XML property list");
+    return arrays_[next_array_++];
+  }
+
   static std::string TextOf(plist_t node) {
     // Read with its length: the library's copying getter aborts the process on a text with a zero byte.
     uint64_t length = 0;
@@ -114,23 +120,40 @@ class TreeReader {
         return Value(std::move(data));
       }
       case PLIST_ARRAY: {
-        if (next_container_ >= dictionaries_.size()) throw PlistError("not a valid XML property list");
-        const bool dictionary = dictionaries_[next_container_++];
+        const BuiltArray built = NextArray();
+        if (built.kind == BuiltArray::Kind::kChunk) throw PlistError("not a valid XML property list");
+        const bool dictionary = built.kind == BuiltArray::Kind::kDictionary;
         const uint32_t n = plist_array_get_size(node);
-        if (dictionary) {
-          // A key, then its value; a last key without one is left out.
-          Dictionary dict;
-          dict.Reserve(n / 2);
-          for (uint32_t i = 0; i + 1 < n; i += 2) {
-            const plist_t key = plist_array_get_item(node, i);
-            if (plist_get_node_type(key) != PLIST_STRING) throw PlistError("not a valid XML property list");
-            dict.Set(TextOf(key), FromNode(plist_array_get_item(node, i + 1), depth + 1));
-          }
-          return Value(std::move(dict));
-        }
+        const uint64_t items = built.chunked ? uint64_t{n} * kChunkItems : n;
         Array array;
-        array.reserve(n);
-        for (uint32_t i = 0; i < n; ++i) array.push_back(FromNode(plist_array_get_item(node, i), depth + 1));
+        Dictionary dict;
+        if (dictionary) dict.Reserve(static_cast<size_t>(items / 2));
+        else array.reserve(static_cast<size_t>(items));
+        // In a dictionary a key, then its value; a last key without one is left out.
+        std::optional<std::string> key;
+        const auto add = [&](plist_t item) {
+          if (!dictionary) {
+            array.push_back(FromNode(item, depth + 1));
+          } else if (!key) {
+            if (plist_get_node_type(item) != PLIST_STRING) throw PlistError("not a valid XML property list");
+            key = TextOf(item);
+          } else {
+            dict.Set(std::move(*key), FromNode(item, depth + 1));
+            key.reset();
+          }
+        };
+        for (uint32_t i = 0; i < n; ++i) {
+          const plist_t item = plist_array_get_item(node, i);
+          if (!built.chunked) {
+            add(item);
+            continue;
+          }
+          if (plist_get_node_type(item) != PLIST_ARRAY || NextArray().kind != BuiltArray::Kind::kChunk)
+            throw PlistError("not a valid XML property list");
+          const uint32_t m = plist_array_get_size(item);
+          for (uint32_t j = 0; j < m; ++j) add(plist_array_get_item(item, j));
+        }
+        if (dictionary) return Value(std::move(dict));
         return Value(std::move(array));
       }
       case PLIST_DATE: throw PlistError("holds a date, which these stores never write");
@@ -139,8 +162,8 @@ class TreeReader {
     }
   }
 
-  const std::vector<bool>& dictionaries_;
-  size_t next_container_ = 0;
+  const std::vector<BuiltArray>& arrays_;
+  size_t next_array_ = 0;
 };
 
 // The stores that could neither be read nor moved aside: WriteFile leaves them alone.
@@ -316,7 +339,7 @@ Value FromXml(std::string_view xml) {
   plist_from_xml(prepared.text.data(), static_cast<uint32_t>(prepared.text.size()), &raw);
   const Node node(raw);
   if (!node) throw PlistError("not a valid XML property list");
-  return TreeReader(prepared.dictionaries).Read(node.get());
+  return TreeReader(prepared.arrays).Read(node.get());
 }
 
 void WriteFile(const std::filesystem::path& path, const Value& value, mode_t mode) {

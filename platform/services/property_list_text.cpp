@@ -42,6 +42,7 @@ class TextPreparer {
   // A container of the tree being built: whether it is a dictionary, and how many nodes it holds.
   struct Container {
     bool dictionary;
+    bool chunked;
     uint64_t items;
   };
 
@@ -139,12 +140,14 @@ class TextPreparer {
     if (name.starts_with('/')) return Close(name.substr(1), name_start + 1);
     if (name == "array" || name == "dict") {
       const bool dictionary = name == "dict";
-      AddNode(/*is_key=*/false);
-      prepared_.dictionaries.push_back(dictionary);
+      AddNode(/*is_key=*/false, name_start - 1);
+      // The reader makes the first node the tree's root even when it is empty, and adds what follows to it
+      // one by one: no closing tag ends the chunks of such a root.
+      const bool chunked = !(tree_.empty() && empty);
+      prepared_.arrays.push_back(BuiltArray{dictionary ? BuiltArray::Kind::kDictionary : BuiltArray::Kind::kArray, chunked});
       if (dictionary) Replace(name_start, name_start + name.size(), "array");
-      // The reader makes the first node the tree's root even when it is empty, and adds what follows to it.
       if (tree_.empty() || !empty) {
-        tree_.push_back(Container{dictionary, 0});
+        tree_.push_back(Container{dictionary, chunked, 0});
         if (tree_.size() > static_cast<size_t>(kMaxPlistDepth))
           throw PlistError("nested deeper than " + std::to_string(kMaxPlistDepth) + " levels");
       }
@@ -157,7 +160,7 @@ class TextPreparer {
       RefuseText();
     const bool root = tree_.empty();
     // The library takes an empty key tag for an empty text, never for a key.
-    if (!root) AddNode(is_key && !empty);
+    if (!root) AddNode(is_key && !empty, name_start - 1);
     if (is_key) Replace(name_start, name_start + name.size(), "string");
     if (!empty) {
       size_t closing = 0;
@@ -169,12 +172,17 @@ class TextPreparer {
     return !root;
   }
 
-  // A node added to the container being built; refused where a dictionary needs a key.
-  void AddNode(bool is_key) {
+  // A node whose tag starts at `at` added to the container being built, in its chunk; refused where a
+  // dictionary needs a key.
+  void AddNode(bool is_key, size_t at) {
     have_root_ = true;
     if (tree_.empty()) return;
     Container& parent = tree_.back();
     if (parent.dictionary && parent.items % 2 == 0 && !is_key) RefuseText();  // a value without its key
+    if (parent.chunked && parent.items % kChunkItems == 0) {
+      Replace(at, at, parent.items == 0 ? "<array>" : "</array><array>");
+      prepared_.arrays.push_back(BuiltArray{BuiltArray::Kind::kChunk, false});
+    }
     ++parent.items;
   }
 
@@ -183,6 +191,7 @@ class TextPreparer {
     if (open_.empty()) RefuseText();
     const Open top = open_.back();
     if (!(top == Open::kArray && name == "array") && !(top == Open::kDict && name == "dict")) RefuseText();
+    if (tree_.back().chunked && tree_.back().items != 0) Replace(at - 2, at - 2, "</array>");  // the last chunk
     if (top == Open::kDict) Replace(at, at + name.size(), "array");
     open_.pop_back();
     tree_.pop_back();

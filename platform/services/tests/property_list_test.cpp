@@ -335,6 +335,11 @@ TEST(PropertyList, DictionariesReadAsTheLibraryReadsThem) {
       head + "<dict><key>a</key><true/></dict><dict><key>ignored</key><true/></dict></plist>",
       head + "<dict><key>a</key><true/></array></plist>",
       "<!DOCTYPE plist [ <!ENTITY e \"]>\"> ]><plist><dict><key>d</key><dict/></dict></plist>",
+      // Long enough to cross the chunks the library is handed.
+      head + "<dict>" + Repeat("<key>a</key><integer>1</integer><key>b</key><array>" + Repeat("<true/>", 130) + "</array>", 70) +
+          "<key>c</key><key>d</key><key>dangling</key></dict></plist>",
+      head + "<array>" + Repeat("<string>x</string><dict><key>k</key><false/></dict><!-- -->", 129) + "</array></plist>",
+      head + "<array/>" + Repeat("<integer>7</integer>", 150) + "</plist>",
   };
   for (const std::string& text : texts) {
     SCOPED_TRACE(text);
