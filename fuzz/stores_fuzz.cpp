@@ -2,19 +2,17 @@
 // written back as the exit writes it; as a switch store, read and written back. Whatever was read, what
 // the program wrote reads again with no line about damage, and a property list read writes and reads
 // back to the same text. A text the reader reads, the library reads too, to the same value.
-#include <plist/plist.h>
-
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <memory>
 #include <string>
 #include <system_error>
 
 #include "app/shell/cache.h"
 #include "app/shell/config_manager.h"
 #include "fuzz/fuzz_input.h"
+#include "fuzz/plist_library.h"
 #include "platform/core/log.h"
 #include "platform/services/app_folders.h"
 #include "platform/services/property_list.h"
@@ -56,20 +54,6 @@ class DataFolder {
   platform::AppFolders folders_;
 };
 
-// The library's own reading of `xml` written out again; empty when the library refuses it.
-std::string LibraryRewrite(std::string_view xml) {
-  plist_t raw = nullptr;
-  plist_from_xml(xml.data(), static_cast<uint32_t>(xml.size()), &raw);
-  if (raw == nullptr) return {};
-  const std::unique_ptr<void, decltype(&plist_free)> node(raw, &plist_free);
-  char* text = nullptr;
-  uint32_t length = 0;
-  plist_to_xml(raw, &text, &length);
-  std::string written(text, length);
-  plist_to_xml_free(text);
-  return written;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -84,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (const std::optional<platform::plist::Value> value = platform::plist::ReadFile(store)) {
     const std::string xml = platform::plist::ToXml(*value);
     Require(platform::plist::ToXml(platform::plist::FromXml(xml)) == xml);
-    const std::string library = LibraryRewrite(bytes);
+    const std::string library = fuzz::LibraryRewrite(bytes);
     Require(!library.empty() && platform::plist::FromXml(library) == *value);
   }
 

@@ -10,7 +10,6 @@
 #include <unistd.h>
 
 #include <gtest/gtest.h>
-#include <plist/plist.h>
 
 #include <cerrno>
 #include <cstdint>
@@ -18,11 +17,11 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "fuzz/plist_library.h"
 #include "platform/core/files.h"
 #include "platform/services/tests/service_fixtures.h"
 #include "platform/tests/scoped_fixtures.h"
@@ -300,20 +299,6 @@ TEST(PropertyList, AStoreNestedTooDeepIsDamagedHoweverDeepAndWhateverSeemsToClos
             deepest);
 }
 
-// The library's own reading of `xml` written out again, or "" when the library refuses it.
-std::string LibraryRewrite(const std::string& xml) {
-  plist_t raw = nullptr;
-  plist_from_xml(xml.data(), static_cast<uint32_t>(xml.size()), &raw);
-  if (raw == nullptr) return "";
-  const std::unique_ptr<void, decltype(&plist_free)> node(raw, &plist_free);
-  char* text = nullptr;
-  uint32_t length = 0;
-  plist_to_xml(raw, &text, &length);
-  std::string written(text, length);
-  plist_to_xml_free(text);
-  return written;
-}
-
 // The reader reads a dictionary as the library reads it, odd texts included: a key after a key is its
 // value, a last key without a value is left out, a key repeated replaces the value in place, a key in an
 // array is a text, an empty key tag is a text, comments and instructions between a key and its value.
@@ -343,7 +328,7 @@ TEST(PropertyList, DictionariesReadAsTheLibraryReadsThem) {
   };
   for (const std::string& text : texts) {
     SCOPED_TRACE(text);
-    const std::string library = LibraryRewrite(text);
+    const std::string library = fuzz::LibraryRewrite(text);
     try {
       const Value value = platform::plist::FromXml(text);
       ASSERT_FALSE(library.empty());
