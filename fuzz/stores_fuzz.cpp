@@ -1,7 +1,7 @@
 // The application's stores on any bytes: as the settings file, read and decoded as a launch reads it and
 // written back as the exit writes it; as a switch store, read and written back. Whatever was read, what
 // the program wrote reads again with no line about damage, and a property list read writes and reads
-// back to the same text.
+// back to the same text. A text the reader reads, the library reads too, to the same value.
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -12,6 +12,7 @@
 #include "app/shell/cache.h"
 #include "app/shell/config_manager.h"
 #include "fuzz/fuzz_input.h"
+#include "fuzz/plist_library.h"
 #include "platform/core/log.h"
 #include "platform/services/app_folders.h"
 #include "platform/services/property_list.h"
@@ -67,6 +68,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (const std::optional<platform::plist::Value> value = platform::plist::ReadFile(store)) {
     const std::string xml = platform::plist::ToXml(*value);
     Require(platform::plist::ToXml(platform::plist::FromXml(xml)) == xml);
+    const std::string library = fuzz::LibraryRewrite(bytes);
+    Require(!library.empty() && platform::plist::FromXml(library) == *value);
   }
 
   // The settings file, as a launch and an exit of the program handle it; then the next launch.

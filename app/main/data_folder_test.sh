@@ -81,7 +81,7 @@ done
 # --- A zero byte in a text, then in a key, of every store the program writes ---
 # Each launch finds every store damaged: it ends in order (status 0), says one line naming each file,
 # keeps its bytes as a copy and starts the store anew from the defaults. The second damage keeps its own
-# copy beside the first. (The data-version file, left damaged by the first, is damaged once more.)
+# copy beside the first.
 damaged=$work/damaged
 LUMAVISTA_DATA_DIR="$damaged" timeout 300 "$show" --offscreen --seconds 1 --out "$work/frames" --speed high >/dev/null 2>"$work/err" ||
   fail "the first launch failed: $(tail -n3 "$work/err")"
@@ -103,9 +103,8 @@ for where in string key; do
     [ "$(grep -c "damaged store: .*/$store: .*kept as $store$copy" "$work/err")" -eq 1 ] ||
       fail "a zero byte in a $where of $store: not one line naming it: $(cat "$work/err")"
     cmp -s "$work/$store.$where" "$damaged/Documents/$store$copy" || fail "a zero byte in a $where of $store: no copy"
-    # A damaged data-version file counts as current and is left as it is; every other store starts anew.
-    [ "$store" = VersionInfo.plist ] ||
-      [ "$(tr -d '\0' <"$damaged/Documents/$store" | wc -c)" -eq "$(wc -c <"$damaged/Documents/$store")" ] ||
+    # Every store starts anew (a damaged data-version file counts as current: nothing was emptied).
+    [ "$(tr -d '\0' <"$damaged/Documents/$store" | wc -c)" -eq "$(wc -c <"$damaged/Documents/$store")" ] ||
       fail "a zero byte in a $where of $store: the store was not started anew"
   done
   ! tr -d ' \t\n' <"$damaged/Documents/Settings.plist" | grep -q '<key>Speed</key><integer>2</integer>' ||
@@ -114,6 +113,37 @@ done
 # The first copies stay as the first damage left them.
 for store in $stores; do
   cmp -s "$work/$store.string" "$damaged/Documents/$store.damaged" || fail "the first copy of $store was replaced"
+done
+
+# --- Stores nested far deeper than the reader goes ---
+# 200,000 and 1,000,000 arrays one in the other, and 1,048,576 never closed, as the settings and as the
+# hint store: each launch ends in order with one line naming each file, a copy of it, and the defaults.
+repeat() { yes "$1" | head -n "$2" | tr -d '\n'; }
+deep=$work/deep
+for levels in 200000 1000000 unclosed; do
+  rm -rf "$deep"
+  cp -r "$damaged" "$deep"
+  rm -f "$deep"/Documents/*.damaged*
+  for store in Settings.plist HintDialogSettings.plist; do
+    {
+      printf '<?xml version="1.0" encoding="UTF-8"?>\n<plist version="1.0">\n'
+      if [ "$levels" = unclosed ]; then repeat '<array>' 1048576; else repeat '<array>' "$levels"; repeat '</array>' "$levels"; fi
+      printf '</plist>\n'
+    } >"$deep/Documents/$store"
+    cp "$deep/Documents/$store" "$work/$store.deep"
+  done
+  LUMAVISTA_DATA_DIR="$deep" timeout 300 "$show" --offscreen --seconds 1 --out "$work/frames" >/dev/null 2>"$work/err"
+  status=$?
+  [ "$status" -eq 0 ] || fail "$levels levels: status $status: $(tail -n3 "$work/err")"
+  for store in Settings.plist HintDialogSettings.plist; do
+    [ "$(grep -c "damaged store: .*/$store: nested deeper than 64 levels; a copy is kept as $store.damaged\$" "$work/err")" -eq 1 ] ||
+      fail "$levels levels in $store: not one line naming it: $(head -c 2000 "$work/err")"
+    cmp -s "$work/$store.deep" "$deep/Documents/$store.damaged" || fail "$levels levels in $store: no copy"
+    [ "$(wc -c <"$deep/Documents/$store")" -lt 10000 ] && tail -c 20 "$deep/Documents/$store" | grep -q '</plist>' ||
+      fail "$levels levels in $store: the store was not started anew"
+  done
+  ! tr -d ' \t\n' <"$deep/Documents/Settings.plist" | grep -q '<key>Speed</key><integer>2</integer>' ||
+    fail "$levels levels: the settings were not the defaults"
 done
 
 [ "$failures" -eq 0 ] && echo "lumavista-show: all data-folder checks passed"

@@ -57,10 +57,13 @@ bool CheckDataVersion(const std::filesystem::path& documents) {
   // A file that cannot be read is no evidence of another data version: nothing is removed for it.
   if (status == platform::plist::StoreStatus::kDamaged) {
     platform::LogLine(file.string() + " cannot be read; the data version counts as current and nothing is removed");
-    // A file that could not be read at all was moved aside: the current version is written in its place,
-    // so that the next launch does not take its absence for a first launch.
+    // A file that could not be read at all was moved aside, and of a damaged one a copy was kept: the
+    // current version is written in its place, so that the next launch neither takes its absence for a
+    // first launch nor finds it damaged and copies it again. (A file of which no copy could be kept is
+    // held: the write leaves it as it is.)
     std::error_code error;
-    if (std::filesystem::symlink_status(file, error).type() == std::filesystem::file_type::not_found) {
+    const std::filesystem::file_type type = std::filesystem::symlink_status(file, error).type();
+    if (type == std::filesystem::file_type::not_found || type == std::filesystem::file_type::regular) {
       platform::plist::Dictionary current;
       current.Set(std::string(kVersionKey), platform::plist::Value(currentVersion));
       try {

@@ -5,6 +5,7 @@
 #include <plist/plist.h>
 
 #include <cerrno>
+#include <cstddef>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
@@ -13,6 +14,7 @@
 
 #include "platform/core/files.h"
 #include "platform/core/log.h"
+#include "platform/services/property_list_text.h"
 
 namespace platform::plist {
 namespace {
@@ -60,69 +62,109 @@ Node ToNode(const Value& value, int depth) {
   return node;
 }
 
-Value FromNode(plist_t node, int depth) {
-  if (depth > kMaxPlistDepth) throw PlistError("nested deeper than " + std::to_string(kMaxPlistDepth) + " levels");
-  switch (plist_get_node_type(node)) {
-    case PLIST_BOOLEAN: {
-      uint8_t b = 0;
-      plist_get_bool_val(node, &b);
-      return Value(b != 0);
-    }
-    case PLIST_UINT: {
-      uint64_t u = 0;
-      plist_get_uint_val(node, &u);
-      return Value(static_cast<int64_t>(u));
-    }
-    case PLIST_REAL: {
-      double d = 0;
-      plist_get_real_val(node, &d);
-      return Value(d);
-    }
-    case PLIST_STRING: {
-      // Read with its length: the library's copying getter aborts the process on a text with a zero byte.
-      uint64_t length = 0;
-      const char* text = plist_get_string_ptr(node, &length);
-      if (text == nullptr) return Value(std::string());
-      const std::string_view view(text, length);
-      if (view.find('\0') != std::string_view::npos) throw PlistError("holds a text with a zero byte");
-      return Value(std::string(view));
-    }
-    case PLIST_DATA: {
-      char* raw = nullptr;
-      uint64_t length = 0;
-      plist_get_data_val(node, &raw, &length);
-      const CString bytes(raw);
-      Data data;
-      if (bytes) data.bytes.assign(reinterpret_cast<const uint8_t*>(bytes.get()), reinterpret_cast<const uint8_t*>(bytes.get()) + length);
-      return Value(std::move(data));
-    }
-    case PLIST_ARRAY: {
-      Array array;
-      const uint32_t n = plist_array_get_size(node);
-      array.reserve(n);
-      for (uint32_t i = 0; i < n; ++i) array.push_back(FromNode(plist_array_get_item(node, i), depth + 1));
-      return Value(std::move(array));
-    }
-    case PLIST_DICT: {
-      Dictionary dict;
-      plist_dict_iter iter = nullptr;
-      plist_dict_new_iter(node, &iter);
-      const std::unique_ptr<void, decltype(&std::free)> iter_owner(iter, &std::free);
-      while (true) {
-        char* raw_key = nullptr;
-        plist_t item = nullptr;
-        plist_dict_next_item(node, iter, &raw_key, &item);
-        const CString key(raw_key);
-        if (item == nullptr) break;
-        dict.Set(key ? key.get() : "", FromNode(item, depth + 1));
-      }
-      return Value(std::move(dict));
-    }
-    case PLIST_DATE: throw PlistError("holds a date, which these stores never write");
-    case PLIST_UID: throw PlistError("holds a keyed-encoding reference, which these stores never write");
-    default: throw PlistError("holds a node of unknown type");
+// The value of the tree the library read from a prepared text (see PrepareForLibrary): the arrays that
+// were dictionaries are read back into dictionaries, and the items of chunks into their container.
+class TreeReader {
+ public:
+  explicit TreeReader(const std::vector<BuiltArray>& arrays) : arrays_(arrays) {}
+
+  Value Read(plist_t root) {
+    Value value = FromNode(root, 1);
+    if (next_array_ != arrays_.size()) throw PlistError("not a valid XML property list");
+    return value;
   }
-}
+
+ private:
+  // The next array of the text, in the order of their opening tags.
+  const BuiltArray& NextArray() {
+    if (next_array_ >= arrays_.size()) throw PlistError("not a valid XML property list");
+    return arrays_[next_array_++];
+  }
+
+  static std::string TextOf(plist_t node) {
+    // Read with its length: the library's copying getter aborts the process on a text with a zero byte.
+    uint64_t length = 0;
+    const char* text = plist_get_string_ptr(node, &length);
+    if (text == nullptr) return std::string();
+    const std::string_view view(text, length);
+    if (view.find('\0') != std::string_view::npos) throw PlistError("holds a text with a zero byte");
+    return std::string(view);
+  }
+
+  Value FromNode(plist_t node, int depth) {
+    if (depth > kMaxPlistDepth) throw PlistError("nested deeper than " + std::to_string(kMaxPlistDepth) + " levels");
+    switch (plist_get_node_type(node)) {
+      case PLIST_BOOLEAN: {
+        uint8_t b = 0;
+        plist_get_bool_val(node, &b);
+        return Value(b != 0);
+      }
+      case PLIST_UINT: {
+        uint64_t u = 0;
+        plist_get_uint_val(node, &u);
+        return Value(static_cast<int64_t>(u));
+      }
+      case PLIST_REAL: {
+        double d = 0;
+        plist_get_real_val(node, &d);
+        return Value(d);
+      }
+      case PLIST_STRING: return Value(TextOf(node));
+      case PLIST_DATA: {
+        char* raw = nullptr;
+        uint64_t length = 0;
+        plist_get_data_val(node, &raw, &length);
+        const CString bytes(raw);
+        Data data;
+        if (bytes) data.bytes.assign(reinterpret_cast<const uint8_t*>(bytes.get()), reinterpret_cast<const uint8_t*>(bytes.get()) + length);
+        return Value(std::move(data));
+      }
+      case PLIST_ARRAY: {
+        const BuiltArray built = NextArray();
+        if (built.kind == BuiltArray::Kind::kChunk) throw PlistError("not a valid XML property list");
+        const bool dictionary = built.kind == BuiltArray::Kind::kDictionary;
+        const uint32_t n = plist_array_get_size(node);
+        const uint64_t items = built.chunked ? uint64_t{n} * kChunkItems : n;
+        Array array;
+        Dictionary dict;
+        if (dictionary) dict.Reserve(static_cast<size_t>(items / 2));
+        else array.reserve(static_cast<size_t>(items));
+        // In a dictionary a key, then its value; a last key without one is left out.
+        std::optional<std::string> key;
+        const auto add = [&](plist_t item) {
+          if (!dictionary) {
+            array.push_back(FromNode(item, depth + 1));
+          } else if (!key) {
+            if (plist_get_node_type(item) != PLIST_STRING) throw PlistError("not a valid XML property list");
+            key = TextOf(item);
+          } else {
+            dict.Set(std::move(*key), FromNode(item, depth + 1));
+            key.reset();
+          }
+        };
+        for (uint32_t i = 0; i < n; ++i) {
+          const plist_t item = plist_array_get_item(node, i);
+          if (!built.chunked) {
+            add(item);
+            continue;
+          }
+          if (plist_get_node_type(item) != PLIST_ARRAY || NextArray().kind != BuiltArray::Kind::kChunk)
+            throw PlistError("not a valid XML property list");
+          const uint32_t m = plist_array_get_size(item);
+          for (uint32_t j = 0; j < m; ++j) add(plist_array_get_item(item, j));
+        }
+        if (dictionary) return Value(std::move(dict));
+        return Value(std::move(array));
+      }
+      case PLIST_DATE: throw PlistError("holds a date, which these stores never write");
+      case PLIST_UID: throw PlistError("holds a keyed-encoding reference, which these stores never write");
+      default: throw PlistError("holds a node of unknown type");
+    }
+  }
+
+  const std::vector<BuiltArray>& arrays_;
+  size_t next_array_ = 0;
+};
 
 // The stores that could neither be read nor moved aside: WriteFile leaves them alone.
 std::mutex g_held_mutex;
@@ -181,6 +223,13 @@ DamagedSlot FindDamagedSlot(const std::filesystem::path& path) {
   return slot;
 }
 
+// Holds the damaged store at `path` of which no copy could be kept (`why`): left as it is and never
+// written while it stays damaged, so that what it held is not lost. The end of the log line.
+std::string HoldUncopied(const std::filesystem::path& path, const std::string& why) {
+  SetHeld(path, true);
+  return "; no copy kept: " + why + ", so it is left as it is and not written";
+}
+
 std::string AllCopiesTaken(const std::filesystem::path& path) {
   return std::to_string(kMaxDamagedCopies) + " copies are kept already, " + DamagedName(path, 1) + " to " +
          DamagedName(path, kMaxDamagedCopies);
@@ -226,33 +275,38 @@ std::optional<std::string> SetUnreadFileAside(const std::filesystem::path& path)
 }  // namespace
 
 const Value* Dictionary::Find(std::string_view key) const {
-  for (const Entry& entry : entries_)
-    if (entry.first == key) return &entry.second;
-  return nullptr;
+  const auto found = index_.find(key);
+  return found == index_.end() ? nullptr : &entries_[found->second].second;
 }
 
 Value* Dictionary::Find(std::string_view key) {
-  for (Entry& entry : entries_)
-    if (entry.first == key) return &entry.second;
-  return nullptr;
+  const auto found = index_.find(key);
+  return found == index_.end() ? nullptr : &entries_[found->second].second;
 }
 
 void Dictionary::Set(std::string key, Value value) {
-  if (Value* existing = Find(key)) {
-    *existing = std::move(value);
+  const auto [place, added] = index_.try_emplace(key, entries_.size());
+  if (!added) {
+    entries_[place->second].second = std::move(value);
     return;
   }
   entries_.emplace_back(std::move(key), std::move(value));
 }
 
+void Dictionary::Reserve(size_t count) {
+  entries_.reserve(count);
+  index_.reserve(count);
+}
+
 bool Dictionary::Erase(std::string_view key) {
-  for (auto it = entries_.begin(); it != entries_.end(); ++it) {
-    if (it->first == key) {
-      entries_.erase(it);
-      return true;
-    }
-  }
-  return false;
+  const auto found = index_.find(key);
+  if (found == index_.end()) return false;
+  const size_t place = found->second;
+  index_.erase(found);
+  entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(place));
+  for (auto& [name, at] : index_)
+    if (at > place) --at;
+  return true;
 }
 
 bool Dictionary::operator==(const Dictionary& other) const { return entries_ == other.entries_; }
@@ -279,11 +333,13 @@ Value FromXml(std::string_view xml) {
   // No XML text holds a zero byte. The parser keeps one inside a text or a key, and the library's getters
   // abort the process on such a value (a key's only getter among them): refused before parsing.
   if (xml.find('\0') != std::string_view::npos) throw PlistError("holds a zero byte, which no XML text holds");
+  // Refuses a text nested too deep before the library builds a tree of it.
+  const LibraryText prepared = PrepareForLibrary(xml);
   plist_t raw = nullptr;
-  plist_from_xml(xml.data(), static_cast<uint32_t>(xml.size()), &raw);
+  plist_from_xml(prepared.text.data(), static_cast<uint32_t>(prepared.text.size()), &raw);
   const Node node(raw);
   if (!node) throw PlistError("not a valid XML property list");
-  return FromNode(node.get(), 1);
+  return TreeReader(prepared.arrays).Read(node.get());
 }
 
 void WriteFile(const std::filesystem::path& path, const Value& value, mode_t mode) {
@@ -298,48 +354,64 @@ std::string KeepDamagedCopy(const std::filesystem::path& path) {
   const uint64_t size = static_cast<uint64_t>(info.st_size);
   if (size > kMaxPlistFileBytes) return SetUnreadFileAside(path).value_or("");
   const DamagedSlot slot = FindDamagedSlot(path);
-  if (slot.name.empty()) return "; no copy kept: " + AllCopiesTaken(path);
+  if (slot.name.empty()) return HoldUncopied(path, AllCopiesTaken(path));
   if (slot.kept_bytes + size > kMaxPlistFileBytes)
-    return "; no copy kept: the copies kept already hold " + std::to_string(slot.kept_bytes) + " bytes";
+    return HoldUncopied(path, "the copies kept already hold " + std::to_string(slot.kept_bytes) + " bytes");
   try {
     CopyFileReplacing(path, path.parent_path() / slot.name);
   } catch (const FileError& e) {
-    return std::string("; no copy kept: ") + e.what();
+    return HoldUncopied(path, e.what());
   }
+  SetHeld(path, false);
   return "; a copy is kept as " + slot.name;
 }
 
-std::optional<Value> ReadFile(const std::filesystem::path& path, StoreStatus* status) {
+namespace {
+
+// Says that the store at `path` is damaged (`why`) and keeps a copy, or holds it when none can be kept.
+// A store held already says nothing more while it stays held.
+void ReportDamage(const std::filesystem::path& path, bool was_held, const std::string& why) {
+  const std::string kept = KeepDamagedCopy(path);
+  if (was_held && IsHeld(path)) return;
+  LogLine("damaged store: " + path.string() + ": " + why + kept);
+}
+
+// ReadFile, and ReadDictionaryFile when `dictionary` is set.
+std::optional<Value> ReadStore(const std::filesystem::path& path, StoreStatus* status, bool dictionary) {
   StoreStatus found = StoreStatus::kDamaged;
   std::optional<Value> value;
+  const bool was_held = IsHeld(path);
   try {
     const std::optional<std::string> xml = ReadWholeFile(path, kMaxPlistFileBytes);
     if (!xml) {
       found = StoreStatus::kMissing;
     } else {
-      SetHeld(path, false);  // read: whatever the value, the file may be written again
-      value = FromXml(*xml);
+      Value read = FromXml(*xml);
+      if (dictionary && !read.Is<Dictionary>()) throw PlistError("not a dictionary");
+      SetHeld(path, false);  // read whole: the file may be written again
+      value = std::move(read);
       found = StoreStatus::kRead;
     }
   } catch (const FileError& e) {
     if (const std::optional<std::string> aside = SetUnreadFileAside(path))
       LogLine(std::string("unreadable store: ") + e.what() + *aside);
   } catch (const PlistError& e) {
-    LogLine("damaged store: " + path.string() + ": " + e.what() + KeepDamagedCopy(path));
+    ReportDamage(path, was_held, e.what());
   }
   if (status != nullptr) *status = found;
   return value;
 }
 
+}  // namespace
+
+std::optional<Value> ReadFile(const std::filesystem::path& path, StoreStatus* status) {
+  return ReadStore(path, status, false);
+}
+
 std::optional<Dictionary> ReadDictionaryFile(const std::filesystem::path& path, StoreStatus* status) {
-  StoreStatus found = StoreStatus::kMissing;
-  std::optional<Value> value = ReadFile(path, &found);
-  if (status != nullptr) *status = found;
+  std::optional<Value> value = ReadStore(path, status, true);
   if (!value) return std::nullopt;
-  if (Dictionary* dict = value->As<Dictionary>()) return std::move(*dict);
-  LogLine("damaged store: " + path.string() + ": not a dictionary" + KeepDamagedCopy(path));
-  if (status != nullptr) *status = StoreStatus::kDamaged;
-  return std::nullopt;
+  return std::move(*value->As<Dictionary>());
 }
 
 }  // namespace platform::plist

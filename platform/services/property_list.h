@@ -8,17 +8,20 @@
 //
 // Files are written whole (see WriteFileAtomically). Reading treats anything that is not a complete
 // property list of these types as damaged: a truncated file, other XML, dates and other node types,
-// nesting deeper than kMaxPlistDepth.
+// nesting deeper than kMaxPlistDepth (refused before the text is parsed, however deep). Reading takes time
+// in proportion to the file's size.
 #pragma once
 
 #include <sys/types.h>
 
 #include <cstdint>
+#include <functional>
 #include <filesystem>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -44,7 +47,8 @@ struct Data {
   bool operator==(const Data&) const = default;
 };
 
-// Keys in the order they were first set.
+// Keys in the order they were first set, each found through a hash index (a store of many keys reads in
+// time in proportion to its size).
 class Dictionary {
  public:
   using Entry = std::pair<std::string, Value>;
@@ -55,6 +59,8 @@ class Dictionary {
   // Replaces the value of an existing key in place, else appends the key.
   void Set(std::string key, Value value);
   bool Erase(std::string_view key);
+  // Makes room for `count` keys in all.
+  void Reserve(size_t count);
 
   // Defined below Value: the entries' type is complete only there.
   size_t size() const;
@@ -65,7 +71,14 @@ class Dictionary {
   bool operator==(const Dictionary& other) const;
 
  private:
+  struct KeyHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view key) const { return std::hash<std::string_view>{}(key); }
+  };
+
   std::vector<Entry> entries_;
+  // Each key's place in entries_.
+  std::unordered_map<std::string, size_t, KeyHash, std::equal_to<>> index_;
 };
 
 class Value {
@@ -134,8 +147,9 @@ enum class StoreStatus { kRead, kMissing, kDamaged };
 // to the next free name of the copies instead ("<name>.damaged", then "<name>.damaged-2" and
 // "<name>.damaged-3"; an older copy is never replaced): nothing is copied, so the folder's write
 // permission suffices and a huge file costs nothing; the store then starts anew. When the rename fails or
-// every name is taken, the file is left as it is and WriteFile skips that path for the rest of the process
-// (until a read of it succeeds); the log line says so, and later failed reads of it add none.
+// every name is taken, or no copy of a damaged file can be kept, the file is held: left as it is, and
+// WriteFile skips that path for the rest of the process (until a read of it succeeds or a copy is kept);
+// the log line says so, and later failed reads of it add none.
 std::optional<Value> ReadFile(const std::filesystem::path& path, StoreStatus* status = nullptr);
 
 // Keeps a copy of the damaged store file at `path` beside it, so that the store can be written anew
@@ -143,8 +157,9 @@ std::optional<Value> ReadFile(const std::filesystem::path& path, StoreStatus* st
 // "<name>.damaged-2" or "<name>.damaged-3". Returns the end of the log line that reports the damage:
 // "; a copy is kept as <name>.damaged", or why no copy was made: every name is taken, the copies would
 // then hold more than kMaxPlistFileBytes in all, the copy failed (nothing for a path that holds no regular
-// file). A file larger than kMaxPlistFileBytes is renamed aside rather than copied, so nothing is ever
-// copied beyond what the reader reads. The readers here call it for every damaged file they find.
+// file); the store is then held (see ReadFile), so that writing it anew cannot lose what it holds. A file
+// larger than kMaxPlistFileBytes is renamed aside rather than copied, so nothing is ever copied beyond what
+// the reader reads. The readers here call it for every damaged file they find.
 std::string KeepDamagedCopy(const std::filesystem::path& path);
 
 // ReadFile, when the file holds a dictionary; a file holding another value counts as damaged.

@@ -155,7 +155,9 @@ TEST_F(DataVersionTest, AnotherVersionEmptiesDocumentsAndIsRewrittenWithItsOther
 TEST_F(DataVersionTest, ADamagedVersionFileCountsAsCurrentAndAMistypedVersionAsAnother) {
   std::vector<std::string> log;
   const platform::LogSink previous = platform::SetLogSink([&](std::string_view line) { log.emplace_back(line); });
-  // Not a property list, not a dictionary, a folder: nothing removed, nothing rewritten.
+  int copies = 0;
+  // Not a property list, not a dictionary, a folder: nothing removed. A damaged file is copied once and
+  // the current version written in its place; the next launch finds it current and says nothing.
   for (const std::string damaged : {"<plist><dict><key>Version", "<plist><array/></plist>", "folder"}) {
     SCOPED_TRACE(damaged);
     fs::remove_all(documents() / kVersionInfoFileName);
@@ -168,11 +170,18 @@ TEST_F(DataVersionTest, ADamagedVersionFileCountsAsCurrentAndAMistypedVersionAsA
     EXPECT_FALSE(CheckDataVersion(documents()));
     EXPECT_EQ(ReadText(documents() / "iPadImages" / "1.jpg"), "imported");
     EXPECT_TRUE(fs::exists(documents() / "Settings.plist"));
-    if (damaged != "folder") {
-      EXPECT_EQ(ReadText(documents() / kVersionInfoFileName), damaged);
-    }
     ASSERT_FALSE(log.empty());
     EXPECT_NE(log.back().find("counts as current and nothing is removed"), std::string::npos) << log.back();
+    if (damaged != "folder") {
+      const fs::path copy = documents() / (std::string(kVersionInfoFileName) + (copies == 0 ? ".damaged" : ".damaged-2"));
+      EXPECT_EQ(ReadText(copy), damaged);
+      ++copies;
+      EXPECT_EQ(StoredVersion(documents()), std::optional<std::string>(currentVersion));
+      log.clear();
+      EXPECT_FALSE(CheckDataVersion(documents()));
+      EXPECT_TRUE(log.empty()) << log.front();
+      EXPECT_FALSE(fs::exists(documents() / (std::string(kVersionInfoFileName) + ".damaged-3")));
+    }
   }
   fs::remove_all(documents() / kVersionInfoFileName);
 

@@ -4,18 +4,24 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <limits>
 #include <string>
+#include <string_view>
+#include <vector>
 
+#include "fuzz/plist_library.h"
 #include "platform/core/files.h"
 #include "platform/services/tests/service_fixtures.h"
 #include "platform/tests/scoped_fixtures.h"
@@ -96,6 +102,35 @@ TEST(PropertyList, DictionarySetReplacesInPlace) {
   EXPECT_FALSE(dict.Contains("a"));
 }
 
+// The index of the keys follows every change: order of first setting, replacement in place, removal.
+TEST(PropertyList, ADictionaryFindsEveryKeyAfterReplacementsAndRemovals) {
+  Dictionary dict;
+  for (int i = 0; i < 50; ++i) dict.Set("k" + std::to_string(i), Value(int64_t{i}));
+  dict.Set("k7", Value("seven"));
+  EXPECT_TRUE(dict.Erase("k3"));
+  EXPECT_FALSE(dict.Erase("k3"));
+  EXPECT_TRUE(dict.Erase("k0"));
+  dict.Set("k3", Value("back"));  // set again: now the last
+  ASSERT_EQ(dict.size(), 49u);
+  std::vector<std::string> order;
+  for (const auto& [key, value] : dict) order.push_back(key);
+  EXPECT_EQ(order.front(), "k1");
+  EXPECT_EQ(order[5], "k7");
+  EXPECT_EQ(order.back(), "k3");
+  for (int i = 1; i < 50; ++i) {
+    const std::string key = "k" + std::to_string(i);
+    const Value* value = dict.Find(key);
+    ASSERT_NE(value, nullptr) << key;
+    const Value want = i == 7 ? Value("seven") : i == 3 ? Value("back") : Value(int64_t{i});
+    EXPECT_EQ(*value, want) << key;
+  }
+  EXPECT_EQ(dict.Find("k0"), nullptr);
+  Dictionary copy = dict;
+  copy.Set("k1", Value("changed"));
+  EXPECT_EQ(*dict.Find("k1"), Value(int64_t{1}));
+  EXPECT_EQ(*copy.Find("k1"), Value("changed"));
+}
+
 TEST(PropertyList, ValuesThatCannotBeStoredWholeAreRefusedAndTheOldFileStays) {
   const fixture::TempDir dir;
   const fs::path path = fs::path(dir.path()) / "store.plist";
@@ -132,6 +167,7 @@ TEST(PropertyList, ADamagedStoreReadsAsMissingWithOneLogLine) {
   for (size_t cut = 0; cut < end; ++cut)
     EXPECT_THROW(platform::plist::FromXml(std::string_view(whole).substr(0, cut)), platform::plist::PlistError) << cut;
   for (const size_t cut : {size_t{0}, size_t{1}, whole.size() / 2, end - 1, end + 3}) {
+    for (int number = 1; number <= 3; ++number) fs::remove(DamagedCopy(path, number));
     platform::WriteFileAtomically(path, std::string_view(whole).substr(0, cut));
     const fixture::LogCapture log;
     EXPECT_FALSE(platform::plist::ReadFile(path).has_value()) << "cut at " << cut;
@@ -169,6 +205,138 @@ TEST(PropertyList, ADamagedStoreReadsAsMissingWithOneLogLine) {
   const fixture::LogCapture log;
   EXPECT_FALSE(platform::plist::ReadFile(path).has_value());
   EXPECT_EQ(log.lines().size(), 1u);
+}
+
+std::string Repeat(std::string_view text, size_t times) {
+  std::string repeated;
+  repeated.reserve(text.size() * times);
+  for (size_t i = 0; i < times; ++i) repeated += text;
+  return repeated;
+}
+
+// A binary property list of `levels` arrays, each holding the next (the innermost empty).
+std::string DeepBinaryPropertyList(uint32_t levels) {
+  std::string bytes = "bplist00";
+  std::vector<uint64_t> offsets;
+  const auto big_endian = [&](uint64_t value, int size) {
+    for (int shift = (size - 1) * 8; shift >= 0; shift -= 8) bytes.push_back(static_cast<char>(value >> shift));
+  };
+  for (uint32_t object = 0; object < levels; ++object) {
+    offsets.push_back(bytes.size());
+    if (object + 1 == levels) {
+      bytes.push_back(static_cast<char>(0xA0));
+    } else {
+      bytes.push_back(static_cast<char>(0xA1));
+      big_endian(object + 1, 4);
+    }
+  }
+  const uint64_t table = bytes.size();
+  for (const uint64_t offset : offsets) big_endian(offset, 4);
+  bytes.append(6, '\0');
+  bytes.push_back(4);  // offset size
+  bytes.push_back(4);  // reference size
+  big_endian(levels, 8);
+  big_endian(0, 8);  // the root
+  big_endian(table, 8);
+  return bytes;
+}
+
+// A store nested deeper than the reader goes is damaged like any other, however deep (the library would
+// build the whole tree and then free it one stack frame per level), and wherever the tags that seem to
+// close its levels hide: what the library reads as a comment, a processing instruction, a quoted value, a
+// DOCTYPE or CDATA closes nothing.
+TEST(PropertyList, AStoreNestedTooDeepIsDamagedHoweverDeepAndWhateverSeemsToCloseIt) {
+  const fixture::TempDir dir;
+  const fs::path path = fs::path(dir.path()) / "HintDialogSettings.plist";
+  const std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">";
+  const std::string deeper = "nested deeper than " + std::to_string(platform::plist::kMaxPlistDepth) + " levels";
+  constexpr size_t kDeep = 200000;
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string why;
+  };
+  const Case cases[] = {
+      {"200,000 arrays", head + Repeat("<array>", kDeep) + Repeat("</array>", kDeep) + "</plist>", deeper},
+      {"1,000,000 arrays", head + Repeat("<array>", 1000000) + Repeat("</array>", 1000000) + "</plist>", deeper},
+      {"1,048,576 arrays never closed", head + Repeat("<array>", size_t{1} << 20) + "</plist>", deeper},
+      {"200,000 dictionaries", head + Repeat("<dict><key>k</key>", kDeep) + Repeat("</dict>", kDeep) + "</plist>", deeper},
+      {"dictionaries and arrays in turn",
+       head + Repeat("<dict><key>k</key><array>", kDeep / 2) + Repeat("</array></dict>", kDeep / 2) + "</plist>", deeper},
+      {"an empty root, then arrays", head + "<array/>" + Repeat("<array>", kDeep) + "</plist>", deeper},
+      {"closing tags in CDATA", head + Repeat("<array><string><![CDATA[</array>]]></string>", kDeep) + "</plist>", deeper},
+      {"closing tags in comments", head + Repeat("<array><!--</array>-->", kDeep) + "</plist>", deeper},
+      {"closing tags in instructions", head + Repeat("<array><?x \"?></array>\" ?>", kDeep) + "</plist>", deeper},
+      {"closing tags in quoted values", head + Repeat("<array a=\"></array>\">", kDeep) + "</plist>", deeper},
+      {"closing tags in DOCTYPE subsets", head + Repeat("<array><!DOCTYPE x [ \"]>\" </array> ]>", kDeep) + "</plist>",
+       deeper},
+      {"one level too deep", head + Repeat("<array>", 65) + Repeat("</array>", 65) + "</plist>", deeper},
+      {"a binary property list 200,000 levels deep", DeepBinaryPropertyList(kDeep), "not a whole XML property list"},
+  };
+  Dictionary defaults;
+  defaults.Set("hint", Value("YES"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_LE(c.text.size(), platform::plist::kMaxPlistFileBytes);
+    platform::WriteFileAtomically(path, c.text);
+    const fixture::LogCapture log;
+    platform::plist::StoreStatus status = platform::plist::StoreStatus::kRead;
+    EXPECT_FALSE(platform::plist::ReadDictionaryFile(path, &status).has_value());
+    EXPECT_EQ(status, platform::plist::StoreStatus::kDamaged);
+    ASSERT_EQ(log.lines().size(), 1u);
+    EXPECT_NE(log.lines()[0].find("HintDialogSettings.plist: " + c.why), std::string::npos) << log.lines()[0];
+    EXPECT_NE(log.lines()[0].find("a copy is kept as HintDialogSettings.plist.damaged"), std::string::npos) << log.lines()[0];
+    EXPECT_TRUE(platform::ReadWholeFile(DamagedCopy(path, 1)) == c.text);
+    // The store starts anew from the defaults.
+    platform::plist::WriteFile(path, Value(defaults));
+    EXPECT_EQ(platform::plist::ReadDictionaryFile(path), defaults);
+    fs::remove(DamagedCopy(path, 1));
+  }
+  // At the limit a store reads.
+  Value deepest = Value(Array{});
+  for (int depth = 1; depth < platform::plist::kMaxPlistDepth; ++depth) deepest = Value(Array{deepest});
+  EXPECT_EQ(platform::plist::FromXml(head + Repeat("<array>", 63) + "<array/>" + Repeat("</array>", 63) + "</plist>"),
+            deepest);
+}
+
+// The reader reads a dictionary as the library reads it, odd texts included: a key after a key is its
+// value, a last key without a value is left out, a key repeated replaces the value in place, a key in an
+// array is a text, an empty key tag is a text, comments and instructions between a key and its value.
+TEST(PropertyList, DictionariesReadAsTheLibraryReadsThem) {
+  const std::string head = "<?xml version=\"1.0\"?><plist version=\"1.0\">";
+  const std::string texts[] = {
+      platform::plist::ToXml(SampleStore()),
+      head + "<dict><key>a</key><key>b</key><key>c</key><integer>1</integer></dict></plist>",
+      head + "<dict><key>a</key><true/><key>dangling</key></dict></plist>",
+      head + "<dict><key>a</key><integer>1</integer><key>b</key><integer>2</integer><key>a</key><integer>3</integer></dict></plist>",
+      head + "<array><key>k</key><key/><dict/></array></plist>",
+      head + "<dict><key>a</key><key/></dict></plist>",
+      head + "<dict><key /><true/></dict></plist>",
+      head + "<dict/><key>a</key><true/></plist>",
+      head + "<dict><key>a</key><!-- c --><?p \"?>\"?><string>x</string></dict></plist>",
+      head + "<dict a=\"<dict>\"><key><![CDATA[<k>]]>&amp;</key ><dict></dict ><key>z</key><array/></dict></plist>",
+      head + "<dict><string>a</string><true/></dict></plist>",
+      head + "<dict><key>a</key><dict><key>b</key></dict></dict></plist>",
+      head + "<dict><key>a</key><true/></dict><dict><key>ignored</key><true/></dict></plist>",
+      head + "<dict><key>a</key><true/></array></plist>",
+      "<!DOCTYPE plist [ <!ENTITY e \"]>\"> ]><plist><dict><key>d</key><dict/></dict></plist>",
+      // Long enough to cross the chunks the library is handed.
+      head + "<dict>" + Repeat("<key>a</key><integer>1</integer><key>b</key><array>" + Repeat("<true/>", 130) + "</array>", 70) +
+          "<key>c</key><key>d</key><key>dangling</key></dict></plist>",
+      head + "<array>" + Repeat("<string>x</string><dict><key>k</key><false/></dict><!-- -->", 129) + "</array></plist>",
+      head + "<array/>" + Repeat("<integer>7</integer>", 150) + "</plist>",
+  };
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(text);
+    const std::string library = fuzz::LibraryRewrite(text);
+    try {
+      const Value value = platform::plist::FromXml(text);
+      ASSERT_FALSE(library.empty());
+      EXPECT_EQ(value, platform::plist::FromXml(library));
+    } catch (const platform::plist::PlistError& e) {
+      EXPECT_EQ(library, "") << e.what();
+    }
+  }
 }
 
 // Each damage of a store keeps its own copy and never replaces an earlier one (the first holds the
@@ -319,6 +487,138 @@ TEST(PropertyList, AStoreThatCanBeNeitherReadNorMovedAsideIsLeftAsItIsAndNotWrit
   ASSERT_EQ(log.lines().size(), 2u);
   EXPECT_NE(log.lines()[1].find("moved aside as Settings.plist.damaged"), std::string::npos) << log.lines()[1];
   EXPECT_EQ(StatOf(aside).st_ino, before.st_ino);
+  platform::plist::WriteFile(path, Value(defaults));
+  EXPECT_EQ(platform::plist::ReadDictionaryFile(path), defaults);
+}
+
+// A store that cannot be read, set aside while an earlier copy is there, takes the next free name: the
+// earlier copy stays as it was and the line names the file that holds the store now.
+TEST(PropertyList, AStoreSetAsideTakesTheNextFreeNameAndLeavesTheEarlierCopy) {
+  const fixture::TempDir dir;
+  const fs::path path = fs::path(dir.path()) / "Settings.plist";
+  platform::WriteFileAtomically(DamagedCopy(path, 1), "the first damage");
+  const ino_t first = StatOf(DamagedCopy(path, 1)).st_ino;
+  WriteSparseFile(path, platform::plist::ToXml(SampleStore()), kOneGigabyte);
+  const ino_t inode = StatOf(path).st_ino;
+
+  const fixture::LogCapture log;
+  EXPECT_FALSE(platform::plist::ReadFile(path).has_value());
+  ASSERT_EQ(log.lines().size(), 1u);
+  EXPECT_NE(log.lines()[0].find("moved aside as Settings.plist.damaged-2"), std::string::npos) << log.lines()[0];
+  EXPECT_EQ(StatOf(DamagedCopy(path, 1)).st_ino, first);
+  EXPECT_EQ(StatOf(DamagedCopy(path, 2)).st_ino, inode);
+  EXPECT_FALSE(fs::exists(fs::symlink_status(path)));
+}
+
+// The user's settings and a long text with one zero byte: a damaged store.
+std::string DamagedSettings(size_t text_bytes) {
+  Dictionary settings;
+  settings.Set("PaintStyle", Value(int64_t{3}));
+  settings.Set("Note", Value(std::string(text_bytes, 'n')));
+  std::string xml = platform::plist::ToXml(Value(settings));
+  xml[xml.find("nnnn")] = '\0';
+  return xml;
+}
+
+// The damaged store at `path` of which no copy can be kept (`why`): read as missing with one line that
+// says so and that the store is held; the defaults written at exit and the reads after leave it byte for
+// byte, with no more lines.
+void ExpectHeld(const fs::path& path, const std::string& why) {
+  const std::optional<std::string> before = platform::ReadWholeFile(path);
+  ASSERT_TRUE(before.has_value());
+  const fixture::LogCapture log;
+  EXPECT_FALSE(platform::plist::ReadDictionaryFile(path).has_value());
+  ASSERT_EQ(log.lines().size(), 1u);
+  EXPECT_NE(log.lines()[0].find(path.filename().string() + ": holds a zero byte"), std::string::npos) << log.lines()[0];
+  EXPECT_NE(log.lines()[0].find("no copy kept: "), std::string::npos) << log.lines()[0];
+  EXPECT_NE(log.lines()[0].find(why), std::string::npos) << log.lines()[0];
+  EXPECT_NE(log.lines()[0].find("so it is left as it is and not written"), std::string::npos) << log.lines()[0];
+  Dictionary defaults;
+  defaults.Set("PaintStyle", Value(int64_t{6}));
+  for (int launch = 0; launch < 2; ++launch) {
+    EXPECT_NO_THROW(platform::plist::WriteFile(path, Value(defaults)));
+    EXPECT_FALSE(platform::plist::ReadDictionaryFile(path).has_value());
+  }
+  EXPECT_EQ(log.lines().size(), 1u);
+  EXPECT_TRUE(platform::ReadWholeFile(path) == before);
+}
+
+TEST(PropertyList, ADamagedStoreOfWhichNoCopyCanBeKeptIsHeld) {
+  const fixture::TempDir dir;
+  {
+    SCOPED_TRACE("every name of the copies is taken");
+    const fs::path path = fs::path(dir.path()) / "HintDialogSettings.plist";
+    for (int number = 1; number <= 3; ++number)
+      platform::WriteFileAtomically(DamagedCopy(path, number), "damage " + std::to_string(number));
+    platform::WriteFileAtomically(path, DamagedSettings(100));
+    ExpectHeld(path, "3 copies are kept already");
+    for (int number = 1; number <= 3; ++number)
+      EXPECT_EQ(platform::ReadWholeFile(DamagedCopy(path, number)), "damage " + std::to_string(number));
+  }
+  {
+    SCOPED_TRACE("the copies would hold more than the reader reads");
+    const fs::path path = fs::path(dir.path()) / "Settings.plist";
+    platform::WriteFileAtomically(DamagedCopy(path, 1), std::string(size_t{9} << 20, 'x'));
+    platform::WriteFileAtomically(path, DamagedSettings(size_t{8} << 20));
+    ExpectHeld(path, "the copies kept already hold");
+    EXPECT_FALSE(fs::exists(DamagedCopy(path, 2)));
+  }
+}
+
+// A memory file system of `size` mounted on `folder` (as root, where mounting is allowed); unmounted at
+// the end.
+class SmallDisk {
+ public:
+  SmallDisk(const fs::path& folder, const char* size) : folder_(folder) {
+    fs::create_directories(folder);
+    if (::geteuid() != 0) {
+      why_not_ = "mounting a small file system needs root";
+    } else if (::mount("tinvolo-test", folder.c_str(), "tmpfs", 0, (std::string("size=") + size).c_str()) != 0) {
+      why_not_ = std::string("a small file system cannot be mounted here: ") + std::strerror(errno);
+    }
+  }
+  ~SmallDisk() {
+    if (why_not_.empty()) ::umount2(folder_.c_str(), MNT_DETACH);
+  }
+  SmallDisk(const SmallDisk&) = delete;
+  SmallDisk& operator=(const SmallDisk&) = delete;
+  // Empty when the file system is mounted, else why not.
+  const std::string& why_not() const { return why_not_; }
+
+ private:
+  fs::path folder_;
+  std::string why_not_;
+};
+
+// On a nearly full disk the copy of a damaged store cannot be written: the store is held byte for byte;
+// once space is free, the next read keeps the copy and the store may be written anew.
+TEST(PropertyList, ADamagedStoreOnAFullDiskIsHeldByteForByte) {
+  const fixture::TempDir dir;
+  const fs::path folder = fs::path(dir.path()) / "disk";
+  const SmallDisk disk(folder, "1m");
+  if (!disk.why_not().empty()) GTEST_SKIP() << disk.why_not();
+  const fs::path path = folder / "Settings.plist";
+  platform::WriteFileAtomically(path, DamagedSettings(100 * 1024));
+  // Fill the disk, then free 40 KB.
+  const fs::path filler = folder / "filler";
+  {
+    std::ofstream out(filler, std::ios::binary);
+    const std::string block(4096, 'f');
+    while (out.write(block.data(), static_cast<std::streamsize>(block.size())) && out.flush()) {
+    }
+  }
+  fs::resize_file(filler, fs::file_size(filler) - 40 * 1024);
+
+  ExpectHeld(path, "Settings.plist.damaged: cannot write: No space left on device");
+  EXPECT_FALSE(fs::exists(DamagedCopy(path, 1)));
+
+  fs::remove(filler);
+  const fixture::LogCapture log;
+  EXPECT_FALSE(platform::plist::ReadDictionaryFile(path).has_value());
+  ASSERT_EQ(log.lines().size(), 1u);
+  EXPECT_NE(log.lines()[0].find("a copy is kept as Settings.plist.damaged"), std::string::npos) << log.lines()[0];
+  Dictionary defaults;
+  defaults.Set("PaintStyle", Value(int64_t{6}));
   platform::plist::WriteFile(path, Value(defaults));
   EXPECT_EQ(platform::plist::ReadDictionaryFile(path), defaults);
 }
