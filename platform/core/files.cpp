@@ -562,8 +562,9 @@ std::vector<std::string> RemoveDeadWritersTemporaries(const fs::path& folder,
     // Not this process, and no process of that id: its write can never end.
     if (temporary->writer == ::getpid() || ::kill(temporary->writer, 0) == 0 || errno != ESRCH) continue;
     try {
-      // Regular files only: a link or anything else put there since the listing is refused.
-      if (RemoveFileInsideFolder(folder, folder / entry.name)) removed.push_back(entry.name);
+      // Regular files only: a link or anything else put there since the listing is refused. The name alone:
+      // a path is taken relative to the folder, so a relative folder joined to it would be taken twice.
+      if (RemoveFileInsideFolder(folder, entry.name)) removed.push_back(entry.name);
     } catch (const FileError&) {
     }
   }
