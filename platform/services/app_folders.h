@@ -29,7 +29,7 @@ struct AppFolders {
 void SetDataFolderPath(const std::filesystem::path& folder);
 
 // The data folder: the path last set; otherwise the environment variable LUMAVISTA_DATA_DIR when it is
-// set and not empty; otherwise the XDG location above. Throws FileError when no home folder can be found
+// set and not empty (a relative one made absolute from the current folder); otherwise the XDG location above. Throws FileError when no home folder can be found
 // for the XDG location.
 AppFolders DefaultAppFolders();
 

@@ -265,18 +265,6 @@ pid_t DeadProcessId() {
   return child;
 }
 
-// Makes `folder` the current folder for the life of the object.
-class CurrentFolder {
- public:
-  explicit CurrentFolder(const fs::path& folder) : previous_(fs::current_path()) { fs::current_path(folder); }
-  ~CurrentFolder() { fs::current_path(previous_); }
-  CurrentFolder(const CurrentFolder&) = delete;
-  CurrentFolder& operator=(const CurrentFolder&) = delete;
-
- private:
-  fs::path previous_;
-};
-
 // A dead writer's temporary is found and removed whether the folder is given absolute, relative with
 // folders, through "." or "..", or as the current folder itself; a live writer's stays.
 TEST(Files, DeadWritersTemporariesAreRemovedWhateverFormTheFolderIsGivenIn) {
@@ -298,7 +286,7 @@ TEST(Files, DeadWritersTemporariesAreRemovedWhateverFormTheFolderIsGivenIn) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.folder.string());
     for (const std::string& name : {stale, running}) std::ofstream(paintings / name) << "partial";
-    const CurrentFolder current(c.current);
+    const fixture::ScopedCurrentFolder current(c.current);
     const std::vector<std::string> removed =
         platform::RemoveDeadWritersTemporaries(c.folder, [](std::string_view target) { return target == "p.png"; });
     EXPECT_EQ(removed, std::vector<std::string>{stale});
