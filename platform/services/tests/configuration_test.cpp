@@ -88,6 +88,33 @@ TEST(Configuration, BadLinesAreSkippedAndTheSecretIsNeverLogged) {
   EXPECT_FALSE(log.Contains("0123456789"));
 }
 
+// A file of many bad lines names the first five, then says in one line how many more were skipped; the
+// good lines among them are read all the same.
+TEST(Configuration, ManyBadLinesAreNamedAFewAndCountedInOneLine) {
+  const struct {
+    int bad_lines;
+    size_t lines_said;
+    const char* last_line;
+  } cases[] = {
+      {5, 5, "lumavista-show.conf line 5: unknown setting \"unknown.key\"; skipped"},
+      {6, 6, "lumavista-show.conf: 1 more line skipped (not \"key = value\", or an unknown setting)"},
+      {90000, 6, "lumavista-show.conf: 89995 more lines skipped (not \"key = value\", or an unknown setting)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.bad_lines);
+    std::string text;
+    for (int i = 0; i < c.bad_lines; ++i) text += i % 2 == 0 ? "unknown.key = x\n" : "no equals sign\n";
+    text += "report.host = https://report.example.org\n";
+    const fixture::LogCapture log;
+    const platform::Configuration configuration = platform::ParseConfiguration(text, "lumavista-show.conf");
+    EXPECT_EQ(configuration.report_host, "https://report.example.org");
+    ASSERT_EQ(log.lines().size(), c.lines_said);
+    EXPECT_EQ(log.lines()[0], "lumavista-show.conf line 1: unknown setting \"unknown.key\"; skipped");
+    EXPECT_EQ(log.lines()[1], "lumavista-show.conf line 2: not \"key = value\"; skipped");
+    EXPECT_EQ(log.lines().back(), c.last_line);
+  }
+}
+
 TEST(Configuration, AFileOthersCanReadIsUsedWithOneWarningNamingTheModeItShouldHave) {
   const fixture::TempDir dir;
   const platform::AppFolders folders{fs::path(dir.path())};

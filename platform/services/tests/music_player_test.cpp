@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/log.h"
 #include "platform/runloop/run_loop.h"
 #include "platform/services/fake_music_player.h"
 #include "platform/services/music_library.h"
@@ -137,6 +138,35 @@ TEST(QueuedMusicPlayer, SongsThatCannotPlayAreSkippedAndTagTitlesReplaceFileName
   broken.setQueue(Songs({"a.ogg", "b.ogg"}));
   broken.play();
   EXPECT_EQ(broken.playbackState(), PlaybackState::kStopped);
+}
+
+// A queue of many songs that cannot be played names the first five, then says how many more there were:
+// one line for all of them, whether a playable song ends the run or none does.
+TEST(QueuedMusicPlayer, ManySongsThatCannotPlayAreNamedAFewAndCountedInOneLine) {
+  std::vector<std::string> lines;
+  const LogSink previous = SetLogSink([&lines](std::string_view line) { lines.emplace_back(line); });
+  std::vector<MusicItem> songs;
+  FakeMusicPlayer player;
+  for (int i = 0; i < 1000; ++i) {
+    const std::string id = "broken-" + std::to_string(i) + ".ogg";
+    songs.push_back(MusicItem{id, fs::path("/music") / id, id});
+    player.unplayable.insert(id);
+  }
+  songs.push_back(MusicItem{"fine.ogg", "/music/fine.ogg", "fine"});
+  for (const bool playable_last : {true, false}) {
+    SCOPED_TRACE(playable_last);
+    if (!playable_last) player.unplayable.insert("fine.ogg");
+    lines.clear();
+    player.setQueue(songs);
+    player.play();
+    EXPECT_EQ(player.playbackState(), playable_last ? PlaybackState::kPlaying : PlaybackState::kStopped);
+    ASSERT_EQ(lines.size(), 6u);
+    EXPECT_EQ(lines[0], "music: cannot play \"broken-0.ogg\"; skipped");
+    EXPECT_EQ(lines[4], "music: cannot play \"broken-4.ogg\"; skipped");
+    EXPECT_EQ(lines[5], playable_last ? "music: 995 more songs cannot be played; skipped"
+                                      : "music: 996 more songs cannot be played; skipped");
+  }
+  SetLogSink(previous);
 }
 
 // --- The music folder ---
