@@ -18,7 +18,13 @@ namespace {
 namespace fs = std::filesystem;
 using fixture::ScopedEnv;
 
-TEST(Configuration, EverySettingHasOneKeyAndOneVariable) {
+// Every test reads the environment it sets itself, whatever the caller's holds.
+class Configuration : public ::testing::Test {
+ private:
+  const fixture::ClearedSettingsEnvironment environment_;
+};
+
+TEST_F(Configuration, EverySettingHasOneKeyAndOneVariable) {
   std::set<std::string_view> keys;
   std::set<std::string_view> variables;
   int secrets = 0;
@@ -32,7 +38,7 @@ TEST(Configuration, EverySettingHasOneKeyAndOneVariable) {
   EXPECT_EQ(secrets, 2);  // the Facebook key and secret
 }
 
-TEST(Configuration, ANewFileIsPrivateListsEveryKeyAndLeavesEverythingEmpty) {
+TEST_F(Configuration, ANewFileIsPrivateListsEveryKeyAndLeavesEverythingEmpty) {
   const fixture::TempDir dir;
   const platform::AppFolders folders{fs::path(dir.path()) / "data"};
   const platform::Configuration configuration = platform::LoadConfiguration(folders);
@@ -50,7 +56,7 @@ TEST(Configuration, ANewFileIsPrivateListsEveryKeyAndLeavesEverythingEmpty) {
   EXPECT_TRUE(log.lines().empty());
 }
 
-TEST(Configuration, TheFileIsReadAndTheEnvironmentWins) {
+TEST_F(Configuration, TheFileIsReadAndTheEnvironmentWins) {
   const fixture::TempDir dir;
   const platform::AppFolders folders{fs::path(dir.path())};
   platform::WriteFileAtomically(folders.ConfigurationFile(),
@@ -70,7 +76,7 @@ TEST(Configuration, TheFileIsReadAndTheEnvironmentWins) {
   EXPECT_TRUE(configuration.AllowsPlainHttp());
 }
 
-TEST(Configuration, BadLinesAreSkippedAndTheSecretIsNeverLogged) {
+TEST_F(Configuration, BadLinesAreSkippedAndTheSecretIsNeverLogged) {
   const std::string secret = "0123456789abcdef0123456789abcdef";
   const std::string text = "facebook.api_secret = " + secret + "\n" +  // line 1: fine
                            secret + "\n" +                             // line 2: a pasted secret alone
@@ -90,7 +96,7 @@ TEST(Configuration, BadLinesAreSkippedAndTheSecretIsNeverLogged) {
 
 // A file of many bad lines names the first five, then says in one line how many more were skipped; the
 // good lines among them are read all the same.
-TEST(Configuration, ManyBadLinesAreNamedAFewAndCountedInOneLine) {
+TEST_F(Configuration, ManyBadLinesAreNamedAFewAndCountedInOneLine) {
   const struct {
     int bad_lines;
     size_t lines_said;
@@ -115,7 +121,7 @@ TEST(Configuration, ManyBadLinesAreNamedAFewAndCountedInOneLine) {
   }
 }
 
-TEST(Configuration, AFileOthersCanReadIsUsedWithOneWarningNamingTheModeItShouldHave) {
+TEST_F(Configuration, AFileOthersCanReadIsUsedWithOneWarningNamingTheModeItShouldHave) {
   const fixture::TempDir dir;
   const platform::AppFolders folders{fs::path(dir.path())};
   const std::string secret = "0123456789abcdef0123456789abcdef";
