@@ -105,7 +105,8 @@ Configuration ParseConfiguration(std::string_view text, std::string_view source)
     configuration.*(info->member) = std::string(Trimmed(line.substr(equals + 1)));
   }
   if (skips.Left() > 0) {
-    LogLine(std::string(source) + ": " + std::to_string(skips.Left()) + (skips.Left() == 1 ? " more line" : " more lines") +
+    const char* lines = skips.Left() == 1 ? " more line" : " more lines";
+    LogLine(std::string(source) + ": " + std::to_string(skips.Left()) + lines +
             " skipped (not \"key = value\", or an unknown setting)");
   }
   return configuration;

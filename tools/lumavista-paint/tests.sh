@@ -55,7 +55,8 @@ WANT_MESSAGE="361 tiles of 240 x 240" expect 2 --size 16382x16382 "$photo" "$wor
 WANT_MESSAGE="larger than the engine paints" expect 2 --size 4561x4560 "$photo" "$work/out/p.png"
 WANT_MESSAGE="larger than the engine paints" expect 2 --size 16382x1201 "$photo" "$work/out/p.png"
 # A photograph wider than the engine paints, at its own size: refused before painting.
-WANT_MESSAGE="at most 16382 a side" expect 1 --size full "$root/tools/lumavista-paint/testdata/16383x1.png" "$work/out/p.png"
+WANT_MESSAGE="at most 16382 a side" expect 1 --size full "$root/tools/lumavista-paint/testdata/16383x1.png" \
+  "$work/out/p.png"
 # A link that points to itself is a loop, not a missing file.
 ln -s loop.png "$work/loop.png"
 WANT_MESSAGE="a loop of symbolic links" expect 1 "$work/loop.png" "$work/out/p.png"
@@ -64,7 +65,8 @@ WANT_MESSAGE="a loop of symbolic links" expect 1 "$work/loop.png" "$work/out/p.p
 rm -rf "$work/out" && mkdir "$work/out"
 (trap '' XFSZ; ulimit -f 1; exec "$painter" --size 64x48 "$photo" "$work/out/p.png") > "$work/stdout" 2> "$work/stderr"
 status=$?
-if [ "$status" -ne 1 ] || [ "$(grep -oF "$work/out/p.png" "$work/stderr" | wc -l)" -ne 1 ] || [ -n "$(ls -A "$work/out")" ]; then
+if [ "$status" -ne 1 ] || [ "$(grep -oF "$work/out/p.png" "$work/stderr" | wc -l)" -ne 1 ] ||
+   [ -n "$(ls -A "$work/out")" ]; then
   echo "FAIL: a failed write -> status $status: $(cat "$work/stderr")"
   failures=$((failures + 1))
 fi
@@ -78,7 +80,8 @@ ln "$work/same/photo.png" "$work/same/linked.png"
 ln -s photo.png "$work/same/symlink.png"
 for out in photo.png linked.png symlink.png; do
   WANT_MESSAGE="itself" expect 1 "$work/same/photo.png" "$work/same/$out"
-  cmp -s "$photo" "$work/same/photo.png" || { echo "FAIL: painting onto $out changed the photograph"; failures=$((failures + 1)); }
+  cmp -s "$photo" "$work/same/photo.png" ||
+    { echo "FAIL: painting onto $out changed the photograph"; failures=$((failures + 1)); }
 done
 
 # An installation whose template-stroke library is missing or damaged: the random-strokes styles fail
@@ -88,7 +91,8 @@ for f in "$root"/resources/*; do [ "$(basename "$f")" = Default.bundle ] || ln -
 ln -s "$root/resources/Default.bundle/Brushes" "$work/bundle/Default.bundle/Brushes"
 small="--size 64x48"
 TINVOLO_RESOURCES="$work/bundle" expect 1 $small --style 7 "$photo" "$work/out/p.png"
-grep -q "TemplateStrokes.xml: cannot be opened" "$work/stderr" || { echo "FAIL: no reason given: $(cat "$work/stderr")"; failures=$((failures + 1)); }
+grep -q "TemplateStrokes.xml: cannot be opened" "$work/stderr" ||
+  { echo "FAIL: no reason given: $(cat "$work/stderr")"; failures=$((failures + 1)); }
 printf '<template-strokes version="1">\n<stroke number="11" points="2">0 0 1</stroke>\n</template-strokes>\n' \
   > "$work/bundle/Default.bundle/Strokes/TemplateStrokes.xml"
 TINVOLO_RESOURCES="$work/bundle" expect 1 $small --style 8 "$photo" "$work/out/p.png"
@@ -165,7 +169,8 @@ for out in paintings/p.png ./paintings/p.png ../forms/paintings/p.png "$work/for
   (cd "$at" && "$painter" --size 64x48 "$photo" "$out") 2> "$work/stderr" ||
     { echo "FAIL: painting to $out: $(cat "$work/stderr")"; failures=$((failures + 1)); }
   if [ "$(ls -A "$work/forms/paintings" | sort | tr '\n' ' ')" != ".p.png.tmp-$$-0 p.png " ]; then
-    echo "FAIL: output $out: not the dead run's temporary alone was removed: $(ls -A "$work/forms/paintings" | tr '\n' ' ')"
+    echo "FAIL: output $out: not the dead run's temporary alone was removed:" \
+      "$(ls -A "$work/forms/paintings" | tr '\n' ' ')"
     failures=$((failures + 1))
   fi
 done
