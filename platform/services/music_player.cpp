@@ -87,7 +87,9 @@ void QueuedMusicPlayer::startFrom(size_t position) {
   // songs that cannot be played names a few of them, then says how many more were skipped.
   LogQuota skips(kSkippedSongsShown);
   const auto sayLeft = [&skips] {
-    if (skips.Left() > 0) LogLine("music: " + std::to_string(skips.Left()) + " more songs cannot be played; skipped");
+    if (skips.Left() == 0) return;
+    const char* songs = skips.Left() == 1 ? " more song cannot" : " more songs cannot";
+    LogLine("music: " + std::to_string(skips.Left()) + songs + " be played; skipped");
   };
   for (size_t tries = 0; tries < order_.size(); ++tries) {
     if (position >= order_.size()) {

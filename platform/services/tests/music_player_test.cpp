@@ -143,30 +143,40 @@ TEST(QueuedMusicPlayer, SongsThatCannotPlayAreSkippedAndTagTitlesReplaceFileName
 // A queue of many songs that cannot be played names the first five, then says how many more there were:
 // one line for all of them, whether a playable song ends the run or none does.
 TEST(QueuedMusicPlayer, ManySongsThatCannotPlayAreNamedAFewAndCountedInOneLine) {
+  const struct {
+    int broken;
+    bool playable_last;
+    const char* last_line;
+  } cases[] = {
+      {1000, true, "music: 995 more songs cannot be played; skipped"},
+      {1000, false, "music: 996 more songs cannot be played; skipped"},
+      {6, true, "music: 1 more song cannot be played; skipped"},
+  };
   std::vector<std::string> lines;
-  const LogSink previous = SetLogSink([&lines](std::string_view line) { lines.emplace_back(line); });
-  std::vector<MusicItem> songs;
-  FakeMusicPlayer player;
-  for (int i = 0; i < 1000; ++i) {
-    const std::string id = "broken-" + std::to_string(i) + ".ogg";
-    songs.push_back(MusicItem{id, fs::path("/music") / id, id});
-    player.unplayable.insert(id);
-  }
-  songs.push_back(MusicItem{"fine.ogg", "/music/fine.ogg", "fine"});
-  for (const bool playable_last : {true, false}) {
-    SCOPED_TRACE(playable_last);
-    if (!playable_last) player.unplayable.insert("fine.ogg");
+  struct SinkRestored {
+    LogSink previous;
+    ~SinkRestored() { SetLogSink(std::move(previous)); }
+  } sink{SetLogSink([&lines](std::string_view line) { lines.emplace_back(line); })};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.broken << (c.playable_last ? " and a playable song" : ""));
+    FakeMusicPlayer player;
+    std::vector<MusicItem> queue;
+    for (int i = 0; i < c.broken; ++i) {
+      const std::string id = "broken-" + std::to_string(i) + ".ogg";
+      queue.push_back(MusicItem{id, fs::path("/music") / id, id});
+      player.unplayable.insert(id);
+    }
+    queue.push_back(MusicItem{"fine.ogg", "/music/fine.ogg", "fine"});
+    if (!c.playable_last) player.unplayable.insert("fine.ogg");
     lines.clear();
-    player.setQueue(songs);
+    player.setQueue(queue);
     player.play();
-    EXPECT_EQ(player.playbackState(), playable_last ? PlaybackState::kPlaying : PlaybackState::kStopped);
+    EXPECT_EQ(player.playbackState(), c.playable_last ? PlaybackState::kPlaying : PlaybackState::kStopped);
     ASSERT_EQ(lines.size(), 6u);
     EXPECT_EQ(lines[0], "music: cannot play \"broken-0.ogg\"; skipped");
     EXPECT_EQ(lines[4], "music: cannot play \"broken-4.ogg\"; skipped");
-    EXPECT_EQ(lines[5], playable_last ? "music: 995 more songs cannot be played; skipped"
-                                      : "music: 996 more songs cannot be played; skipped");
+    EXPECT_EQ(lines[5], c.last_line);
   }
-  SetLogSink(previous);
 }
 
 // --- The music folder ---
