@@ -5,6 +5,8 @@
 #   command_line_test.sh LUMAVISTA_SHOW
 set -u
 show=$1
+# shellcheck source=app/main/test_environment.sh
+source "$(dirname "${BASH_SOURCE[0]}")/test_environment.sh"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failures=0

@@ -13,6 +13,8 @@ show=$1
 root=$2
 # shellcheck source=app/main/earlier_run_stores.sh
 source "$root/app/main/earlier_run_stores.sh"
+# shellcheck source=app/main/test_environment.sh
+source "$root/app/main/test_environment.sh"
 for tool in Xvfb xdotool xwd convert; do
   command -v "$tool" >/dev/null || { echo "SKIP: $tool is missing"; exit 77; }
 done

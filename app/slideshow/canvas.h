@@ -1,9 +1,10 @@
 // The canvas: the full-screen view the slideshow shows each picture on and the painting grows on.
 //
 // It fits the current picture into its bounds (enlarging it only in a view larger than 1024 x 768), draws
-// the bands the painting engine hands back into the fitted rectangle as they arrive, shows the finished painting, and changes pictures
-// with a cross-fade between two stacked image views. The canvas keeps its own pixel surface: a band marks
-// and redraws only its own rectangle, and every other pixel keeps what was drawn before.
+// the bands the painting engine hands back into the fitted rectangle as they arrive, shows the finished
+// painting, and changes pictures with a cross-fade between two stacked image views. The canvas keeps its
+// own pixel surface: a band marks and redraws only its own rectangle, and every other pixel keeps what was
+// drawn before.
 //
 // The transition in force (21 paint, 22 fade, 23 simple) is asked of the environment every time it
 // matters. Paint and simple mode: `source` is set and performSourceChangeTransition() fades from the image
@@ -47,9 +48,9 @@ struct CanvasFit {
 // the image's, capped at the largest of 1, the frame's width over 1024 and its height over 768 (768 and 1024
 // for a frame taller than wide): never enlarged in the screen the show is laid out for, and a picture at the
 // painting size fills a larger view along one side. The scaled size is rounded up and centred (rounded
-// down), an edge that the rounding up pushes past the view's side going to 0. Products in single
-// precision, floor and ceil in double. An image larger than the frame in both dimensions is fitted the same way. False, with `fit`
-// untouched, for an image with no pixels or a frame with no area.
+// down), an edge that the rounding up pushes past the view's side going to 0. Products in single precision,
+// floor and ceil in double. An image larger than the frame in both dimensions is fitted the same way.
+// False, with `fit` untouched, for an image with no pixels or a frame with no area.
 bool ComputeCanvasFit(platform::ui::Size frame, platform::ui::Size image, CanvasFit& fit);
 
 // The fitted rectangle of an image of width × height pixels: (xoffset, yoffset, ceil(w × s), ceil(h × s)).

@@ -13,8 +13,9 @@
 
 namespace platform {
 
-// Seconds since 1 January 2001 00:00:00 UTC, the reference date of the stored dates. Wall-clock based:
-// only differences and seeds are taken from it.
+// Seconds since 1 January 2001 00:00:00 UTC, from the wall clock. Differences are taken from it (how long
+// a painting took), and dates once made Unix times (seconds since 1970; see kAbsoluteTimeIntervalSince1970):
+// the dates shown and the stamps in file names. No store holds a time counted from 2001.
 double AbsoluteTimeNow();
 
 // Seconds from 1 January 1970 to 1 January 2001.
@@ -36,7 +37,7 @@ class Clock {
   // Monotonic time since the clock's origin; never goes back. Any thread.
   virtual ClockTime now() const = 0;
 
-  // Seconds since 1 January 2001 UTC, for dates shown or stored; moves with now().
+  // Seconds since 1 January 2001 UTC, as AbsoluteTimeNow(); moves with now().
   virtual double absoluteTime() const = 0;
 
   // Asked by a run loop that found nothing to do: its next timer is due at `next_due` (kClockNever

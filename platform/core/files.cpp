@@ -119,7 +119,8 @@ int OpenFolderForWriting(const fs::path& folder, const fs::path& target) {
     reached /= part;
     const int next = OpenSubfolderAt(current.get(), part);
     if (next < 0) {
-      if (errno == ELOOP) Refuse(target, "the folder " + reached.string() + " is a symbolic link; nothing is written through it");
+      if (errno == ELOOP)
+        Refuse(target, "the folder " + reached.string() + " is a symbolic link; nothing is written through it");
       Fail(target, "cannot write", errno);
     }
     current.reset(next);
@@ -156,7 +157,8 @@ class ReplacingWriter {
     if (::fsync(fd_) != 0) Fail(target_, "cannot write", errno);
     const int fd = std::exchange(fd_, -1);
     if (::close(fd) != 0) Fail(target_, "cannot write", errno);
-    if (::renameat(folder_.get(), temp_.c_str(), folder_.get(), name_.c_str()) != 0) Fail(target_, "cannot write", errno);
+    if (::renameat(folder_.get(), temp_.c_str(), folder_.get(), name_.c_str()) != 0)
+      Fail(target_, "cannot write", errno);
     committed_ = true;
     // Make the rename itself durable; the data are already on the disk, so a failure here loses nothing.
     ::fsync(folder_.get());
@@ -258,8 +260,10 @@ void RemoveTreeAt(int parent_fd, const std::string& name, const std::string& sho
     if (errno != ENOENT) errors.Note(shown, "cannot open", errno);
     return;
   }
-  for (const std::string& child : EntryNames(dir.get())) RemoveEntryAt(dir.get(), child, shown + "/" + child, depth + 1, errors);
-  if (::unlinkat(parent_fd, name.c_str(), AT_REMOVEDIR) != 0 && errno != ENOENT) errors.Note(shown, "cannot remove", errno);
+  for (const std::string& child : EntryNames(dir.get()))
+    RemoveEntryAt(dir.get(), child, shown + "/" + child, depth + 1, errors);
+  if (::unlinkat(parent_fd, name.c_str(), AT_REMOVEDIR) != 0 && errno != ENOENT)
+    errors.Note(shown, "cannot remove", errno);
 }
 
 void RemoveEntryAt(int parent_fd, const std::string& name, const std::string& shown, int depth, RemovalErrors& errors) {
@@ -562,8 +566,9 @@ std::vector<std::string> RemoveDeadWritersTemporaries(const fs::path& folder,
     // Not this process, and no process of that id: its write can never end.
     if (temporary->writer == ::getpid() || ::kill(temporary->writer, 0) == 0 || errno != ESRCH) continue;
     try {
-      // Regular files only: a link or anything else put there since the listing is refused.
-      if (RemoveFileInsideFolder(folder, folder / entry.name)) removed.push_back(entry.name);
+      // Regular files only: a link or anything else put there since the listing is refused. The name alone:
+      // a path is taken relative to the folder, so a relative folder joined to it would be taken twice.
+      if (RemoveFileInsideFolder(folder, entry.name)) removed.push_back(entry.name);
     } catch (const FileError&) {
     }
   }

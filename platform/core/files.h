@@ -104,7 +104,8 @@ struct TemporaryFileName {
 };
 std::optional<TemporaryFileName> ParseTemporaryFileName(std::string_view name);
 
-// Removes from `folder` the temporary files of atomic writes (see ParseTemporaryFileName) whose target
+// Removes from `folder` (absolute, or relative to the current folder in any form: "out", "./out",
+// "../x/out", ".") the temporary files of atomic writes (see ParseTemporaryFileName) whose target
 // `ours` accepts and whose writing process is gone: what a run killed while it wrote left behind. Nothing
 // else is touched: no other name, no link, no folder, no file of a process still running. Returns the
 // names removed; a folder that cannot be listed or a file that cannot be removed stays, unreported.

@@ -29,7 +29,12 @@ AppFolders DefaultAppFolders() {
     std::lock_guard<std::mutex> lock(g_folder_mutex);
     if (!g_data_folder.empty()) return AppFolders{g_data_folder};
   }
-  if (std::string dir = NonEmptyEnv("LUMAVISTA_DATA_DIR"); !dir.empty()) return AppFolders{dir};
+  // A relative folder is taken from the current folder now, once: every path made from it is absolute.
+  if (std::string dir = NonEmptyEnv("LUMAVISTA_DATA_DIR"); !dir.empty()) {
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(dir, error);
+    return AppFolders{error ? std::filesystem::path(dir) : absolute};
+  }
   // The XDG base directory rules: a relative XDG_DATA_HOME is invalid and ignored.
   std::filesystem::path data_home = NonEmptyEnv("XDG_DATA_HOME");
   if (data_home.empty() || !data_home.is_absolute()) data_home = HomeFolder() / ".local" / "share";

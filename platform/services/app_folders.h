@@ -29,8 +29,8 @@ struct AppFolders {
 void SetDataFolderPath(const std::filesystem::path& folder);
 
 // The data folder: the path last set; otherwise the environment variable LUMAVISTA_DATA_DIR when it is
-// set and not empty; otherwise the XDG location above. Throws FileError when no home folder can be found
-// for the XDG location.
+// set and not empty (a relative one made absolute from the current folder); otherwise the XDG location
+// above. Throws FileError when no home folder can be found for the XDG location.
 AppFolders DefaultAppFolders();
 
 // Creates the data folder and Documents when missing, private to the user (mode 0700 for new folders),

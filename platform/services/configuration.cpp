@@ -14,6 +14,9 @@
 namespace platform {
 namespace {
 
+// The skipped lines of a configuration file named one by one; the rest are counted in one line.
+constexpr size_t kSkippedLinesShown = 5;
+
 // The variable's name spelled out at compile time: "facebook.api_url" -> "LUMAVISTA_FACEBOOK_API_URL".
 template <size_t N>
 struct EnvName {
@@ -73,6 +76,8 @@ std::span<const SettingInfo> ConfigurationSettings() { return kSettings; }
 
 Configuration ParseConfiguration(std::string_view text, std::string_view source) {
   Configuration configuration;
+  // A file of many bad lines says a few of them, then how many more there were.
+  LogQuota skips(kSkippedLinesShown);
   size_t line_number = 0;
   while (!text.empty()) {
     const size_t end = text.find('\n');
@@ -82,20 +87,27 @@ Configuration ParseConfiguration(std::string_view text, std::string_view source)
     line = Trimmed(line);
     if (line.empty() || line.front() == '#') continue;
     const size_t equals = line.find('=');
-    const std::string where = std::string(source) + " line " + std::to_string(line_number);
+    const auto where = [&] { return std::string(source) + " line " + std::to_string(line_number); };
     if (equals == std::string_view::npos) {
-      LogLine(where + ": not \"key = value\"; skipped");
+      if (skips.Take()) LogLine(where() + ": not \"key = value\"; skipped");
       continue;
     }
     const std::string_view key = Trimmed(line.substr(0, equals));
     const SettingInfo* info = FindSetting(key);
     if (info == nullptr) {
+      if (!skips.Take()) continue;
       // The key is shown only when it looks like one: a line of other text could be a pasted secret.
-      const bool plain = !key.empty() && key.size() <= 64 && key.find_first_not_of("abcdefghijklmnopqrstuvwxyz._") == std::string_view::npos;
-      LogLine(where + ": unknown setting" + (plain ? " \"" + std::string(key) + "\"" : std::string()) + "; skipped");
+      const bool plain = !key.empty() && key.size() <= 64 &&
+                         key.find_first_not_of("abcdefghijklmnopqrstuvwxyz._") == std::string_view::npos;
+      LogLine(where() + ": unknown setting" + (plain ? " \"" + std::string(key) + "\"" : std::string()) + "; skipped");
       continue;
     }
     configuration.*(info->member) = std::string(Trimmed(line.substr(equals + 1)));
+  }
+  if (skips.Left() > 0) {
+    const char* lines = skips.Left() == 1 ? " more line" : " more lines";
+    LogLine(std::string(source) + ": " + std::to_string(skips.Left()) + lines +
+            " skipped (not \"key = value\", or an unknown setting)");
   }
   return configuration;
 }

@@ -68,7 +68,7 @@ std::span<const SettingInfo> ConfigurationSettings();
 
 // The settings of a configuration file's text. A line that is not "key = value" and an unknown key are
 // skipped with one log line naming `source` and the line number (and the key when it is known to be
-// one), never the value.
+// one), never the value; past the first five such lines, one closing line says how many more were skipped.
 Configuration ParseConfiguration(std::string_view text, std::string_view source);
 
 // Applies the environment's overrides.

@@ -2,10 +2,17 @@
 
 #include <algorithm>
 #include <numeric>
+#include <string>
 
 #include "platform/core/log.h"
 
 namespace platform {
+namespace {
+
+// The songs of one start that cannot be played named one by one; the rest are counted in one line.
+constexpr size_t kSkippedSongsShown = 5;
+
+}  // namespace
 
 QueuedMusicPlayer::QueuedMusicPlayer() : random_(std::random_device{}()) {}
 
@@ -76,7 +83,14 @@ void QueuedMusicPlayer::songFinished() {
 }
 
 void QueuedMusicPlayer::startFrom(size_t position) {
-  // Every song gets one try; past the end of the order only repeat goes round again.
+  // Every song gets one try; past the end of the order only repeat goes round again. A folder of many
+  // songs that cannot be played names a few of them, then says how many more were skipped.
+  LogQuota skips(kSkippedSongsShown);
+  const auto sayLeft = [&skips] {
+    if (skips.Left() == 0) return;
+    const char* songs = skips.Left() == 1 ? " more song cannot" : " more songs cannot";
+    LogLine("music: " + std::to_string(skips.Left()) + songs + " be played; skipped");
+  };
   for (size_t tries = 0; tries < order_.size(); ++tries) {
     if (position >= order_.size()) {
       if (repeat_ != RepeatMode::kAll) break;
@@ -85,11 +99,13 @@ void QueuedMusicPlayer::startFrom(size_t position) {
     position_ = position;
     if (startSong(queue_[order_[position]])) {
       state_ = PlaybackState::kPlaying;
+      sayLeft();
       return;
     }
-    LogLine("music: cannot play \"" + queue_[order_[position]].persistentID + "\"; skipped");
+    if (skips.Take()) LogLine("music: cannot play \"" + queue_[order_[position]].persistentID + "\"; skipped");
     ++position;
   }
+  sayLeft();
   state_ = PlaybackState::kStopped;
   position_ = 0;
 }

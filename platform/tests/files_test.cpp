@@ -257,6 +257,43 @@ TEST(Files, EmptyFolderKeepsTheNamedEntriesAndLinkTargets) {
   platform::EmptyFolder(root / "absent");  // nothing there: nothing happens
 }
 
+// The id of a process that has ended (and been waited for).
+pid_t DeadProcessId() {
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  if (child > 0) ::waitpid(child, nullptr, 0);
+  return child;
+}
+
+// A dead writer's temporary is found and removed whether the folder is given absolute, relative with
+// folders, through "." or "..", or as the current folder itself; a live writer's stays.
+TEST(Files, DeadWritersTemporariesAreRemovedWhateverFormTheFolderIsGivenIn) {
+  const pid_t dead = DeadProcessId();
+  ASSERT_GT(dead, 0);
+  const fixture::TempDir dir;
+  const fs::path paintings = fs::path(dir.path()) / "a" / "paintings";
+  fs::create_directories(paintings);
+  const std::string stale = ".p.png.tmp-" + std::to_string(dead) + "-0";
+  const std::string running = ".p.png.tmp-" + std::to_string(::getpid()) + "-0";
+  const struct {
+    fs::path current;
+    fs::path folder;
+  } cases[] = {
+      {paintings.parent_path(), "paintings"},  {paintings.parent_path(), "./paintings"},
+      {paintings.parent_path(), "../a/paintings"}, {paintings.parent_path(), "paintings/"},
+      {paintings, "."},                           {paintings, paintings},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.folder.string());
+    for (const std::string& name : {stale, running}) std::ofstream(paintings / name) << "partial";
+    const fixture::ScopedCurrentFolder current(c.current);
+    const std::vector<std::string> removed =
+        platform::RemoveDeadWritersTemporaries(c.folder, [](std::string_view target) { return target == "p.png"; });
+    EXPECT_EQ(removed, std::vector<std::string>{stale});
+    EXPECT_EQ(Names(paintings), std::vector<std::string>{running});
+  }
+}
+
 // Writes and folders below the confining folder go through real folders only.
 class ConfinedFiles : public ::testing::Test {
  protected:

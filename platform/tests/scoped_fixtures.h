@@ -1,5 +1,5 @@
-// Test helpers that undo themselves: an environment variable set for a scope, a temporary folder removed
-// with everything in it.
+// Test helpers that undo themselves: an environment variable set for a scope, the current folder for a
+// scope, a temporary folder removed with everything in it.
 #pragma once
 
 #include <sys/stat.h>
@@ -31,6 +31,23 @@ class ScopedEnv {
   std::string name_;
   std::string old_;
   bool had_ = false;
+};
+
+// Makes `folder` the current folder for the life of the object.
+class ScopedCurrentFolder {
+ public:
+  explicit ScopedCurrentFolder(const std::filesystem::path& folder) : previous_(std::filesystem::current_path()) {
+    std::filesystem::current_path(folder);
+  }
+  ~ScopedCurrentFolder() {
+    std::error_code ec;
+    std::filesystem::current_path(previous_, ec);
+  }
+  ScopedCurrentFolder(ScopedCurrentFolder const&) = delete;
+  ScopedCurrentFolder& operator=(ScopedCurrentFolder const&) = delete;
+
+ private:
+  std::filesystem::path previous_;
 };
 
 // A fresh empty folder, removed with everything in it when the object goes.

@@ -55,7 +55,8 @@ WANT_MESSAGE="361 tiles of 240 x 240" expect 2 --size 16382x16382 "$photo" "$wor
 WANT_MESSAGE="larger than the engine paints" expect 2 --size 4561x4560 "$photo" "$work/out/p.png"
 WANT_MESSAGE="larger than the engine paints" expect 2 --size 16382x1201 "$photo" "$work/out/p.png"
 # A photograph wider than the engine paints, at its own size: refused before painting.
-WANT_MESSAGE="at most 16382 a side" expect 1 --size full "$root/tools/lumavista-paint/testdata/16383x1.png" "$work/out/p.png"
+WANT_MESSAGE="at most 16382 a side" expect 1 --size full "$root/tools/lumavista-paint/testdata/16383x1.png" \
+  "$work/out/p.png"
 # A link that points to itself is a loop, not a missing file.
 ln -s loop.png "$work/loop.png"
 WANT_MESSAGE="a loop of symbolic links" expect 1 "$work/loop.png" "$work/out/p.png"
@@ -64,7 +65,8 @@ WANT_MESSAGE="a loop of symbolic links" expect 1 "$work/loop.png" "$work/out/p.p
 rm -rf "$work/out" && mkdir "$work/out"
 (trap '' XFSZ; ulimit -f 1; exec "$painter" --size 64x48 "$photo" "$work/out/p.png") > "$work/stdout" 2> "$work/stderr"
 status=$?
-if [ "$status" -ne 1 ] || [ "$(grep -oF "$work/out/p.png" "$work/stderr" | wc -l)" -ne 1 ] || [ -n "$(ls -A "$work/out")" ]; then
+if [ "$status" -ne 1 ] || [ "$(grep -oF "$work/out/p.png" "$work/stderr" | wc -l)" -ne 1 ] ||
+   [ -n "$(ls -A "$work/out")" ]; then
   echo "FAIL: a failed write -> status $status: $(cat "$work/stderr")"
   failures=$((failures + 1))
 fi
@@ -78,7 +80,8 @@ ln "$work/same/photo.png" "$work/same/linked.png"
 ln -s photo.png "$work/same/symlink.png"
 for out in photo.png linked.png symlink.png; do
   WANT_MESSAGE="itself" expect 1 "$work/same/photo.png" "$work/same/$out"
-  cmp -s "$photo" "$work/same/photo.png" || { echo "FAIL: painting onto $out changed the photograph"; failures=$((failures + 1)); }
+  cmp -s "$photo" "$work/same/photo.png" ||
+    { echo "FAIL: painting onto $out changed the photograph"; failures=$((failures + 1)); }
 done
 
 # An installation whose template-stroke library is missing or damaged: the random-strokes styles fail
@@ -88,7 +91,8 @@ for f in "$root"/resources/*; do [ "$(basename "$f")" = Default.bundle ] || ln -
 ln -s "$root/resources/Default.bundle/Brushes" "$work/bundle/Default.bundle/Brushes"
 small="--size 64x48"
 TINVOLO_RESOURCES="$work/bundle" expect 1 $small --style 7 "$photo" "$work/out/p.png"
-grep -q "TemplateStrokes.xml: cannot be opened" "$work/stderr" || { echo "FAIL: no reason given: $(cat "$work/stderr")"; failures=$((failures + 1)); }
+grep -q "TemplateStrokes.xml: cannot be opened" "$work/stderr" ||
+  { echo "FAIL: no reason given: $(cat "$work/stderr")"; failures=$((failures + 1)); }
 printf '<template-strokes version="1">\n<stroke number="11" points="2">0 0 1</stroke>\n</template-strokes>\n' \
   > "$work/bundle/Default.bundle/Strokes/TemplateStrokes.xml"
 TINVOLO_RESOURCES="$work/bundle" expect 1 $small --style 8 "$photo" "$work/out/p.png"
@@ -99,8 +103,8 @@ TINVOLO_RESOURCES="$work/bundle" "$painter" $small --style 9 "$photo" "$work/out
 
 # stop_while_painting SIGNAL STATUS WxH FOLDER: the painter, on a terminal so that its progress bar tells
 # when the strokes are under way, gets SIGNAL then and on until it has ended (while it writes too). One line
-# says the painting stopped, the partial painting is written whole (readable) into FOLDER, no temporary of
-# the painter's is left, and it exits with STATUS.
+# says the painting stopped, the progress bar stays short of 100 %, the partial painting is written whole
+# (readable) into FOLDER, no temporary of the painter's is left, and it exits with STATUS.
 # Returns non-zero, after a FAIL line, when any of that does not hold.
 stop_while_painting() {
   local signal=$1 want=$2 size=$3 folder=$4
@@ -124,9 +128,11 @@ stop_while_painting() {
   said=$(tr -d '\r' < "$work/stop.log" | grep -v '%$')
   if [ "$status" -ne "$want" ] || [ "$(printf '%s\n' "$said" | wc -l)" -ne 1 ] ||
      ! printf '%s\n' "$said" | grep -qF "$folder/p.png: oil ${size/x/ x } in" ||
-     ! printf '%s\n' "$said" | grep -qF "(stopped: partial painting)" || [ -n "$(find "$folder" -name ".p.png.tmp-$(cat "$work/stop.pid")-*")" ] ||
+     ! printf '%s\n' "$said" | grep -qF "(stopped: partial painting)" || grep -qF '100%' "$work/stop.log" ||
+     [ -n "$(find "$folder" -name ".p.png.tmp-$(cat "$work/stop.pid")-*")" ] ||
      ! "$painter" --size 8x6 "$folder/p.png" "$work/stop-check.png" 2> /dev/null; then
-    echo "FAIL: SIG$signal while painting -> status $status, said: $said; left: $(ls -lA "$folder")"
+    echo "FAIL: SIG$signal while painting -> status $status, said: $said; bar: $(tr '\r' '\n' < "$work/stop.log" |
+      grep '%$' | tail -1); left: $(ls -lA "$folder")"
     failures=$((failures + 1))
     return 1
   fi
@@ -152,6 +158,22 @@ if stop_while_painting HUP 129 320x240 "$work/hup" &&
   echo "FAIL: SIGHUP: not the dead run's temporary alone was removed: $(ls -A "$work/hup")"
   failures=$((failures + 1))
 fi
+# The same clean-up whatever form the output's path takes: relative with folders, through "." or "..", a
+# bare name in the current folder, absolute.
+mkdir -p "$work/forms/paintings"
+for out in paintings/p.png ./paintings/p.png ../forms/paintings/p.png "$work/forms/paintings/p.png" p.png ./p.png; do
+  at=$work/forms
+  case $out in p.png | ./p.png) at=$work/forms/paintings ;; esac
+  rm -f "$work/forms/paintings/"* "$work/forms/paintings/".p.png.*
+  for name in ".p.png.tmp-$dead-0" ".p.png.tmp-$$-0"; do echo partial > "$work/forms/paintings/$name"; done
+  (cd "$at" && "$painter" --size 64x48 "$photo" "$out") 2> "$work/stderr" ||
+    { echo "FAIL: painting to $out: $(cat "$work/stderr")"; failures=$((failures + 1)); }
+  if [ "$(ls -A "$work/forms/paintings" | sort | tr '\n' ' ')" != ".p.png.tmp-$$-0 p.png " ]; then
+    echo "FAIL: output $out: not the dead run's temporary alone was removed:" \
+      "$(ls -A "$work/forms/paintings" | tr '\n' ' ')"
+    failures=$((failures + 1))
+  fi
+done
 
 # SIGTERM on a nearly full disk, where the fast file does not fit: the painting is written compact. The
 # disk is a small memory file system when one can be mounted (as root); otherwise a file-size limit stands

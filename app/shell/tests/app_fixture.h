@@ -1,5 +1,6 @@
 // A private data folder and bundle for the settings, Cache and slideshow-order tests: the Cache forgets
-// its singleton and kept paths before and after each test.
+// its singleton and kept paths before and after each test, and the caller's setting variables
+// (LUMAVISTA_FACEBOOK_API_URL and the others) are unset while it runs.
 #pragma once
 
 #include <filesystem>
@@ -12,6 +13,7 @@
 #include "app/shell/config_manager.h"
 #include "platform/core/bundle.h"
 #include "platform/services/app_folders.h"
+#include "platform/services/tests/service_fixtures.h"
 #include "platform/tests/scoped_fixtures.h"
 
 namespace lumavista::testing {
@@ -43,6 +45,7 @@ class AppDataTest : public ::testing::Test {
   std::vector<std::string> images_asked;
 
  private:
+  const fixture::ClearedSettingsEnvironment environment_;
   fixture::TempDir data_;
   fixture::TempDir bundle_;
 };

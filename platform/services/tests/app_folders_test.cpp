@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
+#include "platform/core/files.h"
 #include "platform/tests/scoped_fixtures.h"
 
 namespace {
@@ -35,6 +37,25 @@ TEST(AppFolders, TheDataFolderCanBeSetOrOverridden) {
     platform::SetDataFolderPath("");
     EXPECT_EQ(platform::DefaultAppFolders().data, fs::path("/tmp/show-data"));
   }
+}
+
+// A relative data folder is made absolute from the current folder: a file inside it is then found by the
+// removal that takes a path below its folder (Documents / name), which a relative Documents doubled.
+TEST(AppFolders, ARelativeDataFolderIsTakenFromTheCurrentFolder) {
+  const fixture::TempDir dir;
+  const fixture::ScopedCurrentFolder current(dir.path());
+  for (const char* relative : {"show-data", "./show-data", "../show-data"}) {
+    SCOPED_TRACE(relative);
+    const ScopedEnv override_dir("LUMAVISTA_DATA_DIR", relative);
+    const platform::AppFolders folders = platform::DefaultAppFolders();
+    EXPECT_EQ(folders.data, fs::absolute(relative));
+  }
+  const ScopedEnv override_dir("LUMAVISTA_DATA_DIR", "show-data");
+  const fs::path documents = platform::DefaultAppFolders().Documents();
+  fs::create_directories(documents);
+  std::ofstream(documents / "painting-1.png") << "png";
+  EXPECT_TRUE(platform::RemoveFileInsideFolder(documents, documents / "painting-1.png"));
+  EXPECT_FALSE(fs::exists(fs::path(dir.path()) / "show-data" / "Documents" / "painting-1.png"));
 }
 
 TEST(AppFolders, DocumentsAndTheConfigurationLieInsideTheDataFolder) {

@@ -18,7 +18,13 @@ namespace {
 namespace fs = std::filesystem;
 using fixture::ScopedEnv;
 
-TEST(Configuration, EverySettingHasOneKeyAndOneVariable) {
+// Every test reads the environment it sets itself, whatever the caller's holds.
+class Configuration : public ::testing::Test {
+ private:
+  const fixture::ClearedSettingsEnvironment environment_;
+};
+
+TEST_F(Configuration, EverySettingHasOneKeyAndOneVariable) {
   std::set<std::string_view> keys;
   std::set<std::string_view> variables;
   int secrets = 0;
@@ -32,7 +38,7 @@ TEST(Configuration, EverySettingHasOneKeyAndOneVariable) {
   EXPECT_EQ(secrets, 2);  // the Facebook key and secret
 }
 
-TEST(Configuration, ANewFileIsPrivateListsEveryKeyAndLeavesEverythingEmpty) {
+TEST_F(Configuration, ANewFileIsPrivateListsEveryKeyAndLeavesEverythingEmpty) {
   const fixture::TempDir dir;
   const platform::AppFolders folders{fs::path(dir.path()) / "data"};
   const platform::Configuration configuration = platform::LoadConfiguration(folders);
@@ -50,7 +56,7 @@ TEST(Configuration, ANewFileIsPrivateListsEveryKeyAndLeavesEverythingEmpty) {
   EXPECT_TRUE(log.lines().empty());
 }
 
-TEST(Configuration, TheFileIsReadAndTheEnvironmentWins) {
+TEST_F(Configuration, TheFileIsReadAndTheEnvironmentWins) {
   const fixture::TempDir dir;
   const platform::AppFolders folders{fs::path(dir.path())};
   platform::WriteFileAtomically(folders.ConfigurationFile(),
@@ -70,7 +76,7 @@ TEST(Configuration, TheFileIsReadAndTheEnvironmentWins) {
   EXPECT_TRUE(configuration.AllowsPlainHttp());
 }
 
-TEST(Configuration, BadLinesAreSkippedAndTheSecretIsNeverLogged) {
+TEST_F(Configuration, BadLinesAreSkippedAndTheSecretIsNeverLogged) {
   const std::string secret = "0123456789abcdef0123456789abcdef";
   const std::string text = "facebook.api_secret = " + secret + "\n" +  // line 1: fine
                            secret + "\n" +                             // line 2: a pasted secret alone
@@ -88,7 +94,34 @@ TEST(Configuration, BadLinesAreSkippedAndTheSecretIsNeverLogged) {
   EXPECT_FALSE(log.Contains("0123456789"));
 }
 
-TEST(Configuration, AFileOthersCanReadIsUsedWithOneWarningNamingTheModeItShouldHave) {
+// A file of many bad lines names the first five, then says in one line how many more were skipped; the
+// good lines among them are read all the same.
+TEST_F(Configuration, ManyBadLinesAreNamedAFewAndCountedInOneLine) {
+  const struct {
+    int bad_lines;
+    size_t lines_said;
+    const char* last_line;
+  } cases[] = {
+      {5, 5, "lumavista-show.conf line 5: unknown setting \"unknown.key\"; skipped"},
+      {6, 6, "lumavista-show.conf: 1 more line skipped (not \"key = value\", or an unknown setting)"},
+      {90000, 6, "lumavista-show.conf: 89995 more lines skipped (not \"key = value\", or an unknown setting)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.bad_lines);
+    std::string text;
+    for (int i = 0; i < c.bad_lines; ++i) text += i % 2 == 0 ? "unknown.key = x\n" : "no equals sign\n";
+    text += "report.host = https://report.example.org\n";
+    const fixture::LogCapture log;
+    const platform::Configuration configuration = platform::ParseConfiguration(text, "lumavista-show.conf");
+    EXPECT_EQ(configuration.report_host, "https://report.example.org");
+    ASSERT_EQ(log.lines().size(), c.lines_said);
+    EXPECT_EQ(log.lines()[0], "lumavista-show.conf line 1: unknown setting \"unknown.key\"; skipped");
+    EXPECT_EQ(log.lines()[1], "lumavista-show.conf line 2: not \"key = value\"; skipped");
+    EXPECT_EQ(log.lines().back(), c.last_line);
+  }
+}
+
+TEST_F(Configuration, AFileOthersCanReadIsUsedWithOneWarningNamingTheModeItShouldHave) {
   const fixture::TempDir dir;
   const platform::AppFolders folders{fs::path(dir.path())};
   const std::string secret = "0123456789abcdef0123456789abcdef";

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/log.h"
 #include "platform/runloop/run_loop.h"
 #include "platform/services/fake_music_player.h"
 #include "platform/services/music_library.h"
@@ -137,6 +138,45 @@ TEST(QueuedMusicPlayer, SongsThatCannotPlayAreSkippedAndTagTitlesReplaceFileName
   broken.setQueue(Songs({"a.ogg", "b.ogg"}));
   broken.play();
   EXPECT_EQ(broken.playbackState(), PlaybackState::kStopped);
+}
+
+// A queue of many songs that cannot be played names the first five, then says how many more there were:
+// one line for all of them, whether a playable song ends the run or none does.
+TEST(QueuedMusicPlayer, ManySongsThatCannotPlayAreNamedAFewAndCountedInOneLine) {
+  const struct {
+    int broken;
+    bool playable_last;
+    const char* last_line;
+  } cases[] = {
+      {1000, true, "music: 995 more songs cannot be played; skipped"},
+      {1000, false, "music: 996 more songs cannot be played; skipped"},
+      {6, true, "music: 1 more song cannot be played; skipped"},
+  };
+  std::vector<std::string> lines;
+  struct SinkRestored {
+    LogSink previous;
+    ~SinkRestored() { SetLogSink(std::move(previous)); }
+  } sink{SetLogSink([&lines](std::string_view line) { lines.emplace_back(line); })};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.broken << (c.playable_last ? " and a playable song" : ""));
+    FakeMusicPlayer player;
+    std::vector<MusicItem> queue;
+    for (int i = 0; i < c.broken; ++i) {
+      const std::string id = "broken-" + std::to_string(i) + ".ogg";
+      queue.push_back(MusicItem{id, fs::path("/music") / id, id});
+      player.unplayable.insert(id);
+    }
+    queue.push_back(MusicItem{"fine.ogg", "/music/fine.ogg", "fine"});
+    if (!c.playable_last) player.unplayable.insert("fine.ogg");
+    lines.clear();
+    player.setQueue(queue);
+    player.play();
+    EXPECT_EQ(player.playbackState(), c.playable_last ? PlaybackState::kPlaying : PlaybackState::kStopped);
+    ASSERT_EQ(lines.size(), 6u);
+    EXPECT_EQ(lines[0], "music: cannot play \"broken-0.ogg\"; skipped");
+    EXPECT_EQ(lines[4], "music: cannot play \"broken-4.ogg\"; skipped");
+    EXPECT_EQ(lines[5], c.last_line);
+  }
 }
 
 // --- The music folder ---

@@ -1,18 +1,21 @@
-// Test helpers for the services: a captured log, and a stand-in for the main thread's run loop that
-// other threads post tasks to and the test thread drains.
+// Test helpers for the services: a captured log, a stand-in for the main thread's run loop that other
+// threads post tasks to and the test thread drains, and an environment without the settings' variables.
 #pragma once
 
 #include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/core/log.h"
+#include "platform/services/configuration.h"
 #include "platform/services/http.h"
+#include "platform/tests/scoped_fixtures.h"
 
 namespace fixture {
 
@@ -77,6 +80,20 @@ class MainQueue {
   std::mutex mutex_;
   std::condition_variable wake_;
   std::deque<std::function<void()>> tasks_;
+};
+
+// Every setting's environment variable unset for the life of the object, each restored after it: a test
+// reads the settings it gives itself, whatever the caller's environment holds (a variable that is set
+// wins over the file even when empty).
+class ClearedSettingsEnvironment {
+ public:
+  ClearedSettingsEnvironment() {
+    for (const platform::SettingInfo& info : platform::ConfigurationSettings())
+      unset_.push_back(std::make_unique<ScopedEnv>(std::string(info.environment).c_str(), nullptr));
+  }
+
+ private:
+  std::vector<std::unique_ptr<ScopedEnv>> unset_;
 };
 
 }  // namespace fixture
