@@ -14,21 +14,36 @@
 //   1024 x 768, 1920 x 1080 or 3840 x 2160 (SDL on the X server of $DISPLAY; skipped without one), each
 //   band drawn enlarged as the window shows it. Counter: s_per_band, the whole path from the hand-over to
 //   the window's pixels reaching the X server. Run under `xvfb-run -s "-screen 0 3840x2160x24"`.
+// - BM_CanvasBands_UnderTheControls/painting:N: the same round of bands on the slideshow's canvas with the
+//   controls hidden, then up (the main menu, the play panel and its strip of paintings), as painting N of
+//   a show of two pictures meets them: the strip holds the earlier painting of the round at paintings 2,
+//   4 and 6 and is emptied when a round begins. Counters: the main thread's CPU time per round of each,
+//   and their ratio.
 #include <benchmark/benchmark.h>
+#include <stdlib.h>
+#include <time.h>
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <memory>
+#include <span>
 #include <string>
 #include <thread>
 
+#include "app/shell/config_manager.h"
 #include "app/slideshow/autotinvolo_style_settings.h"
 #include "app/slideshow/canvas.h"
 #include "app/slideshow/engine_bridge.h"
+#include "app/slideshow/history_view_controller.h"
+#include "app/slideshow/option_view.h"
 #include "app/slideshow/painting_memory_arena.h"
+#include "app/slideshow/play_controls.h"
+#include "app/slideshow/slideshow_screen_layout.h"
 #include "engine/autopaint/auto_painting_run.h"
 #include "platform/backends/offscreen_backend.h"
 #include "platform/backends/sdl_backend.h"
+#include "platform/core/files.h"
 #include "platform/graphics/image_codec.h"
 #include "platform/graphics/image_scaling.h"
 #include "platform/runloop/run_loop.h"
@@ -191,5 +206,90 @@ void BM_CanvasBands_Window(benchmark::State& state) {
 }
 BENCHMARK(BM_CanvasBands_Window)->ArgNames({"width", "height"})->Args({1024, 768})->Args({1920, 1080})
     ->Args({3840, 2160})->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The calling thread's CPU time, in seconds.
+double ThreadCpuSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// The slideshow's canvas under its controls as the screen lays them out in 1024 x 768: the main menu along
+// the bottom, the play panel with the strip of the round's paintings (`thumbnails` of them, each a painting
+// file as the show keeps them).
+struct ControlsScreen {
+  ControlsScreen(platform::Image const& photo, std::filesystem::path const& painting, int thumbnails)
+      : screen(photo) {
+    const Rect frame(0, 0, 1024, 768);
+    auto settings = std::make_shared<SlideShow>();
+    ConfigManager::SetImageSource([](std::string_view) { return platform::Image(); });
+    ConfigManager::initMainMenuItems(*settings);
+    ConfigManager::SetImageSource({});
+    root->setFrame(frame);
+    screen.window.setRootView(root);
+    root->addSubview(screen.canvas);
+    menu = std::make_shared<OptionView>(Rect(), settings, MusicContext{});
+    menu->isMainMenu = true;
+    menu->menuItems = settings->optionMenuItems;
+    root->addSubview(menu);
+    menu->configure();
+    platform::ui::View& panel = play.view();
+    panel.setFrame(ScreenFrame(ScreenElement::kPlayPanel, frame, PlayPanelController::kPanelSize));
+    root->addSubview(play.sharedView());
+    platform::ui::View& strip = play.historyView();
+    history.view().setFrame(Rect(0, 0, strip.frame().width(), strip.frame().height()));
+    strip.addSubview(history.sharedView());
+    for (int i = 0; i < thumbnails; ++i)
+      history.addThumbnailWithDelegate(nullptr, i, painting.string())->setHidden(false);
+    showControls(false);
+  }
+  void showControls(bool shown) {
+    menu->setHidden(!shown);
+    play.view().setHidden(!shown);
+    screen.main.loop().runOnce();
+  }
+
+  CanvasScreen screen;
+  std::shared_ptr<platform::ui::View> root = std::make_shared<platform::ui::View>();
+  std::shared_ptr<OptionView> menu;
+  PlayPanelController play;
+  HistoryViewController history;
+};
+
+void BM_CanvasBands_UnderTheControls(benchmark::State& state) {
+  const int painting = static_cast<int>(state.range(0));
+  const platform::Image photo = DemoPhoto();
+  char pattern[] = "/tmp/lumavista-bench-XXXXXX";
+  if (mkdtemp(pattern) == nullptr) {
+    state.SkipWithError("cannot make a folder for the paintings");
+    return;
+  }
+  const std::filesystem::path folder = pattern;
+  const std::filesystem::path kept = folder / "Temp0.png";
+  const std::vector<uint8_t> png = platform::EncodePng(photo);
+  platform::WriteFileAtomically(kept, std::span<const uint8_t>(png));
+  {
+    // A round of two pictures: the strip holds the round's first painting while the second is painted.
+    ControlsScreen screen(photo, kept, (painting - 1) % 2);
+    const Band band;
+    double hidden = 0.0, shown = 0.0;
+    for (auto _ : state) {
+      for (const bool controls : {false, true}) {
+        screen.showControls(controls);
+        const double start = ThreadCpuSeconds();
+        HandOverRound(screen.screen.main, screen.screen.canvas, band.image);
+        (controls ? shown : hidden) += ThreadCpuSeconds() - start;
+      }
+    }
+    const double rounds = static_cast<double>(state.iterations());
+    state.counters["hidden_ms"] = hidden / rounds * 1e3;
+    state.counters["controls_ms"] = shown / rounds * 1e3;
+    state.counters["ratio"] = hidden > 0.0 ? shown / hidden : 0.0;
+  }
+  std::error_code ignored;
+  std::filesystem::remove_all(folder, ignored);
+}
+BENCHMARK(BM_CanvasBands_UnderTheControls)->ArgName("painting")->DenseRange(1, 6)->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace

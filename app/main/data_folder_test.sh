@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # lumavista-show and its data folder, run as a user would: a Documents that is a link is moved aside and
-# nothing is written through it; SIGTERM at any moment of a run ends it in order (status 0, nothing
+# nothing is written through it; SIGTERM or SIGHUP at any moment of a run ends it in order (status 0, nothing
 # half-written, the stored settings never replaced by values the run did not load, only written frames and
 # strips announced). Waits are watchdogs, never what is asserted.
 #
@@ -43,41 +43,43 @@ LUMAVISTA_DATA_DIR="$data" timeout 300 "$show" --offscreen --seconds 2 --out "$w
 [ "$(grep -c "moved aside" "$work/err")" -eq 1 ] || fail "not one log line for the link: $(cat "$work/err")"
 [ -s "$data/Documents/Settings.plist" ] && speed_is_high || fail "the settings were not stored in the private Documents"
 
-# --- SIGTERM at several moments, the first half second included ---
-for delay in 0.05 0.1 0.2 0.35 0.5 0.8 1.2 2.5; do
-  rm -rf "$work/frames"
-  state=$(listing "$data")
-  LUMAVISTA_DATA_DIR="$data" "$show" --offscreen --seconds 60 --out "$work/frames" >"$work/out" 2>"$work/err" &
-  pid=$!
-  sleep "$delay"
-  kill -TERM "$pid"
-  # A watchdog: a run that does not end within a minute is stopped and counted as a failure.
-  for _ in $(seq 600); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-  if kill -0 "$pid" 2>/dev/null; then
-    kill -KILL "$pid"
-    fail "SIGTERM after ${delay}s: the run did not end"
-  fi
-  wait "$pid"
-  status=$?
-  if [ "$status" -eq 143 ]; then
-    # Killed before the program began: then nothing may have happened.
-    [ ! -s "$work/out" ] && [ "$(listing "$data")" = "$state" ] || fail "SIGTERM after ${delay}s: killed midway"
-  elif [ "$status" -ne 0 ]; then
-    fail "SIGTERM after ${delay}s: status $status: $(tail -n3 "$work/err")"
-  fi
-  grep -q '^launched$' "$work/out" && ! grep -q '^settings saved$' "$work/out" &&
-    fail "SIGTERM after ${delay}s: launched but the settings were not saved"
-  # Only what was written is announced.
-  while read -r what path; do
-    [ -s "$path" ] || fail "SIGTERM after ${delay}s: announced $what $path, which is not there"
-  done < <(grep -E '^(frame|strip) ' "$work/out")
-  [ -z "$(find "$data" -name '.*.tmp-*')" ] || fail "SIGTERM after ${delay}s: a temporary file was left"
-  for store in "$data"/Documents/*.plist; do
-    [ -e "$store" ] || continue
-    tail -c 20 "$store" | grep -q '</plist>' || fail "SIGTERM after ${delay}s: $(basename "$store") is not whole"
+# --- SIGTERM, and SIGHUP (the terminal closed), at several moments, the first half second included ---
+for signal in TERM HUP; do
+  for delay in 0.05 0.1 0.2 0.35 0.5 0.8 1.2 2.5; do
+    rm -rf "$work/frames"
+    state=$(listing "$data")
+    LUMAVISTA_DATA_DIR="$data" "$show" --offscreen --seconds 60 --out "$work/frames" >"$work/out" 2>"$work/err" &
+    pid=$!
+    sleep "$delay"
+    kill -"$signal" "$pid"
+    # A watchdog: a run that does not end within a minute is stopped and counted as a failure.
+    for _ in $(seq 600); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+    if kill -0 "$pid" 2>/dev/null; then
+      kill -KILL "$pid"
+      fail "SIG$signal after ${delay}s: the run did not end"
+    fi
+    wait "$pid"
+    status=$?
+    if [ "$status" -eq $((128 + $(kill -l "$signal"))) ]; then
+      # Killed before the program began: then nothing may have happened.
+      [ ! -s "$work/out" ] && [ "$(listing "$data")" = "$state" ] || fail "SIG$signal after ${delay}s: killed midway"
+    elif [ "$status" -ne 0 ]; then
+      fail "SIG$signal after ${delay}s: status $status: $(tail -n3 "$work/err")"
+    fi
+    grep -q '^launched$' "$work/out" && ! grep -q '^settings saved$' "$work/out" &&
+      fail "SIG$signal after ${delay}s: launched but the settings were not saved"
+    # Only what was written is announced.
+    while read -r what path; do
+      [ -s "$path" ] || fail "SIG$signal after ${delay}s: announced $what $path, which is not there"
+    done < <(grep -E '^(frame|strip) ' "$work/out")
+    [ -z "$(find "$data" -name '.*.tmp-*')" ] || fail "SIG$signal after ${delay}s: a temporary file was left"
+    for store in "$data"/Documents/*.plist; do
+      [ -e "$store" ] || continue
+      tail -c 20 "$store" | grep -q '</plist>' || fail "SIG$signal after ${delay}s: $(basename "$store") is not whole"
+    done
+    speed_is_high || fail "SIG$signal after ${delay}s: the stored speed was replaced"
+    [ "$(listing "$outside")" = "$before" ] || fail "SIG$signal after ${delay}s: the outside folder changed"
   done
-  speed_is_high || fail "SIGTERM after ${delay}s: the stored speed was replaced"
-  [ "$(listing "$outside")" = "$before" ] || fail "SIGTERM after ${delay}s: the outside folder changed"
 done
 
 # --- A zero byte in a text, then in a key, of every store the program writes ---

@@ -25,9 +25,9 @@
 // (where its caption is drawn, in the window), "album X Y W H NAME" (an album tile of the chooser, in the
 // window, its name drawn below the frame), "background",
 // "foreground", "terminating", "settings saved", "painting stopped" (the display went away; the program
-// ends next), and offscreen "frame PATH" and "strip PATH" (each once the file is written). SIGTERM or
-// SIGINT at any moment ends the run in order with status 0; before the launch it ends without launching,
-// so nothing is loaded or stored. When the display goes away (the X server ends) the settings are saved as
+// ends next), and offscreen "frame PATH" and "strip PATH" (each once the file is written). SIGTERM,
+// SIGINT or SIGHUP (the terminal closed; left ignored under nohup) at any moment ends the run in order
+// with status 0; before the launch it ends without launching, so nothing is loaded or stored. When the display goes away (the X server ends) the settings are saved as
 // at a close, the painting stops, and the program ends with status 3. Diagnostics go to standard error. Bad
 // arguments: one line on standard error and status 2.
 #include <sys/stat.h>
@@ -547,8 +547,9 @@ int RunOffscreen(const Options& options) {
 
 }  // namespace
 
-// SIGTERM and SIGINT end the run in order from the program's first moments on (before the libraries'
-// and our own static initialisers, which take a while on a busy machine), through the start-up, to its end.
+// SIGTERM, SIGINT and SIGHUP end the run in order from the program's first moments on (before the
+// libraries' and our own static initialisers, which take a while on a busy machine), through the start-up,
+// to its end.
 static void HoldTerminationSignals(int, char**, char**) { static const platform::backends::TerminationSignals signals; }
 [[gnu::section(".preinit_array"), gnu::used]] void (*const kHoldTerminationSignals)(int, char**, char**) =
     &HoldTerminationSignals;

@@ -21,7 +21,13 @@ Rect ThumbnailPictureRect(Rect inner, float width, float height) {
 
 // --- Thumbnail ---
 
-HistoryThumbnailView::HistoryThumbnailView(Rect frame) : View(frame) { setBackgroundColor(Color::clear()); }
+HistoryThumbnailView::HistoryThumbnailView(Rect frame) : View(frame) {
+  setBackgroundColor(Color::clear());
+  // Drawn once per painting or selection into pixels of its own: the window repaints the strip from them
+  // whenever something over or under it changes (each band of a painting under the controls), without
+  // reading and scaling the painting's file again.
+  setRetainsContent(true);
+}
 
 void HistoryThumbnailView::setPaintingPath(std::string path) {
   painting_path_ = std::move(path);

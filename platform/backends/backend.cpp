@@ -7,12 +7,14 @@ namespace platform::backends {
 
 void Backend::run(RunLoop& loop, ui::ApplicationDelegate& delegate) {
   TerminationSignals signals;
+  // A signal wakes the loop blocked while idle, which then ends.
+  const TerminationSignals::Wake wake_on_signal(loop.wakeDescriptor());
   delegate_ = &delegate;
   struct Leave {
     Backend& backend;
     ~Leave() { backend.delegate_ = nullptr; }
   } leave{*this};
-  while (!terminationRequested() && TerminationSignals::received() == 0) loop.runOnce();
+  while (!terminationRequested() && TerminationSignals::received() == 0) loop.runOnce(RunLoop::IdleWait::kUntilWoken);
   delegate.applicationWillTerminate();
 }
 

@@ -2,10 +2,12 @@
 // telling the application delegate about its lifecycle.
 //
 // run() spins the main loop (its event source polls the back-end's input, its display pass draws the
-// window) until termination is requested: by the window being closed, by SIGTERM or SIGINT
-// (TerminationSignals, installed for the length of run()) or by requestTermination(). It then calls the
-// delegate's applicationWillTerminate(), on the main loop's thread with the loop still running, and
-// returns. Everything but requestTermination() belongs to the main thread.
+// window) until termination is requested: by the window being closed, by SIGTERM, SIGINT or SIGHUP
+// (TerminationSignals, installed for the length of run()) or by requestTermination(). While nothing
+// happens the loop blocks until the next timer, a post to it, input, a signal or the request
+// (RunLoop::IdleWait::kUntilWoken). It then calls the delegate's applicationWillTerminate(), on the main
+// loop's thread with the loop still running, and returns. Everything but requestTermination() belongs to
+// the main thread.
 #pragma once
 
 #include <atomic>

@@ -129,7 +129,9 @@ SdlBackend::SdlBackend(ui::Window& window, Options const& options) : Backend(win
   window.setNeedsDisplay();
   std::shared_ptr<RunLoop> loop = RunLoop::main();
   if (loop != nullptr && loop->isCurrent()) {
-    loop->setEventSource([this] { return pollEvents(); });
+    // Idle, the loop blocks on the X connection; SDL may have read events into its own queue already.
+    loop->setEventSource([this] { return pollEvents(); }, on_x11_ ? XConnectionDescriptor(sdl_window_) : -1,
+                         [this] { return eventsWaiting(); });
     event_source_installed_ = true;
   }
 }
@@ -234,6 +236,14 @@ bool SdlBackend::pollEvents() {
     }
   }
   return delivered;
+}
+
+bool SdlBackend::eventsWaiting() {
+  if (display_lost_) return false;
+  // Reads what came (and flushes what Xlib holds for the server), so the connection is quiet when the
+  // loop blocks on it.
+  SDL_PumpEvents();
+  return SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) == SDL_TRUE;
 }
 
 void SdlBackend::handle(SDL_Event const& event) {

@@ -10,8 +10,9 @@
 // (SDL_FRAMEBUFFER_ACCELERATION set in the environment still decides). No vertical sync, so presenting
 // never holds the main loop up.
 //
-// Input, polled by the main loop's event source at every pass (SDL's own signal handlers are off;
-// Backend::run() installs ours):
+// Input, polled by the main loop's event source at every pass; on X the idle loop blocks on the X
+// connection until the server sends something (SDL's own signal handlers are off; Backend::run() installs
+// ours):
 //  - the left mouse button pressed, dragged and released: one touch (Window::touchDown/Moved/Up); focus
 //    lost or minimising cancels a touch that is down;
 //  - keys: Return, Escape, Backspace, Delete, Tab, arrows, Home and End to Window::keyDown; typed text
@@ -73,6 +74,8 @@ class SdlBackend final : public Backend, public ui::Presenter {
 
  private:
   bool pollEvents();
+  // Whether events wait in SDL's queue, after reading what the display sent.
+  bool eventsWaiting();
   void handle(SDL_Event const& event);
   void presentAll();
   // The window laid out at width x height, never below the minimum size (SDL is asked back to it).

@@ -1,21 +1,35 @@
 #include "platform/backends/termination_signals.h"
 
 #include <signal.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
+#include <cstddef>
+#include <cstdint>
+#include <iterator>
 
 namespace platform::backends {
 
 namespace {
 
 std::atomic<int> g_received{0};
+std::atomic<int> g_wake_descriptor{-1};
 static_assert(std::atomic<int>::is_always_lock_free, "a signal handler may only touch lock-free atomics");
 
-struct sigaction g_old_term;
-struct sigaction g_old_int;
+constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
+struct sigaction g_former[std::size(kSignals)];
 int g_depth = 0;  // objects alive; main thread only
 
-extern "C" void onTerminationSignal(int signal_number) { g_received.store(signal_number, std::memory_order_relaxed); }
+extern "C" void onTerminationSignal(int signal_number) {
+  g_received.store(signal_number, std::memory_order_relaxed);
+  const int descriptor = g_wake_descriptor.load(std::memory_order_relaxed);
+  if (descriptor < 0) return;
+  const int saved_errno = errno;
+  const uint64_t one = 1;
+  [[maybe_unused]] const ssize_t written = write(descriptor, &one, sizeof one);
+  errno = saved_errno;
+}
 
 }  // namespace
 
@@ -26,16 +40,23 @@ TerminationSignals::TerminationSignals() {
   action.sa_handler = onTerminationSignal;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
-  sigaction(SIGTERM, &action, &g_old_term);
-  sigaction(SIGINT, &action, &g_old_int);
+  for (size_t i = 0; i < std::size(kSignals); ++i) {
+    sigaction(kSignals[i], nullptr, &g_former[i]);
+    // Started to outlive its terminal (nohup): a closed terminal stays ignored.
+    if (kSignals[i] == SIGHUP && g_former[i].sa_handler == SIG_IGN) continue;
+    sigaction(kSignals[i], &action, nullptr);
+  }
 }
 
 TerminationSignals::~TerminationSignals() {
   if (--g_depth > 0) return;
-  sigaction(SIGTERM, &g_old_term, nullptr);
-  sigaction(SIGINT, &g_old_int, nullptr);
+  for (size_t i = 0; i < std::size(kSignals); ++i) sigaction(kSignals[i], &g_former[i], nullptr);
 }
 
 int TerminationSignals::received() { return g_received.load(std::memory_order_relaxed); }
+
+TerminationSignals::Wake::Wake(int descriptor) : former_(g_wake_descriptor.exchange(descriptor)) {}
+
+TerminationSignals::Wake::~Wake() { g_wake_descriptor.store(former_); }
 
 }  // namespace platform::backends

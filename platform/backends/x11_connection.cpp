@@ -66,6 +66,13 @@ bool XWindowSize(SDL_Window* window, int& width, int& height) {
   return true;
 }
 
+int XConnectionDescriptor(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (window == nullptr || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return -1;
+  return ConnectionNumber(info.info.x11.display);
+}
+
 void* InstallXConnectionLoss(XConnectionLost lost) {
   g_lost.store(lost);
   return reinterpret_cast<void*>(XSetIOErrorHandler(onXConnectionLost));

@@ -28,4 +28,8 @@ bool XWindowManagerRuns();
 // false when it cannot be asked.
 bool XWindowSize(SDL_Window* window, int& width, int& height);
 
+// The descriptor of the X connection of `window` (a window of SDL's x11 video driver): readable when the
+// server sent something (or went away). -1 when it cannot be asked.
+int XConnectionDescriptor(SDL_Window* window);
+
 }  // namespace platform::backends

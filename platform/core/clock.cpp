@@ -44,7 +44,10 @@ std::chrono::nanoseconds VirtualClock::idleWait(ClockTime next_due, std::chrono:
   const ClockTime now_time = now();
   // Clamped so that a due time near kClockNever cannot overflow.
   const ClockTime limit = now_time <= kClockNever - bound ? now_time + bound : kClockNever;
-  advanceTo(std::min(next_due, limit));
+  const ClockTime to = std::min(next_due, limit);
+  // Nothing is ever due and the wait has no bound: time stays, and the loop waits in real time to be woken.
+  if (to == kClockNever) return std::chrono::nanoseconds::max();
+  advanceTo(to);
   return std::chrono::nanoseconds(0);
 }
 

@@ -41,9 +41,9 @@ class Clock {
   virtual double absoluteTime() const = 0;
 
   // Asked by a run loop that found nothing to do: its next timer is due at `next_due` (kClockNever
-  // when it has none) and it may wait at most `bound`. Answers how long the loop blocks in real time,
-  // waking earlier when work is posted to it. A virtual clock in auto-advance mode moves itself
-  // instead and answers zero.
+  // when it has none) and it may wait at most `bound` (nanoseconds::max(): no bound). Answers how long
+  // the loop blocks in real time (nanoseconds::max(): until woken), waking earlier when work is posted to
+  // it. A virtual clock in auto-advance mode moves itself instead and answers zero.
   virtual std::chrono::nanoseconds idleWait(ClockTime next_due, std::chrono::nanoseconds bound) = 0;
 };
 
@@ -66,7 +66,8 @@ class RealClock final : public Clock {
 //    `bound` in real time (so other threads can post to it), and its virtual time stays.
 //  - kAutoAdvance: as kManual, and an idle run loop does not block: it moves the clock to its next due
 //    timer, or on by `bound` when no timer is due sooner, just as far as a real loop would have slept.
-//    A wait of 4 s spun on the loop ends after 4 s of virtual time, at once.
+//    A wait of 4 s spun on the loop ends after 4 s of virtual time, at once. With no timer and no bound
+//    nothing virtual can come: time stays and the loop blocks in real time until it is woken.
 // All members may be called from any thread; time never goes back.
 class VirtualClock final : public Clock {
  public:

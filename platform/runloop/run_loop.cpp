@@ -1,6 +1,12 @@
 #include "platform/runloop/run_loop.h"
 
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -65,7 +71,8 @@ struct RunLoop::Completion {
 RunLoop::RunLoop(std::shared_ptr<Clock> clock, bool is_main)
     : clock_(clock != nullptr ? std::move(clock) : RealClock::shared()),
       is_main_(is_main),
-      owner_(std::this_thread::get_id()) {}
+      owner_(std::this_thread::get_id()),
+      wake_fd_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
 
 RunLoop::~RunLoop() {
   // The last owner may be any thread (a worker that kept the main loop): timers and callbacks go with
@@ -80,6 +87,7 @@ RunLoop::~RunLoop() {
     timer->valid_.store(false, std::memory_order_release);
     timer->releaseIfSpent();
   }
+  if (wake_fd_ >= 0) ::close(wake_fd_);
 }
 
 std::shared_ptr<RunLoop> RunLoop::current() {
@@ -111,12 +119,12 @@ bool RunLoop::closed() const {
   return closed_;
 }
 
-bool RunLoop::runOnce() {
+bool RunLoop::runOnce(IdleWait idle) {
   requireCurrent("RunLoop::runOnce()");
   if (closed()) return false;
   bool ran = pass();
   if (!ran) {
-    idleWait();
+    idleWait(idle);
     ran = pass();
   }
   if (is_main_ && display_pass_ && !in_display_pass_) {
@@ -235,13 +243,64 @@ ClockTime RunLoop::nextTimerDue() const {
   return next;
 }
 
-void RunLoop::idleWait() {
-  const std::chrono::nanoseconds wait = clock_->idleWait(nextTimerDue(), kIdleWaitBound);
-  std::unique_lock<std::mutex> lock(mutex_);
-  if (wait.count() > 0) {
-    wakeup_.wait_for(lock, wait, [this] { return !queue_.empty() || wake_pending_ || closed_; });
+void RunLoop::idleWait(IdleWait idle) {
+  // Without a descriptor to wait on, input is seen only by polling the event source.
+  const bool until_woken =
+      idle == IdleWait::kUntilWoken && wake_fd_ >= 0 && (!event_source_ || event_descriptor_ >= 0);
+  const std::chrono::nanoseconds bound = until_woken ? std::chrono::nanoseconds::max()
+                                                     : std::chrono::nanoseconds(kIdleWaitBound);
+  const int source = until_woken ? event_descriptor_ : -1;
+  for (;;) {
+    if (until_woken && ((display_pending_ && display_pending_()) || (event_pending_ && event_pending_()))) return;
+    const std::chrono::nanoseconds wait = clock_->idleWait(nextTimerDue(), bound);
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (!queue_.empty() || wake_pending_ || closed_ || wait.count() <= 0) {
+        wake_pending_ = false;
+        return;
+      }
+      blocked_ = true;
+    }
+    const bool woken = block(wait, source);
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      blocked_ = false;
+      wake_pending_ = false;
+    }
+    if (wake_fd_ >= 0) {
+      uint64_t count = 0;
+      [[maybe_unused]] const ssize_t drained = ::read(wake_fd_, &count, sizeof count);
+    }
+    // A wait until woken that ended on its time goes on while the next timer is still ahead (a timeout
+    // rounded short); a bounded one polls.
+    if (woken || !until_woken) return;
   }
-  wake_pending_ = false;
+}
+
+bool RunLoop::block(std::chrono::nanoseconds wait, int source) {
+  if (wake_fd_ < 0) {
+    std::this_thread::sleep_for(wait);
+    return false;
+  }
+  pollfd fds[2] = {{wake_fd_, POLLIN, 0}, {source, POLLIN, 0}};
+  const nfds_t count = source >= 0 ? 2 : 1;
+  timespec limit{};
+  timespec* timeout = nullptr;
+  if (wait != std::chrono::nanoseconds::max()) {
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(wait);
+    limit.tv_sec = static_cast<time_t>(seconds.count());
+    limit.tv_nsec = static_cast<long>((wait - seconds).count());
+    timeout = &limit;
+  }
+  const int ready = ::ppoll(fds, count, timeout, nullptr);
+  // Interrupted by a signal: woken, so that the caller looks at what the signal changed.
+  return ready != 0;
+}
+
+void RunLoop::ringLocked() {
+  if (!blocked_ || wake_fd_ < 0) return;
+  const uint64_t one = 1;
+  [[maybe_unused]] const ssize_t written = ::write(wake_fd_, &one, sizeof one);
 }
 
 bool RunLoop::post(Task task) {
@@ -249,8 +308,8 @@ bool RunLoop::post(Task task) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (closed_) return false;
     queue_.push_back(QueuedTask{next_seq_++, std::move(task), nullptr});
+    ringLocked();
   }
-  wakeup_.notify_all();
   return true;
 }
 
@@ -268,8 +327,8 @@ bool RunLoop::performAndWait(Task task) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (closed_) return false;
     queue_.push_back(QueuedTask{next_seq_++, std::move(task), completion});
+    ringLocked();
   }
-  wakeup_.notify_all();
   std::exception_ptr error;
   if (completion->wait(error) == Completion::State::kDropped) return false;
   if (error != nullptr) std::rethrow_exception(std::move(error));
@@ -277,11 +336,9 @@ bool RunLoop::performAndWait(Task task) {
 }
 
 void RunLoop::wake() {
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    wake_pending_ = true;
-  }
-  wakeup_.notify_all();
+  std::lock_guard<std::mutex> lock(mutex_);
+  wake_pending_ = true;
+  ringLocked();
 }
 
 std::shared_ptr<Timer> RunLoop::scheduleRepeating(std::chrono::nanoseconds interval,
@@ -307,15 +364,18 @@ std::shared_ptr<Timer> RunLoop::schedule(std::chrono::nanoseconds interval, bool
   return timer;
 }
 
-void RunLoop::setDisplayPass(std::function<void()> display_pass) {
+void RunLoop::setDisplayPass(std::function<void()> display_pass, std::function<bool()> pending) {
   requireCurrent("RunLoop::setDisplayPass()");
   if (!is_main_) throw std::logic_error("RunLoop::setDisplayPass(): only the main loop has a display pass");
   display_pass_ = std::move(display_pass);
+  display_pending_ = display_pass_ ? std::move(pending) : nullptr;
 }
 
-void RunLoop::setEventSource(std::function<bool()> poll) {
+void RunLoop::setEventSource(std::function<bool()> poll, int descriptor, std::function<bool()> pending) {
   requireCurrent("RunLoop::setEventSource()");
   event_source_ = std::move(poll);
+  event_descriptor_ = event_source_ ? descriptor : -1;
+  event_pending_ = event_source_ ? std::move(pending) : nullptr;
 }
 
 void RunLoop::close() {
@@ -326,13 +386,15 @@ void RunLoop::close() {
     closed_ = true;
     left.swap(queue_);
   }
-  wakeup_.notify_all();
   dropTasks(left);
   std::vector<std::shared_ptr<Timer>> timers;
   timers.swap(timers_);
   for (auto const& timer : timers) timer->invalidate();
   display_pass_ = nullptr;
+  display_pending_ = nullptr;
   event_source_ = nullptr;
+  event_descriptor_ = -1;
+  event_pending_ = nullptr;
 }
 
 void RunLoop::dropTasks(std::deque<QueuedTask>& tasks) {

@@ -18,14 +18,20 @@
 //
 // One pass of a loop: the event source (when one is set), then the tasks that were queued when the pass
 // began, in the order they were posted, then the timers due on the loop's clock, earliest first. When
-// a pass finds nothing to do, the loop waits as its clock says (Clock::idleWait): at most kIdleWaitBound
-// in real time, less when a timer falls due sooner, waking at once when a task is posted; then it makes
-// one more pass. runOnce() is re-entrant: a task, a timer or the event source may call it, and the inner
-// call runs what is queued behind the running task.
+// a pass finds nothing to do, the loop waits as its clock says (Clock::idleWait), waking at once when a
+// task is posted or wake() is called; then it makes one more pass. How long it may wait is the caller's
+// choice (IdleWait):
+//  - kBounded, for a wait spun on a condition (runWhile(), a runOnce() in a loop of its own): at most
+//    kIdleWaitBound in real time, less when a timer falls due sooner, since the condition may be a flag
+//    another thread sets without waking anyone;
+//  - kUntilWoken, for an application's idle loop: until the next timer, a post, a wake(), or the event
+//    source's descriptor turning readable, however long that is. A loop whose event source has no
+//    descriptor polls it every kIdleWaitBound instead.
+// runOnce() is re-entrant: a task, a timer or the event source may call it, and the inner call runs what
+// is queued behind the running task.
 #pragma once
 
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -44,10 +50,13 @@ class RunLoop : public std::enable_shared_from_this<RunLoop> {
  public:
   using Task = std::function<void()>;
 
-  // The longest an idle pass blocks in real time. Short enough that a flag polled by a spinning wait
-  // (a worker's atomic, which wakes nobody) and input are seen within a few milliseconds; long enough
-  // that an idle loop costs almost no CPU.
+  // The longest a bounded idle wait blocks in real time. Short enough that a flag polled by a spinning
+  // wait (a worker's atomic, which wakes nobody) is seen within a few milliseconds; long enough that such
+  // a wait costs almost no CPU.
   static constexpr std::chrono::milliseconds kIdleWaitBound{4};
+
+  // How long an idle pass may block (see the top of this file).
+  enum class IdleWait { kBounded, kUntilWoken };
 
   // The calling thread's loop, made on first use. Its clock is the main loop's when there is one,
   // otherwise the real clock.
@@ -68,12 +77,12 @@ class RunLoop : public std::enable_shared_from_this<RunLoop> {
   // True on the thread the loop belongs to.
   bool isCurrent() const { return std::this_thread::get_id() == owner_; }
 
-  // One pass, and when it did nothing, one idle wait and a second pass; then, on the main loop, the
-  // display pass (not from inside the display pass itself). Answers whether a task ran, a timer fired
+  // One pass, and when it did nothing, one idle wait (`idle`) and a second pass; then, on the main loop,
+  // the display pass (not from inside the display pass itself). Answers whether a task ran, a timer fired
   // or the event source delivered something. An exception thrown by a posted task or a timer leaves
   // through this call; the loop stays usable. On a closed loop: nothing, false. Only on the loop's
   // thread (std::logic_error otherwise).
-  bool runOnce();
+  bool runOnce(IdleWait idle = IdleWait::kBounded);
 
   // runOnce() over and over while `keep_going` answers true (asked before each pass).
   void runWhile(std::function<bool()> const& keep_going);
@@ -95,6 +104,10 @@ class RunLoop : public std::enable_shared_from_this<RunLoop> {
 
   // Ends an idle wait of this loop early, for an event source that has something new. Any thread.
   void wake();
+  // A descriptor that ends an idle wait of this loop when 8 bytes holding a count of 1 (an eventfd's
+  // increment) are written to it: write(2) is async-signal-safe, so a signal handler may wake the loop.
+  // -1 when the loop could not make one (its idle waits are then bounded). Valid for the loop's life.
+  int wakeDescriptor() const { return wake_fd_; }
 
   // Timers on this loop; only on the loop's thread (std::logic_error otherwise). The loop keeps each
   // timer until it is invalidated; the handle lets the caller invalidate it. See timer.h.
@@ -104,13 +117,17 @@ class RunLoop : public std::enable_shared_from_this<RunLoop> {
   // The view layer's display pass (layout, drawRect of every dirty view, present), run at the end of
   // every runOnce() of the main loop, nested ones included. A runOnce() called from inside the display
   // pass skips it. Animations that need frames keep a repeating timer on the main loop while they run,
-  // so a virtual clock steps through their frames. Main loop, on its thread, only (std::logic_error).
-  void setDisplayPass(std::function<void()> display_pass);
+  // so a virtual clock steps through their frames. `pending` (optional) answers whether the display pass
+  // has work left (marks made while it drew): a wait until woken is not begun then. Main loop, on its
+  // thread, only (std::logic_error).
+  void setDisplayPass(std::function<void()> display_pass, std::function<bool()> pending = {});
 
   // Polled at the start of every pass (nested ones too) for outside events such as window input; answers
   // whether it delivered any. It may call runOnce(). Calls wake() from elsewhere to cut an idle wait
-  // short. Only on the loop's thread (std::logic_error otherwise).
-  void setEventSource(std::function<bool()> poll);
+  // short. `descriptor` (optional) turns readable when input comes (a display connection): a wait until
+  // woken watches it, after asking `pending` whether input came already (read into a library's own
+  // queue: the wait is not begun then). Only on the loop's thread (std::logic_error otherwise).
+  void setEventSource(std::function<bool()> poll, int descriptor = -1, std::function<bool()> pending = {});
 
   // Drops the queued tasks (workers waiting on them in performAndWait() get false), invalidates every
   // timer and refuses later posts. Only on the loop's thread (std::logic_error otherwise).
@@ -134,7 +151,12 @@ class RunLoop : public std::enable_shared_from_this<RunLoop> {
   bool runQueuedTasks();
   bool fireDueTimers();
   ClockTime nextTimerDue() const;
-  void idleWait();
+  void idleWait(IdleWait idle);
+  // Blocks for at most `wait` (nanoseconds::max(): no limit) on the wake descriptor and, when `source` is
+  // not -1, on it; answers whether a descriptor turned readable.
+  bool block(std::chrono::nanoseconds wait, int source);
+  // Writes to the wake descriptor when the loop's thread blocks on it; under mutex_.
+  void ringLocked();
   std::shared_ptr<Timer> schedule(std::chrono::nanoseconds interval, bool repeats,
                                   std::function<void(Timer&)> callback);
   static void dropTasks(std::deque<QueuedTask>& tasks);
@@ -143,19 +165,24 @@ class RunLoop : public std::enable_shared_from_this<RunLoop> {
   bool const is_main_;
   std::thread::id const owner_;
 
+  int const wake_fd_;  // an eventfd, or -1
+
   // Shared with posting threads.
   mutable std::mutex mutex_;
-  std::condition_variable wakeup_;
   std::deque<QueuedTask> queue_;
   uint64_t next_seq_ = 0;
   bool wake_pending_ = false;
   bool closed_ = false;
+  bool blocked_ = false;  // the loop's thread blocks on wake_fd_ (or is about to)
 
   // The loop's thread only.
   std::vector<std::shared_ptr<Timer>> timers_;
   uint64_t next_timer_order_ = 0;
   std::function<void()> display_pass_;
+  std::function<bool()> display_pending_;
   std::function<bool()> event_source_;
+  int event_descriptor_ = -1;
+  std::function<bool()> event_pending_;
   bool in_display_pass_ = false;
 };
 

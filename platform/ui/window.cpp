@@ -49,7 +49,7 @@ Window::Window(Size size) : size_{wholeSide(size.width), wholeSide(size.height)}
   dirty_ = cairo_region_create();
   std::shared_ptr<RunLoop> loop = RunLoop::main();
   if (loop != nullptr && loop->isCurrent()) {
-    loop->setDisplayPass([this] { display(); });
+    loop->setDisplayPass([this] { display(); }, [this] { return hasPendingDisplay(); });
     loop_ = loop;
   }
 }

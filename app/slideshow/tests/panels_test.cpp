@@ -197,6 +197,26 @@ TEST_F(PanelTest, ThumbnailsDrawTheirPaintingFramedAndAMissingFileDrawsNothing) 
   EXPECT_EQ(screen.pixel(229 + 33, 33), 0x808080u);
 }
 
+// A painting's bands under the controls repaint the strip over and over: a thumbnail keeps the pixels it
+// drew, so a repaint from below reads no file (here the file is gone by then, and the picture stays).
+TEST_F(PanelTest, AThumbnailRepaintedFromBelowKeepsItsPictureWithoutReadingItsFileAgain) {
+  const std::filesystem::path kept = documents() / "Temp0.png";
+  platform::WritePngFile(Painting(1024, 683), kept);
+  Screen screen({320, 67});
+  screen.root->setBackgroundColor(Color::rgb255(128, 128, 128));
+  HistoryViewController strip;
+  strip.view().setFrame(Rect(0, 0, 320, 67));
+  screen.root->addSubview(strip.sharedView());
+  strip.addThumbnailWithDelegate(nullptr, 0, kept.string())->setHidden(false);
+  const uint32_t drawn = screen.pixel(7 + 30, 30);
+  ASSERT_NE(drawn, 0x808080u);
+  std::filesystem::remove(kept);
+  for (int band = 0; band < 3; ++band) {
+    screen.root->setNeedsDisplay();
+    EXPECT_EQ(screen.pixel(7 + 30, 30), drawn) << "band " << band;
+  }
+}
+
 // --- Play controls ---
 
 class RecordingPlayDelegate : public PlayControlsDelegate, public PlayControlsHintDelegate,

@@ -1,14 +1,22 @@
-// The back-ends: the offscreen one runs the loop until asked to end and tells the delegate; SIGTERM ends a
-// run in order; the SDL one (on SDL's window-less "dummy" video driver) turns SDL's events into touches,
+// The back-ends: the offscreen one runs the loop until asked to end and tells the delegate; SIGTERM, SIGINT
+// and SIGHUP end a run in order, waking its idle loop; the SDL one (on SDL's window-less "dummy" video driver) turns SDL's events into touches,
 // resizes and lifecycle calls, and uploads exactly the window's pixels into its texture.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/backends/offscreen_backend.h"
@@ -87,13 +95,17 @@ TEST_F(Backends, OffscreenRunEndsWhenAskedAndTellsTheDelegateLast) {
   timer->invalidate();
 }
 
-TEST_F(Backends, SigtermEndsTheRunInOrderAndTheFormerHandlerComesBack) {
-  OffscreenBackend backend(window);
-  auto timer = main.loop().scheduleOnce(20ms, [](platform::Timer&) { std::raise(SIGTERM); });
-  backend.run(main.loop(), delegate);
-  EXPECT_EQ(delegate.calls, std::vector<std::string>{"terminate"});
-  // Outside run() the default action is back: a child killed by SIGTERM dies of it.
-  EXPECT_EXIT(std::raise(SIGTERM), ::testing::KilledBySignal(SIGTERM), "");
+TEST_F(Backends, EachTerminationSignalEndsTheRunInOrderAndTheFormerHandlerComesBack) {
+  for (const int signal_number : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(strsignal(signal_number));
+    delegate.calls.clear();
+    OffscreenBackend backend(window);
+    auto timer = main.loop().scheduleOnce(20ms, [signal_number](platform::Timer&) { std::raise(signal_number); });
+    backend.run(main.loop(), delegate);
+    EXPECT_EQ(delegate.calls, std::vector<std::string>{"terminate"});
+    // Outside run() the default action is back: a child killed by the signal dies of it.
+    EXPECT_EXIT(std::raise(signal_number), ::testing::KilledBySignal(signal_number), "");
+  }
   {
     TerminationSignals signals;
     EXPECT_EQ(TerminationSignals::received(), 0);
@@ -101,8 +113,70 @@ TEST_F(Backends, SigtermEndsTheRunInOrderAndTheFormerHandlerComesBack) {
     EXPECT_EQ(TerminationSignals::received(), SIGINT);
     // An inner one (the run's) keeps the signal that came before it, and leaves the handlers in place.
     { TerminationSignals inner; EXPECT_EQ(TerminationSignals::received(), SIGINT); }
-    std::raise(SIGTERM);
-    EXPECT_EQ(TerminationSignals::received(), SIGTERM);
+    std::raise(SIGHUP);
+    EXPECT_EQ(TerminationSignals::received(), SIGHUP);
+  }
+}
+
+// Started with nohup: a closed terminal is ignored as the user asked, and stays ignored afterwards.
+TEST_F(Backends, AnIgnoredSighupStaysIgnored) {
+  struct sigaction ignore = {}, former = {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  ASSERT_EQ(sigaction(SIGHUP, &ignore, &former), 0);
+  {
+    TerminationSignals signals;
+    std::raise(SIGHUP);
+    EXPECT_EQ(TerminationSignals::received(), 0);
+  }
+  struct sigaction now = {};
+  sigaction(SIGHUP, nullptr, &now);
+  EXPECT_EQ(now.sa_handler, SIG_IGN);
+  sigaction(SIGHUP, &former, nullptr);
+}
+
+// The run's idle loop blocks with nothing due (no timer at all here): a signal taken by another thread (as
+// a worker of the program may take it; the main thread blocks it here, so that nothing interrupts its wait)
+// wakes it, and the run ends in order. A watchdog ends a run the signal failed to wake, and says so.
+TEST_F(Backends, ASignalWakesTheIdleRunWhichEndsInOrder) {
+  for (const int signal_number : {SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(strsignal(signal_number));
+    delegate.calls.clear();
+    OffscreenBackend backend(window);
+    std::mutex mutex;
+    std::condition_variable ended_cv;
+    bool ended = false;
+    bool rescued = false;
+    std::thread sender;
+    // Sent once the run has begun: from its first pass's timer.
+    auto start = main.loop().scheduleOnce(0ms, [&](platform::Timer&) {
+      sender = std::thread([&] {
+        sigset_t own;
+        sigemptyset(&own);
+        sigaddset(&own, signal_number);
+        pthread_sigmask(SIG_UNBLOCK, &own, nullptr);
+        kill(getpid(), signal_number);
+        std::unique_lock<std::mutex> lock(mutex);
+        if (!ended_cv.wait_for(lock, 60s, [&] { return ended; })) {
+          rescued = true;
+          backend.requestTermination();
+        }
+      });
+    });
+    sigset_t blocked, former;
+    sigemptyset(&blocked);
+    sigaddset(&blocked, signal_number);
+    pthread_sigmask(SIG_BLOCK, &blocked, &former);
+    backend.run(main.loop(), delegate);
+    pthread_sigmask(SIG_SETMASK, &former, nullptr);
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      ended = true;
+    }
+    ended_cv.notify_all();
+    sender.join();
+    EXPECT_FALSE(rescued) << "the signal did not wake the idle loop";
+    EXPECT_EQ(delegate.calls, std::vector<std::string>{"terminate"});
   }
 }
 

@@ -2,6 +2,8 @@
 #include "platform/runloop/run_loop.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -199,7 +201,7 @@ class CountingClock : public Clock {
   std::chrono::nanoseconds idleWait(ClockTime next_due, std::chrono::nanoseconds bound) override {
     const auto wait = real_.idleWait(next_due, bound);
     ++idle_waits;
-    total_wait += wait;
+    if (wait != std::chrono::nanoseconds::max()) total_wait += wait;  // max: until woken
     if (on_idle) on_idle();
     return override_wait.count() > 0 ? override_wait : wait;
   }
@@ -259,6 +261,116 @@ TEST(IdleRunLoop, AnIdleWaitIsCutShortByTheNextTimer) {
   auto timer = main.loop().scheduleOnce(1ms, [&](Timer&) { fired = true; });
   main.loop().runWhile([&] { return !fired; });
   EXPECT_LE(clock->total_wait, std::chrono::nanoseconds(1ms));
+}
+
+// The application's idle loop: with nothing due and nothing coming, one runOnce() blocks until the next
+// timer, however far, and comes back with the timer fired; never before it.
+TEST(IdleRunLoop, AWaitUntilWokenLastsUntilTheNextTimerWhateverItsDistance) {
+  auto clock = std::make_shared<CountingClock>();
+  MainThreadScope main(clock);
+  int display_passes = 0;
+  main.loop().setDisplayPass([&] { ++display_passes; });
+  ClockTime fired_at{};
+  const ClockTime due = clock->now() + 150ms;
+  auto timer = main.loop().scheduleOnce(150ms, [&](Timer&) { fired_at = clock->now(); });
+  EXPECT_TRUE(main.loop().runOnce(RunLoop::IdleWait::kUntilWoken));
+  EXPECT_FALSE(timer->isValid()) << "came back before its timer";
+  EXPECT_GE(fired_at, due);
+  EXPECT_GE(clock->total_wait, std::chrono::nanoseconds(100ms)) << "the wait was bounded";
+  EXPECT_EQ(display_passes, 1);
+}
+
+// A virtual clock: the wait until woken moves time straight to the timer, however far; a bounded one only
+// by the bound.
+TEST(IdleRunLoop, OnAVirtualClockAWaitUntilWokenGoesStraightToTheNextTimer) {
+  auto clock = std::make_shared<VirtualClock>(VirtualClock::Mode::kAutoAdvance);
+  MainThreadScope main(clock);
+  bool fired = false;
+  auto timer = main.loop().scheduleOnce(1h, [&](Timer&) { fired = true; });
+  EXPECT_FALSE(main.loop().runOnce());
+  EXPECT_EQ(clock->now(), ClockTime(RunLoop::kIdleWaitBound));
+  EXPECT_TRUE(main.loop().runOnce(RunLoop::IdleWait::kUntilWoken));
+  EXPECT_TRUE(fired);
+  EXPECT_EQ(clock->now(), ClockTime(1h));
+}
+
+// With no timer at all, what ends the wait: a post from another thread, wake(), the event source's
+// descriptor turning readable, or a descriptor write as a signal handler makes. Each case starts its
+// waker once the loop is about to block; nothing else could end the wait.
+TEST(IdleRunLoop, WithNoTimerAWaitUntilWokenEndsOnlyWhenSomethingComes) {
+  auto clock = std::make_shared<CountingClock>();
+  MainThreadScope main(clock);
+  int pipe_fds[2];
+  ASSERT_EQ(::pipe(pipe_fds), 0);
+  int source_events = 0;
+  main.loop().setEventSource(
+      [&] {
+        char byte;
+        if (::read(pipe_fds[0], &byte, 1) != 1) return false;
+        ++source_events;
+        return true;
+      },
+      pipe_fds[0], [] { return false; });
+  ::fcntl(pipe_fds[0], F_SETFL, O_NONBLOCK);
+  std::atomic<bool> posted_ran{false};
+  struct Case {
+    char const* name;
+    std::function<void(std::shared_ptr<RunLoop> const&)> wake;
+    bool delivers;  // the second pass has work
+  };
+  const std::vector<Case> cases = {
+      {"post", [&](auto const& loop) { loop->post([&] { posted_ran = true; }); }, true},
+      {"wake()", [](auto const& loop) { loop->wake(); }, false},
+      {"input", [&](auto const&) { ASSERT_EQ(::write(pipe_fds[1], "x", 1), 1); }, true},
+      {"a signal handler's write",
+       [](auto const& loop) {
+         const uint64_t one = 1;
+         ASSERT_EQ(::write(loop->wakeDescriptor(), &one, sizeof one), static_cast<ssize_t>(sizeof one));
+       },
+       false},
+  };
+  Case const* waking = nullptr;
+  std::thread waker;
+  clock->on_idle = [&] {
+    if (waking == nullptr || waker.joinable()) return;
+    waker = std::thread([c = waking, loop = main.sharedLoop()] { c->wake(loop); });
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    waking = &c;
+    const int waits_before = clock->idle_waits;
+    EXPECT_EQ(main.loop().runOnce(RunLoop::IdleWait::kUntilWoken), c.delivers);
+    ASSERT_TRUE(waker.joinable());
+    waker.join();
+    EXPECT_EQ(clock->idle_waits, waits_before + 1);
+  }
+  clock->on_idle = nullptr;
+  EXPECT_TRUE(posted_ran);
+  EXPECT_EQ(source_events, 1);
+  main.loop().setEventSource({});
+  ::close(pipe_fds[0]);
+  ::close(pipe_fds[1]);
+}
+
+// What keeps a wait until woken from beginning: input already read into the source's own queue, a display
+// pass with work left. And a source that cannot be waited on (no descriptor) is polled at the bound.
+TEST(IdleRunLoop, AWaitUntilWokenIsNotBegunWhileWorkIsWaitingAndIsBoundedWithoutADescriptor) {
+  auto clock = std::make_shared<CountingClock>();
+  MainThreadScope main(clock);
+  bool queued = true;
+  main.loop().setEventSource([] { return false; }, 0, [&] { return queued; });
+  EXPECT_FALSE(main.loop().runOnce(RunLoop::IdleWait::kUntilWoken));
+  EXPECT_EQ(clock->idle_waits, 0);
+  queued = false;
+  bool display_work = true;
+  main.loop().setDisplayPass([] {}, [&] { return display_work; });
+  EXPECT_FALSE(main.loop().runOnce(RunLoop::IdleWait::kUntilWoken));
+  EXPECT_EQ(clock->idle_waits, 0);
+
+  main.loop().setEventSource([] { return false; });
+  EXPECT_FALSE(main.loop().runOnce(RunLoop::IdleWait::kUntilWoken));
+  EXPECT_EQ(clock->idle_waits, 1);
+  EXPECT_EQ(clock->total_wait, std::chrono::nanoseconds(RunLoop::kIdleWaitBound));
 }
 
 }  // namespace
