@@ -409,10 +409,28 @@ TEST_P(EachFailure, OfAPostEndsInAnAlertToRetryOrDropsAnExpiredLogin) {
     auto alert = panel->alert();
     ASSERT_TRUE(alert);
     EXPECT_TRUE(alert->isVisible());
-    EXPECT_EQ(alert->title(), FBShareViewController::kAlertTitle);
-    TapAlertButton(*alert, 1);  // OK: try again
+    auto uploads = [&] {
+      const auto calls = server.Calls();
+      return std::count_if(calls.begin(), calls.end(),
+                           [](const fixture::FakeFacebookCall& call) { return call.method() == "facebook.photos.upload"; });
+    };
+    EXPECT_EQ(uploads(), 1);
+    // No answer after the upload went out: the photo may be stored, and only the user sends it again.
+    const bool unanswered = kind.failure.kind == FakeFacebookFailure::Kind::kHang ||
+                            kind.failure.kind == FakeFacebookFailure::Kind::kClosedSocket;
+    EXPECT_EQ(alert->title(), unanswered ? FBShareViewController::kMayHavePostedTitle : FBShareViewController::kAlertTitle);
+    TapAlertButton(*alert, 1);  // OK: try again; Post Again: sent once more
     EXPECT_FALSE(panel->hidden());
-    EXPECT_TRUE(panel->post().enabled());
+    if (unanswered) {
+      EXPECT_FALSE(panel->post().enabled()) << "posting again";
+      ASSERT_TRUE(Spin([&] { return panel->alert() != nullptr && panel->alert() != alert; })) << "a dead end";
+      EXPECT_EQ(uploads(), 2);
+      TapAlertButton(*panel->alert(), 0);  // No Thanks
+      EXPECT_TRUE(panel->hidden());
+      EXPECT_EQ(recorder->heard, std::vector<std::string>{"given up"});
+    } else {
+      EXPECT_TRUE(panel->post().enabled());
+    }
     EXPECT_TRUE(session->isConnected());
   }
   EXPECT_TRUE(panel->progressLabel().hidden()) << "no progress left spinning";
