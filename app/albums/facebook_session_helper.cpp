@@ -284,14 +284,14 @@ void FacebookSessionHelper::askForAlbums() {
   const std::shared_ptr<FacebookHelper> helper = FacebookHelper::helper();
   if (helper == nullptr) return;
   start_up_query_pending_ = true;
-  helper->fetchAlbums(shared_from_this());
+  start_up_query_ = helper->fetchAlbums(shared_from_this());
 }
 
 void FacebookSessionHelper::askForPictures(const AlbumList& albums) {
   const std::shared_ptr<FacebookHelper> helper = FacebookHelper::helper();
   if (helper == nullptr) return;
   start_up_query_pending_ = true;
-  helper->getPictureListofAlbums(albums, shared_from_this());
+  start_up_query_ = helper->getPictureListofAlbums(albums, shared_from_this());
 }
 
 void FacebookSessionHelper::giveUpStartUp() {
@@ -299,6 +299,7 @@ void FacebookSessionHelper::giveUpStartUp() {
   platform::LogLine("The start-up's Facebook wait was left for the chooser.");
   start_up_given_up_ = true;
   start_up_query_pending_ = false;
+  if (const std::shared_ptr<platform::FacebookRequest> query = start_up_query_.lock()) query->cancel();
   Settings().startSildshow = false;
   openChooserOnce();
 }

@@ -127,7 +127,8 @@ class FacebookSessionHelper : public platform::FacebookSessionDelegate,
   // The start-up's album or photo query is awaited.
   bool startUpQueryPending() const { return start_up_query_pending_; }
   // The user leaves the start-up wait for the chooser: the show does not start by itself, the chooser
-  // opens (once) with the device pictures, and the replies still to come are dropped.
+  // opens (once) with the device pictures, and the query awaited is cancelled (its transfer aborted, so the
+  // chooser's own queries do not wait behind it); nothing of it is acted on.
   void giveUpStartUp();
 
  private:
@@ -148,6 +149,7 @@ class FacebookSessionHelper : public platform::FacebookSessionDelegate,
   std::shared_ptr<FacebookServices> services_;
   bool start_up_query_pending_ = false;
   bool start_up_given_up_ = false;
+  std::weak_ptr<platform::FacebookRequest> start_up_query_;
   std::weak_ptr<platform::FacebookDialog> permission_dialog_;
   std::weak_ptr<platform::ui::AlertView> alert_;
   std::shared_ptr<FacebookSessionHelper> alert_keeps_;  // this helper, while its alert is up
