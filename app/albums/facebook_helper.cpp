@@ -120,8 +120,15 @@ void FacebookHelper::fetchUserDetails(uint64_t uid, std::shared_ptr<FacebookHelp
     }
     return;
   }
+  // A follow-up of the login: never sent for nobody, and dropped when the login goes before its reply.
+  std::optional<std::string> login = client_.currentLogin();
+  if (!login) {
+    platform::LogLine("The user's name is not asked for: nobody is logged in any more");
+    return;
+  }
   auto request = makeRequest(kFacebookUserDetails, kFqlQuery, std::move(delegate));
   request->params.emplace_back("query", User::queryForUser(uid));
+  request->login = std::move(login);
   client_.send(std::move(request));
 }
 

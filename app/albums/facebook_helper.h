@@ -65,7 +65,9 @@ class FacebookHelper : public platform::FacebookRequestDelegate,
 
   // Tag 0. When `uid` is the stored login user's (0 when there is none), the delegate hears at once,
   // inside this call, of the stored login user (or of nothing) and nothing is sent. Otherwise the reply
-  // replaces the stored login user by one with the session's uid and the reply's first name.
+  // replaces the stored login user by one with the session's uid and the reply's first name. Nothing is
+  // sent while nobody is logged in, and a reply that comes after the login has gone is dropped; the
+  // delegate hears nothing of either.
   void fetchUserDetails(uint64_t uid, std::shared_ptr<FacebookHelperDelegate> delegate);
   // Tag 2: the session user's albums, stored as the settings' album list (see the .cpp for the rules).
   // Returns the request, which the caller may cancel.

@@ -118,6 +118,8 @@ class FacebookSessionHelper : public platform::FacebookSessionDelegate,
   // The permission query's reply.
   void requestDidLoad(platform::FacebookRequest& request, const nlohmann::json& result) override;
   void requestDidFailWithError(platform::FacebookRequest& request, const platform::FacebookError& error) override;
+  // The login was gone before the permission query was sent or answered: the panel's wait ends.
+  void requestWasDropped(platform::FacebookRequest& request) override;
   // The data queries' replies.
   void FacebookHelperDidReceivedData(const FacebookData& data, int request) override;
   void FacebookHelperDidFailWithError(const platform::FacebookError& error, int request) override;
@@ -142,6 +144,8 @@ class FacebookSessionHelper : public platform::FacebookSessionDelegate,
   // The start panel this helper's flow belongs to: its own, or the one that pressed its button last.
   std::shared_ptr<FacebookSessionHelperDelegate> panel() const;
 
+  // True (and the chooser opens) when nobody is logged in any more: the login's follow-ups are not sent.
+  bool loginGone();
   // Sends the start-up's album query (tag 2) or photo query (tag 7).
   void askForAlbums();
   void askForPictures(const AlbumList& albums);

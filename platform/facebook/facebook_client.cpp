@@ -197,9 +197,30 @@ void FacebookClient::failWithoutSending(std::shared_ptr<FacebookRequest> request
   });
 }
 
+namespace {
+
+// The request follows up a login that is no longer the session's.
+bool LoginGone(const FacebookRequest& request, const FacebookSession& session) {
+  return request.login && (!session.isConnected() || session.sessionKey() != *request.login);
+}
+
+}  // namespace
+
+std::optional<std::string> FacebookClient::currentLogin() const {
+  if (!session_->isConnected()) return std::nullopt;
+  return session_->sessionKey();
+}
+
 void FacebookClient::send(std::shared_ptr<FacebookRequest> request) {
   if (request->isCancelled()) {
     LogLine("Facebook call " + request->method + " cancelled before it was sent");
+    return;
+  }
+  if (LoginGone(*request, *session_)) {
+    LogLine("Facebook call " + request->method + " not sent: the login it follows is gone");
+    post_to_main_([request = std::move(request)] {
+      if (request->delegate && !request->isCancelled()) request->delegate->requestWasDropped(*request);
+    });
     return;
   }
   if (!isAvailable()) {
@@ -221,6 +242,11 @@ void FacebookClient::send(std::shared_ptr<FacebookRequest> request) {
     if (request->isCancelled()) {
       // Whatever came back (the abort, or a reply that crossed it) is for nobody now.
       LogLine("Facebook call " + request->method + " cancelled");
+      return;
+    }
+    if (LoginGone(*request, *session)) {
+      LogLine("Facebook call " + request->method + " answered after the login it follows was gone: dropped");
+      if (request->delegate) request->delegate->requestWasDropped(*request);
       return;
     }
     FacebookReply reply = ReadFacebookReply(response);

@@ -26,7 +26,9 @@
 // only once the whole image has gone out.
 //
 // A request its owner cancels (FacebookRequest::cancel) is not sent if it has not gone out yet, and its
-// transfer is aborted if it has; its delegate hears nothing of it.
+// transfer is aborted if it has; its delegate hears nothing of it. A request that follows up a login
+// (FacebookRequest::login) is dropped when that login is gone (logged out, or replaced by another) before
+// it is sent or before its reply is handled: its delegate hears requestWasDropped instead.
 //
 // Threads: main thread only. Both callbacks run on the main thread through the poster the client was
 // given, never inside send(). No log line carries a key, a secret, a signature or a request body.
@@ -77,13 +79,15 @@ struct FacebookError {
 
 class FacebookRequest;
 
-// Receives the outcome of a request; exactly one of the two runs, once, on the main thread (neither
-// when the request was cancelled).
+// Receives the outcome of a request; exactly one of the three runs, once, on the main thread (none when
+// the request was cancelled).
 class FacebookRequestDelegate {
  public:
   virtual ~FacebookRequestDelegate() = default;
   virtual void requestDidLoad(FacebookRequest& request, const nlohmann::json& result) = 0;
   virtual void requestDidFailWithError(FacebookRequest& request, const FacebookError& error) = 0;
+  // The login the request followed up is gone: nothing was sent, or its reply is dropped.
+  virtual void requestWasDropped(FacebookRequest& /*request*/) {}
 };
 
 // One REST call. The application derives from it to carry fields of its own; the client keeps the
@@ -96,6 +100,8 @@ class FacebookRequest {
   std::vector<std::pair<std::string, std::string>> params;
   std::optional<HttpFilePart> image;  // sent as the multipart part "image" when present
   std::shared_ptr<FacebookRequestDelegate> delegate;
+  // Set: the session key of the login this request follows up (see above).
+  std::optional<std::string> login;
 
   // Abandons the request: it is not sent, or its transfer is aborted; its delegate hears nothing more.
   void cancel() { cancel_->store(true); }
@@ -120,6 +126,8 @@ class FacebookClient {
 
   // Sends the request; its delegate hears of the outcome later, on the main thread.
   void send(std::shared_ptr<FacebookRequest> request);
+  // The session key of the login standing now, for FacebookRequest::login; none when nobody is logged in.
+  std::optional<std::string> currentLogin() const;
   // Sends nothing: the delegate's failure callback runs later, on the main thread, with `error`.
   void failWithoutSending(std::shared_ptr<FacebookRequest> request, FacebookError error);
 

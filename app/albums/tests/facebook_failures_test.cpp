@@ -339,7 +339,6 @@ TEST_F(FacebookFailureTest, TheStartUpWaitIsLeftThroughTheTapAndTheBarsButtonAnd
     Button& back = nav.navigationBar().backButton();
     EXPECT_FALSE(back.hidden());
     EXPECT_NE(back.currentTitle().find(LumavistaShowAppDelegate::kStartUpWayOutTitle), std::string::npos);
-    Spin([&] { return false; }, 0.5);  // the bar slides in
     window->display();
     const Rect button = back.convertRect(back.bounds(), nullptr);
     window->touchDown(Point{button.midX(), button.midY()});
@@ -653,6 +652,53 @@ TEST_F(FacebookFailureTest, ThePermissionCheckShowsABusySignAndAnEmptyReplyThatL
     EXPECT_FALSE(panel->busyIndicator().isAnimating());
     EXPECT_TRUE(panel->busyIndicator().hidden());
   }
+}
+
+// A click storm on Log in / Log out while a login's checks wait: its follow-ups are dropped once it is gone.
+// Asked for after the log-out, the permission check and the user query are not sent (no query for uid 0
+// without a session key); answered after the log-out and a new login (a "no row" permission reply, which
+// would log out with "Facebook sent no answer"), they are not acted on: no notice, the new login stays,
+// the start panel's busy sign ends.
+TEST_F(FacebookFailureTest, TheFollowUpsOfALoginThatIsGoneAreDropped) {
+  server.Inject("facebook.fql.query", FakeFacebookFailure::EmptyReply());
+  Cache::cache().isloginpage = true;
+  StoreLogin();
+  ASSERT_TRUE(made_sessions->resume(nullptr));
+  auto panel = std::make_shared<LoginView>(Rect(Point{}, LoginView::kSize), services);
+  auto helper = std::make_shared<FacebookSessionHelper>(services);
+  helper->delegate = panel;
+  helper->permissionDialogFlag = true;  // a second refusal would log out
+  auto user_query = [] { FacebookHelper::helper()->fetchUserDetails(FakeFacebookServer::kLoginUid, nullptr); };
+  auto dropped = [](const fixture::LogCapture& log) {
+    return std::count_if(log.lines().begin(), log.lines().end(), [](const std::string& line) {
+      return line.find("answered after the login it follows was gone") != std::string::npos;
+    });
+  };
+  FacebookServices::settings().loginUser.reset();
+
+  made_sessions->logout();
+  helper->checkForpermission();
+  user_query();
+  EXPECT_FALSE(panel->busyIndicator().isAnimating());
+  EXPECT_TRUE(server.Calls().empty()) << "a query for nobody went out";
+
+  StoreLogin();
+  ASSERT_TRUE(made_sessions->resume(nullptr));
+  fixture::LogCapture log;
+  helper->checkForpermission();
+  user_query();
+  EXPECT_TRUE(panel->busyIndicator().isAnimating());
+  made_sessions->logout();
+  session->setLogin(FakeFacebookServer::kLoginUid, "session-of-the-next-login", 0);
+  ASSERT_TRUE(Spin([&] { return dropped(log) == 2; }));
+  const auto calls = server.Calls();
+  ASSERT_EQ(calls.size(), 2u);
+  for (const auto& call : calls) EXPECT_EQ(call.field("session_key"), "session-31d7");
+  EXPECT_TRUE(notices.empty()) << notices.front();
+  EXPECT_TRUE(session->isConnected()) << "the next login was logged out";
+  EXPECT_EQ(session->sessionKey(), "session-of-the-next-login");
+  EXPECT_FALSE(panel->busyIndicator().isAnimating());
+  EXPECT_FALSE(FacebookServices::settings().loginUser) << "the gone login's user was stored";
 }
 
 // --- The browser login on the start panel ---
