@@ -614,8 +614,8 @@ void AlbumViewController::slideShowButtonClicked() {
     if (!selected.empty()) {
       show.slideShowSources =
           show.slideShowSources == picture_sources::kDevice ? picture_sources::kBoth : picture_sources::kFacebook;
-      showBusy(true);
       picture_request_pending_ = true;
+      showBusy();
       queries().getPictureListofAlbums(selected, std::make_shared<PictureRequestReply>(self(), ++picture_request_));
     } else {
       ShowSlideShowController(nullptr);
@@ -640,9 +640,9 @@ void AlbumViewController::ShowSlideShowController(std::shared_ptr<SlideShowInfo>
   Settings().ClearDelegatesAndThumbnails();
 }
 
-void AlbumViewController::showBusy(bool busy) {
+void AlbumViewController::showBusy() {
   if (!isViewLoaded()) return;
-  if (busy)
+  if (album_fetch_pending_ || picture_request_pending_)
     busy_->startAnimating();
   else
     busy_->stopAnimating();
@@ -653,20 +653,21 @@ void AlbumViewController::dropPictureRequest() {
   picture_request_pending_ = false;
   ++picture_request_;
   combinedPictureArray.clear();
-  showBusy(false);
+  showBusy();
   if (isViewLoaded()) updateSelectionInfoLabel();
 }
 
 void AlbumViewController::fetchAlbums() {
   album_fetch_pending_ = true;
+  showBusy();
   queries().fetchAlbums(self());
 }
 
 void AlbumViewController::FacebookHelperDidReceivedData(FacebookData const& data, int request) {
   if (request == kFacebookAlbums) album_fetch_pending_ = false;
+  if (request == kFacebookAlbumPictures) picture_request_pending_ = false;
+  showBusy();
   if (request == kFacebookAlbumPictures) {
-    picture_request_pending_ = false;
-    showBusy(false);
     std::shared_ptr<SlideShowInfo> info;
     if (auto const* reply = std::get_if<std::shared_ptr<SlideShowInfo>>(&data)) info = *reply;
     if (info) combinedPictureArray.insert(combinedPictureArray.end(), info->pictures.begin(), info->pictures.end());
@@ -699,10 +700,8 @@ void AlbumViewController::FacebookHelperDidReceivedData(FacebookData const& data
 void AlbumViewController::FacebookHelperDidFailWithError(platform::FacebookError const& error, int request) {
   using namespace facebook_notice;
   if (request == kFacebookAlbums) album_fetch_pending_ = false;
-  if (request == kFacebookAlbumPictures) {
-    picture_request_pending_ = false;
-    showBusy(false);
-  }
+  if (request == kFacebookAlbumPictures) picture_request_pending_ = false;
+  showBusy();
   if (error.description == kSessionKeyInvalid) {
     combinedPictureArray.clear();
     const bool logged_in = SessionUid() != 0;

@@ -172,7 +172,7 @@ class AlbumViewController : public platform::ui::ViewController,
   platform::ui::Label& selectionInfoLabel();
   platform::ui::Label& selecturImage();
   platform::ui::ImageView& selectUnselectAllBackgroundView();
-  // Turns beside the Start button while the pictures of the selected albums are awaited.
+  // Turns beside the Start button while the album list or the pictures of the selected albums are awaited.
   platform::ui::ActivityIndicator& busyIndicator();
   BackgroundImageView& backgroundView();
   std::shared_ptr<NavTabView> const& tabView() const { return tab_view_; }
@@ -263,7 +263,8 @@ class AlbumViewController : public platform::ui::ViewController,
   bool deviceSource() const;
   // Asks for the album list (tag 2); album_fetch_pending_ until it is answered.
   void fetchAlbums();
-  void showBusy(bool busy);
+  // The busy sign beside Start turns while the album list or the pictures are awaited.
+  void showBusy();
   // Forgets the pending picture request of Start: its reply, when it comes, is dropped; the busy sign
   // stops and the button comes back. Nothing when none is pending.
   void dropPictureRequest();

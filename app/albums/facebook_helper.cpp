@@ -120,33 +120,42 @@ void FacebookHelper::fetchUserDetails(uint64_t uid, std::shared_ptr<FacebookHelp
     }
     return;
   }
+  // A follow-up of the login: never sent for nobody, and dropped when the login goes before its reply.
+  std::optional<std::string> login = client_.currentLogin();
+  if (!login) {
+    platform::LogLine("The user's name is not asked for: nobody is logged in any more");
+    return;
+  }
   auto request = makeRequest(kFacebookUserDetails, kFqlQuery, std::move(delegate));
   request->params.emplace_back("query", User::queryForUser(uid));
+  request->login = std::move(login);
   client_.send(std::move(request));
 }
 
-void FacebookHelper::fetchAlbums(std::shared_ptr<FacebookHelperDelegate> delegate) {
+std::shared_ptr<platform::FacebookRequest> FacebookHelper::fetchAlbums(std::shared_ptr<FacebookHelperDelegate> delegate) {
   auto request = makeRequest(kFacebookAlbums, kFqlMultiquery, std::move(delegate));
   const nlohmann::json queries = {{"query1", WithUid(kAlbumsQuery, client_.session().uid())},
                                   {"query2", std::string(kCoversQuery)}};
   request->params.emplace_back("queries", queries.dump());
-  client_.send(std::move(request));
+  client_.send(request);
+  return request;
 }
 
-void FacebookHelper::getPictureListofAlbums(const AlbumList& albums, std::shared_ptr<FacebookHelperDelegate> delegate) {
+std::shared_ptr<platform::FacebookRequest> FacebookHelper::getPictureListofAlbums(
+    const AlbumList& albums, std::shared_ptr<FacebookHelperDelegate> delegate) {
   auto request = makeRequest(kFacebookAlbumPictures, kFqlMultiquery, std::move(delegate));
   const std::string ids = albumIdList(albums);
   if (ids.empty()) {
     client_.failWithoutSending(
-        std::move(request),
-        platform::FacebookError{platform::FacebookError::Kind::kRefused, 0, std::string(kInvalidIdDescription)});
-    return;
+        request, platform::FacebookError{platform::FacebookError::Kind::kRefused, 0, std::string(kInvalidIdDescription)});
+    return request;
   }
   const nlohmann::json queries = {{"query1", Filled(kPhotosQuery, "%@", ids)},
                                   {"query2", std::string(kCommentsQuery)},
                                   {"query3", std::string(kCommentersQuery)}};
   request->params.emplace_back("queries", queries.dump());
-  client_.send(std::move(request));
+  client_.send(request);
+  return request;
 }
 
 void FacebookHelper::requestDidLoad(platform::FacebookRequest& request, const nlohmann::json& result) {

@@ -65,13 +65,17 @@ class FacebookHelper : public platform::FacebookRequestDelegate,
 
   // Tag 0. When `uid` is the stored login user's (0 when there is none), the delegate hears at once,
   // inside this call, of the stored login user (or of nothing) and nothing is sent. Otherwise the reply
-  // replaces the stored login user by one with the session's uid and the reply's first name.
+  // replaces the stored login user by one with the session's uid and the reply's first name. Nothing is
+  // sent while nobody is logged in, and a reply that comes after the login has gone is dropped; the
+  // delegate hears nothing of either.
   void fetchUserDetails(uint64_t uid, std::shared_ptr<FacebookHelperDelegate> delegate);
   // Tag 2: the session user's albums, stored as the settings' album list (see the .cpp for the rules).
-  void fetchAlbums(std::shared_ptr<FacebookHelperDelegate> delegate);
+  // Returns the request, which the caller may cancel.
+  std::shared_ptr<platform::FacebookRequest> fetchAlbums(std::shared_ptr<FacebookHelperDelegate> delegate);
   // Tag 7: the photos of `albums` (at least one), their comments and the commenters' first names, as a
-  // SlideShowInfo.
-  void getPictureListofAlbums(const AlbumList& albums, std::shared_ptr<FacebookHelperDelegate> delegate);
+  // SlideShowInfo. Returns the request, which the caller may cancel.
+  std::shared_ptr<platform::FacebookRequest> getPictureListofAlbums(const AlbumList& albums,
+                                                                    std::shared_ptr<FacebookHelperDelegate> delegate);
 
   // The albums' ids in order, each in single quotes, joined by commas: '11','12'. Empty when an album
   // has no id or one that is not plain.

@@ -2,6 +2,7 @@
 
 #include <cinttypes>
 #include <cstdio>
+#include <optional>
 #include <utility>
 
 #include "app/albums/facebook_helper.h"
@@ -151,6 +152,12 @@ void FacebookSessionHelper::fbDidLogin() {
 
 void FacebookSessionHelper::checkForpermission() {
   if (!services_->client) return;
+  // A follow-up of a login: not sent once the login is gone, and its reply dropped if it goes meanwhile.
+  std::optional<std::string> login = services_->client->currentLogin();
+  if (!login) {
+    platform::LogLine("The photo access is not checked: nobody is logged in any more");
+    return;
+  }
   char uid[32];
   std::snprintf(uid, sizeof uid, "%" PRId64, static_cast<int64_t>(services_->uid()));
   std::string query(kPermissionQuery);
@@ -160,6 +167,7 @@ void FacebookSessionHelper::checkForpermission() {
   request->params.emplace_back("query", std::move(query));
   request->requestType = kFacebookPhotoPermission;
   request->delegate = shared_from_this();
+  request->login = std::move(login);
   if (App().isloginpage) {
     if (auto waiting = panel()) waiting->waitingForFacebook(true);
   }
@@ -238,6 +246,12 @@ void FacebookSessionHelper::requestDidFailWithError(platform::FacebookRequest& r
   }
 }
 
+void FacebookSessionHelper::requestWasDropped(platform::FacebookRequest& request) {
+  auto* tagged = dynamic_cast<TaggedFacebookRequest*>(&request);
+  if (tagged == nullptr || tagged->requestType != kFacebookPhotoPermission) return;
+  if (auto waiting = panel()) waiting->waitingForFacebook(false);
+}
+
 std::shared_ptr<FacebookSessionHelperDelegate> FacebookSessionHelper::panel() const {
   // The launch helper continues the panel's flow after a browser login; it tells the panel that made
   // the last helper.
@@ -280,18 +294,27 @@ void FacebookSessionHelper::dialogDidFailWithError(platform::FacebookDialog&, co
   openChooserOnce();
 }
 
+bool FacebookSessionHelper::loginGone() {
+  if (services_->client && services_->client->currentLogin() && services_->uid() != 0) return false;
+  // The login this flow follows was left meanwhile: nothing is asked for it, and the chooser opens.
+  platform::LogLine("The start-up's Facebook query is not sent: nobody is logged in any more");
+  Settings().startSildshow = false;
+  openChooserOnce();
+  return true;
+}
+
 void FacebookSessionHelper::askForAlbums() {
   const std::shared_ptr<FacebookHelper> helper = FacebookHelper::helper();
-  if (helper == nullptr) return;
+  if (helper == nullptr || loginGone()) return;
   start_up_query_pending_ = true;
-  helper->fetchAlbums(shared_from_this());
+  start_up_query_ = helper->fetchAlbums(shared_from_this());
 }
 
 void FacebookSessionHelper::askForPictures(const AlbumList& albums) {
   const std::shared_ptr<FacebookHelper> helper = FacebookHelper::helper();
-  if (helper == nullptr) return;
+  if (helper == nullptr || loginGone()) return;
   start_up_query_pending_ = true;
-  helper->getPictureListofAlbums(albums, shared_from_this());
+  start_up_query_ = helper->getPictureListofAlbums(albums, shared_from_this());
 }
 
 void FacebookSessionHelper::giveUpStartUp() {
@@ -299,6 +322,7 @@ void FacebookSessionHelper::giveUpStartUp() {
   platform::LogLine("The start-up's Facebook wait was left for the chooser.");
   start_up_given_up_ = true;
   start_up_query_pending_ = false;
+  if (const std::shared_ptr<platform::FacebookRequest> query = start_up_query_.lock()) query->cancel();
   Settings().startSildshow = false;
   openChooserOnce();
 }

@@ -118,6 +118,8 @@ class FacebookSessionHelper : public platform::FacebookSessionDelegate,
   // The permission query's reply.
   void requestDidLoad(platform::FacebookRequest& request, const nlohmann::json& result) override;
   void requestDidFailWithError(platform::FacebookRequest& request, const platform::FacebookError& error) override;
+  // The login was gone before the permission query was sent or answered: the panel's wait ends.
+  void requestWasDropped(platform::FacebookRequest& request) override;
   // The data queries' replies.
   void FacebookHelperDidReceivedData(const FacebookData& data, int request) override;
   void FacebookHelperDidFailWithError(const platform::FacebookError& error, int request) override;
@@ -127,7 +129,8 @@ class FacebookSessionHelper : public platform::FacebookSessionDelegate,
   // The start-up's album or photo query is awaited.
   bool startUpQueryPending() const { return start_up_query_pending_; }
   // The user leaves the start-up wait for the chooser: the show does not start by itself, the chooser
-  // opens (once) with the device pictures, and the replies still to come are dropped.
+  // opens (once) with the device pictures, and the query awaited is cancelled (its transfer aborted, so the
+  // chooser's own queries do not wait behind it); nothing of it is acted on.
   void giveUpStartUp();
 
  private:
@@ -141,6 +144,8 @@ class FacebookSessionHelper : public platform::FacebookSessionDelegate,
   // The start panel this helper's flow belongs to: its own, or the one that pressed its button last.
   std::shared_ptr<FacebookSessionHelperDelegate> panel() const;
 
+  // True (and the chooser opens) when nobody is logged in any more: the login's follow-ups are not sent.
+  bool loginGone();
   // Sends the start-up's album query (tag 2) or photo query (tag 7).
   void askForAlbums();
   void askForPictures(const AlbumList& albums);
@@ -148,6 +153,7 @@ class FacebookSessionHelper : public platform::FacebookSessionDelegate,
   std::shared_ptr<FacebookServices> services_;
   bool start_up_query_pending_ = false;
   bool start_up_given_up_ = false;
+  std::weak_ptr<platform::FacebookRequest> start_up_query_;
   std::weak_ptr<platform::FacebookDialog> permission_dialog_;
   std::weak_ptr<platform::ui::AlertView> alert_;
   std::shared_ptr<FacebookSessionHelper> alert_keeps_;  // this helper, while its alert is up

@@ -50,8 +50,7 @@ void PostToFacebook::Post(platform::Image image) {
   }
   auto request = makeRequest(kFacebookCreateAlbum, "Photos.createAlbum");
   request->params.emplace_back("name", std::string(kOwnAlbumName));
-  if (!services_->client) return fail(kFacebookCreateAlbum, platform::FacebookError::NoConnection());
-  services_->client->send(std::move(request));
+  send(std::move(request));
 }
 
 void PostToFacebook::UploadimageOnFacebook(const std::string& album_id) {
@@ -64,21 +63,45 @@ void PostToFacebook::UploadimageOnFacebook(const std::string& album_id) {
     jpeg = platform::EncodeJpeg(imagep, kJpegQuality);
   } catch (const std::exception& error) {
     platform::LogLine(std::string("The painting cannot be encoded for posting: ") + error.what());
-    return fail(kFacebookUploadPhoto, platform::FacebookError{platform::FacebookError::Kind::kRefused, 0, "no image"});
+    return fail(kFacebookUploadPhoto, platform::FacebookError{platform::FacebookError::Kind::kRefused, 0,
+                                                              "the painting could not be made into a picture file"});
   }
   request->image = platform::HttpFilePart{"image", "painting.jpg", "image/jpeg", std::string(jpeg.begin(), jpeg.end())};
-  if (!services_->client) return fail(kFacebookUploadPhoto, platform::FacebookError::NoConnection());
+  send(std::move(request));
+}
+
+void PostToFacebook::send(std::shared_ptr<TaggedFacebookRequest> request) {
+  if (cancelled_) return;
+  if (!services_->client) return fail(request->requestType, platform::FacebookError::NoConnection());
+  under_way_ = request;
   services_->client->send(std::move(request));
+}
+
+void PostToFacebook::cancel() {
+  if (cancelled_) return;
+  cancelled_ = true;
+  if (const std::shared_ptr<TaggedFacebookRequest> request = under_way_.lock()) {
+    platform::LogLine("The post was cancelled while " + request->method + " ran");
+    request->cancel();
+  }
+}
+
+bool PostToFacebook::uploadMayHaveArrived(const platform::FacebookError& error) {
+  using platform::FacebookError;
+  using platform::HttpFailure;
+  if (error.kind == FacebookError::Kind::kNoConnection)
+    return error.transport == HttpFailure::kTimeout || error.transport == HttpFailure::kNetwork;
+  return error.kind == FacebookError::Kind::kBadReply && (error.code == 502 || error.code == 504);
 }
 
 void PostToFacebook::requestDidLoad(platform::FacebookRequest& request, const nlohmann::json& result) {
   const auto* tagged = dynamic_cast<TaggedFacebookRequest*>(&request);
-  if (tagged == nullptr) return;
+  if (tagged == nullptr || cancelled_) return;
   if (tagged->requestType == kFacebookCreateAlbum) {
     const std::optional<std::string> aid = replyColumnText(result, "aid");
     if (!aid || aid->empty()) {
-      return fail(kFacebookCreateAlbum,
-                  platform::FacebookError{platform::FacebookError::Kind::kBadReply, 0, "no album id in the reply"});
+      return fail(kFacebookCreateAlbum, platform::FacebookError{platform::FacebookError::Kind::kBadReply, 0,
+                                                                "Facebook's answer named no album"});
     }
     Settings().lumavistashowAlbumId = *aid;
     UploadimageOnFacebook(*aid);
@@ -87,14 +110,15 @@ void PostToFacebook::requestDidLoad(platform::FacebookRequest& request, const nl
     // nothing and is a failed post.
     const std::optional<std::string> pid = replyColumnText(result, "pid");
     if (!pid || pid->empty()) {
-      return fail(kFacebookUploadPhoto,
-                  platform::FacebookError{platform::FacebookError::Kind::kBadReply, 0, "no photo in the reply"});
+      return fail(kFacebookUploadPhoto, platform::FacebookError{platform::FacebookError::Kind::kBadReply, 0,
+                                                                "Facebook's answer named no photo"});
     }
     if (delegate) delegate->ImageHasPostSuccessfully();
   }
 }
 
 void PostToFacebook::requestDidFailWithError(platform::FacebookRequest& request, const platform::FacebookError& error) {
+  if (cancelled_) return;
   const auto* tagged = dynamic_cast<TaggedFacebookRequest*>(&request);
   fail(tagged != nullptr ? tagged->requestType : kFacebookUploadPhoto, error);
 }
@@ -109,7 +133,7 @@ void PostToFacebook::fail(int tag, const platform::FacebookError& error) {
     if (delegate) delegate->LoginExpired();
     return;
   }
-  if (delegate) delegate->ErrorImagePost();
+  if (delegate) delegate->PostFailed(error, tag == kFacebookUploadPhoto && uploadMayHaveArrived(error));
 }
 
 // --- FBShareViewController ---
@@ -121,6 +145,9 @@ struct FBShareViewController::Outcome : PostToFacebookDelegate {
   }
   void ErrorImagePost() override {
     if (panel) panel->ErrorImagePost();
+  }
+  void PostFailed(const platform::FacebookError& error, bool mayHaveArrived) override {
+    if (panel) panel->PostFailed(error, mayHaveArrived);
   }
   void LoginExpired() override {
     if (panel) panel->LoginExpired();
@@ -194,7 +221,13 @@ void SharePanelParts::startPost(const std::shared_ptr<FacebookServices>& service
   auto poster = std::make_shared<PostToFacebook>(services);
   poster->caption = user_text_->text();
   poster->delegate = std::move(outcome);
+  poster_ = poster;
   poster->Post(painting_);
+}
+
+void SharePanelParts::cancelPost() {
+  if (const std::shared_ptr<PostToFacebook> poster = poster_.lock()) poster->cancel();
+  poster_.reset();
 }
 
 Point FBShareViewController::centredOrigin(Size window, Size panel) {
@@ -246,6 +279,7 @@ void FBShareViewController::LoginExpired() {
 }
 
 void FBShareViewController::CancelShare() {
+  cancelPost();
   setHidden(true);
   setControlsEnabled(true);
   showProgress(false);
@@ -253,8 +287,27 @@ void FBShareViewController::CancelShare() {
 }
 
 void FBShareViewController::ErrorImagePost() {
-  auto alert = std::make_shared<AlertView>(std::string(kAlertTitle), std::string(kAlertMessage),
-                                           std::vector<std::string>{"No Thanks", "OK"}, this);
+  showFailure(std::string(kAlertTitle), std::string(kAlertMessage), "OK");
+}
+
+void FBShareViewController::PostFailed(const platform::FacebookError& error, bool mayHaveArrived) {
+  if (mayHaveArrived) {
+    showFailure(std::string(kMayHavePostedTitle), std::string(kMayHavePostedMessage), std::string(kPostAgainButton));
+    retry_posts_at_once_ = true;
+    return;
+  }
+  // No connection at all: the connection is what to check. Otherwise the alert says what happened.
+  if (error.description == platform::kNoInternetConnection) return ErrorImagePost();
+  std::string what = error.description;
+  if (error.kind == platform::FacebookError::Kind::kBadReply && error.code == 413)
+    what = "the photo is too large for the server, server error 413";
+  showFailure(std::string(kAlertTitle), FacebookNoticeText(kFailedMessage, what), "OK");
+}
+
+void FBShareViewController::showFailure(std::string title, std::string message, std::string retry) {
+  retry_posts_at_once_ = false;
+  auto alert = std::make_shared<AlertView>(std::move(title), std::move(message),
+                                           std::vector<std::string>{"No Thanks", std::move(retry)}, this);
   alert_ = alert;
   Window* shown_in = window();
   if (shown_in == nullptr && services_->window) shown_in = services_->window();
@@ -268,8 +321,11 @@ void FBShareViewController::alertViewClickedButton(AlertView&, int index) {
     setControlsEnabled(true);
     showProgress(false);
     setHidden(false);
+    // "Post Again": the user has read that the photo may be there already and sends it once more.
+    if (std::exchange(retry_posts_at_once_, false)) FacebookShare();
   } else if (index == 0) {
     // "No Thanks" gives the share up as Cancel does, so the controls and the screen are not left waiting.
+    retry_posts_at_once_ = false;
     CancelShare();
   }
 }
@@ -311,6 +367,7 @@ void FacebookshareView::ImageHasPostSuccessfully() {
 }
 
 void FacebookshareView::CancelShare() {
+  cancelPost();
   setHidden(true);
   if (auto told = delegate.lock()) told->ImageHasPost();
 }

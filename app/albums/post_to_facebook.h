@@ -8,10 +8,13 @@
 //
 // The share panel shows the painting and a caption field; Post disables its controls and shows progress
 // while the poster runs. Success hides the panel, empties the caption and tells the slideshow screen;
-// Cancel hides it and tells the screen the share was given up; a failure hides it behind the alert
-// "Error posting photo", whose "OK" brings the panel back for another try and whose "No Thanks" does what
-// Cancel does. An upload answered with anything but a photo object (one with its "pid") stored nothing and
-// fails as any other. Where the panel sits is the slideshow screen's affair: centredOrigin() gives the place
+// Cancel hides it, abandons the post under way (its transfer is aborted, its outcome is heard by nobody) and
+// tells the screen the share was given up. A failure hides the panel behind an alert whose "No Thanks" does
+// what Cancel does: "Error posting photo", which asks to check the connection when none could be made and
+// otherwise says what happened, and whose "OK" brings the panel back for another try; or, when the upload
+// went out and no answer came (a timeout, a connection closed, a gateway's failure), "Photo may have been
+// posted", which says so and sends the photo again only on "Post Again". An upload answered with anything
+// but a photo object (one with its "pid") stored nothing and fails as any other. Where the panel sits is the slideshow screen's affair: centredOrigin() gives the place
 // for a window size.
 //
 // Main thread only; replies arrive on the main run loop.
@@ -39,6 +42,9 @@ class PostToFacebookDelegate {
   virtual ~PostToFacebookDelegate() = default;
   virtual void ImageHasPostSuccessfully() {}
   virtual void ErrorImagePost() {}
+  // The post failed with `error`; `mayHaveArrived`: the upload went out and no answer came, so the photo
+  // may be stored all the same.
+  virtual void PostFailed(const platform::FacebookError& /*error*/, bool /*mayHaveArrived*/) { ErrorImagePost(); }
   // The server refused the session: the login has been dropped.
   virtual void LoginExpired() { ErrorImagePost(); }
 };
@@ -60,6 +66,13 @@ class PostToFacebook : public platform::FacebookRequestDelegate,
   // Posts `image` with `caption`; the outcome reaches the delegate.
   void Post(platform::Image image);
   void UploadimageOnFacebook(const std::string& album_id);
+  // Abandons the post: the request under way is cancelled (its transfer aborted), no further request is
+  // sent and the delegate hears nothing more.
+  void cancel();
+
+  // Whether an upload that failed so may have stored the photo all the same: it went out and no answer
+  // came (a timeout, a connection closed before the reply, a gateway's 502 or 504).
+  static bool uploadMayHaveArrived(const platform::FacebookError& error);
 
   // The caption sent for the user's text `text` and the product page `page`.
   static std::string CaptionFor(std::string_view text, std::string_view page);
@@ -70,8 +83,11 @@ class PostToFacebook : public platform::FacebookRequestDelegate,
  private:
   std::shared_ptr<TaggedFacebookRequest> makeRequest(int tag, std::string method);
   void fail(int tag, const platform::FacebookError& error);
+  void send(std::shared_ptr<TaggedFacebookRequest> request);
 
   std::shared_ptr<FacebookServices> services_;
+  std::weak_ptr<TaggedFacebookRequest> under_way_;
+  bool cancelled_ = false;
 };
 
 // What both share views are made of: the inner plate with the painting, the caption field and the Cancel
@@ -100,7 +116,10 @@ class SharePanelParts {
                  float buttons_y);
   // Starts a poster of the caption and the painting that reports to `outcome`.
   void startPost(const std::shared_ptr<FacebookServices>& services, std::shared_ptr<PostToFacebookDelegate> outcome);
+  // Abandons the post started last, if it still runs: its outcome is heard by nobody.
+  void cancelPost();
 
+  std::weak_ptr<PostToFacebook> poster_;
   platform::Image painting_;
   std::shared_ptr<platform::ui::View> inner_;
   std::shared_ptr<platform::ui::ImageView> image_view_;
@@ -130,6 +149,14 @@ class FBShareViewController : public platform::ui::View,
   static constexpr std::string_view kAlertTitle = "Error posting photo";
   static constexpr std::string_view kAlertMessage =
       "Error while posting photo. Please check your internet connection.\nTap OK to try again..\n";
+  // A failure the server or the connection named ("%s": what happened).
+  static constexpr std::string_view kFailedMessage = "The photo could not be posted (%s).\nTap OK to try again..\n";
+  // The upload went out and no answer came.
+  static constexpr std::string_view kMayHavePostedTitle = "Photo may have been posted";
+  static constexpr std::string_view kMayHavePostedMessage =
+      "Facebook did not answer, so this photo may already be in your album \"Ombrix Lumavista Show Photos\". "
+      "Posting it again may add a second copy.\nTap Post Again to send it anyway.\n";
+  static constexpr std::string_view kPostAgainButton = "Post Again";
   static constexpr std::string_view kProgressText = "Posting to Facebook\u2026";
 
   // `services` null: FacebookServices::shared().
@@ -153,6 +180,7 @@ class FBShareViewController : public platform::ui::View,
   void CancelShare() override;
   void ImageHasPostSuccessfully() override;
   void ErrorImagePost() override;
+  void PostFailed(const platform::FacebookError& error, bool mayHaveArrived) override;
   void LoginExpired() override;
   void alertViewClickedButton(platform::ui::AlertView& alert, int index) override;
 
@@ -161,6 +189,8 @@ class FBShareViewController : public platform::ui::View,
  private:
   void setControlsEnabled(bool enabled);
   void showProgress(bool shown);
+  // Hides the panel behind the alert `title` / `message` with "No Thanks" and `retry`.
+  void showFailure(std::string title, std::string message, std::string retry);
 
   // Hands the poster's outcome to the panel while the panel lives.
   struct Outcome;
@@ -170,6 +200,7 @@ class FBShareViewController : public platform::ui::View,
   std::shared_ptr<platform::ui::Label> progress_label_;
   std::shared_ptr<platform::ui::ActivityIndicator> progress_indicator_;
   std::weak_ptr<platform::ui::AlertView> alert_;
+  bool retry_posts_at_once_ = false;  // the alert up is "Photo may have been posted"
 };
 
 class FacebookshareDelegate {

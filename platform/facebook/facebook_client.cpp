@@ -82,6 +82,8 @@ FacebookReply ReadFacebookReply(const HttpResponse& response) {
   }
   if (response.failure != HttpFailure::kNone) {
     reply.error = FacebookError::NoConnection();
+    if (response.failure == HttpFailure::kTls) reply.error.description = kNoSecureConnection;
+    reply.error.transport = response.failure;
     return reply;
   }
   nlohmann::json parsed = nlohmann::json::parse(response.body, nullptr, /*allow_exceptions=*/false);
@@ -191,11 +193,36 @@ std::vector<std::pair<std::string, std::string>> FacebookClient::signedFields(co
 void FacebookClient::failWithoutSending(std::shared_ptr<FacebookRequest> request, FacebookError error) {
   LogLine("Facebook call " + request->method + " not sent: " + error.description);
   post_to_main_([request = std::move(request), error = std::move(error)] {
-    if (request->delegate) request->delegate->requestDidFailWithError(*request, error);
+    if (request->delegate && !request->isCancelled()) request->delegate->requestDidFailWithError(*request, error);
   });
 }
 
+namespace {
+
+// The request follows up a login that is no longer the session's.
+bool LoginGone(const FacebookRequest& request, const FacebookSession& session) {
+  return request.login && (!session.isConnected() || session.sessionKey() != *request.login);
+}
+
+}  // namespace
+
+std::optional<std::string> FacebookClient::currentLogin() const {
+  if (!session_->isConnected()) return std::nullopt;
+  return session_->sessionKey();
+}
+
 void FacebookClient::send(std::shared_ptr<FacebookRequest> request) {
+  if (request->isCancelled()) {
+    LogLine("Facebook call " + request->method + " cancelled before it was sent");
+    return;
+  }
+  if (LoginGone(*request, *session_)) {
+    LogLine("Facebook call " + request->method + " not sent: the login it follows is gone");
+    post_to_main_([request = std::move(request)] {
+      if (request->delegate && !request->isCancelled()) request->delegate->requestWasDropped(*request);
+    });
+    return;
+  }
   if (!isAvailable()) {
     failWithoutSending(std::move(request), FacebookError::NoConnection());
     return;
@@ -205,12 +232,23 @@ void FacebookClient::send(std::shared_ptr<FacebookRequest> request) {
   HttpPost post = request->image ? HttpPost::Multipart(std::move(url), std::move(fields), {*request->image})
                                  : HttpPost::Form(std::move(url), std::move(fields));
   if (request->image) post.files.front().name = "image";
-  post.options.timeout_seconds = timeout_seconds_;
+  post.options.timeout_seconds = timeoutSeconds(*request);
   post.options.max_body_bytes = kMaxReplyBytes;
+  post.cancel = request->cancelFlag();
 
   // The log line may quote the server; it never carries this installation's credentials.
   std::shared_ptr<FacebookSession> session = session_;
   http_.Post(std::move(post), [request = std::move(request), session](HttpResponse response) {
+    if (request->isCancelled()) {
+      // Whatever came back (the abort, or a reply that crossed it) is for nobody now.
+      LogLine("Facebook call " + request->method + " cancelled");
+      return;
+    }
+    if (LoginGone(*request, *session)) {
+      LogLine("Facebook call " + request->method + " answered after the login it follows was gone: dropped");
+      if (request->delegate) request->delegate->requestWasDropped(*request);
+      return;
+    }
     FacebookReply reply = ReadFacebookReply(response);
     if (!reply.result) {
       std::string line = "Facebook call " + request->method + " failed: " + reply.error.description;

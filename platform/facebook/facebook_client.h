@@ -16,10 +16,19 @@
 // Failures and their descriptions (receivers tell them apart by the text):
 //   the server's error JSON                                   -> its "error_msg", code "error_code"
 //   no reply: refused, timed out, name not found, socket closed -> "no Internet connection"
+//   no secure connection (a certificate not trusted, ...)       -> "the secure connection could not be made"
 //   a reply that is not 2xx and not the error JSON             -> "server error <HTTP status>"
 //   a 2xx reply that is not JSON (an HTML page, for instance)  -> "the reply could not be read"
 //   a reply over kMaxReplyBytes                                -> "the reply was too large"
 //   no endpoint configured                                    -> "no Internet connection"
+//
+// A call that carries an image may take kUploadTimeFactor times as long as the others: its reply comes
+// only once the whole image has gone out.
+//
+// A request its owner cancels (FacebookRequest::cancel) is not sent if it has not gone out yet, and its
+// transfer is aborted if it has; its delegate hears nothing of it. A request that follows up a login
+// (FacebookRequest::login) is dropped when that login is gone (logged out, or replaced by another) before
+// it is sent or before its reply is handled: its delegate hears requestWasDropped instead.
 //
 // Threads: main thread only. Both callbacks run on the main thread through the poster the client was
 // given, never inside send(). No log line carries a key, a secret, a signature or a request body.
@@ -43,6 +52,7 @@ namespace platform {
 inline constexpr std::string_view kNoInternetConnection = "no Internet connection";
 inline constexpr std::string_view kUnreadableReply = "the reply could not be read";
 inline constexpr std::string_view kTooLargeReply = "the reply was too large";
+inline constexpr std::string_view kNoSecureConnection = "the secure connection could not be made";
 
 struct FacebookError {
   enum class Kind {
@@ -55,6 +65,7 @@ struct FacebookError {
   Kind kind = Kind::kServer;
   int64_t code = 0;  // the server's error_code, the HTTP status for kBadReply (0 when too large), 0 otherwise
   std::string description;
+  HttpFailure transport = HttpFailure::kNone;  // for kNoConnection: how the HTTP request failed
 
   static FacebookError NoConnection();
   static FacebookError BadReply(long status);
@@ -68,12 +79,15 @@ struct FacebookError {
 
 class FacebookRequest;
 
-// Receives the outcome of a request; exactly one of the two runs, once, on the main thread.
+// Receives the outcome of a request; exactly one of the three runs, once, on the main thread (none when
+// the request was cancelled).
 class FacebookRequestDelegate {
  public:
   virtual ~FacebookRequestDelegate() = default;
   virtual void requestDidLoad(FacebookRequest& request, const nlohmann::json& result) = 0;
   virtual void requestDidFailWithError(FacebookRequest& request, const FacebookError& error) = 0;
+  // The login the request followed up is gone: nothing was sent, or its reply is dropped.
+  virtual void requestWasDropped(FacebookRequest& /*request*/) {}
 };
 
 // One REST call. The application derives from it to carry fields of its own; the client keeps the
@@ -86,6 +100,16 @@ class FacebookRequest {
   std::vector<std::pair<std::string, std::string>> params;
   std::optional<HttpFilePart> image;  // sent as the multipart part "image" when present
   std::shared_ptr<FacebookRequestDelegate> delegate;
+  // Set: the session key of the login this request follows up (see above).
+  std::optional<std::string> login;
+
+  // Abandons the request: it is not sent, or its transfer is aborted; its delegate hears nothing more.
+  void cancel() { cancel_->store(true); }
+  bool isCancelled() const { return cancel_->load(); }
+  const HttpCancelFlag& cancelFlag() const { return cancel_; }
+
+ private:
+  HttpCancelFlag cancel_ = MakeHttpCancelFlag();
 };
 
 class FacebookClient {
@@ -102,14 +126,21 @@ class FacebookClient {
 
   // Sends the request; its delegate hears of the outcome later, on the main thread.
   void send(std::shared_ptr<FacebookRequest> request);
+  // The session key of the login standing now, for FacebookRequest::login; none when nobody is logged in.
+  std::optional<std::string> currentLogin() const;
   // Sends nothing: the delegate's failure callback runs later, on the main thread, with `error`.
   void failWithoutSending(std::shared_ptr<FacebookRequest> request, FacebookError error);
 
   // The form fields of a call, signed when the session has a secret (see above); exposed for tests.
   std::vector<std::pair<std::string, std::string>> signedFields(const FacebookRequest& request);
 
-  // How long a call may take (30 s unless set), and the largest reply accepted.
+  // How long a call may take (30 s unless set; a call with an image kUploadTimeFactor times that), and the
+  // largest reply accepted.
   void setTimeoutSeconds(double seconds) { timeout_seconds_ = seconds; }
+  double timeoutSeconds(const FacebookRequest& request) const {
+    return request.image ? kUploadTimeFactor * timeout_seconds_ : timeout_seconds_;
+  }
+  static constexpr double kUploadTimeFactor = 4.0;
   static constexpr size_t kMaxReplyBytes = size_t{8} << 20;
 
  private:

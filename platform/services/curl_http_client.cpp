@@ -58,7 +58,8 @@ struct Transfer {
   std::string body;
   size_t cap = 0;
   bool too_large = false;
-  const std::atomic<bool>* cancelled = nullptr;
+  const std::atomic<bool>* cancelled = nullptr;  // the client's shutdown
+  const std::atomic<bool>* abandoned = nullptr;  // the request's owner gave it up
 };
 
 size_t WriteBody(char* data, size_t size, size_t count, void* user) {
@@ -74,7 +75,31 @@ size_t WriteBody(char* data, size_t size, size_t count, void* user) {
 
 int CheckCancelled(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
   const auto* transfer = static_cast<const Transfer*>(user);
-  return transfer->cancelled != nullptr && transfer->cancelled->load() ? 1 : 0;
+  const bool cancelled = transfer->cancelled != nullptr && transfer->cancelled->load();
+  const bool abandoned = transfer->abandoned != nullptr && transfer->abandoned->load();
+  return cancelled || abandoned ? 1 : 0;
+}
+
+// No secure connection could be made: the handshake failed, the server's certificate or name was not
+// trusted, or the TLS set-up itself failed.
+bool IsTlsFailure(CURLcode result) {
+  switch (result) {
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_CRL_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+    case CURLE_SSL_INVALIDCERTSTATUS:
+    case CURLE_SSL_ENGINE_NOTFOUND:
+    case CURLE_SSL_ENGINE_SETFAILED:
+    case CURLE_SSL_ENGINE_INITFAILED:
+    case CURLE_SSL_CLIENTCERT:
+    case CURLE_USE_SSL_FAILED: return true;
+    default: return false;
+  }
 }
 
 std::string FormBody(CURL* easy, const std::vector<std::pair<std::string, std::string>>& fields) {
@@ -126,6 +151,7 @@ HttpResponse Perform(const std::string& start_url, const HttpPost* post, const H
     Transfer transfer;
     transfer.cap = options.max_body_bytes;
     transfer.cancelled = cancelled;
+    if (post != nullptr) transfer.abandoned = post->cancel.get();
 
     curl_easy_setopt(e, CURLOPT_CURLU, parsed.get());
     curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -202,6 +228,7 @@ HttpResponse Perform(const std::string& start_url, const HttpPost* post, const H
       if (result == CURLE_COULDNT_RESOLVE_HOST || result == CURLE_COULDNT_RESOLVE_PROXY ||
           result == CURLE_COULDNT_CONNECT)
         return Failed(HttpFailure::kUnreachable, detail);
+      if (IsTlsFailure(result)) return Failed(HttpFailure::kTls, detail);
       return Failed(HttpFailure::kNetwork, detail);
     }
 

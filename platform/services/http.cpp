@@ -48,6 +48,7 @@ std::string_view HttpFailureText(HttpFailure failure) {
     case HttpFailure::kUnreachable: return "the server could not be reached";
     case HttpFailure::kNetwork: return "the connection was closed";
     case HttpFailure::kCancelled: return "cancelled";
+    case HttpFailure::kTls: return "the secure connection could not be made";
   }
   return "the connection failed";
 }

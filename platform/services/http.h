@@ -10,8 +10,10 @@
 //   that runs past its timeout (which covers connecting, redirects and the whole transfer).
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,8 +36,9 @@ enum class HttpFailure {
   kTooLarge,          // the reply body exceeded the cap
   kTimeout,           // the timeout ran out
   kUnreachable,       // no connection was made: the name was not found, the host refused or could not be reached
-  kNetwork,           // the connection failed otherwise: closed or reset on the way, a TLS failure, ...
-  kCancelled,         // the client was shut down while the request ran
+  kNetwork,           // the connection failed otherwise: closed or reset on the way, ...
+  kCancelled,         // the client was shut down while the request ran, or its owner abandoned it
+  kTls,               // no secure connection could be made: a certificate not trusted, a failed handshake, ...
 };
 
 // At most this many redirects are followed.
@@ -59,6 +62,10 @@ struct HttpResponse {
   bool ok() const { return failure == HttpFailure::kNone && status >= 200 && status < 300; }
 };
 
+// Raised by a POST's owner to abandon it (HttpPost::cancel).
+using HttpCancelFlag = std::shared_ptr<std::atomic<bool>>;
+inline HttpCancelFlag MakeHttpCancelFlag() { return std::make_shared<std::atomic<bool>>(false); }
+
 // One part of a multipart/form-data body that carries a file.
 struct HttpFilePart {
   std::string name;          // the form field's name
@@ -81,6 +88,10 @@ struct HttpPost {
   std::string body;
   std::vector<HttpHeader> headers;  // added to every kind
   HttpOptions options;
+  // Optional. Once raised, the request is not sent if it has not started, and is aborted if it has (within
+  // about a second); its completion runs with kCancelled. Raising it cannot recall what already reached
+  // the server.
+  HttpCancelFlag cancel;
 
   static HttpPost Form(std::string url, std::vector<std::pair<std::string, std::string>> fields);
   static HttpPost Multipart(std::string url, std::vector<std::pair<std::string, std::string>> fields,
@@ -106,7 +117,8 @@ class HttpClient {
   virtual HttpResponse Get(const std::string& url, const HttpOptions& options = {}) = 0;
 
   // Sends the POST in the background and returns at once. `completion` later runs on the main thread
-  // with the reply or the failure; requests are sent one after the other, in the order posted.
+  // with the reply or the failure; requests are sent one after the other, in the order posted, so a
+  // request abandoned through its cancel flag stops holding up the ones behind it.
   virtual void Post(HttpPost request, HttpCompletion completion) = 0;
 };
 

@@ -235,8 +235,8 @@ void FakeFacebookServer::Answer(const httplib::Request& req, httplib::Response& 
       case FakeFacebookFailure::Kind::kErrorJson:
         return Reply(res, Json{{"error_code", failure->error_code}, {"error_msg", failure->error_msg}});
       case FakeFacebookFailure::Kind::kHttp500:
-        res.status = 500;
-        res.set_content("<html>Internal Server Error</html>", "text/html");
+        res.status = failure->error_code != 0 ? static_cast<int>(failure->error_code) : 500;
+        res.set_content("<html>Error " + std::to_string(res.status) + "</html>", "text/html");
         return;
       case FakeFacebookFailure::Kind::kNotJson: res.set_content("<html>Welcome</html>", "text/html"); return;
       case FakeFacebookFailure::Kind::kDelay:

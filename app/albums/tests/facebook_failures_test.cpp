@@ -23,6 +23,7 @@
 #include "app/albums/login_view.h"
 #include "app/albums/nav_bar.h"
 #include "app/albums/post_to_facebook.h"
+#include "app/shell/app_delegate.h"
 #include "app/shell/tests/app_fixture.h"
 #include "platform/facebook/tests/fake_facebook_server.h"
 #include "platform/core/log.h"
@@ -273,36 +274,109 @@ class FacebookFailureTest : public testing::AppDataTest {
 
 class EachFailure : public FacebookFailureTest, public ::testing::WithParamInterface<FailureKind> {};
 
-// The way out of the start-up's wait: while the album query, or the photo query after it, is awaited, the
-// user leaves for the chooser. It opens at once, once, with its controls; the reply that comes after (here
-// the query's time limit) is dropped: no alert, no second chooser, no further query; the stored login stays.
-TEST_F(FacebookFailureTest, TheStartUpWaitIsLeftForTheChooserWhileAQueryIsPending) {
+// The way out of the start-up's wait, as the user takes it in the launched application: while the album
+// query, or the photo query after it, is awaited, a tap on the busy screen shows the navigation bar with
+// "Albums", and its button opens the chooser at once, once, with its controls. The query awaited is aborted
+// (its time limit here is far beyond the case), so the chooser's own query goes out at once: the chooser
+// turns its busy sign while its albums are awaited and shows them, or Start plays. Nothing of the abandoned
+// query is acted on, also when the server would answer it well a little later: no alert, no second chooser,
+// no further query; the stored login stays.
+TEST_F(FacebookFailureTest, TheStartUpWaitIsLeftThroughTheTapAndTheBarsButtonAndTheChoosersQueriesGoOut) {
   const struct {
     const char* name;
     const char* query;
+    FakeFacebookFailure failure;
     size_t calls;  // the calls made once that query is awaited
-  } cases[] = {{"album query", "from album where owner", 1}, {"photo query", "from photo where aid", 2}};
+  } cases[] = {{"album query", "from album where owner", FakeFacebookFailure::Hang(), 1},
+               {"photo query", "from photo where aid", FakeFacebookFailure::Hang(), 2},
+               {"album query answered well later", "from album where owner",
+                FakeFacebookFailure::Delay(static_cast<int>(500 * time_limit)), 1}};
+  client.setTimeoutSeconds(3600);
+  auto queries = [&] {
+    const auto calls = server.Calls();
+    return static_cast<size_t>(std::count_if(calls.begin(), calls.end(), [](const fixture::FakeFacebookCall& call) {
+      return call.method() == "facebook.fql.multiquery";
+    }));
+  };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    server.Inject("facebook.fql.multiquery", FakeFacebookFailure::Hang().When(c.query));
+    server.Inject("facebook.fql.multiquery", c.failure.When(c.query));
     fixture::LogCapture log;
-    auto helper = Launch();
-    ASSERT_TRUE(Spin([&] { return server.Calls().size() == c.calls; }));
-    EXPECT_TRUE(helper->startUpQueryPending());
-    EXPECT_EQ(screens.choosers, 0);
-    helper->giveUpStartUp();
-    EXPECT_EQ(screens.choosers, 1);
-    EXPECT_FALSE(helper->startUpQueryPending());
+    StoreLogin();
+    RememberAlbums();
+    // Documents of this data version: the launch keeps the remembered albums.
+    platform::plist::WriteFile(documents() / kVersionInfoFileName, platform::plist::Value(platform::plist::Dictionary{}));
+    AppDelegateServices launch;
+    launch.window = window.get();
+    launch.http = &http;
+    launch.facebook = services;
+    // The launch makes the settings anew: the data queries store into the new ones.
+    launch.settingsLoaded = [this] { FacebookHelper::installSharedServices(&client, &FacebookServices::settings()); };
+    launch.makeAlbumChooser = [this](LumavistaShowAppDelegate&, std::vector<std::shared_ptr<Picture>>) {
+      AlbumViewServices chosen;
+      chosen.screens = &screens;
+      chosen.application = &application;
+      chooser = std::make_shared<AlbumViewController>(chosen);
+      chooser->isCanvasFlag = false;
+      return std::static_pointer_cast<ViewController>(chooser);
+    };
+    auto app = std::make_unique<LumavistaShowAppDelegate>(launch);
+    services->screens = app.get();
+    services->application = app.get();
+    app->didFinishLaunching();
+    FacebookServices::slideShow().slideShowSources = picture_sources::kFacebook;
+    ASSERT_TRUE(Spin([&] { return queries() == c.calls; }));
+    ASSERT_TRUE(app->sessionConf->startUpQueryPending());
+    NavigationController& nav = *app->navigationController;
+    ASSERT_EQ(nav.topViewController(), app->activityViewController.get());
+    EXPECT_TRUE(nav.navigationBarHidden());
+
+    // A tap on the busy screen brings the bar with its way out.
+    window->display();
+    window->touchDown(Point{512, 600});
+    window->touchUp(Point{512, 600});
+    EXPECT_FALSE(nav.navigationBarHidden()) << "the tap showed no bar";
+    Button& back = nav.navigationBar().backButton();
+    EXPECT_FALSE(back.hidden());
+    EXPECT_NE(back.currentTitle().find(LumavistaShowAppDelegate::kStartUpWayOutTitle), std::string::npos);
+    window->display();
+    const Rect button = back.convertRect(back.bounds(), nullptr);
+    window->touchDown(Point{button.midX(), button.midY()});
+    window->touchUp(Point{button.midX(), button.midY()});
+    ASSERT_TRUE(chooser) << "the bar's button opened no chooser";
+    EXPECT_EQ(nav.topViewController(), chooser.get());
+    EXPECT_FALSE(app->sessionConf->startUpQueryPending());
     EXPECT_FALSE(FacebookServices::settings().startSildshow);
-    ASSERT_TRUE(Spin([&] { return log.Contains("Facebook call facebook.fql.multiquery failed"); }));
-    main.loop().runOnce();
-    EXPECT_EQ(screens.choosers, 1);
-    EXPECT_EQ(helper->alert(), nullptr);
-    EXPECT_EQ(server.Calls().size(), c.calls);
-    ExpectStoredState(kFailureKinds[0]);
     server.Heal("facebook.fql.multiquery");
+
+    if (std::string(c.query) == "from album where owner") {
+      // The chooser asks for the album list itself, with its busy sign, and gets it.
+      ASSERT_TRUE(chooser->albumsRequested());
+      EXPECT_TRUE(chooser->busyIndicator().isAnimating()) << "no busy sign while the albums are awaited";
+      EXPECT_FALSE(chooser->busyIndicator().hidden());
+      ASSERT_TRUE(Spin([&] { return !FacebookServices::settings().albums.empty(); })) << "the chooser's query waited";
+      EXPECT_FALSE(chooser->busyIndicator().isAnimating());
+      EXPECT_GT(chooser->tView().numberOfRows(0), 0) << "the grid shows the albums";
+    } else {
+      ASSERT_TRUE(chooser->startSlideShow().enabled());
+      chooser->startSlideShow().sendActions(kControlEventTouchUpInside);
+      ASSERT_TRUE(Spin([&] { return screens.slideshows > 0; })) << "Start's query waited";
+    }
+    ASSERT_TRUE(Spin([&] { return log.Contains("Facebook call facebook.fql.multiquery cancelled"); }));
+    EXPECT_EQ(nav.topViewController(), chooser.get()) << "a second chooser";
+    EXPECT_EQ(app->sessionConf->alert(), nullptr);
+    EXPECT_EQ(queries(), c.calls + 1) << "the abandoned flow asked further";
+    ExpectStoredState(kFailureKinds[0]);
+
+    chooser->view().removeFromSuperview();
+    chooser.reset();
+    window->setRootView(std::make_shared<View>(Rect(0, 0, 1024, 768)));
+    app.reset();
+    services->screens = &screens;
+    services->application = &application;
     server.ClearCalls();
     screens = FailureScreens();
+    FacebookServices::settings().albums.clear();
   }
 }
 
@@ -409,10 +483,28 @@ TEST_P(EachFailure, OfAPostEndsInAnAlertToRetryOrDropsAnExpiredLogin) {
     auto alert = panel->alert();
     ASSERT_TRUE(alert);
     EXPECT_TRUE(alert->isVisible());
-    EXPECT_EQ(alert->title(), FBShareViewController::kAlertTitle);
-    TapAlertButton(*alert, 1);  // OK: try again
+    auto uploads = [&] {
+      const auto calls = server.Calls();
+      return std::count_if(calls.begin(), calls.end(),
+                           [](const fixture::FakeFacebookCall& call) { return call.method() == "facebook.photos.upload"; });
+    };
+    EXPECT_EQ(uploads(), 1);
+    // No answer after the upload went out: the photo may be stored, and only the user sends it again.
+    const bool unanswered = kind.failure.kind == FakeFacebookFailure::Kind::kHang ||
+                            kind.failure.kind == FakeFacebookFailure::Kind::kClosedSocket;
+    EXPECT_EQ(alert->title(), unanswered ? FBShareViewController::kMayHavePostedTitle : FBShareViewController::kAlertTitle);
+    TapAlertButton(*alert, 1);  // OK: try again; Post Again: sent once more
     EXPECT_FALSE(panel->hidden());
-    EXPECT_TRUE(panel->post().enabled());
+    if (unanswered) {
+      EXPECT_FALSE(panel->post().enabled()) << "posting again";
+      ASSERT_TRUE(Spin([&] { return panel->alert() != nullptr && panel->alert() != alert; })) << "a dead end";
+      EXPECT_EQ(uploads(), 2);
+      TapAlertButton(*panel->alert(), 0);  // No Thanks
+      EXPECT_TRUE(panel->hidden());
+      EXPECT_EQ(recorder->heard, std::vector<std::string>{"given up"});
+    } else {
+      EXPECT_TRUE(panel->post().enabled());
+    }
     EXPECT_TRUE(session->isConnected());
   }
   EXPECT_TRUE(panel->progressLabel().hidden()) << "no progress left spinning";
@@ -560,6 +652,53 @@ TEST_F(FacebookFailureTest, ThePermissionCheckShowsABusySignAndAnEmptyReplyThatL
     EXPECT_FALSE(panel->busyIndicator().isAnimating());
     EXPECT_TRUE(panel->busyIndicator().hidden());
   }
+}
+
+// A click storm on Log in / Log out while a login's checks wait: its follow-ups are dropped once it is gone.
+// Asked for after the log-out, the permission check and the user query are not sent (no query for uid 0
+// without a session key); answered after the log-out and a new login (a "no row" permission reply, which
+// would log out with "Facebook sent no answer"), they are not acted on: no notice, the new login stays,
+// the start panel's busy sign ends.
+TEST_F(FacebookFailureTest, TheFollowUpsOfALoginThatIsGoneAreDropped) {
+  server.Inject("facebook.fql.query", FakeFacebookFailure::EmptyReply());
+  Cache::cache().isloginpage = true;
+  StoreLogin();
+  ASSERT_TRUE(made_sessions->resume(nullptr));
+  auto panel = std::make_shared<LoginView>(Rect(Point{}, LoginView::kSize), services);
+  auto helper = std::make_shared<FacebookSessionHelper>(services);
+  helper->delegate = panel;
+  helper->permissionDialogFlag = true;  // a second refusal would log out
+  auto user_query = [] { FacebookHelper::helper()->fetchUserDetails(FakeFacebookServer::kLoginUid, nullptr); };
+  auto dropped = [](const fixture::LogCapture& log) {
+    return std::count_if(log.lines().begin(), log.lines().end(), [](const std::string& line) {
+      return line.find("answered after the login it follows was gone") != std::string::npos;
+    });
+  };
+  FacebookServices::settings().loginUser.reset();
+
+  made_sessions->logout();
+  helper->checkForpermission();
+  user_query();
+  EXPECT_FALSE(panel->busyIndicator().isAnimating());
+  EXPECT_TRUE(server.Calls().empty()) << "a query for nobody went out";
+
+  StoreLogin();
+  ASSERT_TRUE(made_sessions->resume(nullptr));
+  fixture::LogCapture log;
+  helper->checkForpermission();
+  user_query();
+  EXPECT_TRUE(panel->busyIndicator().isAnimating());
+  made_sessions->logout();
+  session->setLogin(FakeFacebookServer::kLoginUid, "session-of-the-next-login", 0);
+  ASSERT_TRUE(Spin([&] { return dropped(log) == 2; }));
+  const auto calls = server.Calls();
+  ASSERT_EQ(calls.size(), 2u);
+  for (const auto& call : calls) EXPECT_EQ(call.field("session_key"), "session-31d7");
+  EXPECT_TRUE(notices.empty()) << notices.front();
+  EXPECT_TRUE(session->isConnected()) << "the next login was logged out";
+  EXPECT_EQ(session->sessionKey(), "session-of-the-next-login");
+  EXPECT_FALSE(panel->busyIndicator().isAnimating());
+  EXPECT_FALSE(FacebookServices::settings().loginUser) << "the gone login's user was stored";
 }
 
 // --- The browser login on the start panel ---

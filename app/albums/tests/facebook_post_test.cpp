@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -158,7 +159,7 @@ TEST_F(FacebookPostTest, AFailedUploadShowsTheAlertAndOKLetsTheUserRetry) {
   EXPECT_FALSE(log.Contains("session-31d7"));
   auto alert = panel->alert();
   EXPECT_EQ(alert->title(), "Error posting photo");
-  EXPECT_EQ(alert->message(), "Error while posting photo. Please check your internet connection.\nTap OK to try again..\n");
+  EXPECT_EQ(alert->message(), "The photo could not be posted (server error 500).\nTap OK to try again..\n");
   EXPECT_EQ(alert->buttonTitle(0), "No Thanks");
   EXPECT_EQ(alert->buttonTitle(1), "OK");
   EXPECT_TRUE(panel->hidden());
@@ -177,6 +178,90 @@ TEST_F(FacebookPostTest, AFailedUploadShowsTheAlertAndOKLetsTheUserRetry) {
   EXPECT_EQ(recorder->heard, std::vector<std::string>{"posted"});
 }
 
+// The alert says what happened: the connection to check only when none could be made; otherwise what the
+// server or the connection said; and when the upload went out and no answer came (a gateway's 502 here;
+// the time limit in the next test), that the photo may be there already.
+TEST_F(FacebookPostTest, TheAlertOfAFailedUploadSaysWhatHappened) {
+  FacebookServices::settings().lumavistashowAlbumId = "13";
+  platform::FacebookClient unreachable{http, "http://127.0.0.1:1/api", session, main.Poster()};
+  std::string secure_url = server.ApiUrl();
+  secure_url.replace(0, 4, "https");
+  platform::FacebookClient insecure{http, secure_url, session, main.Poster()};
+  const std::string kRetry = "\nTap OK to try again..\n";
+  const struct Case {
+    const char* what;
+    std::optional<fixture::FakeFacebookFailure> failure;
+    platform::FacebookClient* client;
+    std::string_view title;
+    std::string message;
+  } cases[] = {
+      {"no connection", std::nullopt, &unreachable, FBShareViewController::kAlertTitle,
+       std::string(FBShareViewController::kAlertMessage)},
+      {"refused as too large", fixture::FakeFacebookFailure::HttpError(413), &client, FBShareViewController::kAlertTitle,
+       "The photo could not be posted (the photo is too large for the server, server error 413)." + kRetry},
+      {"a page instead of the answer", fixture::FakeFacebookFailure::NotJson(), &client,
+       FBShareViewController::kAlertTitle, "The photo could not be posted (the reply could not be read)." + kRetry},
+      {"no secure connection", std::nullopt, &insecure, FBShareViewController::kAlertTitle,
+       "The photo could not be posted (the secure connection could not be made)." + kRetry},
+      {"a gateway's failure", fixture::FakeFacebookFailure::HttpError(502), &client,
+       FBShareViewController::kMayHavePostedTitle, std::string(FBShareViewController::kMayHavePostedMessage)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    services->client = c.client;
+    if (c.failure) server.Inject("facebook.photos.upload", *c.failure);
+    panel->setHidden(false);
+    panel->FacebookShare();
+    ASSERT_TRUE(main.RunUntil([&] { return panel->alert() != nullptr; }));
+    const auto alert = panel->alert();
+    EXPECT_EQ(alert->title(), c.title);
+    EXPECT_EQ(alert->message(), c.message);
+    screen.window.display();
+    screen.tap(Centre(alert->convertRect(alert->buttonRect(0), nullptr)));  // No Thanks
+    EXPECT_FALSE(alert->isVisible());
+    server.Heal("facebook.photos.upload");
+  }
+  EXPECT_EQ(recorder->heard.size(), std::size(cases)) << "each given up, none posted";
+}
+
+// An upload the server stored but answered only after the time limit: the app cannot know whether the
+// photo arrived, so the alert says it may have been posted, and nothing is sent again until the user taps
+// "Post Again". An upload may take longer than a query.
+TEST_F(FacebookPostTest, AnUploadAnsweredAfterTheLimitIsSentAgainOnlyOnTheUsersWord) {
+  const double limit = server.ScaledTimeLimit(http);
+  client.setTimeoutSeconds(limit);
+  EXPECT_GT(client.timeoutSeconds(platform::FacebookRequest{}) * 2, limit) << "a query's limit";
+  FacebookServices::settings().lumavistashowAlbumId = "13";
+  server.Inject("facebook.photos.upload", fixture::FakeFacebookFailure::Hang());
+  panel->userText().setText("Our garden");
+  panel->FacebookShare();
+  ASSERT_TRUE(main.RunUntil([&] { return panel->alert() != nullptr; }, 10 + 20 * limit));
+  auto alert = panel->alert();
+  EXPECT_EQ(alert->title(), "Photo may have been posted");
+  EXPECT_EQ(alert->message(),
+            "Facebook did not answer, so this photo may already be in your album \"Ombrix Lumavista Show Photos\". "
+            "Posting it again may add a second copy.\nTap Post Again to send it anyway.\n");
+  EXPECT_EQ(alert->buttonTitle(0), "No Thanks");
+  EXPECT_EQ(alert->buttonTitle(1), "Post Again");
+  EXPECT_TRUE(panel->hidden());
+  EXPECT_TRUE(recorder->heard.empty());
+  ASSERT_EQ(Posts().size(), 1u);
+  widget_test::Screen::saveWindow(screen.window, "share_panel_may_have_posted.png");
+  main.RunUntil([] { return false; }, 0.2);
+  EXPECT_EQ(Posts().size(), 1u) << "sent again without the user's word";
+
+  server.Heal("facebook.photos.upload");
+  screen.window.display();
+  screen.tap(Centre(alert->convertRect(alert->buttonRect(1), nullptr)));
+  EXPECT_FALSE(panel->hidden());
+  EXPECT_FALSE(panel->post().enabled()) << "posting again at once";
+  ASSERT_TRUE(main.RunUntil([&] { return !recorder->heard.empty(); }));
+  EXPECT_EQ(recorder->heard, std::vector<std::string>{"posted"});
+  const auto posts = Posts();
+  ASSERT_EQ(posts.size(), 2u);
+  EXPECT_EQ(posts[1].field("caption"), posts[0].field("caption"));
+}
+
 TEST_F(FacebookPostTest, NoThanksAfterAFailureGivesTheShareUpAsCancelDoes) {
   FacebookServices::settings().lumavistashowAlbumId = "13";
   server.Inject("facebook.photos.upload", fixture::FakeFacebookFailure::ErrorJson(1, "Unknown error"));
@@ -193,15 +278,34 @@ TEST_F(FacebookPostTest, NoThanksAfterAFailureGivesTheShareUpAsCancelDoes) {
   EXPECT_EQ(recorder->heard, std::vector<std::string>{"given up"});
 }
 
-TEST_F(FacebookPostTest, CancelDuringPostingHidesThePanelAndTellsTheScreenAtOnce) {
-  server.Inject("Photos.createAlbum", fixture::FakeFacebookFailure::Delay(200));
-  panel->FacebookShare();
-  panel->cancel().sendActions(kControlEventTouchUpInside);
-  EXPECT_TRUE(panel->hidden());
-  EXPECT_TRUE(panel->post().enabled());
-  EXPECT_EQ(recorder->heard, std::vector<std::string>{"given up"});
-  ASSERT_TRUE(main.RunUntil([&] { return recorder->heard.size() == 2; }));
-  EXPECT_EQ(recorder->heard.back(), "posted") << "the post under way still reports";
+// Cancel gives the post up: the screen hears it at once, the request under way is aborted (long before its
+// time limit), nothing further is sent and no alert comes for it; at each step of the post.
+TEST_F(FacebookPostTest, CancelDuringPostingHidesThePanelAbortsThePostAndRaisesNoAlert) {
+  for (const char* method : {"Photos.createAlbum", "facebook.photos.upload"}) {
+    SCOPED_TRACE(method);
+    recorder->heard.clear();
+    server.ClearCalls();
+    FacebookServices::settings().lumavistashowAlbumId.reset();
+    server.Inject(method, fixture::FakeFacebookFailure::Hang());
+    fixture::LogCapture log;
+    panel->setHidden(false);
+    panel->FacebookShare();
+    ASSERT_TRUE(main.RunUntil([&] {
+      const auto posts = Posts();
+      return !posts.empty() && posts.back().method() == method;
+    }));
+    panel->cancel().sendActions(kControlEventTouchUpInside);
+    EXPECT_TRUE(panel->hidden());
+    EXPECT_TRUE(panel->post().enabled());
+    EXPECT_EQ(recorder->heard, std::vector<std::string>{"given up"});
+    // The abort, not the time limit (minutes away), ends the call.
+    ASSERT_TRUE(main.RunUntil([&] { return log.Contains(std::string("Facebook call ") + method + " cancelled"); }, 60));
+    main.RunUntil([] { return false; }, 0.1);
+    EXPECT_EQ(panel->alert(), nullptr);
+    EXPECT_EQ(recorder->heard, std::vector<std::string>{"given up"});
+    EXPECT_EQ(Posts().back().method(), method) << "nothing sent after the cancel";
+    server.Heal(method);
+  }
 }
 
 TEST_F(FacebookPostTest, TheReducedShareViewPostsAndHidesOnSuccessAndOnCancel) {

@@ -70,7 +70,7 @@ struct FakeFacebookFailure {
     kOversized
   };
   Kind kind = Kind::kErrorJson;
-  int64_t error_code = 0;  // kErrorJson
+  int64_t error_code = 0;  // kErrorJson; kHttp500: the status when not 0
   std::string error_msg;   // kErrorJson
   int delay_ms = 0;        // kDelay: then the ordinary answer
   std::string when;        // not empty: only calls with a field that contains this text fail
@@ -79,6 +79,8 @@ struct FakeFacebookFailure {
     return {Kind::kErrorJson, code, std::move(message), 0, {}};
   }
   static FakeFacebookFailure Http500() { return {Kind::kHttp500, 0, {}, 0, {}}; }
+  // An HTML page with another error status (413, 502, ...).
+  static FakeFacebookFailure HttpError(int status) { return {Kind::kHttp500, status, {}, 0, {}}; }
   // Status 500 with the well-formed JSON the call would get on success.
   static FakeFacebookFailure Http500Json() { return {Kind::kHttp500Json, 0, {}, 0, {}}; }
   static FakeFacebookFailure NotJson() { return {Kind::kNotJson, 0, {}, 0, {}}; }

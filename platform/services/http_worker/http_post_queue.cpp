@@ -76,7 +76,13 @@ void HttpPostQueue::Run(const std::shared_ptr<State>& state) {
     }
     HttpResponse response;
     try {
-      response = state->perform(job.request, state->cancelled);
+      if (job.request.cancel && job.request.cancel->load()) {
+        // Abandoned before its turn: never sent.
+        response.failure = HttpFailure::kCancelled;
+        response.error = "cancelled before it was sent";
+      } else {
+        response = state->perform(job.request, state->cancelled);
+      }
     } catch (const std::exception& e) {
       response.failure = HttpFailure::kNetwork;
       response.error = e.what();

@@ -6,6 +6,8 @@
 // - `perform` runs on the queue's one detached worker (startDetachedThread), one request at a time, in
 //   the order enqueued. The worker starts with the first request and ends after the queue is destroyed.
 // - Each completion is handed to `post_to_main` from the worker, so it runs on the main thread.
+// - A request whose cancel flag is up when its turn comes is not performed: its completion runs with
+//   kCancelled. `perform` watches the flag of the request it runs (as it watches `cancelled`).
 // - The destructor never waits for the worker: it raises the cancel flag that `perform` watches and
 //   drops the requests not yet started. Once it returns, no completion is handed on; completions handed
 //   on before still run. `perform` and `post_to_main` may outlive the queue (the worker holds them), so

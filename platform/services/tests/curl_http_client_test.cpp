@@ -75,6 +75,7 @@ class LoopbackServer {
       res.set_content("late", "text/plain");
     });
     s.Post("/slow", [this](const httplib::Request&, httplib::Response& res) {
+      ++slow_posts_;
       while (!released_) std::this_thread::sleep_for(std::chrono::milliseconds(5));
       res.set_content("late", "text/plain");
     });
@@ -110,12 +111,15 @@ class LoopbackServer {
     std::lock_guard<std::mutex> lock(mutex_);
     return recorded_;
   }
+  // How many POSTs to "/slow" have arrived.
+  int SlowPosts() const { return slow_posts_; }
 
  private:
   std::unique_ptr<httplib::Server> server_;
   int port_ = 0;
   std::thread thread_;
   std::atomic<bool> released_{false};
+  std::atomic<int> slow_posts_{0};
   std::mutex mutex_;
   std::vector<Recorded> recorded_;
 };
@@ -346,9 +350,44 @@ TEST(CurlHttpTls, ACertificateNobodyVouchesForIsRefused) {
   fixture::MainQueue main;
   CurlHttpClient http(main.Poster());
   const HttpResponse self_signed = http.Get(tls.Url("/text", "https"));
-  EXPECT_EQ(self_signed.failure, HttpFailure::kNetwork) << self_signed.error;
+  EXPECT_EQ(self_signed.failure, HttpFailure::kTls) << self_signed.error;
   EXPECT_TRUE(self_signed.body.empty());
-  EXPECT_EQ(http.Get(plain.Url("/text", "https")).failure, HttpFailure::kNetwork);
+  EXPECT_EQ(platform::HttpFailureText(self_signed.failure), "the secure connection could not be made");
+  // No handshake at all (https to a plain server) is no secure connection either, for a POST as well.
+  EXPECT_EQ(http.Get(plain.Url("/text", "https")).failure, HttpFailure::kTls);
+  std::optional<HttpResponse> posted;
+  http.Post(HttpPost::Form(tls.Url("/echo", "https"), {}), [&posted](HttpResponse response) { posted = response; });
+  ASSERT_TRUE(main.RunUntil([&] { return posted.has_value(); }));
+  EXPECT_EQ(posted->failure, HttpFailure::kTls) << posted->error;
+}
+
+// A POST its owner abandons stops holding up the worker: the one under way is aborted without waiting for
+// its time limit, one not yet started is never sent, and the next goes out.
+TEST_F(CurlHttp, AnAbandonedPostIsAbortedOrNeverSentAndTheNextGoesOut) {
+  std::vector<std::string> heard;
+  HttpPost slow = HttpPost::Form(server.Url("/slow"), {});
+  slow.options.timeout_seconds = 3600;
+  slow.cancel = platform::MakeHttpCancelFlag();
+  const platform::HttpCancelFlag slow_cancel = slow.cancel;
+  HttpPost queued = HttpPost::Form(server.Url("/echo"), {{"n", "queued"}});
+  queued.cancel = platform::MakeHttpCancelFlag();
+  const platform::HttpCancelFlag queued_cancel = queued.cancel;
+  auto record = [&heard](std::string name) {
+    return [&heard, name](HttpResponse response) {
+      heard.push_back(name + ": " + std::string(platform::HttpFailureText(response.failure)) + response.body);
+    };
+  };
+  http.Post(std::move(slow), record("slow"));
+  ASSERT_TRUE(main.RunUntil([&] { return server.SlowPosts() == 1; }));
+  http.Post(std::move(queued), record("queued"));
+  http.Post(HttpPost::Form(server.Url("/echo"), {{"n", "next"}}), record("next"));
+  queued_cancel->store(true);
+  slow_cancel->store(true);
+  ASSERT_TRUE(main.RunUntil([&] { return heard.size() == 3; }));
+  EXPECT_EQ(heard, (std::vector<std::string>{"slow: cancelled", "queued: cancelled", "next: received"}));
+  const std::vector<Recorded> requests = server.Requests();
+  ASSERT_EQ(requests.size(), 1u) << "the abandoned request behind the slow one was sent";
+  EXPECT_EQ(requests[0].params.find("n")->second, "next");
 }
 
 TEST_F(CurlHttp, TheProbeAnswersYesOnlyForAsciiTextWithA2xxStatus) {

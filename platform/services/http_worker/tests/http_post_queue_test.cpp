@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -119,6 +120,50 @@ TEST(HttpPostQueue, ShutdownCancelsTheRunningRequestAndDropsTheRestWithoutWaitin
   EXPECT_EQ(performed->load(), 1);
   EXPECT_EQ(main.Pending(), 0u);  // nothing was handed on
   EXPECT_EQ(completions, 0);
+}
+
+// A request abandoned before its turn is never performed; the one under way is told through its flag;
+// both complete with kCancelled and the queue goes on with the next.
+TEST(HttpPostQueue, AnAbandonedRequestIsNotPerformedAndTheNextGoesOn) {
+  fixture::MainQueue main;
+  auto started = std::make_shared<std::atomic<bool>>(false);
+  std::vector<std::string> performed_urls;  // written by the worker, read after the completions
+  std::vector<std::string> heard;
+  {
+    HttpPostQueue queue(
+        [started, &performed_urls](const HttpPost& request, const std::atomic<bool>&) {
+          performed_urls.push_back(request.url);
+          HttpResponse response;
+          if (request.url.ends_with("slow")) {
+            *started = true;
+            while (!request.cancel->load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            response.failure = platform::HttpFailure::kCancelled;
+            return response;
+          }
+          return Echo(request, *started);
+        },
+        main.Poster());
+    auto post = [&](const std::string& url, platform::HttpCancelFlag cancel) {
+      HttpPost request = HttpPost::Form(url, {});
+      request.cancel = std::move(cancel);
+      queue.Enqueue(std::move(request), [&heard, url](HttpResponse response) {
+        heard.push_back(url + " " + std::string(platform::HttpFailureText(response.failure)));
+      });
+    };
+    const platform::HttpCancelFlag slow = platform::MakeHttpCancelFlag();
+    const platform::HttpCancelFlag queued = platform::MakeHttpCancelFlag();
+    post("https://example.org/slow", slow);
+    post("https://example.org/queued", queued);
+    post("https://example.org/next", nullptr);
+    while (!*started) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    queued->store(true);
+    slow->store(true);
+    ASSERT_TRUE(main.RunUntil([&] { return heard.size() == 3; }));
+  }
+  WaitForWorkers();
+  EXPECT_EQ(heard, (std::vector<std::string>{"https://example.org/slow cancelled", "https://example.org/queued cancelled",
+                                             "https://example.org/next "}));
+  EXPECT_EQ(performed_urls, (std::vector<std::string>{"https://example.org/slow", "https://example.org/next"}));
 }
 
 TEST(HttpPostQueue, AThrowingTransportBecomesAFailedReply) {
