@@ -272,6 +272,8 @@ void SlideShowScreen::initViews() {
 
   settingView = std::make_shared<SlideShowSettingView>(getRectforView("SettingView"), Cache::cache());
   settingView->delegate = this;
+  settingView->feedbackOffered = services_.peers->mailOffered(MailKind::kFeedback);
+  settingView->tView().reloadData();
   root.addSubview(settingView);
   settingView->setHidden(true);
 

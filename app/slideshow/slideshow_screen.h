@@ -91,6 +91,12 @@ class SlideShowScreenPeers {
     (void)kind;
     (void)image;
   }
+  // Whether a mail of `kind` has somewhere to go (the feedback mail needs its configured address); the
+  // settings popover offers only those.
+  virtual bool mailOffered(MailKind kind) const {
+    (void)kind;
+    return true;
+  }
   virtual void mailChangeOrientation(platform::ui::View& parent) { (void)parent; }
 };
 
