@@ -232,6 +232,52 @@ TEST_F(Backends, AWindowIsNeverSmallerThanItsMinimumSize) {
   EXPECT_EQ(small.size(), (Size{300, 400}));
 }
 
+// A window made smaller than the minimum without the window manager's consent, on one side or both: the
+// layout keeps the minimum on that side, and SDL's window is asked back to the layout's size, so the
+// picture is never drawn into a smaller window than it was laid out for.
+TEST_F(Backends, AResizeBelowTheMinimumOnOneSideTakesSdlsWindowBackToTheLayoutsSize) {
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  setenv("SDL_RENDER_DRIVER", "software", 1);
+  struct Case {
+    const char* what;
+    Size given;
+    Size kept;
+  };
+  const Case cases[] = {
+      {"the width only too small", Size{120, 400}, Size{300, 400}},
+      {"the height only too small", Size{500, 90}, Size{500, 200}},
+      {"both too small", Size{120, 90}, Size{300, 200}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    platform::ui::Window resized(Size{640, 480});
+    SdlBackend::Options options;
+    options.minimumSize = Size{300, 200};
+    std::unique_ptr<SdlBackend> sdl;
+    try {
+      sdl = std::make_unique<SdlBackend>(resized, options);
+    } catch (platform::backends::BackendError const& e) {
+      GTEST_SKIP() << e.what();
+    }
+    // A window manager that ignores the minimum: SDL's window takes the size given.
+    SDL_Window* sdl_window = SDL_GetWindowFromID(1);
+    SDL_SetWindowMinimumSize(sdl_window, 1, 1);
+    SDL_SetWindowSize(sdl_window, static_cast<int>(c.given.width), static_cast<int>(c.given.height));
+    SDL_Event e = {};
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = SDL_WINDOWEVENT_SIZE_CHANGED;
+    e.window.data1 = static_cast<int>(c.given.width);
+    e.window.data2 = static_cast<int>(c.given.height);
+    ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+    main.loop().runOnce();
+    EXPECT_EQ(resized.size(), c.kept);
+    int width = 0, height = 0;
+    SDL_GetWindowSize(sdl_window, &width, &height);
+    EXPECT_EQ(width, static_cast<int>(c.kept.width));
+    EXPECT_EQ(height, static_cast<int>(c.kept.height));
+  }
+}
+
 // The minimum holds side by side: a window asked for smaller on one side opens at the minimum on that side
 // and at the size asked on the other, in the view tree and in SDL.
 TEST_F(Backends, AWindowTooSmallOnOneSideOpensAtTheMinimumOnThatSideOnly) {
