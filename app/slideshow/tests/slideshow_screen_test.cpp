@@ -184,6 +184,19 @@ class SlideShowScreenTest : public testing::SlideShowScreenFixture {
     ASSERT_TRUE(finishFlyIn());
     ASSERT_TRUE(spinUntil([this] { return !screen->controlsShown() && !controller().userActionInProgress.load(); }, 4.0));
   }
+  // The first picture painted and the next one on its way: its painting opened in the style of the time and
+  // held before its first band, the command lock taken; the controls brought up over it.
+  void HoldTheNextPictureWithTheControlsUp() {
+    Cache::setSlideshowControlsHintVisibility(false);
+    Show();
+    PaintFirstPicture();
+    hold.at(0);
+    ASSERT_TRUE(spinUntil([this] { return hold.held(); }));
+    ASSERT_TRUE(controller().userActionInProgress.load());
+    ASSERT_EQ(manager.slideShowIndex, 1);
+    TapPicture();
+    ASSERT_TRUE(screen->controlsShown());
+  }
   std::shared_ptr<Picture> currentPicture() { return screen->controller->currentPicture; }
   // With the controls brought up, a move from the play panel; the worker it starts has ended at `index`.
   void MoveWithControlsUp(const std::function<void()>& move, int32_t index) {
@@ -811,22 +824,15 @@ TEST_F(SlideShowScreenTest, AStyleChangeWhoseRepaintEndsWithinTheFadeStaysOnTheR
 // A style chosen while the next picture loads: the menu shows it at once and the controls go; once the change
 // is done that picture is painted again in it, and stays the show's.
 TEST_F(SlideShowScreenTest, AStyleChosenDuringAPictureChangeIsTheStyleOfTheNextPaintingAndTheMenuShowsIt) {
-  Cache::setSlideshowControlsHintVisibility(false);
-  Show();
-  PaintFirstPicture();
-  hold.at(0);
-  ASSERT_TRUE(spinUntil([this] { return hold.held(); }));
-  ASSERT_TRUE(controller().userActionInProgress.load());
+  HoldTheNextPictureWithTheControlsUp();
+  if (HasFatalFailure()) return;
   const int32_t index = manager.slideShowIndex;
-  ASSERT_EQ(index, 1);
   const int oil = engine.lastPaintStyle();
   auto paintings = [this] {
     const std::vector<std::string> calls = engine.calls();
     return std::count(calls.begin(), calls.end(), "paint");
   };
   const auto held_paintings = paintings();
-  TapPicture();
-  ASSERT_TRUE(screen->controlsShown());
   screen->menuItemClick(menu_id::kModern);
   EXPECT_EQ(Cache::cache().slideShowSettings->selectedPaintStyle, menu_id::kModern);
   EXPECT_EQ(ChosenIn(menu_id::kEffect), std::vector<int32_t>{menu_id::kModern});
@@ -851,14 +857,9 @@ TEST_F(SlideShowScreenTest, AStyleChosenDuringAPictureChangeIsTheStyleOfTheNextP
 // the painting under way stops and the photograph stays); Save then is refused with the busy line and
 // leaves the menu up, to be chosen again when the busy indicator has gone.
 TEST_F(SlideShowScreenTest, ATransitionChosenDuringAPictureChangeIsCarriedOutAfterItAndASaveWaitsInTheMenu) {
-  Cache::setSlideshowControlsHintVisibility(false);
-  Show();
-  PaintFirstPicture();
-  hold.at(0);
-  ASSERT_TRUE(spinUntil([this] { return hold.held(); }));
+  HoldTheNextPictureWithTheControlsUp();
+  if (HasFatalFailure()) return;
   const int32_t index = manager.slideShowIndex;
-  TapPicture();
-  ASSERT_TRUE(screen->controlsShown());
   Click(menu_id::kSave);
   EXPECT_EQ(countLog("User action in progress!\n"), 1u);
   EXPECT_TRUE(screen->controlsShown());
