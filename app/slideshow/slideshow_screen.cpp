@@ -222,6 +222,8 @@ void SlideShowScreen::viewWillAppear(bool animated) {
   showBusyIndicator(true);
   controller->dontStartSlideshowAfterUIFadeOut = false;
   hidingControls_ = false;
+  heldStyle_ = 0;
+  heldTransition_ = 0;
   controller->lastSlideShowIndexReached.store(-1);
   controller->firstTimeTimerStart = true;
 
