@@ -204,6 +204,10 @@ class Application::Peers final : public SlideShowScreenPeers,
         break;
     }
   }
+  // Without a feedback address the feedback mail would go nowhere: the popover leaves its row out.
+  bool mailOffered(MailKind kind) const override {
+    return kind != MailKind::kFeedback || !application_.configuration_.feedback_address.empty();
+  }
   void mailChangeOrientation(View&) override {
     if (mail_ != nullptr) mail_->ChangeOrientation();
   }

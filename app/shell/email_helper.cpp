@@ -46,6 +46,13 @@ bool EnsurePrivateFolder(const std::filesystem::path& folder) {
   return ::lstat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
+// The feedback and support mails exist for their recipient: without one no draft is written.
+bool AddressConfigured(std::string const& address, char const* key) {
+  if (!address.empty()) return true;
+  platform::LogLine(std::string("no mail composed: ") + key + " is not set");
+  return false;
+}
+
 }  // namespace
 
 EmailHelper::EmailHelper(std::shared_ptr<platform::ProcessLauncher> launcher, std::filesystem::path outbox,
@@ -111,9 +118,14 @@ std::string EmailHelper::TellAFriendBody() const {
 
 void EmailHelper::TellAFriendAboutApp() { SendEmail("", kTellAFriendTitle, kTellAFriendSubject, TellAFriendBody()); }
 
-void EmailHelper::SendFeedbackEmail() { SendEmail(feedback_address_, kFeedbackTitle, kFeedbackSubject, kFeedbackBody); }
+void EmailHelper::SendFeedbackEmail() {
+  if (AddressConfigured(feedback_address_, "mail.feedback_address"))
+    SendEmail(feedback_address_, kFeedbackTitle, kFeedbackSubject, kFeedbackBody);
+}
 
-void EmailHelper::SendSupportEmail() { SendEmail(support_address_, kSupportTitle, "", ""); }
+void EmailHelper::SendSupportEmail() {
+  if (AddressConfigured(support_address_, "mail.support_address")) SendEmail(support_address_, kSupportTitle, "", "");
+}
 
 // --- Handing the mail on ---
 

@@ -96,6 +96,7 @@ class EmailHelper : public std::enable_shared_from_this<EmailHelper> {
   // empty body.
   void SendPictureFromEmail(platform::Image const& image);
   void TellAFriendAboutApp();
+  // To the configured address; without one, nothing but a log line.
   void SendFeedbackEmail();
   void SendSupportEmail();
   // The common composer of the text mails: `recipient` is the only recipient when not empty; `message`

@@ -117,7 +117,7 @@ void CanvasController::fetchPictureInThread(PictureSelector, std::shared_ptr<Can
   PaintingMemoryArena arena;
 
   int32_t transition = 0;
-  main->performAndWait([&] { transition = selectedTransition(); });
+  performForWorker(*main, [&] { transition = selectedTransition(); });
   bool result = true;
   bool move_on = false;  // a picture that could not be painted: the show goes on as without one
   bool none_openable = false;  // no picture of the show can be opened: the show ends
@@ -145,7 +145,7 @@ void CanvasController::fetchPictureInThread(PictureSelector, std::shared_ptr<Can
     style_settings = Cache::cache().tinvoloStyleSettings;
   };
   if (!tearing_down) {
-    main->performAndWait([&] {
+    performForWorker(*main, [&] {
       if (released_.load() || viewCleanupInProgress.load()) return;
       const PictureSelector selector = current_selector_.load();
       runSelector(selector);
@@ -165,7 +165,7 @@ void CanvasController::fetchPictureInThread(PictureSelector, std::shared_ptr<Can
         break;
       }
       selection.awaited = nullptr;
-      main->performAndWait([&] {
+      performForWorker(*main, [&] {
         if (released_.load() || viewCleanupInProgress.load()) {
           selection = Selection();
           return;
@@ -204,12 +204,12 @@ void CanvasController::fetchPictureInThread(PictureSelector, std::shared_ptr<Can
     image = ImageOfData(data);
 
     if (transition == Canvas::kFadeTransition) {
-      main->performAndWait([&] {
+      performForWorker(*main, [&] {
         if (released_.load()) return;
         setCurrentPictureInFadeMode(manager_.GetPreviousImage());
       });
     }
-    main->performAndWait([&] {
+    performForWorker(*main, [&] {
       if (released_.load()) return;
       setCurrentPictureBeforePainting(picture);
       // The canvas shows the new picture from now on: the bar leaves the last painting's "Done" unless this
@@ -217,7 +217,7 @@ void CanvasController::fetchPictureInThread(PictureSelector, std::shared_ptr<Can
       paintingProgress.store(picture != nullptr && picture->isAutoPaintComplete ? 1.0f : 0.0f);
       setProgress();
     });
-    main->performAndWait([&] {
+    performForWorker(*main, [&] {
       if (released_.load() || !hooks_->splashScreenVisible()) return;
       hooks_->setSplashScreenVisible(false);
       hooks_->hideActivityIndicator();
@@ -228,7 +228,7 @@ void CanvasController::fetchPictureInThread(PictureSelector, std::shared_ptr<Can
     // Paint, show only, or nothing (an already painted picture)?
     enum class Decision { kAlreadyPainted, kShowOnly, kShowOnlyAsNext, kShowOnlyUnpainted, kPaint } decision =
         Decision::kShowOnly;
-    main->performAndWait([&] {
+    performForWorker(*main, [&] {
       if (released_.load()) {
         decision = Decision::kAlreadyPainted;
         return;
@@ -284,9 +284,10 @@ void CanvasController::fetchPictureInThread(PictureSelector, std::shared_ptr<Can
     });
 
     int32_t paint_style = 1;
-    main->performAndWait([&] {
-      if (Cache::cache().slideShowSettings != nullptr)
-        paint_style = Cache::cache().slideShowSettings->GetSelectedPaintStyleForPaintLib();
+    performForWorker(*main, [&] {
+      if (Cache::cache().slideShowSettings == nullptr) return;
+      paint_style = Cache::cache().slideShowSettings->GetSelectedPaintStyleForPaintLib();
+      paintingStyleInUse.store(Cache::cache().slideShowSettings->selectedPaintStyle);
     });
 
     bool played = false;
@@ -359,7 +360,7 @@ void CanvasController::fetchPictureInThread(PictureSelector, std::shared_ptr<Can
     }
     if (stopReason.load() != kStopByTeardown && !viewCleanupInProgress.load()) {
       const bool keep = result;
-      main->performAndWait([&] {
+      performForWorker(*main, [&] {
         if (released_.load() || viewCleanupInProgress.load()) return;
         copyPaintingPostPlayback(keep);
         picture->isAutoPaintComplete = keep;
@@ -371,6 +372,7 @@ void CanvasController::fetchPictureInThread(PictureSelector, std::shared_ptr<Can
   image = platform::Image();
   if (onRunEnding) onRunEnding();
   if (painting_canvas != nullptr) painting_canvas->setAutoPaintingRunning(false);
+  paintingStyleInUse.store(0);
   if (bridge != nullptr) bridge->releaseRun();
   g_auto_paint_running.store(false);
   arena.release();
@@ -578,8 +580,23 @@ void CanvasController::simulateTap() {
   });
 }
 
+void CanvasController::performForWorker(RunLoop& main, const std::function<void()>& request) {
+  main.performAndWait([this, &request] {
+    struct Serving {
+      int& depth;
+      ~Serving() { --depth; }
+    } serving{++worker_requests_on_main_};
+    request();
+  });
+}
+
+bool CanvasController::servingWorker() const {
+  return worker_requests_on_main_ > 0 || updatingPaintingOnView.load();
+}
+
 void CanvasController::showBusyIndicator(bool show) {
   platform::assertMainThread("CanvasController::showBusyIndicator");
+  if (!show && !userActionInProgress.load() && !released_.load()) hooks_->commandLockReleased();
   if (busyIndicator == nullptr) return;
   busyIndicator->setHidden(!show);
   if (show)

@@ -39,6 +39,7 @@
 #include "app/slideshow/history_view_controller.h"
 #include "app/slideshow/play_controls.h"
 #include "app/slideshow/progress_view_controller.h"
+#include "platform/runloop/run_loop.h"
 #include "platform/runloop/timer.h"
 #include "platform/ui/view.h"
 #include "platform/widgets/activity_indicator.h"
@@ -75,6 +76,9 @@ class CanvasControllerHooks {
   // Keeps the display awake while the show runs (false lets the screen saver come back). The default
   // switches the desktop's screen saver.
   virtual void keepScreenAwake(bool awake);
+  // The command lock has been let go (the busy indicator goes): a choice held back while it was taken
+  // may be carried out.
+  virtual void commandLockReleased() {}
 };
 
 // The SlideShowManager move a worker makes to pick its picture.
@@ -139,6 +143,8 @@ class CanvasController : public std::enable_shared_from_this<CanvasController>,
   std::atomic<float> paintingProgress{0.0f};
   std::atomic<int32_t> lastSlideShowIndexReached{-1};
   std::atomic<bool> playButtonEvent{false};
+  // The paint-style menu identifier the running painting was started in; 0 while none paints.
+  std::atomic<int32_t> paintingStyleInUse{0};
 
   // Called on the painting thread at the end of a worker's run, after its painting has been handed over
   // to the canvas and before the canvas is told that no painting runs; empty unless a test sets it (before
@@ -154,6 +160,7 @@ class CanvasController : public std::enable_shared_from_this<CanvasController>,
   void copyPaintingPostPlayback(bool keep);
   void animationForShowingPaintingThumbnailCompleted(const std::shared_ptr<HistoryThumbnailView>& thumbnail);
   void simulateTap();
+  // Shows or hides the busy indicator; hiding it with the command lock free tells the hooks.
   void showBusyIndicator(bool show);
 
   // --- Progress panel ---
@@ -195,6 +202,9 @@ class CanvasController : public std::enable_shared_from_this<CanvasController>,
   void viewWillDisappear();
   // True once releaseResources() has finished. Any thread.
   bool released() const { return released_.load(); }
+  // Whether the main thread may be inside a worker's request (a band on its way to the screen included):
+  // a wait for the worker begun now would never end. Main thread.
+  bool servingWorker() const;
 
   SlideShowManager& manager() const { return manager_; }
   CanvasControllerHooks& hooks() const { return *hooks_; }
@@ -234,6 +244,9 @@ class CanvasController : public std::enable_shared_from_this<CanvasController>,
   // A worker's wait for a photo ends early: the screen goes, the painting was stopped or the login is up.
   bool waitForPhotoAbandoned(const CAutoTinvoloInterface* bridge) const;
   void runSelector(PictureSelector selector);
+  // Runs a worker's request on the main thread and returns once it has run; servingWorker() answers true
+  // meanwhile. On the worker.
+  void performForWorker(platform::RunLoop& main, const std::function<void()>& request);
   void flyPaintingIntoThumbnail(const platform::Image& image, const std::shared_ptr<HistoryThumbnailView>& thumbnail);
   void addThumbnailForPosition(int32_t index, const std::string& path, const platform::Image& image,
                                bool always_animate);
@@ -242,6 +255,7 @@ class CanvasController : public std::enable_shared_from_this<CanvasController>,
   std::shared_ptr<CanvasControllerHooks> hooks_;
   std::atomic<PictureSelector> current_selector_{PictureSelector::GetNext};
   std::atomic<bool> released_{false};
+  int worker_requests_on_main_ = 0;  // main thread only
 };
 
 }  // namespace lumavista

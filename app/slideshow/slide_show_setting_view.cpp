@@ -33,6 +33,7 @@ constexpr SwitchRow kSwitchRows[kSettingRows] = {
     {SlideShowSettingView::kProgressBarSwitch, "Progress Bar"},
 };
 constexpr const char* kMoreRowTitles[kMoreRows] = {"Give us Feedback", "Tell a Friend", "About Lumavista Show"};
+enum MoreEntry { kFeedbackEntry = 0, kTellAFriendEntry = 1, kAboutEntry = 2 };
 
 bool Plays(int32_t sources, int32_t source) {
   return sources == source || sources == picture_sources::kBoth;
@@ -116,7 +117,7 @@ int SlideShowSettingView::numberOfRows(TableView&, int section) {
     case kSourceSection: return FacebookOffered() ? kSourceRows : kSourceRows - 1;
     // Nor are there comments to show: the Facebook Comments switch goes too.
     case kSettingSection: return FacebookOffered() ? kSettingRows : kSettingRows - 1;
-    case kMoreSection: return kMoreRows;
+    case kMoreSection: return feedbackOffered ? kMoreRows : kMoreRows - 1;
     default: return 0;
   }
 }
@@ -169,7 +170,7 @@ std::shared_ptr<TableViewCell> SlideShowSettingView::cellForRow(TableView&, Inde
     }
     return cell;
   }
-  auto cell = std::make_shared<TableViewCell>(kMoreRowTitles[path.row]);
+  auto cell = std::make_shared<TableViewCell>(kMoreRowTitles[moreEntry(path.row)]);
   cell->textLabel().setFont(theme::bodyFont());
   cell->textLabel().setTextColor(theme::kText);
   return cell;
@@ -213,18 +214,20 @@ void SlideShowSettingView::sourceRowTapped(SourceTableViewCell& cell) {
   cell.updateOnSourceCheckedChange();
 }
 
+int SlideShowSettingView::moreEntry(int row) const { return feedbackOffered ? row : row + 1; }
+
 void SlideShowSettingView::didSelectRow(TableView& table, IndexPath path) {
   if (path.section == kSourceSection) {
     if (auto* cell = dynamic_cast<SourceTableViewCell*>(table.cellForRow(path))) sourceRowTapped(*cell);
   } else if (path.section == kMoreSection) {
-    switch (path.row) {
-      case 0:
+    switch (moreEntry(path.row)) {
+      case kFeedbackEntry:
         if (delegate != nullptr) delegate->SlideShowSettingViewEmailClicked("Feedback");
         break;
-      case 1:
+      case kTellAFriendEntry:
         if (delegate != nullptr) delegate->SlideShowSettingViewEmailClicked("Friend");
         break;
-      case 2:
+      case kAboutEntry:
         if (delegate != nullptr) delegate->ShowAboutview();
         setHidden(true);
         break;

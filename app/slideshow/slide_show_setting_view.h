@@ -1,8 +1,8 @@
 // The slideshow screen's settings popover: a grouped table over the bundle's panel image with three
 // sections, "Photo Source" (a check-marked row and an add button per picture source; the device pictures
 // alone when no Facebook server is configured), "Settings" (the
-// Facebook comment, picture shuffle and progress-bar switches) and "More" (feedback mail, tell-a-friend
-// mail, the about screen). Choices go straight into the shared settings (the Cache's SlideShow and
+// Facebook comment, picture shuffle and progress-bar switches) and "More" (feedback mail, when it has an
+// address to go to, tell-a-friend mail, the about screen). Choices go straight into the shared settings (the Cache's SlideShow and
 // AppConfig, its flags and the progress-bar store); the delegate, the slideshow screen, hears what changed.
 // Every row is built from the settings when the table asks for it.
 //
@@ -102,6 +102,8 @@ class SlideShowSettingView : public platform::ui::View,
   void drawRect(cairo_t* cr, platform::ui::Rect dirty) override;
 
   SlideShowSettingViewDelegate* delegate = nullptr;
+  // Whether "More" offers the feedback mail (it has somewhere to go); reload the table after a change.
+  bool feedbackOffered = true;
 
  private:
   void configure();
@@ -114,6 +116,8 @@ class SlideShowSettingView : public platform::ui::View,
   float heightForHeader(platform::ui::TableView& table, int section) override;
   void didSelectRow(platform::ui::TableView& table, platform::ui::IndexPath path) override;
   void sourceRowTapped(SourceTableViewCell& cell);
+  // The entry of kMoreRowTitles that row `row` of "More" shows.
+  int moreEntry(int row) const;
 
   Cache& cache_;
   std::shared_ptr<platform::ui::TableView> table_;

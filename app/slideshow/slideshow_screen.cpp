@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <exception>
 #include <span>
+#include <string>
+#include <utility>
 
 #include "app/albums/facebook_services.h"
 #include "app/albums/nav_bar.h"
@@ -107,6 +109,12 @@ class SlideShowScreen::Hooks final : public CanvasControllerHooks {
   }
   void noPictureCanBeOpened(const std::string& cause) override {
     if (screen_ != nullptr) screen_->noPictureCanBeOpened(cause);
+  }
+  // Carried out on a pass of its own: the lock is let go in the middle of other work (a worker's hand-over,
+  // the end of a command).
+  void commandLockReleased() override {
+    if (screen_ != nullptr && (screen_->heldStyle_ != 0 || screen_->heldTransition_ != 0))
+      screen_->carryOutHeldChoicesLater();
   }
   void removeSplashScreen() override {
     if (screen_ != nullptr && screen_->activityViewController != nullptr)
@@ -214,6 +222,8 @@ void SlideShowScreen::viewWillAppear(bool animated) {
   showBusyIndicator(true);
   controller->dontStartSlideshowAfterUIFadeOut = false;
   hidingControls_ = false;
+  heldStyle_ = 0;
+  heldTransition_ = 0;
   controller->lastSlideShowIndexReached.store(-1);
   controller->firstTimeTimerStart = true;
 
@@ -264,6 +274,8 @@ void SlideShowScreen::initViews() {
 
   settingView = std::make_shared<SlideShowSettingView>(getRectforView("SettingView"), Cache::cache());
   settingView->delegate = this;
+  settingView->feedbackOffered = services_.peers->mailOffered(MailKind::kFeedback);
+  settingView->tView().reloadData();
   root.addSubview(settingView);
   settingView->setHidden(true);
 
@@ -748,9 +760,94 @@ void SlideShowScreen::showStyleControllerButtonClicked() {
 // ---------------------------------------------------------------------------------------------------
 // Commands
 
-void SlideShowScreen::refuse() {
-  platform::LogLine(kBusyLogLine);
+void SlideShowScreen::refuseKeepingTheMenu() { platform::LogLine(kBusyLogLine); }
+
+void SlideShowScreen::holdChoice(int32_t& held, int32_t id) {
+  held = id;
+  platform::LogLine("The choice " + std::to_string(id) + " waits for the picture change under way.\n");
   simulatedTap();
+}
+
+void SlideShowScreen::carryOutHeldChoicesLater() {
+  std::weak_ptr<ViewController> weak = weak_from_this();
+  RunLoop::main()->post([weak] {
+    if (auto self = std::static_pointer_cast<SlideShowScreen>(weak.lock())) self->carryOutHeldChoices();
+  });
+}
+
+void SlideShowScreen::carryOutHeldChoices() {
+  SlideShow* settings = SlideShowSettings();
+  if (settings == nullptr || controller == nullptr || controller->released()) return;
+  CanvasController& c = worker();
+  // A choice may wait for the worker; from inside one of its requests that wait would never end. The
+  // request is short: the next pass tries again.
+  if (c.servingWorker()) return carryOutHeldChoicesLater();
+  // One at a time: a transition that starts a painting takes the lock again, and the style waits for it.
+  if (heldTransition_ != 0 && !c.userActionInProgress.load()) {
+    const int32_t id = std::exchange(heldTransition_, 0);
+    if (id == settings->selectedTransition) showInChosenTransition(false);
+  }
+  if (heldStyle_ != 0 && !c.userActionInProgress.load()) {
+    const int32_t id = std::exchange(heldStyle_, 0);
+    // A painting that started after the choice is in the chosen style already.
+    const bool painted_in_it = CanvasController::autoPaintRunning() && c.paintingStyleInUse.load() == id;
+    if (id == settings->selectedPaintStyle && !painted_in_it) paintInChosenStyle(false);
+  }
+}
+
+void SlideShowScreen::tapForChoice(bool from_menu, bool start_no_picture) {
+  // A choice carried out later finds the controls gone, or brought up again for something else.
+  if (!from_menu && (!controlsShown() || controlsHiding())) return;
+  if (start_no_picture) worker().dontStartSlideshowAfterUIFadeOut = true;
+  simulatedTap();
+}
+
+void SlideShowScreen::paintInChosenStyle(bool from_menu) {
+  CanvasController& c = worker();
+  if (SlideShowSettings()->selectedTransition == menu_id::kSimpleTransition) {
+    if (from_menu) simulatedTap();
+    return;
+  }
+  c.playButtonClickedDueToStyleChange = true;
+  tapForChoice(from_menu, true);
+  c.playButtonClicked();
+}
+
+void SlideShowScreen::showInChosenTransition(bool from_menu) {
+  CanvasController& c = worker();
+  switch (SlideShowSettings()->selectedTransition) {
+    case menu_id::kFadeTransition:
+      tapForChoice(from_menu, true);
+      if (c.autoTinvoloInterface != nullptr) c.autoTinvoloInterface->paintInBackground(true);
+      c.setCurrentPictureInFadeMode(services_.manager->GetPreviousImage());
+      if (c.canvas != nullptr) c.canvas->setNeedsDisplay();
+      RunLoop::main()->runOnce();
+      return;
+    case menu_id::kSimpleTransition:
+      if (c.historyController != nullptr) c.historyController->removeAllThumbnails();
+      services_.manager->resetAllImages();
+      c.playButtonClickedDueToStyleChange = true;
+      tapForChoice(from_menu, false);
+      c.playButtonClicked();
+      return;
+    case menu_id::kPaintTransition:
+      tapForChoice(from_menu, true);
+      if (c.autoTinvoloInterface != nullptr) c.autoTinvoloInterface->paintInBackground(false);
+      if (!CanvasController::autoPaintRunning()) {
+        c.playButtonClickedDueToStyleChange = true;
+        c.playButtonClicked();
+      } else if (c.canvas != nullptr) {
+        c.canvas->setClearCanvas(true);
+        c.canvas->setNeedsDisplay();
+        Canvas& canvas = *c.canvas;
+        RunLoop::main()->runWhile([&canvas] { return canvas.clearCanvas(); }, Seconds(kControlsWaitSeconds));
+        if (c.autoTinvoloInterface != nullptr) c.autoTinvoloInterface->refreshEntireCanvas();
+      }
+      return;
+    default:
+      tapForChoice(from_menu, false);
+      return;
+  }
 }
 
 void SlideShowScreen::waitForControlsToGo() {
@@ -790,61 +887,24 @@ void SlideShowScreen::menuItemClick(int32_t id) {
   if (settings == nullptr || controller == nullptr || controller->released()) return;
   CanvasController& c = worker();
 
+  // A style or transition chosen while a move or command holds the lock is stored at once (the menu shows
+  // it) and carried out once the lock goes; the controls go as for any choice.
   if (id >= menu_id::kOil && id <= 20) {
     if (id == settings->selectedPaintStyle) return;
-    if (c.userActionInProgress.load()) return refuse();
-    if (settings->selectedTransition == menu_id::kSimpleTransition) {
-      settings->selectedPaintStyle = id;
-      simulatedTap();
-      return;
-    }
-    c.dontStartSlideshowAfterUIFadeOut = true;
     settings->selectedPaintStyle = id;
-    c.playButtonClickedDueToStyleChange = true;
-    simulatedTap();
-    c.playButtonClicked();
+    if (c.userActionInProgress.load()) return holdChoice(heldStyle_, id);
+    heldStyle_ = 0;
+    paintInChosenStyle(true);
     return;
   }
 
   if (id >= menu_id::kPaintTransition && id <= 30) {
     if (id == settings->selectedTransition) return simulatedTap();
-    if (c.userActionInProgress.load()) return refuse();
     settings->selectedTransition = id;
-    switch (id) {
-      case menu_id::kFadeTransition:
-        c.dontStartSlideshowAfterUIFadeOut = true;
-        simulatedTap();
-        if (c.autoTinvoloInterface != nullptr) c.autoTinvoloInterface->paintInBackground(true);
-        c.setCurrentPictureInFadeMode(services_.manager->GetPreviousImage());
-        if (c.canvas != nullptr) c.canvas->setNeedsDisplay();
-        RunLoop::main()->runOnce();
-        return;
-      case menu_id::kSimpleTransition:
-        if (c.historyController != nullptr) c.historyController->removeAllThumbnails();
-        services_.manager->resetAllImages();
-        c.playButtonClickedDueToStyleChange = true;
-        simulatedTap();
-        c.playButtonClicked();
-        return;
-      case menu_id::kPaintTransition:
-        c.dontStartSlideshowAfterUIFadeOut = true;
-        simulatedTap();
-        if (c.autoTinvoloInterface != nullptr) c.autoTinvoloInterface->paintInBackground(false);
-        if (!CanvasController::autoPaintRunning()) {
-          c.playButtonClickedDueToStyleChange = true;
-          c.playButtonClicked();
-        } else if (c.canvas != nullptr) {
-          c.canvas->setClearCanvas(true);
-          c.canvas->setNeedsDisplay();
-          Canvas& canvas = *c.canvas;
-          RunLoop::main()->runWhile([&canvas] { return canvas.clearCanvas(); }, Seconds(kControlsWaitSeconds));
-          if (c.autoTinvoloInterface != nullptr) c.autoTinvoloInterface->refreshEntireCanvas();
-        }
-        return;
-      default:
-        simulatedTap();
-        return;
-    }
+    if (c.userActionInProgress.load()) return holdChoice(heldTransition_, id);
+    heldTransition_ = 0;
+    showInChosenTransition(true);
+    return;
   }
 
   if (id >= menu_id::kHighSpeed && id <= 40) {
@@ -860,7 +920,7 @@ void SlideShowScreen::menuItemClick(int32_t id) {
   switch (id) {
     case menu_id::kSave:
     case menu_id::kEmail:
-      if (c.userActionInProgress.load()) return refuse();
+      if (c.userActionInProgress.load()) return refuseKeepingTheMenu();
       c.dontStartSlideshowAfterUIFadeOut = true;
       simulatedTap();
       c.userActionInProgress.store(true);
@@ -875,7 +935,7 @@ void SlideShowScreen::menuItemClick(int32_t id) {
       return;
     case menu_id::kPost:
       if (!FBshareView->hidden()) return;
-      if (c.userActionInProgress.load()) return refuse();
+      if (c.userActionInProgress.load()) return refuseKeepingTheMenu();
       c.dontStartSlideshowAfterUIFadeOut = true;
       c.userActionInProgress.store(true);
       showBusyIndicator(true);

@@ -91,6 +91,12 @@ class SlideShowScreenPeers {
     (void)kind;
     (void)image;
   }
+  // Whether a mail of `kind` has somewhere to go (the feedback mail needs its configured address); the
+  // settings popover offers only those.
+  virtual bool mailOffered(MailKind kind) const {
+    (void)kind;
+    return true;
+  }
   virtual void mailChangeOrientation(platform::ui::View& parent) { (void)parent; }
 };
 
@@ -253,8 +259,23 @@ class SlideShowScreen : public platform::ui::ViewController,
   platform::ui::Rect viewFrame();
   void setNavigationBarHidden(bool hidden);
   void showBusyIndicator(bool show);
-  // Logs the busy line and taps.
-  void refuse();
+  // A command refused while the lock is taken: the busy line is logged and the menu stays up, the busy
+  // indicator turning, for the command to be chosen again once the lock goes.
+  void refuseKeepingTheMenu();
+  // A style or transition chosen while the lock is taken: kept in `held` (the setting already holds it)
+  // and carried out by carryOutHeldChoices once the lock goes; the controls go.
+  void holdChoice(int32_t& held, int32_t id);
+  // The held choices, on a later pass of the main loop: each one the lock lets through; outside the
+  // worker's requests only.
+  void carryOutHeldChoicesLater();
+  void carryOutHeldChoices();
+  // The tap of a choice carried out: from the menu it puts the controls away; later only when they are up
+  // again. `start_no_picture`: their fade-out starts no picture.
+  void tapForChoice(bool from_menu, bool start_no_picture);
+  // The current picture painted again in the chosen style (stored only with the simple transition).
+  void paintInChosenStyle(bool from_menu);
+  // What the chosen transition asks of the show on screen.
+  void showInChosenTransition(bool from_menu);
   // Spins the main loop until the option menu is hidden (bounded; a log line when it gives up).
   void waitForControlsToGo();
   // The painting of the picture on screen, decoded; empty when there is none.
@@ -281,6 +302,9 @@ class SlideShowScreen : public platform::ui::ViewController,
   std::shared_ptr<Hooks> hooks_;
   // Set when the controls start fading out, cleared by the fade's completion: one fade per hide.
   bool hidingControls_ = false;
+  // The style and transition menu identifiers held back by the lock; 0 when none is.
+  int32_t heldStyle_ = 0;
+  int32_t heldTransition_ = 0;
 };
 
 }  // namespace lumavista

@@ -974,10 +974,15 @@ TEST_F(ChooserTest, RemovalDeletesOnlyARegularFileDirectlyInsideTheImportedPictu
   };
   Cache::SaveIPadPicturesIntoPList();
   Open();
-  // Their thumbnails are read only from inside the folder: the outside file was not asked for.
+  // Their thumbnails are read only from inside the folder: the outside file was not asked for, and the
+  // tiles of the pictures that are not stored there say they are missing, not unreadable.
   for (int i = 0; i < 200 && platform::runningDetachedThreads() > 0; ++i) main.loop().runOnce();
   main.loop().runOnce();
   EXPECT_FALSE(settings().iPadPictures[0]->imageData());
+  for (const auto& picture : settings().iPadPictures) {
+    const std::string pid = picture->pid.value_or("");
+    EXPECT_EQ(PictureView::cannotBeOpenedText(*picture), pid == "5" ? "Can't read" : "Missing") << pid;
+  }
   for (char const* pid : {"1", "2", "3", "4", "6", "77"}) chooser->PictureViewCellPictureRemoved(pid);
   EXPECT_TRUE(fs::exists(outside));
   EXPECT_TRUE(fs::exists(folder / "sub" / "3.jpg"));

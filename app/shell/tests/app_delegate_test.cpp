@@ -352,6 +352,23 @@ TEST_F(ApplicationLaunchTest, WithoutFacebookTheDemoPicturesPlayBehindTheStartPa
   EXPECT_TRUE(engine.protocolErrors().empty());
 }
 
+// An empty setting leaves its feature off: without a feedback address the settings popover's "More" has no
+// feedback row (a draft with no recipient would go nowhere); with one it has.
+TEST_F(ApplicationLaunchTest, TheFeedbackRowNeedsAFeedbackAddress) {
+  fixture::ScopedEnv no_override("LUMAVISTA_MAIL_FEEDBACK_ADDRESS", nullptr);
+  for (const bool addressed : {false, true}) {
+    SCOPED_TRACE(addressed ? "with an address" : "without one");
+    Touch(platform::DefaultAppFolders().ConfigurationFile(),
+          addressed ? "mail.feedback_address = feedback@lumavista.example\n" : "mail.feedback_address =\n");
+    Launch();
+    const SlideShowSettingView& popover = *delegate().startUpController->settingView;
+    EXPECT_EQ(popover.feedbackOffered, addressed);
+    app.reset();
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (platform::runningDetachedThreads() != 0 && std::chrono::steady_clock::now() < end) main->loop().runOnce();
+  }
+}
+
 TEST_F(ApplicationLaunchTest, AFirstLaunchKeepsTheConfigurationAndTheUsageStore) {
   Touch(documents() / "Settings.plist", "from an older version");
   plist::Dictionary usage;

@@ -178,6 +178,23 @@ TEST_F(EmailHelperTest, TheTextMailsGoAsPlainTextWithTheirRecipients) {
   EXPECT_TRUE(OutboxEntries().empty());
 }
 
+// The feedback and support mails exist for their recipient: without a configured address nothing is handed
+// on, saved or announced, whether the mail program is there or not.
+TEST_F(EmailHelperTest, WithoutItsAddressTheFeedbackOrSupportMailIsNotComposed) {
+  configuration.feedback_address.clear();
+  configuration.support_address.clear();
+  MakeHelper();
+  for (const bool program : {true, false}) {
+    launcher->available = program;
+    helper->SendFeedbackEmail();
+    helper->SendSupportEmail();
+  }
+  EXPECT_TRUE(launcher->launched.empty());
+  EXPECT_FALSE(helper->picker().has_value());
+  EXPECT_TRUE(OutboxEntries().empty());
+  EXPECT_TRUE(Boxes().empty());
+}
+
 TEST_F(EmailHelperTest, WithoutAMailProgramTheMailIsSavedAsAMimeMessageThatReadsBack) {
   launcher->available = false;
   helper->SendPictureFromEmail(Painting());

@@ -143,6 +143,34 @@ TEST_F(CanvasControllerTest, TheProgressLeavesDoneOnlyWhenTheNextPictureIsPlaced
   ASSERT_TRUE(settle());
 }
 
+// Going back to a finished painting, by Previous or by its thumbnail: the bar reads "Done" for it, not the
+// "0 %" of a picture still to be painted.
+TEST_F(CanvasControllerTest, GoingBackToAFinishedPaintingTheBarReadsDone) {
+  struct Case {
+    const char* name;
+    std::function<void(CanvasController&, HistoryViewController&)> back;
+  };
+  const Case cases[] = {
+      {"Previous", [](CanvasController& c, HistoryViewController&) { c.previousButtonClicked(); }},
+      {"thumbnail",
+       [](CanvasController& c, HistoryViewController& h) { c.historyThumbnailTapped(0, *h.thumbnailArray()[0]); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    controller->showProgressBar();
+    ASSERT_TRUE(paintPictures(2));
+    ASSERT_EQ(manager.slideShowIndex, 1);
+    c.back(*controller, *history);
+    ASSERT_TRUE(settle());
+    ASSERT_EQ(manager.slideShowIndex, 0);
+    ASSERT_TRUE(pictureAt(0)->isAutoPaintComplete);
+    EXPECT_FLOAT_EQ(controller->paintingProgress.load(), 1.0f);
+    EXPECT_EQ(controller->progressController->progressLabel().text(), "Done");
+  }
+}
+
 TEST_F(CanvasControllerTest, ASecondWorkerWaitsForTheFirstAndTheLastRequestWins) {
   hold.at(1);
   controller->StartSlideShowTimer();

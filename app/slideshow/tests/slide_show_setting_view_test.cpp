@@ -188,6 +188,21 @@ TEST_F(SettingViewTest, MoreRowsMailOrShowAboutWhichHidesThePanel) {
   EXPECT_FALSE(view->tView().indexPathForSelectedRow());
 }
 
+// Without a feedback address "More" leaves the feedback row out; the rows after it move up and keep their
+// actions.
+TEST_F(SettingViewTest, WithoutFeedbackMoreOffersTellAFriendAndAbout) {
+  view->feedbackOffered = false;
+  view->tView().reloadData();
+  screen->window.display();
+  ASSERT_EQ(view->tView().numberOfRows(2), 2);
+  EXPECT_EQ(Cell(2, 0).textLabel().text(), "Tell a Friend");
+  EXPECT_EQ(Cell(2, 1).textLabel().text(), "About Lumavista Show");
+  TapRow(2, 0);
+  EXPECT_EQ(delegate.mails, std::vector<std::string>{"Friend"});
+  TapRow(2, 1);
+  EXPECT_EQ(delegate.abouts, 1);
+}
+
 // Every text of the popover (section titles, row captions, the add buttons' titles) stands out at least
 // 4.5 : 1 from the pixels around it over a white, a black and a painted screen.
 TEST_F(SettingViewTest, EveryTextIsLegibleOverWhiteBlackAndAPainting) {

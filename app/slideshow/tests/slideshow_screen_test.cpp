@@ -184,6 +184,19 @@ class SlideShowScreenTest : public testing::SlideShowScreenFixture {
     ASSERT_TRUE(finishFlyIn());
     ASSERT_TRUE(spinUntil([this] { return !screen->controlsShown() && !controller().userActionInProgress.load(); }, 4.0));
   }
+  // The first picture painted and the next one on its way: its painting opened in the style of the time and
+  // held before its first band, the command lock taken; the controls brought up over it.
+  void HoldTheNextPictureWithTheControlsUp() {
+    Cache::setSlideshowControlsHintVisibility(false);
+    Show();
+    PaintFirstPicture();
+    hold.at(0);
+    ASSERT_TRUE(spinUntil([this] { return hold.held(); }));
+    ASSERT_TRUE(controller().userActionInProgress.load());
+    ASSERT_EQ(manager.slideShowIndex, 1);
+    TapPicture();
+    ASSERT_TRUE(screen->controlsShown());
+  }
   std::shared_ptr<Picture> currentPicture() { return screen->controller->currentPicture; }
   // With the controls brought up, a move from the play panel; the worker it starts has ended at `index`.
   void MoveWithControlsUp(const std::function<void()>& move, int32_t index) {
@@ -231,6 +244,21 @@ class SlideShowScreenTest : public testing::SlideShowScreenFixture {
   }
   void Click(int32_t id) {
     Command([this, id] { screen->menuItemClick(id); });
+  }
+
+  // The entries the option menu shows chosen in the sub-menu that main-menu entry `menu` opens (the
+  // controls are up); the sub-menu is closed again.
+  std::vector<int32_t> ChosenIn(int32_t menu) {
+    OptionMenuButton* opener = nullptr;
+    for (const auto& button : screen->optionView->menuButtons)
+      if (button->item().menuID == menu) opener = button.get();
+    if (opener == nullptr) return {};
+    screen->ShowHideSubMenu(true, *opener);
+    std::vector<int32_t> chosen;
+    for (const auto& button : screen->subOptionView->menuButtons)
+      if (button->isSelected()) chosen.push_back(button->item().menuID);
+    screen->ShowHideSubMenu(false, *opener);
+    return chosen;
   }
 
   size_t countLog(std::string_view line) {
@@ -793,19 +821,62 @@ TEST_F(SlideShowScreenTest, AStyleChangeWhoseRepaintEndsWithinTheFadeStaysOnTheR
   ASSERT_TRUE(settle());
 }
 
-TEST_F(SlideShowScreenTest, CommandsWhileBusyAreRefusedWithTheLogLine) {
-  Show();
-  hold.at(3);
-  ASSERT_TRUE(spinUntil([this] { return hold.held(); }));
-  controller().userActionInProgress.store(true);
+// A style chosen while the next picture loads: the menu shows it at once and the controls go; once the change
+// is done that picture is painted again in it, and stays the show's.
+TEST_F(SlideShowScreenTest, AStyleChosenDuringAPictureChangeIsTheStyleOfTheNextPaintingAndTheMenuShowsIt) {
+  HoldTheNextPictureWithTheControlsUp();
+  if (HasFatalFailure()) return;
+  const int32_t index = manager.slideShowIndex;
+  const int oil = engine.lastPaintStyle();
+  auto paintings = [this] {
+    const std::vector<std::string> calls = engine.calls();
+    return std::count(calls.begin(), calls.end(), "paint");
+  };
+  const auto held_paintings = paintings();
   screen->menuItemClick(menu_id::kModern);
-  screen->menuItemClick(menu_id::kSimpleTransition);
-  Click(menu_id::kSave);
-  EXPECT_EQ(countLog("User action in progress!\n"), 3u);
-  EXPECT_EQ(Cache::cache().slideShowSettings->selectedPaintStyle, menu_id::kOil);
-  EXPECT_EQ(Cache::cache().slideShowSettings->selectedTransition, menu_id::kPaintTransition);
+  EXPECT_EQ(Cache::cache().slideShowSettings->selectedPaintStyle, menu_id::kModern);
+  EXPECT_EQ(ChosenIn(menu_id::kEffect), std::vector<int32_t>{menu_id::kModern});
+  spinFor(platform::ui::kDefaultAnimation.duration + 0.1);
+  EXPECT_FALSE(screen->controlsShown());
+  EXPECT_EQ(countLog("User action in progress!\n"), 0u);
+
   hold.letGo();
   ASSERT_TRUE(settle());
+  // Painted again in the chosen style, once, before the show moves on.
+  EXPECT_TRUE(spinUntil([&] { return paintedAt(index) && engine.lastPaintStyle() != oil; }, 2.0));
+  EXPECT_EQ(engine.lastPaintStyle(), 3);
+  EXPECT_EQ(paintings(), held_paintings + 1);
+  EXPECT_EQ(engine.bandsPainted(), engine.bands);
+  ASSERT_TRUE(finishFlyIn());
+  TapPicture();
+  EXPECT_EQ(ChosenIn(menu_id::kEffect), std::vector<int32_t>{menu_id::kModern});
+  ASSERT_TRUE(settle());
+}
+
+// The neighbours: a transition chosen then is also kept and carried out once the change is done (simple:
+// the painting under way stops and the photograph stays); Save then is refused with the busy line and
+// leaves the menu up, to be chosen again when the busy indicator has gone.
+TEST_F(SlideShowScreenTest, ATransitionChosenDuringAPictureChangeIsCarriedOutAfterItAndASaveWaitsInTheMenu) {
+  HoldTheNextPictureWithTheControlsUp();
+  if (HasFatalFailure()) return;
+  const int32_t index = manager.slideShowIndex;
+  Click(menu_id::kSave);
+  EXPECT_EQ(countLog("User action in progress!\n"), 1u);
+  EXPECT_TRUE(screen->controlsShown());
+  EXPECT_FALSE(fs::exists(fs::path(saved.path()) / "Saved"));
+
+  screen->menuItemClick(menu_id::kSimpleTransition);
+  EXPECT_EQ(ChosenIn(menu_id::kStyle), std::vector<int32_t>{menu_id::kSimpleTransition});
+  spinFor(platform::ui::kDefaultAnimation.duration + 0.1);
+  EXPECT_FALSE(screen->controlsShown());
+  hold.letGo();
+  ASSERT_TRUE(settle());
+  ASSERT_TRUE(spinUntil([this] { return !controller().userActionInProgress.load(); }, 2.0));
+  EXPECT_EQ(manager.slideShowIndex, index);
+  ASSERT_NE(currentPicture(), nullptr);
+  EXPECT_FALSE(currentPicture()->isAutoPaintComplete);
+  EXPECT_EQ(Cache::cache().slideShowSettings->selectedTransition, menu_id::kSimpleTransition);
+  EXPECT_EQ(countLog("User action in progress!\n"), 1u);
 }
 
 TEST_F(SlideShowScreenTest, SpeedEntriesSetTheRepeatRate) {

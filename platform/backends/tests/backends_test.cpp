@@ -277,40 +277,85 @@ TEST_F(SdlBackendTest, ResizingResizesTheWindowAndLaysTheRootOut) {
   EXPECT_EQ(target->frame(), Rect(10, 10, 56, 52));
 }
 
+// An SDL back-end of `window` on the window-less driver, with the minimum size 300 x 200; null, the reason in
+// `why`, when SDL cannot start.
+std::unique_ptr<SdlBackend> SdlWithMinimum(platform::ui::Window& window, std::string& why) {
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  setenv("SDL_RENDER_DRIVER", "software", 1);
+  SdlBackend::Options options;
+  options.minimumSize = Size{300, 200};
+  try {
+    return std::make_unique<SdlBackend>(window, options);
+  } catch (platform::backends::BackendError const& e) {
+    why = e.what();
+    return nullptr;
+  }
+}
+
+// SDL's word that its window has been resized to `size`.
+void PushSizeChanged(Size size) {
+  SDL_Event e = {};
+  e.type = SDL_WINDOWEVENT;
+  e.window.event = SDL_WINDOWEVENT_SIZE_CHANGED;
+  e.window.data1 = static_cast<int>(size.width);
+  e.window.data2 = static_cast<int>(size.height);
+  ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+}
+
 // A window with a minimum size: one asked for smaller opens at it, SDL knows it, and a resize below it is
 // taken back to it.
 TEST_F(Backends, AWindowIsNeverSmallerThanItsMinimumSize) {
-  setenv("SDL_VIDEODRIVER", "dummy", 1);
-  setenv("SDL_RENDER_DRIVER", "software", 1);
   platform::ui::Window small(Size{120, 90});
-  SdlBackend::Options options;
-  options.minimumSize = Size{300, 200};
-  std::unique_ptr<SdlBackend> sdl;
-  try {
-    sdl = std::make_unique<SdlBackend>(small, options);
-  } catch (platform::backends::BackendError const& e) {
-    GTEST_SKIP() << e.what();
-  }
+  std::string why;
+  const std::unique_ptr<SdlBackend> sdl = SdlWithMinimum(small, why);
+  if (sdl == nullptr) GTEST_SKIP() << why;
   EXPECT_EQ(small.size(), (Size{300, 200}));
   int width = 0, height = 0;
   SDL_GetWindowMinimumSize(SDL_GetWindowFromID(1), &width, &height);
   EXPECT_EQ(width, 300);
   EXPECT_EQ(height, 200);
-  SDL_Event e = {};
-  e.type = SDL_WINDOWEVENT;
-  e.window.event = SDL_WINDOWEVENT_SIZE_CHANGED;
-  e.window.data1 = 120;
-  e.window.data2 = 400;
-  ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+  PushSizeChanged(Size{120, 400});
   main.loop().runOnce();
   EXPECT_EQ(small.size(), (Size{300, 400}));
+}
+
+// A window made smaller than the minimum without the window manager's consent, on one side or both: the
+// layout keeps the minimum on that side, and SDL's window is asked back to the layout's size, so the
+// picture is never drawn into a smaller window than it was laid out for.
+TEST_F(Backends, AResizeBelowTheMinimumOnOneSideTakesSdlsWindowBackToTheLayoutsSize) {
+  struct Case {
+    const char* what;
+    Size given;
+    Size kept;
+  };
+  const Case cases[] = {
+      {"the width only too small", Size{120, 400}, Size{300, 400}},
+      {"the height only too small", Size{500, 90}, Size{500, 200}},
+      {"both too small", Size{120, 90}, Size{300, 200}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    platform::ui::Window resized(Size{640, 480});
+    std::string why;
+    const std::unique_ptr<SdlBackend> sdl = SdlWithMinimum(resized, why);
+    if (sdl == nullptr) GTEST_SKIP() << why;
+    // A window manager that ignores the minimum: SDL's window takes the size given.
+    SDL_Window* sdl_window = SDL_GetWindowFromID(1);
+    SDL_SetWindowMinimumSize(sdl_window, 1, 1);
+    SDL_SetWindowSize(sdl_window, static_cast<int>(c.given.width), static_cast<int>(c.given.height));
+    PushSizeChanged(c.given);
+    main.loop().runOnce();
+    EXPECT_EQ(resized.size(), c.kept);
+    int width = 0, height = 0;
+    SDL_GetWindowSize(sdl_window, &width, &height);
+    EXPECT_EQ(width, static_cast<int>(c.kept.width));
+    EXPECT_EQ(height, static_cast<int>(c.kept.height));
+  }
 }
 
 // The minimum holds side by side: a window asked for smaller on one side opens at the minimum on that side
 // and at the size asked on the other, in the view tree and in SDL.
 TEST_F(Backends, AWindowTooSmallOnOneSideOpensAtTheMinimumOnThatSideOnly) {
-  setenv("SDL_VIDEODRIVER", "dummy", 1);
-  setenv("SDL_RENDER_DRIVER", "software", 1);
   struct Case {
     const char* what;
     Size asked;
@@ -325,14 +370,9 @@ TEST_F(Backends, AWindowTooSmallOnOneSideOpensAtTheMinimumOnThatSideOnly) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     platform::ui::Window asked(c.asked);
-    SdlBackend::Options options;
-    options.minimumSize = Size{300, 200};
-    std::unique_ptr<SdlBackend> sdl;
-    try {
-      sdl = std::make_unique<SdlBackend>(asked, options);
-    } catch (platform::backends::BackendError const& e) {
-      GTEST_SKIP() << e.what();
-    }
+    std::string why;
+    const std::unique_ptr<SdlBackend> sdl = SdlWithMinimum(asked, why);
+    if (sdl == nullptr) GTEST_SKIP() << why;
     EXPECT_EQ(asked.size(), c.opened);
     int width = 0, height = 0;
     SDL_GetWindowSize(SDL_GetWindowFromID(1), &width, &height);  // the video driver starts anew each time
