@@ -81,9 +81,13 @@ constexpr char kUsage[] =
     "usage: lumavista-show [--fullscreen] [--speed low|medium|high]\n"
     "       lumavista-show --offscreen --seconds N --out DIR [--speed low|medium|high]\n";
 
+// Lines said so far, for the show's watcher to tell a changing show from a still one.
+std::atomic<uint64_t> g_lines_said{0};
+
 void say(const std::string& line) {
   std::fputs((line + "\n").c_str(), stdout);
   std::fflush(stdout);
+  g_lines_said.fetch_add(1, std::memory_order_relaxed);
 }
 
 struct Options {
@@ -459,7 +463,13 @@ class ShowWatcher {
   bool back_said_ = false;
 };
 
+// The watcher looks every kWatchInterval while the show changes (it said a line, or the window was
+// repainted), so a script sees each step at once. Once nothing has changed for kQuietBeforeSlowWatch it
+// looks every kSlowWatchInterval, so a still window is not woken ten times a second; the first change it
+// sees brings the quick pace back.
 constexpr auto kWatchInterval = std::chrono::milliseconds(100);
+constexpr auto kSlowWatchInterval = std::chrono::milliseconds(500);
+constexpr auto kQuietBeforeSlowWatch = std::chrono::seconds(3);
 
 lumavista::ApplicationOptions MakeApplicationOptions(const Options& options, bool music, PaintingCounter& paintings) {
   lumavista::ApplicationOptions made;
@@ -472,7 +482,10 @@ lumavista::ApplicationOptions MakeApplicationOptions(const Options& options, boo
 // The application launched onto a window, its show watched from the main loop while the session lives.
 struct Session {
   Session(platform::RunLoop& loop, platform::ui::Window& window, const Options& options, bool music)
-      : app(window, MakeApplicationOptions(options, music, paintings)), watcher(app, paintings, window), reporter(app) {
+      : app_window(window),
+        app(window, MakeApplicationOptions(options, music, paintings)),
+        watcher(app, paintings, window),
+        reporter(app) {
     say("window " + std::to_string(static_cast<int>(window.size().width)) + " " +
         std::to_string(static_cast<int>(window.size().height)));
     // Asked to end before the launch: nothing is loaded, so nothing is started or stored.
@@ -480,7 +493,7 @@ struct Session {
     app.launch();
     launched = true;
     say("launched");
-    watch = loop.scheduleRepeating(kWatchInterval, [this](platform::Timer&) { watcher.poll(); });
+    watchAt(loop, kWatchInterval);
   }
   ~Session() {
     if (watch != nullptr) watch->invalidate();
@@ -491,11 +504,31 @@ struct Session {
     else say("terminating");
   }
 
+  // Polls the watcher every `interval` (see kWatchInterval), changing pace as the show changes or stands still.
+  void watchAt(platform::RunLoop& loop, std::chrono::milliseconds interval) {
+    watch = loop.scheduleRepeating(interval, [this, &loop, interval](platform::Timer& timer) {
+      const uint64_t lines = g_lines_said.load(std::memory_order_relaxed);
+      watcher.poll();
+      const uint64_t presents = app_window.presentCount();
+      const bool changed = g_lines_said.load(std::memory_order_relaxed) != lines || presents != presents_seen;
+      presents_seen = presents;
+      quiet_polls = changed ? 0 : quiet_polls + 1;
+      const bool still = quiet_polls * kWatchInterval >= kQuietBeforeSlowWatch;
+      const auto pace = still ? kSlowWatchInterval : kWatchInterval;
+      if (pace == interval) return;
+      timer.invalidate();
+      watchAt(loop, pace);
+    });
+  }
+
+  platform::ui::Window& app_window;
   PaintingCounter paintings;
   Application app;
   ShowWatcher watcher;
   LifecycleReporter reporter;
   std::shared_ptr<platform::Timer> watch;
+  uint64_t presents_seen = 0;
+  int quiet_polls = 0;
   bool launched = false;
 };
 
