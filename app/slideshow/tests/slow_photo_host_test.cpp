@@ -391,17 +391,20 @@ TEST_P(SlowPhotoHostTest, AHostThatStallsAfterTheShowHasPaintedIsWaitedForAndThe
     manager->photoDownloadTimeoutSeconds = 0.2;
     Show();
     std::vector<std::string> painted;  // the pids painted, in order
+    // `done`, watching the paintings meanwhile; a show that ends ends the wait too.
     const auto watch = [&](const std::function<bool()>& done) {
       return [&, done] {
         const std::shared_ptr<Picture>& picture = controller().currentPicture;
         if (!CanvasController::autoPaintRunning() && picture != nullptr && picture->isAutoPaintComplete &&
             (painted.empty() || painted.back() != *picture->pid))
           painted.push_back(*picture->pid);
-        return done();
+        return done() || controller().released();
       };
     };
+    const auto going_on = [&] { return !controller().released() && !NoPictureMessageShown(); };
     const std::string given_up = "Photo host given up after 3 timeouts in a row: its photos are asked for again in 30 s.";
     ASSERT_TRUE(spinUntil(watch([&] { return countLog(given_up) == 1; }), 0.0));
+    ASSERT_TRUE(going_on());
     EXPECT_EQ(painted, (std::vector<std::string>{"101", "102"}));
     // From now on the host sends nothing at all.
     host->delay(kForeverMs);
@@ -415,6 +418,7 @@ TEST_P(SlowPhotoHostTest, AHostThatStallsAfterTheShowHasPaintedIsWaitedForAndThe
                                       "for its photo host.") >= 1 &&
                              !testing::Timeline::workerRunning(); }),
           0.0));
+      ASSERT_TRUE(going_on()) << "the show ended";
       spinFor(1.0);
       EXPECT_FALSE(VisibleBusyIndicator().hidden());
       EXPECT_TRUE(VisibleBusyIndicator().isAnimating());
@@ -426,6 +430,7 @@ TEST_P(SlowPhotoHostTest, AHostThatStallsAfterTheShowHasPaintedIsWaitedForAndThe
       // The photos downloaded before are painted again (the host sends nothing), not asked for again: the
       // only photo asked is the host's retry in the new round, fetched ahead during the second painting.
       ASSERT_TRUE(spinUntil(watch([&] { return painted.size() >= painted_before + 2; }), 0.0));
+      ASSERT_TRUE(going_on()) << "the show ended";
       EXPECT_EQ(std::vector<std::string>(painted.begin() + static_cast<std::ptrdiff_t>(painted_before), painted.end()),
                 (std::vector<std::string>{"101", "102"}));
       EXPECT_LE(host->asked() - asked_before, 1) << "a kept photo was downloaded again";
@@ -439,10 +444,12 @@ TEST_P(SlowPhotoHostTest, AHostThatStallsAfterTheShowHasPaintedIsWaitedForAndThe
         clock->advance(std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::duration<double>(*pause)));
       }
       ASSERT_TRUE(spinUntil(watch([&] { return !painted.empty() && painted.back().starts_with("20"); }), 0.0));
+      ASSERT_TRUE(going_on()) << "the show ended";
       EXPECT_EQ(countLog("Photo host answers again: its photos are asked for again."), 1u);
     } else {
       // Another round: still on, painting what it has.
       ASSERT_TRUE(spinUntil(watch([&] { return painted.size() >= painted_before + 4; }), 0.0));
+      ASSERT_TRUE(going_on()) << "the show ended";
       for (size_t i = painted_before; i < painted.size(); ++i) EXPECT_TRUE(painted[i] == "101" || painted[i] == "102");
     }
     EXPECT_EQ(navigation->topViewController(), screen.get());
