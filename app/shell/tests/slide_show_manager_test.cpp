@@ -58,6 +58,16 @@ class SlideShowManagerTest : public AppDataTest {
     });
   }
 
+  // Every download times out.
+  void TimeOutEveryDownload() {
+    http.SetRespond([](const platform::FakeHttpClient::Request&) {
+      platform::HttpResponse reply;
+      reply.failure = platform::HttpFailure::kTimeout;
+      reply.error = "Operation timed out";
+      return reply;
+    });
+  }
+
   // One picture per letter: 'd' a device picture, 'f' a Facebook photo; upper case when painted. The
   // pids are 1, 2, ... and the play order is the identity.
   void UsePictures(std::string_view kinds, int32_t sources) {
@@ -457,12 +467,7 @@ TEST_F(SlideShowManagerTest, DownloadsEndInTheBackgroundAndDroppedOnesStoreNothi
 TEST_F(SlideShowManagerTest, TheNextPhotoIsFetchedAheadOnce) {
   UsePictures("dfdf", 3);
   for (int i = 0; i < 4; ++i) settings().pictures[static_cast<size_t>(i)]->URL = "https://photos.example/" + std::to_string(i) + ".jpg";
-  http.SetRespond([](const platform::FakeHttpClient::Request&) {
-    platform::HttpResponse reply;
-    reply.failure = platform::HttpFailure::kTimeout;
-    reply.error = "Operation timed out";
-    return reply;
-  });
+  TimeOutEveryDownload();
   manager.slideShowIndex = 0;
   manager.LoadNextInBackground();
   manager.LoadNextInBackground();
@@ -538,11 +543,7 @@ TEST_F(SlideShowManagerTest, TwoHostsTimeoutsAreCountedApart) {
                               "https://b.example/6.jpg", "https://b.example/7.jpg"};
   UsePictures("ffffffff", 2);
   for (size_t i = 0; i < 8; ++i) settings().pictures[i]->URL = urls[i];
-  http.SetRespond([](const platform::FakeHttpClient::Request&) {
-    platform::HttpResponse reply;
-    reply.failure = platform::HttpFailure::kTimeout;
-    return reply;
-  });
+  TimeOutEveryDownload();
   for (int32_t position = 0; position < 8; ++position) {
     manager.slideShowIndex = position;
     manager.GetImageforPicture();
@@ -624,11 +625,7 @@ TEST_F(SlideShowManagerTest, ADownloadedPhotoIsKeptForTheRestOfTheShow) {
   const std::shared_ptr<const std::vector<uint8_t>> first = manager.GetImageforPicture()->imageData();
   ASSERT_NE(first, nullptr);
   EXPECT_TRUE(manager.aPictureWasOpened());
-  http.SetRespond([](const platform::FakeHttpClient::Request&) {
-    platform::HttpResponse reply;
-    reply.failure = platform::HttpFailure::kTimeout;
-    return reply;
-  });
+  TimeOutEveryDownload();
   for (int32_t position : {1, 2, 1}) {  // three timeouts: the host is given up
     manager.slideShowIndex = position;
     manager.GetImageforPicture();
