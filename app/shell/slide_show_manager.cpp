@@ -43,7 +43,7 @@ bool IsDownloaded(const Picture& picture) {
 struct DownloadedPhoto {
   std::shared_ptr<const std::vector<uint8_t>> data;
   std::string failure;
-  bool timedOut = false;
+  bool hostFailed = false;  // no answer: timed out, or the host could not be reached or closed the connection
 };
 
 // "scheme://host[:port]" of a URL; the whole text when it has no "://".
@@ -60,7 +60,9 @@ DownloadedPhoto DownloadPhoto(platform::HttpClient& http, const std::string& url
   if (reply.failure != platform::HttpFailure::kNone) {
     // The user reads the failure in plain words; the transport's own words go to the log.
     photo.failure = platform::HttpFailureText(reply.failure);
-    photo.timedOut = reply.failure == platform::HttpFailure::kTimeout;
+    photo.hostFailed = reply.failure == platform::HttpFailure::kTimeout ||
+                       reply.failure == platform::HttpFailure::kUnreachable ||
+                       reply.failure == platform::HttpFailure::kNetwork;
     if (!reply.error.empty()) platform::LogLine("photo download failed: " + reply.error);
   } else if (!reply.ok()) {
     photo.failure = "HTTP " + std::to_string(reply.status);
@@ -343,7 +345,7 @@ void SlideShowManager::StartDownload(const std::shared_ptr<Picture>& picture, bo
     Host& state = known->second;
     if (state.retrying || downloads_->Clock().now() < state.retryAt) {
       picture->cannotBeOpened = true;
-      picture->openFailure = "timed out";
+      picture->openFailure = state.failure;
       downloads_->lastFailure = picture->openFailure;
       picture->notifyDelegateOnImageChange();
       return;
@@ -367,7 +369,7 @@ void SlideShowManager::StartDownload(const std::shared_ptr<Picture>& picture, bo
           url = std::move(url)]() mutable {
       // A download of an earlier show changes nothing of this one.
       if (download->show_ != downloads->show) return;
-      downloads->HostAnswered(*download, photo.timedOut);
+      downloads->HostAnswered(*download, photo.hostFailed ? photo.failure : std::string());
       if (photo.data != nullptr) downloads->Keep(url, *photo.data);
       auto& entries = downloads->entries;
       const auto found = std::find(entries.begin(), entries.end(), download);
@@ -393,30 +395,31 @@ platform::Clock& SlideShowManager::Downloads::Clock() const {
   return clock != nullptr ? *clock : platform::RunLoop::current()->clock();
 }
 
-void SlideShowManager::Downloads::HostAnswered(const PhotoDownload& download, bool timed_out) {
+void SlideShowManager::Downloads::HostAnswered(const PhotoDownload& download, const std::string& failure) {
   Host& state = hosts[download.host_];
   if (download.retry_) state.retrying = false;
-  if (!timed_out) {
+  if (failure.empty()) {
     if (state.givenUp) platform::LogLine("Photo host answers again: its photos are asked for again.");
     state = Host();
     return;
   }
-  ++state.timeoutsInARow;
+  ++state.failuresInARow;
+  state.failure = failure;
   const auto pause = [](double seconds) {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::duration<double>(seconds));
   };
   if (state.givenUp) {
-    // Only a retry that timed out lengthens the pause; a download asked before the give-up changes nothing.
+    // Only a retry that failed lengthens the pause; a download asked before the give-up changes nothing.
     if (!download.retry_) return;
     state.pause = std::min(state.pause * 2, pause(kLongestHostRetrySeconds));
   } else {
-    if (state.timeoutsInARow < kTimeoutsBeforeGivingUpAHost) return;
+    if (state.failuresInARow < kTimeoutsBeforeGivingUpAHost) return;
     state.givenUp = true;
     state.pause = pause(kFirstHostRetrySeconds);
   }
   state.retryAt = Clock().now() + state.pause;
-  platform::LogLine("Photo host given up after " + std::to_string(state.timeoutsInARow) +
-                    " timeouts in a row: its photos are asked for again in " +
+  platform::LogLine("Photo host given up after " + std::to_string(state.failuresInARow) + " failures in a row (" +
+                    failure + "): its photos are asked for again in " +
                     std::to_string(std::chrono::duration_cast<std::chrono::seconds>(state.pause).count()) + " s.");
 }
 

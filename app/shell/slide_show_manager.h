@@ -19,11 +19,12 @@
 // again. Only a photo that came whole and decodes is kept; a kept file that no longer decodes is dropped and
 // the photo asked for again.
 //
-// A photo host whose downloads time out kTimeoutsBeforeGivingUpAHost times in a row is given up: its photos
-// fail at once ("timed out"). It is asked again, one photo at a time, once a pause has passed (from
-// kFirstHostRetrySeconds, doubled after each retry that times out, at most kLongestHostRetrySeconds), and at
-// the latest in the round after one that opened a picture; a retry that timed out gives it up again at
-// once, any answer takes it back.
+// A photo host that does not answer kTimeoutsBeforeGivingUpAHost downloads in a row (they time out, or the
+// host cannot be reached or closes the connection) is given up: its photos fail at once, with the latest
+// failure ("timed out"). It is asked again, one photo at a time, once a pause has passed (from
+// kFirstHostRetrySeconds, doubled after each retry that fails so, at most kLongestHostRetrySeconds), and at
+// the latest in the round after one that opened a picture; a retry that fails so gives it up again at
+// once, any answer (a photo, an HTTP error) takes it back.
 //
 // Threads: main thread only, but for PhotoDownload::finished(). The painting worker asks the main thread
 // to perform the loading moves.
@@ -51,8 +52,9 @@ namespace lumavista {
 // "facebook.photo_timeout" says otherwise.
 inline constexpr size_t kMaxPhotoDownloadBytes = size_t{32} << 20;
 inline constexpr double kPhotoDownloadTimeoutSeconds = 30.0;
-// After this many photo downloads in a row from one host have timed out, the host is given up: its other
-// photos fail at once ("timed out") instead of costing a time limit each, until it is asked again.
+// After this many photo downloads in a row from one host have timed out (or found the host unreachable or
+// the connection closed), the host is given up: its other photos fail at once instead of costing a time
+// limit each, until it is asked again.
 inline constexpr int kTimeoutsBeforeGivingUpAHost = 3;
 // The pause before a host given up is asked again, and the longest it grows to.
 inline constexpr double kFirstHostRetrySeconds = 30.0;
@@ -192,11 +194,12 @@ class SlideShowManager {
 
   // One photo host, by "scheme://host[:port]".
   struct Host {
-    int timeoutsInARow = 0;
+    int failuresInARow = 0;
     bool givenUp = false;
     bool retrying = false;                       // a download asking it again is on its way
     platform::ClockTime retryAt{};               // given up: asked again from then on
     std::chrono::nanoseconds pause{};            // the pause after its latest give-up
+    std::string failure;                         // why its latest download got no answer
   };
   // A photo kept as a file.
   struct KeptFile {
@@ -218,8 +221,9 @@ class SlideShowManager {
     uint64_t keptNames = 0;
     std::shared_ptr<platform::Clock> clock;
     platform::Clock& Clock() const;
-    // The end of a download of `host`: its count of timeouts, its give-up and its retries.
-    void HostAnswered(const PhotoDownload& download, bool timed_out);
+    // The end of a download: its host's count of failures in a row, its give-up and its retries.
+    // `failure`: why the host did not answer; empty when it answered.
+    void HostAnswered(const PhotoDownload& download, const std::string& failure);
     // Keeps `data` as the photo of `url`, making room by dropping the oldest kept photos.
     void Keep(const std::string& url, const std::vector<uint8_t>& data);
     void ForgetKept(size_t index);

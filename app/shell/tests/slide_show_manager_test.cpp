@@ -658,85 +658,97 @@ TEST_F(SlideShowManagerTest, ADownloadedPhotoIsKeptForTheRestOfTheShow) {
   EXPECT_FALSE(fs::exists(SlideShowManager::KeptPhotosFolder()));
 }
 
-// A host given up is asked again, one photo at a time, once its pause has passed: a retry that times out
-// gives it up again at once, for twice the pause (at most kLongestHostRetrySeconds); a new round after a
-// round that showed a picture asks it again before its pause is over; any answer takes it back.
+// A host given up (its downloads timed out, or it could not be reached) is asked again, one photo at a time,
+// once its pause has passed: a retry that fails so gives it up again at once, for twice the pause (at most
+// kLongestHostRetrySeconds); a new round after a round that showed a picture asks it again before its pause
+// is over; any answer takes it back.
 TEST_F(SlideShowManagerTest, AHostGivenUpIsAskedAgainAfterAPauseAndInTheNextRound) {
-  auto clock = std::make_shared<platform::VirtualClock>();
-  manager.clock = clock;
-  UsePictures("ffffff", 2);
-  for (int i = 0; i < 6; ++i)
-    settings().pictures[static_cast<size_t>(i)]->URL = "https://photos.example/" + std::to_string(i) + ".jpg";
-  bool stalled = true;
-  const std::vector<uint8_t> photo = PngBytes(16, 12, 0x778899);
-  http.SetRespond([&](const platform::FakeHttpClient::Request&) {
-    platform::HttpResponse reply;
-    if (stalled) {
-      reply.failure = platform::HttpFailure::kTimeout;
+  const struct {
+    platform::HttpFailure kind;
+    const char* text;
+  } failures[] = {{platform::HttpFailure::kTimeout, "timed out"},
+                  {platform::HttpFailure::kUnreachable, "the server could not be reached"}};
+  for (const auto& failure : failures) {
+    SCOPED_TRACE(failure.text);
+    manager.StartSlideShowLoop();
+    http.requests.clear();
+    auto clock = std::make_shared<platform::VirtualClock>();
+    manager.clock = clock;
+    UsePictures("ffffff", 2);
+    for (int i = 0; i < 6; ++i)
+      settings().pictures[static_cast<size_t>(i)]->URL = "https://photos.example/" + std::to_string(i) + ".jpg";
+    bool stalled = true;
+    const std::vector<uint8_t> photo = PngBytes(16, 12, 0x778899);
+    http.SetRespond([&](const platform::FakeHttpClient::Request&) {
+      platform::HttpResponse reply;
+      if (stalled) {
+        reply.failure = failure.kind;
+        return reply;
+      }
+      reply.status = 200;
+      reply.body.assign(photo.begin(), photo.end());
       return reply;
+    });
+    const auto load = [&](int32_t position) {
+      manager.slideShowIndex = position;
+      return manager.GetImageforPicture();
+    };
+    const auto seconds = [](double s) {
+      return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::duration<double>(s));
+    };
+    EXPECT_EQ(manager.secondsUntilAHostIsAskedAgain(), std::nullopt);
+    for (int32_t position : {0, 1, 2}) load(position);
+    ASSERT_EQ(http.requests.size(), 3u);
+    EXPECT_EQ(manager.secondsUntilAHostIsAskedAgain(), kFirstHostRetrySeconds);
+    clock->advance(seconds(kFirstHostRetrySeconds - 1));
+    EXPECT_TRUE(load(3)->cannotBeOpened);
+    EXPECT_EQ(load(3)->openFailure, failure.text);
+    EXPECT_EQ(http.requests.size(), 3u) << "asked again before the pause was over";
+
+    // The pause is over: one photo is asked; while it is on its way the others still fail at once.
+    clock->advance(seconds(1));
+    hold_ends = true;
+    load(3);
+    EXPECT_EQ(http.requests.size(), 4u);
+    EXPECT_EQ(manager.secondsUntilAHostIsAskedAgain(), 0.0);
+    EXPECT_TRUE(load(4)->cannotBeOpened);
+    EXPECT_EQ(http.requests.size(), 4u);
+    RunEnds();
+    hold_ends = false;
+    // It timed out: given up again at once, for twice as long, and so on up to the longest pause.
+    double pause = 2 * kFirstHostRetrySeconds;
+    for (int retry = 0; retry < 5; ++retry) {
+      SCOPED_TRACE(retry);
+      EXPECT_EQ(manager.secondsUntilAHostIsAskedAgain(), pause);
+      const size_t before = http.requests.size();
+      EXPECT_TRUE(load(5)->cannotBeOpened);
+      EXPECT_EQ(http.requests.size(), before);
+      clock->advance(seconds(pause));
+      load(5);
+      EXPECT_EQ(http.requests.size(), before + 1);
+      pause = std::min(2 * pause, kLongestHostRetrySeconds);
     }
-    reply.status = 200;
-    reply.body.assign(photo.begin(), photo.end());
-    return reply;
-  });
-  const auto load = [&](int32_t position) {
-    manager.slideShowIndex = position;
-    return manager.GetImageforPicture();
-  };
-  const auto seconds = [](double s) {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::duration<double>(s));
-  };
-  EXPECT_EQ(manager.secondsUntilAHostIsAskedAgain(), std::nullopt);
-  for (int32_t position : {0, 1, 2}) load(position);
-  ASSERT_EQ(http.requests.size(), 3u);
-  EXPECT_EQ(manager.secondsUntilAHostIsAskedAgain(), kFirstHostRetrySeconds);
-  clock->advance(seconds(kFirstHostRetrySeconds - 1));
-  EXPECT_TRUE(load(3)->cannotBeOpened);
-  EXPECT_EQ(http.requests.size(), 3u) << "asked again before the pause was over";
+    EXPECT_EQ(manager.secondsUntilAHostIsAskedAgain(), kLongestHostRetrySeconds);
 
-  // The pause is over: one photo is asked; while it is on its way the others still fail at once.
-  clock->advance(seconds(1));
-  hold_ends = true;
-  load(3);
-  EXPECT_EQ(http.requests.size(), 4u);
-  EXPECT_EQ(manager.secondsUntilAHostIsAskedAgain(), 0.0);
-  EXPECT_TRUE(load(4)->cannotBeOpened);
-  EXPECT_EQ(http.requests.size(), 4u);
-  RunEnds();
-  hold_ends = false;
-  // It timed out: given up again at once, for twice as long, and so on up to the longest pause.
-  double pause = 2 * kFirstHostRetrySeconds;
-  for (int retry = 0; retry < 5; ++retry) {
-    SCOPED_TRACE(retry);
-    EXPECT_EQ(manager.secondsUntilAHostIsAskedAgain(), pause);
-    const size_t before = http.requests.size();
-    EXPECT_TRUE(load(5)->cannotBeOpened);
+    // A round that showed no picture ends: the pause stands.
+    manager.restartSlideShow();
+    size_t before = http.requests.size();
+    EXPECT_TRUE(load(0)->cannotBeOpened);
     EXPECT_EQ(http.requests.size(), before);
-    clock->advance(seconds(pause));
-    load(5);
+    // One that showed a picture ends: asked again in the next round, pause or no pause.
+    PictureAtPosition(1)->isiPadPicture = true;
+    PictureAtPosition(1)->URL = (Cache::photoLibraryPath() / "1.png").string();
+    platform::WriteFileAtomically(*PictureAtPosition(1)->URL, std::span<const uint8_t>(photo));
+    ASSERT_NE(load(1)->imageData(), nullptr);
+    manager.restartSlideShow();
+    stalled = false;
+    EXPECT_NE(load(0)->imageData(), nullptr);
     EXPECT_EQ(http.requests.size(), before + 1);
-    pause = std::min(2 * pause, kLongestHostRetrySeconds);
+    // Back: its photos are asked for as before.
+    EXPECT_EQ(manager.secondsUntilAHostIsAskedAgain(), std::nullopt);
+    EXPECT_NE(load(2)->imageData(), nullptr);
+    EXPECT_EQ(http.requests.size(), before + 2);
   }
-  EXPECT_EQ(manager.secondsUntilAHostIsAskedAgain(), kLongestHostRetrySeconds);
-
-  // A round that showed no picture ends: the pause stands.
-  manager.restartSlideShow();
-  size_t before = http.requests.size();
-  EXPECT_TRUE(load(0)->cannotBeOpened);
-  EXPECT_EQ(http.requests.size(), before);
-  // One that showed a picture ends: asked again in the next round, pause or no pause.
-  PictureAtPosition(1)->isiPadPicture = true;
-  PictureAtPosition(1)->URL = (Cache::photoLibraryPath() / "1.png").string();
-  platform::WriteFileAtomically(*PictureAtPosition(1)->URL, std::span<const uint8_t>(photo));
-  ASSERT_NE(load(1)->imageData(), nullptr);
-  manager.restartSlideShow();
-  stalled = false;
-  EXPECT_NE(load(0)->imageData(), nullptr);
-  EXPECT_EQ(http.requests.size(), before + 1);
-  // Back: its photos are asked for as before.
-  EXPECT_EQ(manager.secondsUntilAHostIsAskedAgain(), std::nullopt);
-  EXPECT_NE(load(2)->imageData(), nullptr);
-  EXPECT_EQ(http.requests.size(), before + 2);
 }
 
 TEST_F(SlideShowManagerTest, OnTheLoginPageThePreviousPictureLosesItsPainting) {

@@ -402,7 +402,7 @@ TEST_P(SlowPhotoHostTest, AHostThatStallsAfterTheShowHasPaintedIsWaitedForAndThe
       };
     };
     const auto going_on = [&] { return !controller().released() && !NoPictureMessageShown(); };
-    const std::string given_up = "Photo host given up after 3 timeouts in a row: its photos are asked for again in 30 s.";
+    const std::string given_up = "Photo host given up after 3 failures in a row (timed out): its photos are asked for again in 30 s.";
     ASSERT_TRUE(spinUntil(watch([&] { return countLog(given_up) == 1; }), 0.0));
     ASSERT_TRUE(going_on());
     EXPECT_EQ(painted, (std::vector<std::string>{"101", "102"}));
