@@ -367,10 +367,11 @@ void SlideShowManager::StartDownload(const std::shared_ptr<Picture>& picture, bo
     DownloadedPhoto photo = DownloadPhoto(*http, url, timeout);
     post([download = std::move(download), downloads = std::move(downloads), photo = std::move(photo),
           url = std::move(url)]() mutable {
-      // A download of an earlier show changes nothing of this one.
-      if (download->show_ != downloads->show) return;
-      downloads->HostAnswered(*download, photo.hostFailed ? photo.failure : std::string());
-      if (photo.data != nullptr) downloads->Keep(url, *photo.data);
+      // A download of an earlier show counts nothing for this one's hosts and keeps nothing.
+      if (download->show_ == downloads->show) {
+        downloads->HostAnswered(*download, photo.hostFailed ? photo.failure : std::string());
+        if (photo.data != nullptr) downloads->Keep(url, *photo.data);
+      }
       auto& entries = downloads->entries;
       const auto found = std::find(entries.begin(), entries.end(), download);
       // Dropped with the picture's data meanwhile: the photo is not wanted now (but kept for a later visit).

@@ -440,6 +440,21 @@ TEST_F(SlideShowManagerTest, DownloadsEndInTheBackgroundAndDroppedOnesStoreNothi
   EXPECT_GT(tile->image_changes, before);
   EXPECT_EQ(manager.downloadOf(*picture), nullptr);
 
+  // On its way when a new show begins with its picture current: it still ends for the picture, but keeps
+  // no file for the new show.
+  settings().shuffleImages = false;
+  picture->setImageData(nullptr);
+  picture->URL = "https://photos.example/new-show.jpg";
+  manager.slideShowIndex = 0;
+  manager.GetImageforPicture();
+  ASSERT_NE(manager.downloadOf(*picture), nullptr);
+  manager.StartSlideShowLoop();
+  ASSERT_EQ(manager.slideShowIndex, 0);
+  RunEnds();
+  EXPECT_EQ(manager.downloadOf(*picture), nullptr) << "the show would wait for it for ever";
+  EXPECT_NE(picture->imageData(), nullptr);
+  EXPECT_TRUE(platform::ListFolder(SlideShowManager::KeptPhotosFolder()).empty());
+
   // Dropped while on its way.
   manager.slideShowIndex = 1;
   const std::shared_ptr<Picture> second = manager.GetImageforPicture();
