@@ -11,6 +11,7 @@
 #include "platform/core/files.h"
 #include "platform/core/log.h"
 #include "platform/graphics/image_codec.h"
+#include "platform/runloop/run_loop.h"
 
 namespace lumavista {
 namespace {
@@ -42,7 +43,7 @@ bool IsDownloaded(const Picture& picture) {
 struct DownloadedPhoto {
   std::shared_ptr<const std::vector<uint8_t>> data;
   std::string failure;
-  bool timedOut = false;
+  bool hostFailed = false;  // no answer: timed out, or the host could not be reached or closed the connection
 };
 
 // "scheme://host[:port]" of a URL; the whole text when it has no "://".
@@ -59,7 +60,9 @@ DownloadedPhoto DownloadPhoto(platform::HttpClient& http, const std::string& url
   if (reply.failure != platform::HttpFailure::kNone) {
     // The user reads the failure in plain words; the transport's own words go to the log.
     photo.failure = platform::HttpFailureText(reply.failure);
-    photo.timedOut = reply.failure == platform::HttpFailure::kTimeout;
+    photo.hostFailed = reply.failure == platform::HttpFailure::kTimeout ||
+                       reply.failure == platform::HttpFailure::kUnreachable ||
+                       reply.failure == platform::HttpFailure::kNetwork;
     if (!reply.error.empty()) platform::LogLine("photo download failed: " + reply.error);
   } else if (!reply.ok()) {
     photo.failure = "HTTP " + std::to_string(reply.status);
@@ -120,7 +123,7 @@ void SlideShowManager::SetCurrentPicture(std::shared_ptr<Picture> picture) {
 }
 
 void SlideShowManager::StartSlideShowLoop() {
-  forgetHostsGivenUp();
+  beginNewShow();
   slideShowIndex = 0;
   lastSlideShowIndex = 0;
   jumpIndex = -1;
@@ -278,7 +281,15 @@ std::shared_ptr<Picture> SlideShowManager::GetImageforPicture() {
     const auto found = std::find_if(entries.begin(), entries.end(),
                                     [&](const auto& download) { return download->picture_ == picture; });
     if (found == entries.end()) {
-      StartDownload(picture, false);
+      if (std::shared_ptr<const std::vector<uint8_t>> kept = KeptPhoto(*picture->URL)) {
+        picture->setImageData(std::move(kept));
+        picture->cannotBeOpened = false;
+        picture->openFailure.clear();
+        downloads_->opened = downloads_->openedInRound = true;
+        picture->notifyDelegateOnImageChange();
+      } else {
+        StartDownload(picture, false);
+      }
     } else if ((*found)->finished()) {
       // Fetched ahead and failed: that is this load's answer; the next load asks again.
       entries.erase(found);
@@ -294,7 +305,10 @@ std::shared_ptr<Picture> SlideShowManager::GetImageforPicture() {
   picture->fileMissing = picture->cannotBeOpened && picture->isiPadPicture && !picture->isAutoPaintComplete &&
                          picture->URL &&
                          (!Picture::FileIsThere(*picture->URL) || !Cache::isReadableDevicePicturePath(*picture->URL));
-  if (picture->cannotBeOpened) downloads_->lastFailure = picture->openFailure;
+  if (picture->cannotBeOpened)
+    downloads_->lastFailure = picture->openFailure;
+  else
+    downloads_->opened = downloads_->openedInRound = true;
   picture->notifyDelegateOnImageChange();
   return picture;
 }
@@ -324,19 +338,26 @@ std::shared_ptr<const std::vector<uint8_t>> SlideShowManager::LoadImageData(Pict
 }
 
 void SlideShowManager::StartDownload(const std::shared_ptr<Picture>& picture, bool ahead) {
+  downloads_->clock = clock;
   std::string host = HostOf(*picture->URL);
-  const auto& given_up = downloads_->hostsGivenUp;
-  if (std::find(given_up.begin(), given_up.end(), host) != given_up.end()) {
-    picture->cannotBeOpened = true;
-    picture->openFailure = "timed out";
-    downloads_->lastFailure = picture->openFailure;
-    picture->notifyDelegateOnImageChange();
-    return;
-  }
   auto download = std::make_shared<PhotoDownload>();
+  if (const auto known = downloads_->hosts.find(host); known != downloads_->hosts.end() && known->second.givenUp) {
+    Host& state = known->second;
+    if (state.retrying || downloads_->Clock().now() < state.retryAt) {
+      picture->cannotBeOpened = true;
+      picture->openFailure = state.failure;
+      downloads_->lastFailure = picture->openFailure;
+      picture->notifyDelegateOnImageChange();
+      return;
+    }
+    // Asked again: one photo at a time until it answers.
+    state.retrying = true;
+    download->retry_ = true;
+  }
   download->picture_ = picture;
   download->host_ = std::move(host);
   download->ahead_ = ahead;
+  download->show_ = downloads_->show;
   downloads_->entries.push_back(download);
   picture->cannotBeOpened = false;
   picture->openFailure.clear();
@@ -344,33 +365,109 @@ void SlideShowManager::StartDownload(const std::shared_ptr<Picture>& picture, bo
   loaders_.startThread([download, http, url = *picture->URL, timeout = photoDownloadTimeoutSeconds,
                         downloads = downloads_, post = loaders_.postToMain]() mutable {
     DownloadedPhoto photo = DownloadPhoto(*http, url, timeout);
-    post([download = std::move(download), downloads = std::move(downloads), photo = std::move(photo)]() mutable {
+    post([download = std::move(download), downloads = std::move(downloads), photo = std::move(photo),
+          url = std::move(url)]() mutable {
+      // A download of an earlier show counts nothing for this one's hosts and keeps nothing.
+      if (download->show_ == downloads->show) {
+        downloads->HostAnswered(*download, photo.hostFailed ? photo.failure : std::string());
+        if (photo.data != nullptr) downloads->Keep(url, *photo.data);
+      }
       auto& entries = downloads->entries;
       const auto found = std::find(entries.begin(), entries.end(), download);
-      // Dropped with the picture's data meanwhile: the photo is not wanted any more.
+      // Dropped with the picture's data meanwhile: the photo is not wanted now (but kept for a later visit).
       if (found == entries.end()) return;
       Picture& picture = *download->picture_;
       picture.setImageData(std::move(photo.data));
       picture.cannotBeOpened = picture.imageData() == nullptr;
       picture.openFailure = std::move(photo.failure);
-      if (picture.cannotBeOpened) downloads->lastFailure = picture.openFailure;
+      if (picture.cannotBeOpened)
+        downloads->lastFailure = picture.openFailure;
+      else
+        downloads->opened = downloads->openedInRound = true;
       // Kept only when a failure fetched ahead waits to be the answer of the load that reaches it.
       if (!picture.cannotBeOpened || !download->ahead_) entries.erase(found);
-      if (!photo.timedOut) {
-        if (downloads->timeoutHost == download->host_) downloads->timeoutsInARow = 0;
-      } else {
-        if (downloads->timeoutHost != download->host_) downloads->timeoutsInARow = 0;
-        downloads->timeoutHost = download->host_;
-        if (++downloads->timeoutsInARow == kTimeoutsBeforeGivingUpAHost) {
-          platform::LogLine("Photo host given up after " + std::to_string(kTimeoutsBeforeGivingUpAHost) +
-                            " timeouts in a row: its other photos are not asked for.");
-          downloads->hostsGivenUp.push_back(download->host_);
-        }
-      }
       download->finished_.store(true, std::memory_order_release);
       picture.notifyDelegateOnImageChange();
     });
   });
+}
+
+platform::Clock& SlideShowManager::Downloads::Clock() const {
+  return clock != nullptr ? *clock : platform::RunLoop::current()->clock();
+}
+
+void SlideShowManager::Downloads::HostAnswered(const PhotoDownload& download, const std::string& failure) {
+  Host& state = hosts[download.host_];
+  if (download.retry_) state.retrying = false;
+  if (failure.empty()) {
+    if (state.givenUp) platform::LogLine("Photo host answers again: its photos are asked for again.");
+    state = Host();
+    return;
+  }
+  ++state.failuresInARow;
+  state.failure = failure;
+  const auto pause = [](double seconds) {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::duration<double>(seconds));
+  };
+  if (state.givenUp) {
+    // Only a retry that failed lengthens the pause; a download asked before the give-up changes nothing.
+    if (!download.retry_) return;
+    state.pause = std::min(state.pause * 2, pause(kLongestHostRetrySeconds));
+  } else {
+    if (state.failuresInARow < kTimeoutsBeforeGivingUpAHost) return;
+    state.givenUp = true;
+    state.pause = pause(kFirstHostRetrySeconds);
+  }
+  state.retryAt = Clock().now() + state.pause;
+  platform::LogLine("Photo host given up after " + std::to_string(state.failuresInARow) + " failures in a row (" +
+                    failure + "): its photos are asked for again in " +
+                    std::to_string(std::chrono::duration_cast<std::chrono::seconds>(state.pause).count()) + " s.");
+}
+
+void SlideShowManager::Downloads::Keep(const std::string& url, const std::vector<uint8_t>& data) {
+  if (data.empty() || data.size() > kMaxKeptPhotoBytes) return;
+  for (size_t i = 0; i < kept.size(); ++i)
+    if (kept[i].url == url) ForgetKept(i--);
+  while (!kept.empty() && keptBytes + data.size() > kMaxKeptPhotoBytes) ForgetKept(0);
+  KeptFile file{url, std::to_string(++keptNames) + ".png", data.size()};
+  try {
+    platform::CreateFolders(KeptPhotosFolder());
+    platform::WriteFileAtomically(KeptPhotosFolder() / file.name, std::span<const uint8_t>(data));
+  } catch (const platform::FileError& e) {
+    platform::LogLine(std::string("photo not kept: ") + e.what());
+    return;
+  }
+  keptBytes += file.bytes;
+  kept.push_back(std::move(file));
+}
+
+void SlideShowManager::Downloads::ForgetKept(size_t index) {
+  const fs::path folder = KeptPhotosFolder();
+  try {
+    platform::RemoveFileInsideFolder(folder, folder / kept[index].name);
+  } catch (const platform::FileError& e) {
+    platform::LogLine(std::string("kept photo not removed: ") + e.what());
+  }
+  keptBytes -= kept[index].bytes;
+  kept.erase(kept.begin() + static_cast<std::ptrdiff_t>(index));
+}
+
+std::shared_ptr<const std::vector<uint8_t>> SlideShowManager::KeptPhoto(const std::string& url) {
+  auto& kept = downloads_->kept;
+  const auto found = std::find_if(kept.begin(), kept.end(), [&](const KeptFile& file) { return file.url == url; });
+  if (found == kept.end()) return nullptr;
+  const auto index = static_cast<size_t>(found - kept.begin());
+  try {
+    if (std::optional<std::string> bytes = platform::ReadWholeFile(KeptPhotosFolder() / found->name)) {
+      auto data = std::make_shared<const std::vector<uint8_t>>(bytes->begin(), bytes->end());
+      // Read back whole: a file cut short or changed is no photo.
+      if (!data->empty() && !platform::DecodeImage(std::span<const uint8_t>(*data)).empty()) return data;
+    }
+  } catch (const std::exception& e) {
+    platform::LogLine(std::string("kept photo not read: ") + e.what());
+  }
+  downloads_->ForgetKept(index);
+  return nullptr;
 }
 
 std::shared_ptr<const PhotoDownload> SlideShowManager::downloadOf(const Picture& picture) const {
@@ -385,10 +482,28 @@ void SlideShowManager::LoadNextInBackground() {
   if (!next || !IsDownloaded(*next) || next->imageData()) return;
   for (const auto& download : downloads_->entries)
     if (download->picture_ == next) return;
+  for (const KeptFile& file : downloads_->kept)
+    if (file.url == *next->URL) return;
   StartDownload(next, true);
 }
 
 const std::string& SlideShowManager::lastOpenFailure() const { return downloads_->lastFailure; }
+
+bool SlideShowManager::aPictureWasOpened() const { return downloads_->opened; }
+
+std::optional<double> SlideShowManager::secondsUntilAHostIsAskedAgain() const {
+  std::optional<double> soonest;
+  const platform::ClockTime now = (clock != nullptr ? *clock : platform::RunLoop::current()->clock()).now();
+  for (const auto& [name, state] : downloads_->hosts) {
+    if (!state.givenUp) continue;
+    const double seconds =
+        state.retrying ? 0.0 : std::max(0.0, std::chrono::duration<double>(state.retryAt - now).count());
+    if (!soonest || seconds < *soonest) soonest = seconds;
+  }
+  return soonest;
+}
+
+fs::path SlideShowManager::KeptPhotosFolder() { return Cache::documentsPath() / "Downloaded photos"; }
 
 void SlideShowManager::DropImageData(Picture& picture) {
   if (picture.imageData()) picture.setImageData(nullptr);
@@ -421,6 +536,13 @@ void SlideShowManager::resetAllImages() {
 }
 
 void SlideShowManager::restartSlideShow() {
+  // A round that showed something asks the hosts given up again in the next one, pause or no pause.
+  if (downloads_->openedInRound) {
+    downloads_->clock = clock;
+    for (auto& [name, state] : downloads_->hosts)
+      if (state.givenUp) state.retryAt = std::min(state.retryAt, downloads_->Clock().now());
+  }
+  downloads_->openedInRound = false;
   slideShowIndex = lastSlideShowIndex = -1;
   for (int32_t position = 0; position < Count(); ++position)
     if (const std::shared_ptr<Picture> picture = PictureAt(position)) Forget(*picture, -1);
@@ -434,14 +556,23 @@ void SlideShowManager::cleanupImageMemory() {
   // Also the downloads of pictures that have left the list: no picture gets data from them any more.
   for (const auto& download : downloads_->entries) download->finished_.store(true, std::memory_order_release);
   downloads_->entries.clear();
-  forgetHostsGivenUp();
+  beginNewShow();
   delete_all_temp_image_files();
 }
 
-void SlideShowManager::forgetHostsGivenUp() {
-  downloads_->timeoutHost.clear();
-  downloads_->timeoutsInARow = 0;
-  downloads_->hostsGivenUp.clear();
+void SlideShowManager::beginNewShow() {
+  ++downloads_->show;
+  downloads_->hosts.clear();
+  downloads_->opened = downloads_->openedInRound = false;
+  downloads_->kept.clear();
+  downloads_->keptBytes = 0;
+  // Everything in the folder, also what a show that ended with the process left behind.
+  const fs::path folder = KeptPhotosFolder();
+  try {
+    if (fs::exists(folder)) platform::RemoveInsideFolder(Cache::documentsPath(), folder);
+  } catch (const std::exception& e) {
+    platform::LogLine(std::string("kept photos not removed: ") + e.what());
+  }
 }
 
 void SlideShowManager::delete_temp_image_at_index(int32_t position) {

@@ -14,6 +14,18 @@
 // painting worker waits for it off the main thread (downloadOf). While a picture is painted, the photo after
 // it is fetched ahead (LoadNextInBackground).
 //
+// A downloaded photo is kept as a file for the rest of the show (KeptPhotosFolder, up to kMaxKeptPhotoBytes,
+// the oldest going first): a later visit, in this round or a later one, reads it instead of asking its host
+// again. Only a photo that came whole and decodes is kept; a kept file that no longer decodes is dropped and
+// the photo asked for again.
+//
+// A photo host that does not answer kTimeoutsBeforeGivingUpAHost downloads in a row (they time out, or the
+// host cannot be reached or closes the connection) is given up: its photos fail at once, with the latest
+// failure ("timed out"). It is asked again, one photo at a time, once a pause has passed (from
+// kFirstHostRetrySeconds, doubled after each retry that fails so, at most kLongestHostRetrySeconds), and at
+// the latest in the round after one that opened a picture; a retry that fails so gives it up again at
+// once, any answer (a photo, an HTTP error) takes it back.
+//
 // Threads: main thread only, but for PhotoDownload::finished(). The painting worker asks the main thread
 // to perform the loading moves.
 #pragma once
@@ -21,13 +33,16 @@
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/shell/loader_threads.h"
 #include "app/shell/picture.h"
 #include "app/shell/slide_show.h"
+#include "platform/core/clock.h"
 #include "platform/services/configuration.h"
 #include "platform/services/http.h"
 
@@ -37,9 +52,15 @@ namespace lumavista {
 // "facebook.photo_timeout" says otherwise.
 inline constexpr size_t kMaxPhotoDownloadBytes = size_t{32} << 20;
 inline constexpr double kPhotoDownloadTimeoutSeconds = 30.0;
-// After this many photo downloads in a row from one host have timed out, the host is given up for the
-// show: its other photos fail at once ("timed out") instead of costing a time limit each.
+// After this many photo downloads in a row from one host have timed out (or found the host unreachable or
+// the connection closed), the host is given up: its other photos fail at once instead of costing a time
+// limit each, until it is asked again.
 inline constexpr int kTimeoutsBeforeGivingUpAHost = 3;
+// The pause before a host given up is asked again, and the longest it grows to.
+inline constexpr double kFirstHostRetrySeconds = 30.0;
+inline constexpr double kLongestHostRetrySeconds = 300.0;
+// The photos of a show kept as files, at most this many bytes together.
+inline constexpr size_t kMaxKeptPhotoBytes = size_t{256} << 20;
 
 // "facebook.photo_timeout" in seconds (a decimal number above 0, at most a day); the default otherwise.
 double PhotoDownloadTimeoutSeconds(const platform::Configuration& configuration);
@@ -56,6 +77,8 @@ class PhotoDownload {
   std::shared_ptr<Picture> picture_;  // main thread
   std::string host_;                  // the photo's host, for the count of timeouts
   bool ahead_ = false;                // fetched ahead, not yet reached by a load (main thread)
+  bool retry_ = false;                // asks a host given up again
+  uint64_t show_ = 0;                 // the show it was asked for in
   std::atomic<bool> finished_{false};
 };
 
@@ -71,6 +94,8 @@ class SlideShowManager {
   int32_t jumpIndex = -1;                  // target of a jump from the history strip; -1 none
   bool isLoginPage = false;                // serving the demo slideshow behind the start panel
   double photoDownloadTimeoutSeconds = kPhotoDownloadTimeoutSeconds;
+  // The time the pauses of hosts given up are measured on; null: the calling thread's run loop's clock.
+  std::shared_ptr<platform::Clock> clock;
 
   // Starts a run (every photo host is asked again): position and last position 0, no jump, then rebuilds
   // the order with the shuffle setting, remembering no picture: a shuffled run starts with no current
@@ -106,19 +131,25 @@ class SlideShowManager {
   // null otherwise.
   std::shared_ptr<Picture> GetPreviousImage() const;
   // Loads the picture at the position: its data as they are, else its stored painting, else the picture
-  // itself (a device file, or a Facebook download with a timeout and a size cap), scaled for the screen
-  // and kept as PNG data. The picture before it gives up its data (on the login page its painted flag
+  // itself (a device file, the photo's kept file, or a Facebook download with a timeout and a size cap),
+  // scaled for the screen and kept as PNG data. The picture before it gives up its data (on the login page its painted flag
   // too). A picture that cannot be read comes back without data, with cannotBeOpened; null when no
   // picture is at the position. A Facebook photo comes back without data while its download runs
   // (downloadOf answers it). Each load asks for a photo at most once: a photo fetched ahead whose
   // download failed is the answer of the load that reaches it, and any later load asks again. A photo of
-  // a host given up (kTimeoutsBeforeGivingUpAHost) fails at once.
+  // a host given up (kTimeoutsBeforeGivingUpAHost) fails at once until the host may be asked again.
   std::shared_ptr<Picture> GetImageforPicture();
   // The download under way for `picture`; null when none runs.
   std::shared_ptr<const PhotoDownload> downloadOf(const Picture& picture) const;
   // Starts the download of the Facebook photo at the next position (the sources' next, inside the order)
   // when it has no data, is not painted and is not on its way already.
   void LoadNextInBackground();
+  // Whether a load of this show has given a picture data (a file, a painting, a photo): a show that has
+  // shown something waits for a host given up instead of ending.
+  bool aPictureWasOpened() const;
+  // How long until a photo host given up may be asked again (0 when it may now, or while a retry of one
+  // runs); none when no host is given up.
+  std::optional<double> secondsUntilAHostIsAskedAgain() const;
   // Why the latest load that found no picture failed ("timed out", "HTTP 500", "the server could not be
   // reached", "not a picture", ...); empty when none failed or the reason is unknown.
   const std::string& lastOpenFailure() const;
@@ -140,6 +171,8 @@ class SlideShowManager {
 
   // The painting file of a position.
   static std::string PaintingFileName(int32_t position);
+  // Where the downloaded photos of the show are kept: "Downloaded photos" in Documents.
+  static std::filesystem::path KeptPhotosFolder();
 
  private:
   std::shared_ptr<Picture> PictureAt(int32_t position) const;
@@ -154,18 +187,46 @@ class SlideShowManager {
   void DropImageData(Picture& picture);
   std::shared_ptr<const std::vector<uint8_t>> LoadImageData(Picture& picture, int32_t position);
   void StartDownload(const std::shared_ptr<Picture>& picture, bool ahead);
-  // A new show: every host is asked again.
-  void forgetHostsGivenUp();
+  // A new show: every host is asked again, no photo is kept and nothing counts as opened.
+  void beginNewShow();
+  // The data of the photo's kept file; null when none is kept or it no longer decodes (then dropped).
+  std::shared_ptr<const std::vector<uint8_t>> KeptPhoto(const std::string& url);
 
+  // One photo host, by "scheme://host[:port]".
+  struct Host {
+    int failuresInARow = 0;
+    bool givenUp = false;
+    bool retrying = false;                       // a download asking it again is on its way
+    platform::ClockTime retryAt{};               // given up: asked again from then on
+    std::chrono::nanoseconds pause{};            // the pause after its latest give-up
+    std::string failure;                         // why its latest download got no answer
+  };
+  // A photo kept as a file.
+  struct KeptFile {
+    std::string url;
+    std::string name;  // in KeptPhotosFolder
+    size_t bytes = 0;
+  };
   // The downloads, shared with their ends, which may come after the manager has gone. Main thread.
   struct Downloads {
     // Running ones, and ended ones whose picture has not been reached yet.
     std::vector<std::shared_ptr<PhotoDownload>> entries;
     std::string lastFailure;
-    // The host whose latest downloads timed out, how many in a row, and the hosts given up for the show.
-    std::string timeoutHost;
-    int timeoutsInARow = 0;
-    std::vector<std::string> hostsGivenUp;
+    uint64_t show = 0;  // counts the shows: an end of an earlier show's download changes nothing
+    std::map<std::string, Host> hosts;
+    bool opened = false;         // a load of this show gave a picture data
+    bool openedInRound = false;  // ... since the round began
+    std::vector<KeptFile> kept;  // oldest first
+    size_t keptBytes = 0;
+    uint64_t keptNames = 0;
+    std::shared_ptr<platform::Clock> clock;
+    platform::Clock& Clock() const;
+    // The end of a download: its host's count of failures in a row, its give-up and its retries.
+    // `failure`: why the host did not answer; empty when it answered.
+    void HostAnswered(const PhotoDownload& download, const std::string& failure);
+    // Keeps `data` as the photo of `url`, making room by dropping the oldest kept photos.
+    void Keep(const std::string& url, const std::vector<uint8_t>& data);
+    void ForgetKept(size_t index);
   };
 
   platform::HttpClient& http_;

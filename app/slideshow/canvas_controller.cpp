@@ -1,5 +1,6 @@
 #include "app/slideshow/canvas_controller.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <exception>
@@ -177,13 +178,15 @@ void CanvasController::fetchPictureInThread(PictureSelector, std::shared_ptr<Can
   }
   std::shared_ptr<Picture> picture = selection.picture;
   none_openable = selection.noneOpenable;
+  const std::optional<double> wait_for_host = selection.waitForHostSeconds;
 
   platform::Image image;
   enum class Step { kPaint, kEnd } step = Step::kPaint;
   if (picture == nullptr) {
     if (tearing_down || viewCleanupInProgress.load() || none_openable) result = false;
     userActionInProgress.store(false);
-    main->post([self = shared_from_this()] { self->showBusyIndicator(false); });
+    // Waiting for a photo host, the busy indicator stays.
+    if (!wait_for_host) main->post([self = shared_from_this()] { self->showBusyIndicator(false); });
     step = Step::kEnd;
   }
 
@@ -379,15 +382,19 @@ void CanvasController::fetchPictureInThread(PictureSelector, std::shared_ptr<Can
   main->post([keep = std::move(painting_canvas)] {});
   if (none_openable) return;
   if (!result && transition != Canvas::kSimpleTransition && !move_on) return;
-  main->post([self = shared_from_this()] {
+  main->post([self = shared_from_this(), wait_for_host] {
     if (self->released_.load() || self->viewCleanupInProgress.load()) return;
     const int32_t reason = self->stopReason.load();
     // Controls on their way out count as gone: the end of their fade starts no tick after a command's
     // hide (a style change), so the timer carries the show on.
     const bool controls_up = self->optionMenuVisible() && !self->hooks_->optionMenuHiding();
     if (!controls_up && reason != kStopByCommand && reason != kStopByTeardown &&
-        !self->showingFacebookLoginDialog.load())
-      self->StartSlideShowTimer();
+        !self->showingFacebookLoginDialog.load()) {
+      if (wait_for_host)
+        self->WaitForAPhotoHost(*wait_for_host);
+      else
+        self->StartSlideShowTimer();
+    }
   });
 }
 
@@ -403,6 +410,14 @@ void CanvasController::stepSelection(Selection& selection) {
     if ((selection.awaited = manager_.downloadOf(*picture)) != nullptr) return;
     if (!selection.skipping || !picture->cannotBeOpened) break;
     const std::string why = picture->openFailure.empty() ? std::string() : " (" + picture->openFailure + ")";
+    if (selection.movesLeft == 0 && manager_.aPictureWasOpened()) {
+      if (const std::optional<double> wait = manager_.secondsUntilAHostIsAskedAgain()) {
+        platform::LogLine("No picture of the slideshow can be opened now" + why + ": the show waits for its photo host.\n");
+        selection.waitForHostSeconds = wait;
+        picture = nullptr;
+        return;
+      }
+    }
     if (selection.movesLeft == 0) {
       platform::LogLine("No picture of the slideshow can be opened" + why + ".\n");
       hooks_->noPictureCanBeOpened(picture->openFailure);
@@ -696,6 +711,18 @@ void CanvasController::StartSlideShowTimer() {
     firstTimeTimerStart = false;
     slideShowTimer->fire();
   }
+}
+
+void CanvasController::WaitForAPhotoHost(double seconds) {
+  platform::assertMainThread("CanvasController::WaitForAPhotoHost");
+  if (released_.load()) return;
+  if (slideShowTimer != nullptr) slideShowTimer->invalidate();
+  std::weak_ptr<CanvasController> weak = weak_from_this();
+  slideShowTimer = RunLoop::main()->scheduleOnce(Seconds(std::max<double>(seconds, RepeatRateSeconds())),
+                                                 [weak](platform::Timer&) {
+                                                   if (auto self = weak.lock()) self->onSlideShowTimer();
+                                                 });
+  showBusyIndicator(true);
 }
 
 void CanvasController::StopSlideShowTimer() {

@@ -28,6 +28,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <optional>
 #include <functional>
 #include <memory>
 #include <string>
@@ -178,6 +179,9 @@ class CanvasController : public std::enable_shared_from_this<CanvasController>,
 
   // --- Timer and navigation ---
   void StartSlideShowTimer();
+  // The show waits for a photo host with the busy indicator up: one tick when the host may be asked again,
+  // not before the slideshow's interval.
+  void WaitForAPhotoHost(double seconds);
   void StopSlideShowTimer();
   bool slideShowTimerRunning() const;
   void onSlideShowTimer();
@@ -236,10 +240,14 @@ class CanvasController : public std::enable_shared_from_this<CanvasController>,
     std::shared_ptr<Picture> picture;
     std::shared_ptr<const PhotoDownload> awaited;  // the picture's photo is on its way: wait, then step again
     bool noneOpenable = false;  // no picture of the show can be opened (the hooks were told)
+    // None can be opened now, but the show has shown pictures and a photo host given up is asked again in
+    // this many seconds: the show waits for it.
+    std::optional<double> waitForHostSeconds;
   };
   // One step: the picture when its data are there or cannot come; with `skipping`, a picture that cannot
-  // be opened is passed with one log line naming why, for the next one; when none can be, the hooks are told
-  // and the picture is null. The photo after a chosen picture is fetched ahead. Main thread.
+  // be opened is passed with one log line naming why, for the next one; when none can be, the picture is
+  // null and either the show waits for a photo host given up (when it has shown pictures before) or the
+  // hooks are told. The photo after a chosen picture is fetched ahead. Main thread.
   void stepSelection(Selection& selection);
   // A worker's wait for a photo ends early: the screen goes, the painting was stopped or the login is up.
   bool waitForPhotoAbandoned(const CAutoTinvoloInterface* bridge) const;

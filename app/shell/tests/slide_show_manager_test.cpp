@@ -12,6 +12,7 @@
 #include "app/shell/cache.h"
 #include "app/shell/slide_show_manager.h"
 #include "app/shell/tests/app_fixture.h"
+#include "platform/core/clock.h"
 #include "platform/core/files.h"
 #include "platform/core/log.h"
 #include "platform/graphics/image_codec.h"
@@ -53,6 +54,16 @@ class SlideShowManagerTest : public AppDataTest {
       platform::HttpResponse reply;
       reply.status = 200;
       reply.body.assign(photo.begin(), photo.end());
+      return reply;
+    });
+  }
+
+  // Every download times out.
+  void TimeOutEveryDownload() {
+    http.SetRespond([](const platform::FakeHttpClient::Request&) {
+      platform::HttpResponse reply;
+      reply.failure = platform::HttpFailure::kTimeout;
+      reply.error = "Operation timed out";
       return reply;
     });
   }
@@ -358,6 +369,7 @@ TEST_F(SlideShowManagerTest, LoadsFilesPaintingsAndDownloads) {
   // A failed download leaves the photo without data.
   http.SetRespond({});
   PictureAtPosition(2)->setImageData(nullptr);
+  PictureAtPosition(2)->URL = "https://photos.example/4.jpg";
   manager.slideShowIndex = 2;
   EXPECT_EQ(manager.GetImageforPicture()->imageData(), nullptr);
 }
@@ -387,9 +399,9 @@ TEST_F(SlideShowManagerTest, AFailedDownloadSaysWhy) {
       {"not an image", {platform::HttpFailure::kNone, "", 200, "text/html", "<html>Welcome</html>"}, "not a picture"},
   };
   UsePictures("f", 2);
-  settings().pictures[0]->URL = "https://photos.example/1.jpg";
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
+    settings().pictures[0]->URL = std::string("https://photos.example/") + c.what + ".jpg";  // none kept
     http.SetRespond([&](const platform::FakeHttpClient::Request&) { return c.reply; });
     manager.resetAllImages();
     manager.slideShowIndex = 0;
@@ -428,6 +440,21 @@ TEST_F(SlideShowManagerTest, DownloadsEndInTheBackgroundAndDroppedOnesStoreNothi
   EXPECT_GT(tile->image_changes, before);
   EXPECT_EQ(manager.downloadOf(*picture), nullptr);
 
+  // On its way when a new show begins with its picture current: it still ends for the picture, but keeps
+  // no file for the new show.
+  settings().shuffleImages = false;
+  picture->setImageData(nullptr);
+  picture->URL = "https://photos.example/new-show.jpg";
+  manager.slideShowIndex = 0;
+  manager.GetImageforPicture();
+  ASSERT_NE(manager.downloadOf(*picture), nullptr);
+  manager.StartSlideShowLoop();
+  ASSERT_EQ(manager.slideShowIndex, 0);
+  RunEnds();
+  EXPECT_EQ(manager.downloadOf(*picture), nullptr) << "the show would wait for it for ever";
+  EXPECT_NE(picture->imageData(), nullptr);
+  EXPECT_TRUE(platform::ListFolder(SlideShowManager::KeptPhotosFolder()).empty());
+
   // Dropped while on its way.
   manager.slideShowIndex = 1;
   const std::shared_ptr<Picture> second = manager.GetImageforPicture();
@@ -440,6 +467,7 @@ TEST_F(SlideShowManagerTest, DownloadsEndInTheBackgroundAndDroppedOnesStoreNothi
   EXPECT_EQ(second->imageData(), nullptr);
 
   // Left behind by the screen's clean-up, with its picture gone from the list.
+  second->URL = "https://photos.example/left.jpg";
   manager.slideShowIndex = 1;
   manager.GetImageforPicture();
   settings().pictures.clear();
@@ -454,12 +482,7 @@ TEST_F(SlideShowManagerTest, DownloadsEndInTheBackgroundAndDroppedOnesStoreNothi
 TEST_F(SlideShowManagerTest, TheNextPhotoIsFetchedAheadOnce) {
   UsePictures("dfdf", 3);
   for (int i = 0; i < 4; ++i) settings().pictures[static_cast<size_t>(i)]->URL = "https://photos.example/" + std::to_string(i) + ".jpg";
-  http.SetRespond([](const platform::FakeHttpClient::Request&) {
-    platform::HttpResponse reply;
-    reply.failure = platform::HttpFailure::kTimeout;
-    reply.error = "Operation timed out";
-    return reply;
-  });
+  TimeOutEveryDownload();
   manager.slideShowIndex = 0;
   manager.LoadNextInBackground();
   manager.LoadNextInBackground();
@@ -525,6 +548,222 @@ TEST_F(SlideShowManagerTest, AHostThatTimesOutThreeTimesInARowIsGivenUpForTheSho
   manager.GetImageforPicture();
   ASSERT_EQ(http.requests.size(), before + 1);
   EXPECT_EQ(http.requests.back().url, *PictureAtPosition(4)->URL);
+}
+
+// Each host counts its own timeouts: two hosts timing out by turns never add up, each is given up at its
+// own third timeout in a row.
+TEST_F(SlideShowManagerTest, TwoHostsTimeoutsAreCountedApart) {
+  const char* const urls[] = {"https://a.example/0.jpg", "https://a.example/1.jpg", "https://b.example/2.jpg",
+                              "https://b.example/3.jpg", "https://a.example/4.jpg", "https://a.example/5.jpg",
+                              "https://b.example/6.jpg", "https://b.example/7.jpg"};
+  UsePictures("ffffffff", 2);
+  for (size_t i = 0; i < 8; ++i) settings().pictures[i]->URL = urls[i];
+  TimeOutEveryDownload();
+  for (int32_t position = 0; position < 8; ++position) {
+    manager.slideShowIndex = position;
+    manager.GetImageforPicture();
+  }
+  std::vector<std::string> asked;
+  for (const auto& request : http.requests) asked.push_back(request.url);
+  // a: 0, 1, 4 (its third: given up), 5 not asked; b: 2, 3, 6 (its third), 7 not asked.
+  EXPECT_EQ(asked, (std::vector<std::string>{urls[0], urls[1], urls[2], urls[3], urls[4], urls[6]}));
+}
+
+// A download that failed is never the answer of a later visit in the same round: neither the failure (of the
+// load's own download, or of one fetched ahead, once reached) nor a file of what came. The next visit asks
+// again and gets the photo once the host sends it whole; a kept photo whose file was damaged is asked for
+// again too.
+TEST_F(SlideShowManagerTest, AFailedDownloadIsAskedForAgainOnTheNextVisitOfTheRound) {
+  const std::vector<uint8_t> photo = PngBytes(16, 12, 0x778899);
+  const std::string cut(photo.begin(), photo.begin() + static_cast<std::ptrdiff_t>(photo.size() / 2));
+  const struct {
+    const char* what;
+    platform::HttpResponse reply;
+  } failures[] = {
+      {"too late", {platform::HttpFailure::kTimeout, "Operation timed out", 0, "", ""}},
+      {"a server error", {platform::HttpFailure::kNone, "", 500, "text/html", "<html>oops</html>"}},
+      {"cut short", {platform::HttpFailure::kNone, "", 200, "image/png", cut}},
+      {"empty", {platform::HttpFailure::kNone, "", 200, "image/png", ""}},
+  };
+  UsePictures("dfd", 3);
+  int round = 0;
+  for (const auto& failure : failures) {
+    for (const bool ahead : {false, true}) {
+      SCOPED_TRACE(std::string(failure.what) + (ahead ? ", fetched ahead" : ", its own download"));
+      const std::shared_ptr<Picture> picture = PictureAtPosition(1);
+      picture->URL = "https://photos.example/" + std::to_string(++round) + ".jpg";
+      http.SetRespond([&](const platform::FakeHttpClient::Request&) { return failure.reply; });
+      http.requests.clear();
+      if (ahead) {
+        manager.slideShowIndex = 0;
+        manager.LoadNextInBackground();
+        manager.GetNext();
+      } else {
+        manager.slideShowIndex = 1;
+        manager.GetImageforPicture();
+      }
+      ASSERT_EQ(http.requests.size(), 1u);
+      EXPECT_TRUE(picture->cannotBeOpened);
+      EXPECT_EQ(picture->imageData(), nullptr);
+      // Previous, then Next: the same round, the host answers now.
+      AnswerEveryDownloadWith(photo);
+      manager.GetImageforPicture();
+      EXPECT_EQ(http.requests.size(), 2u) << "the failure was taken again";
+      EXPECT_FALSE(picture->cannotBeOpened);
+      ASSERT_NE(picture->imageData(), nullptr);
+      EXPECT_EQ(platform::DecodeImage(*picture->imageData()).Pixel(0, 0), 0x778899u);
+      manager.resetAllImages();
+    }
+  }
+
+  // A kept photo whose file was cut short on the disk.
+  const std::shared_ptr<Picture> picture = PictureAtPosition(1);
+  manager.slideShowIndex = 1;
+  ASSERT_NE(manager.GetImageforPicture()->imageData(), nullptr);
+  manager.resetAllImages();
+  http.requests.clear();
+  for (const platform::FolderEntry& entry : platform::ListFolder(SlideShowManager::KeptPhotosFolder()))
+    platform::WriteFileAtomically(SlideShowManager::KeptPhotosFolder() / entry.name, std::string_view(cut));
+  manager.GetImageforPicture();
+  EXPECT_EQ(http.requests.size(), 1u) << "a damaged kept file stood in for the photo";
+  EXPECT_NE(picture->imageData(), nullptr);
+}
+
+// A photo once downloaded is kept as a file for the show: the next round reads it without asking its host,
+// also while the host is given up. A new show asks again; the screen's clean-up removes the kept files.
+TEST_F(SlideShowManagerTest, ADownloadedPhotoIsKeptForTheRestOfTheShow) {
+  UsePictures("fff", 2);
+  for (int i = 0; i < 3; ++i)
+    settings().pictures[static_cast<size_t>(i)]->URL = "https://photos.example/" + std::to_string(i) + ".jpg";
+  AnswerEveryDownloadWith(PngBytes(16, 12, 0x778899));
+  manager.slideShowIndex = 0;
+  const std::shared_ptr<const std::vector<uint8_t>> first = manager.GetImageforPicture()->imageData();
+  ASSERT_NE(first, nullptr);
+  EXPECT_TRUE(manager.aPictureWasOpened());
+  TimeOutEveryDownload();
+  for (int32_t position : {1, 2, 1}) {  // three timeouts: the host is given up
+    manager.slideShowIndex = position;
+    manager.GetImageforPicture();
+  }
+  ASSERT_EQ(http.requests.size(), 4u);
+  manager.restartSlideShow();
+  manager.GetNext();
+  ASSERT_EQ(manager.slideShowIndex, 0);
+  ASSERT_NE(PictureAtPosition(0)->imageData(), nullptr);
+  EXPECT_EQ(*PictureAtPosition(0)->imageData(), *first);
+  EXPECT_FALSE(PictureAtPosition(0)->cannotBeOpened);
+  EXPECT_EQ(http.requests.size(), 4u) << "a kept photo was asked for";
+  // The one after it is not fetched ahead either.
+  manager.slideShowIndex = 2;
+  manager.LoadNextInBackground();
+  EXPECT_EQ(http.requests.size(), 4u);
+
+  manager.StartSlideShowLoop();
+  EXPECT_FALSE(manager.aPictureWasOpened());
+  EXPECT_TRUE(platform::ListFolder(SlideShowManager::KeptPhotosFolder()).empty());
+  for (const auto& picture : settings().pictures) picture->setImageData(nullptr);
+  manager.slideShowIndex = 0;
+  manager.GetImageforPicture();
+  EXPECT_EQ(http.requests.size(), 5u) << "a new show took an earlier show's photo";
+  AnswerEveryDownloadWith(PngBytes(16, 12, 0x778899));
+  manager.slideShowIndex = 1;
+  manager.GetImageforPicture();
+  EXPECT_FALSE(platform::ListFolder(SlideShowManager::KeptPhotosFolder()).empty());
+  manager.cleanupImageMemory();
+  EXPECT_FALSE(fs::exists(SlideShowManager::KeptPhotosFolder()));
+}
+
+// A host given up (its downloads timed out, or it could not be reached) is asked again, one photo at a time,
+// once its pause has passed: a retry that fails so gives it up again at once, for twice the pause (at most
+// kLongestHostRetrySeconds); a new round after a round that showed a picture asks it again before its pause
+// is over; any answer takes it back.
+TEST_F(SlideShowManagerTest, AHostGivenUpIsAskedAgainAfterAPauseAndInTheNextRound) {
+  const struct {
+    platform::HttpFailure kind;
+    const char* text;
+  } failures[] = {{platform::HttpFailure::kTimeout, "timed out"},
+                  {platform::HttpFailure::kUnreachable, "the server could not be reached"}};
+  for (const auto& failure : failures) {
+    SCOPED_TRACE(failure.text);
+    manager.StartSlideShowLoop();
+    http.requests.clear();
+    auto clock = std::make_shared<platform::VirtualClock>();
+    manager.clock = clock;
+    UsePictures("ffffff", 2);
+    for (int i = 0; i < 6; ++i)
+      settings().pictures[static_cast<size_t>(i)]->URL = "https://photos.example/" + std::to_string(i) + ".jpg";
+    bool stalled = true;
+    const std::vector<uint8_t> photo = PngBytes(16, 12, 0x778899);
+    http.SetRespond([&](const platform::FakeHttpClient::Request&) {
+      platform::HttpResponse reply;
+      if (stalled) {
+        reply.failure = failure.kind;
+        return reply;
+      }
+      reply.status = 200;
+      reply.body.assign(photo.begin(), photo.end());
+      return reply;
+    });
+    const auto load = [&](int32_t position) {
+      manager.slideShowIndex = position;
+      return manager.GetImageforPicture();
+    };
+    const auto seconds = [](double s) {
+      return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::duration<double>(s));
+    };
+    EXPECT_EQ(manager.secondsUntilAHostIsAskedAgain(), std::nullopt);
+    for (int32_t position : {0, 1, 2}) load(position);
+    ASSERT_EQ(http.requests.size(), 3u);
+    EXPECT_EQ(manager.secondsUntilAHostIsAskedAgain(), kFirstHostRetrySeconds);
+    clock->advance(seconds(kFirstHostRetrySeconds - 1));
+    EXPECT_TRUE(load(3)->cannotBeOpened);
+    EXPECT_EQ(load(3)->openFailure, failure.text);
+    EXPECT_EQ(http.requests.size(), 3u) << "asked again before the pause was over";
+
+    // The pause is over: one photo is asked; while it is on its way the others still fail at once.
+    clock->advance(seconds(1));
+    hold_ends = true;
+    load(3);
+    EXPECT_EQ(http.requests.size(), 4u);
+    EXPECT_EQ(manager.secondsUntilAHostIsAskedAgain(), 0.0);
+    EXPECT_TRUE(load(4)->cannotBeOpened);
+    EXPECT_EQ(http.requests.size(), 4u);
+    RunEnds();
+    hold_ends = false;
+    // It timed out: given up again at once, for twice as long, and so on up to the longest pause.
+    double pause = 2 * kFirstHostRetrySeconds;
+    for (int retry = 0; retry < 5; ++retry) {
+      SCOPED_TRACE(retry);
+      EXPECT_EQ(manager.secondsUntilAHostIsAskedAgain(), pause);
+      const size_t before = http.requests.size();
+      EXPECT_TRUE(load(5)->cannotBeOpened);
+      EXPECT_EQ(http.requests.size(), before);
+      clock->advance(seconds(pause));
+      load(5);
+      EXPECT_EQ(http.requests.size(), before + 1);
+      pause = std::min(2 * pause, kLongestHostRetrySeconds);
+    }
+    EXPECT_EQ(manager.secondsUntilAHostIsAskedAgain(), kLongestHostRetrySeconds);
+
+    // A round that showed no picture ends: the pause stands.
+    manager.restartSlideShow();
+    size_t before = http.requests.size();
+    EXPECT_TRUE(load(0)->cannotBeOpened);
+    EXPECT_EQ(http.requests.size(), before);
+    // One that showed a picture ends: asked again in the next round, pause or no pause.
+    PictureAtPosition(1)->isiPadPicture = true;
+    PictureAtPosition(1)->URL = (Cache::photoLibraryPath() / "1.png").string();
+    platform::WriteFileAtomically(*PictureAtPosition(1)->URL, std::span<const uint8_t>(photo));
+    ASSERT_NE(load(1)->imageData(), nullptr);
+    manager.restartSlideShow();
+    stalled = false;
+    EXPECT_NE(load(0)->imageData(), nullptr);
+    EXPECT_EQ(http.requests.size(), before + 1);
+    // Back: its photos are asked for as before.
+    EXPECT_EQ(manager.secondsUntilAHostIsAskedAgain(), std::nullopt);
+    EXPECT_NE(load(2)->imageData(), nullptr);
+    EXPECT_EQ(http.requests.size(), before + 2);
+  }
 }
 
 TEST_F(SlideShowManagerTest, OnTheLoginPageThePreviousPictureLosesItsPainting) {

@@ -357,6 +357,111 @@ TEST_P(SlowPhotoHostTest, OneLatePhotoIsSkippedAndTheOthersArePainted) {
   EXPECT_FALSE(controller().userActionInProgress.load());
 }
 
+// The photo host stalls after the show has painted: three photos in a row time out and the host is given
+// up, but the show does not end. It paints what it can meanwhile (the photos it downloaded, kept for the
+// show, without asking for them again) or, with nothing it can paint, waits with the busy indicator turning
+// for the time the host is asked again; once the host answers, the show goes on by itself and paints its
+// photos again. Never the message that no picture can be opened.
+TEST_P(SlowPhotoHostTest, AHostThatStallsAfterTheShowHasPaintedIsWaitedForAndTheShowGoesOn) {
+  const struct {
+    const char* what;
+    bool keptLost;  // the kept photos are gone once the host is given up: nothing can be painted meanwhile
+    bool back;      // the host answers again
+  } stalls[] = {
+      {"stalled, then back", false, true},
+      {"stalled with nothing to paint meanwhile, then back", true, true},
+      {"stalled for good", false, false},
+  };
+  for (const auto& stall : stalls) {
+    SCOPED_TRACE(stall.what);
+    {
+      std::lock_guard<std::mutex> lock(log_mutex);
+      log.clear();
+    }
+    SlideShow& settings = *Cache::cache().slideShowSettings;
+    for (const char* pid : {"202", "203", "204", "205"}) {
+      auto picture = std::make_shared<Picture>();
+      picture->pid = pid;
+      picture->caption = std::string("Photo ") + pid;
+      picture->URL = host->photoUrl(pid);
+      settings.pictures.push_back(picture);
+    }
+    // 101 and 102 come; from 201 on the host sends nothing.
+    host->delay(kForeverMs, "20");
+    manager->photoDownloadTimeoutSeconds = 0.2;
+    Show();
+    std::vector<std::string> painted;  // the pids painted, in order
+    // `done`, watching the paintings meanwhile; a show that ends ends the wait too.
+    const auto watch = [&](const std::function<bool()>& done) {
+      return [&, done] {
+        const std::shared_ptr<Picture>& picture = controller().currentPicture;
+        if (!CanvasController::autoPaintRunning() && picture != nullptr && picture->isAutoPaintComplete &&
+            (painted.empty() || painted.back() != *picture->pid))
+          painted.push_back(*picture->pid);
+        return done() || controller().released();
+      };
+    };
+    const auto going_on = [&] { return !controller().released() && !NoPictureMessageShown(); };
+    const std::string given_up = "Photo host given up after 3 failures in a row (timed out): its photos are asked for again in 30 s.";
+    ASSERT_TRUE(spinUntil(watch([&] { return countLog(given_up) == 1; }), 0.0));
+    ASSERT_TRUE(going_on());
+    EXPECT_EQ(painted, (std::vector<std::string>{"101", "102"}));
+    // From now on the host sends nothing at all.
+    host->delay(kForeverMs);
+    const size_t painted_before = painted.size();
+    const int asked_before = host->asked();
+    if (stall.keptLost) {
+      for (const platform::FolderEntry& entry : platform::ListFolder(SlideShowManager::KeptPhotosFolder()))
+        fs::remove(SlideShowManager::KeptPhotosFolder() / entry.name);
+      ASSERT_TRUE(spinUntil(
+          watch([&] { return countLog("No picture of the slideshow can be opened now (timed out): the show waits "
+                                      "for its photo host.") >= 1 &&
+                             !testing::Timeline::workerRunning(); }),
+          0.0));
+      ASSERT_TRUE(going_on()) << "the show ended";
+      spinFor(1.0);
+      EXPECT_FALSE(VisibleBusyIndicator().hidden());
+      EXPECT_TRUE(VisibleBusyIndicator().isAnimating());
+      EXPECT_TRUE(controller().slideShowTimerRunning()) << "nothing will wake the show";
+      EXPECT_FALSE(testing::Timeline::workerRunning()) << "a worker runs while the show waits";
+      window->display();
+      window->writePng(testing::PanelScreen::outputPath("stalled-photo-host-waiting.png"));
+    } else {
+      // The photos downloaded before are painted again (the host sends nothing), not asked for again: the
+      // only photo asked is the host's retry in the new round, fetched ahead during the second painting.
+      ASSERT_TRUE(spinUntil(watch([&] { return painted.size() >= painted_before + 2; }), 0.0));
+      ASSERT_TRUE(going_on()) << "the show ended";
+      EXPECT_EQ(std::vector<std::string>(painted.begin() + static_cast<std::ptrdiff_t>(painted_before), painted.end()),
+                (std::vector<std::string>{"101", "102"}));
+      EXPECT_LE(host->asked() - asked_before, 1) << "a kept photo was downloaded again";
+    }
+    if (stall.back) {
+      host->delay(0);
+      // A wait's pause passes at once: the show is not woken before it.
+      if (stall.keptLost) {
+        const std::optional<double> pause = manager->secondsUntilAHostIsAskedAgain();
+        ASSERT_TRUE(pause.has_value());
+        clock->advance(std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::duration<double>(*pause)));
+      }
+      ASSERT_TRUE(spinUntil(watch([&] { return !painted.empty() && painted.back().starts_with("20"); }), 0.0));
+      ASSERT_TRUE(going_on()) << "the show ended";
+      EXPECT_EQ(countLog("Photo host answers again: its photos are asked for again."), 1u);
+    } else {
+      // Another round: still on, painting what it has.
+      ASSERT_TRUE(spinUntil(watch([&] { return painted.size() >= painted_before + 4; }), 0.0));
+      ASSERT_TRUE(going_on()) << "the show ended";
+      for (size_t i = painted_before; i < painted.size(); ++i) EXPECT_TRUE(painted[i] == "101" || painted[i] == "102");
+    }
+    EXPECT_EQ(navigation->topViewController(), screen.get());
+    EXPECT_FALSE(controller().released());
+    EXPECT_FALSE(NoPictureMessageShown());
+    EXPECT_EQ(countLog("No picture of the slideshow can be opened (timed out)."), 0u);
+    EXPECT_EQ(host->askedOnMainThread(), 0);
+    TearDown();
+    SetUp();
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Hosts, SlowPhotoHostTest, ::testing::Values(HostKind::kFakeServer, HostKind::kInProcess),
                          [](const ::testing::TestParamInfo<HostKind>& info) {
                            return info.param == HostKind::kFakeServer ? "FakeFacebookServer" : "InProcess";
