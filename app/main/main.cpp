@@ -340,8 +340,9 @@ class ShowWatcher {
            std::to_string(static_cast<int>(r.width())) + " " + std::to_string(static_cast<int>(r.height()));
   }
 
-  // The gear while the controls show, the settings popover's About row while the popover is up, and the
-  // about panel's OK button while the panel is up: each once a click reaches it.
+  // The gear while the controls show, the settings popover's About row while the popover is up (the last
+  // row of "More", which has no feedback row without a feedback address), and the about panel's OK button
+  // while the panel is up: each once a click reaches it.
   void sayGearAndAbout(lumavista::SlideShowScreen& screen) {
     const std::shared_ptr<lumavista::SettingsView>& settings = lumavista::NavBarHelper::settingsView();
     const bool gear = screen.controlsShown() && settings != nullptr && reachable(settings->settingButton());
@@ -349,7 +350,8 @@ class ShowWatcher {
     gear_said_ = gear;
     platform::ui::View* about_row = nullptr;
     if (screen.settingView != nullptr && !screen.settingView->hidden())
-      about_row = screen.settingView->tView().cellForRow(platform::ui::IndexPath{2, 2});
+      about_row = screen.settingView->tView().cellForRow(
+          platform::ui::IndexPath{2, screen.settingView->feedbackOffered ? 2 : 1});
     const bool row = about_row != nullptr && reachable(*about_row);
     if (row && !about_row_said_) say("setting about " + centreOf(*about_row));
     about_row_said_ = row;

@@ -54,14 +54,17 @@ if [ -n "$fake_facebook" ]; then
     LUMAVISTA_FACEBOOK_API_URL="$api" LUMAVISTA_FACEBOOK_LOGIN_URL="$login" LUMAVISTA_NETWORK_PROBE_URL="${api%/api}/ping" \
     XDG_PICTURES_DIR="$logout/pictures" -- \
     --wait "panel " --pause 1 --click-said panel --wait "chooser " --wait "album " --wait "login " --pause 1 \
-    --click-said chooser --wait "chooser busy 1" --click-said login --wait "chooser busy 0" \
+    --until "wc -l <'$log' >'$logout/start-line'" --click-said chooser \
+    --until "tail -n +\$((\$(cat '$logout/start-line') + 1)) '$log' | grep -qx 'chooser busy 1'" --click-said login \
+    --until "tail -n +\$((\$(cat '$logout/start-line') + 1)) '$log' | grep -qx 'chooser busy 0'" \
     --until "grep -q 'given up is dropped' '$logout/window.err'" --pause 1 --grab "$logout/logout.png" \
     --close "$x11_close" 2>"$logout/window.err"
   status=$?
   [ "$status" -eq 0 ] || fail "the log-out session ended with status $status: $(tr '\n' '|' <"$log") $(tail -n 20 "$logout/window.err")"
   [ -f "$logout/data/facebook-session.json" ] && fail "the session file is still there after the log-out"
-  # The demo show behind the start panel says its own pictures: only the lines after Start count.
-  after_start=$(sed -n '/^chooser busy 1$/,$p' "$log")
+  # The demo show behind the start panel says its own pictures, and the chooser's busy sign turns while its
+  # albums are awaited: only the lines after the click on Start count.
+  after_start=$(tail -n +$(($(cat "$logout/start-line") + 1)) "$log")
   grep -q '^picture ' <<<"$after_start" && fail "a show was opened after the log-out: $(tr '\n' '|' <"$log")"
   grep -q '^show left' <<<"$after_start" && fail "the chooser was left"
   [ "$(grep '^chooser busy ' <<<"$after_start" | tail -n1)" = "chooser busy 0" ] || fail "the busy sign turns on"
