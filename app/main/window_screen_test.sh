@@ -29,13 +29,14 @@ earlier_run() {  # earlier_run DIR
 width_of() { identify -format '%w' "$1"; }
 
 # placed LOG SCREEN-W SCREEN-H GRAB WHAT: the last "canvas X Y W H" of LOG lies centred (to a pixel) in a
-# screen of SCREEN-W x SCREEN-H, and on the grab GRAB its area follows the picture played first (grey
-# 32 x 24 thumbnails correlate above 0.3). Sets cw to the painting's width.
+# screen of SCREEN-W x SCREEN-H, and on the grab GRAB its area follows a picture the show played (grey
+# 32 x 24 thumbnails correlate above 0.3 with one of them: at high speed the next picture may already be on
+# the canvas, at the same place, when the grab is taken). Sets cw to the painting's width.
 placed() {
-  local log=$1 sw=$2 sh=$3 grab=$4 what=$5 cx cy ch photo correlation
+  local log=$1 sw=$2 sh=$3 grab=$4 what=$5 cx cy ch photo photos correlation best=-1
   read -r _ cx cy cw ch < <(grep '^canvas ' "$log" | tail -n1)
-  photo=$(grep -m1 '^picture 1 ' "$log" | cut -d' ' -f3-)
-  if [ -z "${ch:-}" ] || [ -z "$photo" ] || [ ! -f "$grab" ]; then
+  photos=$(grep '^picture ' "$log" | cut -d' ' -f3- | sort -u)
+  if [ -z "${ch:-}" ] || [ -z "$photos" ] || [ ! -f "$grab" ]; then
     fail "$what: no painting to look at: $(grep -v '^progress' "$log" | tr '\n' '|')"
     cw=0
     return
@@ -44,10 +45,13 @@ placed() {
     'BEGIN { d = 2 * x + w - sw; e = 2 * y + h - sh; exit !(d >= -1 && d <= 1 && e >= -1 && e <= 1) }' ||
     fail "$what: the painting ${cw}x${ch}+${cx}+${cy} is not centred in ${sw}x${sh}"
   convert "$grab" -crop "${cw}x${ch}+${cx}+${cy}" +repage "$grab.canvas.png"
-  correlation=$(correlation "$grab.canvas.png" "$photo")
-  echo "$what: painting ${cw}x${ch}+${cx}+${cy} in ${sw}x${sh}, correlation with the photograph $correlation"
-  awk -v c="$correlation" 'BEGIN { exit !(c > 0.3) }' ||
-    fail "$what: the grab does not show the painting where it is said to lie (correlation $correlation)"
+  while IFS= read -r photo; do
+    correlation=$(correlation "$grab.canvas.png" "$photo")
+    best=$(awk -v c="$correlation" -v b="$best" 'BEGIN { print (c > b ? c : b) }')
+  done <<<"$photos"
+  echo "$what: painting ${cw}x${ch}+${cx}+${cy} in ${sw}x${sh}, correlation with the photograph $best"
+  awk -v c="$best" 'BEGIN { exit !(c > 0.3) }' ||
+    fail "$what: the grab does not show the painting where it is said to lie (correlation $best)"
 }
 
 # --- 1. Full screen on a bare X server, the data folder moved ---

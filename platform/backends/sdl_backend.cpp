@@ -258,9 +258,12 @@ void SdlBackend::handle(SDL_Event const& event) {
           requestTermination();
           break;
         case SDL_WINDOWEVENT_SIZE_CHANGED:
-          // SDL makes the window's surface anew: the next present fills it whole.
+          // SDL makes the window's surface anew: the next present fills it whole, and one must come even when
+          // the layout already has this size (followed from the X server before SDL said it), or the new
+          // surface would stay unpainted until something else changes.
           shown_ = nullptr;
           resizeTo(event.window.data1, event.window.data2);
+          win.setNeedsDisplay();
           break;
         case SDL_WINDOWEVENT_EXPOSED:
           presentAll();
