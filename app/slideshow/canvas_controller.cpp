@@ -945,9 +945,13 @@ void CanvasController::releaseResources() {
   userActionInProgress.store(true);
   showBusyIndicator(true);
 
-  // A screen update in progress first, then the worker; each bounded while an update is running.
-  const bool update_ended = main.runWhile([this] { return updatingPaintingOnView.load(); },
-                                          Seconds(kTeardownWaitSeconds));
+  // A screen update in progress first, then the worker; each bounded while an update is running. Called
+  // inside a task the worker waits for (the display lost while a band is drawn), it waits for neither: the
+  // worker goes on only once this has returned, and from then on its requests do nothing.
+  const bool worker_waits_on_us = main.servingWaiter();
+  const bool update_ended =
+      !worker_waits_on_us &&
+      main.runWhile([this] { return updatingPaintingOnView.load(); }, Seconds(kTeardownWaitSeconds));
   if (canvas != nullptr) {
     canvas->imgView1().setImage(platform::ui::Bitmap());
     canvas->imgView2().setImage(platform::ui::Bitmap());

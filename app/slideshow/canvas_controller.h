@@ -17,7 +17,9 @@
 //    own loop, holding the run, and gives up at once when the screen goes or the painting is stopped. The
 //    main thread goes on meanwhile: the busy indicator turns, taps and the navigation answer.
 //  - The main thread never blocks on the worker: its waits (stop-and-wait, redraw waits, teardown) spin the
-//    main loop, so the worker's waiting requests are served inside them.
+//    main loop, so the worker's waiting requests are served inside them. The reverse never happens: no
+//    input is delivered inside a worker's request or band (the main loop keeps it for the next pass outside),
+//    and a teardown begun there anyway (the display lost) does not wait for the worker.
 //  - Every flag shared by the worker and the main thread is atomic. The worker holds shared ownership of
 //    the controller, the canvas, the bridge and the style settings for its whole life; once teardown has
 //    finished, its main-thread requests and the callbacks do nothing.

@@ -155,7 +155,7 @@ bool RunLoop::runWhile(std::function<bool()> const& keep_going, std::chrono::nan
 
 bool RunLoop::pass() {
   bool ran = false;
-  if (event_source_) {
+  if (event_source_ && serving_waiters_ == 0) {
     const std::function<bool()> poll = event_source_;
     ran = poll();
   }
@@ -182,12 +182,16 @@ bool RunLoop::runQueuedTasks() {
       queue_.pop_front();
     }
     ran = true;
+    // Another thread waits for this task: no input is delivered until it has run.
+    const bool for_waiter = item.completion != nullptr;
+    if (for_waiter) ++serving_waiters_;
     std::exception_ptr error;
     try {
       item.task();
     } catch (...) {
       error = std::current_exception();
     }
+    if (for_waiter) --serving_waiters_;
     // The task and what it holds go before the waiter goes on.
     item.task = nullptr;
     if (item.completion != nullptr) {
@@ -244,9 +248,10 @@ ClockTime RunLoop::nextTimerDue() const {
 }
 
 void RunLoop::idleWait(IdleWait idle) {
-  // Without a descriptor to wait on, input is seen only by polling the event source.
-  const bool until_woken =
-      idle == IdleWait::kUntilWoken && wake_fd_ >= 0 && (!event_source_ || event_descriptor_ >= 0);
+  // Without a descriptor to wait on, input is seen only by polling the event source; while a waiting
+  // thread is served, input is left for later and the wait is bounded.
+  const bool until_woken = idle == IdleWait::kUntilWoken && wake_fd_ >= 0 &&
+                           (!event_source_ || (event_descriptor_ >= 0 && serving_waiters_ == 0));
   const std::chrono::nanoseconds bound = until_woken ? std::chrono::nanoseconds::max()
                                                      : std::chrono::nanoseconds(kIdleWaitBound);
   const int source = until_woken ? event_descriptor_ : -1;

@@ -29,6 +29,11 @@
 //    descriptor polls it every kIdleWaitBound instead.
 // runOnce() is re-entrant: a task, a timer or the event source may call it, and the inner call runs what
 // is queued behind the running task.
+//
+// While the loop's thread runs a task another thread waits for (performAndWait()), the event source is
+// not polled, in that task's nested passes either: input waits for the next pass outside it. What input
+// sets off may wait for other threads (stop a painting and wait for its worker to end), and the waiting
+// thread can go on only once the task has returned, so carried out inside the task it would never end.
 #pragma once
 
 #include <chrono>
@@ -95,6 +100,10 @@ class RunLoop : public std::enable_shared_from_this<RunLoop> {
   // is closed.
   bool post(Task task);
 
+  // True while the loop's thread runs a task another thread waits for in performAndWait(), passes
+  // nested in it included: a wait for that thread begun now would never end. Only on the loop's thread.
+  bool servingWaiter() const { return serving_waiters_ > 0; }
+
   // Runs `task` on this loop's thread and returns once it has run; an exception it throws is thrown
   // here. On the loop's own thread the task runs at once, inline. From another thread the caller blocks
   // while the loop's thread runs it in a later pass (a main thread spinning its loop inside another wait
@@ -122,8 +131,9 @@ class RunLoop : public std::enable_shared_from_this<RunLoop> {
   // thread, only (std::logic_error).
   void setDisplayPass(std::function<void()> display_pass, std::function<bool()> pending = {});
 
-  // Polled at the start of every pass (nested ones too) for outside events such as window input; answers
-  // whether it delivered any. It may call runOnce(). Calls wake() from elsewhere to cut an idle wait
+  // Polled at the start of every pass (nested ones too, but not while a task another thread waits for
+  // runs: see the top of this file) for outside events such as window input; answers whether it
+  // delivered any. It may call runOnce(). Calls wake() from elsewhere to cut an idle wait
   // short. `descriptor` (optional) turns readable when input comes (a display connection): a wait until
   // woken watches it, after asking `pending` whether input came already (read into a library's own
   // queue: the wait is not begun then). Only on the loop's thread (std::logic_error otherwise).
@@ -184,6 +194,7 @@ class RunLoop : public std::enable_shared_from_this<RunLoop> {
   int event_descriptor_ = -1;
   std::function<bool()> event_pending_;
   bool in_display_pass_ = false;
+  int serving_waiters_ = 0;  // performAndWait() tasks running on the loop's thread, nested ones counted
 };
 
 // Makes the calling thread the application's main thread for the life of the object: a fresh loop on

@@ -310,6 +310,28 @@ TEST_F(CanvasControllerTest, TeardownGivesUpOnAHungScreenUpdateAfterFourSecondsA
   EXPECT_TRUE(engine.protocolErrors().empty());
 }
 
+// Leaving the screen from inside a worker's request (the display lost while the main thread places the
+// worker's picture) waits for no worker, which can go on only once the request returns; the worker then
+// ends harmlessly, its later requests doing nothing.
+TEST_F(CanvasControllerTest, TeardownInsideAWorkersRequestWaitsForNoWorker) {
+  testing::HangWatchdog watchdog("a teardown inside a worker's request");
+  const std::shared_ptr<Picture> first = pictureAt(0);  // the teardown empties the show
+  bool inside = false;
+  hooks->onCaption = [&] {
+    if (controller->released()) return;
+    inside = platform::RunLoop::main()->servingWaiter();
+    controller->releaseResources();
+  };
+  controller->StartSlideShowTimer();
+  ASSERT_TRUE(spinUntil([this] { return controller->released(); }));
+  ASSERT_TRUE(settle());
+  watchdog.finished();
+  EXPECT_TRUE(inside);
+  EXPECT_FALSE(first->isAutoPaintComplete);
+  EXPECT_FALSE(fs::exists(Cache::documentsPath() / "Temp0.png"));
+  EXPECT_TRUE(engine.protocolErrors().empty());
+}
+
 TEST_F(CanvasControllerTest, TheProgressPanelFollowsThePaintingAndEndsAtOne) {
   controller->showProgressBar();
   ASSERT_NE(controller->progressController, nullptr);

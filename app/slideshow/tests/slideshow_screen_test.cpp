@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <mutex>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -1810,6 +1811,145 @@ TEST_F(SlideShowScreenTest, ALongShowPaintsEveryPictureOncePerRoundAndNeverStand
   Cache::cache().appSettings = app;
   ASSERT_TRUE(settle());
 }
+
+// --- Input while the main thread serves the painting worker ---
+
+// The commands a click or a call of the screen's carries out in the middle of a painting.
+enum class MidPaintingCommand { kNext, kPrevious, kPlay, kSave, kEmail, kStyle, kSimpleTransition, kChooser, kAbout };
+
+struct MidPaintingCase {
+  const char* name;
+  MidPaintingCommand command;
+};
+void PrintTo(const MidPaintingCase& c, std::ostream* out) { *out << c.name; }
+
+// A click that comes while the main thread draws a band of the painting, the worker waiting for it, is
+// carried out once the band is on screen, in a pass of its own: a command that waits for the painting
+// (Next, Previous, Save, E-Mail, a style, the simple transition, the chooser) would otherwise wait for a
+// worker that waits for it. The click comes from an event source on the main loop, as the window's do,
+// in the first pass that polls it once the worker has begun handing its band over.
+class MidPaintingInputTest : public SlideShowScreenTest, public ::testing::WithParamInterface<MidPaintingCase> {
+ protected:
+  void SetUp() override {
+    SlideShowScreenTest::SetUp();
+    // The band the painting has reached, seen before the hold's own look at it.
+    engine.beforeBand = [this, held = engine.beforeBand](int band) {
+      reached_band.store(band);
+      held(band);
+    };
+  }
+  void TearDown() override {
+    main->loop().setEventSource({});
+    SlideShowScreenTest::TearDown();
+  }
+
+  void TapButton(const platform::ui::View& button) { TapAt(testing::PanelScreen::centerOf(button)); }
+
+  void carryOut(MidPaintingCommand command) {
+    switch (command) {
+      case MidPaintingCommand::kNext: return TapButton(controller().playPanel->nextButton());
+      case MidPaintingCommand::kPrevious: return TapButton(controller().playPanel->previousButton());
+      case MidPaintingCommand::kPlay: return TapButton(controller().playPanel->playButton());
+      case MidPaintingCommand::kSave: return Click(menu_id::kSave);
+      case MidPaintingCommand::kEmail: return Click(menu_id::kEmail);
+      case MidPaintingCommand::kStyle: return screen->menuItemClick(menu_id::kModern);
+      case MidPaintingCommand::kSimpleTransition: return screen->menuItemClick(menu_id::kSimpleTransition);
+      case MidPaintingCommand::kChooser: return screen->SlideShowSettingViewShowAlbumClicked();
+      case MidPaintingCommand::kAbout: return screen->ShowAboutview();
+    }
+  }
+
+  // What the command did, once no worker is left.
+  void expectCarriedOut(MidPaintingCommand command) {
+    switch (command) {
+      case MidPaintingCommand::kNext:
+        EXPECT_EQ(manager.slideShowIndex, 2);
+        break;
+      case MidPaintingCommand::kPrevious:
+        EXPECT_EQ(manager.slideShowIndex, 0);
+        break;
+      case MidPaintingCommand::kPlay:
+      case MidPaintingCommand::kAbout:
+        // Nothing to wait for: the painting goes on to its end.
+        EXPECT_TRUE(paintedAt(1));
+        EXPECT_EQ(engine.bandsPainted(), engine.bands);
+        if (command == MidPaintingCommand::kAbout) {
+          EXPECT_FALSE(screen->aboutombrix->hidden());
+        }
+        break;
+      case MidPaintingCommand::kSave:
+        EXPECT_EQ(MessageTitle(), "Photo saved!");
+        EXPECT_EQ(platform::ListFolder(fs::path(saved.path()) / "Saved").size(), 1u);
+        break;
+      case MidPaintingCommand::kEmail:
+        EXPECT_EQ(peers->mails, std::vector<MailKind>{MailKind::kPicture});
+        EXPECT_TRUE(peers->mailed_image);
+        break;
+      case MidPaintingCommand::kStyle:
+        EXPECT_TRUE(spinUntil([this] { return paintedAt(1) && engine.lastPaintStyle() == 3; }, 2.0));
+        break;
+      case MidPaintingCommand::kSimpleTransition:
+        EXPECT_EQ(manager.slideShowIndex, 1);
+        ASSERT_NE(currentPicture(), nullptr);
+        EXPECT_FALSE(currentPicture()->isAutoPaintComplete);
+        break;
+      case MidPaintingCommand::kChooser:
+        EXPECT_TRUE(controller().released());
+        break;
+    }
+  }
+
+  std::atomic<int> reached_band{-1};
+};
+
+TEST_P(MidPaintingInputTest, ACommandClickedWhileABandIsDrawnIsCarriedOutAfterIt) {
+  const MidPaintingCase& c = GetParam();
+  testing::HangWatchdog watchdog(std::string(c.name) + " clicked while a band is drawn");
+  Cache::setSlideshowControlsHintVisibility(false);
+  Show();
+  PaintFirstPicture();
+  // The second picture in mid-painting, the command lock let go by its first band, the controls up.
+  hold.at(2);
+  ASSERT_TRUE(spinUntil([this] { return hold.held(); }));
+  ASSERT_EQ(manager.slideShowIndex, 1);
+  ASSERT_FALSE(controller().userActionInProgress.load());
+  TapPicture();
+  ASSERT_TRUE(screen->controlsShown());
+
+  platform::RunLoop& loop = main->loop();
+  bool delivered = false;
+  bool delivered_inside = false;
+  loop.setEventSource([&] {
+    if (delivered) return false;
+    const bool inside = loop.servingWaiter();
+    // Held back until band 2 has been handed over: polled inside its drawing, or once it is on screen.
+    if (!inside && reached_band.load() < 3 && CanvasController::autoPaintRunning()) return false;
+    delivered = true;
+    delivered_inside = inside;
+    carryOut(c.command);
+    return true;
+  });
+  hold.letGo();
+  ASSERT_TRUE(spinUntil([&] { return delivered; }));
+  EXPECT_FALSE(delivered_inside);
+  ASSERT_TRUE(settle());
+  expectCarriedOut(c.command);
+  EXPECT_TRUE(engine.protocolErrors().empty());
+  watchdog.finished();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryCommand, MidPaintingInputTest,
+    ::testing::Values(MidPaintingCase{"Next", MidPaintingCommand::kNext},
+                      MidPaintingCase{"Previous", MidPaintingCommand::kPrevious},
+                      MidPaintingCase{"Play", MidPaintingCommand::kPlay},
+                      MidPaintingCase{"Save", MidPaintingCommand::kSave},
+                      MidPaintingCase{"EMail", MidPaintingCommand::kEmail},
+                      MidPaintingCase{"Style", MidPaintingCommand::kStyle},
+                      MidPaintingCase{"SimpleTransition", MidPaintingCommand::kSimpleTransition},
+                      MidPaintingCase{"Chooser", MidPaintingCommand::kChooser},
+                      MidPaintingCase{"About", MidPaintingCommand::kAbout}),
+    [](const ::testing::TestParamInfo<MidPaintingCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace lumavista

@@ -129,6 +129,44 @@ TEST_F(Threads, AnExceptionInAPerformedTaskReachesTheWaitingWorker) {
   EXPECT_TRUE(caught);
 }
 
+// Input that comes while the main thread runs a worker's task (a band drawn, nested passes spun inside it)
+// is delivered in the next pass outside the task: what it sets off may wait for that worker.
+TEST_F(Threads, InputWaitsOutsideATaskAWorkerWaitsForAndComesInTheNextPass) {
+  bool input = false;          // main thread only
+  bool task_returned = false;  // main thread only
+  int polls_inside = 0;
+  int delivered = 0;
+  bool delivered_after_task = false;
+  loop.setEventSource([&] {
+    if (loop.servingWaiter()) ++polls_inside;
+    if (!input) return false;
+    input = false;
+    ++delivered;
+    delivered_after_task = task_returned;
+    return true;
+  });
+  bool served_in_nested_pass = false;
+  std::atomic<bool> worker_done{false};
+  platform::startDetachedThread([main_loop = main_loop, &worker_done, &input, &task_returned, &served_in_nested_pass,
+                                 &loop = loop] {
+    main_loop->performAndWait([&] {
+      EXPECT_TRUE(loop.servingWaiter());
+      input = true;  // a click comes while the task runs
+      loop.post([&] { served_in_nested_pass = loop.servingWaiter(); });
+      for (int i = 0; i < 3; ++i) loop.runOnce();
+      task_returned = true;
+    });
+    worker_done = true;
+  });
+  loop.runWhile([&] { return !worker_done || delivered == 0; });
+  EXPECT_FALSE(loop.servingWaiter());
+  EXPECT_TRUE(served_in_nested_pass);
+  EXPECT_EQ(polls_inside, 0);
+  EXPECT_EQ(delivered, 1);
+  EXPECT_TRUE(delivered_after_task);
+  loop.setEventSource({});
+}
+
 TEST_F(Threads, AWorkerSpinsItsOwnLoopUntilAnEarlierWorkerEnds) {
   auto first_running = std::make_shared<std::atomic<bool>>(true);
   auto log = std::make_shared<std::vector<int>>();  // appended on the main thread only
