@@ -14,15 +14,19 @@
 //   1024 x 768, 1920 x 1080 or 3840 x 2160 (SDL on the X server of $DISPLAY; skipped without one), each
 //   band drawn enlarged as the window shows it. Counter: s_per_band, the whole path from the hand-over to
 //   the window's pixels reaching the X server. Run under `xvfb-run -s "-screen 0 3840x2160x24"`.
-// - BM_CanvasBands_UnderTheControls/painting:N: the same round of bands on the slideshow's canvas with the
-//   controls hidden, then up (the main menu, the play panel and its strip of paintings), as painting N of
-//   a show of two pictures meets them: the strip holds the earlier painting of the round at paintings 2,
-//   4 and 6 and is emptied when a round begins. Counters: the main thread's CPU time per round of each,
-//   and their ratio.
+// - BM_CanvasBands_UnderTheControls/painting:N: the bands of a whole painting (the rectangles the engine
+//   hands over as it paints the demo photograph, recorded once) handed to the slideshow's canvas with the
+//   controls hidden, then up (the main menu along the foot, the play panel and its strip of paintings,
+//   placed and drawn as the slideshow shows them), as painting N of a show of two pictures meets them: the
+//   strip holds the earlier painting of the round at paintings 2, 4 and 6 and is emptied when a round
+//   begins. Counters: the main thread's CPU time per painting of each, and their ratio.
+// - BM_CanvasBands_PaintingUnderTheControls/painting:N: the whole painting, engine included, with the same
+//   controls hidden, then up. Counters: the process's CPU time per painting of each, and their ratio.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <time.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -30,6 +34,7 @@
 #include <span>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "app/shell/config_manager.h"
 #include "app/slideshow/autotinvolo_style_settings.h"
@@ -39,6 +44,7 @@
 #include "app/slideshow/option_view.h"
 #include "app/slideshow/painting_memory_arena.h"
 #include "app/slideshow/play_controls.h"
+#include "app/slideshow/slideshow_screen.h"
 #include "app/slideshow/slideshow_screen_layout.h"
 #include "engine/autopaint/auto_painting_run.h"
 #include "platform/backends/offscreen_backend.h"
@@ -91,45 +97,58 @@ struct CanvasScreen {
 
 double Seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
+// The demo photograph painted by the engine (oil, fixed seed) on a worker while the main loop runs, each
+// band handed to `canvas` (null: only counted) as the slideshow hands them over.
+struct PaintingRun {
+  std::vector<PaintViewRect> rects;
+  double painting_seconds = 0.0;
+  double handover_seconds = 0.0;
+};
+
+PaintingRun PaintPhoto(platform::MainThreadScope& main, std::shared_ptr<Canvas> const& canvas,
+                       platform::Image const& photo) {
+  PaintingRun run;
+  std::atomic<bool> done{false};
+  std::thread worker([&, canvas] {
+    CAutoTinvoloInterface bridge(realEngineFunctions(), nullptr, [](std::string_view) {});
+    bridge.claimRun();
+    const AutotinvoloStyleSettings settings;
+    const std::string resources = Resources();
+    PaintingMemoryArena arena;
+    set_painting_seed(kSeed);
+    const auto start = std::chrono::steady_clock::now();
+    bridge.playWithViewBounds(
+        ViewBounds{0, 0, 1024, 768},
+        [&](platform::Image const& band, PaintViewRect rect, float) {
+          run.rects.push_back(rect);
+          if (canvas == nullptr) return;
+          const auto t0 = std::chrono::steady_clock::now();
+          canvas->setAutoPaintImage(band, rect);
+          run.handover_seconds += Seconds(std::chrono::steady_clock::now() - t0);
+        },
+        {}, [](platform::Image const&) {}, {}, [&](int32_t size) { return arena.allocate(size); }, {},
+        resources.c_str(), false, photo, 1, {}, settings);
+    run.painting_seconds = Seconds(std::chrono::steady_clock::now() - start);
+    bridge.releaseRun();
+    done.store(true);
+  });
+  main.loop().runWhile([&] { return !done.load(); });
+  worker.join();
+  return run;
+}
+
 void BM_CanvasBands_Painting(benchmark::State& state) {
   const bool to_screen = state.range(0) != 0;
   const platform::Image photo = DemoPhoto();
   for (auto _ : state) {
     CanvasScreen screen(photo);
-    std::atomic<bool> done{false};
-    long bands = 0;
-    double handover_seconds = 0.0, painting_seconds = 0.0;
-    std::shared_ptr<Canvas> canvas = screen.canvas;
-    std::thread worker([&, canvas] {
-      CAutoTinvoloInterface bridge(realEngineFunctions(), nullptr, [](std::string_view) {});
-      bridge.claimRun();
-      const AutotinvoloStyleSettings settings;
-      const std::string resources = Resources();
-      PaintingMemoryArena arena;
-      set_painting_seed(kSeed);
-      const auto start = std::chrono::steady_clock::now();
-      bridge.playWithViewBounds(
-          ViewBounds{0, 0, 1024, 768},
-          [&](platform::Image const& band, PaintViewRect rect, float) {
-            ++bands;
-            if (!to_screen) return;
-            const auto t0 = std::chrono::steady_clock::now();
-            canvas->setAutoPaintImage(band, rect);
-            handover_seconds += Seconds(std::chrono::steady_clock::now() - t0);
-          },
-          {}, [](platform::Image const&) {}, {}, [&](int32_t size) { return arena.allocate(size); }, {},
-          resources.c_str(), false, photo, 1, {}, settings);
-      painting_seconds = Seconds(std::chrono::steady_clock::now() - start);
-      bridge.releaseRun();
-      done.store(true);
-    });
-    screen.main.loop().runWhile([&] { return !done.load(); });
-    worker.join();
-    state.counters["bands"] = static_cast<double>(bands);
-    state.counters["painting_s"] = painting_seconds;
-    state.counters["bands_per_s"] = static_cast<double>(bands) / painting_seconds;
+    const PaintingRun run = PaintPhoto(screen.main, to_screen ? screen.canvas : nullptr, photo);
+    const double bands = static_cast<double>(run.rects.size());
+    state.counters["bands"] = bands;
+    state.counters["painting_s"] = run.painting_seconds;
+    state.counters["bands_per_s"] = bands / run.painting_seconds;
     if (to_screen) {
-      state.counters["us_per_band"] = handover_seconds / static_cast<double>(bands) * 1e6;
+      state.counters["us_per_band"] = run.handover_seconds / bands * 1e6;
       state.counters["frames"] = static_cast<double>(screen.backend.framesPresented());
     }
   }
@@ -220,6 +239,8 @@ double ThreadCpuSeconds() {
 struct ControlsScreen {
   ControlsScreen(platform::Image const& photo, std::filesystem::path const& painting, int thumbnails)
       : screen(photo) {
+    // The panels' backgrounds and the buttons' pictures, as the application draws them.
+    setenv("TINVOLO_BUNDLE_IMAGES", TINVOLO_BUNDLE_IMAGE_DIR, 0);
     const Rect frame(0, 0, 1024, 768);
     auto settings = std::make_shared<SlideShow>();
     ConfigManager::SetImageSource([](std::string_view) { return platform::Image(); });
@@ -233,6 +254,9 @@ struct ControlsScreen {
     menu->menuItems = settings->optionMenuItems;
     root->addSubview(menu);
     menu->configure();
+    // Placed along the foot and laid over the painting at the opacity the slideshow shows it at.
+    menu->adjustForOrientation();
+    menu->setAlpha(SlideShowScreen::kOptionMenuAlpha);
     platform::ui::View& panel = play.view();
     panel.setFrame(ScreenFrame(ScreenElement::kPlayPanel, frame, PlayPanelController::kPanelSize));
     root->addSubview(play.sharedView());
@@ -256,40 +280,117 @@ struct ControlsScreen {
   HistoryViewController history;
 };
 
+// The rectangles of a painting's bands, in the order the engine hands them over (painted once).
+std::vector<PaintViewRect> const& PaintingBandRects() {
+  static const std::vector<PaintViewRect> rects = [] {
+    platform::MainThreadScope main;
+    return PaintPhoto(main, nullptr, DemoPhoto()).rects;
+  }();
+  return rects;
+}
+
+// A painting's bands handed to the canvas from a worker while the main loop runs, each band cut from
+// `picture` (1024 x 768) where it lies.
+void HandOverPainting(platform::MainThreadScope& main, std::shared_ptr<Canvas> const& canvas,
+                      platform::PixelBuffer const& picture, std::vector<PaintViewRect> const& rects) {
+  std::atomic<bool> done{false};
+  std::thread worker([&, canvas] {
+    for (PaintViewRect const& rect : rects) {
+      const int x = std::clamp(static_cast<int>(rect.x), 0, 1023), y = std::clamp(static_cast<int>(rect.y), 0, 767);
+      const int width = std::clamp(static_cast<int>(rect.width), 1, 1024 - x);
+      const int height = std::clamp(static_cast<int>(rect.height), 1, 768 - y);
+      canvas->setAutoPaintImage(
+          platform::Image::Borrowed(picture.Row(y) + x, width, height, picture.bytes_per_row()),
+          PaintViewRect{static_cast<float>(x), static_cast<float>(y), static_cast<float>(width),
+                        static_cast<float>(height)});
+    }
+    done.store(true);
+  });
+  main.loop().runWhile([&] { return !done.load(); });
+  worker.join();
+}
+
+// A painting as the show keeps it (the demo photograph as a PNG file), in a folder of its own.
+struct KeptPainting {
+  explicit KeptPainting(platform::Image const& photo) {
+    char pattern[] = "/tmp/lumavista-bench-XXXXXX";
+    if (mkdtemp(pattern) == nullptr) return;
+    folder = pattern;
+    path = folder / "Temp0.png";
+    const std::vector<uint8_t> png = platform::EncodePng(photo);
+    platform::WriteFileAtomically(path, std::span<const uint8_t>(png));
+  }
+  ~KeptPainting() {
+    std::error_code ignored;
+    if (!folder.empty()) std::filesystem::remove_all(folder, ignored);
+  }
+  std::filesystem::path folder, path;
+};
+
 void BM_CanvasBands_UnderTheControls(benchmark::State& state) {
   const int painting = static_cast<int>(state.range(0));
   const platform::Image photo = DemoPhoto();
-  char pattern[] = "/tmp/lumavista-bench-XXXXXX";
-  if (mkdtemp(pattern) == nullptr) {
+  const KeptPainting kept(photo);
+  if (kept.folder.empty()) {
     state.SkipWithError("cannot make a folder for the paintings");
     return;
   }
-  const std::filesystem::path folder = pattern;
-  const std::filesystem::path kept = folder / "Temp0.png";
-  const std::vector<uint8_t> png = platform::EncodePng(photo);
-  platform::WriteFileAtomically(kept, std::span<const uint8_t>(png));
-  {
-    // A round of two pictures: the strip holds the round's first painting while the second is painted.
-    ControlsScreen screen(photo, kept, (painting - 1) % 2);
-    const Band band;
-    double hidden = 0.0, shown = 0.0;
-    for (auto _ : state) {
-      for (const bool controls : {false, true}) {
-        screen.showControls(controls);
-        const double start = ThreadCpuSeconds();
-        HandOverRound(screen.screen.main, screen.screen.canvas, band.image);
-        (controls ? shown : hidden) += ThreadCpuSeconds() - start;
-      }
+  std::vector<PaintViewRect> const& rects = PaintingBandRects();
+  // A round of two pictures: the strip holds the round's first painting while the second is painted.
+  ControlsScreen screen(photo, kept.path, (painting - 1) % 2);
+  platform::PixelBuffer picture(1024, 768);
+  for (int y = 0; y < 768; ++y)
+    for (int x = 0; x < 1024; ++x)
+      picture.Row(y)[x] = platform::MakePixel(static_cast<uint8_t>(x), static_cast<uint8_t>(y), 90);
+  double hidden = 0.0, shown = 0.0;
+  for (auto _ : state) {
+    for (const bool controls : {false, true}) {
+      screen.showControls(controls);
+      const double start = ThreadCpuSeconds();
+      HandOverPainting(screen.screen.main, screen.screen.canvas, picture, rects);
+      (controls ? shown : hidden) += ThreadCpuSeconds() - start;
     }
-    const double rounds = static_cast<double>(state.iterations());
-    state.counters["hidden_ms"] = hidden / rounds * 1e3;
-    state.counters["controls_ms"] = shown / rounds * 1e3;
-    state.counters["ratio"] = hidden > 0.0 ? shown / hidden : 0.0;
   }
-  std::error_code ignored;
-  std::filesystem::remove_all(folder, ignored);
+  state.counters["bands"] = static_cast<double>(rects.size());
+  const double rounds = static_cast<double>(state.iterations());
+  state.counters["hidden_ms"] = hidden / rounds * 1e3;
+  state.counters["controls_ms"] = shown / rounds * 1e3;
+  state.counters["ratio"] = hidden > 0.0 ? shown / hidden : 0.0;
 }
 BENCHMARK(BM_CanvasBands_UnderTheControls)->ArgName("painting")->DenseRange(1, 6)->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// The process's CPU time (every thread), in seconds.
+double ProcessCpuSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+void BM_CanvasBands_PaintingUnderTheControls(benchmark::State& state) {
+  const int painting = static_cast<int>(state.range(0));
+  const platform::Image photo = DemoPhoto();
+  const KeptPainting kept(photo);
+  if (kept.folder.empty()) {
+    state.SkipWithError("cannot make a folder for the paintings");
+    return;
+  }
+  ControlsScreen screen(photo, kept.path, (painting - 1) % 2);
+  double hidden = 0.0, shown = 0.0;
+  for (auto _ : state) {
+    for (const bool controls : {false, true}) {
+      screen.showControls(controls);
+      const double start = ProcessCpuSeconds();
+      PaintPhoto(screen.screen.main, screen.screen.canvas, photo);
+      (controls ? shown : hidden) += ProcessCpuSeconds() - start;
+    }
+  }
+  const double paintings = static_cast<double>(state.iterations());
+  state.counters["hidden_s"] = hidden / paintings;
+  state.counters["controls_s"] = shown / paintings;
+  state.counters["ratio"] = hidden > 0.0 ? shown / hidden : 0.0;
+}
+BENCHMARK(BM_CanvasBands_PaintingUnderTheControls)->ArgName("painting")->DenseRange(1, 6)->Iterations(1)
+    ->Unit(benchmark::kSecond)->UseRealTime();
 
 }  // namespace

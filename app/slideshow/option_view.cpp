@@ -102,7 +102,12 @@ void ReleaseLater(std::shared_ptr<T>& controller) {
 
 // --- OptionMenuButton ---
 
-OptionMenuButton::OptionMenuButton(std::shared_ptr<MenuItem> item) : item_(std::move(item)) { setOpaque(false); }
+OptionMenuButton::OptionMenuButton(std::shared_ptr<MenuItem> item) : item_(std::move(item)) {
+  setOpaque(false);
+  // The caption's layout (shaping, truncation) costs far more than the button's pixels: a button keeps
+  // what it drew, so a painting's bands passing under the menu only lay its pixels over them again.
+  setRetainsContent(true);
+}
 
 float OptionMenuButton::getWidth(int32_t id) {
   if (InRange(id, 11, 20)) return 120;

@@ -50,6 +50,7 @@ View::~View() {
     sub->setWindow(nullptr);
   }
   dropContent();
+  if (flat_ != nullptr) cairo_surface_destroy(flat_);
 }
 
 // --- Geometry ---
@@ -298,6 +299,7 @@ void View::setRetainsContent(bool retains) {
 void View::dropContent() {
   if (content_ != nullptr) cairo_surface_destroy(content_);
   content_ = nullptr;
+  ++content_generation_;
   if (content_dirty_ != nullptr) cairo_region_destroy(content_dirty_);
   content_dirty_ = nullptr;
 }

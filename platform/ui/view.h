@@ -228,9 +228,17 @@ class View : public Responder, public std::enable_shared_from_this<View> {
   Window* window_ = nullptr;
   ViewController* controller_ = nullptr;
 
-  // The own pixel surface (retainsContent) and its marked parts, in surface pixels.
+  // The own pixel surface (retainsContent) and its marked parts, in surface pixels; the generation counts
+  // every change of its pixels.
   cairo_surface_t* content_ = nullptr;
   cairo_region_t* content_dirty_ = nullptr;
+  uint64_t content_generation_ = 0;
+
+  // A translucent view's subtree composed once, in its bounds coordinates over `flat_extent_`, and what it
+  // was composed from (Window::drawFlat).
+  cairo_surface_t* flat_ = nullptr;
+  Rect flat_extent_;
+  std::vector<uint64_t> flat_key_;
 };
 
 }  // namespace platform::ui

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -33,6 +34,22 @@ Rect clipExtents(cairo_t* cr) {
   double x1, y1, x2, y2;
   cairo_clip_extents(cr, &x1, &y1, &x2, &y2);
   return Rect(static_cast<float>(x1), static_cast<float>(y1), static_cast<float>(x2 - x1), static_cast<float>(y2 - y1));
+}
+
+// Narrows the clip to `rect` (user coordinates) widened to whole device pixels: a clip on pixel edges
+// leaves every pixel inside as it would have been drawn.
+void ClipToDevicePixels(cairo_t* cr, Rect rect) {
+  double x0 = rect.minX(), y0 = rect.minY(), x1 = rect.maxX(), y1 = rect.maxY();
+  cairo_user_to_device(cr, &x0, &y0);
+  cairo_user_to_device(cr, &x1, &y1);
+  const double left = std::floor(std::min(x0, x1)), top = std::floor(std::min(y0, y1));
+  const double right = std::ceil(std::max(x0, x1)), bottom = std::ceil(std::max(y0, y1));
+  cairo_matrix_t matrix;
+  cairo_get_matrix(cr, &matrix);
+  cairo_identity_matrix(cr);
+  cairo_rectangle(cr, left, top, right - left, bottom - top);
+  cairo_clip(cr);
+  cairo_set_matrix(cr, &matrix);
 }
 
 void fillBackground(cairo_t* cr, Rect bounds, Color color) {
@@ -179,7 +196,7 @@ void Window::compose(cairo_region_t const* region, std::vector<Rect>& drawn) {
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
     cairo_paint(cr);
     cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
-    if (root != nullptr) drawTree(cr, *root);
+    if (root != nullptr) drawTree(cr, *root, r);
     cairo_restore(cr);
   }
   cairo_destroy(cr);
@@ -242,35 +259,55 @@ void Window::updateContent(View& view) {
   }
   cairo_destroy(cr);
   cairo_surface_flush(view.content_);
+  ++view.content_generation_;
 }
 
-void Window::drawTree(cairo_t* cr, View& view) {
-  const float alpha = view.shown_alpha_;
-  if (view.hidden_ || alpha < 1.0f / 512.0f) return;
+void Window::drawTree(cairo_t* cr, View& view, Rect clip) {
+  float sx = 1.0f, sy = 1.0f;
+  if (!shownScale(view, sx, sy)) return;
   const Rect frame = view.shown_frame_;
   const Rect bounds = view.bounds();
-  const bool scaled = view.frame_.width() > 0.0f && view.frame_.height() > 0.0f && frame.size != view.frame_.size;
-  // A view shown shrunk to nothing (a size animated from or to zero) draws nothing; scaling by zero would
-  // leave the context unusable for every view after it.
-  if (scaled && !(frame.width() > 0.0f && frame.height() > 0.0f)) return;
+  const Point origin = view.shown_bounds_origin_;
+  // The part being drawn in the view's own coordinates, widened a little against rounding: a subtree that
+  // draws nothing there is passed over before any work on the context (most views beside a band).
+  const Rect own_clip =
+      Rect((clip.x() - frame.x()) * sx + origin.x, (clip.y() - frame.y()) * sy + origin.y, clip.width() * sx,
+           clip.height() * sy)
+          .insetBy(-1.0f, -1.0f);
+  if (drawnExtent(view, own_clip).isEmpty()) return;
+  const bool scaled = sx != 1.0f || sy != 1.0f;
   cairo_save(cr);
   cairo_translate(cr, frame.x(), frame.y());
-  if (scaled) cairo_scale(cr, frame.width() / view.frame_.width(), frame.height() / view.frame_.height());
-  cairo_translate(cr, -view.shown_bounds_origin_.x, -view.shown_bounds_origin_.y);
-  const Rect visible = clipExtents(cr).intersection(Rect(view.shown_bounds_origin_, bounds.size));
-  if (visible.isEmpty() && (view.clips_ || view.subviews_.empty())) {
-    cairo_restore(cr);
-    return;
-  }
+  if (scaled) cairo_scale(cr, 1.0f / sx, 1.0f / sy);
+  cairo_translate(cr, -origin.x, -origin.y);
+  const Rect visible = clipExtents(cr).intersection(Rect(origin, bounds.size));
+  const float alpha = view.shown_alpha_;
   const bool group = alpha < 1.0f;
-  if (group) cairo_push_group(cr);
+  if (group) {
+    // A group costs a surface of the clip's size, cleared and then blended whole: it is made only where
+    // the subtree draws.
+    const Rect extent = drawnExtent(view, clipExtents(cr));
+    if (extent.isEmpty()) {
+      cairo_restore(cr);
+      return;
+    }
+    if (drawFlat(cr, view, alpha)) {
+      cairo_restore(cr);
+      return;
+    }
+    ClipToDevicePixels(cr, extent);
+    cairo_push_group(cr);
+  }
   if (!visible.isEmpty()) drawOwn(cr, view, visible);
   if (!view.subviews_.empty()) {
+    Rect sub_clip = own_clip;
     if (view.clips_) {
-      cairo_rectangle(cr, view.shown_bounds_origin_.x, view.shown_bounds_origin_.y, bounds.width(), bounds.height());
+      cairo_rectangle(cr, origin.x, origin.y, bounds.width(), bounds.height());
       cairo_clip(cr);
+      sub_clip = sub_clip.intersection(Rect(origin, bounds.size));
     }
-    for (auto const& sub : std::vector<std::shared_ptr<View>>(view.subviews_)) drawTree(cr, *sub);
+    if (!sub_clip.isEmpty())
+      for (auto const& sub : std::vector<std::shared_ptr<View>>(view.subviews_)) drawTree(cr, *sub, sub_clip);
   }
   if (group) {
     cairo_pop_group_to_source(cr);
@@ -279,22 +316,147 @@ void Window::drawTree(cairo_t* cr, View& view) {
   cairo_restore(cr);
 }
 
+bool Window::shownScale(View const& view, float& sx, float& sy) {
+  if (view.hidden_ || view.shown_alpha_ < 1.0f / 512.0f) return false;
+  const Rect frame = view.shown_frame_;
+  sx = sy = 1.0f;
+  if (view.frame_.width() > 0.0f && view.frame_.height() > 0.0f && frame.size != view.frame_.size) {
+    // A view shown shrunk to nothing (a size animated from or to zero) draws nothing; scaling by zero would
+    // leave the context unusable for every view after it.
+    if (!(frame.width() > 0.0f && frame.height() > 0.0f)) return false;
+    sx = view.frame_.width() / frame.width();
+    sy = view.frame_.height() / frame.height();
+  }
+  return true;
+}
+
+Rect Window::drawnExtent(View const& view, Rect clip) {
+  Rect extent = clip.intersection(Rect(view.shown_bounds_origin_, view.bounds().size));
+  if (extent.isEmpty()) extent = Rect::null();
+  // A clipping view's subviews draw only within its bounds.
+  if (view.clips_) return extent;
+  for (auto const& sub : view.subviews_) {
+    float sx = 1.0f, sy = 1.0f;
+    if (!shownScale(*sub, sx, sy)) continue;
+    const Rect frame = sub->shown_frame_;
+    const Point origin = sub->shown_bounds_origin_;
+    const Rect inner = drawnExtent(*sub, Rect((clip.x() - frame.x()) * sx + origin.x, (clip.y() - frame.y()) * sy + origin.y,
+                                              clip.width() * sx, clip.height() * sy));
+    if (inner.isEmpty()) continue;
+    extent = extent.unite(Rect((inner.x() - origin.x) / sx + frame.x(), (inner.y() - origin.y) / sy + frame.y(),
+                               inner.width() / sx, inner.height() / sy));
+  }
+  return extent;
+}
+
+void Window::bringContentUpToDate(View& view, bool subtree) {
+  if (view.retains_ &&
+      (view.content_ == nullptr || (view.content_dirty_ != nullptr && !cairo_region_is_empty(view.content_dirty_)))) {
+    // Marked since the content step (by a layout or an earlier drawRect): bring it up to date now.
+    if (view.content_dirty_ == nullptr) view.content_dirty_ = cairo_region_create();
+    if (view.content_ == nullptr) {
+      const cairo_rectangle_int_t whole{0, 0, static_cast<int>(std::ceil(view.frame_.width())),
+                                        static_cast<int>(std::ceil(view.frame_.height()))};
+      cairo_region_union_rectangle(view.content_dirty_, &whole);
+    }
+    updateContent(view);
+  }
+  if (subtree)
+    for (auto const& sub : std::vector<std::shared_ptr<View>>(view.subviews_))
+      if (!sub->hidden_) bringContentUpToDate(*sub, true);
+}
+
+bool Window::flattenable(View const& view, bool top) {
+  if (!view.retains_) return false;
+  if (!top) {
+    float sx = 1.0f, sy = 1.0f;
+    if (!shownScale(view, sx, sy)) return true;  // draws nothing
+    if (sx != 1.0f || sy != 1.0f) return false;
+  }
+  for (auto const& sub : view.subviews_)
+    if (!flattenable(*sub, false)) return false;
+  return true;
+}
+
+// Everything the composed subtree's pixels depend on: each view's pixels (by generation), placement,
+// visibility and opacity, in drawing order. The top view's own place and opacity are applied when the
+// surface is laid over the window.
+void Window::flatKey(View const& view, bool top, std::vector<uint64_t>& key) {
+  auto bits = [](float value) {
+    uint32_t out;
+    std::memcpy(&out, &value, sizeof out);
+    return static_cast<uint64_t>(out);
+  };
+  key.push_back(reinterpret_cast<uintptr_t>(&view));
+  key.push_back(view.hidden_ ? 1u : 0u);
+  if (view.hidden_) return;
+  key.push_back(view.content_generation_);
+  key.push_back(reinterpret_cast<uintptr_t>(view.content_));
+  key.push_back(view.clips_ ? 1u : 0u);
+  for (float value : {view.frame_.width(), view.frame_.height(), view.bounds_origin_.x, view.bounds_origin_.y,
+                      view.shown_bounds_origin_.x, view.shown_bounds_origin_.y})
+    key.push_back(bits(value));
+  if (!top)
+    for (float value : {view.shown_frame_.x(), view.shown_frame_.y(), view.shown_frame_.width(),
+                        view.shown_frame_.height(), view.shown_alpha_})
+      key.push_back(bits(value));
+  key.push_back(view.subviews_.size());
+  for (auto const& sub : view.subviews_) flatKey(*sub, false, key);
+}
+
+bool Window::drawFlat(cairo_t* cr, View& view, float alpha) {
+  auto drop = [&view] {
+    if (view.flat_ != nullptr) cairo_surface_destroy(view.flat_);
+    view.flat_ = nullptr;
+    view.flat_key_.clear();
+  };
+  // Laid over the window unscaled and on whole pixels, the surface gives the very pixels a group would.
+  cairo_matrix_t matrix;
+  cairo_get_matrix(cr, &matrix);
+  if (!flattenable(view, true) || matrix.xx != 1.0 || matrix.yy != 1.0 || matrix.xy != 0.0 || matrix.yx != 0.0 ||
+      matrix.x0 != std::round(matrix.x0) || matrix.y0 != std::round(matrix.y0)) {
+    drop();
+    return false;
+  }
+  bringContentUpToDate(view, true);
+  std::vector<uint64_t> key;
+  flatKey(view, true, key);
+  if (view.flat_ == nullptr || key != view.flat_key_) {
+    drop();
+    constexpr float kFar = 1 << 24;
+    const Rect whole = drawnExtent(view, Rect(-kFar, -kFar, 2 * kFar, 2 * kFar)).integral();
+    if (whole.isEmpty() || whole.width() > kMaxImageSide || whole.height() > kMaxImageSide) return false;
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(whole.width()),
+                                                          static_cast<int>(whole.height()));
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+      cairo_surface_destroy(surface);
+      return false;
+    }
+    cairo_t* flat = cairo_create(surface);
+    cairo_translate(flat, -whole.x(), -whole.y());
+    // What the group would hold: the view's own pixels, then its subviews.
+    const Point origin = view.shown_bounds_origin_;
+    const Rect visible = whole.intersection(Rect(origin, view.bounds().size));
+    if (!visible.isEmpty()) drawOwn(flat, view, visible);
+    for (auto const& sub : std::vector<std::shared_ptr<View>>(view.subviews_)) drawTree(flat, *sub, whole);
+    cairo_destroy(flat);
+    cairo_surface_flush(surface);
+    view.flat_ = surface;
+    view.flat_extent_ = whole;
+    view.flat_key_ = std::move(key);
+  }
+  cairo_set_source_surface(cr, view.flat_, view.flat_extent_.x(), view.flat_extent_.y());
+  cairo_paint_with_alpha(cr, alpha);
+  return true;
+}
+
 void Window::drawOwn(cairo_t* cr, View& view, Rect visible) {
   cairo_save(cr);
   const Point origin = view.shown_bounds_origin_;
   cairo_rectangle(cr, origin.x, origin.y, view.frame_.width(), view.frame_.height());
   cairo_clip(cr);
   if (view.retains_) {
-    if (view.content_ == nullptr || (view.content_dirty_ != nullptr && !cairo_region_is_empty(view.content_dirty_))) {
-      // Marked since the content step (by a layout or an earlier drawRect): bring it up to date now.
-      if (view.content_dirty_ == nullptr) view.content_dirty_ = cairo_region_create();
-      if (view.content_ == nullptr) {
-        const cairo_rectangle_int_t whole{0, 0, static_cast<int>(std::ceil(view.frame_.width())),
-                                          static_cast<int>(std::ceil(view.frame_.height()))};
-        cairo_region_union_rectangle(view.content_dirty_, &whole);
-      }
-      updateContent(view);
-    }
+    bringContentUpToDate(view, false);
     if (view.content_ != nullptr) {
       // Surface pixel (0, 0) holds the content at the bounds origin it was drawn for.
       cairo_set_source_surface(cr, view.content_, view.bounds_origin_.x, view.bounds_origin_.y);

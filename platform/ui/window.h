@@ -121,8 +121,22 @@ class Window {
   static void layOutTree(View& view);
   static void updateContentTree(View& view);
   static void updateContent(View& view);
-  static void drawTree(cairo_t* cr, View& view);
+  // Draws the view and its subviews where they meet `clip`, the part being drawn (in the superview's bounds
+  // coordinates; the context's clip is that part exactly).
+  static void drawTree(cairo_t* cr, View& view, Rect clip);
+  // Draws a translucent view whose subtree keeps its own pixels (menus, panels) from one surface composed
+  // once and kept while nothing in it changes, instead of composing the subtree again wherever a part of
+  // the window below it is repainted. False where it does not apply (the caller then composes a group).
+  static bool drawFlat(cairo_t* cr, View& view, float alpha);
+  static bool flattenable(View const& view, bool top);
+  static void flatKey(View const& view, bool top, std::vector<uint64_t>& key);
+  static void bringContentUpToDate(View& view, bool subtree);
+  // The view's shown scale, from its shown size to its own (1 unless animated); false if it draws nothing.
+  static bool shownScale(View const& view, float& sx, float& sy);
   static void drawOwn(cairo_t* cr, View& view, Rect visible);
+  // The part of `clip` (in the view's bounds coordinates as shown) the view and its shown subviews may draw
+  // in; null where they draw nothing there.
+  static Rect drawnExtent(View const& view, Rect clip);
 
   Size size_;
   cairo_surface_t* surface_ = nullptr;

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <stdexcept>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/core/clock.h"
@@ -185,6 +188,106 @@ TEST_F(ViewTree, ARetainedSurfaceKeepsThePixelsOutsideTheDirtyRectangle) {
   window.display();
   EXPECT_EQ(pixel(window, 50, 50), kGreen);
   EXPECT_EQ(canvas->dirties.size(), 2u);
+}
+
+// A translucent panel over a picture that changes band by band, as the slideshow's menu lies over a
+// painting. Where the panel and all its subviews keep their own pixels, the window composes the panel once
+// and lays that over each repainted band; elsewhere it composes the panel anew every time. Two windows,
+// identical but for one subview that draws without keeping its pixels, must show the very same pixels
+// through every change: a band below repainted, a subview's pixels changed, moved, hidden, brought back
+// beyond the panel's edge, the panel's opacity and its place (on and off whole pixels).
+TEST(TranslucentPanel, ComposedOnceItShowsWhatComposingItEveryTimeShowsThroughEveryChange) {
+  struct Scene {
+    explicit Scene(bool every_subview_retains) {
+      picture = std::make_shared<PaintView>(Rect(0, 0, 120, 90), [this](cairo_t* cr, Rect) {
+        for (int y = 0; y < 90; y += 6)
+          fillRect(cr, Rect(0, static_cast<float>(y), 120, 6),
+                   Color::rgb255(static_cast<uint8_t>(phase * 40 + y), static_cast<uint8_t>(200 - y), 90));
+      });
+      picture->setOpaque(true);
+      picture->setRetainsContent(true);
+      root->addSubview(picture);
+      panel = std::make_shared<PaintView>(Rect(20, 30, 80, 40), [](cairo_t* cr, Rect) {
+        fillRect(cr, Rect(0, 0, 80, 40), Color::rgb255(20, 30, 60, 0.6f));
+        fillRect(cr, Rect(4, 4, 72, 2), Color::rgb255(255, 255, 255, 0.35f));
+      });
+      panel->setRetainsContent(true);
+      panel->setAlpha(0.8f);
+      for (int i = 0; i < 3; ++i) {
+        auto button = std::make_shared<PaintView>(Rect(6.0f + 25.0f * static_cast<float>(i), 8, 20, 24),
+                                                  [this, i](cairo_t* cr, Rect) {
+                                                    fillRect(cr, Rect(2, 2, 16, 14), button_colours[i]);
+                                                    fillRect(cr, Rect(0, 18, 20, 6), Color::rgb255(255, 255, 255, 0.8f));
+                                                  });
+        button->setRetainsContent(every_subview_retains || i != 1);
+        buttons.push_back(button);
+        panel->addSubview(button);
+      }
+      root->addSubview(panel);
+      window.setRootView(root);
+      window.display();
+    }
+    Window window{Size{120.0f, 90.0f}};
+    std::shared_ptr<View> root = std::make_shared<View>();
+    std::shared_ptr<PaintView> picture;
+    std::shared_ptr<PaintView> panel;
+    std::vector<std::shared_ptr<PaintView>> buttons;
+    Color button_colours[3] = {Color::rgb255(255, 0, 0), Color::rgb255(0, 255, 0, 0.7f), Color::rgb255(0, 0, 255)};
+    int phase = 0;
+  };
+  Scene once(true), every_time(false);
+  const std::vector<std::pair<char const*, std::function<void(Scene&)>>> steps = {
+      {"first drawn", [](Scene&) {}},
+      {"a band below repainted", [](Scene& s) {
+         s.phase = 1;
+         s.picture->setNeedsDisplayInRect(Rect(0, 36, 120, 12));
+       }},
+      {"a band beside it repainted", [](Scene& s) {
+         s.phase = 2;
+         s.picture->setNeedsDisplayInRect(Rect(0, 0, 120, 12));
+       }},
+      {"a subview's pixels changed", [](Scene& s) {
+         s.button_colours[0] = Color::rgb255(255, 200, 0);
+         s.buttons[0]->setNeedsDisplay();
+       }},
+      {"a subview moved", [](Scene& s) { s.buttons[2]->setFrame(Rect(50, 12, 20, 24)); }},
+      {"a subview hidden", [](Scene& s) { s.buttons[0]->setHidden(true); }},
+      {"a subview beyond the panel's edge", [](Scene& s) {
+         s.buttons[0]->setHidden(false);
+         s.buttons[0]->setFrame(Rect(-12, 30, 20, 24));
+       }},
+      {"the panel's opacity", [](Scene& s) { s.panel->setAlpha(0.5f); }},
+      {"the panel moved", [](Scene& s) { s.panel->setFrame(Rect(31, 21, 80, 40)); }},
+      // Off whole pixels a kept surface is resampled where a view drawn anew is not: the two windows differ
+      // there by nature, and are compared again once the panel is back on whole pixels.
+      {"the panel off whole pixels", [](Scene& s) { s.panel->setFrame(Rect(30.5f, 20.25f, 80, 40)); }},
+      {"a band below repainted off whole pixels", [](Scene& s) {
+         s.phase = 3;
+         s.picture->setNeedsDisplayInRect(Rect(0, 24, 120, 30));
+       }},
+      {"the panel back on whole pixels", [](Scene& s) { s.panel->setFrame(Rect(30, 21, 80, 40)); }},
+      {"a band below repainted again", [](Scene& s) {
+         s.phase = 4;
+         s.picture->setNeedsDisplayInRect(Rect(0, 24, 120, 30));
+       }},
+  };
+  for (auto const& [what, change] : steps) {
+    SCOPED_TRACE(what);
+    for (Scene* scene : {&once, &every_time}) {
+      change(*scene);
+      scene->window.display();
+    }
+    if (std::string(what).find("off whole pixels") != std::string::npos) continue;
+    int mismatches = 0;
+    for (int y = 0; y < 90; ++y)
+      for (int x = 0; x < 120; ++x) mismatches += pixel(once.window, x, y) != pixel(every_time.window, x, y);
+    EXPECT_EQ(mismatches, 0);
+  }
+  // The panel was there all along: hidden, it leaves the picture's own pixels.
+  const uint32_t under_panel = pixel(once.window, 60, 40);
+  once.panel->setHidden(true);
+  once.window.display();
+  EXPECT_NE(pixel(once.window, 60, 40), under_panel);
 }
 
 TEST_F(ViewTree, AnEngineImageLandsByteExactInPlainAndRetainedViews) {
