@@ -124,9 +124,12 @@ set(TINVOLO_SLOW_TEST_PROGRAMS app_slideshow_tests app_shell_tests app_albums_te
 set(TINVOLO_SLOW_CASES_PER_SHARD 8)
 # Cases that take minutes alone in the sanitizer trees (`program:Suite.Case`): each runs as a CTest test of
 # its own, `<program>/<Suite.Case>`, started before the shards (a higher COST), which leave it out. Left in a
-# shard that happens to start last it would run on alone at the end of the test run.
+# shard that happens to start last it would run on alone at the end of the test run. The two engine cases
+# (about a minute each under AddressSanitizer on a loaded core) shared one shard that ran last.
 set(TINVOLO_LONG_TEST_CASES
-  app_slideshow_tests:SlideShowScreenTest.ALongShowPaintsEveryPictureOncePerRoundAndNeverStandsStillOrGoesBlack)
+  app_slideshow_tests:SlideShowScreenTest.ALongShowPaintsEveryPictureOncePerRoundAndNeverStandsStillOrGoesBlack
+  engine_autopaint_tests:EngineInterfaceTest.TwoHundredPaintingsLeaveNoGrowth
+  engine_autopaint_tests:PaintingLook.NoStyleLaysLightPaintOrSpecksOnDarkAreasBeyondOils)
 
 function(tinvolo_register_test_program program)
   get_target_property(sources ${program} SOURCES)

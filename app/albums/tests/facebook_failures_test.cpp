@@ -161,9 +161,11 @@ class FacebookFailureTest : public testing::AppDataTest {
     platform::plist::WriteFile(rememberFile(), remembered);
   }
   // Runs the main loop until `done` or `seconds` of wall time (a bound for a case gone wrong, far beyond
-  // the few time limits a case can run into).
+  // the few time limits a case can run into). The bound is never under two minutes: the time limit follows
+  // the machine's pace when the case began, and a sanitizer tree on a machine that grew busy since may take
+  // tens of seconds for a step of a case that goes right.
   bool Spin(const std::function<bool()>& done, double seconds = 0.0) {
-    if (seconds <= 0.0) seconds = 5.0 + 20 * time_limit;
+    if (seconds <= 0.0) seconds = std::max(120.0, 5.0 + 20 * time_limit);
     // A timer ends every pass, so the limit is looked at even while nothing arrives.
     auto tick = main.loop().scheduleRepeating(std::chrono::milliseconds(10), [](platform::Timer&) {});
     main.loop().runWhile([&] { return !done(); }, std::chrono::duration_cast<std::chrono::nanoseconds>(

@@ -61,13 +61,14 @@ struct FacebookClientTest : ::testing::Test {
     return request;
   }
 
-  // Sends and runs the main queue until the delegate heard; the delegate must not hear inside send().
+  // Sends and runs the main queue until the delegate heard; the delegate must not hear inside send(). The
+  // client's time limit ends every call, so the wait lasts as long as that limit allows, and a little more.
   std::shared_ptr<Outcome> SendAndWait(const std::shared_ptr<FacebookRequest>& request) {
     auto outcome = std::make_shared<Outcome>();
     request->delegate = outcome;
     client.send(request);
     EXPECT_EQ(outcome->calls, 0) << "callbacks never run inside send()";
-    EXPECT_TRUE(main.RunUntil([&] { return outcome->calls > 0; }));
+    EXPECT_TRUE(main.RunUntil([&] { return outcome->calls > 0; }, client.timeoutSeconds(*request) + 10.0));
     EXPECT_EQ(outcome->calls, 1);
     EXPECT_EQ(outcome->thread, std::this_thread::get_id());
     return outcome;
@@ -165,9 +166,11 @@ TEST_F(FacebookClientTest, EachKindOfFailureHasItsDescription) {
        "no Internet connection"},
       {"timeout", FakeFacebookFailure::Hang(), FacebookError::Kind::kNoConnection, 0, "no Internet connection"},
   };
-  // Short enough for the timeout case, long enough for every answered call on this machine.
-  client.setTimeoutSeconds(server.ScaledTimeLimit(http));
   for (const Case& c : cases) {
+    // The server never answers the timeout case, so any limit ends it the same way; an answered call (the
+    // 9 MiB reply under a sanitizer on a loaded machine) gets a limit far beyond what any machine needs.
+    const bool unanswered = c.failure.kind == FakeFacebookFailure::Kind::kHang;
+    client.setTimeoutSeconds(unanswered ? 0.2 : 600.0);
     server.Inject("facebook.fql.query", c.failure);
     const auto outcome = Query("select uid,first_name from user where uid == 2001");
     ASSERT_TRUE(outcome->error) << c.name;
