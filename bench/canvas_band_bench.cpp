@@ -390,7 +390,8 @@ void BM_CanvasBands_PaintingUnderTheControls(benchmark::State& state) {
   state.counters["controls_s"] = shown / paintings;
   state.counters["ratio"] = hidden > 0.0 ? shown / hidden : 0.0;
 }
-BENCHMARK(BM_CanvasBands_PaintingUnderTheControls)->ArgName("painting")->DenseRange(1, 6)->Iterations(1)
+// A painting's CPU time varies by a tenth from one run to the next: four of each, alternated, are summed.
+BENCHMARK(BM_CanvasBands_PaintingUnderTheControls)->ArgName("painting")->DenseRange(1, 6)->Iterations(4)
     ->Unit(benchmark::kSecond)->UseRealTime();
 
 }  // namespace
