@@ -31,6 +31,7 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <thread>
@@ -327,17 +328,27 @@ struct KeptPainting {
   std::filesystem::path folder, path;
 };
 
-void BM_CanvasBands_UnderTheControls(benchmark::State& state) {
-  const int painting = static_cast<int>(state.range(0));
-  const platform::Image photo = DemoPhoto();
-  const KeptPainting kept(photo);
-  if (kept.folder.empty()) {
-    state.SkipWithError("cannot make a folder for the paintings");
-    return;
+// The screen under the controls as painting N (the benchmark's argument) of a round of two pictures meets
+// it: the strip holds the round's first painting while the second is painted. No screen (the benchmark
+// skipped) where the kept painting cannot be written.
+struct ControlsBench {
+  explicit ControlsBench(benchmark::State& state) : photo(DemoPhoto()), kept(photo) {
+    if (kept.folder.empty())
+      state.SkipWithError("cannot make a folder for the paintings");
+    else
+      screen.emplace(photo, kept.path, static_cast<int>((state.range(0) - 1) % 2));
   }
+  const platform::Image photo;
+  const KeptPainting kept;
+  std::optional<ControlsScreen> screen;
+};
+
+void BM_CanvasBands_UnderTheControls(benchmark::State& state) {
+  // Recorded before the screen is made: the recording's painting has a main loop of its own.
   std::vector<PaintViewRect> const& rects = PaintingBandRects();
-  // A round of two pictures: the strip holds the round's first painting while the second is painted.
-  ControlsScreen screen(photo, kept.path, (painting - 1) % 2);
+  ControlsBench bench(state);
+  if (!bench.screen) return;
+  ControlsScreen& screen = *bench.screen;
   platform::PixelBuffer picture(1024, 768);
   for (int y = 0; y < 768; ++y)
     for (int x = 0; x < 1024; ++x)
@@ -368,20 +379,15 @@ double ProcessCpuSeconds() {
 }
 
 void BM_CanvasBands_PaintingUnderTheControls(benchmark::State& state) {
-  const int painting = static_cast<int>(state.range(0));
-  const platform::Image photo = DemoPhoto();
-  const KeptPainting kept(photo);
-  if (kept.folder.empty()) {
-    state.SkipWithError("cannot make a folder for the paintings");
-    return;
-  }
-  ControlsScreen screen(photo, kept.path, (painting - 1) % 2);
+  ControlsBench bench(state);
+  if (!bench.screen) return;
+  ControlsScreen& screen = *bench.screen;
   double hidden = 0.0, shown = 0.0;
   for (auto _ : state) {
     for (const bool controls : {false, true}) {
       screen.showControls(controls);
       const double start = ProcessCpuSeconds();
-      PaintPhoto(screen.screen.main, screen.screen.canvas, photo);
+      PaintPhoto(screen.screen.main, screen.screen.canvas, bench.photo);
       (controls ? shown : hidden) += ProcessCpuSeconds() - start;
     }
   }
