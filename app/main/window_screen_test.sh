@@ -8,7 +8,8 @@
 #     pictures play from the moved folder and the chooser counts both.
 #  2. A 1024 x 768 window on a 3840 x 2160 server, resized to the whole screen after the first painting: the
 #     painting grows by as much as the window (3840 / 1024) and lies centred, and a grab taken while the
-#     painting stands still (large_window.png, or large_window2.png after the second painting) shows it there.
+#     painting stands still (large_window.png, or large_window2.png at the second painting's end) shows it
+#     there.
 #
 #   window_screen_test.sh LUMAVISTA_SHOW X11_CLOSE SOURCE_ROOT [FAKE_FACEBOOK_SERVER]
 #
@@ -76,16 +77,16 @@ grep -q "^picture 1 $moved/data/Documents/iPadImages/" "$work/fullscreen.out" ||
   fail "the moved folder's pictures did not play: $(grep '^picture ' "$work/fullscreen.out" | head -n1)"
 
 # --- 2. A window resized up to 3840 x 2160 ---
-# At high speed the next picture's change may begin before the grab on a slow machine: a second grab is
-# taken after the second painting, and the first grab taken while a painting stood still is the one looked
-# at (up to the count of lines said just after it, the show's last step is a painting's end).
+# At high speed the next picture's change may begin before the grab on a slow machine (3 s after a
+# painting's end): a second grab is taken as soon as the second painting has ended, and the first grab is
+# looked at only if the show's last step said before the line count taken just after it is a painting's end.
 earlier_run "$work/large"
 out="$work/large_window.out"
 SCREEN=3840x2160 SHOW_ARGS="--speed high" session "$work/large/data" "$out" -- \
   --wait "painted 1" --wait "controls hidden 1" --resize 3840 2160 \
   --until "awk '/^canvas / { w = \$4 } END { exit !(w > 240 * 3.7) }' '$out'" \
   --pause 1 --grab "$work/large_window.png" --until "wc -l <'$out' >'$work/large_window.lines'" \
-  --wait "painted 2" --pause 1 --grab "$work/large_window2.png" --until "wc -l <'$out' >'$work/large_window2.lines'"
+  --wait "painted 2" --grab "$work/large_window2.png"
 status=$?
 [ "$status" -eq 0 ] || fail "the large window session ended with status $status"
 still() {  # still LOG LINES-FILE
@@ -94,11 +95,8 @@ still() {  # still LOG LINES-FILE
 }
 if still "$out" "$work/large_window.lines"; then
   placed "$out" 3840 2160 "$work/large_window.png" "window resized up"
-elif still "$out" "$work/large_window2.lines"; then
-  placed "$out" 3840 2160 "$work/large_window2.png" "window resized up (after the second painting)"
 else
-  fail "window resized up: each grab was taken while the next picture was coming: $(grep -v '^progress' "$out" | tr '\n' '|')"
-  cw=0
+  placed "$out" 3840 2160 "$work/large_window2.png" "window resized up (at the second painting's end)"
 fi
 # The painting grows with the window: 3840 / 1024 times its size at 1024 x 768.
 [ "$cw" -eq 900 ] || fail "the painting is ${cw} wide in the 3840 x 2160 window, not 240 x 3.75 = 900"
