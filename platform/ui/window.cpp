@@ -270,11 +270,11 @@ void Window::drawTree(cairo_t* cr, View& view, Rect clip) {
   const Point origin = view.shown_bounds_origin_;
   // The part being drawn in the view's own coordinates, widened a little against rounding: a subtree that
   // draws nothing there is passed over before any work on the context (most views beside a band).
-  const Rect own_clip =
-      Rect((clip.x() - frame.x()) * sx + origin.x, (clip.y() - frame.y()) * sy + origin.y, clip.width() * sx,
-           clip.height() * sy)
-          .insetBy(-1.0f, -1.0f);
-  if (drawnExtent(view, own_clip).isEmpty()) return;
+  const Rect own_clip = toShownBounds(view, clip, sx, sy).insetBy(-1.0f, -1.0f);
+  // Its own bounds decide first; only a view beside the part with subviews free to draw outside it asks them.
+  if (own_clip.intersection(Rect(origin, bounds.size)).isEmpty() &&
+      (view.clips_ || view.subviews_.empty() || drawnExtent(view, own_clip).isEmpty()))
+    return;
   const bool scaled = sx != 1.0f || sy != 1.0f;
   cairo_save(cr);
   cairo_translate(cr, frame.x(), frame.y());
@@ -316,6 +316,13 @@ void Window::drawTree(cairo_t* cr, View& view, Rect clip) {
   cairo_restore(cr);
 }
 
+Rect Window::toShownBounds(View const& view, Rect rect, float sx, float sy) {
+  const Rect frame = view.shown_frame_;
+  const Point origin = view.shown_bounds_origin_;
+  return Rect((rect.x() - frame.x()) * sx + origin.x, (rect.y() - frame.y()) * sy + origin.y, rect.width() * sx,
+              rect.height() * sy);
+}
+
 bool Window::shownScale(View const& view, float& sx, float& sy) {
   if (view.hidden_ || view.shown_alpha_ < 1.0f / 512.0f) return false;
   const Rect frame = view.shown_frame_;
@@ -340,8 +347,7 @@ Rect Window::drawnExtent(View const& view, Rect clip) {
     if (!shownScale(*sub, sx, sy)) continue;
     const Rect frame = sub->shown_frame_;
     const Point origin = sub->shown_bounds_origin_;
-    const Rect inner = drawnExtent(*sub, Rect((clip.x() - frame.x()) * sx + origin.x, (clip.y() - frame.y()) * sy + origin.y,
-                                              clip.width() * sx, clip.height() * sy));
+    const Rect inner = drawnExtent(*sub, toShownBounds(*sub, clip, sx, sy));
     if (inner.isEmpty()) continue;
     extent = extent.unite(Rect((inner.x() - origin.x) / sx + frame.x(), (inner.y() - origin.y) / sy + frame.y(),
                                inner.width() / sx, inner.height() / sy));

@@ -131,6 +131,8 @@ class Window {
   static bool flattenable(View const& view, bool top);
   static void flatKey(View const& view, bool top, std::vector<uint64_t>& key);
   static void bringContentUpToDate(View& view, bool subtree);
+  // `rect` in the superview's bounds coordinates, in the view's own as shown (sx, sy from shownScale).
+  static Rect toShownBounds(View const& view, Rect rect, float sx, float sy);
   // The view's shown scale, from its shown size to its own (1 unless animated); false if it draws nothing.
   static bool shownScale(View const& view, float& sx, float& sy);
   static void drawOwn(cairo_t* cr, View& view, Rect visible);
