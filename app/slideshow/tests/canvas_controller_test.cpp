@@ -314,7 +314,7 @@ TEST_F(CanvasControllerTest, TeardownGivesUpOnAHungScreenUpdateAfterFourSecondsA
 // worker's picture) waits for no worker, which can go on only once the request returns; the worker then
 // ends harmlessly, its later requests doing nothing.
 TEST_F(CanvasControllerTest, TeardownInsideAWorkersRequestWaitsForNoWorker) {
-  testing::HangWatchdog watchdog("a teardown inside a worker's request");
+  testing::HangWatchdog watchdog("a teardown inside a worker's request did not finish");
   const std::shared_ptr<Picture> first = pictureAt(0);  // the teardown empties the show
   bool inside = false;
   hooks->onCaption = [&] {

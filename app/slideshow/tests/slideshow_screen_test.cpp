@@ -1904,7 +1904,7 @@ class MidPaintingInputTest : public SlideShowScreenTest, public ::testing::WithP
 
 TEST_P(MidPaintingInputTest, ACommandClickedWhileABandIsDrawnIsCarriedOutAfterIt) {
   const MidPaintingCase& c = GetParam();
-  testing::HangWatchdog watchdog(std::string(c.name) + " clicked while a band is drawn");
+  testing::HangWatchdog watchdog(std::string(c.name) + " clicked while a band is drawn did not finish");
   Cache::setSlideshowControlsHintVisibility(false);
   Show();
   PaintFirstPicture();

@@ -24,6 +24,7 @@
 #include "platform/core/clock.h"
 #include "platform/runloop/run_loop.h"
 #include "platform/runloop/worker_thread.h"
+#include "platform/tests/hang_watchdog.h"
 #include "platform/ui/animation.h"
 #include "platform/widgets/image_view.h"
 
@@ -151,43 +152,6 @@ class BandHold {
   std::atomic<int> band_{-1};
 };
 
-// Turns a hang into a failure: unless finished() comes within `bound` of real time, it says on the standard
-// error what hung and ends the test program, since a main thread spinning in a wait that can never end
-// cannot be made to return. The bound detects a hang; it times nothing, and is far beyond a slow run.
-class HangWatchdog {
- public:
-  explicit HangWatchdog(std::string journey, std::chrono::seconds bound = std::chrono::seconds(60))
-      : journey_(std::move(journey)), thread_([this, bound] { watch(bound); }) {}
-  ~HangWatchdog() {
-    finished();
-    thread_.join();
-  }
-  HangWatchdog(const HangWatchdog&) = delete;
-  HangWatchdog& operator=(const HangWatchdog&) = delete;
-
-  void finished() {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      done_ = true;
-    }
-    ended_.notify_all();
-  }
-
- private:
-  void watch(std::chrono::seconds bound) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    if (ended_.wait_for(lock, bound, [this] { return done_; })) return;
-    std::fprintf(stderr, "HANG: %s did not finish within %lld s of real time\n", journey_.c_str(),
-                 static_cast<long long>(bound.count()));
-    std::fflush(stderr);
-    std::abort();
-  }
-
-  const std::string journey_;
-  std::mutex mutex_;
-  std::condition_variable ended_;
-  bool done_ = false;
-  std::thread thread_;  // last: it starts watching once the rest is made
-};
+using fixture::HangWatchdog;
 
 }  // namespace lumavista::testing

@@ -16,6 +16,7 @@
 
 #include "platform/core/clock.h"
 #include "platform/runloop/timer.h"
+#include "platform/tests/hang_watchdog.h"
 
 namespace {
 
@@ -26,6 +27,11 @@ using platform::MainThreadScope;
 using platform::RunLoop;
 using platform::Timer;
 using platform::VirtualClock;
+using fixture::HangWatchdog;
+
+// Every wait of these tests that something must end has this bound in real time: a wake-up the loop
+// misses then fails the test, naming it, instead of blocking it for ever. The waits last milliseconds.
+constexpr std::chrono::seconds kHangBound{30};
 
 // Stands in for the view layer: views marked dirty are drawn by the next display pass.
 struct FakeViewLayer {
@@ -46,6 +52,7 @@ struct FakeViewLayer {
 
 class MainLoop : public ::testing::Test {
  protected:
+  HangWatchdog watchdog = fixture::WatchRunningTest(kHangBound);  // first: it watches the teardown too
   std::shared_ptr<VirtualClock> clock = std::make_shared<VirtualClock>(VirtualClock::Mode::kAutoAdvance);
   MainThreadScope main{clock};
   RunLoop& loop = main.loop();
@@ -216,6 +223,7 @@ class CountingClock : public Clock {
 };
 
 TEST(IdleRunLoop, EveryIdleRunOnceBlocksForTheIdleBound) {
+  const HangWatchdog watchdog = fixture::WatchRunningTest(kHangBound);
   auto clock = std::make_shared<CountingClock>();
   MainThreadScope main(clock);
   constexpr int kCalls = 25;
@@ -240,7 +248,10 @@ TEST(IdleRunLoop, AnIdleWaitEndsWhenAnotherThreadPosts) {
       loop->post([&ran] { ran = true; });
     });
   };
-  EXPECT_TRUE(main.loop().runOnce());
+  {
+    HangWatchdog watchdog("the post from another thread did not wake the idle loop", kHangBound);
+    EXPECT_TRUE(main.loop().runOnce());
+  }
   EXPECT_TRUE(ran);
   poster.join();
 
@@ -250,7 +261,10 @@ TEST(IdleRunLoop, AnIdleWaitEndsWhenAnotherThreadPosts) {
       loop->wake();
     });
   };
-  EXPECT_FALSE(main.loop().runOnce());
+  {
+    HangWatchdog watchdog("wake() from another thread did not wake the idle loop", kHangBound);
+    EXPECT_FALSE(main.loop().runOnce());
+  }
   poster.join();
 }
 
@@ -259,7 +273,7 @@ TEST(IdleRunLoop, AnIdleWaitIsCutShortByTheNextTimer) {
   MainThreadScope main(clock);
   bool fired = false;
   auto timer = main.loop().scheduleOnce(1ms, [&](Timer&) { fired = true; });
-  main.loop().runWhile([&] { return !fired; });
+  ASSERT_TRUE(main.loop().runWhile([&] { return !fired; }, kHangBound)) << "the timer of 1 ms did not fire";
   EXPECT_LE(clock->total_wait, std::chrono::nanoseconds(1ms));
 }
 
@@ -273,7 +287,10 @@ TEST(IdleRunLoop, AWaitUntilWokenLastsUntilTheNextTimerWhateverItsDistance) {
   ClockTime fired_at{};
   const ClockTime due = clock->now() + 150ms;
   auto timer = main.loop().scheduleOnce(150ms, [&](Timer&) { fired_at = clock->now(); });
-  EXPECT_TRUE(main.loop().runOnce(RunLoop::IdleWait::kUntilWoken));
+  {
+    HangWatchdog watchdog("the timer due in 150 ms did not end the wait until woken", kHangBound);
+    EXPECT_TRUE(main.loop().runOnce(RunLoop::IdleWait::kUntilWoken));
+  }
   EXPECT_FALSE(timer->isValid()) << "came back before its timer";
   EXPECT_GE(fired_at, due);
   EXPECT_GE(clock->total_wait, std::chrono::nanoseconds(100ms)) << "the wait was bounded";
@@ -289,7 +306,10 @@ TEST(IdleRunLoop, OnAVirtualClockAWaitUntilWokenGoesStraightToTheNextTimer) {
   auto timer = main.loop().scheduleOnce(1h, [&](Timer&) { fired = true; });
   EXPECT_FALSE(main.loop().runOnce());
   EXPECT_EQ(clock->now(), ClockTime(RunLoop::kIdleWaitBound));
-  EXPECT_TRUE(main.loop().runOnce(RunLoop::IdleWait::kUntilWoken));
+  {
+    HangWatchdog watchdog("the timer due in an hour of virtual time did not end the wait until woken", kHangBound);
+    EXPECT_TRUE(main.loop().runOnce(RunLoop::IdleWait::kUntilWoken));
+  }
   EXPECT_TRUE(fired);
   EXPECT_EQ(clock->now(), ClockTime(1h));
 }
@@ -319,9 +339,9 @@ TEST(IdleRunLoop, WithNoTimerAWaitUntilWokenEndsOnlyWhenSomethingComes) {
     bool delivers;  // the second pass has work
   };
   const std::vector<Case> cases = {
-      {"post", [&](auto const& loop) { loop->post([&] { posted_ran = true; }); }, true},
+      {"a post from another thread", [&](auto const& loop) { loop->post([&] { posted_ran = true; }); }, true},
       {"wake()", [](auto const& loop) { loop->wake(); }, false},
-      {"input", [&](auto const&) { ASSERT_EQ(::write(pipe_fds[1], "x", 1), 1); }, true},
+      {"input on the event source's descriptor (a window's X connection)", [&](auto const&) { ASSERT_EQ(::write(pipe_fds[1], "x", 1), 1); }, true},
       {"a signal handler's write",
        [](auto const& loop) {
          const uint64_t one = 1;
@@ -339,7 +359,10 @@ TEST(IdleRunLoop, WithNoTimerAWaitUntilWokenEndsOnlyWhenSomethingComes) {
     SCOPED_TRACE(c.name);
     waking = &c;
     const int waits_before = clock->idle_waits;
-    EXPECT_EQ(main.loop().runOnce(RunLoop::IdleWait::kUntilWoken), c.delivers);
+    {
+      HangWatchdog watchdog(std::string(c.name) + " did not wake the idle loop", kHangBound);
+      EXPECT_EQ(main.loop().runOnce(RunLoop::IdleWait::kUntilWoken), c.delivers);
+    }
     ASSERT_TRUE(waker.joinable());
     waker.join();
     EXPECT_EQ(clock->idle_waits, waits_before + 1);
@@ -355,6 +378,7 @@ TEST(IdleRunLoop, WithNoTimerAWaitUntilWokenEndsOnlyWhenSomethingComes) {
 // What keeps a wait until woken from beginning: input already read into the source's own queue, a display
 // pass with work left. And a source that cannot be waited on (no descriptor) is polled at the bound.
 TEST(IdleRunLoop, AWaitUntilWokenIsNotBegunWhileWorkIsWaitingAndIsBoundedWithoutADescriptor) {
+  const HangWatchdog watchdog = fixture::WatchRunningTest(kHangBound);
   auto clock = std::make_shared<CountingClock>();
   MainThreadScope main(clock);
   bool queued = true;

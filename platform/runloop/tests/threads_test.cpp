@@ -12,6 +12,7 @@
 #include "platform/runloop/run_loop.h"
 #include "platform/runloop/timer.h"
 #include "platform/runloop/worker_thread.h"
+#include "platform/tests/hang_watchdog.h"
 
 namespace {
 
@@ -23,6 +24,7 @@ using platform::VirtualClock;
 
 class Threads : public ::testing::Test {
  protected:
+  fixture::HangWatchdog watchdog = fixture::WatchRunningTest();  // first: it watches the teardown too
   MainThreadScope main;
   RunLoop& loop = main.loop();
   std::shared_ptr<RunLoop> main_loop = main.sharedLoop();
@@ -253,6 +255,7 @@ TEST_F(Threads, TheMainThreadNeverBlocksOnAWorkersLoop) {
 }
 
 TEST(DetachedThreads, AWorkerOwnsWhatItTouchesAndOutlivesTheMainLoop) {
+  const fixture::HangWatchdog watchdog = fixture::WatchRunningTest();
   struct Screen {
     std::atomic<int> updates{0};
   };
@@ -282,6 +285,7 @@ TEST(DetachedThreads, AWorkerOwnsWhatItTouchesAndOutlivesTheMainLoop) {
 }
 
 TEST(DetachedThreads, AWorkerWaitingOnTheMainLoopIsReleasedWhenItCloses) {
+  const fixture::HangWatchdog watchdog = fixture::WatchRunningTest();
   std::atomic<int> answered{-1};
   std::atomic<bool> queued{false};
   {
@@ -298,6 +302,7 @@ TEST(DetachedThreads, AWorkerWaitingOnTheMainLoopIsReleasedWhenItCloses) {
 }
 
 TEST(DetachedThreads, AWorkersLoopTakesTheMainLoopsClock) {
+  const fixture::HangWatchdog watchdog = fixture::WatchRunningTest();
   auto clock = std::make_shared<VirtualClock>();
   MainThreadScope main(clock);
   std::atomic<bool> same{false};

@@ -8,6 +8,7 @@
 
 #include "platform/core/clock.h"
 #include "platform/runloop/run_loop.h"
+#include "platform/tests/hang_watchdog.h"
 
 namespace {
 
@@ -20,6 +21,7 @@ using platform::VirtualClock;
 
 class VirtualTimers : public ::testing::Test {
  protected:
+  fixture::HangWatchdog watchdog = fixture::WatchRunningTest();  // first: it watches the teardown too
   std::shared_ptr<VirtualClock> clock = std::make_shared<VirtualClock>(VirtualClock::Mode::kAutoAdvance);
   MainThreadScope main{clock};
   RunLoop& loop = main.loop();
