@@ -48,7 +48,11 @@ for signal in TERM HUP; do
   for delay in 0.05 0.1 0.2 0.35 0.5 0.8 1.2 2.5; do
     rm -rf "$work/frames"
     state=$(listing "$data")
-    LUMAVISTA_DATA_DIR="$data" "$show" --offscreen --seconds 60 --out "$work/frames" >"$work/out" 2>"$work/err" &
+    # With the two signals' default actions whatever this script was started with: a program started with
+    # SIGHUP ignored (under nohup) rightly leaves it ignored, and a background job may start with any of
+    # them ignored.
+    LUMAVISTA_DATA_DIR="$data" env --default-signal=TERM,HUP "$show" --offscreen --seconds 60 --out "$work/frames" \
+      >"$work/out" 2>"$work/err" &
     pid=$!
     sleep "$delay"
     kill -"$signal" "$pid"

@@ -13,6 +13,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -25,6 +26,7 @@
 #include "platform/core/clock.h"
 #include "platform/runloop/run_loop.h"
 #include "platform/runloop/timer.h"
+#include "platform/tests/hang_watchdog.h"
 #include "platform/ui/drawing.h"
 #include "platform/ui/view.h"
 #include "platform/ui/window.h"
@@ -38,6 +40,42 @@ using platform::VirtualClock;
 using platform::backends::OffscreenBackend;
 using platform::backends::SdlBackend;
 using platform::backends::TerminationSignals;
+using fixture::HangWatchdog;
+
+// The bound of every run these tests wait to end, in real time: a wake-up the idle loop misses fails the
+// test, naming what did not come, instead of blocking it for ever. The runs last milliseconds.
+constexpr std::chrono::seconds kHangBound{30};
+
+// The dispositions these tests rely on, whatever the caller left (a background job of a non-interactive
+// shell starts with SIGINT ignored, one under nohup with SIGHUP ignored, and any of them may come blocked):
+// the three termination signals take their default action, and so does SIGCHLD, which the death tests
+// wait on; none is blocked. The caller's come back afterwards.
+class DefaultSignalDispositions {
+ public:
+  DefaultSignalDispositions() {
+    struct sigaction default_action = {};
+    default_action.sa_handler = SIG_DFL;
+    sigemptyset(&default_action.sa_mask);
+    sigset_t unblock;
+    sigemptyset(&unblock);
+    for (size_t i = 0; i < std::size(kSignals); ++i) {
+      sigaction(kSignals[i], &default_action, &former_[i]);
+      sigaddset(&unblock, kSignals[i]);
+    }
+    pthread_sigmask(SIG_UNBLOCK, &unblock, &former_mask_);
+  }
+  ~DefaultSignalDispositions() {
+    pthread_sigmask(SIG_SETMASK, &former_mask_, nullptr);
+    for (size_t i = 0; i < std::size(kSignals); ++i) sigaction(kSignals[i], &former_[i], nullptr);
+  }
+  DefaultSignalDispositions(DefaultSignalDispositions const&) = delete;
+  DefaultSignalDispositions& operator=(DefaultSignalDispositions const&) = delete;
+
+ private:
+  static constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP, SIGCHLD};
+  struct sigaction former_[std::size(kSignals)] = {};
+  sigset_t former_mask_ = {};
+};
 
 struct RecordingDelegate : ApplicationDelegate {
   void applicationDidEnterBackground() override { calls.push_back("background"); }
@@ -69,6 +107,8 @@ class TouchLog : public View {
 
 class Backends : public ::testing::Test {
  protected:
+  HangWatchdog watchdog = fixture::WatchRunningTest(2 * kHangBound);  // first: it watches the teardown too
+  DefaultSignalDispositions dispositions;
   std::shared_ptr<VirtualClock> clock = std::make_shared<VirtualClock>(VirtualClock::Mode::kAutoAdvance);
   MainThreadScope main{clock};
   Window window{Size{64, 48}};
@@ -86,7 +126,11 @@ TEST_F(Backends, OffscreenRunEndsWhenAskedAndTellsTheDelegateLast) {
   auto timer = main.loop().scheduleRepeating(10ms, [&](platform::Timer&) {
     if (++ticks == 3) backend.requestTermination();
   });
-  backend.run(main.loop(), delegate);
+  {
+    HangWatchdog watchdog("the repeating timer of 10 ms, then the request to end, did not wake the idle run",
+                          kHangBound);
+    backend.run(main.loop(), delegate);
+  }
   EXPECT_EQ(ticks, 3);
   EXPECT_EQ(delegate.calls, std::vector<std::string>{"terminate"});
   EXPECT_EQ(backend.framesPresented(), 1u);  // the first frame; nothing changed after it
@@ -101,7 +145,12 @@ TEST_F(Backends, EachTerminationSignalEndsTheRunInOrderAndTheFormerHandlerComesB
     delegate.calls.clear();
     OffscreenBackend backend(window);
     auto timer = main.loop().scheduleOnce(20ms, [signal_number](platform::Timer&) { std::raise(signal_number); });
-    backend.run(main.loop(), delegate);
+    {
+      HangWatchdog watchdog(std::string("the timer of 20 ms did not wake the idle run, or ") +
+                                strsignal(signal_number) + " raised by it did not end the run",
+                            kHangBound);
+      backend.run(main.loop(), delegate);
+    }
     EXPECT_EQ(delegate.calls, std::vector<std::string>{"terminate"});
     // Outside run() the default action is back: a child killed by the signal dies of it.
     EXPECT_EXIT(std::raise(signal_number), ::testing::KilledBySignal(signal_number), "");
@@ -115,6 +164,21 @@ TEST_F(Backends, EachTerminationSignalEndsTheRunInOrderAndTheFormerHandlerComesB
     { TerminationSignals inner; EXPECT_EQ(TerminationSignals::received(), SIGINT); }
     std::raise(SIGHUP);
     EXPECT_EQ(TerminationSignals::received(), SIGHUP);
+  }
+  // A SIGINT ignored before (as a background job starts) is taken while the object lives, and ignored again
+  // after it.
+  {
+    struct sigaction ignore = {}, now = {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    ASSERT_EQ(sigaction(SIGINT, &ignore, nullptr), 0);
+    {
+      TerminationSignals signals;
+      std::raise(SIGINT);
+      EXPECT_EQ(TerminationSignals::received(), SIGINT);
+    }
+    sigaction(SIGINT, nullptr, &now);
+    EXPECT_EQ(now.sa_handler, SIG_IGN);
   }
 }
 
@@ -157,7 +221,7 @@ TEST_F(Backends, ASignalWakesTheIdleRunWhichEndsInOrder) {
         pthread_sigmask(SIG_UNBLOCK, &own, nullptr);
         kill(getpid(), signal_number);
         std::unique_lock<std::mutex> lock(mutex);
-        if (!ended_cv.wait_for(lock, 60s, [&] { return ended; })) {
+        if (!ended_cv.wait_for(lock, kHangBound, [&] { return ended; })) {
           rescued = true;
           backend.requestTermination();
         }
@@ -167,7 +231,12 @@ TEST_F(Backends, ASignalWakesTheIdleRunWhichEndsInOrder) {
     sigemptyset(&blocked);
     sigaddset(&blocked, signal_number);
     pthread_sigmask(SIG_BLOCK, &blocked, &former);
-    backend.run(main.loop(), delegate);
+    {
+      HangWatchdog watchdog(std::string(strsignal(signal_number)) +
+                                " from another thread did not wake the idle run, nor did the request to end after it",
+                            kHangBound + 10s);
+      backend.run(main.loop(), delegate);
+    }
     pthread_sigmask(SIG_SETMASK, &former, nullptr);
     {
       std::lock_guard<std::mutex> lock(mutex);
@@ -264,7 +333,10 @@ TEST_F(SdlBackendTest, LifecycleEventsReachTheDelegateAndCloseEndsTheRun) {
     push(windowEvent(SDL_WINDOWEVENT_RESTORED));   // not minimised any more: nothing
     push(windowEvent(SDL_WINDOWEVENT_CLOSE));
   });
-  backend->run(main.loop(), delegate);
+  {
+    HangWatchdog watchdog("the timer of 10 ms and the window's events it pushed did not end the run", kHangBound);
+    backend->run(main.loop(), delegate);
+  }
   EXPECT_EQ(delegate.calls, (std::vector<std::string>{"background", "foreground", "terminate"}));
 }
 
