@@ -8,9 +8,10 @@
 //   painting's course and reports the time from dozovStopPlayback to the paint call's return: 99th
 //   percentile (nearest rank), median and largest.
 // - BM_Painting_PeakMemory/style:N/width:W/height:H paints the coffee photograph resampled to W x H once
-//   and reports the peak resident memory of the painting, the bound it must stay within (64 MiB plus 40
-//   bytes per canvas pixel: the memory grows with the canvas, not faster) and the bytes per canvas pixel
-//   above 64 MiB. The heap's free memory goes back to the system before each painting and the sizes run
+//   and reports the peak resident memory of the painting, the bound it must stay within (32 MiB plus 24
+//   bytes per canvas pixel: the memory grows with the canvas, not faster), by how much the peak is over
+//   it (0 within it; the row's label says "OVER THE BOUND" then) and the bytes per canvas pixel above
+//   32 MiB. The heap's free memory goes back to the system before each painting and the sizes run
 //   smallest first, so no larger painting's freed memory counts as this one's.
 // - BM_Painting_HundredInARow paints 100 times in one process (init, open, paint, clean-up; every block
 //   handed out through the allocation callback is freed after each clean-up, as the application does),
@@ -135,6 +136,10 @@ void BM_Painting_Style(benchmark::State& state) {
 }
 BENCHMARK(BM_Painting_Style)->ArgName("style")->Arg(1)->Arg(2)->Arg(3)->Arg(4)->Arg(9)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
 
+// The bound of a painting's peak resident memory: this many MiB, plus this many bytes per canvas pixel.
+constexpr double kPeakMemoryBase = 32.0;
+constexpr double kPeakMemoryPerPixel = 24.0;
+
 void BM_Painting_PeakMemory(benchmark::State& state) {
   const int style = static_cast<int>(state.range(0));
   const int width = static_cast<int>(state.range(1));
@@ -158,12 +163,15 @@ void BM_Painting_PeakMemory(benchmark::State& state) {
   }
   const double pixels = static_cast<double>(width) * height;
   const double mib = 1024.0 * 1024.0;
+  const double bound = kPeakMemoryBase + kPeakMemoryPerPixel * pixels / mib;
   state.counters["peak_MB"] = peak;
-  state.counters["bound_MB"] = 64.0 + 40.0 * pixels / mib;
-  state.counters["B_per_px"] = std::max(0.0, peak - 64.0) * mib / pixels;
+  state.counters["bound_MB"] = bound;
+  state.counters["over_MB"] = std::max(0.0, peak - bound);
+  state.counters["B_per_px"] = std::max(0.0, peak - kPeakMemoryBase) * mib / pixels;
+  if (peak > bound) state.SetLabel("OVER THE BOUND");
 }
 void PeakMemorySizes(benchmark::internal::Benchmark* b) {
-  const int sizes[][2] = {{192, 192}, {1024, 768}, {3840, 2160}, {4096, 3072}};
+  const int sizes[][2] = {{192, 192}, {1024, 768}, {1920, 1080}, {2048, 1536}, {2880, 1620}, {3840, 2160}, {4096, 3072}};
   for (const auto& size : sizes)
     for (int style : {1, 2, 3, 4, 9}) b->Args({style, size[0], size[1]});
 }

@@ -50,8 +50,12 @@ void OnUpdate(const platform::Image&, PaintViewRect, float progress) {
 void OnProgress(float progress) {
   if (progress_sink != nullptr) progress_sink(progress);
 }
+// The engine hands over the finished painting as an image of its own (shared, never written again): kept as
+// it is, not copied, which would hold a third whole-canvas picture beside the engine's window buffer and
+// its image at the painting's peak. A borrowed view is copied.
 void OnCompleted(const platform::Image& image) {
-  if (!image.empty()) finished = platform::Image(image.Copy());
+  if (image.empty()) return;
+  finished = image.borrowed() ? platform::Image(image.Copy()) : image;
 }
 void OnHideBusy() {}
 
