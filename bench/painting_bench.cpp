@@ -7,17 +7,22 @@
 // - BM_Painting_StopLatency/style:N stops paintings at kStopSamples random moments spread over the
 //   painting's course and reports the time from dozovStopPlayback to the paint call's return: 99th
 //   percentile (nearest rank), median and largest.
-// - BM_Painting_PeakMemory/style:N/width:W/height:H paints the coffee photograph resampled to W x H once
-//   and reports the peak resident memory of the painting, the bound it must stay within (32 MiB plus 24
-//   bytes per canvas pixel: the memory grows with the canvas, not faster), by how much the peak is over
-//   it (0 within it; the row's label says "OVER THE BOUND" then) and the bytes per canvas pixel above
-//   32 MiB. The heap's free memory goes back to the system before each painting and the sizes run
-//   smallest first, so no larger painting's freed memory counts as this one's.
+// - BM_Painting_PeakMemory/style:N/width:W/height:H has lumavista-paint paint the coffee photograph at
+//   W x H once, as a process of its own (the painter's whole footprint, libraries and photograph included,
+//   as a user's run has it, and nothing of this program's), and reports its peak resident memory, the
+//   bound it must stay within (32 MiB plus 24 bytes per canvas pixel: the memory grows with the canvas,
+//   not faster), by how much the peak is over it (0 within it; the row's label says "OVER THE BOUND"
+//   then) and the bytes per canvas pixel above 32 MiB.
 // - BM_Painting_HundredInARow paints 100 times in one process (init, open, paint, clean-up; every block
 //   handed out through the allocation callback is freed after each clean-up, as the application does),
 //   alternating the styles and two photographs, and prints the resident memory after every 10.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <malloc.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <time.h>
 
 #include <algorithm>
@@ -140,26 +145,44 @@ BENCHMARK(BM_Painting_Style)->ArgName("style")->Arg(1)->Arg(2)->Arg(3)->Arg(4)->
 constexpr double kPeakMemoryBase = 32.0;
 constexpr double kPeakMemoryPerPixel = 24.0;
 
+// The peak resident memory in MiB of lumavista-paint painting the coffee photograph at width x height in
+// `style` (fixed seed), its output into this program's build folder; negative when it did not paint.
+double PainterPeakMegabytes(int style, int width, int height) {
+  std::vector<std::string> args = {TINVOLO_PAINTER,
+                                   "--seed",
+                                   std::to_string(kSeed),
+                                   "--style",
+                                   std::to_string(style),
+                                   "--size",
+                                   std::to_string(width) + "x" + std::to_string(height),
+                                   Resources() + "/demo/coffee.png",
+                                   std::string(TINVOLO_BENCH_OUTPUT_DIR) + "/peak-memory-painting.png"};
+  std::vector<char*> argv;
+  for (std::string& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  pid_t pid = 0;
+  const int failure = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (failure != 0) return -1.0;
+  int status = 0;
+  rusage usage{};
+  if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1.0;
+  return static_cast<double>(usage.ru_maxrss) / 1024.0;  // KiB
+}
+
 void BM_Painting_PeakMemory(benchmark::State& state) {
   const int style = static_cast<int>(state.range(0));
   const int width = static_cast<int>(state.range(1));
   const int height = static_cast<int>(state.range(2));
   double peak = 0;
-  {
-    const platform::Image photo = DemoPhoto("coffee.png", width, height);
-    SeededPaintings seeded;
-    for (auto _ : state) {
-      malloc_trim(0);
-      ResetPeakMemory();
-      try {
-        const lumavista::Painting painting = lumavista::PaintPhoto(photo, style, Resources(), nullptr);
-        benchmark::DoNotOptimize(painting.image.Pixel(0, 0));
-      } catch (const std::exception& e) {
-        state.SkipWithError(e.what());
-        return;
-      }
-      peak = StatusMegabytes("VmHWM");
-    }
+  for (auto _ : state) peak = PainterPeakMegabytes(style, width, height);
+  if (peak < 0) {
+    state.SkipWithError("lumavista-paint did not paint");
+    return;
   }
   const double pixels = static_cast<double>(width) * height;
   const double mib = 1024.0 * 1024.0;
