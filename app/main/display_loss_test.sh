@@ -18,7 +18,8 @@ source "$root/app/main/test_environment.sh"
 for tool in Xvfb xdotool xwd convert; do
   command -v "$tool" >/dev/null || { echo "SKIP: $tool is missing"; exit 77; }
 done
-work=${TEST_OUTPUT_DIR:-$(mktemp -d)}
+# A failed run keeps its work folder for a look: in the build tree, beside the program, never in TMPDIR.
+work=${TEST_OUTPUT_DIR:-$(mktemp -d "$(dirname "$show")/display_loss_test.XXXXXX")}
 mkdir -p "$work"
 documents="$work/data/Documents"
 rm -rf "$work/data"

@@ -17,7 +17,8 @@ source "$root/app/main/test_environment.sh"
 for tool in Xvfb xdotool xwd convert compare python3; do
   command -v "$tool" >/dev/null || { echo "SKIP: $tool is missing"; exit 77; }
 done
-work=${TEST_OUTPUT_DIR:-$(mktemp -d)}
+# A failed run keeps its work folder for a look: in the build tree, beside the program, never in TMPDIR.
+work=${TEST_OUTPUT_DIR:-$(mktemp -d "$(dirname "$show")/$(basename "$0" .sh).XXXXXX")}
 mkdir -p "$work"
 failures=0
 fail() {

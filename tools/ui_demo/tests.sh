@@ -5,7 +5,8 @@
 set -u
 demo=$1
 root=$2
-work=${TEST_OUTPUT_DIR:-$(mktemp -d)}
+# In the build tree, beside the program, never in TMPDIR; removed at the end.
+work=${TEST_OUTPUT_DIR:-$(mktemp -d "$(dirname "$demo")/ui_demo-test.XXXXXX")}
 mkdir -p "$work"
 failures=0
 fail() {

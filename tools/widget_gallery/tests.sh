@@ -3,7 +3,8 @@
 # succeed and write a PNG. usage: tests.sh WIDGET_GALLERY SOURCE_ROOT
 set -u
 gallery=$1
-work=${TEST_OUTPUT_DIR:-$(mktemp -d)}
+# A failed run keeps its work folder for a look: in the build tree, beside the program, never in TMPDIR.
+work=${TEST_OUTPUT_DIR:-$(mktemp -d "$(dirname "$gallery")/widget_gallery-test.XXXXXX")}
 mkdir -p "$work"
 failures=0
 for mode in "" --popover --alert; do
@@ -30,4 +31,5 @@ ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 \
 status=$?
 [ "$status" -eq 0 ] || { echo "FAIL: the window session ended with status $status"; failures=$((failures + 1)); }
 [ -s "$work/widget_gallery_window.png" ] || { echo "FAIL: no grab of the window"; failures=$((failures + 1)); }
+[ -z "${TEST_OUTPUT_DIR:-}" ] && [ "$failures" -eq 0 ] && rm -rf "$work"
 exit $((failures > 0))

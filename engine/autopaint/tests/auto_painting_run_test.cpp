@@ -23,6 +23,7 @@
 #include "engine/picture/model/picture_model.h"
 #include "platform/core/bundle.h"
 #include "platform/graphics/image_codec.h"
+#include "platform/tests/test_output.h"
 
 namespace {
 
@@ -400,7 +401,7 @@ TEST_F(PlayRun, WithARoundCloningBrushThePaintingShowsThePhotograph) {
       if (std::hypot(x - 80.0, y - 60.0) < 30) ++disc_n, disc_right += Near(p, 0xF0E0C0);
       if (std::hypot(x - 80.0, y - 60.0) > 40) ++ground_n, ground_right += Near(p, 0x203040);
     }
-  platform::WritePngFile(platform::Image(std::move(shot)), ::testing::TempDir() + "/round-cloning-oil.png");
+  platform::WritePngFile(platform::Image(std::move(shot)), fixture::TestOutputPath("round-cloning-oil.png"));
   EXPECT_LT(white, c->width * c->height / 20) << "most of the canvas is painted";
   EXPECT_GT(disc_right, disc_n * 7 / 10) << "the disc is painted in its own colour";
   EXPECT_GT(ground_right, ground_n * 7 / 10) << "the ground is painted in its own colour";

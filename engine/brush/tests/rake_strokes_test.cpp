@@ -10,6 +10,7 @@
 #include "engine/picture/database/row_access.h"
 #include "platform/graphics/image.h"
 #include "platform/graphics/image_codec.h"
+#include "platform/tests/test_output.h"
 
 #include <gtest/gtest.h>
 
@@ -234,9 +235,7 @@ TEST_F(RakeTest, ARakeStrokePaintsParallelTracks) {
     for (int x = 0; x < 480; ++x) buffer.Row(y)[x] &= 0x00FFFFFF;
   }
   const platform::Image image(std::move(buffer));
-  const char* dir = std::getenv("TEST_OUTPUT_DIR");
-  platform::WritePngFile(image, std::filesystem::path(dir && *dir ? dir : std::filesystem::temp_directory_path().string()) /
-                                    "rake_stroke.png");
+  platform::WritePngFile(image, fixture::TestOutputPath("rake_stroke.png"));
   // Down a column in the middle of the stroke: painted rows form separate tracks with white between them.
   int tracks = 0;
   bool in_track = false;

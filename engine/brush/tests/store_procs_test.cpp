@@ -12,6 +12,7 @@
 #include "engine/media/watercolour/water_color_layer.h"
 #include "engine/methods/drop/drop.h"
 #include "engine/methods/pixel/cover_methods.h"
+#include "platform/tests/test_output.h"
 
 namespace {
 
@@ -347,7 +348,7 @@ TEST_F(RealPenStoreTest, RoundDabsOfThreeSizesPaintRoundAndStayInsideTheirPens) 
   }
   // The dab cut by the canvas corner painted up to the last row and column.
   EXPECT_NE(Pixel(c, 479, 319), kWhite);
-  walk_test::WritePicture(c, ::testing::TempDir() + "store_dabs.png");
+  walk_test::WritePicture(c, fixture::TestOutputPath("store_dabs.png").string());
   dispose_grain();
 }
 

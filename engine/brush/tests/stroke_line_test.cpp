@@ -9,6 +9,7 @@
 #include "engine/picture/database/row_access.h"
 #include "platform/graphics/image.h"
 #include "platform/graphics/image_codec.h"
+#include "platform/tests/test_output.h"
 
 using namespace stroke_test;
 
@@ -26,10 +27,7 @@ platform::Image CanvasImage(canvas* c) {
   return platform::Image(std::move(buffer));
 }
 
-std::filesystem::path OutputPath(const std::string& name) {
-  const char* dir = std::getenv("TEST_OUTPUT_DIR");
-  return std::filesystem::path(dir && *dir ? dir : std::filesystem::temp_directory_path().string()) / name;
-}
+std::filesystem::path OutputPath(const std::string& name) { return fixture::TestOutputPath(name); }
 
 int ChannelDifference(UInt32 a, UInt32 b) {
   int worst = 0;

@@ -17,6 +17,7 @@
 #include "platform/core/bundle.h"
 #include "platform/graphics/image.h"
 #include "platform/graphics/image_codec.h"
+#include "platform/tests/test_output.h"
 
 #include <gtest/gtest.h>
 
@@ -434,7 +435,7 @@ TEST(CapturedDabTest, StampsAreRoundBristleAndSquarePastelWithEmptyCorners) {
     platform::PixelBuffer buffer(n * 4, n * 4);
     for (int y = 0; y < n * 4; ++y)
       for (int x = 0; x < n * 4; ++x) buffer.Row(y)[x] = 0x010101u * (255u - c.bytes[(y / 4) * n + x / 4]);
-    platform::WritePngFile(platform::Image(std::move(buffer)), fs::path(::testing::TempDir()) / (std::string(c.name) + ".png"));
+    platform::WritePngFile(platform::Image(std::move(buffer)), fixture::TestOutputPath(std::string(c.name) + ".png"));
   }
 }
 

@@ -15,6 +15,7 @@
 #include "engine/picture/database/row_access.h"
 #include "engine/picture/tests/model_fixture.h"
 #include "platform/graphics/image_codec.h"
+#include "platform/tests/test_output.h"
 
 namespace {
 
@@ -404,7 +405,7 @@ TEST_F(DigitalWetTest, PostDiffusionSpreadsADotIntoAGrainShapedBlot) {
   EXPECT_GT(tinted, 5) << "the dried paint covers more than the dot";
   EXPECT_LE(tinted, wet);
   platform::WritePngFile(platform::Image(std::move(out)),
-                         std::filesystem::path(::testing::TempDir()) / "digital_wet_blot.png");
+                         fixture::TestOutputPath("digital_wet_blot.png"));
   dispose_picture(c);
 }
 

@@ -14,6 +14,7 @@
 #include "engine/picture/database/row_access.h"
 #include "platform/graphics/image.h"
 #include "platform/graphics/image_codec.h"
+#include "platform/tests/test_output.h"
 
 #include <gtest/gtest.h>
 
@@ -451,7 +452,7 @@ TEST_F(DropTest, SmearedStrokesOverAPhotograph) {
   platform::PixelBuffer out(p.width, p.height);
   for (int y = 0; y < p.height; ++y)
     for (int x = 0; x < p.width; ++x) out.Row(y)[x] = p.image[y * p.width + x] & 0x00FFFFFF;
-  platform::WritePngFile(platform::Image(std::move(out)), std::filesystem::path(::testing::TempDir()) / "drop_smear.png");
+  platform::WritePngFile(platform::Image(std::move(out)), fixture::TestOutputPath("drop_smear.png"));
 }
 
 // --- Through the engine's own host callbacks on a canvas ---

@@ -21,6 +21,7 @@
 #include "engine/picture/selection/masks.h"
 #include "engine/picture/tests/model_fixture.h"
 #include "platform/graphics/image_codec.h"
+#include "platform/tests/test_output.h"
 
 namespace {
 
@@ -641,7 +642,7 @@ TEST_F(ImageHoseTest, RotatedNozzleDabMatchesTheReference) {
   for (int y = 0; y < 48; ++y)
     for (int x = 0; x < 48; ++x) painted.Row(y)[x] = At(dst, x, y) & 0xFFFFFF;
   const platform::Image image(std::move(painted));
-  platform::WritePngFile(image, std::filesystem::path(::testing::TempDir()) / "rotated_nozzle_dab.png");
+  platform::WritePngFile(image, fixture::TestOutputPath("rotated_nozzle_dab.png"));
   const auto ref_path = std::filesystem::path(TINVOLO_SOURCE_ROOT) / "engine/methods/tests/ref/rotated_nozzle_dab.png";
   ASSERT_TRUE(std::filesystem::exists(ref_path)) << ref_path;
   const platform::Image ref = platform::DecodeImageFile(ref_path);

@@ -17,6 +17,7 @@
 #include "engine/readers/tests/tiff_writer.h"
 #include "platform/graphics/image.h"
 #include "platform/graphics/image_codec.h"
+#include "platform/tests/test_output.h"
 
 namespace readers_test {
 namespace {
@@ -28,14 +29,14 @@ class PhotoRoundTripTest : public ReaderTest {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
 
-  // The canvas's pixels as an image (mask byte dropped), written to the temporary folder.
+  // The canvas's pixels as an image (mask byte dropped), written among the tests' pictures for a look.
   static void WriteForLooking(canvas* c, const std::string& name) {
     platform::PixelBuffer buffer(c->width, c->height);
     for (int y = 0; y < c->height; ++y) {
       const std::vector<UInt32> row = Row(c, y, c->width);
       for (int x = 0; x < c->width; ++x) buffer.Row(y)[x] = row[static_cast<size_t>(x)] & 0x00FFFFFFu;
     }
-    platform::WritePngFile(platform::Image(std::move(buffer)), std::filesystem::path(::testing::TempDir()) / name);
+    platform::WritePngFile(platform::Image(std::move(buffer)), fixture::TestOutputPath(name));
   }
 };
 
