@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <unistd.h>
@@ -27,7 +28,8 @@ struct RecordingSource {
 
 // A string table loaded from a file written for the test.
 Table table_from(const std::string& xml) {
-  char path[] = "/tmp/brush_previews_XXXXXX";
+  std::string name = (std::filesystem::temp_directory_path() / "brush_previews_XXXXXX").string();
+  char* path = name.data();
   const int fd = mkstemp(path);
   EXPECT_GE(fd, 0);
   close(fd);

@@ -7,6 +7,7 @@
 #include <set>
 
 #include "engine/foundation/toolbox/tick_count.h"
+#include "platform/tests/signal_dispositions.h"
 
 namespace {
 
@@ -206,6 +207,7 @@ TEST_F(RandomTest, UrandIsInTheHalfOpenUnitInterval) {
 
 TEST(RandomFirstUse, EngRndReseedsFromTheTickCountWhateverEngSeedHeld) {
   // Runs in a fresh process so that the uniform generator has not been seeded yet.
+  const fixture::DefaultSignalDispositions child_ends{SIGCHLD};  // the death test waits for its process
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {

@@ -1,5 +1,6 @@
 #include "engine/foundation/colour/mixing_tables.h"
 #include "engine/media/colour/wet_paint_display.h"
+#include "platform/tests/signal_dispositions.h"
 
 #include <gtest/gtest.h>
 
@@ -55,6 +56,7 @@ TEST(WetPaint, FractionTableByFringeExponent) {
   // Before any build the table is all zero and -1 builds nothing. Other tests of this program may have
   // built it already, so that is checked in a fresh run of the program (the thread-safe death-test style
   // starts this test alone in a new process).
+  const fixture::DefaultSignalDispositions child_ends{SIGCHLD};  // the death test waits for its process
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {

@@ -13,7 +13,6 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <iterator>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -27,6 +26,7 @@
 #include "platform/runloop/run_loop.h"
 #include "platform/runloop/timer.h"
 #include "platform/tests/hang_watchdog.h"
+#include "platform/tests/signal_dispositions.h"
 #include "platform/ui/drawing.h"
 #include "platform/ui/view.h"
 #include "platform/ui/window.h"
@@ -45,37 +45,6 @@ using fixture::HangWatchdog;
 // The bound of every run these tests wait to end, in real time: a wake-up the idle loop misses fails the
 // test, naming what did not come, instead of blocking it for ever. The runs last milliseconds.
 constexpr std::chrono::seconds kHangBound{30};
-
-// The dispositions these tests rely on, whatever the caller left (a background job of a non-interactive
-// shell starts with SIGINT ignored, one under nohup with SIGHUP ignored, and any of them may come blocked):
-// the three termination signals take their default action, and so does SIGCHLD, which the death tests
-// wait on; none is blocked. The caller's come back afterwards.
-class DefaultSignalDispositions {
- public:
-  DefaultSignalDispositions() {
-    struct sigaction default_action = {};
-    default_action.sa_handler = SIG_DFL;
-    sigemptyset(&default_action.sa_mask);
-    sigset_t unblock;
-    sigemptyset(&unblock);
-    for (size_t i = 0; i < std::size(kSignals); ++i) {
-      sigaction(kSignals[i], &default_action, &former_[i]);
-      sigaddset(&unblock, kSignals[i]);
-    }
-    pthread_sigmask(SIG_UNBLOCK, &unblock, &former_mask_);
-  }
-  ~DefaultSignalDispositions() {
-    pthread_sigmask(SIG_SETMASK, &former_mask_, nullptr);
-    for (size_t i = 0; i < std::size(kSignals); ++i) sigaction(kSignals[i], &former_[i], nullptr);
-  }
-  DefaultSignalDispositions(DefaultSignalDispositions const&) = delete;
-  DefaultSignalDispositions& operator=(DefaultSignalDispositions const&) = delete;
-
- private:
-  static constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP, SIGCHLD};
-  struct sigaction former_[std::size(kSignals)] = {};
-  sigset_t former_mask_ = {};
-};
 
 struct RecordingDelegate : ApplicationDelegate {
   void applicationDidEnterBackground() override { calls.push_back("background"); }
@@ -108,7 +77,8 @@ class TouchLog : public View {
 class Backends : public ::testing::Test {
  protected:
   HangWatchdog watchdog = fixture::WatchRunningTest(2 * kHangBound);  // first: it watches the teardown too
-  DefaultSignalDispositions dispositions;
+  // The termination signals the tests raise, and SIGCHLD, which the death tests wait on.
+  fixture::DefaultSignalDispositions dispositions{SIGTERM, SIGINT, SIGHUP, SIGCHLD};
   std::shared_ptr<VirtualClock> clock = std::make_shared<VirtualClock>(VirtualClock::Mode::kAutoAdvance);
   MainThreadScope main{clock};
   Window window{Size{64, 48}};
