@@ -131,6 +131,15 @@ set(TINVOLO_LONG_TEST_CASES
   engine_autopaint_tests:EngineInterfaceTest.TwoHundredPaintingsLeaveNoGrowth
   engine_autopaint_tests:PaintingLook.NoStyleLaysLightPaintOrSpecksOnDarkAreasBeyondOils)
 
+# Every shard and long case has a time limit, a few times the slowest run of its kind under the sanitizers on
+# a loaded machine (a sanitizer tree's tests on six cores shared with five other builds and test runs: most
+# shards under 2 minutes, the painting engine's up to 4.5, the application's screen shards up to 2.5, the long
+# cases up to 2): a hang that no watchdog of the test's own catches then fails within minutes, named,
+# instead of stalling the run for CTest's default 1,500 s.
+set(TINVOLO_TEST_TIMEOUT 600 CACHE STRING "Seconds a shard of a test program may run")
+set(TINVOLO_LONG_TEST_TIMEOUT 1200 CACHE STRING "Seconds a shard of a program of long cases, or a long case, may run")
+set(TINVOLO_LONG_TIMEOUT_TEST_PROGRAMS engine_autopaint_tests ${TINVOLO_SLOW_TEST_PROGRAMS})
+
 function(tinvolo_register_test_program program)
   get_target_property(sources ${program} SOURCES)
   set(cases 0)
@@ -146,6 +155,10 @@ function(tinvolo_register_test_program program)
   if(program IN_LIST TINVOLO_SLOW_TEST_PROGRAMS)
     set(per_shard ${TINVOLO_SLOW_CASES_PER_SHARD})
     set(cost 1000)
+  endif()
+  set(timeout ${TINVOLO_TEST_TIMEOUT})
+  if(program IN_LIST TINVOLO_LONG_TIMEOUT_TEST_PROGRAMS)
+    set(timeout ${TINVOLO_LONG_TEST_TIMEOUT})
   endif()
   math(EXPR shards "(${cases} + ${per_shard} - 1) / ${per_shard}")
   if(shards LESS 1)
@@ -169,6 +182,7 @@ function(tinvolo_register_test_program program)
     set_tests_properties(${program}/${number} PROPERTIES
       WORKING_DIRECTORY ${TINVOLO_ROOT}
       COST ${cost}
+      TIMEOUT ${timeout}
       ENVIRONMENT "GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${index};${shard_environment}")
   endforeach()
   foreach(case IN LISTS long_cases)
@@ -176,6 +190,7 @@ function(tinvolo_register_test_program program)
     set_tests_properties(${program}/${case} PROPERTIES
       WORKING_DIRECTORY ${TINVOLO_ROOT}
       COST 1500
+      TIMEOUT ${TINVOLO_LONG_TEST_TIMEOUT}
       ENVIRONMENT "GTEST_FILTER=${case};${ARGN}")
   endforeach()
 endfunction()
