@@ -194,7 +194,8 @@ void BM_Painting_PeakMemory(benchmark::State& state) {
   if (peak > bound) state.SetLabel("OVER THE BOUND");
 }
 void PeakMemorySizes(benchmark::internal::Benchmark* b) {
-  const int sizes[][2] = {{192, 192}, {1024, 768}, {1920, 1080}, {2048, 1536}, {2880, 1620}, {3840, 2160}, {4096, 3072}};
+  const int sizes[][2] = {{192, 192},   {1024, 768},  {1920, 1080}, {2048, 1536},
+                          {2880, 1620}, {3840, 2160}, {4096, 3072}};
   for (const auto& size : sizes)
     for (int style : {1, 2, 3, 4, 9}) b->Args({style, size[0], size[1]});
 }

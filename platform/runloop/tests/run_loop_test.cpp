@@ -341,7 +341,8 @@ TEST(IdleRunLoop, WithNoTimerAWaitUntilWokenEndsOnlyWhenSomethingComes) {
   const std::vector<Case> cases = {
       {"a post from another thread", [&](auto const& loop) { loop->post([&] { posted_ran = true; }); }, true},
       {"wake()", [](auto const& loop) { loop->wake(); }, false},
-      {"input on the event source's descriptor (a window's X connection)", [&](auto const&) { ASSERT_EQ(::write(pipe_fds[1], "x", 1), 1); }, true},
+      {"input on the event source's descriptor (a window's X connection)",
+       [&](auto const&) { ASSERT_EQ(::write(pipe_fds[1], "x", 1), 1); }, true},
       {"a signal handler's write",
        [](auto const& loop) {
          const uint64_t one = 1;
