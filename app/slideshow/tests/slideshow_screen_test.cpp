@@ -2063,7 +2063,9 @@ class ScreenOverTheShowTest : public SlideShowScreenTest, public ::testing::With
 
 TEST_P(ScreenOverTheShowTest, APaintingEndingUnderItNeverHangsTheShowWhichGoesOnOnceItIsClosed) {
   const OverTheShowCase& c = GetParam();
-  testing::HangWatchdog watchdog(std::string(c.name) + ": a painting ending under a screen over the show");
+  // Several paintings long: bounded as the timeline's waits are, far beyond a slow sanitizer run's need.
+  testing::HangWatchdog watchdog(std::string(c.name) + ": a painting ending under a screen over the show",
+                                 std::chrono::seconds(180));
   Cache::setSlideshowControlsHintVisibility(false);
   Cache::setPlayControlsHintVisibility(false);
   Show();
@@ -2085,10 +2087,13 @@ TEST_P(ScreenOverTheShowTest, APaintingEndingUnderItNeverHangsTheShowWhichGoesOn
   if (c.screen == OverTheShow::kAbout) {
     ASSERT_TRUE(spinUntil([this] { return paintedAt(1) && !controller().userActionInProgress.load(); }));
     EXPECT_TRUE(spinUntil([this] { return manager.slideShowIndex == 2; }));
-  } else if (c.moment == ShowMoment::kPaintingUnderWay) {
-    ASSERT_TRUE(spinUntil([this] { return paintedAt(1); }));
+  } else {
+    if (c.moment == ShowMoment::kPaintingUnderWay) {
+      ASSERT_TRUE(spinUntil([this] { return paintedAt(1); }));
+    }
+    spinFor(2 * Cache::cache().slideShowSettings->repeatRate);
+    EXPECT_EQ(manager.slideShowIndex, c.moment == ShowMoment::kPaintingUnderWay ? 1 : 0);
   }
-  spinFor(2 * Cache::cache().slideShowSettings->repeatRate);
   EXPECT_TRUE(isUp(c.screen));
 
   ASSERT_TRUE(settle());
