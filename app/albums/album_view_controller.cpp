@@ -998,7 +998,7 @@ void AlbumViewController::BackgroundImageViewTouchEnded(BackgroundImageView&) {
 
 void AlbumViewController::PictureViewCellPictureRemoved(std::string const& pid) {
   const auto keep = self();
-  while (removeiPadLibraryPictureInProgress) platform::RunLoop::current()->runOnce();
+  platform::RunLoop::current()->runWhile([this] { return removeiPadLibraryPictureInProgress; });
   removeiPadLibraryPictureInProgress = true;
 
   auto& pictures = Settings().iPadPictures;

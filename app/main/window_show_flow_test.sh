@@ -5,7 +5,9 @@
 # 1. About over a finished painting. Two small device pictures at high speed: while the second is painted
 #    a click brings the controls, and the painting ends under them. The gear, "About Lumavista Show" and OK
 #    (about.png is a grab of the open panel); then, with no further click, the next picture is painted.
-# 2. Log out with Start's query pending. A stored login, no remembered albums, and a fake server whose photo
+# 2. About left open while the show goes on behind it, a painting's flight into the strip among them; then
+#    OK (the show goes on) or SIGTERM with About still up (an orderly end, the settings saved).
+# 3. Log out with Start's query pending. A stored login, no remembered albums, and a fake server whose photo
 #    query answers 8 s late: the start panel's button opens the chooser, "Start Slideshow" asks for the
 #    photos (the busy sign beside it turns), and "Log out" is clicked at once. The session file goes, the
 #    busy sign stops, and when the late reply has come and been dropped the chooser is still on screen
@@ -40,6 +42,31 @@ awk '/^controls shown 2$/ { up = 1 } /^controls hidden 2$/ { up = 0 } /^painted 
   grep -qx up || fail "the second painting did not end under the controls: $(tr '\n' '|' <"$log")"
 [ -f "$about/about.png" ] || fail "no grab of the about panel"
 grep -q '^picture 3 ' "$log" || fail "no next picture after About"
+
+# --- About left open while the show goes on behind it ---
+# Two small pictures at high speed, a click while the first painting stands (the show holds under the
+# controls), the gear and About. The show goes on behind About: the third painting starts the round again,
+# and its flight into the emptied strip brings the controls up by a tap of its own, which About holds back.
+# The fourth painting comes after it; then OK and the show goes on (a fifth), or SIGTERM with About still up
+# ends the run in order, the settings saved.
+for ending in ok term; do
+  left="$work/about-left-$ending"
+  rm -rf "$left"
+  earlier_run_with_photos "$left/data/Documents" 320x240 "$root"
+  perl -0pi -e 's|(<key>Speed</key><integer>)\d+|${1}2|' "$left/data/Documents/Settings.plist"
+  log="$left/window.out"
+  if [ "$ending" = ok ]; then
+    last=(--click-said "about ok" --wait "painted 5" --stop)
+  else
+    last=(--pause 1 --grab "$left/about-left.png" --stop)
+  fi
+  session "$left/data" "$log" -- \
+    --wait "painted 1" --wait "controls hidden 1" --click 150 400 --wait "controls shown 2" --click-said gear \
+    --wait "setting about " --click-said "setting about" --wait "about ok " --wait "painted 4" "${last[@]}"
+  status=$?
+  [ "$status" -eq 0 ] || fail "About left open ($ending) ended with status $status: $(tr '\n' '|' <"$log")"
+  grep -qx "settings saved" "$log" || fail "About left open ($ending): the settings were not saved"
+done
 
 # --- Log out with Start's query pending ---
 if [ -n "$fake_facebook" ]; then

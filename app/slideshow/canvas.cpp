@@ -386,7 +386,7 @@ void Canvas::setPaintedImageOnMainThread(platform::Image image) {
 // --- Waiting ---
 
 void Canvas::waitForRedraw() const {
-  while (drawRectInProgress()) platform::RunLoop::current()->runOnce();
+  platform::RunLoop::current()->runWhile([this] { return drawRectInProgress(); });
 }
 
 void Canvas::runRunLoopOnce() {

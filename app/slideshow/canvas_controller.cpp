@@ -533,13 +533,16 @@ void CanvasController::flyPaintingIntoThumbnail(const platform::Image& image,
   flying.setImage(platform::ui::Bitmap::fromImage(image));
   flying.setAlpha(0.0f);
   flying.setHidden(false);
+  hideUIAfterPaintingAnimation = false;
   if (!optionMenuVisible()) {
-    hideUIAfterPaintingAnimation = true;
     simulatedTapEvent = true;
     hooks_->touchesEnded();
-    RunLoop::main()->runWhile([this] { return !optionMenuVisible() && !released_.load(); });
-  } else {
-    hideUIAfterPaintingAnimation = false;
+    // The tap brings the controls up at once, unless a screen over the show (About, the style editor)
+    // keeps them away: then there is nothing to put away after the flight, and the show goes on by its
+    // timer. Nothing is waited for here: inside a request of the painting worker no input is taken, so
+    // the click that would close such a screen could never come.
+    hideUIAfterPaintingAnimation = optionMenuVisible();
+    if (!hideUIAfterPaintingAnimation) simulatedTapEvent = false;
   }
   Rect target = thumbnail->frame();
   target = Rect(target.origin.x + HistoryThumbnailView::kInset, target.origin.y + HistoryThumbnailView::kInset,
@@ -586,6 +589,9 @@ void CanvasController::animationForShowingPaintingThumbnailCompleted(
 void CanvasController::simulateTap() {
   platform::assertMainThread("CanvasController::simulateTap");
   if (released_.load()) return;
+  // Controls the user has taken up stay, and the show holds under them as under controls the user
+  // brought up: a tap of the user's puts them away and moves the show on.
+  if (hooks_->controlsInUse()) return;
   dontStartSlideshowAfterUIFadeOut = true;
   hooks_->touchesEnded();
   // A one-shot tick of its own: not the slideshow timer, which the moves stop and start.
@@ -767,7 +773,11 @@ void CanvasController::onSlideShowTimer() {
 void CanvasController::stopPaintingAndWait(int32_t reason) {
   stopReason.store(reason);
   if (autoTinvoloInterface != nullptr) autoTinvoloInterface->stopPlayback();
-  RunLoop::main()->runWhile([this] {
+  RunLoop& main = *RunLoop::main();
+  // Inside a request of a worker the painting cannot end before this returns: the next worker waits for
+  // it instead.
+  if (main.servingWaiter()) return;
+  main.runWhile([this] {
     restopQueuedWorker();
     return autoPaintRunning();
   });
@@ -782,7 +792,7 @@ void CanvasController::restopQueuedWorker() {
 void CanvasController::waitForRedraw() {
   RunLoop& main = *RunLoop::main();
   main.runOnce();
-  while (canvas != nullptr && canvas->drawRectInProgress()) main.runOnce();
+  main.runWhile([this] { return canvas != nullptr && canvas->drawRectInProgress(); });
 }
 
 void CanvasController::playButtonClicked() {
@@ -963,11 +973,11 @@ void CanvasController::releaseResources() {
   StopSlideShowTimer();
   if (update_ended) {
     const platform::ClockTime start = main.clock().now();
-    while (autoPaintRunning()) {
+    main.runWhile([&] {
+      if (updatingPaintingOnView.load() && main.clock().now() - start >= Seconds(kTeardownWaitSeconds)) return false;
       restopQueuedWorker();
-      main.runOnce();
-      if (updatingPaintingOnView.load() && main.clock().now() - start >= Seconds(kTeardownWaitSeconds)) break;
-    }
+      return autoPaintRunning();
+    });
   }
 
   // From here on the worker's requests and the callbacks do nothing.

@@ -62,6 +62,9 @@ class CanvasControllerHooks {
   virtual bool sharePanelVisible() const = 0;
   // A tap on the screen with no touches: shows the controls when hidden, hides them when shown.
   virtual void touchesEnded() = 0;
+  // The user has taken the controls up: pressed one of them, or opened what they open (a sub-menu, the
+  // settings, About, the share panel, the style editor), or holds a touch down.
+  virtual bool controlsInUse() const { return false; }
   virtual void showPlayControls() = 0;
   virtual void UpdateCaption() = 0;
   virtual void ShowHideCommentViews() = 0;

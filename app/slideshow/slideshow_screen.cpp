@@ -17,6 +17,7 @@
 #include "platform/services/app_folders.h"
 #include "platform/services/dates.h"
 #include "platform/ui/animation.h"
+#include "platform/ui/window.h"
 
 namespace lumavista {
 
@@ -84,6 +85,7 @@ class SlideShowScreen::Hooks final : public CanvasControllerHooks {
   void touchesEnded() override {
     if (screen_ != nullptr) screen_->simulatedTap();
   }
+  bool controlsInUse() const override { return screen_ != nullptr && screen_->controlsInUse(); }
   void showPlayControls() override {
     if (screen_ != nullptr) screen_->showPlayControls();
   }
@@ -113,7 +115,7 @@ class SlideShowScreen::Hooks final : public CanvasControllerHooks {
   // Carried out on a pass of its own: the lock is let go in the middle of other work (a worker's hand-over,
   // the end of a command).
   void commandLockReleased() override {
-    if (screen_ != nullptr && (screen_->heldStyle_ != 0 || screen_->heldTransition_ != 0))
+    if (screen_ != nullptr && (screen_->heldStyle_ != 0 || screen_->heldTransition_ != 0 || screen_->heldCommand_ != 0))
       screen_->carryOutHeldChoicesLater();
   }
   void removeSplashScreen() override {
@@ -222,8 +224,10 @@ void SlideShowScreen::viewWillAppear(bool animated) {
   showBusyIndicator(true);
   controller->dontStartSlideshowAfterUIFadeOut = false;
   hidingControls_ = false;
+  controlsPressed_ = false;
   heldStyle_ = 0;
   heldTransition_ = 0;
+  heldCommand_ = 0;
   controller->lastSlideShowIndexReached.store(-1);
   controller->firstTimeTimerStart = true;
 
@@ -542,6 +546,7 @@ void SlideShowScreen::touchesEnded(platform::ui::TouchSet const& touches, platfo
 
   if (optionView->hidden()) {
     if (hitTest(scommentView.get(), point) || hitTest(commentView.get(), point)) return;
+    controlsPressed_ = false;
     setNavigationBarHidden(false);
     optionView->setAlpha(0.0f);
     optionView->setHidden(false);
@@ -649,7 +654,15 @@ void SlideShowScreen::animationForHidingOptionViewCompleted() {
   controller->simulatedTapEvent = false;
 }
 
+bool SlideShowScreen::controlsInUse() const {
+  const auto up = [](const std::shared_ptr<View>& view) { return view != nullptr && !view->hidden(); };
+  const platform::ui::Window* window = const_cast<SlideShowScreen*>(this)->view().window();
+  return controlsPressed_ || up(subOptionView) || up(settingView) || up(aboutombrix) || up(aboutLegalView) ||
+         up(FBshareView) || up(tinvoloStyleController) || (window != nullptr && window->touchIsDown());
+}
+
 void SlideShowScreen::ShowHideSubMenu(bool show, OptionMenuButton& button) {
+  controlsPressed_ = true;
   if (!show) {
     subOptionView->setHidden(true);
     return;
@@ -708,6 +721,7 @@ void SlideShowScreen::hidePlayPanelUnderMenu() {
 }
 
 void SlideShowScreen::settingsButtonClicked() {
+  controlsPressed_ = true;
   if (!settingView->hidden()) {
     HideSettingView();
     return;
@@ -760,8 +774,6 @@ void SlideShowScreen::showStyleControllerButtonClicked() {
 // ---------------------------------------------------------------------------------------------------
 // Commands
 
-void SlideShowScreen::refuseKeepingTheMenu() { platform::LogLine(kBusyLogLine); }
-
 void SlideShowScreen::holdChoice(int32_t& held, int32_t id) {
   held = id;
   platform::LogLine("The choice " + std::to_string(id) + " waits for the picture change under way.\n");
@@ -793,6 +805,8 @@ void SlideShowScreen::carryOutHeldChoices() {
     const bool painted_in_it = CanvasController::autoPaintRunning() && c.paintingStyleInUse.load() == id;
     if (id == settings->selectedPaintStyle && !painted_in_it) paintInChosenStyle(false);
   }
+  // Save, E-Mail or Post last, on the picture the change has brought.
+  if (heldCommand_ != 0 && !c.userActionInProgress.load()) shareCurrentPainting(std::exchange(heldCommand_, 0), false);
 }
 
 void SlideShowScreen::tapForChoice(bool from_menu, bool start_no_picture) {
@@ -886,6 +900,7 @@ void SlideShowScreen::menuItemClick(int32_t id) {
   SlideShow* settings = SlideShowSettings();
   if (settings == nullptr || controller == nullptr || controller->released()) return;
   CanvasController& c = worker();
+  controlsPressed_ = true;
 
   // A style or transition chosen while a move or command holds the lock is stored at once (the menu shows
   // it) and carried out once the lock goes; the controls go as for any choice.
@@ -920,33 +935,41 @@ void SlideShowScreen::menuItemClick(int32_t id) {
   switch (id) {
     case menu_id::kSave:
     case menu_id::kEmail:
-      if (c.userActionInProgress.load()) return refuseKeepingTheMenu();
-      c.dontStartSlideshowAfterUIFadeOut = true;
-      simulatedTap();
-      c.userActionInProgress.store(true);
-      showBusyIndicator(true);
-      c.StopSlideShowTimer();
-      c.waitForPainting(kStopByCommand);
-      if (id == menu_id::kSave)
-        saveCurrentPainting();
-      else
-        mailCurrentPainting();
-      endCommandWithControlsBack();
-      return;
     case menu_id::kPost:
-      if (!FBshareView->hidden()) return;
-      if (c.userActionInProgress.load()) return refuseKeepingTheMenu();
-      c.dontStartSlideshowAfterUIFadeOut = true;
-      c.userActionInProgress.store(true);
-      showBusyIndicator(true);
-      simulatedTap();
-      PosttoFacebookView();
+      if (id == menu_id::kPost && !FBshareView->hidden()) return;
+      // Clicked during a move or another command: carried out once the lock goes, as a held style is.
+      if (c.userActionInProgress.load()) return holdChoice(heldCommand_, id);
+      heldCommand_ = 0;
+      shareCurrentPainting(id, true);
       return;
     default:
       if (id >= 54 && id <= 60) return;
       simulatedTap();
       return;
   }
+}
+
+void SlideShowScreen::shareCurrentPainting(int32_t id, bool from_menu) {
+  CanvasController& c = worker();
+  if (id == menu_id::kPost) {
+    if (!FBshareView->hidden()) return;
+    c.dontStartSlideshowAfterUIFadeOut = true;
+    c.userActionInProgress.store(true);
+    showBusyIndicator(true);
+    tapForChoice(from_menu, true);
+    PosttoFacebookView();
+    return;
+  }
+  tapForChoice(from_menu, true);
+  c.userActionInProgress.store(true);
+  showBusyIndicator(true);
+  c.StopSlideShowTimer();
+  c.waitForPainting(kStopByCommand);
+  if (id == menu_id::kSave)
+    saveCurrentPainting();
+  else
+    mailCurrentPainting();
+  endCommandWithControlsBack();
 }
 
 void SlideShowScreen::saveCurrentPainting() {
@@ -1241,8 +1264,17 @@ void SlideShowScreen::resumePainting() {
   if (controller != nullptr) controller->resumePainting();
 }
 
-void SlideShowScreen::previousButtonClicked() { worker().previousButtonClicked(); }
-void SlideShowScreen::playButtonClicked() { worker().playButtonClicked(); }
-void SlideShowScreen::nextButtonClicked() { worker().nextButtonClicked(); }
+void SlideShowScreen::previousButtonClicked() {
+  controlsPressed_ = true;
+  worker().previousButtonClicked();
+}
+void SlideShowScreen::playButtonClicked() {
+  controlsPressed_ = true;
+  worker().playButtonClicked();
+}
+void SlideShowScreen::nextButtonClicked() {
+  controlsPressed_ = true;
+  worker().nextButtonClicked();
+}
 
 }  // namespace lumavista

@@ -177,6 +177,9 @@ class SlideShowScreen : public platform::ui::ViewController,
   bool controlsShown() const { return optionView != nullptr && !optionView->hidden(); }
   // The controls are fading out: a hide has begun and its completion has not run yet.
   bool controlsHiding() const { return hidingControls_; }
+  // Since the controls last came up the user has pressed one of them, or something they open is up, or a
+  // touch is down: a simulated tap leaves them.
+  bool controlsInUse() const;
 
   // --- Commands ---
   void menuItemClick(int32_t menu_id) override;
@@ -259,11 +262,9 @@ class SlideShowScreen : public platform::ui::ViewController,
   platform::ui::Rect viewFrame();
   void setNavigationBarHidden(bool hidden);
   void showBusyIndicator(bool show);
-  // A command refused while the lock is taken: the busy line is logged and the menu stays up, the busy
-  // indicator turning, for the command to be chosen again once the lock goes.
-  void refuseKeepingTheMenu();
-  // A style or transition chosen while the lock is taken: kept in `held` (the setting already holds it)
-  // and carried out by carryOutHeldChoices once the lock goes; the controls go.
+  // A style, transition or Save/E-Mail/Post chosen while the lock is taken: kept in `held` (a setting
+  // already holds the style or transition) and carried out by carryOutHeldChoices once the lock goes; the
+  // controls go.
   void holdChoice(int32_t& held, int32_t id);
   // The held choices, on a later pass of the main loop: each one the lock lets through; outside the
   // worker's requests only.
@@ -280,6 +281,9 @@ class SlideShowScreen : public platform::ui::ViewController,
   void waitForControlsToGo();
   // The painting of the picture on screen, decoded; empty when there is none.
   platform::Image currentPainting() const;
+  // Save, E-Mail (the painting stopped and kept first) or Post; the controls go first and, but for Post,
+  // come back at the end. From the menu, or held back and carried out later (see tapForChoice).
+  void shareCurrentPainting(int32_t id, bool from_menu);
   void saveCurrentPainting();
   void mailCurrentPainting();
   void endCommandWithControlsBack();
@@ -302,9 +306,13 @@ class SlideShowScreen : public platform::ui::ViewController,
   std::shared_ptr<Hooks> hooks_;
   // Set when the controls start fading out, cleared by the fade's completion: one fade per hide.
   bool hidingControls_ = false;
+  // A control was pressed since the controls last came up.
+  bool controlsPressed_ = false;
   // The style and transition menu identifiers held back by the lock; 0 when none is.
   int32_t heldStyle_ = 0;
   int32_t heldTransition_ = 0;
+  // Save, E-Mail or Post held back by the lock; 0 when none is.
+  int32_t heldCommand_ = 0;
 };
 
 }  // namespace lumavista

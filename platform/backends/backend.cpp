@@ -10,11 +10,21 @@ void Backend::run(RunLoop& loop, ui::ApplicationDelegate& delegate) {
   // A signal wakes the loop blocked while idle, which then ends.
   const TerminationSignals::Wake wake_on_signal(loop.wakeDescriptor());
   delegate_ = &delegate;
+  const auto ending = [this] { return terminationRequested() || TerminationSignals::received() != 0; };
+  // A wait nested in a pass (a command waiting for the painting, a screen waiting for its controls) gives
+  // up once the run is to end, so that this loop sees the end within a pass whatever state it came in.
+  loop.setEnding(ending);
   struct Leave {
     Backend& backend;
-    ~Leave() { backend.delegate_ = nullptr; }
-  } leave{*this};
-  while (!terminationRequested() && TerminationSignals::received() == 0) loop.runOnce(RunLoop::IdleWait::kUntilWoken);
+    RunLoop& loop;
+    ~Leave() {
+      backend.delegate_ = nullptr;
+      loop.setEnding({});
+    }
+  } leave{*this, loop};
+  while (!ending()) loop.runOnce(RunLoop::IdleWait::kUntilWoken);
+  // The application's last words wait for what they need (its painting worker's end) as in any pass.
+  loop.setEnding({});
   delegate.applicationWillTerminate();
 }
 

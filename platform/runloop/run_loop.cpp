@@ -141,16 +141,22 @@ bool RunLoop::runOnce(IdleWait idle) {
 }
 
 void RunLoop::runWhile(std::function<bool()> const& keep_going) {
-  while (keep_going()) runOnce();
+  while (!ending() && keep_going()) runOnce();
 }
 
 bool RunLoop::runWhile(std::function<bool()> const& keep_going, std::chrono::nanoseconds limit) {
   const ClockTime start = clock_->now();
-  while (keep_going()) {
+  for (;;) {
+    if (ending()) return false;
+    if (!keep_going()) return true;
     runOnce();
     if (clock_->now() - start >= limit) return false;
   }
-  return true;
+}
+
+void RunLoop::setEnding(std::function<bool()> ending) {
+  requireCurrent("RunLoop::setEnding()");
+  ending_ = std::move(ending);
 }
 
 bool RunLoop::pass() {

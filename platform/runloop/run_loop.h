@@ -89,12 +89,22 @@ class RunLoop : public std::enable_shared_from_this<RunLoop> {
   // thread (std::logic_error otherwise).
   bool runOnce(IdleWait idle = IdleWait::kBounded);
 
-  // runOnce() over and over while `keep_going` answers true (asked before each pass).
+  // runOnce() over and over while `keep_going` answers true (asked before each pass), giving up once the
+  // program is ending (see setEnding()).
   void runWhile(std::function<bool()> const& keep_going);
-  // The same, giving up once `limit` or more has passed on the loop's clock since the call (checked after
-  // each pass, without asking `keep_going` again). Answers true when `keep_going` turned false, false
+  // The same, giving up also once `limit` or more has passed on the loop's clock since the call (checked
+  // after each pass, without asking `keep_going` again). Answers true when `keep_going` turned false, false
   // when the wait gave up.
   bool runWhile(std::function<bool()> const& keep_going, std::chrono::nanoseconds limit);
+
+  // `ending` answers whether the program is ending (a termination signal, the window closed): a wait
+  // spun by runWhile() asks it before each pass and gives up once it answers true, so that no wait nested
+  // in a pass keeps the outermost loop from seeing the end. The back-end sets it for the length of its
+  // run and takes it away before the application's last words, whose waits then run to their end as
+  // usual. Null (the default): never ending. Only on the loop's thread (std::logic_error otherwise).
+  void setEnding(std::function<bool()> ending);
+  // What the function set by setEnding() answers; false without one. Only on the loop's thread.
+  bool ending() const { return ending_ && ending_(); }
 
   // Queues a task for this loop and wakes it. Any thread. Answers false, dropping the task, when the loop
   // is closed.
@@ -195,6 +205,7 @@ class RunLoop : public std::enable_shared_from_this<RunLoop> {
   std::function<bool()> event_pending_;
   bool in_display_pass_ = false;
   int serving_waiters_ = 0;  // performAndWait() tasks running on the loop's thread, nested ones counted
+  std::function<bool()> ending_;
 };
 
 // Makes the calling thread the application's main thread for the life of the object: a fresh loop on

@@ -41,6 +41,7 @@
 #include "platform/services/fakes.h"
 #include "platform/tests/scoped_fixtures.h"
 #include "platform/ui/window.h"
+#include "platform/widgets/alert.h"
 
 namespace lumavista {
 namespace {
@@ -854,18 +855,12 @@ TEST_F(SlideShowScreenTest, AStyleChosenDuringAPictureChangeIsTheStyleOfTheNextP
   ASSERT_TRUE(settle());
 }
 
-// The neighbours: a transition chosen then is also kept and carried out once the change is done (simple:
-// the painting under way stops and the photograph stays); Save then is refused with the busy line and
-// leaves the menu up, to be chosen again when the busy indicator has gone.
-TEST_F(SlideShowScreenTest, ATransitionChosenDuringAPictureChangeIsCarriedOutAfterItAndASaveWaitsInTheMenu) {
+// The neighbour: a transition chosen then is also kept and carried out once the change is done (simple:
+// the painting under way stops and the photograph stays).
+TEST_F(SlideShowScreenTest, ATransitionChosenDuringAPictureChangeIsCarriedOutAfterIt) {
   HoldTheNextPictureWithTheControlsUp();
   if (HasFatalFailure()) return;
   const int32_t index = manager.slideShowIndex;
-  Click(menu_id::kSave);
-  EXPECT_EQ(countLog("User action in progress!\n"), 1u);
-  EXPECT_TRUE(screen->controlsShown());
-  EXPECT_FALSE(fs::exists(fs::path(saved.path()) / "Saved"));
-
   screen->menuItemClick(menu_id::kSimpleTransition);
   EXPECT_EQ(ChosenIn(menu_id::kStyle), std::vector<int32_t>{menu_id::kSimpleTransition});
   spinFor(platform::ui::kDefaultAnimation.duration + 0.1);
@@ -877,8 +872,64 @@ TEST_F(SlideShowScreenTest, ATransitionChosenDuringAPictureChangeIsCarriedOutAft
   ASSERT_NE(currentPicture(), nullptr);
   EXPECT_FALSE(currentPicture()->isAutoPaintComplete);
   EXPECT_EQ(Cache::cache().slideShowSettings->selectedTransition, menu_id::kSimpleTransition);
-  EXPECT_EQ(countLog("User action in progress!\n"), 1u);
+  EXPECT_EQ(countLog("User action in progress!\n"), 0u);
 }
+
+// Save, E-Mail and Post clicked during a picture change are held as a style is: the controls go at once,
+// and once the change is done the command is carried out on the picture it brought (the painting under
+// way stopped and kept, as for a click then).
+class HeldCommandTest : public SlideShowScreenTest, public ::testing::WithParamInterface<int32_t> {};
+
+TEST_P(HeldCommandTest, ACommandClickedDuringAPictureChangeIsCarriedOutAfterIt) {
+  const int32_t id = GetParam();
+  Cache::setConnectionProbe(std::make_shared<FixedProbe>(true));
+  Cache::setLoginSession(std::make_shared<FixedSession>(42));
+  HoldTheNextPictureWithTheControlsUp();
+  if (HasFatalFailure()) return;
+  Click(id);
+  spinFor(platform::ui::kDefaultAnimation.duration + 0.1);
+  EXPECT_FALSE(screen->controlsShown());
+  EXPECT_FALSE(fs::exists(fs::path(saved.path()) / "Saved"));
+  EXPECT_TRUE(peers->mails.empty());
+  EXPECT_EQ(peers->shares, 0);
+
+  clock->setMode(VirtualClock::Mode::kAutoAdvance);
+  hold.letGo();
+  const bool carried_out = spinUntil([&] {
+    switch (id) {
+      case menu_id::kSave: return MessageTitle() == "Photo saved!";
+      case menu_id::kEmail: return !peers->mails.empty();
+      default: return peers->shares == 1;
+    }
+  });
+  clock->setMode(VirtualClock::Mode::kManual);
+  ASSERT_TRUE(carried_out);
+  EXPECT_EQ(manager.slideShowIndex, 1);
+  switch (id) {
+    case menu_id::kSave:
+      EXPECT_EQ(platform::ListFolder(fs::path(saved.path()) / "Saved").size(), 1u);
+      break;
+    case menu_id::kEmail:
+      EXPECT_EQ(peers->mails, std::vector<MailKind>{MailKind::kPicture});
+      EXPECT_TRUE(peers->mailed_image);
+      break;
+    default:
+      EXPECT_FALSE(screen->FBshareView->hidden());
+      screen->FBshareView->setHidden(true);
+      Command([this] { screen->FBErrorImagePost(); });
+      break;
+  }
+  EXPECT_EQ(countLog("User action in progress!\n"), 0u);
+  ASSERT_TRUE(settle());
+}
+
+INSTANTIATE_TEST_SUITE_P(SaveEmailPost, HeldCommandTest,
+                         ::testing::Values(menu_id::kSave, menu_id::kEmail, menu_id::kPost),
+                         [](const ::testing::TestParamInfo<int32_t>& info) {
+                           return info.param == menu_id::kSave    ? std::string("Save")
+                                  : info.param == menu_id::kEmail ? std::string("EMail")
+                                                                  : std::string("Post");
+                         });
 
 TEST_F(SlideShowScreenTest, SpeedEntriesSetTheRepeatRate) {
   Show();
@@ -1950,6 +2001,238 @@ INSTANTIATE_TEST_SUITE_P(
                       MidPaintingCase{"Chooser", MidPaintingCommand::kChooser},
                       MidPaintingCase{"About", MidPaintingCommand::kAbout}),
     [](const ::testing::TestParamInfo<MidPaintingCase>& info) { return std::string(info.param.name); });
+
+// --- Screens over the show ---
+
+// A screen a user may have up over the show while a painting ends: About, the settings popover, an alert,
+// the style editor; over a painting held under the controls, and over a painting under way. The painting's
+// end (its flight into the emptied strip brings the controls up by a tap of its own) never waits for what
+// such a screen holds back: the run never hangs, and once the screen is closed the show goes on. A
+// watchdog turns a hang into a failure naming the case.
+enum class OverTheShow { kAbout, kSettings, kAlert, kStyleEditor };
+enum class ShowMoment { kHeldPainting, kPaintingUnderWay };
+struct OverTheShowCase {
+  const char* name;
+  OverTheShow screen;
+  ShowMoment moment;
+};
+
+class ScreenOverTheShowTest : public SlideShowScreenTest, public ::testing::WithParamInterface<OverTheShowCase> {
+ protected:
+  void open(OverTheShow which) {
+    switch (which) {
+      case OverTheShow::kAbout: return screen->ShowAboutview();
+      case OverTheShow::kSettings:
+        screen->settingsButtonClicked();
+        return spinFor(platform::ui::kDefaultAnimation.duration + 0.1);
+      case OverTheShow::kAlert:
+        alert = std::make_shared<platform::ui::AlertView>("Enjoying Lumavista Show?", "A word", std::vector<std::string>{"OK"});
+        return alert->show(*window);
+      case OverTheShow::kStyleEditor: return screen->showStyleControllerButtonClicked();
+    }
+  }
+  bool isUp(OverTheShow which) {
+    switch (which) {
+      case OverTheShow::kAbout: return !screen->aboutombrix->hidden();
+      case OverTheShow::kSettings: return !screen->settingView->hidden();
+      case OverTheShow::kAlert: return alert->isVisible();
+      case OverTheShow::kStyleEditor: return !screen->tinvoloStyleController->hidden();
+    }
+    return false;
+  }
+  // Closed as its own button closes it.
+  void close(OverTheShow which) {
+    switch (which) {
+      case OverTheShow::kAbout:
+        screen->aboutombrix->setHidden(true);
+        screen->AboutviewClosed();
+        break;
+      case OverTheShow::kSettings: screen->settingsButtonClicked(); break;
+      case OverTheShow::kAlert: {
+        const Rect button = alert->buttonRect(0);
+        TapAt({button.x() + button.width() / 2, button.y() + button.height() / 2});
+        break;
+      }
+      case OverTheShow::kStyleEditor: screen->showStyleControllerButtonClicked(); break;
+    }
+    spinFor(platform::ui::kDefaultAnimation.duration + 0.1);
+  }
+
+  std::shared_ptr<platform::ui::AlertView> alert;
+};
+
+TEST_P(ScreenOverTheShowTest, APaintingEndingUnderItNeverHangsTheShowWhichGoesOnOnceItIsClosed) {
+  const OverTheShowCase& c = GetParam();
+  // Several paintings long: bounded as the timeline's waits are, far beyond a slow sanitizer run's need.
+  testing::HangWatchdog watchdog(std::string(c.name) + ": a painting ending under a screen over the show",
+                                 std::chrono::seconds(180));
+  Cache::setSlideshowControlsHintVisibility(false);
+  Cache::setPlayControlsHintVisibility(false);
+  Show();
+  PaintFirstPicture();
+  if (c.moment == ShowMoment::kPaintingUnderWay) {
+    hold.at(2);
+    ASSERT_TRUE(spinUntil([this] { return hold.held(); }));
+  }
+  // The controls brought up: over the finished painting the show holds.
+  TapPicture();
+  ASSERT_TRUE(screen->controlsShown());
+  open(c.screen);
+  ASSERT_TRUE(isUp(c.screen));
+  // The strip emptied (as the shuffle switch does): the next painting to end flies into it.
+  controller().historyController->removeAllThumbnails();
+  hold.letGo();
+  // About puts the controls away and the show goes on behind it; under the others the controls stay and
+  // the show holds once the painting under way has ended.
+  if (c.screen == OverTheShow::kAbout) {
+    ASSERT_TRUE(spinUntil([this] { return paintedAt(1) && !controller().userActionInProgress.load(); }));
+    EXPECT_TRUE(spinUntil([this] { return manager.slideShowIndex == 2; }));
+  } else {
+    if (c.moment == ShowMoment::kPaintingUnderWay) {
+      ASSERT_TRUE(spinUntil([this] { return paintedAt(1); }));
+    }
+    spinFor(2 * Cache::cache().slideShowSettings->repeatRate);
+    EXPECT_EQ(manager.slideShowIndex, c.moment == ShowMoment::kPaintingUnderWay ? 1 : 0);
+  }
+  EXPECT_TRUE(isUp(c.screen));
+
+  ASSERT_TRUE(settle());
+  const int32_t index = manager.slideShowIndex;
+  close(c.screen);
+  EXPECT_FALSE(isUp(c.screen));
+  // Controls left up are put away by a tap, and the show moves on.
+  if (screen->controlsShown() && !screen->controlsHiding()) TapPicture();
+  EXPECT_TRUE(spinUntil([&] { return manager.slideShowIndex != index && !CanvasController::autoPaintRunning() &&
+                                     currentPicture() != nullptr && currentPicture()->isAutoPaintComplete; },
+                        4 * Cache::cache().slideShowSettings->repeatRate));
+  EXPECT_TRUE(engine.protocolErrors().empty());
+  ASSERT_TRUE(settle());
+  watchdog.finished();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EachScreen, ScreenOverTheShowTest,
+    ::testing::Values(OverTheShowCase{"AboutOverAHeldPainting", OverTheShow::kAbout, ShowMoment::kHeldPainting},
+                      OverTheShowCase{"AboutOverAPaintingUnderWay", OverTheShow::kAbout, ShowMoment::kPaintingUnderWay},
+                      OverTheShowCase{"SettingsOverAHeldPainting", OverTheShow::kSettings, ShowMoment::kHeldPainting},
+                      OverTheShowCase{"SettingsOverAPaintingUnderWay", OverTheShow::kSettings,
+                                      ShowMoment::kPaintingUnderWay},
+                      OverTheShowCase{"AlertOverAHeldPainting", OverTheShow::kAlert, ShowMoment::kHeldPainting},
+                      OverTheShowCase{"AlertOverAPaintingUnderWay", OverTheShow::kAlert, ShowMoment::kPaintingUnderWay},
+                      OverTheShowCase{"StyleEditorOverAHeldPainting", OverTheShow::kStyleEditor,
+                                      ShowMoment::kHeldPainting},
+                      OverTheShowCase{"StyleEditorOverAPaintingUnderWay", OverTheShow::kStyleEditor,
+                                      ShowMoment::kPaintingUnderWay}),
+    [](const ::testing::TestParamInfo<OverTheShowCase>& info) { return std::string(info.param.name); });
+
+// The controls a painting's flight brought up stay while the user uses them: a sub-menu opened, the
+// settings opened, a control pressed, a touch held down before the flight's tap is due. The show then
+// holds under them until the user puts them away. Untouched, they go a second after the flight (the
+// neighbour, as finishFlyIn expects).
+enum class ControlsUse { kSubMenu, kSubMenuOpenedAndClosed, kSettings, kTouchDown };
+struct ControlsUseCase {
+  const char* name;
+  ControlsUse use;
+};
+
+class ControlsInUseTest : public SlideShowScreenTest, public ::testing::WithParamInterface<ControlsUseCase> {};
+
+TEST_P(ControlsInUseTest, ControlsThePaintingsEndBroughtUpStayWhileTheUserUsesThem) {
+  const ControlsUseCase& c = GetParam();
+  Cache::setSlideshowControlsHintVisibility(false);
+  Cache::setPlayControlsHintVisibility(false);
+  Show();
+  ASSERT_TRUE(spinUntil([this] { return paintedAt(0) && screen->controlsShown(); }));
+  ASSERT_TRUE(controller().hideUIAfterPaintingAnimation);
+  OptionMenuButton* opener = nullptr;
+  for (const auto& button : screen->optionView->menuButtons)
+    if (button->item().menuID == menu_id::kEffect) opener = button.get();
+  ASSERT_NE(opener, nullptr);
+  const platform::ui::Point painting{120, 200};
+  switch (c.use) {
+    case ControlsUse::kSubMenu:
+    case ControlsUse::kSubMenuOpenedAndClosed:
+      screen->ShowHideSubMenu(true, *opener);
+      if (c.use == ControlsUse::kSubMenuOpenedAndClosed) screen->ShowHideSubMenu(false, *opener);
+      break;
+    case ControlsUse::kSettings: screen->settingsButtonClicked(); break;
+    case ControlsUse::kTouchDown: window->touchDown(painting); break;
+  }
+  spinFor(CanvasController::kThumbnailFlyInSeconds + CanvasController::kSimulatedTapDelaySeconds +
+          platform::ui::kDefaultAnimation.duration + 0.2);
+  EXPECT_TRUE(screen->controlsShown());
+  EXPECT_FALSE(screen->controlsHiding());
+  if (c.use == ControlsUse::kSubMenu) {
+    EXPECT_FALSE(screen->subOptionView->hidden());
+  }
+  if (c.use == ControlsUse::kSettings) {
+    EXPECT_FALSE(screen->settingView->hidden());
+  }
+  // The show holds under them.
+  spinFor(2 * Cache::cache().slideShowSettings->repeatRate);
+  EXPECT_EQ(manager.slideShowIndex, 0);
+  EXPECT_TRUE(screen->controlsShown());
+  // Put away by the user (the touch held down ends as that tap), they let the show move on.
+  if (c.use == ControlsUse::kSubMenu) screen->ShowHideSubMenu(false, *opener);
+  if (c.use == ControlsUse::kSettings) screen->settingsButtonClicked();
+  spinFor(platform::ui::kDefaultAnimation.duration + 0.1);
+  if (c.use == ControlsUse::kTouchDown) {
+    window->touchUp(painting);
+    spinFor(0.4);
+  } else {
+    TapPicture();
+  }
+  EXPECT_FALSE(screen->controlsShown());
+  EXPECT_TRUE(spinUntil([this] { return manager.slideShowIndex == 1; }, 2 * Cache::cache().slideShowSettings->repeatRate));
+  ASSERT_TRUE(settle());
+}
+
+INSTANTIATE_TEST_SUITE_P(EachUse, ControlsInUseTest,
+                         ::testing::Values(ControlsUseCase{"SubMenu", ControlsUse::kSubMenu},
+                                           ControlsUseCase{"SubMenuOpenedAndClosed", ControlsUse::kSubMenuOpenedAndClosed},
+                                           ControlsUseCase{"Settings", ControlsUse::kSettings},
+                                           ControlsUseCase{"TouchDown", ControlsUse::kTouchDown}),
+                         [](const ::testing::TestParamInfo<ControlsUseCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+// Choices held during a picture change (a style, a Save) belong to the show they were made in: the screen
+// left before the change ends, the next show on it carries none of them out.
+TEST_F(SlideShowScreenTest, ChoicesHeldDuringAPictureChangeDoNotOutliveTheShow) {
+  HoldTheNextPictureWithTheControlsUp();
+  if (HasFatalFailure()) return;
+  screen->menuItemClick(menu_id::kModern);
+  Click(menu_id::kSave);
+  EXPECT_EQ(countLog("The choice " + std::to_string(menu_id::kSave) + " waits for the picture change under way.\n"), 1u);
+  Command([this] { screen->viewWillDisappear(false); });
+  ASSERT_TRUE(settle());
+
+  auto paintings = [this] {
+    const std::vector<std::string> calls = engine.calls();
+    return std::count(calls.begin(), calls.end(), "paint");
+  };
+  const auto before = paintings();
+  // The next show (its pictures chosen again, as the chooser does), its first painting held past the
+  // moment the lock goes.
+  UsePictures(3);
+  hold.at(2);
+  screen->viewWillAppear(false);
+  ASSERT_TRUE(spinUntil([this] { return hold.held(); }));
+  // The clock runs on by itself while a command carried out would wait for the painting.
+  clock->setMode(VirtualClock::Mode::kAutoAdvance);
+  const bool let_go = spinUntil([this] { return !controller().userActionInProgress.load(); }, 2.0);
+  spinFor(0.5);
+  hold.letGo();
+  const bool painted = spinUntil([this] { return paintedAt(0); });
+  const auto painted_count = paintings();
+  clock->setMode(VirtualClock::Mode::kManual);
+  ASSERT_TRUE(let_go);
+  ASSERT_TRUE(painted);
+  ASSERT_TRUE(settle());
+  EXPECT_EQ(painted_count, before + 1);
+  EXPECT_FALSE(fs::exists(fs::path(saved.path()) / "Saved"));
+  EXPECT_NE(MessageTitle(), "Photo saved!");
+}
 
 }  // namespace
 }  // namespace lumavista

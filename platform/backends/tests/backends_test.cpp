@@ -13,6 +13,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -36,6 +37,7 @@ namespace {
 using namespace std::chrono_literals;
 using namespace platform::ui;
 using platform::MainThreadScope;
+using platform::RunLoop;
 using platform::VirtualClock;
 using platform::backends::OffscreenBackend;
 using platform::backends::SdlBackend;
@@ -149,6 +151,52 @@ TEST_F(Backends, EachTerminationSignalEndsTheRunInOrderAndTheFormerHandlerComesB
     }
     sigaction(SIGINT, nullptr, &now);
     EXPECT_EQ(now.sa_handler, SIG_IGN);
+  }
+}
+
+// A wait nested in a pass that nothing would end (a screen waiting for a tap that cannot come), inside a
+// task a worker waits for or not, and the window's close or a signal: the wait gives up, the run ends in
+// order, and the delegate's last words may wait in their turn. A watchdog turns a wait that did not give up
+// into a failure instead of a hang.
+TEST_F(Backends, ASignalOrACloseEndsTheRunFromInsideANestedWaitThatNothingElseWouldEnd) {
+  enum class End { kSignal, kRequest };
+  for (const bool inside_task : {false, true}) {
+    for (const End end : {End::kSignal, End::kRequest}) {
+      SCOPED_TRACE(std::string(inside_task ? "inside a worker's task, " : "in a timer, ") +
+                   (end == End::kSignal ? "SIGTERM" : "the window closed"));
+      OffscreenBackend backend(window);
+      platform::RunLoop& loop = main.loop();
+      bool gave_up = false;
+      bool last_words_waited = false;
+      struct LastWords : ApplicationDelegate {
+        std::function<void()> said;
+        void applicationWillTerminate() override { said(); }
+      } last_words;
+      last_words.said = [&] {
+        // Not ending any more: a wait of the last words runs until its condition is met.
+        int passes = 0;
+        loop.runWhile([&] { return ++passes < 3; });
+        last_words_waited = passes == 3;
+      };
+      const auto stuck_wait = [&] {
+        const auto started = std::chrono::steady_clock::now();
+        auto ender = loop.scheduleOnce(5ms, [&](platform::Timer&) {
+          if (end == End::kSignal) std::raise(SIGTERM);
+          else backend.requestTermination();
+        });
+        loop.runWhile([&] { return std::chrono::steady_clock::now() - started < 60s; });
+        gave_up = std::chrono::steady_clock::now() - started < 60s;
+      };
+      std::thread worker;
+      auto start = loop.scheduleOnce(0ms, [&](platform::Timer&) {
+        if (!inside_task) return stuck_wait();
+        worker = std::thread([&, main_loop = RunLoop::main()] { main_loop->performAndWait(stuck_wait); });
+      });
+      backend.run(loop, last_words);
+      if (worker.joinable()) worker.join();
+      EXPECT_TRUE(gave_up);
+      EXPECT_TRUE(last_words_waited);
+    }
   }
 }
 

@@ -187,6 +187,32 @@ TEST_F(MainLoop, AClosedLoopRefusesWorkAndInvalidatesItsTimers) {
   EXPECT_EQ(views.passes, 0);
 }
 
+// Once the program is ending every wait spun on a condition gives up before its next pass, bounded or not
+// (the bounded one answers that it gave up); without an ending function, or once it is taken away, a wait
+// runs until its condition is met.
+TEST_F(MainLoop, AWaitOnAConditionGivesUpOnceTheProgramIsEnding) {
+  bool ending = false;
+  int passes = 0;
+  const auto count_to = [&](int n) { return [&passes, n] { return ++passes <= n; }; };
+  loop.runWhile(count_to(3));
+  EXPECT_EQ(passes, 4);
+  loop.setEnding([&] { return ending; });
+  EXPECT_FALSE(loop.ending());
+  auto end_soon = loop.scheduleOnce(std::chrono::milliseconds(30), [&](platform::Timer&) { ending = true; });
+  passes = 0;
+  loop.runWhile([] { return true; });
+  EXPECT_TRUE(loop.ending());
+  passes = 0;
+  loop.runWhile(count_to(100));
+  EXPECT_EQ(passes, 0);
+  EXPECT_FALSE(loop.runWhile(count_to(100), std::chrono::hours(1)));
+  EXPECT_EQ(passes, 0);
+  loop.setEnding({});
+  EXPECT_FALSE(loop.ending());
+  EXPECT_TRUE(loop.runWhile(count_to(3), std::chrono::hours(1)));
+  EXPECT_EQ(passes, 4);
+}
+
 TEST(MainThreadScopeTest, EndingTheScopeRestoresTheThreadsEarlierLoop) {
   auto before = RunLoop::current();
   {
