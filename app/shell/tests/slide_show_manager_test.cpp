@@ -570,9 +570,9 @@ TEST_F(SlideShowManagerTest, TwoHostsTimeoutsAreCountedApart) {
 }
 
 // A download that failed is never the answer of a later visit in the same round: neither the failure (of the
-// load's own download, or of one fetched ahead, once reached) nor a file of what came. The next visit asks
-// again and gets the photo once the host sends it whole; a kept photo whose file was damaged is asked for
-// again too.
+// load's own download, or of one fetched ahead, reached after its end or while on its way) nor a file of what
+// came. The next visit asks again and gets the photo once the host sends it whole; a kept photo whose file
+// was damaged is asked for again too.
 TEST_F(SlideShowManagerTest, AFailedDownloadIsAskedForAgainOnTheNextVisitOfTheRound) {
   const std::vector<uint8_t> photo = PngBytes(16, 12, 0x778899);
   const std::string cut(photo.begin(), photo.begin() + static_cast<std::ptrdiff_t>(photo.size() / 2));
@@ -585,22 +585,31 @@ TEST_F(SlideShowManagerTest, AFailedDownloadIsAskedForAgainOnTheNextVisitOfTheRo
       {"cut short", {platform::HttpFailure::kNone, "", 200, "image/png", cut}},
       {"empty", {platform::HttpFailure::kNone, "", 200, "image/png", ""}},
   };
+  enum class Download { kOwn, kAheadEnded, kAheadOnItsWay };
+  const char* const download_names[] = {"its own download", "fetched ahead, ended before the load",
+                                         "fetched ahead, reached on its way"};
   UsePictures("dfd", 3);
   int round = 0;
   for (const auto& failure : failures) {
-    for (const bool ahead : {false, true}) {
-      SCOPED_TRACE(std::string(failure.what) + (ahead ? ", fetched ahead" : ", its own download"));
+    for (const Download download : {Download::kOwn, Download::kAheadEnded, Download::kAheadOnItsWay}) {
+      SCOPED_TRACE(std::string(failure.what) + ", " + download_names[static_cast<int>(download)]);
       const std::shared_ptr<Picture> picture = PictureAtPosition(1);
       picture->URL = "https://photos.example/" + std::to_string(++round) + ".jpg";
       http.SetRespond([&](const platform::FakeHttpClient::Request&) { return failure.reply; });
       http.requests.clear();
-      if (ahead) {
+      if (download == Download::kOwn) {
+        manager.slideShowIndex = 1;
+        manager.GetImageforPicture();
+      } else {
+        hold_ends = download == Download::kAheadOnItsWay;
         manager.slideShowIndex = 0;
         manager.LoadNextInBackground();
         manager.GetNext();
-      } else {
-        manager.slideShowIndex = 1;
-        manager.GetImageforPicture();
+        if (hold_ends) {
+          EXPECT_NE(manager.downloadOf(*picture), nullptr);
+          RunEnds();
+          hold_ends = false;
+        }
       }
       ASSERT_EQ(http.requests.size(), 1u);
       EXPECT_TRUE(picture->cannotBeOpened);
