@@ -447,8 +447,9 @@ void SlideShowManager::Downloads::Keep(const std::string& url, const std::vector
   while (!kept.empty() && keptBytes + data.size() > kMaxKeptPhotoBytes) ForgetKept(0);
   KeptFile file{url, std::to_string(++keptNames) + ".png", data.size()};
   try {
-    platform::CreateFolders(KeptPhotosFolder());
-    platform::WriteFileAtomically(KeptPhotosFolder() / file.name, std::span<const uint8_t>(data));
+    platform::CreateFolders(KeptPhotosFolder(), 0700);
+    // The user's photos: readable by the user only.
+    platform::WriteFileAtomically(KeptPhotosFolder() / file.name, std::span<const uint8_t>(data), 0600);
   } catch (const platform::FileError& e) {
     platform::LogLine(std::string("photo not kept: ") + e.what());
     return;

@@ -1,6 +1,8 @@
 // The play order, the picture sources, loading the picture at the position, and the painting files.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <deque>
 #include <filesystem>
 #include <functional>
@@ -638,17 +640,25 @@ TEST_F(SlideShowManagerTest, AFailedDownloadIsAskedForAgainOnTheNextVisitOfTheRo
   EXPECT_NE(picture->imageData(), nullptr);
 }
 
-// A photo once downloaded is kept as a file for the show: the next round reads it without asking its host,
-// also while the host is given up. A new show asks again; the screen's clean-up removes the kept files.
+// A photo once downloaded is kept as a file for the show, private to the user (a folder and files no one
+// else may read, whatever the umask lets through): the next round reads it without asking its host, also
+// while the host is given up. A new show asks again; the screen's clean-up removes the kept files.
 TEST_F(SlideShowManagerTest, ADownloadedPhotoIsKeptForTheRestOfTheShow) {
   UsePictures("fff", 2);
   for (int i = 0; i < 3; ++i)
     settings().pictures[static_cast<size_t>(i)]->URL = "https://photos.example/" + std::to_string(i) + ".jpg";
   AnswerEveryDownloadWith(PngBytes(16, 12, 0x778899));
   manager.slideShowIndex = 0;
+  const mode_t umask_before = ::umask(022);
   const std::shared_ptr<const std::vector<uint8_t>> first = manager.GetImageforPicture()->imageData();
+  ::umask(umask_before);
   ASSERT_NE(first, nullptr);
   EXPECT_TRUE(manager.aPictureWasOpened());
+  const auto mode = [](const fs::path& path) { return fs::status(path).permissions() & fs::perms::all; };
+  EXPECT_EQ(mode(SlideShowManager::KeptPhotosFolder()), fs::perms::owner_all);
+  const std::vector<platform::FolderEntry> kept = platform::ListFolder(SlideShowManager::KeptPhotosFolder());
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_EQ(mode(SlideShowManager::KeptPhotosFolder() / kept[0].name), fs::perms::owner_read | fs::perms::owner_write);
   TimeOutEveryDownload();
   for (int32_t position : {1, 2, 1}) {  // three timeouts: the host is given up
     manager.slideShowIndex = position;
