@@ -47,6 +47,9 @@ using platform::ui::Size;
 
 // Longer than any case: a delayed photo comes only when a case lets it go (or when it times out).
 constexpr int kForeverMs = 600000;
+// The photo time limit of a case where some photos are late and the others must come: far beyond what a photo
+// on time takes on a loaded machine, short enough for the late ones.
+constexpr double kLimitForSomeLate = 1.0;
 // The log's line when the photo host is given up after the third photo that timed out.
 constexpr const char* kGivenUpLine =
     "Photo host given up after 3 failures in a row (timed out): its photos are skipped for 30 s, then the next one "
@@ -257,6 +260,13 @@ class SlowPhotoHostTest : public testing::SlideShowScreenFixture, public ::testi
     return manager->slideShowIndex == index && !CanvasController::autoPaintRunning() && picture != nullptr &&
            picture->isAutoPaintComplete;
   }
+  // The pid of the picture whose painting has ended, added to `painted` unless it is its last already.
+  void notePainting(std::vector<std::string>& painted) {
+    const std::shared_ptr<Picture>& picture = controller().currentPicture;
+    if (!CanvasController::autoPaintRunning() && picture != nullptr && picture->isAutoPaintComplete &&
+        (painted.empty() || painted.back() != *picture->pid))
+      painted.push_back(*picture->pid);
+  }
   size_t countLog(const std::string& line) {
     std::lock_guard<std::mutex> lock(log_mutex);
     return static_cast<size_t>(std::count(log.begin(), log.end(), line));
@@ -360,7 +370,7 @@ TEST_P(SlowPhotoHostTest, ADeadHostIsGivenUpAfterThreeTimeoutsInARowAndTheShowEn
 // is painted.
 TEST_P(SlowPhotoHostTest, OneLatePhotoIsSkippedAndTheOthersArePainted) {
   host->delay(kForeverMs, "102");
-  manager->photoDownloadTimeoutSeconds = 0.2;
+  manager->photoDownloadTimeoutSeconds = kLimitForSomeLate;
   hold.at(2);
   Show();
   ASSERT_TRUE(spinUntil([this] { return hold.held(); }, 0.0));
@@ -406,16 +416,13 @@ TEST_P(SlowPhotoHostTest, AHostThatStallsAfterTheShowHasPaintedIsWaitedForAndThe
     }
     // 101 and 102 come; from 201 on the host sends nothing.
     host->delay(kForeverMs, "20");
-    manager->photoDownloadTimeoutSeconds = 0.2;
+    manager->photoDownloadTimeoutSeconds = kLimitForSomeLate;
     Show();
     std::vector<std::string> painted;  // the pids painted, in order
     // `done`, watching the paintings meanwhile; a show that ends ends the wait too.
     const auto watch = [&](const std::function<bool()>& done) {
       return [&, done] {
-        const std::shared_ptr<Picture>& picture = controller().currentPicture;
-        if (!CanvasController::autoPaintRunning() && picture != nullptr && picture->isAutoPaintComplete &&
-            (painted.empty() || painted.back() != *picture->pid))
-          painted.push_back(*picture->pid);
+        notePainting(painted);
         return done() || controller().released();
       };
     };
@@ -493,7 +500,7 @@ TEST_P(SlowPhotoHostTest, WhileAHostGivenUpHangsTheKeptPhotosArePaintedWithoutWa
   }
   // 101 and 102 come; from 201 on the host sends nothing, within the short limit that gives it up.
   host->delay(kForeverMs, "20");
-  manager->photoDownloadTimeoutSeconds = 0.2;
+  manager->photoDownloadTimeoutSeconds = kLimitForSomeLate;
   Show();
   std::vector<std::string> painted;
   size_t lines_seen = 0;
@@ -502,10 +509,7 @@ TEST_P(SlowPhotoHostTest, WhileAHostGivenUpHangsTheKeptPhotosArePaintedWithoutWa
   // `done`, watching the paintings and the log's lines on the way; a show that ends ends the wait too.
   const auto watch = [&](const std::function<bool()>& done) {
     return [&, done] {
-      const std::shared_ptr<Picture>& picture = controller().currentPicture;
-      if (!CanvasController::autoPaintRunning() && picture != nullptr && picture->isAutoPaintComplete &&
-          (painted.empty() || painted.back() != *picture->pid))
-        painted.push_back(*picture->pid);
+      notePainting(painted);
       {
         std::lock_guard<std::mutex> lock(log_mutex);
         for (; lines_seen < log.size(); ++lines_seen) {
