@@ -285,7 +285,7 @@ std::shared_ptr<Picture> SlideShowManager::GetImageforPicture() {
         picture->setImageData(std::move(kept));
         picture->cannotBeOpened = false;
         picture->openFailure.clear();
-        downloads_->opened = downloads_->openedInRound = true;
+        downloads_->opened = true;
         picture->notifyDelegateOnImageChange();
       } else {
         StartDownload(picture, false);
@@ -293,6 +293,12 @@ std::shared_ptr<Picture> SlideShowManager::GetImageforPicture() {
     } else if ((*found)->finished()) {
       // Fetched ahead and failed: that is this load's answer; the next load asks again.
       entries.erase(found);
+    } else if (const auto host = downloads_->hosts.find((*found)->host_);
+               host != downloads_->hosts.end() && host->second.givenUp) {
+      // Still on its way, but its host has been given up meanwhile: no load waits for it. It ends in the
+      // background and keeps the photo if it comes.
+      entries.erase(found);
+      FailForItsHost(*picture, host->second.failure);
     } else {
       // Fetched ahead and still on its way: from now on it is this load's download.
       (*found)->ahead_ = false;
@@ -308,7 +314,7 @@ std::shared_ptr<Picture> SlideShowManager::GetImageforPicture() {
   if (picture->cannotBeOpened)
     downloads_->lastFailure = picture->openFailure;
   else
-    downloads_->opened = downloads_->openedInRound = true;
+    downloads_->opened = true;
   picture->notifyDelegateOnImageChange();
   return picture;
 }
@@ -339,28 +345,32 @@ std::shared_ptr<const std::vector<uint8_t>> SlideShowManager::LoadImageData(Pict
 
 void SlideShowManager::StartDownload(const std::shared_ptr<Picture>& picture, bool ahead) {
   downloads_->clock = clock;
-  std::string host = HostOf(*picture->URL);
   auto download = std::make_shared<PhotoDownload>();
-  if (const auto known = downloads_->hosts.find(host); known != downloads_->hosts.end() && known->second.givenUp) {
-    Host& state = known->second;
-    if (state.retrying || downloads_->Clock().now() < state.retryAt) {
-      picture->cannotBeOpened = true;
-      picture->openFailure = state.failure;
-      downloads_->lastFailure = picture->openFailure;
-      picture->notifyDelegateOnImageChange();
-      return;
-    }
-    // Asked again: one photo at a time until it answers.
-    state.retrying = true;
-    download->retry_ = true;
-  }
   download->picture_ = picture;
-  download->host_ = std::move(host);
+  download->host_ = HostOf(*picture->URL);
   download->ahead_ = ahead;
   download->show_ = downloads_->show;
-  downloads_->entries.push_back(download);
-  picture->cannotBeOpened = false;
-  picture->openFailure.clear();
+  if (const auto known = downloads_->hosts.find(download->host_);
+      known != downloads_->hosts.end() && known->second.givenUp) {
+    Host& state = known->second;
+    // The photo fails at once, whether or not its host is asked again with it: the show goes on with what
+    // it has instead of standing still for the host's answer.
+    FailForItsHost(*picture, state.failure);
+    const platform::ClockTime now = downloads_->Clock().now();
+    if (state.retry != nullptr || now < state.retryAt) return;
+    // Asked again, one photo at a time, in the background.
+    download->retry_ = true;
+    state.retry = download;
+    const auto whole_seconds = [](auto duration) {
+      return std::to_string(std::chrono::duration_cast<std::chrono::seconds>(duration).count());
+    };
+    platform::LogLine("Photo host asked again, " + whole_seconds(now - state.givenUpAt) +
+                      " s after it was given up (its pause: " + whole_seconds(state.pause) + " s).");
+  } else {
+    downloads_->entries.push_back(download);
+    picture->cannotBeOpened = false;
+    picture->openFailure.clear();
+  }
   platform::HttpClient* http = &http_;
   loaders_.startThread([download, http, url = *picture->URL, timeout = photoDownloadTimeoutSeconds,
                         downloads = downloads_, post = loaders_.postToMain]() mutable {
@@ -374,8 +384,12 @@ void SlideShowManager::StartDownload(const std::shared_ptr<Picture>& picture, bo
       }
       auto& entries = downloads->entries;
       const auto found = std::find(entries.begin(), entries.end(), download);
-      // Dropped with the picture's data meanwhile: the photo is not wanted now (but kept for a later visit).
-      if (found == entries.end()) return;
+      // A retry, one passed by a load (its host given up), or one dropped with the picture's data meanwhile:
+      // the photo is not wanted now (but kept for a later visit).
+      if (found == entries.end()) {
+        download->finished_.store(true, std::memory_order_release);
+        return;
+      }
       Picture& picture = *download->picture_;
       picture.setImageData(std::move(photo.data));
       picture.cannotBeOpened = picture.imageData() == nullptr;
@@ -383,7 +397,7 @@ void SlideShowManager::StartDownload(const std::shared_ptr<Picture>& picture, bo
       if (picture.cannotBeOpened)
         downloads->lastFailure = picture.openFailure;
       else
-        downloads->opened = downloads->openedInRound = true;
+        downloads->opened = true;
       // Kept only when a failure fetched ahead waits to be the answer of the load that reaches it.
       if (!picture.cannotBeOpened || !download->ahead_) entries.erase(found);
       download->finished_.store(true, std::memory_order_release);
@@ -398,7 +412,7 @@ platform::Clock& SlideShowManager::Downloads::Clock() const {
 
 void SlideShowManager::Downloads::HostAnswered(const PhotoDownload& download, const std::string& failure) {
   Host& state = hosts[download.host_];
-  if (download.retry_) state.retrying = false;
+  if (state.retry.get() == &download) state.retry.reset();
   if (failure.empty()) {
     if (state.givenUp) platform::LogLine("Photo host answers again: its photos are asked for again.");
     state = Host();
@@ -418,10 +432,12 @@ void SlideShowManager::Downloads::HostAnswered(const PhotoDownload& download, co
     state.givenUp = true;
     state.pause = pause(kFirstHostRetrySeconds);
   }
-  state.retryAt = Clock().now() + state.pause;
+  state.givenUpAt = Clock().now();
+  state.retryAt = state.givenUpAt + state.pause;
   platform::LogLine("Photo host given up after " + std::to_string(state.failuresInARow) + " failures in a row (" +
-                    failure + "): its photos are asked for again in " +
-                    std::to_string(std::chrono::duration_cast<std::chrono::seconds>(state.pause).count()) + " s.");
+                    failure + "): its photos are skipped for " +
+                    std::to_string(std::chrono::duration_cast<std::chrono::seconds>(state.pause).count()) +
+                    " s, then the next one reached is asked for again.");
 }
 
 void SlideShowManager::Downloads::Keep(const std::string& url, const std::vector<uint8_t>& data) {
@@ -431,8 +447,9 @@ void SlideShowManager::Downloads::Keep(const std::string& url, const std::vector
   while (!kept.empty() && keptBytes + data.size() > kMaxKeptPhotoBytes) ForgetKept(0);
   KeptFile file{url, std::to_string(++keptNames) + ".png", data.size()};
   try {
-    platform::CreateFolders(KeptPhotosFolder());
-    platform::WriteFileAtomically(KeptPhotosFolder() / file.name, std::span<const uint8_t>(data));
+    platform::CreateFolders(KeptPhotosFolder(), 0700);
+    // The user's photos: readable by the user only.
+    platform::WriteFileAtomically(KeptPhotosFolder() / file.name, std::span<const uint8_t>(data), 0600);
   } catch (const platform::FileError& e) {
     platform::LogLine(std::string("photo not kept: ") + e.what());
     return;
@@ -497,10 +514,23 @@ std::optional<double> SlideShowManager::secondsUntilAHostIsAskedAgain() const {
   for (const auto& [name, state] : downloads_->hosts) {
     if (!state.givenUp) continue;
     const double seconds =
-        state.retrying ? 0.0 : std::max(0.0, std::chrono::duration<double>(state.retryAt - now).count());
+        state.retry != nullptr ? 0.0 : std::max(0.0, std::chrono::duration<double>(state.retryAt - now).count());
     if (!soonest || seconds < *soonest) soonest = seconds;
   }
   return soonest;
+}
+
+std::shared_ptr<const PhotoDownload> SlideShowManager::askingAHostAgain() const {
+  for (const auto& [name, state] : downloads_->hosts)
+    if (state.givenUp && state.retry != nullptr) return state.retry;
+  return nullptr;
+}
+
+void SlideShowManager::FailForItsHost(Picture& picture, const std::string& failure) {
+  picture.cannotBeOpened = true;
+  picture.openFailure = failure;
+  downloads_->lastFailure = failure;
+  picture.notifyDelegateOnImageChange();
 }
 
 fs::path SlideShowManager::KeptPhotosFolder() { return Cache::documentsPath() / "Downloaded photos"; }
@@ -536,13 +566,6 @@ void SlideShowManager::resetAllImages() {
 }
 
 void SlideShowManager::restartSlideShow() {
-  // A round that showed something asks the hosts given up again in the next one, pause or no pause.
-  if (downloads_->openedInRound) {
-    downloads_->clock = clock;
-    for (auto& [name, state] : downloads_->hosts)
-      if (state.givenUp) state.retryAt = std::min(state.retryAt, downloads_->Clock().now());
-  }
-  downloads_->openedInRound = false;
   slideShowIndex = lastSlideShowIndex = -1;
   for (int32_t position = 0; position < Count(); ++position)
     if (const std::shared_ptr<Picture> picture = PictureAt(position)) Forget(*picture, -1);
@@ -563,7 +586,7 @@ void SlideShowManager::cleanupImageMemory() {
 void SlideShowManager::beginNewShow() {
   ++downloads_->show;
   downloads_->hosts.clear();
-  downloads_->opened = downloads_->openedInRound = false;
+  downloads_->opened = false;
   downloads_->kept.clear();
   downloads_->keptBytes = 0;
   // Everything in the folder, also what a show that ended with the process left behind.

@@ -21,10 +21,12 @@
 //
 // A photo host that does not answer kTimeoutsBeforeGivingUpAHost downloads in a row (they time out, or the
 // host cannot be reached or closes the connection) is given up: its photos fail at once, with the latest
-// failure ("timed out"). It is asked again, one photo at a time, once a pause has passed (from
-// kFirstHostRetrySeconds, doubled after each retry that fails so, at most kLongestHostRetrySeconds), and at
-// the latest in the round after one that opened a picture; a retry that fails so gives it up again at
-// once, any answer (a photo, an HTTP error) takes it back.
+// failure ("timed out"), and no load waits for one of its downloads. Once a pause has passed (from
+// kFirstHostRetrySeconds, doubled after each retry that fails so, at most kLongestHostRetrySeconds), the
+// next load that reaches one of its photos asks the host again with that photo, in the background: the
+// load still fails at once, so the show goes on painting what it has; the photo, if it comes, is kept for
+// a later visit. A retry that fails so gives the host up again at once; any answer (a photo, an HTTP
+// error) takes it back. A show with nothing else to paint may wait for the retry (askingAHostAgain).
 //
 // Threads: main thread only, but for PhotoDownload::finished(). The painting worker asks the main thread
 // to perform the loading moves.
@@ -77,7 +79,7 @@ class PhotoDownload {
   std::shared_ptr<Picture> picture_;  // main thread
   std::string host_;                  // the photo's host, for the count of timeouts
   bool ahead_ = false;                // fetched ahead, not yet reached by a load (main thread)
-  bool retry_ = false;                // asks a host given up again
+  bool retry_ = false;                // asks a host given up again, in the background: no load waits for it
   uint64_t show_ = 0;                 // the show it was asked for in
   std::atomic<bool> finished_{false};
 };
@@ -137,7 +139,9 @@ class SlideShowManager {
   // picture is at the position. A Facebook photo comes back without data while its download runs
   // (downloadOf answers it). Each load asks for a photo at most once: a photo fetched ahead whose
   // download failed is the answer of the load that reaches it, and any later load asks again. A photo of
-  // a host given up (kTimeoutsBeforeGivingUpAHost) fails at once until the host may be asked again.
+  // a host given up (kTimeoutsBeforeGivingUpAHost) fails at once, also while a download of it runs (which
+  // goes on in the background); once the host's pause is over, the load that reaches one of its photos
+  // also asks the host again with it.
   std::shared_ptr<Picture> GetImageforPicture();
   // The download under way for `picture`; null when none runs.
   std::shared_ptr<const PhotoDownload> downloadOf(const Picture& picture) const;
@@ -150,6 +154,9 @@ class SlideShowManager {
   // How long until a photo host given up may be asked again (0 when it may now, or while a retry of one
   // runs); none when no host is given up.
   std::optional<double> secondsUntilAHostIsAskedAgain() const;
+  // A download asking a photo host given up again, while one runs; null otherwise. By its end it has
+  // changed the host's state (taken back, or given up for a longer pause) and kept the photo if it came.
+  std::shared_ptr<const PhotoDownload> askingAHostAgain() const;
   // Why the latest load that found no picture failed ("timed out", "HTTP 500", "the server could not be
   // reached", "not a picture", ...); empty when none failed or the reason is unknown.
   const std::string& lastOpenFailure() const;
@@ -189,6 +196,8 @@ class SlideShowManager {
   void StartDownload(const std::shared_ptr<Picture>& picture, bool ahead);
   // A new show: every host is asked again, no photo is kept and nothing counts as opened.
   void beginNewShow();
+  // The picture fails at once with `failure`, its host's, given up.
+  void FailForItsHost(Picture& picture, const std::string& failure);
   // The data of the photo's kept file; null when none is kept or it no longer decodes (then dropped).
   std::shared_ptr<const std::vector<uint8_t>> KeptPhoto(const std::string& url);
 
@@ -196,7 +205,8 @@ class SlideShowManager {
   struct Host {
     int failuresInARow = 0;
     bool givenUp = false;
-    bool retrying = false;                       // a download asking it again is on its way
+    std::shared_ptr<PhotoDownload> retry;        // the download asking it again, while on its way
+    platform::ClockTime givenUpAt{};             // its latest give-up
     platform::ClockTime retryAt{};               // given up: asked again from then on
     std::chrono::nanoseconds pause{};            // the pause after its latest give-up
     std::string failure;                         // why its latest download got no answer
@@ -215,7 +225,6 @@ class SlideShowManager {
     uint64_t show = 0;  // counts the shows: an end of an earlier show's download changes nothing
     std::map<std::string, Host> hosts;
     bool opened = false;         // a load of this show gave a picture data
-    bool openedInRound = false;  // ... since the round began
     std::vector<KeptFile> kept;  // oldest first
     size_t keptBytes = 0;
     uint64_t keptNames = 0;

@@ -413,6 +413,12 @@ void CanvasController::stepSelection(Selection& selection) {
     if (selection.movesLeft == 0 && manager_.aPictureWasOpened()) {
       if (const std::optional<double> wait = manager_.secondsUntilAHostIsAskedAgain()) {
         platform::LogLine("No picture of the slideshow can be opened now" + why + ": the show waits for its photo host.\n");
+        // Nothing else to paint while the host is asked again: this worker waits for its answer, then
+        // tries every picture once more.
+        if ((selection.awaited = manager_.askingAHostAgain()) != nullptr) {
+          selection.movesLeft = manager_.pictureArrayIndex.empty() ? 0 : manager_.pictureArrayIndex.size() - 1;
+          return;
+        }
         selection.waitForHostSeconds = wait;
         picture = nullptr;
         return;

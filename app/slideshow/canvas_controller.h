@@ -243,7 +243,9 @@ class CanvasController : public std::enable_shared_from_this<CanvasController>,
     bool skipping = false;  // a forward move (GetNext, GetCurrent): pictures that cannot be opened are passed
     size_t movesLeft = 0;   // further moves the skipping may make: each position is tried once
     std::shared_ptr<Picture> picture;
-    std::shared_ptr<const PhotoDownload> awaited;  // the picture's photo is on its way: wait, then step again
+    // The picture's photo is on its way, or the host given up is asked again with nothing else to paint:
+    // wait, then step again.
+    std::shared_ptr<const PhotoDownload> awaited;
     bool noneOpenable = false;  // no picture of the show can be opened (the hooks were told)
     // None can be opened now, but the show has shown pictures and a photo host given up is asked again in
     // this many seconds: the show waits for it.
@@ -251,8 +253,9 @@ class CanvasController : public std::enable_shared_from_this<CanvasController>,
   };
   // One step: the picture when its data are there or cannot come; with `skipping`, a picture that cannot
   // be opened is passed with one log line naming why, for the next one; when none can be, the picture is
-  // null and either the show waits for a photo host given up (when it has shown pictures before) or the
-  // hooks are told. The photo after a chosen picture is fetched ahead. Main thread.
+  // null and either the show waits for a photo host given up (when it has shown pictures before: for the
+  // answer of the retry asking it again, when one runs, else for its pause) or the hooks are told. The
+  // photo after a chosen picture is fetched ahead. Main thread.
   void stepSelection(Selection& selection);
   // A worker's wait for a photo ends early: the screen goes, the painting was stopped or the login is up.
   bool waitForPhotoAbandoned(const CAutoTinvoloInterface* bridge) const;

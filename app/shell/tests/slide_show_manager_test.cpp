@@ -1,6 +1,8 @@
 // The play order, the picture sources, loading the picture at the position, and the painting files.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <deque>
 #include <filesystem>
 #include <functional>
@@ -570,9 +572,9 @@ TEST_F(SlideShowManagerTest, TwoHostsTimeoutsAreCountedApart) {
 }
 
 // A download that failed is never the answer of a later visit in the same round: neither the failure (of the
-// load's own download, or of one fetched ahead, once reached) nor a file of what came. The next visit asks
-// again and gets the photo once the host sends it whole; a kept photo whose file was damaged is asked for
-// again too.
+// load's own download, or of one fetched ahead, reached after its end or while on its way) nor a file of what
+// came. The next visit asks again and gets the photo once the host sends it whole; a kept photo whose file
+// was damaged is asked for again too.
 TEST_F(SlideShowManagerTest, AFailedDownloadIsAskedForAgainOnTheNextVisitOfTheRound) {
   const std::vector<uint8_t> photo = PngBytes(16, 12, 0x778899);
   const std::string cut(photo.begin(), photo.begin() + static_cast<std::ptrdiff_t>(photo.size() / 2));
@@ -585,22 +587,31 @@ TEST_F(SlideShowManagerTest, AFailedDownloadIsAskedForAgainOnTheNextVisitOfTheRo
       {"cut short", {platform::HttpFailure::kNone, "", 200, "image/png", cut}},
       {"empty", {platform::HttpFailure::kNone, "", 200, "image/png", ""}},
   };
+  enum class Download { kOwn, kAheadEnded, kAheadOnItsWay };
+  const char* const download_names[] = {"its own download", "fetched ahead, ended before the load",
+                                         "fetched ahead, reached on its way"};
   UsePictures("dfd", 3);
   int round = 0;
   for (const auto& failure : failures) {
-    for (const bool ahead : {false, true}) {
-      SCOPED_TRACE(std::string(failure.what) + (ahead ? ", fetched ahead" : ", its own download"));
+    for (const Download download : {Download::kOwn, Download::kAheadEnded, Download::kAheadOnItsWay}) {
+      SCOPED_TRACE(std::string(failure.what) + ", " + download_names[static_cast<int>(download)]);
       const std::shared_ptr<Picture> picture = PictureAtPosition(1);
       picture->URL = "https://photos.example/" + std::to_string(++round) + ".jpg";
       http.SetRespond([&](const platform::FakeHttpClient::Request&) { return failure.reply; });
       http.requests.clear();
-      if (ahead) {
+      if (download == Download::kOwn) {
+        manager.slideShowIndex = 1;
+        manager.GetImageforPicture();
+      } else {
+        hold_ends = download == Download::kAheadOnItsWay;
         manager.slideShowIndex = 0;
         manager.LoadNextInBackground();
         manager.GetNext();
-      } else {
-        manager.slideShowIndex = 1;
-        manager.GetImageforPicture();
+        if (hold_ends) {
+          EXPECT_NE(manager.downloadOf(*picture), nullptr);
+          RunEnds();
+          hold_ends = false;
+        }
       }
       ASSERT_EQ(http.requests.size(), 1u);
       EXPECT_TRUE(picture->cannotBeOpened);
@@ -629,17 +640,25 @@ TEST_F(SlideShowManagerTest, AFailedDownloadIsAskedForAgainOnTheNextVisitOfTheRo
   EXPECT_NE(picture->imageData(), nullptr);
 }
 
-// A photo once downloaded is kept as a file for the show: the next round reads it without asking its host,
-// also while the host is given up. A new show asks again; the screen's clean-up removes the kept files.
+// A photo once downloaded is kept as a file for the show, private to the user (a folder and files no one
+// else may read, whatever the umask lets through): the next round reads it without asking its host, also
+// while the host is given up. A new show asks again; the screen's clean-up removes the kept files.
 TEST_F(SlideShowManagerTest, ADownloadedPhotoIsKeptForTheRestOfTheShow) {
   UsePictures("fff", 2);
   for (int i = 0; i < 3; ++i)
     settings().pictures[static_cast<size_t>(i)]->URL = "https://photos.example/" + std::to_string(i) + ".jpg";
   AnswerEveryDownloadWith(PngBytes(16, 12, 0x778899));
   manager.slideShowIndex = 0;
+  const mode_t umask_before = ::umask(022);
   const std::shared_ptr<const std::vector<uint8_t>> first = manager.GetImageforPicture()->imageData();
+  ::umask(umask_before);
   ASSERT_NE(first, nullptr);
   EXPECT_TRUE(manager.aPictureWasOpened());
+  const auto mode = [](const fs::path& path) { return fs::status(path).permissions() & fs::perms::all; };
+  EXPECT_EQ(mode(SlideShowManager::KeptPhotosFolder()), fs::perms::owner_all);
+  const std::vector<platform::FolderEntry> kept = platform::ListFolder(SlideShowManager::KeptPhotosFolder());
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_EQ(mode(SlideShowManager::KeptPhotosFolder() / kept[0].name), fs::perms::owner_read | fs::perms::owner_write);
   TimeOutEveryDownload();
   for (int32_t position : {1, 2, 1}) {  // three timeouts: the host is given up
     manager.slideShowIndex = position;
@@ -673,20 +692,28 @@ TEST_F(SlideShowManagerTest, ADownloadedPhotoIsKeptForTheRestOfTheShow) {
   EXPECT_FALSE(fs::exists(SlideShowManager::KeptPhotosFolder()));
 }
 
-// A host given up (its downloads timed out, or it could not be reached) is asked again, one photo at a time,
-// once its pause has passed: a retry that fails so gives it up again at once, for twice the pause (at most
-// kLongestHostRetrySeconds); a new round after a round that showed a picture asks it again before its pause
-// is over; any answer takes it back.
-TEST_F(SlideShowManagerTest, AHostGivenUpIsAskedAgainAfterAPauseAndInTheNextRound) {
+// A host given up (its downloads timed out, it could not be reached or it closed the connection) is asked
+// again once its pause has passed, and not before, whatever the rounds: the next load that reaches one of its
+// photos asks for it in the background and still fails at once, so no load waits for the host. A retry that
+// fails so gives the host up again at once, for twice the pause (at most kLongestHostRetrySeconds); the log
+// states each pause and each retry comes when it says. Any answer takes the host back, and the photo of the
+// retry is kept for the next load.
+TEST_F(SlideShowManagerTest, AHostGivenUpIsAskedAgainInTheBackgroundWhenItsPauseIsOver) {
   const struct {
     platform::HttpFailure kind;
     const char* text;
   } failures[] = {{platform::HttpFailure::kTimeout, "timed out"},
-                  {platform::HttpFailure::kUnreachable, "the server could not be reached"}};
+                  {platform::HttpFailure::kUnreachable, "the server could not be reached"},
+                  {platform::HttpFailure::kNetwork, "the connection was closed"}};
+  std::vector<std::string> log;
+  const platform::LogSink previous = platform::SetLogSink([&](std::string_view line) {
+    if (line.starts_with("Photo host")) log.emplace_back(line);
+  });
   for (const auto& failure : failures) {
     SCOPED_TRACE(failure.text);
     manager.StartSlideShowLoop();
     http.requests.clear();
+    log.clear();
     auto clock = std::make_shared<platform::VirtualClock>();
     manager.clock = clock;
     UsePictures("ffffff", 2);
@@ -711,59 +738,129 @@ TEST_F(SlideShowManagerTest, AHostGivenUpIsAskedAgainAfterAPauseAndInTheNextRoun
     const auto seconds = [](double s) {
       return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::duration<double>(s));
     };
+    const auto given_up = [&](int failures_in_a_row, int pause) {
+      return "Photo host given up after " + std::to_string(failures_in_a_row) + " failures in a row (" +
+             failure.text + "): its photos are skipped for " + std::to_string(pause) +
+             " s, then the next one reached is asked for again.";
+    };
+    const auto asked_again = [](int after, int pause) {
+      return "Photo host asked again, " + std::to_string(after) + " s after it was given up (its pause: " +
+             std::to_string(pause) + " s).";
+    };
     EXPECT_EQ(manager.secondsUntilAHostIsAskedAgain(), std::nullopt);
     for (int32_t position : {0, 1, 2}) load(position);
     ASSERT_EQ(http.requests.size(), 3u);
+    EXPECT_EQ(log, std::vector<std::string>{given_up(3, 30)});
     EXPECT_EQ(manager.secondsUntilAHostIsAskedAgain(), kFirstHostRetrySeconds);
     clock->advance(seconds(kFirstHostRetrySeconds - 1));
     EXPECT_TRUE(load(3)->cannotBeOpened);
     EXPECT_EQ(load(3)->openFailure, failure.text);
-    EXPECT_EQ(http.requests.size(), 3u) << "asked again before the pause was over";
-
-    // The pause is over: one photo is asked; while it is on its way the others still fail at once.
-    clock->advance(seconds(1));
-    hold_ends = true;
-    load(3);
-    EXPECT_EQ(http.requests.size(), 4u);
-    EXPECT_EQ(manager.secondsUntilAHostIsAskedAgain(), 0.0);
-    EXPECT_TRUE(load(4)->cannotBeOpened);
-    EXPECT_EQ(http.requests.size(), 4u);
-    RunEnds();
-    hold_ends = false;
-    // It timed out: given up again at once, for twice as long, and so on up to the longest pause.
-    double pause = 2 * kFirstHostRetrySeconds;
-    for (int retry = 0; retry < 5; ++retry) {
-      SCOPED_TRACE(retry);
-      EXPECT_EQ(manager.secondsUntilAHostIsAskedAgain(), pause);
-      const size_t before = http.requests.size();
-      EXPECT_TRUE(load(5)->cannotBeOpened);
-      EXPECT_EQ(http.requests.size(), before);
-      clock->advance(seconds(pause));
-      load(5);
-      EXPECT_EQ(http.requests.size(), before + 1);
-      pause = std::min(2 * pause, kLongestHostRetrySeconds);
-    }
-    EXPECT_EQ(manager.secondsUntilAHostIsAskedAgain(), kLongestHostRetrySeconds);
-
-    // A round that showed no picture ends: the pause stands.
-    manager.restartSlideShow();
-    size_t before = http.requests.size();
-    EXPECT_TRUE(load(0)->cannotBeOpened);
-    EXPECT_EQ(http.requests.size(), before);
-    // One that showed a picture ends: asked again in the next round, pause or no pause.
+    // New rounds, also after one that showed a picture, do not shorten the pause.
     PictureAtPosition(1)->isiPadPicture = true;
     PictureAtPosition(1)->URL = (Cache::photoLibraryPath() / "1.png").string();
     platform::WriteFileAtomically(*PictureAtPosition(1)->URL, std::span<const uint8_t>(photo));
-    ASSERT_NE(load(1)->imageData(), nullptr);
-    manager.restartSlideShow();
+    for (int round = 0; round < 2; ++round) {
+      manager.restartSlideShow();
+      ASSERT_NE(load(1)->imageData(), nullptr);
+      EXPECT_TRUE(load(3)->cannotBeOpened);
+    }
+    EXPECT_EQ(http.requests.size(), 3u) << "asked again before the pause was over";
+
+    // The pause is over: the load that reaches a photo asks for it, but fails at once, not waiting for it;
+    // while it is on its way the others fail at once too and are not asked for.
+    clock->advance(seconds(1));
+    hold_ends = true;
+    const std::shared_ptr<Picture> retried = load(3);
+    EXPECT_EQ(http.requests.size(), 4u);
+    EXPECT_TRUE(retried->cannotBeOpened);
+    EXPECT_EQ(retried->openFailure, failure.text);
+    EXPECT_EQ(manager.downloadOf(*retried), nullptr) << "the show would wait for the host";
+    const std::shared_ptr<const PhotoDownload> retry = manager.askingAHostAgain();
+    ASSERT_NE(retry, nullptr);
+    EXPECT_FALSE(retry->finished());
+    EXPECT_EQ(manager.secondsUntilAHostIsAskedAgain(), 0.0);
+    EXPECT_TRUE(load(4)->cannotBeOpened);
+    EXPECT_TRUE(load(3)->cannotBeOpened);
+    EXPECT_EQ(http.requests.size(), 4u);
+    RunEnds();
+    hold_ends = false;
+    EXPECT_TRUE(retry->finished());
+    EXPECT_EQ(manager.askingAHostAgain(), nullptr);
+    // It failed so: given up again at once, for twice as long, and so on up to the longest pause.
+    int pause = 2 * static_cast<int>(kFirstHostRetrySeconds);
+    for (int retry_number = 0; retry_number < 5; ++retry_number) {
+      SCOPED_TRACE(retry_number);
+      EXPECT_EQ(manager.secondsUntilAHostIsAskedAgain(), pause);
+      const size_t before = http.requests.size();
+      clock->advance(seconds(pause - 1));
+      manager.restartSlideShow();
+      EXPECT_TRUE(load(5)->cannotBeOpened);
+      EXPECT_EQ(http.requests.size(), before);
+      clock->advance(seconds(1));
+      EXPECT_TRUE(load(5)->cannotBeOpened);
+      EXPECT_EQ(http.requests.size(), before + 1);
+      pause = std::min(2 * pause, static_cast<int>(kLongestHostRetrySeconds));
+    }
+    EXPECT_EQ(manager.secondsUntilAHostIsAskedAgain(), kLongestHostRetrySeconds);
+    // The log said each pause, and each retry came when it said.
+    const std::vector<std::string> expected_log = {
+        given_up(3, 30),   asked_again(30, 30),   given_up(4, 60),   asked_again(60, 60),
+        given_up(5, 120),  asked_again(120, 120), given_up(6, 240),  asked_again(240, 240),
+        given_up(7, 300),  asked_again(300, 300), given_up(8, 300),  asked_again(300, 300),
+        given_up(9, 300)};
+    EXPECT_EQ(log, expected_log);
+
+    // The host answers the retry: taken back, the retried photo kept for the next load, the others asked for.
+    clock->advance(seconds(kLongestHostRetrySeconds));
     stalled = false;
-    EXPECT_NE(load(0)->imageData(), nullptr);
+    size_t before = http.requests.size();
+    EXPECT_TRUE(load(0)->cannotBeOpened);
     EXPECT_EQ(http.requests.size(), before + 1);
-    // Back: its photos are asked for as before.
     EXPECT_EQ(manager.secondsUntilAHostIsAskedAgain(), std::nullopt);
+    EXPECT_EQ(log.back(), "Photo host answers again: its photos are asked for again.");
+    EXPECT_NE(load(0)->imageData(), nullptr);
+    EXPECT_EQ(http.requests.size(), before + 1) << "the photo of the retry was not kept";
     EXPECT_NE(load(2)->imageData(), nullptr);
     EXPECT_EQ(http.requests.size(), before + 2);
   }
+  platform::SetLogSink(previous);
+}
+
+// A photo on its way when its host is given up (fetched ahead meanwhile) is not waited for: the load that
+// reaches it fails at once with the host's failure, and the download ends in the background, keeping the
+// photo for the next load if it comes.
+TEST_F(SlideShowManagerTest, APhotoOnItsWayWhenItsHostIsGivenUpIsNotWaitedFor) {
+  manager.clock = std::make_shared<platform::VirtualClock>();
+  UsePictures("ffff", 2);
+  for (int i = 0; i < 4; ++i)
+    settings().pictures[static_cast<size_t>(i)]->URL = "https://photos.example/" + std::to_string(i) + ".jpg";
+  AnswerEveryDownloadWith(PngBytes(16, 12, 0x778899));
+  hold_ends = true;
+  manager.slideShowIndex = 0;
+  manager.LoadNextInBackground();
+  ASSERT_EQ(ends.size(), 1u);
+  LoaderThreads::Task ahead_end = std::move(ends.front());
+  ends.pop_front();
+  TimeOutEveryDownload();
+  for (int32_t position : {2, 3, 0}) {
+    manager.slideShowIndex = position;
+    manager.GetImageforPicture();
+  }
+  RunEnds();
+  ASSERT_EQ(manager.secondsUntilAHostIsAskedAgain(), kFirstHostRetrySeconds);
+  manager.slideShowIndex = 0;
+  manager.GetNext();
+  const std::shared_ptr<Picture> reached = PictureAtPosition(1);
+  EXPECT_EQ(manager.downloadOf(*reached), nullptr) << "the load waits for a host given up";
+  EXPECT_TRUE(reached->cannotBeOpened);
+  EXPECT_EQ(reached->openFailure, "timed out");
+  const size_t asked = http.requests.size();
+  ahead_end();
+  EXPECT_EQ(reached->imageData(), nullptr) << "a photo passed by got its data later";
+  EXPECT_EQ(manager.secondsUntilAHostIsAskedAgain(), std::nullopt);
+  manager.slideShowIndex = 1;
+  EXPECT_NE(manager.GetImageforPicture()->imageData(), nullptr);
+  EXPECT_EQ(http.requests.size(), asked) << "the photo that came was not kept";
 }
 
 TEST_F(SlideShowManagerTest, OnTheLoginPageThePreviousPictureLosesItsPainting) {

@@ -47,6 +47,13 @@ using platform::ui::Size;
 
 // Longer than any case: a delayed photo comes only when a case lets it go (or when it times out).
 constexpr int kForeverMs = 600000;
+// The photo time limit of a case where some photos are late and the others must come: far beyond what a photo
+// on time takes on a loaded machine, short enough for the late ones.
+constexpr double kLimitForSomeLate = 1.0;
+// The log's line when the photo host is given up after the third photo that timed out.
+constexpr const char* kGivenUpLine =
+    "Photo host given up after 3 failures in a row (timed out): its photos are skipped for 30 s, then the next one "
+    "reached is asked for again.";
 
 // Where the photos come from, delayed as FakeFacebookServer::DelayImages says.
 class PhotoHost {
@@ -229,6 +236,20 @@ class SlowPhotoHostTest : public testing::SlideShowScreenFixture, public ::testi
     return true;
   }
   void spinFor(double seconds) { timeline->spinFor(seconds); }
+  // The main loop with the virtual clock moving a frame per pass unless a painting worker runs (and its canvas
+  // is at rest), as spinUntil does, but whatever a download on its way does: a request that hangs holds no
+  // time still. A real-time limit keeps a show that stands still from hanging the test.
+  bool spinWhilePaintingsGoOnUntil(const std::function<bool()>& done) {
+    const auto real_end = std::chrono::steady_clock::now() + std::chrono::seconds(180);
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > real_end) return false;
+      const Canvas* canvas = screen != nullptr && screen->controller != nullptr ? screen->controller->canvas.get() : nullptr;
+      if (!CanvasController::autoPaintRunning() || (canvas != nullptr && !canvas->isAnimationCompleted()))
+        clock->advance(platform::ui::kAnimationFrameInterval);
+      main->loop().runOnce();
+    }
+    return true;
+  }
   void TapAt(platform::ui::Point p) {
     window->touchDown(p);
     window->touchUp(p);
@@ -238,6 +259,13 @@ class SlowPhotoHostTest : public testing::SlideShowScreenFixture, public ::testi
     const std::shared_ptr<Picture>& picture = controller().currentPicture;
     return manager->slideShowIndex == index && !CanvasController::autoPaintRunning() && picture != nullptr &&
            picture->isAutoPaintComplete;
+  }
+  // The pid of the picture whose painting has ended, added to `painted` unless it is its last already.
+  void notePainting(std::vector<std::string>& painted) {
+    const std::shared_ptr<Picture>& picture = controller().currentPicture;
+    if (!CanvasController::autoPaintRunning() && picture != nullptr && picture->isAutoPaintComplete &&
+        (painted.empty() || painted.back() != *picture->pid))
+      painted.push_back(*picture->pid);
   }
   size_t countLog(const std::string& line) {
     std::lock_guard<std::mutex> lock(log_mutex);
@@ -342,7 +370,7 @@ TEST_P(SlowPhotoHostTest, ADeadHostIsGivenUpAfterThreeTimeoutsInARowAndTheShowEn
 // is painted.
 TEST_P(SlowPhotoHostTest, OneLatePhotoIsSkippedAndTheOthersArePainted) {
   host->delay(kForeverMs, "102");
-  manager->photoDownloadTimeoutSeconds = 0.2;
+  manager->photoDownloadTimeoutSeconds = kLimitForSomeLate;
   hold.at(2);
   Show();
   ASSERT_TRUE(spinUntil([this] { return hold.held(); }, 0.0));
@@ -388,21 +416,18 @@ TEST_P(SlowPhotoHostTest, AHostThatStallsAfterTheShowHasPaintedIsWaitedForAndThe
     }
     // 101 and 102 come; from 201 on the host sends nothing.
     host->delay(kForeverMs, "20");
-    manager->photoDownloadTimeoutSeconds = 0.2;
+    manager->photoDownloadTimeoutSeconds = kLimitForSomeLate;
     Show();
     std::vector<std::string> painted;  // the pids painted, in order
     // `done`, watching the paintings meanwhile; a show that ends ends the wait too.
     const auto watch = [&](const std::function<bool()>& done) {
       return [&, done] {
-        const std::shared_ptr<Picture>& picture = controller().currentPicture;
-        if (!CanvasController::autoPaintRunning() && picture != nullptr && picture->isAutoPaintComplete &&
-            (painted.empty() || painted.back() != *picture->pid))
-          painted.push_back(*picture->pid);
+        notePainting(painted);
         return done() || controller().released();
       };
     };
     const auto going_on = [&] { return !controller().released() && !NoPictureMessageShown(); };
-    const std::string given_up = "Photo host given up after 3 failures in a row (timed out): its photos are asked for again in 30 s.";
+    const std::string given_up = kGivenUpLine;
     ASSERT_TRUE(spinUntil(watch([&] { return countLog(given_up) == 1; }), 0.0));
     ASSERT_TRUE(going_on());
     EXPECT_EQ(painted, (std::vector<std::string>{"101", "102"}));
@@ -428,7 +453,7 @@ TEST_P(SlowPhotoHostTest, AHostThatStallsAfterTheShowHasPaintedIsWaitedForAndThe
       window->writePng(testing::PanelScreen::outputPath("stalled-photo-host-waiting.png"));
     } else {
       // The photos downloaded before are painted again (the host sends nothing), not asked for again: the
-      // only photo asked is the host's retry in the new round, fetched ahead during the second painting.
+      // only photo asked is the host's retry once its pause is over.
       ASSERT_TRUE(spinUntil(watch([&] { return painted.size() >= painted_before + 2; }), 0.0));
       ASSERT_TRUE(going_on()) << "the show ended";
       EXPECT_EQ(std::vector<std::string>(painted.begin() + static_cast<std::ptrdiff_t>(painted_before), painted.end()),
@@ -460,6 +485,60 @@ TEST_P(SlowPhotoHostTest, AHostThatStallsAfterTheShowHasPaintedIsWaitedForAndThe
     TearDown();
     SetUp();
   }
+}
+
+// The photo host hangs for good after it was given up, its retry too: the show does not stand still for it.
+// It goes on painting the photos it kept, round after round, while the retry hangs; the host is asked again
+// only once the pause the log stated has passed, and once only while that retry runs.
+TEST_P(SlowPhotoHostTest, WhileAHostGivenUpHangsTheKeptPhotosArePaintedWithoutWaitingForIt) {
+  SlideShow& settings = *Cache::cache().slideShowSettings;
+  for (const char* pid : {"202", "203"}) {
+    auto picture = std::make_shared<Picture>();
+    picture->pid = pid;
+    picture->URL = host->photoUrl(pid);
+    settings.pictures.push_back(picture);
+  }
+  // 101 and 102 come; from 201 on the host sends nothing, within the short limit that gives it up.
+  host->delay(kForeverMs, "20");
+  manager->photoDownloadTimeoutSeconds = kLimitForSomeLate;
+  Show();
+  std::vector<std::string> painted;
+  size_t lines_seen = 0;
+  std::optional<platform::ClockTime> given_up_at;
+  std::vector<double> asked_again_after;  // seconds after the give-up, by the virtual clock
+  // `done`, watching the paintings and the log's lines on the way; a show that ends ends the wait too.
+  const auto watch = [&](const std::function<bool()>& done) {
+    return [&, done] {
+      notePainting(painted);
+      {
+        std::lock_guard<std::mutex> lock(log_mutex);
+        for (; lines_seen < log.size(); ++lines_seen) {
+          if (log[lines_seen] == kGivenUpLine) given_up_at = clock->now();
+          if (log[lines_seen].starts_with("Photo host asked again") && given_up_at)
+            asked_again_after.push_back(std::chrono::duration<double>(clock->now() - *given_up_at).count());
+        }
+      }
+      return done() || controller().released();
+    };
+  };
+  ASSERT_TRUE(spinUntil(watch([&] { return given_up_at.has_value(); }), 0.0));
+  EXPECT_EQ(painted, (std::vector<std::string>{"101", "102"}));
+  // From now on every request hangs far beyond the test.
+  host->delay(kForeverMs);
+  manager->photoDownloadTimeoutSeconds = kForeverMs / 1000.0;
+  ASSERT_TRUE(spinWhilePaintingsGoOnUntil(watch([&] { return !asked_again_after.empty(); })))
+      << "the host was never asked again";
+  EXPECT_GE(asked_again_after[0], kFirstHostRetrySeconds) << "asked again before the pause the log stated";
+  // The retry hangs: the kept photos go on being painted, a whole round and more.
+  const size_t painted_before = painted.size();
+  EXPECT_TRUE(spinWhilePaintingsGoOnUntil(watch([&] { return painted.size() >= painted_before + 3; })))
+      << "the show stands still while the host is asked again";
+  for (size_t i = painted_before; i < painted.size(); ++i) EXPECT_TRUE(painted[i] == "101" || painted[i] == "102");
+  EXPECT_EQ(asked_again_after.size(), 1u) << "asked again while a retry ran";
+  EXPECT_EQ(countLog("Photo host answers again: its photos are asked for again."), 0u) << "the retry was answered";
+  EXPECT_FALSE(controller().released());
+  EXPECT_FALSE(NoPictureMessageShown());
+  EXPECT_EQ(host->askedOnMainThread(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Hosts, SlowPhotoHostTest, ::testing::Values(HostKind::kFakeServer, HostKind::kInProcess),
