@@ -812,15 +812,24 @@ Value FromXml(std::string_view xml, const ReadLimits& limits) {
   return building.TakeRoot();
 }
 
-void WriteFile(const std::filesystem::path& path, const Value& value, mode_t mode) {
+bool WriteFile(const std::filesystem::path& path, const Value& value, mode_t mode) {
   std::string xml;
   try {
     xml = ToXml(value, kMaxPlistFileBytes);
   } catch (const PlistError& e) {
     throw PlistError(path.string() + ": " + e.what() + "; the previous file is kept");
   }
-  if (IsHeld(path)) return;
+  if (IsHeld(path)) return false;
   WriteFileAtomically(path, xml, mode);
+  return true;
+}
+
+std::optional<FileStamp> StampOf(const std::filesystem::path& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  return FileStamp{static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino),
+                   static_cast<int64_t>(info.st_size),
+                   static_cast<int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec};
 }
 
 std::string KeepDamagedCopy(const std::filesystem::path& path) {

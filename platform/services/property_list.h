@@ -159,9 +159,21 @@ Value FromXml(std::string_view xml, const ReadLimits& limits = {});
 // value cannot be written: its message starts with the path, and says when the text would pass
 // kMaxPlistFileBytes, which no read takes) or FileError (the file cannot); the previous file stays in
 // either case.
-// A store that ReadFile could neither read nor move aside is not written: the call returns without
-// touching it, as the read's log line said (see ReadFile).
-void WriteFile(const std::filesystem::path& path, const Value& value, mode_t mode = 0666);
+// A store that ReadFile could neither read nor move aside is not written: the call returns false without
+// touching it, as the read's log line said (see ReadFile). Returns true when the file was written.
+bool WriteFile(const std::filesystem::path& path, const Value& value, mode_t mode = 0666);
+
+// A store file's state as the system tells it: what it is (device, inode), its size and the time of its
+// last change. Each write replaces the file, so the same stamp means the same bytes: a store read once
+// need not be read again while its stamp stays. Empty when no regular file is there.
+struct FileStamp {
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  int64_t size = 0;
+  int64_t changed_ns = 0;
+  bool operator==(const FileStamp&) const = default;
+};
+std::optional<FileStamp> StampOf(const std::filesystem::path& path);
 
 // What reading a store found: its value, no file, or a file that cannot be read or is damaged.
 enum class StoreStatus { kRead, kMissing, kDamaged };

@@ -308,6 +308,39 @@ TEST(PropertyList, ValuesThatCannotBeStoredWholeAreRefusedAndTheOldFileStays) {
   EXPECT_EQ(platform::plist::ReadFile(path), Value(good));
 }
 
+// What would be written larger than any read takes is not written: the previous file stays, and the error
+// names the file and says why. Whatever grows on writing (escaped texts, indentation) counts.
+TEST(PropertyList, AStoreThatWouldBeWrittenPastTheReadLimitIsNotWritten) {
+  const fixture::TempDir dir;
+  const fs::path path = fs::path(dir.path()) / "Settings.plist";
+  Dictionary kept;
+  kept.Set("PaintStyle", Value(int64_t{3}));
+  platform::plist::WriteFile(path, Value(kept));
+  const size_t limit = platform::plist::kMaxPlistFileBytes;
+  Array nested;
+  for (int i = 0; i < 700000; ++i) nested.push_back(Value(Array{Value(Array{Value(true)})}));
+  const Value too_large[] = {Value(std::string(limit / 4, '>')),  // 4 MiB of text escaped to 16 MiB and more
+                             Value(nested),                       // indentation
+                             Value(Data{std::vector<uint8_t>(limit, 1)})};
+  for (const Value& value : too_large) {
+    try {
+      platform::plist::WriteFile(path, value);
+      ADD_FAILURE() << "written";
+    } catch (const platform::plist::PlistError& e) {
+      EXPECT_NE(std::string(e.what()).find("Settings.plist: would be larger than 16777216 bytes"), std::string::npos)
+          << e.what();
+      EXPECT_NE(std::string(e.what()).find("the previous file is kept"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(platform::plist::ReadFile(path), Value(kept));
+  }
+  // Up to the limit a store is written, and reads back.
+  const std::string empty_text = platform::plist::ToXml(Value(""));
+  const Value largest(std::string(limit - empty_text.size(), 'x'));
+  platform::plist::WriteFile(path, largest);
+  EXPECT_EQ(fs::file_size(path), limit);
+  EXPECT_EQ(platform::plist::ReadFile(path), largest);
+}
+
 // The name of the `number`th copy kept of the damaged store at `path`.
 fs::path DamagedCopy(const fs::path& path, int number) {
   fs::path copy = path;
