@@ -66,6 +66,7 @@
 #include "platform/core/bundle.h"
 #include "platform/core/log.h"
 #include "platform/runloop/run_loop.h"
+#include "platform/services/property_list.h"
 #include "platform/runloop/timer.h"
 #include "platform/ui/text.h"
 #include "platform/widgets/alert.h"
@@ -591,7 +592,11 @@ int RunOffscreen(const Options& options) {
 // SIGTERM, SIGINT and SIGHUP end the run in order from the program's first moments on (before the
 // libraries' and our own static initialisers, which take a while on a busy machine), through the start-up,
 // to its end.
-static void HoldTerminationSignals(int, char**, char**) { static const platform::backends::TerminationSignals signals; }
+static void HoldTerminationSignals(int, char**, char**) {
+  static const platform::backends::TerminationSignals signals;
+  // A store being read when the signal comes is left unread rather than holding the end up.
+  platform::plist::SetReadStop([] { return platform::backends::TerminationSignals::received() != 0; });
+}
 [[gnu::section(".preinit_array"), gnu::used]] void (*const kHoldTerminationSignals)(int, char**, char**) =
     &HoldTerminationSignals;
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cerrno>
 #include <charconv>
@@ -23,6 +24,19 @@
 
 namespace platform::plist {
 namespace {
+
+std::atomic<ReadStop> g_read_stop{nullptr};
+
+// Thrown where a read stops because the run is ending (see SetReadStop).
+class ReadStopped : public std::runtime_error {
+ public:
+  ReadStopped() : std::runtime_error("the run is ending") {}
+};
+
+void CheckReadStop() {
+  const ReadStop stop = g_read_stop.load(std::memory_order_relaxed);
+  if (stop != nullptr && stop()) throw ReadStopped();
+}
 
 // --- Writing ---
 
@@ -316,9 +330,11 @@ class StoreParser {
 #if defined(XML_DTD) && (XML_MAJOR_VERSION > 2 || (XML_MAJOR_VERSION == 2 && XML_MINOR_VERSION >= 4))
     XML_SetBillionLaughsAttackProtectionMaximumAmplification(parser_, 1.0f);
 #endif
-    // Fed in slices, so that a fault is found without expat first copying the whole text.
-    constexpr size_t kSlice = size_t{1} << 20;
+    // Fed in slices, so that a fault is found without expat first copying the whole text, and the end of
+    // the run is heard between them.
+    constexpr size_t kSlice = size_t{256} << 10;
     for (size_t at = 0; at < xml_.size() || at == 0; at += kSlice) {
+      CheckReadStop();
       const size_t n = std::min(kSlice, xml_.size() - at);
       const bool last = at + n >= xml_.size();
       if (XML_Parse(parser_, xml_.data() + at, static_cast<int>(n), last ? XML_TRUE : XML_FALSE) != XML_STATUS_OK)
@@ -812,6 +828,8 @@ Value FromXml(std::string_view xml, const ReadLimits& limits) {
   return building.TakeRoot();
 }
 
+void SetReadStop(ReadStop stop) { g_read_stop.store(stop, std::memory_order_relaxed); }
+
 bool WriteFile(const std::filesystem::path& path, const Value& value, mode_t mode) {
   std::string xml;
   try {
@@ -881,6 +899,9 @@ std::optional<Value> ReadStore(const std::filesystem::path& path, StoreStatus* s
       LogLine(std::string("unreadable store: ") + e.what() + *aside);
   } catch (const PlistError& e) {
     ReportDamage(path, was_held, e.what());
+  } catch (const ReadStopped& e) {
+    if (!SetHeld(path, true))
+      LogLine("store not read: " + path.string() + ": " + e.what() + ", so it is left as it is and not written");
   }
   if (status != nullptr) *status = found;
   return value;

@@ -191,6 +191,14 @@ enum class StoreStatus { kRead, kMissing, kDamaged };
 // the log line says so, and later failed reads of it add none.
 std::optional<Value> ReadFile(const std::filesystem::path& path, StoreStatus* status = nullptr);
 
+// What tells a read to stop: the run is ending (a termination signal came), and a long read must not hold
+// it up. Asked between slices of the text; once it answers true, a read in progress or started later
+// ends at once without a value, the store counts as damaged (StoreStatus::kDamaged, so that nothing takes
+// it for a first launch) but no copy is made and it is held: never written during the run, nothing of it
+// lost. Null (the default): reads are never stopped.
+using ReadStop = bool (*)();
+void SetReadStop(ReadStop stop);
+
 // Keeps a copy of the damaged store file at `path` beside it, so that the store can be written anew
 // without losing what it held: as "<name>.damaged", or when an earlier copy is there (never replaced) as
 // "<name>.damaged-2" or "<name>.damaged-3". Returns the end of the log line that reports the damage:

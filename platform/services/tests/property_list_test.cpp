@@ -348,6 +348,35 @@ fs::path DamagedCopy(const fs::path& path, int number) {
   return copy;
 }
 
+// When the run is ending, a read stops between slices of its text: the store reads as damaged (never as
+// missing), nothing is copied, and it is held, never written over, until a read of it succeeds.
+TEST(PropertyList, AReadStoppedByTheRunsEndLeavesTheStoreAsItIs) {
+  const fixture::TempDir dir;
+  const fs::path path = fs::path(dir.path()) / "ProgressBarSettings.plist";
+  Dictionary many;
+  for (int i = 0; i < 50000; ++i) many.Set("k" + std::to_string(i), Value(true));
+  platform::plist::WriteFile(path, Value(many));
+  const std::optional<std::string> before = platform::ReadWholeFile(path);
+  static int asked = 0;
+  asked = 0;
+  platform::plist::SetReadStop([] { return ++asked > 2; });  // the signal comes during the read
+  const fixture::LogCapture log;
+  platform::plist::StoreStatus status = platform::plist::StoreStatus::kRead;
+  EXPECT_FALSE(platform::plist::ReadDictionaryFile(path, &status).has_value());
+  EXPECT_EQ(status, platform::plist::StoreStatus::kDamaged);
+  EXPECT_FALSE(platform::plist::WriteFile(path, Value(Dictionary{})));
+  EXPECT_FALSE(platform::plist::ReadFile(path).has_value());
+  platform::plist::SetReadStop(nullptr);
+  ASSERT_EQ(log.lines().size(), 1u);
+  EXPECT_NE(log.lines()[0].find("ProgressBarSettings.plist: the run is ending, so it is left as it is and not written"),
+            std::string::npos)
+      << log.lines()[0];
+  EXPECT_EQ(platform::ReadWholeFile(path), before);
+  EXPECT_FALSE(fs::exists(DamagedCopy(path, 1)));
+  EXPECT_EQ(platform::plist::ReadDictionaryFile(path), many);
+  EXPECT_TRUE(platform::plist::WriteFile(path, Value(Dictionary{})));
+}
+
 TEST(PropertyList, ADamagedStoreReadsAsMissingWithOneLogLine) {
   const fixture::TempDir dir;
   const fs::path path = fs::path(dir.path()) / "Settings.plist";
@@ -582,7 +611,8 @@ TEST(PropertyList, OddTextsReadAsMeantOrAreRefused) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     if (c.want) {
-      EXPECT_EQ(platform::plist::FromXml(c.text), *c.want);
+      const Value value = platform::plist::FromXml(c.text);
+      EXPECT_EQ(value, *c.want) << "read as:\n" << platform::plist::ToXml(value);
     } else {
       EXPECT_THROW(platform::plist::FromXml(c.text), platform::plist::PlistError);
     }
