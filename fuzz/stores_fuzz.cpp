@@ -69,8 +69,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Compared as their texts: a real that is NaN equals nothing, not even itself.
     const std::string xml = platform::plist::ToXml(*value);
     Require(platform::plist::ToXml(platform::plist::FromXml(xml)) == xml);
-    const std::string library = fuzz::LibraryRewrite(bytes);
-    Require(!library.empty() && platform::plist::ToXml(platform::plist::FromXml(library)) == xml);
+    // The library reads entities and writes keys in time that grows as their square: it is asked about
+    // texts of up to 1 MiB only (the corpus's largest stores test the reader alone).
+    if (bytes.size() <= (size_t{1} << 20)) {
+      const std::string library = fuzz::LibraryRewrite(bytes);
+      Require(!library.empty() && platform::plist::ToXml(platform::plist::FromXml(library)) == xml);
+    }
   }
 
   // The settings file, as a launch and an exit of the program handle it; then the next launch.
