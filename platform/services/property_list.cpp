@@ -290,6 +290,39 @@ std::optional<std::vector<uint8_t>> ParseBase64(std::string_view text) {
 // file's own bytes (see StoreParser::OnText), so they come back byte for byte.
 constexpr char kStoreEncoding[] = "x-store-bytes";
 
+// Whether expat reads `xml` as UTF-8 just as it reads it in the stores' encoding above, which it reads
+// four times slower: valid UTF-8 (no surrogates, nothing past U+10FFFF) without the characters XML
+// refuses (the control characters, U+FFFE and U+FFFF) and without a byte-order mark, which only UTF-8
+// would pass over.
+bool ReadsAsUtf8(std::string_view xml) {
+  if (xml.starts_with("\xEF\xBB\xBF")) return false;
+  const auto* p = reinterpret_cast<const unsigned char*>(xml.data());
+  const auto* const end = p + xml.size();
+  while (p < end) {
+    const unsigned c = *p;
+    if (c < 0x80) {
+      if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') return false;
+      ++p;
+      continue;
+    }
+    int more = 0;
+    uint32_t code = 0;
+    if (c >= 0xC2 && c <= 0xDF) more = 1, code = c & 0x1F;
+    else if (c >= 0xE0 && c <= 0xEF) more = 2, code = c & 0x0F;
+    else if (c >= 0xF0 && c <= 0xF4) more = 3, code = c & 0x07;
+    else return false;
+    if (end - p <= more) return false;
+    for (int i = 1; i <= more; ++i) {
+      if ((p[i] & 0xC0) != 0x80) return false;
+      code = code << 6 | (p[i] & 0x3F);
+    }
+    if ((more == 2 && code < 0x800) || (more == 3 && (code < 0x10000 || code > 0x10FFFF))) return false;
+    if ((code >= 0xD800 && code <= 0xDFFF) || code == 0xFFFE || code == 0xFFFF) return false;
+    p += more + 1;
+  }
+  return true;
+}
+
 int XMLCALL OnUnknownEncoding(void*, const XML_Char* name, XML_Encoding* info) {
   if (std::strcmp(name, kStoreEncoding) != 0) return XML_STATUS_ERROR;
   for (int b = 0; b < 256; ++b) {
@@ -311,12 +344,12 @@ using ParserHandle = std::unique_ptr<std::remove_pointer_t<XML_Parser>, ParserDe
 // stops at its first fault, whose reason it keeps.
 class StoreParser {
  public:
-  StoreParser(std::string_view xml, const ReadLimits& limits) : xml_(xml), limits_(limits) {}
+  StoreParser(std::string_view xml, const ReadLimits& limits, bool utf8) : xml_(xml), limits_(limits), utf8_(utf8) {}
   virtual ~StoreParser() = default;
 
   // Throws PlistError with the first fault found.
   void Run() {
-    const ParserHandle parser(XML_ParserCreate(kStoreEncoding));
+    const ParserHandle parser(XML_ParserCreate(utf8_ ? "UTF-8" : kStoreEncoding));
     if (!parser) throw std::bad_alloc();
     parser_ = parser.get();
     XML_SetUnknownEncodingHandler(parser_, &OnUnknownEncoding, nullptr);
@@ -399,6 +432,7 @@ class StoreParser {
 
   std::string_view xml_;
   ReadLimits limits_;
+  bool utf8_;  // see ReadsAsUtf8
   XML_Parser parser_ = nullptr;
   std::string why_;
 };
@@ -458,8 +492,8 @@ class CountingPass : public StoreParser {
 // The second pass: the values, each container reserved at the size the first pass counted.
 class BuildingPass : public StoreParser {
  public:
-  BuildingPass(std::string_view xml, const ReadLimits& limits, std::vector<uint32_t> counts)
-      : StoreParser(xml, limits), counts_(std::move(counts)) {}
+  BuildingPass(std::string_view xml, const ReadLimits& limits, bool utf8, std::vector<uint32_t> counts)
+      : StoreParser(xml, limits, utf8), counts_(std::move(counts)) {}
 
   Value TakeRoot() { return std::move(*root_); }
 
@@ -821,9 +855,10 @@ Value FromXml(std::string_view xml, const ReadLimits& limits) {
     throw PlistError("a binary property list, which these stores never are (not read)");
   if (xml.size() > limits.max_bytes) throw PlistError("larger than " + std::to_string(limits.max_bytes) + " bytes");
   if (std::memchr(xml.data(), 0, xml.size()) != nullptr) throw PlistError("holds a zero byte, which no XML text holds");
-  CountingPass counting(xml, limits);
+  const bool utf8 = ReadsAsUtf8(xml);
+  CountingPass counting(xml, limits, utf8);
   counting.Run();
-  BuildingPass building(xml, limits, counting.TakeCounts());
+  BuildingPass building(xml, limits, utf8, counting.TakeCounts());
   building.Run();
   return building.TakeRoot();
 }
