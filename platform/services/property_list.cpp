@@ -364,10 +364,11 @@ class StoreParser {
     XML_SetBillionLaughsAttackProtectionMaximumAmplification(parser_, 1.0f);
 #endif
     // Fed in slices, so that a fault is found without expat first copying the whole text, and the end of
-    // the run is heard between them.
+    // the run is heard between them (a store of one slice, as every ordinary one, is read whole: it
+    // takes no time, and the settings read as the run ends are then saved as it ends).
     constexpr size_t kSlice = size_t{256} << 10;
     for (size_t at = 0; at < xml_.size() || at == 0; at += kSlice) {
-      CheckReadStop();
+      if (at > 0) CheckReadStop();
       const size_t n = std::min(kSlice, xml_.size() - at);
       const bool last = at + n >= xml_.size();
       if (XML_Parse(parser_, xml_.data() + at, static_cast<int>(n), last ? XML_TRUE : XML_FALSE) != XML_STATUS_OK)

@@ -192,10 +192,11 @@ enum class StoreStatus { kRead, kMissing, kDamaged };
 std::optional<Value> ReadFile(const std::filesystem::path& path, StoreStatus* status = nullptr);
 
 // What tells a read to stop: the run is ending (a termination signal came), and a long read must not hold
-// it up. Asked between slices of the text; once it answers true, a read in progress or started later
-// ends at once without a value, the store counts as damaged (StoreStatus::kDamaged, so that nothing takes
-// it for a first launch) but no copy is made and it is held: never written during the run, nothing of it
-// lost. Null (the default): reads are never stopped.
+// it up. Asked between slices of the text (a store of up to 256 KiB is always read whole); once it
+// answers true, a longer read in progress or started later ends at once without a value, the store
+// counts as damaged (StoreStatus::kDamaged, so that nothing takes it for a first launch) but no copy is
+// made and it is held: never written during the run, nothing of it lost. Null (the default): reads are
+// never stopped.
 using ReadStop = bool (*)();
 void SetReadStop(ReadStop stop);
 

@@ -348,8 +348,8 @@ fs::path DamagedCopy(const fs::path& path, int number) {
   return copy;
 }
 
-// When the run is ending, a read stops between slices of its text: the store reads as damaged (never as
-// missing), nothing is copied, and it is held, never written over, until a read of it succeeds.
+// When the run is ending, a long read stops between slices of its text: the store reads as damaged (never
+// as missing), nothing is copied, and it is held, never written over, until a read of it succeeds.
 TEST(PropertyList, AReadStoppedByTheRunsEndLeavesTheStoreAsItIs) {
   const fixture::TempDir dir;
   const fs::path path = fs::path(dir.path()) / "ProgressBarSettings.plist";
@@ -366,6 +366,10 @@ TEST(PropertyList, AReadStoppedByTheRunsEndLeavesTheStoreAsItIs) {
   EXPECT_EQ(status, platform::plist::StoreStatus::kDamaged);
   EXPECT_FALSE(platform::plist::WriteFile(path, Value(Dictionary{})));
   EXPECT_FALSE(platform::plist::ReadFile(path).has_value());
+  // A small store is read whole still: it takes no time.
+  const fs::path small = fs::path(dir.path()) / "Settings.plist";
+  platform::plist::WriteFile(small, SampleStore());
+  EXPECT_EQ(platform::plist::ReadFile(small), SampleStore());
   platform::plist::SetReadStop(nullptr);
   ASSERT_EQ(log.lines().size(), 1u);
   EXPECT_NE(log.lines()[0].find("ProgressBarSettings.plist: the run is ending, so it is left as it is and not written"),
