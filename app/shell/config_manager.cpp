@@ -153,7 +153,7 @@ std::string ConfigManager::SaveConfigs() {
         dict.EncodeObject(kSlideShowSettingsKey, *cache.slideShowSettings);
       });
     });
-    if (!written) return file.string() + " could not be read nor set aside at launch and is kept as it is";
+    if (!written) return file.string() + " was not read whole at launch (see the log) and is kept as it is";
     return {};
   } catch (const std::exception& e) {
     platform::LogLine(std::string("could not write the settings: ") + e.what());
