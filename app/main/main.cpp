@@ -25,7 +25,8 @@
 // (where its caption is drawn, in the window), "album X Y W H NAME" (an album tile of the chooser, in the
 // window, its name drawn below the frame), "background",
 // "foreground", "terminating", "settings saved" (or "settings not saved: WHY"), "painting stopped" (the
-// display went away; the program ends next), and offscreen "frame PATH" and "strip PATH" (each once the file is written). SIGTERM,
+// display went away; the program ends next), and offscreen "frame PATH" and "strip PATH" (each once the
+// file is written). SIGTERM,
 // SIGINT or SIGHUP (the terminal closed; left ignored under nohup) at any moment ends the run in order
 // with status 0; before the launch it ends without launching, so nothing is loaded or stored. When the display goes away (the X server ends) the settings are saved as
 // at a close, the painting stops, and the program ends with status 3. Diagnostics go to standard error. Bad

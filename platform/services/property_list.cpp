@@ -69,7 +69,8 @@ class XmlWriter {
   }
   void Indent(int depth) {
     static constexpr std::string_view kTabs = "\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t";
-    for (; depth > 0; depth -= static_cast<int>(kTabs.size())) Put(kTabs.substr(0, std::min<size_t>(depth, kTabs.size())));
+    for (; depth > 0; depth -= static_cast<int>(kTabs.size()))
+      Put(kTabs.substr(0, std::min<size_t>(static_cast<size_t>(depth), kTabs.size())));
   }
 
   // `text` with &, < and > escaped; a zero byte is refused.
@@ -81,7 +82,8 @@ class XmlWriter {
       if (c == '&') entity = "&amp;";
       else if (c == '<') entity = "&lt;";
       else if (c == '>') entity = "&gt;";
-      else if (c == '\0') throw PlistError(std::string(what) + " holds a zero byte and cannot be stored in a property list");
+      else if (c == '\0')
+        throw PlistError(std::string(what) + " holds a zero byte and cannot be stored in a property list");
       else continue;
       Put(text.substr(from, i - from));
       Put(entity);
@@ -184,7 +186,9 @@ class XmlWriter {
 // --- Reading ---
 
 // The elements of a property list.
-enum class Element : uint8_t { kPlist, kArray, kDict, kKey, kString, kInteger, kReal, kTrue, kFalse, kData, kDate, kOther };
+enum class Element : uint8_t {
+  kPlist, kArray, kDict, kKey, kString, kInteger, kReal, kTrue, kFalse, kData, kDate, kOther
+};
 
 Element ElementOf(const char* name) {
   static constexpr std::pair<std::string_view, Element> kNames[] = {

@@ -95,7 +95,9 @@ TEST(PropertyList, TheXmlIsAnOrdinaryPropertyList) {
 TEST(PropertyList, TheWriterWritesStoresAsTheyHaveAlwaysBeenWritten) {
   std::vector<uint8_t> bytes;
   for (int i = 0; i < 100; ++i) bytes.push_back(static_cast<uint8_t>(i * 7 + 3));
-  const auto first = [&](size_t n) { return Data{std::vector<uint8_t>(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(n))}; };
+  const auto first = [&](size_t n) {
+    return Data{std::vector<uint8_t>(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(n))};
+  };
   Dictionary dict;
   dict.Set("Version", Value("1.11"));
   dict.Set("a <&> key", Value("Zo\xc3\xab & <Co> \"'\t\r\n\x01 ]]>"));
@@ -103,8 +105,9 @@ TEST(PropertyList, TheWriterWritesStoresAsTheyHaveAlwaysBeenWritten) {
   dict.Set("count", Value(int64_t{-2}));
   dict.Set("uid", Value(int64_t{100000123456789}));
   Array reals;
-  for (const double d : {0.0, 1.0, 0.1, -2.5, 1e300, 1e-300, 123456789012345678.0, std::numeric_limits<double>::infinity(),
-                         -std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN(), 100.0, 1e21, 5e-324})
+  constexpr double kInfinity = std::numeric_limits<double>::infinity();
+  for (const double d : {0.0, 1.0, 0.1, -2.5, 1e300, 1e-300, 123456789012345678.0, kInfinity, -kInfinity,
+                         std::numeric_limits<double>::quiet_NaN(), 100.0, 1e21, 5e-324})
     reals.push_back(Value(d));
   dict.Set("reals", Value(reals));
   dict.Set("deny", Value(true));
@@ -563,7 +566,8 @@ TEST(PropertyList, OddTextsReadAsMeantOrAreRefused) {
   };
   const Case cases[] = {
       {platform::plist::ToXml(SampleStore()), SampleStore()},
-      {plist("<dict><key>a</key><integer>1</integer><key>b</key><integer>2</integer><key>a</key><integer>3</integer></dict>"),
+      {plist("<dict><key>a</key><integer>1</integer><key>b</key><integer>2</integer>"
+             "<key>a</key><integer>3</integer></dict>"),
        dict({{"a", Value(int64_t{3})}, {"b", Value(int64_t{2})}})},
       {plist("<dict><key /><true/></dict>"), dict({{"", Value(true)}})},
       {plist("<dict><key>a</key><!-- c --><?p x?><string>x</string></dict>"), dict({{"a", Value("x")}})},
