@@ -1,5 +1,5 @@
 // libplist's own reading of an XML property list, written out again by the library: what the store
-// reader's value of the same text is held to (its tests and its fuzz target).
+// reader's value of the same text is held to in its fuzz target.
 #pragma once
 
 #include <plist/plist.h>

@@ -54,6 +54,8 @@ for t in "${targets[@]}"; do
   [ -f "fuzz/$name.dict" ] && dict=(-dict="fuzz/$name.dict")
   case $name in
     png_reader | jpeg_reader | tiff_reader | read_file) limits=(-max_len=1024 -malloc_limit_mb=100 -rss_limit_mb=2048 -timeout=60) ;;
+    # The stores' corpus holds a store at their 16 MiB size limit.
+    stores) limits=(-max_len=16777216 -rss_limit_mb=2048 -timeout=120) ;;
     *) limits=(-max_len=65536 -rss_limit_mb=2048) ;;
   esac
   if ! build/fuzz/fuzz/"$t" -max_total_time="$seconds" "${limits[@]}" -print_final_stats=1 \

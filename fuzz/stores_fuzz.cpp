@@ -1,7 +1,7 @@
 // The application's stores on any bytes: as the settings file, read and decoded as a launch reads it and
 // written back as the exit writes it; as a switch store, read and written back. Whatever was read, what
 // the program wrote reads again with no line about damage, and a property list read writes and reads
-// back to the same text. A text the reader reads, the library reads too, to the same value.
+// back to the same text. A text the reader reads, libplist (a second reader) reads too, to the same value.
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -66,10 +66,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::filesystem::path store = documents / "store.plist";
   WriteInput(store, bytes);
   if (const std::optional<platform::plist::Value> value = platform::plist::ReadFile(store)) {
+    // Compared as their texts: a real that is NaN equals nothing, not even itself.
     const std::string xml = platform::plist::ToXml(*value);
     Require(platform::plist::ToXml(platform::plist::FromXml(xml)) == xml);
-    const std::string library = fuzz::LibraryRewrite(bytes);
-    Require(!library.empty() && platform::plist::FromXml(library) == *value);
+    // The library reads entities and writes keys in time that grows as their square: it is asked about
+    // texts of up to 1 MiB only (the corpus's largest stores test the reader alone).
+    if (bytes.size() <= (size_t{1} << 20)) {
+      const std::string library = fuzz::LibraryRewrite(bytes);
+      Require(!library.empty() && platform::plist::ToXml(platform::plist::FromXml(library)) == xml);
+    }
   }
 
   // The settings file, as a launch and an exit of the program handle it; then the next launch.

@@ -10,7 +10,9 @@ packages=(
   libpng-dev libjpeg-dev zlib1g-dev libcairo2-dev libpango1.0-dev libfontconfig-dev fonts-dejavu-core
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-dev
-  libplist-dev libcurl4-openssl-dev libcpp-httplib-dev libssl-dev
+  # libplist: the stores fuzz target's second reader of property lists (the program reads them with expat).
+  libplist-dev
+  libcurl4-openssl-dev libcpp-httplib-dev libssl-dev
   nlohmann-json3-dev
   # The view layer: text metrics, the desktop window, and the X server its window tests run under.
   libharfbuzz-dev libsdl2-dev fonts-dejavu-extra

@@ -24,8 +24,9 @@
 // followed by "caption X Y W H TEXT" for each of its buttons
 // (where its caption is drawn, in the window), "album X Y W H NAME" (an album tile of the chooser, in the
 // window, its name drawn below the frame), "background",
-// "foreground", "terminating", "settings saved", "painting stopped" (the display went away; the program
-// ends next), and offscreen "frame PATH" and "strip PATH" (each once the file is written). SIGTERM,
+// "foreground", "terminating", "settings saved" (or "settings not saved: WHY"), "painting stopped" (the
+// display went away; the program ends next), and offscreen "frame PATH" and "strip PATH" (each once the
+// file is written). SIGTERM,
 // SIGINT or SIGHUP (the terminal closed; left ignored under nohup) at any moment ends the run in order
 // with status 0; before the launch it ends without launching, so nothing is loaded or stored. When the display goes away (the X server ends) the settings are saved as
 // at a close, the painting stops, and the program ends with status 3. Diagnostics go to standard error. Bad
@@ -66,6 +67,7 @@
 #include "platform/core/bundle.h"
 #include "platform/core/log.h"
 #include "platform/runloop/run_loop.h"
+#include "platform/services/property_list.h"
 #include "platform/runloop/timer.h"
 #include "platform/ui/text.h"
 #include "platform/widgets/alert.h"
@@ -193,7 +195,7 @@ class LifecycleReporter final : public platform::ui::ApplicationDelegate {
   void applicationDidEnterBackground() override {
     say("background");
     app_.delegate().applicationDidEnterBackground();
-    say("settings saved");
+    saySaved();
   }
   void applicationWillEnterForeground() override {
     say("foreground");
@@ -202,7 +204,7 @@ class LifecycleReporter final : public platform::ui::ApplicationDelegate {
   void applicationWillTerminate() override {
     say("terminating");
     app_.delegate().applicationWillTerminate();
-    say("settings saved");
+    saySaved();
   }
   void applicationWillExit() override {
     app_.delegate().applicationWillExit();
@@ -210,6 +212,12 @@ class LifecycleReporter final : public platform::ui::ApplicationDelegate {
   }
 
  private:
+  // "settings saved" only when they were: else what was not saved, and why.
+  void saySaved() {
+    const std::string& why = app_.delegate().settingsNotSavedBecause();
+    say(why.empty() ? "settings saved" : "settings not saved: " + why);
+  }
+
   Application& app_;
 };
 
@@ -585,7 +593,11 @@ int RunOffscreen(const Options& options) {
 // SIGTERM, SIGINT and SIGHUP end the run in order from the program's first moments on (before the
 // libraries' and our own static initialisers, which take a while on a busy machine), through the start-up,
 // to its end.
-static void HoldTerminationSignals(int, char**, char**) { static const platform::backends::TerminationSignals signals; }
+static void HoldTerminationSignals(int, char**, char**) {
+  static const platform::backends::TerminationSignals signals;
+  // A store being read when the signal comes is left unread rather than holding the end up.
+  platform::plist::SetReadStop([] { return platform::backends::TerminationSignals::received() != 0; });
+}
 [[gnu::section(".preinit_array"), gnu::used]] void (*const kHoldTerminationSignals)(int, char**, char**) =
     &HoldTerminationSignals;
 

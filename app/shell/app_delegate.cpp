@@ -222,14 +222,14 @@ void LumavistaShowAppDelegate::PushSlideShowScreen(bool login_page, bool animate
 void LumavistaShowAppDelegate::applicationDidEnterBackground() {
   // Writes "rememberData.plist" only while a Facebook user is logged in.
   AlbumViewController::RememberAlbumSelection();
-  ConfigManager::SaveConfigs();
+  settings_not_saved_because_ = ConfigManager::SaveConfigs();
 }
 
 void LumavistaShowAppDelegate::applicationWillEnterForeground() { setApplicationEnteredForeground(true); }
 
 void LumavistaShowAppDelegate::applicationWillTerminate() {
   AlbumViewController::RememberAlbumSelection();
-  ConfigManager::SaveConfigs();
+  settings_not_saved_because_ = ConfigManager::SaveConfigs();
 }
 
 void LumavistaShowAppDelegate::applicationWillExit() {

@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -101,6 +102,9 @@ class LumavistaShowAppDelegate final : public platform::ui::ApplicationDelegate,
   void applicationDidEnterBackground() override;
   void applicationWillEnterForeground() override;
   void applicationWillTerminate() override;
+  // Why the last save of the settings (entering the background, terminating) did not write them; empty
+  // when it did.
+  const std::string& settingsNotSavedBecause() const { return settings_not_saved_because_; }
   // The process ends right after (the display went away): every slideshow screen whose show still runs
   // releases its resources, as its teardown would, so its painting stops and its worker ends.
   void applicationWillExit() override;
@@ -144,6 +148,7 @@ class LumavistaShowAppDelegate final : public platform::ui::ApplicationDelegate,
   std::shared_ptr<AppReviewRequest> appReviewRequest;
 
  private:
+  std::string settings_not_saved_because_;
   AppDelegateServices services_;
   bool splash_screen_visible_ = false;
   std::atomic<bool> entered_foreground_{false};

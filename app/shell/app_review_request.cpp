@@ -90,7 +90,12 @@ void AppReviewRequest::readPreviousCount() {
   count_ = 0;
   denied_once_ = false;
   review_given_ = false;
-  std::optional<plist::Dictionary> store = plist::ReadDictionaryFile(PlistFilePath());
+  plist::StoreStatus status = plist::StoreStatus::kMissing;
+  std::optional<plist::Dictionary> store = plist::ReadDictionaryFile(PlistFilePath(), &status);
+  // A damaged store was kept as a copy (or moved aside): written anew from the defaults, so that the next
+  // launch does not find it damaged and copy it again (a store of which no copy could be kept is held,
+  // and the write leaves it as it is).
+  if (status == plist::StoreStatus::kDamaged) saveCount();
   if (!store) return;
   count_ = CountOf(store->Find("count"));
   const plist::Value* deny = store->Find("deny");

@@ -25,6 +25,9 @@ struct CacheState {
   int32_t max_file_number = -1;  // -1: the folder has not been scanned yet
   std::shared_ptr<platform::ConnectionProbe> probe;
   std::shared_ptr<LoginSession> session;
+  // The imported-pictures list last found empty (no file, a damaged one written anew, or an empty list),
+  // as the stamp of its file then (empty: no file): not read again while it stays so.
+  std::optional<std::optional<platform::plist::FileStamp>> pictures_found_empty;
 };
 
 CacheState& State() {
@@ -79,6 +82,7 @@ void Cache::reset() {
   state.photo_library_path.reset();
   state.photo_library_list_path.reset();
   state.max_file_number = -1;
+  state.pictures_found_empty.reset();
 }
 
 fs::path Cache::documentsPath() { return platform::DefaultAppFolders().Documents(); }
@@ -159,10 +163,26 @@ void Cache::SetMaxiPadFileNumber(int32_t number) { State().max_file_number = num
 bool Cache::LoadIPadPicturesFromPList() {
   Cache& cache = Cache::cache();
   if (!cache.appSettings) cache.appSettings = std::make_shared<AppConfig>();
-  auto pictures = platform::ReadArchiveFile(photoLibraryXMLPath(), [](platform::ArchiveDecoder& root) {
-    return root.DecodeObjects<Picture>(kPhotoLibraryRootKey).value_or(std::vector<std::shared_ptr<Picture>>{});
-  });
+  CacheState& state = State();
+  const fs::path list = photoLibraryXMLPath();
+  if (state.pictures_found_empty && *state.pictures_found_empty == platform::plist::StampOf(list)) {
+    cache.appSettings->iPadPictures.clear();
+    return true;
+  }
+  platform::plist::StoreStatus status = platform::plist::StoreStatus::kMissing;
+  auto pictures = platform::ReadArchiveFile(
+      list,
+      [](platform::ArchiveDecoder& root) {
+        return root.DecodeObjects<Picture>(kPhotoLibraryRootKey).value_or(std::vector<std::shared_ptr<Picture>>{});
+      },
+      &status);
   cache.appSettings->iPadPictures = pictures ? std::move(*pictures) : std::vector<std::shared_ptr<Picture>>{};
+  // A damaged list was kept as a copy (or moved aside): written anew, empty, so that the next launch
+  // neither finds it damaged again nor loses the pictures imported meanwhile. A list of which no copy
+  // could be kept is held, and the write leaves it as it is.
+  if (status == platform::plist::StoreStatus::kDamaged) SaveIPadPicturesIntoPList();
+  if (cache.appSettings->iPadPictures.empty()) state.pictures_found_empty = platform::plist::StampOf(list);
+  else state.pictures_found_empty.reset();
   const fs::path folder = photoLibraryPath();
   for (const std::shared_ptr<Picture>& picture : cache.appSettings->iPadPictures) {
     if (!picture || !picture->isiPadPicture || !picture->URL || DirectlyInside(folder, *picture->URL)) continue;
@@ -178,6 +198,7 @@ void Cache::SaveIPadPicturesIntoPList() {
   const Cache& cache = Cache::cache();
   const std::vector<std::shared_ptr<Picture>> none;
   const auto& pictures = cache.appSettings ? cache.appSettings->iPadPictures : none;
+  State().pictures_found_empty.reset();
   try {
     platform::WriteArchiveFile(photoLibraryXMLPath(), [&](platform::ArchiveEncoder& root) {
       root.EncodeObjects(kPhotoLibraryRootKey, pictures);

@@ -141,19 +141,23 @@ void ConfigManager::ReadConfig() {
   PrepareSlideShowConfig();
 }
 
-void ConfigManager::SaveConfigs() {
+std::string ConfigManager::SaveConfigs() {
   Cache& cache = Cache::cache();
-  if (!cache.appSettings || !cache.slideShowSettings) return;
+  if (!cache.appSettings || !cache.slideShowSettings) return {};
   cache.appSettings->UpdateSelectedAlbums();
+  const std::filesystem::path file = Cache::documentsPath() / kSettingsFileName;
   try {
-    platform::WriteArchiveFile(Cache::documentsPath() / kSettingsFileName, [&](platform::ArchiveEncoder& root) {
+    const bool written = platform::WriteArchiveFile(file, [&](platform::ArchiveEncoder& root) {
       root.EncodeDictionary(kRootKey, [&](platform::ArchiveEncoder& dict) {
         dict.EncodeObject(kAppSettingsKey, *cache.appSettings);
         dict.EncodeObject(kSlideShowSettingsKey, *cache.slideShowSettings);
       });
     });
+    if (!written) return file.string() + " was not read whole at launch (see the log) and is kept as it is";
+    return {};
   } catch (const std::exception& e) {
     platform::LogLine(std::string("could not write the settings: ") + e.what());
+    return e.what();
   }
 }
 

@@ -5,6 +5,7 @@
 // are never stored; they are rebuilt at every launch. Main thread only.
 #pragma once
 
+#include <string>
 #include <functional>
 #include <string_view>
 
@@ -32,8 +33,9 @@ class ConfigManager {
   // rotation starts afresh and no song title is kept. Then builds the menu tables.
   static void ReadConfig();
   // Writes both settings objects of the Cache to the settings file, atomically. A failure is logged and
-  // leaves the previous file.
-  static void SaveConfigs();
+  // leaves the previous file. Returns why the settings were not written (the file is held because it
+  // could not be read nor set aside, or the write failed), empty when they were (or there were none).
+  static std::string SaveConfigs();
   // Builds the menu tables into the Cache's SlideShow (all but the speed list); returns true.
   static bool PrepareSlideShowConfig();
 

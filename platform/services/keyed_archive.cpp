@@ -153,8 +153,8 @@ plist::Value MakeArchive(const std::function<void(ArchiveEncoder&)>& fill) {
   return plist::Value(std::move(archive));
 }
 
-void WriteArchiveFile(const std::filesystem::path& path, const std::function<void(ArchiveEncoder&)>& fill) {
-  plist::WriteFile(path, MakeArchive(fill));
+bool WriteArchiveFile(const std::filesystem::path& path, const std::function<void(ArchiveEncoder&)>& fill) {
+  return plist::WriteFile(path, MakeArchive(fill));
 }
 
 const plist::Dictionary& ArchiveRoot(const plist::Value& archive) {

@@ -188,7 +188,8 @@ plist::Value MakeArchive(const std::function<void(ArchiveEncoder&)>& fill);
 
 // Writes the archive whose root keys `fill` encodes to `path` atomically. Throws FileError, PlistError
 // or ArchiveError; the previous file stays.
-void WriteArchiveFile(const std::filesystem::path& path, const std::function<void(ArchiveEncoder&)>& fill);
+// Returns false when the store is held and was left as it is (see plist::WriteFile).
+bool WriteArchiveFile(const std::filesystem::path& path, const std::function<void(ArchiveEncoder&)>& fill);
 
 // The root dictionary of an archive value; throws ArchiveError when the value is not an archive of this
 // format and version.
@@ -201,11 +202,12 @@ std::string DamagedValuesLine(const std::filesystem::path& path, const std::vect
 // no file is there, and also when the file is damaged (not a property list, not an archive of this
 // format, or `decode` throws ArchiveError): the store then counts as missing, with one log line. A file
 // whose values `decode` read in part as fallbacks (the "...Or" calls) gives what `decode` made, with one
-// log line. A damaged file is kept as "<name>.damaged" (plist::KeepDamagedCopy) either way.
+// log line. A damaged file is kept as "<name>.damaged" (plist::KeepDamagedCopy) either way. `status`,
+// when given, tells a missing file from a damaged one (a file read in part counts as read).
 template <class Decode>
-auto ReadArchiveFile(const std::filesystem::path& path, Decode&& decode)
+auto ReadArchiveFile(const std::filesystem::path& path, Decode&& decode, plist::StoreStatus* status = nullptr)
     -> std::optional<decltype(decode(std::declval<ArchiveDecoder&>()))> {
-  const std::optional<plist::Value> value = plist::ReadFile(path);
+  const std::optional<plist::Value> value = plist::ReadFile(path, status);
   if (!value) return std::nullopt;
   try {
     ArchiveDecoder root(ArchiveRoot(*value));
@@ -214,6 +216,7 @@ auto ReadArchiveFile(const std::filesystem::path& path, Decode&& decode)
     return decoded;
   } catch (const ArchiveError& e) {
     LogLine("damaged store, read as missing: " + path.string() + ": " + e.what() + plist::KeepDamagedCopy(path));
+    if (status != nullptr) *status = plist::StoreStatus::kDamaged;
     return std::nullopt;
   }
 }

@@ -2,168 +2,670 @@
 
 #include <sys/stat.h>
 
-#include <plist/plist.h>
+#include <expat.h>
 
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <bit>
 #include <cerrno>
-#include <cstddef>
+#include <charconv>
+#include <cmath>
 #include <cstdlib>
-#include <memory>
+#include <cstddef>
+#include <cstring>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <system_error>
 
 #include "platform/core/files.h"
 #include "platform/core/log.h"
-#include "platform/services/property_list_text.h"
 
 namespace platform::plist {
 namespace {
 
-struct NodeDeleter {
-  void operator()(plist_t node) const { plist_free(node); }
-};
-using Node = std::unique_ptr<void, NodeDeleter>;
+std::atomic<ReadStop> g_read_stop{nullptr};
 
-struct FreeDeleter {
-  void operator()(char* p) const { std::free(p); }
-};
-using CString = std::unique_ptr<char, FreeDeleter>;
-
-void CheckText(std::string_view text, const char* what) {
-  if (text.find('\0') != std::string_view::npos)
-    throw PlistError(std::string(what) + " holds a zero byte and cannot be stored in a property list");
-}
-
-Node ToNode(const Value& value, int depth) {
-  if (depth > kMaxPlistDepth) throw PlistError("property list nested deeper than " + std::to_string(kMaxPlistDepth));
-  if (const bool* b = value.As<bool>()) return Node(plist_new_bool(*b ? 1 : 0));
-  // libplist 2.2 keeps unsigned integers only; the two's complement bits of a signed value go through
-  // whole, and its XML writer prints them back as the signed number.
-  if (const int64_t* i = value.As<int64_t>()) return Node(plist_new_uint(static_cast<uint64_t>(*i)));
-  if (const double* d = value.As<double>()) return Node(plist_new_real(*d));
-  if (const std::string* s = value.As<std::string>()) {
-    CheckText(*s, "a text");
-    return Node(plist_new_string(s->c_str()));
-  }
-  if (const Data* data = value.As<Data>()) {
-    return Node(plist_new_data(reinterpret_cast<const char*>(data->bytes.data()), data->bytes.size()));
-  }
-  if (const Array* array = value.As<Array>()) {
-    Node node(plist_new_array());
-    for (const Value& item : *array) plist_array_append_item(node.get(), ToNode(item, depth + 1).release());
-    return node;
-  }
-  const Dictionary& dict = *value.As<Dictionary>();
-  Node node(plist_new_dict());
-  for (const auto& [key, item] : dict) {
-    CheckText(key, "a key");
-    plist_dict_set_item(node.get(), key.c_str(), ToNode(item, depth + 1).release());
-  }
-  return node;
-}
-
-// The value of the tree the library read from a prepared text (see PrepareForLibrary): the arrays that
-// were dictionaries are read back into dictionaries, and the items of chunks into their container.
-class TreeReader {
+// Thrown where a read stops because the run is ending (see SetReadStop).
+class ReadStopped : public std::runtime_error {
  public:
-  explicit TreeReader(const std::vector<BuiltArray>& arrays) : arrays_(arrays) {}
+  ReadStopped() : std::runtime_error("the run is ending") {}
+};
 
-  Value Read(plist_t root) {
-    Value value = FromNode(root, 1);
-    if (next_array_ != arrays_.size()) throw PlistError("not a valid XML property list");
-    return value;
+void CheckReadStop() {
+  const ReadStop stop = g_read_stop.load(std::memory_order_relaxed);
+  if (stop != nullptr && stop()) throw ReadStopped();
+}
+
+// --- Writing ---
+
+constexpr std::string_view kXmlHeader =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" \"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
+    "<plist version=\"1.0\">\n";
+
+constexpr char kBase64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+// The XML of a value in one pass, each node on a line of its own indented by a tab per level. Data goes
+// in base-64 lines whose width and indentation stop growing below the eighth level, as stores have
+// always been written.
+class XmlWriter {
+ public:
+  explicit XmlWriter(size_t max_bytes) : max_bytes_(max_bytes) {}
+
+  std::string Write(const Value& value) {
+    Put(kXmlHeader);
+    WriteNode(value, 0);
+    Put("</plist>\n");
+    return std::move(out_);
   }
 
  private:
-  // The next array of the text, in the order of their opening tags.
-  const BuiltArray& NextArray() {
-    if (next_array_ >= arrays_.size()) throw PlistError("not a valid XML property list");
-    return arrays_[next_array_++];
+  void Put(std::string_view text) {
+    if (text.size() > max_bytes_ - out_.size())
+      throw PlistError("would be larger than " + std::to_string(max_bytes_) + " bytes, which no read takes");
+    out_.append(text);
+  }
+  void Indent(int depth) {
+    static constexpr std::string_view kTabs = "\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t";
+    for (; depth > 0; depth -= static_cast<int>(kTabs.size()))
+      Put(kTabs.substr(0, std::min<size_t>(static_cast<size_t>(depth), kTabs.size())));
   }
 
-  static std::string TextOf(plist_t node) {
-    // Read with its length: the library's copying getter aborts the process on a text with a zero byte.
-    uint64_t length = 0;
-    const char* text = plist_get_string_ptr(node, &length);
-    if (text == nullptr) return std::string();
-    const std::string_view view(text, length);
-    if (view.find('\0') != std::string_view::npos) throw PlistError("holds a text with a zero byte");
-    return std::string(view);
+  // `text` with &, < and > escaped; a zero byte is refused.
+  void PutEscaped(std::string_view text, const char* what) {
+    size_t from = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+      const char c = text[i];
+      std::string_view entity;
+      if (c == '&') entity = "&amp;";
+      else if (c == '<') entity = "&lt;";
+      else if (c == '>') entity = "&gt;";
+      else if (c == '\0')
+        throw PlistError(std::string(what) + " holds a zero byte and cannot be stored in a property list");
+      else continue;
+      Put(text.substr(from, i - from));
+      Put(entity);
+      from = i + 1;
+    }
+    Put(text.substr(from));
   }
 
-  Value FromNode(plist_t node, int depth) {
-    if (depth > kMaxPlistDepth) throw PlistError("nested deeper than " + std::to_string(kMaxPlistDepth) + " levels");
-    switch (plist_get_node_type(node)) {
-      case PLIST_BOOLEAN: {
-        uint8_t b = 0;
-        plist_get_bool_val(node, &b);
-        return Value(b != 0);
+  void PutReal(double d) {
+    if (std::isnan(d)) return Put("nan");
+    if (std::isinf(d)) return Put(d > 0 ? "+infinity" : "-infinity");
+    if (d == 0.0) return Put("0.0");
+    char buffer[64];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, d, std::chars_format::general, 17);
+    Put(std::string_view(buffer, static_cast<size_t>(result.ptr - buffer)));
+  }
+
+  void PutData(const std::vector<uint8_t>& bytes, int depth) {
+    Put("<data>\n");
+    const int line_depth = std::min(depth, 8);
+    const size_t per_line = static_cast<size_t>((76 - line_depth * 8) / 4 * 3);
+    char line[80];
+    for (size_t at = 0; at < bytes.size(); at += per_line) {
+      const size_t end = std::min(bytes.size(), at + per_line);
+      size_t n = 0;
+      for (size_t i = at; i < end; i += 3) {
+        const uint32_t group = uint32_t{bytes[i]} << 16 | (i + 1 < end ? uint32_t{bytes[i + 1]} << 8 : 0) |
+                               (i + 2 < end ? uint32_t{bytes[i + 2]} : 0);
+        line[n++] = kBase64[group >> 18 & 63];
+        line[n++] = kBase64[group >> 12 & 63];
+        line[n++] = i + 1 < end ? kBase64[group >> 6 & 63] : '=';
+        line[n++] = i + 2 < end ? kBase64[group & 63] : '=';
       }
-      case PLIST_UINT: {
-        uint64_t u = 0;
-        plist_get_uint_val(node, &u);
-        return Value(static_cast<int64_t>(u));
-      }
-      case PLIST_REAL: {
-        double d = 0;
-        plist_get_real_val(node, &d);
-        return Value(d);
-      }
-      case PLIST_STRING: return Value(TextOf(node));
-      case PLIST_DATA: {
-        char* raw = nullptr;
-        uint64_t length = 0;
-        plist_get_data_val(node, &raw, &length);
-        const CString bytes(raw);
-        Data data;
-        if (bytes) data.bytes.assign(reinterpret_cast<const uint8_t*>(bytes.get()), reinterpret_cast<const uint8_t*>(bytes.get()) + length);
-        return Value(std::move(data));
-      }
-      case PLIST_ARRAY: {
-        const BuiltArray built = NextArray();
-        if (built.kind == BuiltArray::Kind::kChunk) throw PlistError("not a valid XML property list");
-        const bool dictionary = built.kind == BuiltArray::Kind::kDictionary;
-        const uint32_t n = plist_array_get_size(node);
-        const uint64_t items = built.chunked ? uint64_t{n} * kChunkItems : n;
-        Array array;
-        Dictionary dict;
-        if (dictionary) dict.Reserve(static_cast<size_t>(items / 2));
-        else array.reserve(static_cast<size_t>(items));
-        // In a dictionary a key, then its value; a last key without one is left out.
-        std::optional<std::string> key;
-        const auto add = [&](plist_t item) {
-          if (!dictionary) {
-            array.push_back(FromNode(item, depth + 1));
-          } else if (!key) {
-            if (plist_get_node_type(item) != PLIST_STRING) throw PlistError("not a valid XML property list");
-            key = TextOf(item);
-          } else {
-            dict.Set(std::move(*key), FromNode(item, depth + 1));
-            key.reset();
-          }
-        };
-        for (uint32_t i = 0; i < n; ++i) {
-          const plist_t item = plist_array_get_item(node, i);
-          if (!built.chunked) {
-            add(item);
-            continue;
-          }
-          if (plist_get_node_type(item) != PLIST_ARRAY || NextArray().kind != BuiltArray::Kind::kChunk)
-            throw PlistError("not a valid XML property list");
-          const uint32_t m = plist_array_get_size(item);
-          for (uint32_t j = 0; j < m; ++j) add(plist_array_get_item(item, j));
+      line[n++] = '\n';
+      Indent(line_depth);
+      Put(std::string_view(line, n));
+    }
+    Indent(depth);
+    Put("</data>");
+  }
+
+  // `depth`: the containers around the value (0 at the root).
+  void WriteNode(const Value& value, int depth) {
+    Indent(depth);
+    if (const bool* b = value.As<bool>()) {
+      Put(*b ? "<true/>" : "<false/>");
+    } else if (const int64_t* i = value.As<int64_t>()) {
+      char buffer[24];
+      const auto result = std::to_chars(buffer, buffer + sizeof buffer, *i);
+      Put("<integer>");
+      Put(std::string_view(buffer, static_cast<size_t>(result.ptr - buffer)));
+      Put("</integer>");
+    } else if (const double* d = value.As<double>()) {
+      Put("<real>");
+      PutReal(*d);
+      Put("</real>");
+    } else if (const std::string* s = value.As<std::string>()) {
+      Put("<string>");
+      PutEscaped(*s, "a text");
+      Put("</string>");
+    } else if (const Data* data = value.As<Data>()) {
+      PutData(data->bytes, depth);
+    } else {
+      if (depth + 1 > kMaxPlistDepth)
+        throw PlistError("property list nested deeper than " + std::to_string(kMaxPlistDepth));
+      if (const Array* array = value.As<Array>()) {
+        if (array->empty()) {
+          Put("<array/>");
+        } else {
+          Put("<array>\n");
+          for (const Value& item : *array) WriteNode(item, depth + 1);
+          Indent(depth);
+          Put("</array>");
         }
-        if (dictionary) return Value(std::move(dict));
-        return Value(std::move(array));
+      } else {
+        const Dictionary& dict = *value.As<Dictionary>();
+        if (dict.empty()) {
+          Put("<dict/>");
+        } else {
+          Put("<dict>\n");
+          for (const auto& [key, item] : dict) {
+            Indent(depth + 1);
+            Put("<key>");
+            PutEscaped(key, "a key");
+            Put("</key>\n");
+            WriteNode(item, depth + 1);
+          }
+          Indent(depth);
+          Put("</dict>");
+        }
       }
-      case PLIST_DATE: throw PlistError("holds a date, which these stores never write");
-      case PLIST_UID: throw PlistError("holds a keyed-encoding reference, which these stores never write");
-      default: throw PlistError("holds a node of unknown type");
+    }
+    Put("\n");
+  }
+
+  size_t max_bytes_;
+  std::string out_;
+};
+
+// --- Reading ---
+
+// The elements of a property list.
+enum class Element : uint8_t {
+  kPlist, kArray, kDict, kKey, kString, kInteger, kReal, kTrue, kFalse, kData, kDate, kOther
+};
+
+Element ElementOf(const char* name) {
+  static constexpr std::pair<std::string_view, Element> kNames[] = {
+      {"plist", Element::kPlist},     {"array", Element::kArray}, {"dict", Element::kDict},
+      {"key", Element::kKey},         {"string", Element::kString}, {"integer", Element::kInteger},
+      {"real", Element::kReal},       {"true", Element::kTrue},   {"false", Element::kFalse},
+      {"data", Element::kData},       {"date", Element::kDate}};
+  const std::string_view n(name);
+  for (const auto& [text, element] : kNames)
+    if (n == text) return element;
+  return Element::kOther;
+}
+
+bool IsXmlSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+std::string_view TrimXmlSpace(std::string_view text) {
+  while (!text.empty() && IsXmlSpace(text.front())) text.remove_prefix(1);
+  while (!text.empty() && IsXmlSpace(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+// A decimal integer with an optional sign, no leading zero, within 64 bits.
+std::optional<int64_t> ParseInteger(std::string_view text) {
+  text = TrimXmlSpace(text);
+  bool negative = false;
+  if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+    negative = text.front() == '-';
+    text.remove_prefix(1);
+  }
+  if (text.empty() || (text.size() > 1 && text.front() == '0')) return std::nullopt;
+  uint64_t magnitude = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), magnitude);
+  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  if (!negative) {
+    if (magnitude > static_cast<uint64_t>(INT64_MAX)) return std::nullopt;
+    return static_cast<int64_t>(magnitude);
+  }
+  if (magnitude > uint64_t{1} << 63) return std::nullopt;
+  return static_cast<int64_t>(0 - magnitude);
+}
+
+// A decimal real, "nan", "+infinity" or "-infinity" (as written), with an optional sign.
+std::optional<double> ParseReal(std::string_view text) {
+  text = TrimXmlSpace(text);
+  if (text.starts_with('+')) text.remove_prefix(1);
+  if (text.empty() || text.starts_with('+')) return std::nullopt;
+  double d = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), d, std::chars_format::general);
+  // A number out of range reads as infinity or zero, as the C library reads it.
+  if ((error != std::errc() && error != std::errc::result_out_of_range) || end != text.data() + text.size())
+    return std::nullopt;
+  if (error == std::errc::result_out_of_range) {
+    char* c_end = nullptr;
+    const std::string copy(text);
+    d = std::strtod(copy.c_str(), &c_end);
+  }
+  return d;
+}
+
+// Base 64 in lines: whitespace between the letters, padding only at the end.
+std::optional<std::vector<uint8_t>> ParseBase64(std::string_view text) {
+  static constexpr auto kValues = [] {
+    std::array<int8_t, 256> values{};
+    values.fill(-1);
+    for (int i = 0; i < 64; ++i) values[static_cast<uint8_t>(kBase64[i])] = static_cast<int8_t>(i);
+    return values;
+  }();
+  std::vector<uint8_t> bytes;
+  bytes.reserve(text.size() / 4 * 3);
+  uint32_t group = 0;
+  int letters = 0;
+  int padding = 0;
+  for (const char c : text) {
+    if (IsXmlSpace(c)) continue;
+    if (c == '=') {
+      if (letters < 2) return std::nullopt;
+      ++padding;
+      ++letters;
+    } else {
+      const int8_t v = kValues[static_cast<uint8_t>(c)];
+      if (v < 0 || padding > 0) return std::nullopt;
+      group = group << 6 | static_cast<uint32_t>(v);
+      ++letters;
+    }
+    if (letters == 4) {
+      group <<= 6 * padding;
+      bytes.push_back(static_cast<uint8_t>(group >> 16));
+      if (padding < 2) bytes.push_back(static_cast<uint8_t>(group >> 8));
+      if (padding < 1) bytes.push_back(static_cast<uint8_t>(group));
+      if (padding > 0) padding = 3;  // nothing may follow
+      group = 0;
+      letters = 0;
+    }
+  }
+  if (letters != 0) return std::nullopt;
+  bytes.shrink_to_fit();
+  return bytes;
+}
+
+// The bytes of a store as expat reads them: one byte per character, as ISO 8859-1 reads them, but for
+// the control characters that XML never holds, which read as private characters so that a text the
+// stores held them in stays readable (a zero byte stays refused). The texts are then taken from the
+// file's own bytes (see StoreParser::OnText), so they come back byte for byte.
+constexpr char kStoreEncoding[] = "x-store-bytes";
+
+// Whether expat reads `xml` as UTF-8 just as it reads it in the stores' encoding above, which it reads
+// four times slower: valid UTF-8 (no surrogates, nothing past U+10FFFF) without the characters XML
+// refuses (the control characters, U+FFFE and U+FFFF) and without a byte-order mark, which only UTF-8
+// would pass over.
+bool ReadsAsUtf8(std::string_view xml) {
+  if (xml.starts_with("\xEF\xBB\xBF")) return false;
+  const auto* p = reinterpret_cast<const unsigned char*>(xml.data());
+  const auto* const end = p + xml.size();
+  while (p < end) {
+    const unsigned c = *p;
+    if (c < 0x80) {
+      if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') return false;
+      ++p;
+      continue;
+    }
+    int more = 0;
+    uint32_t code = 0;
+    if (c >= 0xC2 && c <= 0xDF) more = 1, code = c & 0x1F;
+    else if (c >= 0xE0 && c <= 0xEF) more = 2, code = c & 0x0F;
+    else if (c >= 0xF0 && c <= 0xF4) more = 3, code = c & 0x07;
+    else return false;
+    if (end - p <= more) return false;
+    for (int i = 1; i <= more; ++i) {
+      if ((p[i] & 0xC0) != 0x80) return false;
+      code = code << 6 | (p[i] & 0x3F);
+    }
+    if ((more == 2 && code < 0x800) || (more == 3 && (code < 0x10000 || code > 0x10FFFF))) return false;
+    if ((code >= 0xD800 && code <= 0xDFFF) || code == 0xFFFE || code == 0xFFFF) return false;
+    p += more + 1;
+  }
+  return true;
+}
+
+int XMLCALL OnUnknownEncoding(void*, const XML_Char* name, XML_Encoding* info) {
+  if (std::strcmp(name, kStoreEncoding) != 0) return XML_STATUS_ERROR;
+  for (int b = 0; b < 256; ++b) {
+    const bool control = b < 0x20 && b != '\t' && b != '\n' && b != '\r';
+    info->map[b] = b == 0 ? -1 : control ? 0xE000 + b : b;
+  }
+  info->data = nullptr;
+  info->convert = nullptr;
+  info->release = nullptr;
+  return XML_STATUS_OK;
+}
+
+struct ParserDeleter {
+  void operator()(XML_Parser parser) const { XML_ParserFree(parser); }
+};
+using ParserHandle = std::unique_ptr<std::remove_pointer_t<XML_Parser>, ParserDeleter>;
+
+// One pass of expat over a store's text; the passes below say what they do with its events. A pass
+// stops at its first fault, whose reason it keeps.
+class StoreParser {
+ public:
+  StoreParser(std::string_view xml, const ReadLimits& limits, bool utf8) : xml_(xml), limits_(limits), utf8_(utf8) {}
+  virtual ~StoreParser() = default;
+
+  // Throws PlistError with the first fault found.
+  void Run() {
+    const ParserHandle parser(XML_ParserCreate(utf8_ ? "UTF-8" : kStoreEncoding));
+    if (!parser) throw std::bad_alloc();
+    parser_ = parser.get();
+    XML_SetUnknownEncodingHandler(parser_, &OnUnknownEncoding, nullptr);
+    XML_SetUserData(parser_, this);
+    XML_SetElementHandler(parser_, &StartThunk, &EndThunk);
+    XML_SetCharacterDataHandler(parser_, WantsText() ? &TextThunk : nullptr);
+    // No entity but XML's own: a declared one is refused before it is used, and one the text would take
+    // from outside is refused where it is used. Nothing can then grow beyond the text's size.
+    XML_SetEntityDeclHandler(parser_, &EntityDeclThunk);
+    XML_SetSkippedEntityHandler(parser_, &SkippedEntityThunk);
+#if defined(XML_DTD) && (XML_MAJOR_VERSION > 2 || (XML_MAJOR_VERSION == 2 && XML_MINOR_VERSION >= 4))
+    XML_SetBillionLaughsAttackProtectionMaximumAmplification(parser_, 1.0f);
+#endif
+    // Fed in slices, so that a fault is found without expat first copying the whole text, and the end of
+    // the run is heard between them (a store of one slice, as every ordinary one, is read whole: it
+    // takes no time, and the settings read as the run ends are then saved as it ends).
+    constexpr size_t kSlice = size_t{256} << 10;
+    for (size_t at = 0; at < xml_.size() || at == 0; at += kSlice) {
+      if (at > 0) CheckReadStop();
+      const size_t n = std::min(kSlice, xml_.size() - at);
+      const bool last = at + n >= xml_.size();
+      if (XML_Parse(parser_, xml_.data() + at, static_cast<int>(n), last ? XML_TRUE : XML_FALSE) != XML_STATUS_OK)
+        Refused();
+      if (last) break;
+    }
+    Finish();
+  }
+
+ protected:
+  virtual bool WantsText() const = 0;
+  virtual void Start(Element element, const char* name) = 0;
+  virtual void End(Element element) = 0;
+  virtual void Text(std::string_view, bool) {}
+  virtual void Finish() {}
+
+  // Stops the pass: the text is damaged (`why`).
+  void Fail(std::string why) {
+    if (!why_.empty()) return;
+    why_ = std::move(why);
+    XML_StopParser(parser_, XML_FALSE);
+  }
+  bool failed() const { return !why_.empty(); }
+  const ReadLimits& limits() const { return limits_; }
+
+ private:
+  [[noreturn]] void Refused() {
+    if (!why_.empty()) throw PlistError(why_);
+    const XML_Error error = XML_GetErrorCode(parser_);
+    throw PlistError(std::string("not a valid XML property list (") + XML_ErrorString(error) + " at line " +
+                     std::to_string(XML_GetCurrentLineNumber(parser_)) + ")");
+  }
+
+  static StoreParser& Of(void* data) { return *static_cast<StoreParser*>(data); }
+  static void XMLCALL StartThunk(void* data, const XML_Char* name, const XML_Char**) {
+    StoreParser& self = Of(data);
+    if (!self.failed()) self.Start(ElementOf(name), name);
+  }
+  static void XMLCALL EndThunk(void* data, const XML_Char* name) {
+    StoreParser& self = Of(data);
+    if (!self.failed()) self.End(ElementOf(name));
+  }
+  // A run of text: the file's own bytes, or a reference's character (as UTF-8) for "&...;".
+  static void XMLCALL TextThunk(void* data, const XML_Char* text, int length) {
+    StoreParser& self = Of(data);
+    if (self.failed()) return;
+    const XML_Index at = XML_GetCurrentByteIndex(self.parser_);
+    const int count = XML_GetCurrentByteCount(self.parser_);
+    if (at < 0 || count <= 0 || static_cast<size_t>(at) + static_cast<size_t>(count) > self.xml_.size())
+      return self.Fail("not a valid XML property list");
+    const std::string_view raw = self.xml_.substr(static_cast<size_t>(at), static_cast<size_t>(count));
+    if (raw.front() == '&') self.Text(std::string_view(text, static_cast<size_t>(length)), true);
+    else self.Text(raw, false);
+  }
+  static void XMLCALL EntityDeclThunk(void* data, const XML_Char*, int, const XML_Char*, int, const XML_Char*,
+                                      const XML_Char*, const XML_Char*, const XML_Char*) {
+    Of(data).Fail("declares an entity, which these stores never do");
+  }
+  static void XMLCALL SkippedEntityThunk(void* data, const XML_Char*, int) {
+    Of(data).Fail("refers to an entity it does not declare");
+  }
+
+  std::string_view xml_;
+  ReadLimits limits_;
+  bool utf8_;  // see ReadsAsUtf8
+  XML_Parser parser_ = nullptr;
+  std::string why_;
+};
+
+std::string DeeperThan() { return "nested deeper than " + std::to_string(kMaxPlistDepth) + " levels"; }
+
+// The first pass: the limits, and how many items each container holds (in the order of their opening
+// tags), so that the second builds each at its final size.
+class CountingPass : public StoreParser {
+ public:
+  using StoreParser::StoreParser;
+  std::vector<uint32_t> TakeCounts() { return std::move(counts_); }
+
+ protected:
+  bool WantsText() const override { return false; }
+
+  void Start(Element element, const char*) override {
+    if (++elements_ > limits().max_elements)
+      return Fail("holds more than " + std::to_string(limits().max_elements) + " elements");
+    // An item of the nearest container: a value of an array (a plist element inside one holds values of
+    // the array), a key of a dictionary.
+    if (!open_.empty() && open_.back() != kLeaf) {
+      const uint32_t parent = open_.back();
+      const bool dictionary = dictionaries_[parent];
+      if (dictionary ? element == Element::kKey : element != Element::kPlist) ++counts_[parent];
+    }
+    const bool nested_plist = element == Element::kPlist && !open_.empty();
+    if (element == Element::kArray || element == Element::kDict || nested_plist) {
+      if (++depth_ > static_cast<size_t>(kMaxPlistDepth)) return Fail(DeeperThan());
+    }
+    if (element == Element::kArray || element == Element::kDict) {
+      if (counts_.size() >= UINT32_MAX) return Fail("holds too many containers");
+      open_.push_back(static_cast<uint32_t>(counts_.size()));
+      counts_.push_back(0);
+      dictionaries_.push_back(element == Element::kDict);
+    } else if (element == Element::kPlist) {
+      open_.push_back(open_.empty() ? kLeaf : open_.back());  // its values go to the container around it
+    } else {
+      open_.push_back(kLeaf);
+    }
+  }
+  void End(Element element) override {
+    if (element == Element::kArray || element == Element::kDict || (element == Element::kPlist && open_.size() > 1))
+      --depth_;
+    open_.pop_back();
+  }
+
+ private:
+  static constexpr uint32_t kLeaf = UINT32_MAX;
+  size_t elements_ = 0;
+  size_t depth_ = 0;
+  std::vector<uint32_t> open_;  // each open element's container, or kLeaf
+  std::vector<uint32_t> counts_;
+  std::vector<bool> dictionaries_;
+};
+
+// The second pass: the values, each container reserved at the size the first pass counted.
+class BuildingPass : public StoreParser {
+ public:
+  BuildingPass(std::string_view xml, const ReadLimits& limits, bool utf8, std::vector<uint32_t> counts)
+      : StoreParser(xml, limits, utf8), counts_(std::move(counts)) {}
+
+  Value TakeRoot() { return std::move(*root_); }
+
+ protected:
+  bool WantsText() const override { return true; }
+
+  void Start(Element element, const char* name) override {
+    if (leaf_) return Fail("holds an element inside a <" + std::string(LeafName()) + "> element");
+    switch (element) {
+      case Element::kPlist: {
+        if (!frames_.empty() && frames_.back().kind != Frame::kArray && frames_.back().kind != Frame::kPlist)
+          return Fail("holds a <plist> element inside a dictionary");
+        frames_.push_back(Frame{Frame::kPlist, Value(), {}, false, 0});
+        return;
+      }
+      case Element::kArray:
+      case Element::kDict: {
+        if (!CheckValuePlace()) return;
+        const uint32_t count = next_container_ < counts_.size() ? counts_[next_container_] : 0;
+        ++next_container_;
+        if (element == Element::kArray) {
+          Array array;
+          array.reserve(count);
+          frames_.push_back(Frame{Frame::kArray, Value(std::move(array)), {}, false, 0});
+        } else {
+          Dictionary dict;
+          dict.Reserve(count);
+          frames_.push_back(Frame{Frame::kDict, Value(std::move(dict)), {}, false, 0});
+        }
+        return;
+      }
+      case Element::kKey:
+        if (frames_.empty() || frames_.back().kind != Frame::kDict) return Fail("holds a key outside a dictionary");
+        if (frames_.back().has_key) return Fail("holds two keys in a row");
+        break;
+      case Element::kDate: return Fail("holds a date, which these stores never write");
+      case Element::kOther: return Fail("holds a <" + std::string(name) + "> element, which no property list holds");
+      default:
+        if (!CheckValuePlace()) return;
+        break;
+    }
+    leaf_ = element;
+    text_.clear();
+  }
+
+  void End(Element element) override {
+    if (leaf_) {
+      const Element leaf = *leaf_;
+      leaf_.reset();
+      EndLeaf(leaf);
+      return;
+    }
+    Frame frame = std::move(frames_.back());
+    frames_.pop_back();
+    if (element == Element::kPlist) {
+      if (frame.values == 0) return Fail("holds an empty <plist> element");
+      return;
+    }
+    if (frame.has_key) return Fail("holds a key without its value");
+    Add(std::move(frame.value));
+  }
+
+  void Text(std::string_view text, bool reference) override {
+    if (leaf_) {
+      text_.append(text);
+      return;
+    }
+    if (reference || TrimXmlSpace(text).size() != 0) Fail("holds text outside the values");
+  }
+
+  void Finish() override {
+    if (!root_) throw PlistError("holds no value");
+  }
+
+ private:
+  struct Frame {
+    enum Kind : uint8_t { kPlist, kArray, kDict } kind;
+    Value value;       // the array or dictionary being built
+    std::string key;   // a dictionary's key waiting for its value
+    bool has_key;
+    size_t values;     // a plist element's values
+  };
+
+  std::string_view LeafName() const {
+    switch (*leaf_) {
+      case Element::kKey: return "key";
+      case Element::kString: return "string";
+      case Element::kInteger: return "integer";
+      case Element::kReal: return "real";
+      case Element::kTrue: return "true";
+      case Element::kFalse: return "false";
+      default: return "data";
     }
   }
 
-  const std::vector<BuiltArray>& arrays_;
-  size_t next_array_ = 0;
+  // Whether a value may start here: in a dictionary, only after its key.
+  bool CheckValuePlace() {
+    if (!frames_.empty() && frames_.back().kind == Frame::kDict && !frames_.back().has_key) {
+      Fail("holds a value without its key");
+      return false;
+    }
+    return true;
+  }
+
+  void EndLeaf(Element leaf) {
+    switch (leaf) {
+      case Element::kKey:
+        frames_.back().key = std::move(text_);
+        frames_.back().has_key = true;
+        text_ = std::string();
+        return;
+      case Element::kString: {
+        std::string text = std::move(text_);
+        text_ = std::string();
+        return Add(Value(std::move(text)));
+      }
+      case Element::kInteger: {
+        const std::optional<int64_t> i = ParseInteger(text_);
+        if (!i) return Fail("holds an integer that is not one: \"" + Excerpt() + "\"");
+        return Add(Value(*i));
+      }
+      case Element::kReal: {
+        const std::optional<double> d = ParseReal(text_);
+        if (!d) return Fail("holds a real that is not one: \"" + Excerpt() + "\"");
+        return Add(Value(*d));
+      }
+      case Element::kTrue:
+      case Element::kFalse:
+        if (!TrimXmlSpace(text_).empty()) return Fail("holds a boolean with text in it");
+        return Add(Value(leaf == Element::kTrue));
+      default: {
+        std::optional<std::vector<uint8_t>> bytes = ParseBase64(text_);
+        if (!bytes) return Fail("holds data that is not base 64");
+        return Add(Value(Data{std::move(*bytes)}));
+      }
+    }
+  }
+
+  std::string Excerpt() const { return std::string(text_.substr(0, 40)); }
+
+  // A finished value, to the container it belongs to.
+  void Add(Value value) {
+    size_t at = frames_.size();
+    // A plist element inside an array lends its values to the array.
+    while (at > 1 && frames_[at - 1].kind == Frame::kPlist) ++frames_[--at].values;
+    if (at == 0 || (at == 1 && frames_[0].kind == Frame::kPlist)) {
+      if (at == 1) ++frames_[0].values;
+      if (root_) return Fail("holds more than one value at its root");
+      root_ = std::move(value);
+      return;
+    }
+    Frame& frame = frames_[at - 1];
+    if (frame.kind == Frame::kArray) {
+      frame.value.As<Array>()->push_back(std::move(value));
+    } else {
+      frame.value.As<Dictionary>()->Set(std::move(frame.key), std::move(value));
+      frame.key = std::string();
+      frame.has_key = false;
+    }
+  }
+
+  std::vector<uint32_t> counts_;
+  size_t next_container_ = 0;
+  std::vector<Frame> frames_;
+  std::optional<Element> leaf_;
+  std::string text_;
+  std::optional<Value> root_;
 };
 
 // The stores that could neither be read nor moved aside: WriteFile leaves them alone.
@@ -274,78 +776,118 @@ std::optional<std::string> SetUnreadFileAside(const std::filesystem::path& path)
 
 }  // namespace
 
+Dictionary::Dictionary(const Dictionary& other) : entries_(other.entries_) {
+  if (other.index_) BuildIndex(entries_.size());
+}
+
+Dictionary& Dictionary::operator=(const Dictionary& other) {
+  if (this != &other) *this = Dictionary(other);
+  return *this;
+}
+
+Dictionary::~Dictionary() = default;
+
+size_t Dictionary::PlaceOf(std::string_view key) const {
+  if (!index_) {
+    for (size_t i = 0; i < entries_.size(); ++i)
+      if (entries_[i].first == key) return i;
+    return entries_.size();
+  }
+  const std::vector<uint32_t>& slots = *index_;
+  const size_t mask = slots.size() - 1;
+  for (size_t slot = std::hash<std::string_view>{}(key) & mask;; slot = (slot + 1) & mask) {
+    if (slots[slot] == 0) return entries_.size();
+    if (entries_[slots[slot] - 1].first == key) return slots[slot] - 1;
+  }
+}
+
+void Dictionary::IndexEntry(size_t place) {
+  std::vector<uint32_t>& slots = *index_;
+  const size_t mask = slots.size() - 1;
+  size_t slot = std::hash<std::string_view>{}(entries_[place].first) & mask;
+  while (slots[slot] != 0) slot = (slot + 1) & mask;
+  slots[slot] = static_cast<uint32_t>(place + 1);
+}
+
+void Dictionary::BuildIndex(size_t count) {
+  if (count >= UINT32_MAX / 2) throw std::length_error("dictionary too large");
+  index_ = std::make_unique<std::vector<uint32_t>>(std::bit_ceil(std::max<size_t>(count, kIndexedKeys) * 2));
+  for (size_t place = 0; place < entries_.size(); ++place) IndexEntry(place);
+}
+
 const Value* Dictionary::Find(std::string_view key) const {
-  const auto found = index_.find(key);
-  return found == index_.end() ? nullptr : &entries_[found->second].second;
+  const size_t place = PlaceOf(key);
+  return place == entries_.size() ? nullptr : &entries_[place].second;
 }
 
 Value* Dictionary::Find(std::string_view key) {
-  const auto found = index_.find(key);
-  return found == index_.end() ? nullptr : &entries_[found->second].second;
+  const size_t place = PlaceOf(key);
+  return place == entries_.size() ? nullptr : &entries_[place].second;
 }
 
 void Dictionary::Set(std::string key, Value value) {
-  const auto [place, added] = index_.try_emplace(key, entries_.size());
-  if (!added) {
-    entries_[place->second].second = std::move(value);
+  const size_t place = PlaceOf(key);
+  if (place != entries_.size()) {
+    entries_[place].second = std::move(value);
     return;
   }
   entries_.emplace_back(std::move(key), std::move(value));
+  if (index_ && entries_.size() * 2 <= index_->size()) IndexEntry(entries_.size() - 1);
+  else if (entries_.size() >= kIndexedKeys) BuildIndex(std::max(entries_.capacity(), entries_.size() * 2));
 }
 
 void Dictionary::Reserve(size_t count) {
   entries_.reserve(count);
-  index_.reserve(count);
+  if (count >= kIndexedKeys && (!index_ || index_->size() < count * 2)) BuildIndex(count);
 }
 
 bool Dictionary::Erase(std::string_view key) {
-  const auto found = index_.find(key);
-  if (found == index_.end()) return false;
-  const size_t place = found->second;
-  index_.erase(found);
+  const size_t place = PlaceOf(key);
+  if (place == entries_.size()) return false;
   entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(place));
-  for (auto& [name, at] : index_)
-    if (at > place) --at;
+  if (entries_.size() < kIndexedKeys) index_.reset();
+  else BuildIndex(entries_.size());
   return true;
 }
 
 bool Dictionary::operator==(const Dictionary& other) const { return entries_ == other.entries_; }
 
-std::string ToXml(const Value& value) {
-  const Node node = ToNode(value, 1);
-  char* raw = nullptr;
-  uint32_t length = 0;
-  plist_to_xml(node.get(), &raw, &length);
-  if (raw == nullptr) throw PlistError("the property list could not be written as XML");
-  std::string xml(raw, length);
-  plist_to_xml_free(raw);
-  return xml;
+std::string ToXml(const Value& value, size_t max_bytes) { return XmlWriter(max_bytes).Write(value); }
+
+Value FromXml(std::string_view xml, const ReadLimits& limits) {
+  if (xml.empty()) throw PlistError("empty");
+  if (xml.starts_with("bplist"))
+    throw PlistError("a binary property list, which these stores never are (not read)");
+  if (xml.size() > limits.max_bytes) throw PlistError("larger than " + std::to_string(limits.max_bytes) + " bytes");
+  if (std::memchr(xml.data(), 0, xml.size()) != nullptr) throw PlistError("holds a zero byte, which no XML text holds");
+  const bool utf8 = ReadsAsUtf8(xml);
+  CountingPass counting(xml, limits, utf8);
+  counting.Run();
+  BuildingPass building(xml, limits, utf8, counting.TakeCounts());
+  building.Run();
+  return building.TakeRoot();
 }
 
-Value FromXml(std::string_view xml) {
-  // The parser accepts a document cut off before its closing tags; a store that lost its end is damaged.
-  std::string_view trimmed = xml;
-  while (!trimmed.empty() && (trimmed.back() == '\n' || trimmed.back() == '\r' || trimmed.back() == ' ' ||
-                              trimmed.back() == '\t'))
-    trimmed.remove_suffix(1);
-  if (!trimmed.ends_with("</plist>")) throw PlistError(xml.empty() ? "empty" : "not a whole XML property list");
-  if (xml.size() > kMaxPlistFileBytes) throw PlistError("larger than " + std::to_string(kMaxPlistFileBytes) + " bytes");
-  // No XML text holds a zero byte. The parser keeps one inside a text or a key, and the library's getters
-  // abort the process on such a value (a key's only getter among them): refused before parsing.
-  if (xml.find('\0') != std::string_view::npos) throw PlistError("holds a zero byte, which no XML text holds");
-  // Refuses a text nested too deep before the library builds a tree of it.
-  const LibraryText prepared = PrepareForLibrary(xml);
-  plist_t raw = nullptr;
-  plist_from_xml(prepared.text.data(), static_cast<uint32_t>(prepared.text.size()), &raw);
-  const Node node(raw);
-  if (!node) throw PlistError("not a valid XML property list");
-  return TreeReader(prepared.arrays).Read(node.get());
-}
+void SetReadStop(ReadStop stop) { g_read_stop.store(stop, std::memory_order_relaxed); }
 
-void WriteFile(const std::filesystem::path& path, const Value& value, mode_t mode) {
-  const std::string xml = ToXml(value);
-  if (IsHeld(path)) return;
+bool WriteFile(const std::filesystem::path& path, const Value& value, mode_t mode) {
+  std::string xml;
+  try {
+    xml = ToXml(value, kMaxPlistFileBytes);
+  } catch (const PlistError& e) {
+    throw PlistError(path.string() + ": " + e.what() + "; the previous file is kept");
+  }
+  if (IsHeld(path)) return false;
   WriteFileAtomically(path, xml, mode);
+  return true;
+}
+
+std::optional<FileStamp> StampOf(const std::filesystem::path& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  return FileStamp{static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino),
+                   static_cast<int64_t>(info.st_size),
+                   static_cast<int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec};
 }
 
 std::string KeepDamagedCopy(const std::filesystem::path& path) {
@@ -397,6 +939,9 @@ std::optional<Value> ReadStore(const std::filesystem::path& path, StoreStatus* s
       LogLine(std::string("unreadable store: ") + e.what() + *aside);
   } catch (const PlistError& e) {
     ReportDamage(path, was_held, e.what());
+  } catch (const ReadStopped& e) {
+    if (!SetHeld(path, true))
+      LogLine("store not read: " + path.string() + ": " + e.what() + ", so it is left as it is and not written");
   }
   if (status != nullptr) *status = found;
   return value;

@@ -1,27 +1,29 @@
 // Property lists: the value model of the application's small stores and archives, read and written as
-// XML property-list files (libplist).
+// XML property-list files.
 //
 // A value is a boolean, a signed 64-bit integer, a real, a text, a byte string (data), an array or a
-// dictionary. Dictionaries keep their keys in the order they were set. Texts and keys are UTF-8 by
-// convention and come back byte for byte; a text or key holding a zero byte cannot be stored whole and is
-// refused when writing, and a file that holds a zero byte is damaged.
+// dictionary. Dictionaries keep their keys in the order they were set. Texts and keys come back byte for
+// byte (UTF-8 by convention, any other bytes too); a text or key holding a zero byte cannot be stored
+// whole and is refused when writing, and a file that holds a zero byte is damaged.
 //
-// Files are written whole (see WriteFileAtomically). Reading treats anything that is not a complete
-// property list of these types as damaged: a truncated file, other XML, dates and other node types,
-// nesting deeper than kMaxPlistDepth (refused before the text is parsed, however deep). Reading takes time
-// in proportion to the file's size.
+// Files are written whole (see WriteFileAtomically), in one pass over the value, with the header, tab
+// indentation and escaping (&, < and > only) that stores have always had on disk. Reading streams the text
+// through expat once to count each container's items and once to build the values, each container made
+// at its final size: time and memory in proportion to the file. Anything that is not a complete property
+// list of these types is damaged: a truncated file, other XML, dates and other elements, entity
+// declarations, nesting deeper than kMaxPlistDepth or more than kMaxPlistElements elements (refused at the
+// first tag past the limit, however deep or long the rest).
 #pragma once
 
 #include <sys/types.h>
 
 #include <cstdint>
-#include <functional>
+#include <memory>
 #include <filesystem>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -35,8 +37,17 @@ class PlistError : public std::runtime_error {
 
 // Deepest nesting of arrays and dictionaries read or written (the root counts as 1).
 inline constexpr int kMaxPlistDepth = 64;
-// Largest property-list file read (16 MiB).
+// Largest property-list file read (16 MiB), and so the largest written.
 inline constexpr size_t kMaxPlistFileBytes = size_t{16} << 20;
+// Most elements (keys included) read from one file: what the reader builds stays within a few times the
+// file's size however small its elements.
+inline constexpr size_t kMaxPlistElements = 2'000'000;
+
+// What one read may take; the stores' limits unless told otherwise.
+struct ReadLimits {
+  size_t max_bytes = kMaxPlistFileBytes;
+  size_t max_elements = kMaxPlistElements;
+};
 
 class Value;
 
@@ -47,11 +58,20 @@ struct Data {
   bool operator==(const Data&) const = default;
 };
 
-// Keys in the order they were first set, each found through a hash index (a store of many keys reads in
-// time in proportion to its size).
+// Keys in the order they were first set. A small dictionary is searched in turn; from kIndexedKeys keys
+// on, a table of the entries' places finds each key (a store of many keys reads in time in proportion to
+// its size). An empty dictionary holds no memory beyond itself.
 class Dictionary {
  public:
   using Entry = std::pair<std::string, Value>;
+  static constexpr size_t kIndexedKeys = 9;
+
+  Dictionary() = default;
+  Dictionary(const Dictionary& other);
+  Dictionary& operator=(const Dictionary& other);
+  Dictionary(Dictionary&&) noexcept = default;
+  Dictionary& operator=(Dictionary&&) noexcept = default;
+  ~Dictionary();
 
   const Value* Find(std::string_view key) const;
   Value* Find(std::string_view key);
@@ -71,14 +91,16 @@ class Dictionary {
   bool operator==(const Dictionary& other) const;
 
  private:
-  struct KeyHash {
-    using is_transparent = void;
-    size_t operator()(std::string_view key) const { return std::hash<std::string_view>{}(key); }
-  };
+  // The place of `key` in entries_, or entries_.size().
+  size_t PlaceOf(std::string_view key) const;
+  // Makes the table for `count` keys and enters every entry.
+  void BuildIndex(size_t count);
+  void IndexEntry(size_t place);
 
   std::vector<Entry> entries_;
-  // Each key's place in entries_.
-  std::unordered_map<std::string, size_t, KeyHash, std::equal_to<>> index_;
+  // Open addressing: each slot holds an entry's place + 1, or 0; at most half of them are taken. Null
+  // while the dictionary is small.
+  std::unique_ptr<std::vector<uint32_t>> index_;
 };
 
 class Value {
@@ -118,23 +140,40 @@ class Value {
   Storage storage_;
 };
 
+// A value is as large as a text: the containers' memory is what they hold.
+static_assert(sizeof(Value) <= 40);
+
 inline size_t Dictionary::size() const { return entries_.size(); }
 inline bool Dictionary::empty() const { return entries_.empty(); }
 inline std::vector<Dictionary::Entry>::const_iterator Dictionary::begin() const { return entries_.begin(); }
 inline std::vector<Dictionary::Entry>::const_iterator Dictionary::end() const { return entries_.end(); }
 
-// The XML text of a property list. Throws PlistError for a text or key with a zero byte or nesting deeper
-// than kMaxPlistDepth.
-std::string ToXml(const Value& value);
+// The XML text of a property list. Throws PlistError for a text or key with a zero byte, nesting deeper
+// than kMaxPlistDepth, or a text that would be longer than `max_bytes`.
+std::string ToXml(const Value& value, size_t max_bytes = std::string::npos);
 
 // The value of an XML property list. Throws PlistError when the text is not one (see the top).
-Value FromXml(std::string_view xml);
+Value FromXml(std::string_view xml, const ReadLimits& limits = {});
 
 // Writes `value` to `path` atomically; a new file gets `mode` less the umask. Throws PlistError (the
-// value cannot be written) or FileError (the file cannot); the previous file stays in either case.
-// A store that ReadFile could neither read nor move aside is not written: the call returns without
-// touching it, as the read's log line said (see ReadFile).
-void WriteFile(const std::filesystem::path& path, const Value& value, mode_t mode = 0666);
+// value cannot be written: its message starts with the path, and says when the text would pass
+// kMaxPlistFileBytes, which no read takes) or FileError (the file cannot); the previous file stays in
+// either case.
+// A store that ReadFile could neither read nor move aside is not written: the call returns false without
+// touching it, as the read's log line said (see ReadFile). Returns true when the file was written.
+bool WriteFile(const std::filesystem::path& path, const Value& value, mode_t mode = 0666);
+
+// A store file's state as the system tells it: what it is (device, inode), its size and the time of its
+// last change. Each write replaces the file, so the same stamp means the same bytes: a store read once
+// need not be read again while its stamp stays. Empty when no regular file is there.
+struct FileStamp {
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  int64_t size = 0;
+  int64_t changed_ns = 0;
+  bool operator==(const FileStamp&) const = default;
+};
+std::optional<FileStamp> StampOf(const std::filesystem::path& path);
 
 // What reading a store found: its value, no file, or a file that cannot be read or is damaged.
 enum class StoreStatus { kRead, kMissing, kDamaged };
@@ -151,6 +190,15 @@ enum class StoreStatus { kRead, kMissing, kDamaged };
 // WriteFile skips that path for the rest of the process (until a read of it succeeds or a copy is kept);
 // the log line says so, and later failed reads of it add none.
 std::optional<Value> ReadFile(const std::filesystem::path& path, StoreStatus* status = nullptr);
+
+// What tells a read to stop: the run is ending (a termination signal came), and a long read must not hold
+// it up. Asked between slices of the text (a store of up to 256 KiB is always read whole); once it
+// answers true, a longer read in progress or started later ends at once without a value, the store
+// counts as damaged (StoreStatus::kDamaged, so that nothing takes it for a first launch) but no copy is
+// made and it is held: never written during the run, nothing of it lost. Null (the default): reads are
+// never stopped.
+using ReadStop = bool (*)();
+void SetReadStop(ReadStop stop);
 
 // Keeps a copy of the damaged store file at `path` beside it, so that the store can be written anew
 // without losing what it held: as "<name>.damaged", or when an earlier copy is there (never replaced) as

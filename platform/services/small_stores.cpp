@@ -2,6 +2,8 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <map>
+#include <mutex>
 #include <string>
 
 #include "platform/core/files.h"
@@ -39,6 +41,35 @@ std::optional<bool> NumberIsNonZero(std::string_view text) {
   return non_zero;
 }
 
+// The switches read or written in this process, each with the stamp of its file then: while the stamp
+// stays, the file holds what it held, and the switch is not read again.
+struct KnownSwitch {
+  plist::FileStamp stamp;
+  bool value;
+};
+std::mutex g_known_mutex;
+std::map<std::pair<std::string, std::string>, KnownSwitch> g_known;  // guarded by g_known_mutex
+
+std::pair<std::string, std::string> SwitchName(const std::filesystem::path& path, std::string_view key) {
+  return {path.lexically_normal().string(), std::string(key)};
+}
+
+std::optional<bool> KnownValue(const std::filesystem::path& path, std::string_view key) {
+  const std::optional<plist::FileStamp> stamp = plist::StampOf(path);
+  if (!stamp) return std::nullopt;
+  const std::lock_guard<std::mutex> lock(g_known_mutex);
+  const auto found = g_known.find(SwitchName(path, key));
+  if (found == g_known.end() || found->second.stamp != *stamp) return std::nullopt;
+  return found->second.value;
+}
+
+void Remember(const std::filesystem::path& path, std::string_view key, bool value) {
+  const std::optional<plist::FileStamp> stamp = plist::StampOf(path);
+  const std::lock_guard<std::mutex> lock(g_known_mutex);
+  if (stamp) g_known[SwitchName(path, key)] = KnownSwitch{*stamp, value};
+  else g_known.erase(SwitchName(path, key));
+}
+
 bool WriteDictionary(const std::filesystem::path& path, plist::Dictionary dict) {
   try {
     plist::WriteFile(path, plist::Value(std::move(dict)));
@@ -67,17 +98,26 @@ bool ValueToBool(const plist::Value& value) {
 }
 
 bool ReadSwitchFile(const std::filesystem::path& path, std::string_view key, bool default_value) {
+  if (const std::optional<bool> known = KnownValue(path, key)) return *known;
   plist::Dictionary dict = plist::ReadDictionaryFile(path).value_or(plist::Dictionary{});
-  if (const plist::Value* value = dict.Find(key)) return ValueToBool(*value);
-  dict.Set(std::string(key), plist::Value(default_value ? "YES" : "NO"));
-  WriteDictionary(path, std::move(dict));
-  return default_value;
+  bool value = default_value;
+  if (const plist::Value* stored = dict.Find(key)) {
+    value = ValueToBool(*stored);
+  } else {
+    dict.Set(std::string(key), plist::Value(default_value ? "YES" : "NO"));
+    WriteDictionary(path, std::move(dict));
+  }
+  Remember(path, key, value);
+  return value;
 }
 
 bool WriteSwitchFile(const std::filesystem::path& path, std::string_view key, bool value) {
+  if (KnownValue(path, key) == value) return true;  // the file holds it already
   plist::Dictionary dict = plist::ReadDictionaryFile(path).value_or(plist::Dictionary{});
   dict.Set(std::string(key), plist::Value(value ? "YES" : "NO"));
-  return WriteDictionary(path, std::move(dict));
+  if (!WriteDictionary(path, std::move(dict))) return false;
+  Remember(path, key, value);
+  return true;
 }
 
 }  // namespace platform

@@ -18,6 +18,10 @@ bool TextToBool(std::string_view text);
 // anything else is false.
 bool ValueToBool(const plist::Value& value);
 
+// A switch read or written once is not read again while its file stays as it was then (plist::StampOf):
+// each switch store is read at most once per run, and setting a switch to what the file holds writes
+// nothing.
+//
 // Reads the switch `key` of the dictionary file at `path`. When the file or the key is missing (or the
 // file is damaged), the key is set to the default's text ("YES" or "NO") in the dictionary read (or a new
 // one), the dictionary is written back, and the default is returned. A failed write is logged.

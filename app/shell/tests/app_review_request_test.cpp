@@ -228,11 +228,18 @@ TEST_F(AppReviewRequestTest, AMissingOrDamagedStoreStartsFromNothing) {
   auto request = MakeRequest();
   request->readPreviousCount();
   EXPECT_EQ(request->count(), 0);
-  platform::WriteFileAtomically(folders.Documents() / "appReview.plist", "not a property list");
+  const std::filesystem::path store = folders.Documents() / "appReview.plist";
+  platform::WriteFileAtomically(store, "not a property list");
   request->readPreviousCount();
   EXPECT_EQ(request->count(), 0);
   EXPECT_FALSE(request->deniedOnce());
   EXPECT_FALSE(request->reviewGiven());
+  // The damaged store was copied once and written anew: the next launches find it whole.
+  EXPECT_EQ(platform::ReadWholeFile(store.string() + ".damaged"), "not a property list");
+  ASSERT_TRUE(Store().has_value());
+  EXPECT_EQ(Store()->count, 0);
+  for (int launch = 0; launch < 2; ++launch) request->readPreviousCount();
+  EXPECT_FALSE(std::filesystem::exists(store.string() + ".damaged-2"));
   // Texts and numbers of other types are read as they would be stored by hand.
   plist::Dictionary by_hand;
   by_hand.Set("count", "7");

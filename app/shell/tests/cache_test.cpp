@@ -114,9 +114,22 @@ TEST_F(CacheTest, ImportedPictureListRoundTripsAndDamageReadsAsEmpty) {
   EXPECT_TRUE(cache.appSettings->iPadPictures[1]->isiPadPicture);
 
   const std::string whole = platform::ReadWholeFile(Cache::photoLibraryXMLPath()).value();
-  platform::WriteFileAtomically(Cache::photoLibraryXMLPath(), whole.substr(0, whole.size() - 20));
+  const std::string damaged = whole.substr(0, whole.size() - 20);
+  platform::WriteFileAtomically(Cache::photoLibraryXMLPath(), damaged);
   Cache::LoadIPadPicturesFromPList();
   EXPECT_TRUE(cache.appSettings->iPadPictures.empty());
+  // Copied once and written anew, empty: asked again (as the album chooser and the Facebook start-up
+  // both ask while the list is empty), it is neither read nor copied again, and the next launch finds
+  // it whole.
+  const fs::path copy = Cache::photoLibraryXMLPath().string() + ".damaged";
+  EXPECT_EQ(platform::ReadWholeFile(copy), damaged);
+  Cache::LoadIPadPicturesFromPList();
+  Cache::reset();
+  Cache::cache().appSettings = std::make_shared<AppConfig>();
+  Cache::LoadIPadPicturesFromPList();
+  EXPECT_TRUE(Cache::cache().appSettings->iPadPictures.empty());
+  EXPECT_FALSE(fs::exists(Cache::photoLibraryXMLPath().string() + ".damaged-2"));
+  EXPECT_TRUE(platform::plist::ReadFile(Cache::photoLibraryXMLPath()).has_value());
 }
 
 // A data folder moved or restored elsewhere: the records hold the full paths of where it was, and each

@@ -209,9 +209,13 @@ TEST_F(SettingsTest, AStoreThatCannotBeReadIsMovedAsideOrLeftButNeverReplacedByT
   };
   const std::vector<Store> stores = {
       {ConfigManager::kSettingsFileName,
-       [] {
+       [this] {
          ConfigManager::ReadConfig();
-         ConfigManager::SaveConfigs();
+         // Held (the names of its copies taken): not saved, and the reason says so.
+         const std::string why = ConfigManager::SaveConfigs();
+         const bool held = fs::is_directory(documents() / (std::string(ConfigManager::kSettingsFileName) + ".damaged"));
+         if (held) EXPECT_NE(why.find("Settings.plist was not read whole at launch"), std::string::npos) << why;
+         else EXPECT_EQ(why, "");
        }},
       {Cache::kHintFileName, [] { Cache::cache(); }},
       {Cache::kProgressBarFileName,

@@ -21,7 +21,6 @@
 #include <string_view>
 #include <vector>
 
-#include "fuzz/plist_library.h"
 #include "platform/core/files.h"
 #include "platform/services/tests/service_fixtures.h"
 #include "platform/tests/scoped_fixtures.h"
@@ -90,6 +89,167 @@ TEST(PropertyList, TheXmlIsAnOrdinaryPropertyList) {
   EXPECT_EQ(platform::plist::FromXml(xml), Value(dict));
 }
 
+// The text written is the one stores have always had on disk, byte for byte: the header, a tab per level,
+// &, < and > escaped and every other byte as it is, reals to 17 digits, data in base-64 lines whose width
+// and indentation stop growing below the eighth level.
+TEST(PropertyList, TheWriterWritesStoresAsTheyHaveAlwaysBeenWritten) {
+  std::vector<uint8_t> bytes;
+  for (int i = 0; i < 100; ++i) bytes.push_back(static_cast<uint8_t>(i * 7 + 3));
+  const auto first = [&](size_t n) {
+    return Data{std::vector<uint8_t>(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(n))};
+  };
+  Dictionary dict;
+  dict.Set("Version", Value("1.11"));
+  dict.Set("a <&> key", Value("Zo\xc3\xab & <Co> \"'\t\r\n\x01 ]]>"));
+  dict.Set("empty", Value(""));
+  dict.Set("count", Value(int64_t{-2}));
+  dict.Set("uid", Value(int64_t{100000123456789}));
+  Array reals;
+  constexpr double kInfinity = std::numeric_limits<double>::infinity();
+  for (const double d : {0.0, 1.0, 0.1, -2.5, 1e300, 1e-300, 123456789012345678.0, kInfinity, -kInfinity,
+                         std::numeric_limits<double>::quiet_NaN(), 100.0, 1e21, 5e-324})
+    reals.push_back(Value(d));
+  dict.Set("reals", Value(reals));
+  dict.Set("deny", Value(true));
+  dict.Set("given", Value(false));
+  dict.Set("none", Value(first(0)));
+  dict.Set("one", Value(first(1)));
+  dict.Set("bytes", Value(first(100)));
+  dict.Set("list", Value(Array{}));
+  dict.Set("map", Value(Dictionary{}));
+  Value deep = Value(Array{Value("deep")});
+  for (int level = 0; level < 9; ++level) deep = Value(Array{Value(first(40)), deep});
+  dict.Set("deep", deep);
+  const std::string want =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" \"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
+      "<plist version=\"1.0\">\n"
+      "<dict>\n"
+      "\t<key>Version</key>\n"
+      "\t<string>1.11</string>\n"
+      "\t<key>a &lt;&amp;&gt; key</key>\n"
+      "\t<string>Zo\xc3\xab &amp; &lt;Co&gt; \"'\t\r\n"
+      "\x01 ]]&gt;</string>\n"
+      "\t<key>empty</key>\n"
+      "\t<string></string>\n"
+      "\t<key>count</key>\n"
+      "\t<integer>-2</integer>\n"
+      "\t<key>uid</key>\n"
+      "\t<integer>100000123456789</integer>\n"
+      "\t<key>reals</key>\n"
+      "\t<array>\n"
+      "\t\t<real>0.0</real>\n"
+      "\t\t<real>1</real>\n"
+      "\t\t<real>0.10000000000000001</real>\n"
+      "\t\t<real>-2.5</real>\n"
+      "\t\t<real>1.0000000000000001e+300</real>\n"
+      "\t\t<real>1e-300</real>\n"
+      "\t\t<real>1.2345678901234568e+17</real>\n"
+      "\t\t<real>+infinity</real>\n"
+      "\t\t<real>-infinity</real>\n"
+      "\t\t<real>nan</real>\n"
+      "\t\t<real>100</real>\n"
+      "\t\t<real>1e+21</real>\n"
+      "\t\t<real>4.9406564584124654e-324</real>\n"
+      "\t</array>\n"
+      "\t<key>deny</key>\n"
+      "\t<true/>\n"
+      "\t<key>given</key>\n"
+      "\t<false/>\n"
+      "\t<key>none</key>\n"
+      "\t<data>\n"
+      "\t</data>\n"
+      "\t<key>one</key>\n"
+      "\t<data>\n"
+      "\tAw==\n"
+      "\t</data>\n"
+      "\t<key>bytes</key>\n"
+      "\t<data>\n"
+      "\tAwoRGB8mLTQ7QklQV15lbHN6gYiPlp2kq7K5wMfO1dzj6vH4/wYNFBsiKTA3PkVMU1ph\n"
+      "\taG92fYSLkpmgp661vMPK0djf5u30+wIJEBceJSwzOkFIT1ZdZGtyeYCHjpWco6qxuA==\n"
+      "\t</data>\n"
+      "\t<key>list</key>\n"
+      "\t<array/>\n"
+      "\t<key>map</key>\n"
+      "\t<dict/>\n"
+      "\t<key>deep</key>\n"
+      "\t<array>\n"
+      "\t\t<data>\n"
+      "\t\tAwoRGB8mLTQ7QklQV15lbHN6gYiPlp2kq7K5wMfO1dzj6vH4/wYNFA==\n"
+      "\t\t</data>\n"
+      "\t\t<array>\n"
+      "\t\t\t<data>\n"
+      "\t\t\tAwoRGB8mLTQ7QklQV15lbHN6gYiPlp2kq7K5wMfO1dzj6vH4/wYN\n"
+      "\t\t\tFA==\n"
+      "\t\t\t</data>\n"
+      "\t\t\t<array>\n"
+      "\t\t\t\t<data>\n"
+      "\t\t\t\tAwoRGB8mLTQ7QklQV15lbHN6gYiPlp2kq7K5wMfO1dzj\n"
+      "\t\t\t\t6vH4/wYNFA==\n"
+      "\t\t\t\t</data>\n"
+      "\t\t\t\t<array>\n"
+      "\t\t\t\t\t<data>\n"
+      "\t\t\t\t\tAwoRGB8mLTQ7QklQV15lbHN6gYiPlp2kq7K5\n"
+      "\t\t\t\t\twMfO1dzj6vH4/wYNFA==\n"
+      "\t\t\t\t\t</data>\n"
+      "\t\t\t\t\t<array>\n"
+      "\t\t\t\t\t\t<data>\n"
+      "\t\t\t\t\t\tAwoRGB8mLTQ7QklQV15lbHN6gYiP\n"
+      "\t\t\t\t\t\tlp2kq7K5wMfO1dzj6vH4/wYNFA==\n"
+      "\t\t\t\t\t\t</data>\n"
+      "\t\t\t\t\t\t<array>\n"
+      "\t\t\t\t\t\t\t<data>\n"
+      "\t\t\t\t\t\t\tAwoRGB8mLTQ7QklQV15l\n"
+      "\t\t\t\t\t\t\tbHN6gYiPlp2kq7K5wMfO\n"
+      "\t\t\t\t\t\t\t1dzj6vH4/wYNFA==\n"
+      "\t\t\t\t\t\t\t</data>\n"
+      "\t\t\t\t\t\t\t<array>\n"
+      "\t\t\t\t\t\t\t\t<data>\n"
+      "\t\t\t\t\t\t\t\tAwoRGB8mLTQ7\n"
+      "\t\t\t\t\t\t\t\tQklQV15lbHN6\n"
+      "\t\t\t\t\t\t\t\tgYiPlp2kq7K5\n"
+      "\t\t\t\t\t\t\t\twMfO1dzj6vH4\n"
+      "\t\t\t\t\t\t\t\t/wYNFA==\n"
+      "\t\t\t\t\t\t\t\t</data>\n"
+      "\t\t\t\t\t\t\t\t<array>\n"
+      "\t\t\t\t\t\t\t\t\t<data>\n"
+      "\t\t\t\t\t\t\t\tAwoRGB8mLTQ7\n"
+      "\t\t\t\t\t\t\t\tQklQV15lbHN6\n"
+      "\t\t\t\t\t\t\t\tgYiPlp2kq7K5\n"
+      "\t\t\t\t\t\t\t\twMfO1dzj6vH4\n"
+      "\t\t\t\t\t\t\t\t/wYNFA==\n"
+      "\t\t\t\t\t\t\t\t\t</data>\n"
+      "\t\t\t\t\t\t\t\t\t<array>\n"
+      "\t\t\t\t\t\t\t\t\t\t<data>\n"
+      "\t\t\t\t\t\t\t\tAwoRGB8mLTQ7\n"
+      "\t\t\t\t\t\t\t\tQklQV15lbHN6\n"
+      "\t\t\t\t\t\t\t\tgYiPlp2kq7K5\n"
+      "\t\t\t\t\t\t\t\twMfO1dzj6vH4\n"
+      "\t\t\t\t\t\t\t\t/wYNFA==\n"
+      "\t\t\t\t\t\t\t\t\t\t</data>\n"
+      "\t\t\t\t\t\t\t\t\t\t<array>\n"
+      "\t\t\t\t\t\t\t\t\t\t\t<string>deep</string>\n"
+      "\t\t\t\t\t\t\t\t\t\t</array>\n"
+      "\t\t\t\t\t\t\t\t\t</array>\n"
+      "\t\t\t\t\t\t\t\t</array>\n"
+      "\t\t\t\t\t\t\t</array>\n"
+      "\t\t\t\t\t\t</array>\n"
+      "\t\t\t\t\t</array>\n"
+      "\t\t\t\t</array>\n"
+      "\t\t\t</array>\n"
+      "\t\t</array>\n"
+      "\t</array>\n"
+      "</dict>\n"
+      "</plist>\n";
+  const std::string xml = platform::plist::ToXml(Value(dict));
+  EXPECT_EQ(xml, want);
+  // And it reads back to the same value (NaN aside, which equals nothing).
+  Value back = platform::plist::FromXml(xml);
+  EXPECT_EQ(platform::plist::ToXml(back), want);
+  const std::string root = platform::plist::ToXml(Value("root"));
+  EXPECT_EQ(root.substr(root.find("<plist")), "<plist version=\"1.0\">\n<string>root</string>\n</plist>\n");
+}
+
 TEST(PropertyList, DictionarySetReplacesInPlace) {
   Dictionary dict;
   dict.Set("a", Value(int32_t{1}));
@@ -151,11 +311,77 @@ TEST(PropertyList, ValuesThatCannotBeStoredWholeAreRefusedAndTheOldFileStays) {
   EXPECT_EQ(platform::plist::ReadFile(path), Value(good));
 }
 
+// What would be written larger than any read takes is not written: the previous file stays, and the error
+// names the file and says why. Whatever grows on writing (escaped texts, indentation) counts.
+TEST(PropertyList, AStoreThatWouldBeWrittenPastTheReadLimitIsNotWritten) {
+  const fixture::TempDir dir;
+  const fs::path path = fs::path(dir.path()) / "Settings.plist";
+  Dictionary kept;
+  kept.Set("PaintStyle", Value(int64_t{3}));
+  platform::plist::WriteFile(path, Value(kept));
+  const size_t limit = platform::plist::kMaxPlistFileBytes;
+  Array nested;
+  for (int i = 0; i < 700000; ++i) nested.push_back(Value(Array{Value(Array{Value(true)})}));
+  const Value too_large[] = {Value(std::string(limit / 4, '>')),  // 4 MiB of text escaped to 16 MiB and more
+                             Value(nested),                       // indentation
+                             Value(Data{std::vector<uint8_t>(limit, 1)})};
+  for (const Value& value : too_large) {
+    try {
+      platform::plist::WriteFile(path, value);
+      ADD_FAILURE() << "written";
+    } catch (const platform::plist::PlistError& e) {
+      EXPECT_NE(std::string(e.what()).find("Settings.plist: would be larger than 16777216 bytes"), std::string::npos)
+          << e.what();
+      EXPECT_NE(std::string(e.what()).find("the previous file is kept"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(platform::plist::ReadFile(path), Value(kept));
+  }
+  // Up to the limit a store is written, and reads back.
+  const std::string empty_text = platform::plist::ToXml(Value(""));
+  const Value largest(std::string(limit - empty_text.size(), 'x'));
+  platform::plist::WriteFile(path, largest);
+  EXPECT_EQ(fs::file_size(path), limit);
+  EXPECT_EQ(platform::plist::ReadFile(path), largest);
+}
+
 // The name of the `number`th copy kept of the damaged store at `path`.
 fs::path DamagedCopy(const fs::path& path, int number) {
   fs::path copy = path;
   copy += number == 1 ? ".damaged" : ".damaged-" + std::to_string(number);
   return copy;
+}
+
+// When the run is ending, a long read stops between slices of its text: the store reads as damaged (never
+// as missing), nothing is copied, and it is held, never written over, until a read of it succeeds.
+TEST(PropertyList, AReadStoppedByTheRunsEndLeavesTheStoreAsItIs) {
+  const fixture::TempDir dir;
+  const fs::path path = fs::path(dir.path()) / "ProgressBarSettings.plist";
+  Dictionary many;
+  for (int i = 0; i < 50000; ++i) many.Set("k" + std::to_string(i), Value(true));
+  platform::plist::WriteFile(path, Value(many));
+  const std::optional<std::string> before = platform::ReadWholeFile(path);
+  static int asked = 0;
+  asked = 0;
+  platform::plist::SetReadStop([] { return ++asked > 2; });  // the signal comes during the read
+  const fixture::LogCapture log;
+  platform::plist::StoreStatus status = platform::plist::StoreStatus::kRead;
+  EXPECT_FALSE(platform::plist::ReadDictionaryFile(path, &status).has_value());
+  EXPECT_EQ(status, platform::plist::StoreStatus::kDamaged);
+  EXPECT_FALSE(platform::plist::WriteFile(path, Value(Dictionary{})));
+  EXPECT_FALSE(platform::plist::ReadFile(path).has_value());
+  // A small store is read whole still: it takes no time.
+  const fs::path small = fs::path(dir.path()) / "Settings.plist";
+  platform::plist::WriteFile(small, SampleStore());
+  EXPECT_EQ(platform::plist::ReadFile(small), SampleStore());
+  platform::plist::SetReadStop(nullptr);
+  ASSERT_EQ(log.lines().size(), 1u);
+  EXPECT_NE(log.lines()[0].find("ProgressBarSettings.plist: the run is ending, so it is left as it is and not written"),
+            std::string::npos)
+      << log.lines()[0];
+  EXPECT_EQ(platform::ReadWholeFile(path), before);
+  EXPECT_FALSE(fs::exists(DamagedCopy(path, 1)));
+  EXPECT_EQ(platform::plist::ReadDictionaryFile(path), many);
+  EXPECT_TRUE(platform::plist::WriteFile(path, Value(Dictionary{})));
 }
 
 TEST(PropertyList, ADamagedStoreReadsAsMissingWithOneLogLine) {
@@ -266,12 +492,15 @@ TEST(PropertyList, AStoreNestedTooDeepIsDamagedHoweverDeepAndWhateverSeemsToClos
       {"an empty root, then arrays", head + "<array/>" + Repeat("<array>", kDeep) + "</plist>", deeper},
       {"closing tags in CDATA", head + Repeat("<array><string><![CDATA[</array>]]></string>", kDeep) + "</plist>", deeper},
       {"closing tags in comments", head + Repeat("<array><!--</array>-->", kDeep) + "</plist>", deeper},
-      {"closing tags in instructions", head + Repeat("<array><?x \"?></array>\" ?>", kDeep) + "</plist>", deeper},
-      {"closing tags in quoted values", head + Repeat("<array a=\"></array>\">", kDeep) + "</plist>", deeper},
-      {"closing tags in DOCTYPE subsets", head + Repeat("<array><!DOCTYPE x [ \"]>\" </array> ]>", kDeep) + "</plist>",
-       deeper},
+      {"closing tags in instructions", head + Repeat("<array><?x </array> ?>", kDeep) + "</plist>", deeper},
+      {"closing tags in quoted values", head + Repeat("<array a=\"&lt;/array>\">", kDeep) + "</plist>", deeper},
+      // Not XML: refused at its first fault.
+      {"a quoted value holding a tag", head + Repeat("<array a=\"></array>\">", kDeep) + "</plist>",
+       "not a valid XML property list"},
+      {"DOCTYPE subsets inside", head + Repeat("<array><!DOCTYPE x [ \"]>\" </array> ]>", kDeep) + "</plist>",
+       "not a valid XML property list"},
       {"one level too deep", head + Repeat("<array>", 65) + Repeat("</array>", 65) + "</plist>", deeper},
-      {"a binary property list 200,000 levels deep", DeepBinaryPropertyList(kDeep), "not a whole XML property list"},
+      {"a binary property list 200,000 levels deep", DeepBinaryPropertyList(kDeep), "a binary property list"},
   };
   Dictionary defaults;
   defaults.Set("hint", Value("YES"));
@@ -292,49 +521,108 @@ TEST(PropertyList, AStoreNestedTooDeepIsDamagedHoweverDeepAndWhateverSeemsToClos
     EXPECT_EQ(platform::plist::ReadDictionaryFile(path), defaults);
     fs::remove(DamagedCopy(path, 1));
   }
-  // At the limit a store reads.
+  // At the limit a store reads, however its innermost level is written, and writes back as it was.
   Value deepest = Value(Array{});
   for (int depth = 1; depth < platform::plist::kMaxPlistDepth; ++depth) deepest = Value(Array{deepest});
   EXPECT_EQ(platform::plist::FromXml(head + Repeat("<array>", 63) + "<array/>" + Repeat("</array>", 63) + "</plist>"),
             deepest);
+  EXPECT_EQ(platform::plist::FromXml(head + Repeat("<array>", 64) + Repeat("</array>", 64) + "</plist>"), deepest);
+  Value deepest_dict = Value(Dictionary{});
+  std::string dict_text = "<dict><key>x</key><true/></dict>";
+  deepest_dict.As<Dictionary>()->Set("x", Value(true));
+  for (int depth = 1; depth < platform::plist::kMaxPlistDepth; ++depth) {
+    Dictionary outer;
+    outer.Set("k", deepest_dict);
+    deepest_dict = Value(outer);
+    dict_text = "<dict><key>k</key>" + dict_text + "</dict>";
+  }
+  EXPECT_EQ(platform::plist::FromXml(head + dict_text + "</plist>"), deepest_dict);
+  EXPECT_EQ(platform::plist::FromXml(platform::plist::ToXml(deepest_dict)), deepest_dict);
 }
 
-// The reader reads a dictionary as the library reads it, odd texts included: a key after a key is its
-// value, a last key without a value is left out, a key repeated replaces the value in place, a key in an
-// array is a text, an empty key tag is a text, comments and instructions between a key and its value.
-TEST(PropertyList, DictionariesReadAsTheLibraryReadsThem) {
+// Odd texts: what the reader reads it reads as a property list means it, and the rest is refused as
+// damaged (never read otherwise): keys and values strictly in turn, one value at the root, no entity
+// declared, numbers as written. A <plist> element inside an array lends its values to the array; a CDATA
+// section holds any text up to its "]]>"; entities and references are decoded, other bytes kept as they
+// are (carriage returns and control characters too).
+TEST(PropertyList, OddTextsReadAsMeantOrAreRefused) {
   const std::string head = "<?xml version=\"1.0\"?><plist version=\"1.0\">";
-  const std::string texts[] = {
-      platform::plist::ToXml(SampleStore()),
-      head + "<dict><key>a</key><key>b</key><key>c</key><integer>1</integer></dict></plist>",
-      head + "<dict><key>a</key><true/><key>dangling</key></dict></plist>",
-      head + "<dict><key>a</key><integer>1</integer><key>b</key><integer>2</integer><key>a</key><integer>3</integer></dict></plist>",
-      head + "<array><key>k</key><key/><dict/></array></plist>",
-      head + "<dict><key>a</key><key/></dict></plist>",
-      head + "<dict><key /><true/></dict></plist>",
-      head + "<dict/><key>a</key><true/></plist>",
-      head + "<dict><key>a</key><!-- c --><?p \"?>\"?><string>x</string></dict></plist>",
-      head + "<dict a=\"<dict>\"><key><![CDATA[<k>]]>&amp;</key ><dict></dict ><key>z</key><array/></dict></plist>",
-      head + "<dict><string>a</string><true/></dict></plist>",
-      head + "<dict><key>a</key><dict><key>b</key></dict></dict></plist>",
-      head + "<dict><key>a</key><true/></dict><dict><key>ignored</key><true/></dict></plist>",
-      head + "<dict><key>a</key><true/></array></plist>",
-      "<!DOCTYPE plist [ <!ENTITY e \"]>\"> ]><plist><dict><key>d</key><dict/></dict></plist>",
-      // Long enough to cross the chunks the library is handed.
-      head + "<dict>" + Repeat("<key>a</key><integer>1</integer><key>b</key><array>" + Repeat("<true/>", 130) + "</array>", 70) +
-          "<key>c</key><key>d</key><key>dangling</key></dict></plist>",
-      head + "<array>" + Repeat("<string>x</string><dict><key>k</key><false/></dict><!-- -->", 129) + "</array></plist>",
-      head + "<array/>" + Repeat("<integer>7</integer>", 150) + "</plist>",
+  const auto plist = [&](const std::string& body) { return head + body + "</plist>"; };
+  const auto dict = [](std::initializer_list<std::pair<std::string, Value>> entries) {
+    Dictionary d;
+    for (const auto& [key, value] : entries) d.Set(key, value);
+    return Value(d);
   };
-  for (const std::string& text : texts) {
-    SCOPED_TRACE(text);
-    const std::string library = fuzz::LibraryRewrite(text);
-    try {
-      const Value value = platform::plist::FromXml(text);
-      ASSERT_FALSE(library.empty());
-      EXPECT_EQ(value, platform::plist::FromXml(library));
-    } catch (const platform::plist::PlistError& e) {
-      EXPECT_EQ(library, "") << e.what();
+  Array long_array;
+  std::string long_text;
+  for (int i = 0; i < 129; ++i) {
+    long_array.push_back(Value("x"));
+    long_array.push_back(dict({{"k", Value(false)}}));
+    long_text += "<string>x</string><dict><key>k</key><false/></dict><!-- -->";
+  }
+  struct Case {
+    std::string text;
+    std::optional<Value> want;  // empty: refused
+  };
+  const Case cases[] = {
+      {platform::plist::ToXml(SampleStore()), SampleStore()},
+      {plist("<dict><key>a</key><integer>1</integer><key>b</key><integer>2</integer>"
+             "<key>a</key><integer>3</integer></dict>"),
+       dict({{"a", Value(int64_t{3})}, {"b", Value(int64_t{2})}})},
+      {plist("<dict><key /><true/></dict>"), dict({{"", Value(true)}})},
+      {plist("<dict><key>a</key><!-- c --><?p x?><string>x</string></dict>"), dict({{"a", Value("x")}})},
+      {plist("<dict a=\"&lt;dict>\"><key><![CDATA[<k>]]>&amp;</key ><dict></dict ><key>z</key><array/></dict>"),
+       dict({{"<k>&", Value(Dictionary{})}, {"z", Value(Array{})}})},
+      {plist("<array>" + long_text + "</array>"), Value(long_array)},
+      {"<array/>", Value(Array{})},
+      {plist("<array><plist><dict/></plist></array>"), Value(Array{Value(Dictionary{})})},
+      {plist("<array><plist><true/><false/></plist><string>x</string></array>"),
+       Value(Array{Value(true), Value(false), Value("x")})},
+      {plist("<string><![CDATA[a>b<c]]></string>"), Value("a>b<c")},
+      {plist("<string><![CDATA[]>]]]]><![CDATA[>]]></string>"), Value("]>]]>")},
+      {plist("<string>&#233;&#x263a;&#13;&lt;&quot;&apos;</string>"), Value("\xc3\xa9\xe2\x98\xba\r<\"'")},
+      {plist("<string>a\r\nb\x01\x7f\xff</string>"), Value("a\r\nb\x01\x7f\xff")},
+      {plist("<integer> 5 </integer>"), Value(int64_t{5})},
+      {plist("<integer>+5</integer>"), Value(int64_t{5})},
+      {plist("<integer>-9223372036854775808</integer>"), Value(std::numeric_limits<int64_t>::min())},
+      {plist("<real>-infinity</real>"), Value(-std::numeric_limits<double>::infinity())},
+      {plist("<real>1e-5</real>"), Value(1e-5)},
+      {plist("<data>AA\n==</data>"), Value(Data{{0}})},
+      {plist("<data></data>"), Value(Data{})},
+      // Refused.
+      {plist("<dict><key>a</key><key>b</key><key>c</key><integer>1</integer></dict>"), std::nullopt},
+      {plist("<dict><key>a</key><true/><key>dangling</key></dict>"), std::nullopt},
+      {plist("<array><key>k</key></array>"), std::nullopt},
+      {plist("<dict/><key>a</key><true/>"), std::nullopt},
+      {plist("<dict><string>a</string><true/></dict>"), std::nullopt},
+      {plist("<dict><key>a</key><true/></dict><dict><key>ignored</key><true/></dict>"), std::nullopt},
+      {plist("<dict><key>a</key><true/></array>"), std::nullopt},
+      {plist("<array/>") + "<array/>", std::nullopt},
+      {"<!DOCTYPE plist [ <!ENTITY e \"]>\"> ]><plist><dict><key>d</key><dict/></dict></plist>", std::nullopt},
+      {"<!DOCTYPE plist SYSTEM \"x.dtd\"><plist><string>&e;</string></plist>", std::nullopt},
+      {plist("<array><plist/></array>"), std::nullopt},
+      {plist("<dict><plist><key>a</key><true/></plist></dict>"), std::nullopt},
+      {plist("<string>a<b/></string>"), std::nullopt},
+      {plist("<array>text</array>"), std::nullopt},
+      {plist("<integer>010</integer>"), std::nullopt},
+      {plist("<integer>0x10</integer>"), std::nullopt},
+      {plist("<integer>18446744073709551615</integer>"), std::nullopt},
+      {plist("<integer>5x</integer>"), std::nullopt},
+      {plist("<integer></integer>"), std::nullopt},
+      {plist("<real>1.5x</real>"), std::nullopt},
+      {plist("<data>AA=</data>"), std::nullopt},
+      {plist("<data>!!!!</data>"), std::nullopt},
+      {plist("<true>x</true>"), std::nullopt},
+      {plist("<date>2011-01-01T00:00:00Z</date>"), std::nullopt},
+      {plist(""), std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    if (c.want) {
+      const Value value = platform::plist::FromXml(c.text);
+      EXPECT_EQ(value, *c.want) << "read as:\n" << platform::plist::ToXml(value);
+    } else {
+      EXPECT_THROW(platform::plist::FromXml(c.text), platform::plist::PlistError);
     }
   }
 }

@@ -1,9 +1,14 @@
 // The "YES"/"NO" switch files and the text-to-boolean rule.
 #include "platform/services/small_stores.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <string>
 
 #include "platform/core/files.h"
 #include "platform/services/tests/service_fixtures.h"
@@ -82,6 +87,40 @@ TEST(SmallStores, AFailedSwitchWriteIsReportedAndLogged) {
   const fixture::LogCapture log;
   EXPECT_FALSE(platform::WriteSwitchFile(fs::path(dir.path()) / "missing-folder" / "x.plist", "k", true));
   EXPECT_EQ(log.lines().size(), 1u);
+}
+
+// A switch store is read once while its file stays as it was: a change that keeps the file's identity,
+// size and time of change is not seen (nothing reads it again); any real change is. Setting a switch to
+// what the file holds writes nothing.
+TEST(SmallStores, ASwitchStoreIsReadOnceWhileItsFileStaysAsItWas) {
+  const fixture::TempDir dir;
+  const fs::path path = fs::path(dir.path()) / "ProgressBarSettings.plist";
+  Dictionary dict;
+  dict.Set("ShowProgressBar", Value("YES"));
+  platform::plist::WriteFile(path, Value(dict));
+  EXPECT_TRUE(platform::ReadSwitchFile(path, "ShowProgressBar", false));
+
+  // The same bytes but for the switch, written in place with the time of change put back.
+  struct stat before {};
+  ASSERT_EQ(::stat(path.c_str(), &before), 0);
+  std::string text = platform::ReadWholeFile(path).value();
+  text.replace(text.find("YES"), 3, "NO ");
+  {
+    std::ofstream out(path, std::ios::binary | std::ios::in | std::ios::out);
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+  }
+  const struct timespec times[2] = {before.st_atim, before.st_mtim};
+  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+  for (int read = 0; read < 3; ++read) EXPECT_TRUE(platform::ReadSwitchFile(path, "ShowProgressBar", false));
+  EXPECT_TRUE(platform::WriteSwitchFile(path, "ShowProgressBar", true));  // nothing to write
+  EXPECT_EQ(platform::ReadWholeFile(path), text);
+
+  // Changed as a write changes it: read again.
+  platform::WriteFileAtomically(path, text);
+  EXPECT_FALSE(platform::ReadSwitchFile(path, "ShowProgressBar", true));
+  EXPECT_TRUE(platform::WriteSwitchFile(path, "ShowProgressBar", true));
+  EXPECT_TRUE(platform::ReadSwitchFile(path, "ShowProgressBar", false));
+  EXPECT_EQ(platform::plist::ReadDictionaryFile(path), dict);
 }
 
 }  // namespace
