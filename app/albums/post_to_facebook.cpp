@@ -398,9 +398,7 @@ void FBShareViewController::ImageHasPostSuccessfully() {
 }
 
 void FBShareViewController::LoginExpired() {
-  setHidden(true);
-  setControlsEnabled(true);
-  showProgress(false);
+  hideIdle();
   if (auto told = delegate.lock()) told->FBLoginExpired();
 }
 
@@ -411,11 +409,20 @@ void FBShareViewController::CancelShare() {
   closeGivenUp();
 }
 
+void FBShareViewController::leave() {
+  cancelPost();
+  hideIdle();
+}
+
 void FBShareViewController::closeGivenUp() {
+  hideIdle();
+  if (auto told = delegate.lock()) told->FBErrorImagePost();
+}
+
+void FBShareViewController::hideIdle() {
   setHidden(true);
   setControlsEnabled(true);
   showProgress(false);
-  if (auto told = delegate.lock()) told->FBErrorImagePost();
 }
 
 void FBShareViewController::ErrorImagePost() {

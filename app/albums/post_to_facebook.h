@@ -200,6 +200,9 @@ class FBShareViewController : public platform::ui::View,
 
   void FacebookShare() override;
   void CancelShare() override;
+  // The slideshow screen is left: the post under way is given up as Cancel gives it up, and the panel
+  // hides without telling the screen.
+  void leave();
   void ImageHasPostSuccessfully() override;
   void ErrorImagePost() override;
   void PostFailed(const platform::FacebookError& error, bool mayHaveArrived) override;
@@ -214,6 +217,8 @@ class FBShareViewController : public platform::ui::View,
   void showProgress(bool shown);
   // Hides the panel with its controls back and tells the screen the share was given up.
   void closeGivenUp();
+  // Hides the panel with its controls back and no progress shown.
+  void hideIdle();
   // Hides the panel behind the alert `title` / `message` with "No Thanks" and `retry`.
   void showFailure(std::string title, std::string message, std::string retry);
 

@@ -337,6 +337,8 @@ TEST_F(FacebookFailureTest, TheStartUpWaitIsLeftThroughTheTapAndTheBarsButtonAnd
     FacebookServices::slideShow().slideShowSources = picture_sources::kFacebook;
     ASSERT_TRUE(Spin([&] { return queries() == c.calls; }));
     ASSERT_TRUE(app->sessionConf->startUpQueryPending());
+    // The start-up query hangs; the chooser's own queries, which go out beside it at once, are answered.
+    server.Heal("facebook.fql.multiquery");
     NavigationController& nav = *app->navigationController;
     ASSERT_EQ(nav.topViewController(), app->activityViewController.get());
     EXPECT_TRUE(nav.navigationBarHidden());
@@ -357,7 +359,6 @@ TEST_F(FacebookFailureTest, TheStartUpWaitIsLeftThroughTheTapAndTheBarsButtonAnd
     EXPECT_EQ(nav.topViewController(), chooser.get());
     EXPECT_FALSE(app->sessionConf->startUpQueryPending());
     EXPECT_FALSE(FacebookServices::settings().startSildshow);
-    server.Heal("facebook.fql.multiquery");
 
     if (std::string(c.query) == "from album where owner") {
       // The chooser asks for the album list itself, with its busy sign, and gets it.

@@ -103,6 +103,7 @@ class FacebookPostTest : public testing::AppDataTest {
     return {{"Cancel", [this] { panel->cancel().sendActions(kControlEventTouchUpInside); }},
             {"Albums",
              [this] {
+               panel->leave();
                panel->removeFromSuperview();
                panel.reset();
              }},
