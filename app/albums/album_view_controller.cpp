@@ -43,14 +43,13 @@ class SharedHelperQueries : public AlbumQueries {
   void fetchAlbums(std::shared_ptr<FacebookHelperDelegate> delegate) override {
     if (auto helper = FacebookHelper::helper()) helper->fetchAlbums(std::move(delegate));
   }
-  void getPictureListofAlbums(AlbumList const& albums, std::shared_ptr<FacebookHelperDelegate> delegate) override {
-    if (auto helper = FacebookHelper::helper()) {
-      helper->getPictureListofAlbums(albums, std::move(delegate));
-      return;
-    }
+  std::shared_ptr<platform::FacebookRequest> getPictureListofAlbums(
+      AlbumList const& albums, std::shared_ptr<FacebookHelperDelegate> delegate) override {
+    if (auto helper = FacebookHelper::helper()) return helper->getPictureListofAlbums(albums, std::move(delegate));
     platform::FacebookError error = platform::FacebookError::NoConnection();
     error.description = "Facebook is not configured";
     if (delegate) delegate->FacebookHelperDidFailWithError(error, kFacebookAlbumPictures);
+    return nullptr;
   }
 };
 
@@ -616,7 +615,8 @@ void AlbumViewController::slideShowButtonClicked() {
           show.slideShowSources == picture_sources::kDevice ? picture_sources::kBoth : picture_sources::kFacebook;
       picture_request_pending_ = true;
       showBusy();
-      queries().getPictureListofAlbums(selected, std::make_shared<PictureRequestReply>(self(), ++picture_request_));
+      picture_request_sent_ =
+          queries().getPictureListofAlbums(selected, std::make_shared<PictureRequestReply>(self(), ++picture_request_));
     } else {
       ShowSlideShowController(nullptr);
     }
@@ -652,6 +652,11 @@ void AlbumViewController::dropPictureRequest() {
   if (!picture_request_pending_) return;
   picture_request_pending_ = false;
   ++picture_request_;
+  if (const std::shared_ptr<platform::FacebookRequest> sent = picture_request_sent_.lock()) {
+    platform::LogLine("The pictures of the selected albums are no longer wanted: their query is cancelled");
+    sent->cancel();
+  }
+  picture_request_sent_.reset();
   combinedPictureArray.clear();
   showBusy();
   if (isViewLoaded()) updateSelectionInfoLabel();

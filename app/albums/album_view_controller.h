@@ -64,12 +64,14 @@ namespace lumavista {
 
 class SlideShowManager;
 
-// The two data queries the chooser sends; replies reach the delegate with their tags (2, 7).
+// The two data queries the chooser sends; replies reach the delegate with their tags (2, 7). The picture
+// query returns its request (null when none was sent), which the chooser cancels when it gives it up.
 class AlbumQueries {
  public:
   virtual ~AlbumQueries() = default;
   virtual void fetchAlbums(std::shared_ptr<FacebookHelperDelegate> delegate) = 0;
-  virtual void getPictureListofAlbums(AlbumList const& albums, std::shared_ptr<FacebookHelperDelegate> delegate) = 0;
+  virtual std::shared_ptr<platform::FacebookRequest> getPictureListofAlbums(
+      AlbumList const& albums, std::shared_ptr<FacebookHelperDelegate> delegate) = 0;
 
   // FacebookHelper::helper() at each call. Without Facebook configured there is no helper: the album
   // request is not sent, and the picture request fails at once ("Facebook is not configured").
@@ -265,8 +267,9 @@ class AlbumViewController : public platform::ui::ViewController,
   void fetchAlbums();
   // The busy sign beside Start turns while the album list or the pictures are awaited.
   void showBusy();
-  // Forgets the pending picture request of Start: its reply, when it comes, is dropped; the busy sign
-  // stops and the button comes back. Nothing when none is pending.
+  // Gives the pending picture request of Start up: it is cancelled (aborted at once if under way) and a
+  // reply that crossed the cancel is dropped; the busy sign stops and the button comes back. Nothing when
+  // none is pending.
   void dropPictureRequest();
   // The delegate of one picture request: passes its reply on while that request is the one awaited.
   class PictureRequestReply;
@@ -296,6 +299,7 @@ class AlbumViewController : public platform::ui::ViewController,
   // still awaited. Only the reply of the request awaited reaches the screen.
   uint64_t picture_request_ = 0;
   bool picture_request_pending_ = false;
+  std::weak_ptr<platform::FacebookRequest> picture_request_sent_;
 };
 
 }  // namespace lumavista

@@ -20,6 +20,7 @@ enum FacebookRequestTag : int {
   kFacebookAlbumPictures = 7,   // photos of chosen albums, their comments and commenters (FacebookHelper)
   kFacebookCreateAlbum = 8,     // creating the application's own album (the poster)
   kFacebookUploadPhoto = 9,     // uploading one painting (the poster)
+  kFacebookFindOwnAlbum = 10,   // the application's own album looked for by name (the poster)
   kFacebookPhotoPermission = 11,  // whether the user granted photo access (the session helper)
 };
 

@@ -39,6 +39,9 @@ struct FacebookServices {
   std::weak_ptr<FacebookSessionHelperDelegate> startPanel;
   // Told of every notice the flows show (title, details); tests watch the flows' messages through it.
   std::function<void(const std::string&, const std::string&)> noticeShown;
+  // A creation of the application's own album went out and got no answer: the album may exist although
+  // no id is stored, so the next post looks for it before creating it.
+  bool ownAlbumMayExist = false;
 
   // The set installed last; null before (and after install(nullptr)).
   static std::shared_ptr<FacebookServices> shared();

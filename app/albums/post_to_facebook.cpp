@@ -39,6 +39,7 @@ std::shared_ptr<TaggedFacebookRequest> PostToFacebook::makeRequest(int tag, std:
   request->requestType = tag;
   request->helperDelegate = shared_from_this();
   request->delegate = shared_from_this();
+  request->creates = tag == kFacebookCreateAlbum || tag == kFacebookUploadPhoto;
   return request;
 }
 
@@ -48,8 +49,21 @@ void PostToFacebook::Post(platform::Image image) {
     UploadimageOnFacebook(*album);
     return;
   }
+  if (services_->ownAlbumMayExist) return findAlbum();
+  createAlbum();
+}
+
+void PostToFacebook::createAlbum() {
   auto request = makeRequest(kFacebookCreateAlbum, "Photos.createAlbum");
   request->params.emplace_back("name", std::string(kOwnAlbumName));
+  send(std::move(request));
+}
+
+void PostToFacebook::findAlbum() {
+  auto request = makeRequest(kFacebookFindOwnAlbum, "facebook.fql.query");
+  std::string query(FacebookHelper::kAlbumsQuery);
+  query.replace(query.find("%lld"), 4, std::to_string(services_->uid()));
+  request->params.emplace_back("query", std::move(query));
   send(std::move(request));
 }
 
@@ -96,31 +110,138 @@ bool PostToFacebook::uploadMayHaveArrived(const platform::FacebookError& error) 
 
 void PostToFacebook::requestDidLoad(platform::FacebookRequest& request, const nlohmann::json& result) {
   const auto* tagged = dynamic_cast<TaggedFacebookRequest*>(&request);
-  if (tagged == nullptr || cancelled_) return;
-  if (tagged->requestType == kFacebookCreateAlbum) {
+  if (tagged == nullptr) return;
+  endedWithLogin(request);
+  // Given up: only a creating call whose request had gone out still reports here.
+  const bool given_up = cancelled_ || request.isCancelled();
+  if (tagged->requestType == kFacebookFindOwnAlbum) {
+    if (given_up) return;
+    if (result.is_array()) {
+      for (const nlohmann::json& row : result) {
+        const std::optional<std::string> name = replyColumnText(row, "name");
+        const std::optional<std::string> aid = replyColumnText(row, "aid");
+        if (name == kOwnAlbumName && aid && !aid->empty()) {
+          platform::LogLine("The album whose creation got no answer was made: posting into it");
+          services_->ownAlbumMayExist = false;
+          Settings().lumavistashowAlbumId = *aid;
+          return UploadimageOnFacebook(*aid);
+        }
+      }
+    }
+    services_->ownAlbumMayExist = false;
+    createAlbum();
+  } else if (tagged->requestType == kFacebookCreateAlbum) {
     const std::optional<std::string> aid = replyColumnText(result, "aid");
     if (!aid || aid->empty()) {
+      if (given_up) return;
       return fail(kFacebookCreateAlbum, platform::FacebookError{platform::FacebookError::Kind::kBadReply, 0,
                                                                 "Facebook's answer named no album"});
     }
+    // Made, whether or not the post still wants it: the next post uploads into it.
+    services_->ownAlbumMayExist = false;
     Settings().lumavistashowAlbumId = *aid;
+    if (given_up) {
+      platform::LogLine("The album was made after the post was given up: kept for the next post");
+      return;
+    }
     UploadimageOnFacebook(*aid);
   } else if (tagged->requestType == kFacebookUploadPhoto) {
     // A stored photo comes back as its photo object; anything else (an empty list, a bare value) stored
     // nothing and is a failed post.
     const std::optional<std::string> pid = replyColumnText(result, "pid");
-    if (!pid || pid->empty()) {
-      return fail(kFacebookUploadPhoto, platform::FacebookError{platform::FacebookError::Kind::kBadReply, 0,
-                                                                "Facebook's answer named no photo"});
-    }
+    const platform::FacebookError no_photo{platform::FacebookError::Kind::kBadReply, 0, "Facebook's answer named no photo"};
+    if (given_up) return tellLateOutcome(pid && !pid->empty(), no_photo);
+    if (!pid || pid->empty()) return fail(kFacebookUploadPhoto, no_photo);
     if (delegate) delegate->ImageHasPostSuccessfully();
   }
 }
 
 void PostToFacebook::requestDidFailWithError(platform::FacebookRequest& request, const platform::FacebookError& error) {
-  if (cancelled_) return;
   const auto* tagged = dynamic_cast<TaggedFacebookRequest*>(&request);
-  fail(tagged != nullptr ? tagged->requestType : kFacebookUploadPhoto, error);
+  const int tag = tagged != nullptr ? tagged->requestType : kFacebookUploadPhoto;
+  endedWithLogin(request);
+  if (tag == kFacebookCreateAlbum && uploadMayHaveArrived(error)) services_->ownAlbumMayExist = true;
+  if (cancelled_ || request.isCancelled()) {
+    if (tag == kFacebookUploadPhoto) tellLateOutcome(false, error);
+    return;
+  }
+  fail(tag, error);
+}
+
+void PostToFacebook::requestWasDropped(platform::FacebookRequest& request) { endedWithLogin(request); }
+
+void PostToFacebook::endedWithLogin(const platform::FacebookRequest& request) {
+  if (cancelled_ || !request.endedWithLogin()) return;
+  cancelled_ = true;
+  platform::LogLine("The post was given up: its login ended");
+  if (delegate) delegate->PostEndedWithLogin();
+}
+
+namespace {
+
+// Tells the user over whatever screen is up what came of an upload given up after it had gone out, and
+// sends the photo again only on "Post Again". Keeps itself alive while its alert is up or its post runs.
+class LatePostOutcome : public PostToFacebookDelegate,
+                        public platform::ui::AlertViewDelegate,
+                        public std::enable_shared_from_this<LatePostOutcome> {
+ public:
+  LatePostOutcome(std::shared_ptr<FacebookServices> services, platform::Image painting, std::optional<std::string> caption)
+      : services_(std::move(services)), painting_(std::move(painting)), caption_(std::move(caption)) {}
+
+  void ImageHasPostSuccessfully() override {
+    ShowFacebookNotice(FBShareViewController::kPostedTitle, FBShareViewController::kPostedMessage);
+    keep_.reset();
+  }
+  void ErrorImagePost() override { keep_.reset(); }
+  void PostFailed(const platform::FacebookError& error, bool mayHaveArrived) override {
+    if (mayHaveArrived) return askToPostAgain();
+    ShowFacebookNotice(FBShareViewController::kAlertTitle,
+                       FacebookNoticeText("The photo could not be posted (%s).", error.description));
+    keep_.reset();
+  }
+
+  void askToPostAgain() {
+    const std::string title(FBShareViewController::kMayHavePostedTitle);
+    const std::string message(FBShareViewController::kMayHavePostedMessage);
+    platform::LogLine("alert: " + title);
+    if (services_->noticeShown) services_->noticeShown(title, message);
+    Window* window = services_->window ? services_->window() : nullptr;
+    if (window == nullptr) return keep_.reset();  // nobody to ask: as "No Thanks"
+    auto alert = std::make_shared<AlertView>(
+        title, message, std::vector<std::string>{"No Thanks", std::string(FBShareViewController::kPostAgainButton)},
+        this);
+    keep_ = shared_from_this();
+    alert->show(*window);
+  }
+
+  void alertViewClickedButton(AlertView&, int index) override {
+    const std::shared_ptr<LatePostOutcome> keep = std::move(keep_);
+    if (index != 1) return;
+    // The user has read that the photo may be there already and sends it once more.
+    auto poster = std::make_shared<PostToFacebook>(services_);
+    poster->caption = caption_;
+    poster->delegate = keep;
+    keep_ = keep;
+    poster->Post(painting_);
+  }
+
+ private:
+  std::shared_ptr<FacebookServices> services_;
+  platform::Image painting_;
+  std::optional<std::string> caption_;
+  std::shared_ptr<LatePostOutcome> keep_;
+};
+
+}  // namespace
+
+void PostToFacebook::tellLateOutcome(bool posted, const platform::FacebookError& error) {
+  if (!posted && !uploadMayHaveArrived(error)) {
+    platform::LogLine("The upload given up was not stored: " + error.logText());
+    return;
+  }
+  auto outcome = std::make_shared<LatePostOutcome>(services_, imagep, caption);
+  if (posted) return outcome->ImageHasPostSuccessfully();
+  outcome->askToPostAgain();
 }
 
 void PostToFacebook::fail(int tag, const platform::FacebookError& error) {
@@ -151,6 +272,9 @@ struct FBShareViewController::Outcome : PostToFacebookDelegate {
   }
   void LoginExpired() override {
     if (panel) panel->LoginExpired();
+  }
+  void PostEndedWithLogin() override {
+    if (panel) panel->PostEndedWithLogin();
   }
 };
 
@@ -188,6 +312,8 @@ FBShareViewController::FBShareViewController(std::shared_ptr<FacebookServices> s
 }
 
 FBShareViewController::~FBShareViewController() {
+  // The slideshow is left: the post is given up as Cancel gives it up.
+  cancelPost();
   outcome_->panel = nullptr;
   if (auto shown = alert_.lock()) shown->dismiss();
 }
@@ -272,18 +398,31 @@ void FBShareViewController::ImageHasPostSuccessfully() {
 }
 
 void FBShareViewController::LoginExpired() {
-  setHidden(true);
-  setControlsEnabled(true);
-  showProgress(false);
+  hideIdle();
   if (auto told = delegate.lock()) told->FBLoginExpired();
 }
 
+void FBShareViewController::PostEndedWithLogin() { closeGivenUp(); }
+
 void FBShareViewController::CancelShare() {
   cancelPost();
+  closeGivenUp();
+}
+
+void FBShareViewController::leave() {
+  cancelPost();
+  hideIdle();
+}
+
+void FBShareViewController::closeGivenUp() {
+  hideIdle();
+  if (auto told = delegate.lock()) told->FBErrorImagePost();
+}
+
+void FBShareViewController::hideIdle() {
   setHidden(true);
   setControlsEnabled(true);
   showProgress(false);
-  if (auto told = delegate.lock()) told->FBErrorImagePost();
 }
 
 void FBShareViewController::ErrorImagePost() {
@@ -357,7 +496,10 @@ FacebookshareView::FacebookshareView(Rect frame, std::shared_ptr<FacebookService
             size.height - 48);
 }
 
-FacebookshareView::~FacebookshareView() { outcome_->view = nullptr; }
+FacebookshareView::~FacebookshareView() {
+  cancelPost();
+  outcome_->view = nullptr;
+}
 
 void FacebookshareView::FacebookShare() { startPost(services_, outcome_); }
 

@@ -4,12 +4,20 @@
 // into the album whose id the album query stored; without one it first creates the album (tag 8), stores
 // its id for the rest of the run, and then uploads (tag 9) the painting as a JPEG with the caption: the
 // user's text (a single blank when none), a line break, and "Ombrix Lumavista Show app available at "
-// with the product's web page. There is no look-up of the album by name.
+// with the product's web page. A creation that went out and got no answer may have made the album all
+// the same: before creating it again, the poster looks for it by name with the album query (tag 10).
+//
+// Creating the album and uploading make something on the server, so neither is ever sent again by the
+// poster itself, and neither can be taken back once its request has gone out. Giving a post up (Cancel,
+// leaving the slideshow, logging out) aborts the call if it can still be stopped: then nothing was made.
+// Otherwise the call runs to its end and the user is told what came of an upload over whatever screen is
+// up: "Photo posted", or "Photo may have been posted" with No Thanks / Post Again. An album made after
+// the give-up is kept for the next post.
 //
 // The share panel shows the painting and a caption field; Post disables its controls and shows progress
 // while the poster runs. Success hides the panel, empties the caption and tells the slideshow screen;
-// Cancel hides it, abandons the post under way (its transfer is aborted, its outcome is heard by nobody) and
-// tells the screen the share was given up. A failure hides the panel behind an alert whose "No Thanks" does
+// Cancel hides it, gives the post under way up (see above) and tells the screen the share was given up;
+// so does the panel's end (the slideshow left). A failure hides the panel behind an alert whose "No Thanks" does
 // what Cancel does: "Error posting photo", which asks to check the connection when none could be made and
 // otherwise says what happened, and whose "OK" brings the panel back for another try; or, when the upload
 // went out and no answer came (a timeout, a connection closed, a gateway's failure), "Photo may have been
@@ -47,6 +55,8 @@ class PostToFacebookDelegate {
   virtual void PostFailed(const platform::FacebookError& /*error*/, bool /*mayHaveArrived*/) { ErrorImagePost(); }
   // The server refused the session: the login has been dropped.
   virtual void LoginExpired() { ErrorImagePost(); }
+  // The login the post was made under ended (a log-out) before anything was made: the post is given up.
+  virtual void PostEndedWithLogin() { ErrorImagePost(); }
 };
 
 class PostToFacebook : public platform::FacebookRequestDelegate,
@@ -66,8 +76,8 @@ class PostToFacebook : public platform::FacebookRequestDelegate,
   // Posts `image` with `caption`; the outcome reaches the delegate.
   void Post(platform::Image image);
   void UploadimageOnFacebook(const std::string& album_id);
-  // Abandons the post: the request under way is cancelled (its transfer aborted), no further request is
-  // sent and the delegate hears nothing more.
+  // Gives the post up: no further request is sent and the delegate hears nothing more. The call under way
+  // is aborted when it can still be stopped; otherwise its outcome is told to the user (see above).
   void cancel();
 
   // Whether an upload that failed so may have stored the photo all the same: it went out and no answer
@@ -79,11 +89,18 @@ class PostToFacebook : public platform::FacebookRequestDelegate,
 
   void requestDidLoad(platform::FacebookRequest& request, const nlohmann::json& result) override;
   void requestDidFailWithError(platform::FacebookRequest& request, const platform::FacebookError& error) override;
+  void requestWasDropped(platform::FacebookRequest& request) override;
 
  private:
   std::shared_ptr<TaggedFacebookRequest> makeRequest(int tag, std::string method);
+  void createAlbum();
+  void findAlbum();
+  // The post is given up as `request`'s login ended (the delegate hears it, once).
+  void endedWithLogin(const platform::FacebookRequest& request);
   void fail(int tag, const platform::FacebookError& error);
   void send(std::shared_ptr<TaggedFacebookRequest> request);
+  // The outcome of an upload the user gave up after its request had gone out.
+  void tellLateOutcome(bool posted, const platform::FacebookError& error);
 
   std::shared_ptr<FacebookServices> services_;
   std::weak_ptr<TaggedFacebookRequest> under_way_;
@@ -157,6 +174,11 @@ class FBShareViewController : public platform::ui::View,
       "Facebook did not answer, so this photo may already be in your album \"Ombrix Lumavista Show Photos\". "
       "Posting it again may add a second copy.\nTap Post Again to send it anyway.\n";
   static constexpr std::string_view kPostAgainButton = "Post Again";
+  // An upload given up after it had gone out, and stored all the same.
+  static constexpr std::string_view kPostedTitle = "Photo posted";
+  static constexpr std::string_view kPostedMessage =
+      "The photo had already reached Facebook when the post was given up: it is in your album "
+      "\"Ombrix Lumavista Show Photos\".";
   static constexpr std::string_view kProgressText = "Posting to Facebook\u2026";
 
   // `services` null: FacebookServices::shared().
@@ -178,10 +200,14 @@ class FBShareViewController : public platform::ui::View,
 
   void FacebookShare() override;
   void CancelShare() override;
+  // The slideshow screen is left: the post under way is given up as Cancel gives it up, and the panel
+  // hides without telling the screen.
+  void leave();
   void ImageHasPostSuccessfully() override;
   void ErrorImagePost() override;
   void PostFailed(const platform::FacebookError& error, bool mayHaveArrived) override;
   void LoginExpired() override;
+  void PostEndedWithLogin() override;
   void alertViewClickedButton(platform::ui::AlertView& alert, int index) override;
 
   void drawRect(cairo_t* cr, platform::ui::Rect dirty) override;
@@ -189,6 +215,10 @@ class FBShareViewController : public platform::ui::View,
  private:
   void setControlsEnabled(bool enabled);
   void showProgress(bool shown);
+  // Hides the panel with its controls back and tells the screen the share was given up.
+  void closeGivenUp();
+  // Hides the panel with its controls back and no progress shown.
+  void hideIdle();
   // Hides the panel behind the alert `title` / `message` with "No Thanks" and `retry`.
   void showFailure(std::string title, std::string message, std::string retry);
 

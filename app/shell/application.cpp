@@ -157,6 +157,9 @@ class Application::Peers final : public SlideShowScreenPeers,
   void OpenSharePanel(Rect imageFrame, const platform::Image& image) override {
     if (share_ != nullptr) share_->showPainting(imageFrame, image);
   }
+  void slideShowLeft() override {
+    if (share_ != nullptr) share_->leave();
+  }
   void FBImageHasPost() override {
     if (auto screen = this->screen()) screen->FBImageHasPost();
   }

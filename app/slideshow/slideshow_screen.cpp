@@ -484,6 +484,7 @@ void SlideShowScreen::viewWillDisappear(bool animated) {
   // Every way off the screen stops the music and gives the screen saver back, also one that let the show
   // go first ("Show album", the start panel's move to the chooser).
   if (controller != nullptr) controller->viewWillDisappear();
+  services_.peers->slideShowLeft();
   releaseViews();
 }
 

@@ -77,6 +77,8 @@ class SlideShowScreenPeers {
     (void)imageFrame;
     (void)image;
   }
+  // The screen is left (every way off it): a post under way on the share panel is given up.
+  virtual void slideShowLeft() {}
 
   // The about and legal screens (the about screen is given the legal one).
   virtual std::shared_ptr<platform::ui::View> makeAboutView();

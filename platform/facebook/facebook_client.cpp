@@ -83,7 +83,11 @@ FacebookReply ReadFacebookReply(const HttpResponse& response) {
   if (response.failure != HttpFailure::kNone) {
     reply.error = FacebookError::NoConnection();
     if (response.failure == HttpFailure::kTls) reply.error.description = kNoSecureConnection;
+    // Delivered and never answered: the connection is not what failed.
+    if (response.request_sent && (response.failure == HttpFailure::kTimeout || response.failure == HttpFailure::kNetwork))
+      reply.error.description = kNoAnswer;
     reply.error.transport = response.failure;
+    reply.error.request_sent = response.request_sent;
     return reply;
   }
   nlohmann::json parsed = nlohmann::json::parse(response.body, nullptr, /*allow_exceptions=*/false);
@@ -171,7 +175,21 @@ FacebookClient::FacebookClient(HttpClient& http, std::string api_url, std::share
     : http_(http),
       api_url_(Trimmed(std::move(api_url))),
       session_(std::move(session)),
-      post_to_main_(std::move(post_to_main)) {}
+      post_to_main_(std::move(post_to_main)) {
+  session_->onLoginEnded([under_way = std::weak_ptr<UnderWay>(under_way_)] {
+    if (const std::shared_ptr<UnderWay> calls = under_way.lock()) EndAll(*calls);
+  });
+}
+
+void FacebookClient::EndAll(UnderWay& calls) {
+  for (const std::weak_ptr<FacebookRequest>& held : calls) {
+    if (const std::shared_ptr<FacebookRequest> request = held.lock()) {
+      request->ended_with_login_ = true;
+      request->cancel();
+    }
+  }
+  calls.clear();
+}
 
 std::vector<std::pair<std::string, std::string>> FacebookClient::signedFields(const FacebookRequest& request) {
   const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -235,16 +253,24 @@ void FacebookClient::send(std::shared_ptr<FacebookRequest> request) {
   post.options.timeout_seconds = timeoutSeconds(*request);
   post.options.max_body_bytes = kMaxReplyBytes;
   post.cancel = request->cancelFlag();
+  post.unrepeatable = request->creates;
+  std::erase_if(*under_way_, [](const std::weak_ptr<FacebookRequest>& held) { return held.expired(); });
+  under_way_->push_back(request);
 
   // The log line may quote the server; it never carries this installation's credentials.
   std::shared_ptr<FacebookSession> session = session_;
   http_.Post(std::move(post), [request = std::move(request), session](HttpResponse response) {
-    if (request->isCancelled()) {
+    const bool past_recall = request->creates && response.failure != HttpFailure::kCancelled;
+    if (request->isCancelled() && !past_recall) {
       // Whatever came back (the abort, or a reply that crossed it) is for nobody now.
-      LogLine("Facebook call " + request->method + " cancelled");
+      LogLine("Facebook call " + request->method + (request->endedWithLogin() ? " ended with its login" : " cancelled"));
+      if (request->endedWithLogin() && request->delegate) request->delegate->requestWasDropped(*request);
       return;
     }
-    if (LoginGone(*request, *session)) {
+    if (request->isCancelled()) {
+      // A creating call whose request had gone out: what the server did with it is told as it is.
+      LogLine("Facebook call " + request->method + " was given up after its request went out: its outcome follows");
+    } else if (LoginGone(*request, *session)) {
       LogLine("Facebook call " + request->method + " answered after the login it follows was gone: dropped");
       if (request->delegate) request->delegate->requestWasDropped(*request);
       return;

@@ -15,7 +15,8 @@
 //
 // Failures and their descriptions (receivers tell them apart by the text):
 //   the server's error JSON                                   -> its "error_msg", code "error_code"
-//   no reply: refused, timed out, name not found, socket closed -> "no Internet connection"
+//   no connection: refused, name not found, timed out before the request was out -> "no Internet connection"
+//   the request went out, then no reply: timed out, socket closed   -> "Facebook did not answer"
 //   no secure connection (a certificate not trusted, ...)       -> "the secure connection could not be made"
 //   a reply that is not 2xx and not the error JSON             -> "server error <HTTP status>"
 //   a 2xx reply that is not JSON (an HTML page, for instance)  -> "the reply could not be read"
@@ -26,9 +27,13 @@
 // only once the whole image has gone out.
 //
 // A request its owner cancels (FacebookRequest::cancel) is not sent if it has not gone out yet, and its
-// transfer is aborted if it has; its delegate hears nothing of it. A request that follows up a login
-// (FacebookRequest::login) is dropped when that login is gone (logged out, or replaced by another) before
-// it is sent or before its reply is handled: its delegate hears requestWasDropped instead.
+// transfer is aborted if it has; its delegate hears nothing of it. A call that makes something on the
+// server (FacebookRequest::creates: an upload, an album) cannot be taken back once its whole request has
+// gone out: it then runs to its end and its delegate hears its true outcome, with isCancelled() set.
+// Every call belongs to the login standing when it is sent: when that login ends (logged out, or replaced
+// by another) the calls under way are ended as if cancelled (a creating call past its request still runs
+// to its outcome), and their delegates hear requestWasDropped. A request that follows up a login
+// (FacebookRequest::login) is dropped the same way when that login is gone before it is sent.
 //
 // Threads: main thread only. Both callbacks run on the main thread through the poster the client was
 // given, never inside send(). No log line carries a key, a secret, a signature or a request body.
@@ -50,6 +55,7 @@
 namespace platform {
 
 inline constexpr std::string_view kNoInternetConnection = "no Internet connection";
+inline constexpr std::string_view kNoAnswer = "Facebook did not answer";
 inline constexpr std::string_view kUnreadableReply = "the reply could not be read";
 inline constexpr std::string_view kTooLargeReply = "the reply was too large";
 inline constexpr std::string_view kNoSecureConnection = "the secure connection could not be made";
@@ -66,6 +72,7 @@ struct FacebookError {
   int64_t code = 0;  // the server's error_code, the HTTP status for kBadReply (0 when too large), 0 otherwise
   std::string description;
   HttpFailure transport = HttpFailure::kNone;  // for kNoConnection: how the HTTP request failed
+  bool request_sent = false;                   // for kNoConnection: the request had gone out (kNoAnswer)
 
   static FacebookError NoConnection();
   static FacebookError BadReply(long status);
@@ -80,7 +87,7 @@ struct FacebookError {
 class FacebookRequest;
 
 // Receives the outcome of a request; exactly one of the three runs, once, on the main thread (none when
-// the request was cancelled).
+// the request was cancelled in time to stop it).
 class FacebookRequestDelegate {
  public:
   virtual ~FacebookRequestDelegate() = default;
@@ -102,14 +109,21 @@ class FacebookRequest {
   std::shared_ptr<FacebookRequestDelegate> delegate;
   // Set: the session key of the login this request follows up (see above).
   std::optional<std::string> login;
+  // The call makes something on the server (a photo, an album): sending it twice makes it twice.
+  bool creates = false;
 
-  // Abandons the request: it is not sent, or its transfer is aborted; its delegate hears nothing more.
+  // Abandons the request: it is not sent, or its transfer is aborted and its delegate hears nothing more;
+  // a creating call whose request is out runs on and its delegate hears the outcome (see above).
   void cancel() { cancel_->store(true); }
   bool isCancelled() const { return cancel_->load(); }
   const HttpCancelFlag& cancelFlag() const { return cancel_; }
+  // The client ended the request because its login ended.
+  bool endedWithLogin() const { return ended_with_login_; }
 
  private:
+  friend class FacebookClient;
   HttpCancelFlag cancel_ = MakeHttpCancelFlag();
+  bool ended_with_login_ = false;
 };
 
 class FacebookClient {
@@ -150,6 +164,11 @@ class FacebookClient {
   MainThreadPoster post_to_main_;
   uint64_t last_call_id_ = 0;
   double timeout_seconds_ = 30.0;
+  // The calls sent and not yet answered; shared with the session's login-ended handler, which may outlive
+  // the client.
+  using UnderWay = std::vector<std::weak_ptr<FacebookRequest>>;
+  std::shared_ptr<UnderWay> under_way_ = std::make_shared<UnderWay>();
+  static void EndAll(UnderWay& calls);
 };
 
 // Reads a reply: the result, or the failure it stands for.

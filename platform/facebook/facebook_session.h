@@ -7,7 +7,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -33,12 +35,17 @@ class FacebookSession {
   // Forgets the login; the credentials stay.
   void clearLogin();
 
+  // `ended` runs (inside setLogin or clearLogin) each time the login standing ends: logged out, or
+  // replaced by another. The client ends the calls of that login through it.
+  void onLoginEnded(std::function<void()> ended) { login_ended_.push_back(std::move(ended)); }
+
  private:
   std::string api_key_;
   std::string api_secret_;
   uint64_t uid_ = 0;
   std::string session_key_;
   double expiration_date_ = 0;
+  std::vector<std::function<void()>> login_ended_;
 };
 
 }  // namespace platform

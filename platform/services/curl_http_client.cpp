@@ -1,6 +1,7 @@
 #include "platform/services/curl_http_client.h"
 
 #include <curl/curl.h>
+#include <sys/socket.h>
 
 #include <chrono>
 #include <mutex>
@@ -60,6 +61,8 @@ struct Transfer {
   bool too_large = false;
   const std::atomic<bool>* cancelled = nullptr;  // the client's shutdown
   const std::atomic<bool>* abandoned = nullptr;  // the request's owner gave it up
+  bool unrepeatable = false;                     // HttpPost::unrepeatable
+  bool body_out = false;                         // the whole request has been handed to the connection
 };
 
 size_t WriteBody(char* data, size_t size, size_t count, void* user) {
@@ -73,11 +76,67 @@ size_t WriteBody(char* data, size_t size, size_t count, void* user) {
   return bytes;
 }
 
-int CheckCancelled(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-  const auto* transfer = static_cast<const Transfer*>(user);
-  const bool cancelled = transfer->cancelled != nullptr && transfer->cancelled->load();
-  const bool abandoned = transfer->abandoned != nullptr && transfer->abandoned->load();
-  return cancelled || abandoned ? 1 : 0;
+// Whether the transfer is to be aborted now: the client shuts down, or the owner gave the request up
+// while it can still be taken back (an unrepeatable request only until its whole body is out).
+bool ShouldAbort(const Transfer& transfer) {
+  if (transfer.cancelled != nullptr && transfer.cancelled->load()) return true;
+  if (transfer.abandoned == nullptr || !transfer.abandoned->load()) return false;
+  return !(transfer.unrepeatable && transfer.body_out);
+}
+
+int CheckCancelled(void* user, curl_off_t, curl_off_t, curl_off_t upload_total, curl_off_t upload_now) {
+  auto* transfer = static_cast<Transfer*>(user);
+  // Counted once the bytes are handed to the socket: past this point the server may get them all.
+  if (upload_total > 0 && upload_now >= upload_total) transfer->body_out = true;
+  return ShouldAbort(*transfer) ? 1 : 0;
+}
+
+// A POST's connection is reset when it closes: an aborted request's bytes still waiting in the socket
+// are thrown away instead of being delivered after the abort.
+int ResetOnClose(void*, curl_socket_t socket, curlsocktype purpose) {
+  if (purpose != CURLSOCKTYPE_IPCXN) return CURL_SOCKOPT_OK;
+  const linger reset{1, 0};
+  setsockopt(socket, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+  return CURL_SOCKOPT_OK;
+}
+
+struct MultiDeleter {
+  void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
+};
+
+// How often a transfer waiting on the network looks at its cancel flags.
+constexpr int kCancelPollMs = 20;
+
+// Runs `easy` to its end. Unlike curl_easy_perform, which looks at the cancel flags about once a second
+// while a reply is awaited, the flags are looked at every kCancelPollMs: a request given up ends at once.
+CURLcode RunTransfer(CURL* easy, Transfer& transfer) {
+  const std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());
+  if (!multi || curl_multi_add_handle(multi.get(), easy) != CURLM_OK) return CURLE_OUT_OF_MEMORY;
+  CURLcode result = CURLE_OK;
+  for (;;) {
+    int running = 0;
+    if (curl_multi_perform(multi.get(), &running) != CURLM_OK) {
+      result = CURLE_SEND_ERROR;
+      break;
+    }
+    curl_off_t sent = 0, total = 0;
+    if (curl_easy_getinfo(easy, CURLINFO_SIZE_UPLOAD_T, &sent) == CURLE_OK &&
+        curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_UPLOAD_T, &total) == CURLE_OK && total > 0 && sent >= total)
+      transfer.body_out = true;
+    if (running == 0) {
+      int left = 0;
+      while (CURLMsg* message = curl_multi_info_read(multi.get(), &left))
+        if (message->msg == CURLMSG_DONE) result = message->data.result;
+      break;
+    }
+    if (ShouldAbort(transfer)) {
+      result = CURLE_ABORTED_BY_CALLBACK;
+      break;
+    }
+    curl_multi_poll(multi.get(), nullptr, 0, kCancelPollMs, nullptr);
+  }
+  curl_multi_remove_handle(multi.get(), easy);
+  return result;
 }
 
 // No secure connection could be made: the handshake failed, the server's certificate or name was not
@@ -123,6 +182,23 @@ HttpResponse Failed(HttpFailure failure, std::string error) {
   return response;
 }
 
+// The failure a transfer that ended with `result` stands for.
+HttpResponse TransferFailure(CURLcode result, const char* error_text, const Transfer& transfer, const HttpOptions& options) {
+  const std::string detail = error_text[0] != '\0' ? error_text : curl_easy_strerror(result);
+  if (transfer.too_large || result == CURLE_FILESIZE_EXCEEDED)
+    return Failed(HttpFailure::kTooLarge,
+                  "the reply is larger than " + std::to_string(options.max_body_bytes) + " bytes");
+  if (result == CURLE_OPERATION_TIMEDOUT) return Failed(HttpFailure::kTimeout, detail);
+  if (result == CURLE_ABORTED_BY_CALLBACK) return Failed(HttpFailure::kCancelled, "cancelled");
+  if (result == CURLE_UNSUPPORTED_PROTOCOL || result == CURLE_URL_MALFORMAT)
+    return Failed(HttpFailure::kRefusedUrl, detail);
+  if (result == CURLE_COULDNT_RESOLVE_HOST || result == CURLE_COULDNT_RESOLVE_PROXY ||
+      result == CURLE_COULDNT_CONNECT)
+    return Failed(HttpFailure::kUnreachable, detail);
+  if (IsTlsFailure(result)) return Failed(HttpFailure::kTls, detail);
+  return Failed(HttpFailure::kNetwork, detail);
+}
+
 // One request, following redirects itself. `post` is null for a GET.
 HttpResponse Perform(const std::string& start_url, const HttpPost* post, const HttpOptions& options,
                      bool allow_plain_http, const std::atomic<bool>* cancelled) {
@@ -151,7 +227,10 @@ HttpResponse Perform(const std::string& start_url, const HttpPost* post, const H
     Transfer transfer;
     transfer.cap = options.max_body_bytes;
     transfer.cancelled = cancelled;
-    if (post != nullptr) transfer.abandoned = post->cancel.get();
+    if (post != nullptr) {
+      transfer.abandoned = post->cancel.get();
+      transfer.unrepeatable = post->unrepeatable;
+    }
 
     curl_easy_setopt(e, CURLOPT_CURLU, parsed.get());
     curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -177,6 +256,7 @@ HttpResponse Perform(const std::string& start_url, const HttpPost* post, const H
     std::unique_ptr<curl_mime, MimeDeleter> mime;
     std::string form;
     if (as_post) {
+      curl_easy_setopt(e, CURLOPT_SOCKOPTFUNCTION, &ResetOnClose);
       for (const HttpHeader& header : post->headers) {
         curl_slist* grown = curl_slist_append(headers.get(), (header.name + ": " + header.value).c_str());
         if (grown == nullptr) return Failed(HttpFailure::kNetwork, "out of memory");
@@ -215,21 +295,11 @@ HttpResponse Perform(const std::string& start_url, const HttpPost* post, const H
     }
     curl_easy_setopt(e, CURLOPT_HTTPHEADER, headers.get());
 
-    const CURLcode result = curl_easy_perform(e);
+    const CURLcode result = RunTransfer(e, transfer);
     if (result != CURLE_OK) {
-      const std::string detail = error_text[0] != '\0' ? error_text : curl_easy_strerror(result);
-      if (transfer.too_large || result == CURLE_FILESIZE_EXCEEDED)
-        return Failed(HttpFailure::kTooLarge,
-                      "the reply is larger than " + std::to_string(options.max_body_bytes) + " bytes");
-      if (result == CURLE_OPERATION_TIMEDOUT) return Failed(HttpFailure::kTimeout, detail);
-      if (result == CURLE_ABORTED_BY_CALLBACK) return Failed(HttpFailure::kCancelled, "cancelled");
-      if (result == CURLE_UNSUPPORTED_PROTOCOL || result == CURLE_URL_MALFORMAT)
-        return Failed(HttpFailure::kRefusedUrl, detail);
-      if (result == CURLE_COULDNT_RESOLVE_HOST || result == CURLE_COULDNT_RESOLVE_PROXY ||
-          result == CURLE_COULDNT_CONNECT)
-        return Failed(HttpFailure::kUnreachable, detail);
-      if (IsTlsFailure(result)) return Failed(HttpFailure::kTls, detail);
-      return Failed(HttpFailure::kNetwork, detail);
+      HttpResponse failed = TransferFailure(result, error_text, transfer, options);
+      failed.request_sent = as_post && transfer.body_out;
+      return failed;
     }
 
     HttpResponse response;
@@ -271,7 +341,7 @@ CurlHttpClient::CurlHttpClient(MainThreadPoster post_to_main, HttpPolicy policy)
       [policy](const HttpPost& request, const std::atomic<bool>& cancelled) {
         return Perform(request.url, &request, request.options, policy.allow_plain_http, &cancelled);
       },
-      std::move(post_to_main));
+      std::move(post_to_main), kHttpPostLanes);
 }
 
 CurlHttpClient::~CurlHttpClient() { queue_.reset(); }

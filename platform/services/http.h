@@ -41,6 +41,8 @@ enum class HttpFailure {
   kTls,               // no secure connection could be made: a certificate not trusted, a failed handshake, ...
 };
 
+// At most this many POSTs run at once; the others wait for their turn in the order posted.
+inline constexpr size_t kHttpPostLanes = 4;
 // At most this many redirects are followed.
 inline constexpr int kMaxHttpRedirects = 10;
 // The default cap on a reply body: 32 MiB.
@@ -57,6 +59,9 @@ struct HttpResponse {
   long status = 0;    // the HTTP status of the last reply; 0 when none came
   std::string content_type;
   std::string body;
+  // A POST's whole request had gone out (handed to the connection) before it failed: the server may have
+  // received it and acted on it though no reply came.
+  bool request_sent = false;
 
   // A reply came and its status is 2xx.
   bool ok() const { return failure == HttpFailure::kNone && status >= 200 && status < 300; }
@@ -88,10 +93,15 @@ struct HttpPost {
   std::string body;
   std::vector<HttpHeader> headers;  // added to every kind
   HttpOptions options;
-  // Optional. Once raised, the request is not sent if it has not started, and is aborted if it has (within
-  // about a second); its completion runs with kCancelled. Raising it cannot recall what already reached
-  // the server.
+  // Optional. Once raised, the request is not sent if it has not started, and is aborted at once if it has
+  // (the connection is reset, so bytes not yet delivered never arrive); its completion runs with
+  // kCancelled. Raising it cannot recall what already reached the server: see `unrepeatable`.
   HttpCancelFlag cancel;
+  // The request makes something on the server (an upload, say) that sending it again would make twice.
+  // Once its whole body has gone out the server may act on it whatever happens next, so the cancel flag
+  // no longer aborts it: it runs to its reply or its failure, and its completion says which (only the
+  // client's shutdown still aborts it).
+  bool unrepeatable = false;
 
   static HttpPost Form(std::string url, std::vector<std::pair<std::string, std::string>> fields);
   static HttpPost Multipart(std::string url, std::vector<std::pair<std::string, std::string>> fields,
@@ -117,8 +127,8 @@ class HttpClient {
   virtual HttpResponse Get(const std::string& url, const HttpOptions& options = {}) = 0;
 
   // Sends the POST in the background and returns at once. `completion` later runs on the main thread
-  // with the reply or the failure; requests are sent one after the other, in the order posted, so a
-  // request abandoned through its cancel flag stops holding up the ones behind it.
+  // with the reply or the failure. Requests start in the order posted, several at a time
+  // (kHttpPostLanes): one waiting long for its reply does not hold up the ones behind it.
   virtual void Post(HttpPost request, HttpCompletion completion) = 0;
 };
 

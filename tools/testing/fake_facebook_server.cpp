@@ -94,6 +94,19 @@ Json Query(const FakeFacebookData& data, const std::string& text, const std::map
 FakeFacebookServer::FakeFacebookServer() : server_(std::make_unique<httplib::Server>()) {
   port_ = server_->bind_to_any_port("127.0.0.1");
   data_ = CannedData();
+  // A call held before its body: the server reads none of it until released.
+  server_->set_pre_routing_handler([this](const httplib::Request& req, httplib::Response&) {
+    static constexpr std::string_view kApi = "/api/";
+    if (req.method == "POST" && req.path.starts_with(kApi))
+      WaitIfHeld(req.path.substr(kApi.size()), HoldStage::kBeforeBody);
+    return httplib::Server::HandlerResponse::Unhandled;
+  });
+  server_->set_logger([this](const httplib::Request& req, const httplib::Response&) {
+    static constexpr std::string_view kApi = "/api/";
+    if (!req.path.starts_with(kApi)) return;
+    std::lock_guard<std::mutex> lock(mutex_);
+    ++ended_[req.path.substr(kApi.size())];
+  });
   server_->Post(R"(/api/([A-Za-z0-9_.]+))",
                 [this](const httplib::Request& req, httplib::Response& res) { Answer(req, res); });
   server_->Get(R"(/img/([A-Za-z0-9_]+)\.jpg)", [this](const httplib::Request& req, httplib::Response& res) {
@@ -141,6 +154,7 @@ FakeFacebookServer::~FakeFacebookServer() {
   }
   stopping_cv_.notify_all();  // the hanging calls end
   image_delay_ended_.notify_all();
+  hold_ended_.notify_all();
   server_->stop();
   if (thread_.joinable()) thread_.join();
 }
@@ -197,6 +211,15 @@ std::string FakeFacebookServer::ImageBytes(const std::string& name) {
   return std::string(jpeg.begin(), jpeg.end());
 }
 
+bool FakeFacebookServer::WaitIfHeld(const std::string& method, HoldStage stage) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  if (hold_method_.empty() || hold_method_ != method || hold_stage_ != stage) return false;
+  ++held_;
+  const uint64_t generation = hold_generation_;
+  hold_ended_.wait(lock, [&] { return stopping_ || generation != hold_generation_; });
+  return true;
+}
+
 void FakeFacebookServer::Answer(const httplib::Request& req, httplib::Response& res) {
   FakeFacebookCall call;
   call.path = req.path;
@@ -230,6 +253,7 @@ void FakeFacebookServer::Answer(const httplib::Request& req, httplib::Response& 
     data = data_;
   }
 
+  WaitIfHeld(method, HoldStage::kBeforeAnswer);
   if (failure) {
     switch (failure->kind) {
       case FakeFacebookFailure::Kind::kErrorJson:
@@ -273,6 +297,23 @@ void FakeFacebookServer::Answer(const httplib::Request& req, httplib::Response& 
     return;
   }
   Answer(call, method, fixed, data, res);
+  bool held_mid_answer = false;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    held_mid_answer = hold_method_ == method && hold_stage_ == HoldStage::kMidAnswer;
+  }
+  if (held_mid_answer) {
+    // Half of the answer, then the rest once released.
+    auto body = std::make_shared<std::string>(std::move(res.body));
+    const std::string type = res.get_header_value("Content-Type");
+    res.body.clear();
+    res.set_content_provider(body->size(), type, [this, body, method](size_t offset, size_t length, httplib::DataSink& sink) {
+      const size_t half = body->size() / 2;
+      if (offset == 0) return sink.write(body->data(), std::min(length, half));
+      if (offset == half) WaitIfHeld(method, HoldStage::kMidAnswer);
+      return sink.write(body->data() + offset, std::min(length, body->size() - offset));
+    });
+  }
 }
 
 // The call's ordinary answer from the tables (or the fixed reply).
@@ -294,7 +335,21 @@ void FakeFacebookServer::Answer(const FakeFacebookCall& call, const std::string&
     std::reverse(entries.begin(), entries.end());  // "in any order": the client picks by name
     return Reply(res, entries);
   }
-  if (method == "Photos.createAlbum") return Reply(res, Json{{"aid", "99"}, {"name", call.field("name")}});
+  if (method == "Photos.createAlbum") {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      data_.albums.push_back(Json{{"aid", "99"},
+                                  {"name", call.field("name")},
+                                  {"description", ""},
+                                  {"modified", "1300000000"},
+                                  {"owner", "1001"},
+                                  {"size", "0"},
+                                  {"cover_pid", "0"},
+                                  {"can_upload", "1"},
+                                  {"object_id", "ao99"}});
+    }
+    return Reply(res, Json{{"aid", "99"}, {"name", call.field("name")}});
+  }
   if (method == "facebook.photos.upload") return Reply(res, Json{{"pid", "990"}, {"aid", call.field("aid")}});
   Reply(res, Json{{"error_code", 3}, {"error_msg", "Unknown method"}});
 }

@@ -7,7 +7,8 @@
 // milliseconds late, as a slow photo host does; --album-name gives the canned album AID another name; --login refuse makes the login page send the browser
 // back with the login refused (as a user who cancels it). KIND is one of "500" (HTTP 500 with a page), "500json" (HTTP 500 with the ordinary JSON answer),
 // "closed" (the socket closes mid-reply), "empty" (an empty JSON array), "expired" (error 102, the session
-// is no longer valid), "error" (error 190) or "delay:MS" (the ordinary answer MS milliseconds late); WHEN, when given, limits the failure to the calls with a
+// is no longer valid), "error" (error 190), "delay:MS" (the ordinary answer MS milliseconds late), "hang" (no answer
+// while the server runs) or "status:N" (a page with HTTP status N, 504 say); WHEN, when given, limits the failure to the calls with a
 // field that contains it. The program prints "api URL" and "login URL" for the application's settings,
 // then serves until SIGTERM or SIGINT.
 #include <signal.h>
@@ -70,6 +71,10 @@ int main(int argc, char** argv) {
       failure = fixture::FakeFacebookFailure::ErrorJson(102, "Session key invalid or no longer valid");
     } else if (kind.rfind("delay:", 0) == 0) {
       failure = fixture::FakeFacebookFailure::Delay(std::atoi(kind.c_str() + 6));
+    } else if (kind == "hang") {
+      failure = fixture::FakeFacebookFailure::Hang();
+    } else if (kind.rfind("status:", 0) == 0) {
+      failure = fixture::FakeFacebookFailure::HttpError(std::atoi(kind.c_str() + 7));
     } else if (kind == "error") {
       failure = fixture::FakeFacebookFailure::ErrorJson(190, "Error validating access token");
     } else {

@@ -67,15 +67,19 @@ struct ChooserApplication : ApplicationState {
 
 struct FakeQueries : AlbumQueries {
   void fetchAlbums(std::shared_ptr<FacebookHelperDelegate>) override { ++album_requests; }
-  void getPictureListofAlbums(AlbumList const& albums, std::shared_ptr<FacebookHelperDelegate> delegate) override {
+  std::shared_ptr<platform::FacebookRequest> getPictureListofAlbums(
+      AlbumList const& albums, std::shared_ptr<FacebookHelperDelegate> delegate) override {
     std::vector<std::string> ids;
     for (const auto& album : albums) ids.push_back(album->aid.value_or("?"));
     picture_requests.push_back(std::move(ids));
     picture_delegates.push_back(std::move(delegate));
+    picture_sent.push_back(std::make_shared<platform::FacebookRequest>());
+    return picture_sent.back();
   }
   int album_requests = 0;
   std::vector<std::vector<std::string>> picture_requests;
   std::vector<std::shared_ptr<FacebookHelperDelegate>> picture_delegates;  // as the requests were given
+  std::vector<std::shared_ptr<platform::FacebookRequest>> picture_sent;     // the requests returned
 };
 
 std::shared_ptr<Album> MakeAlbum(std::string aid, std::string name, bool selected) {
@@ -469,8 +473,9 @@ TEST_F(ChooserTest, AFailedPictureRequestPlaysExactlyTheDevicePictures) {
   EXPECT_EQ(show().slideShowSources, 3);
 }
 
-// Start's picture request is given up when the state it was asked in changes: its reply, when it comes,
-// opens no show, and the busy sign stops at once.
+// Start's picture request is given up when the state it was asked in changes: it is cancelled (so its
+// transfer ends at once), its reply, if one crossed the cancel, opens no show, and the busy sign stops at
+// once.
 TEST_F(ChooserTest, APictureReplyAfterTheChooserMovedOnIsDropped) {
   struct Case {
     const char* name;
@@ -509,6 +514,7 @@ TEST_F(ChooserTest, APictureReplyAfterTheChooserMovedOnIsDropped) {
     ASSERT_EQ(queries->picture_delegates.size(), 1u);
     EXPECT_TRUE(chooser->busyIndicator().isAnimating());
     c.leave(*chooser, *session);
+    EXPECT_TRUE(queries->picture_sent[0]->isCancelled()) << "the query given up still runs";
     const bool asked_again = queries->picture_delegates.size() == 2;
     EXPECT_EQ(chooser->busyIndicator().isAnimating(), asked_again);
     // The late reply, and a late failure: neither opens a show nor stops the request asked since.

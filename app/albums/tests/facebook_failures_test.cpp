@@ -130,7 +130,10 @@ class FacebookFailureTest : public testing::AppDataTest {
     services->screens = &screens;
     services->application = &application;
     services->window = [this] { return window.get(); };
-    services->noticeShown = [this](const std::string& title, const std::string&) { notices.push_back(title); };
+    services->noticeShown = [this](const std::string& title, const std::string& details) {
+      notices.push_back(title);
+      notice_details.push_back(details);
+    };
     FacebookServices::install(services);
     Cache::setLoginSession(std::make_shared<FacebookLoginSession>(*made_sessions));
     FacebookSessionHelper::setSelectedAlbumcount(0);
@@ -235,10 +238,14 @@ class FacebookFailureTest : public testing::AppDataTest {
     if (auto alert = helper.alert()) {
       EXPECT_FALSE(kind.expired || kind.empty);
       EXPECT_TRUE(alert->isVisible());
-      EXPECT_EQ(alert->title(), std::string(kind.name) == std::string("closed connection") ||
-                                        std::string(kind.name) == std::string("timeout")
-                                    ? FacebookSessionHelper::kNoNetworkTitle
-                                    : FacebookSessionHelper::kUnavailableTitle);
+      // A closed connection and a timeout came after the request was delivered: the network is there,
+      // Facebook did not answer.
+      EXPECT_EQ(alert->title(), FacebookSessionHelper::kUnavailableTitle);
+      const bool unanswered =
+          std::string(kind.name) == std::string("closed connection") || std::string(kind.name) == std::string("timeout");
+      if (unanswered) {
+        EXPECT_NE(alert->message().find("(Facebook did not answer)"), std::string::npos) << alert->message();
+      }
       EXPECT_NE(alert->message().find("Pictures folder"), std::string::npos) << alert->message();
       EXPECT_EQ(screens.choosers, 0) << "the chooser waits for the alert's button";
       TapAlertButton(*alert, 0);
@@ -272,6 +279,7 @@ class FacebookFailureTest : public testing::AppDataTest {
   std::unique_ptr<Window> window = std::make_unique<Window>(Size{1024, 768});
   std::shared_ptr<AlbumViewController> chooser;
   std::vector<std::string> notices;
+  std::vector<std::string> notice_details;
 };
 
 class EachFailure : public FacebookFailureTest, public ::testing::WithParamInterface<FailureKind> {};
@@ -329,6 +337,8 @@ TEST_F(FacebookFailureTest, TheStartUpWaitIsLeftThroughTheTapAndTheBarsButtonAnd
     FacebookServices::slideShow().slideShowSources = picture_sources::kFacebook;
     ASSERT_TRUE(Spin([&] { return queries() == c.calls; }));
     ASSERT_TRUE(app->sessionConf->startUpQueryPending());
+    // The start-up query hangs; the chooser's own queries, which go out beside it at once, are answered.
+    server.Heal("facebook.fql.multiquery");
     NavigationController& nav = *app->navigationController;
     ASSERT_EQ(nav.topViewController(), app->activityViewController.get());
     EXPECT_TRUE(nav.navigationBarHidden());
@@ -349,7 +359,6 @@ TEST_F(FacebookFailureTest, TheStartUpWaitIsLeftThroughTheTapAndTheBarsButtonAnd
     EXPECT_EQ(nav.topViewController(), chooser.get());
     EXPECT_FALSE(app->sessionConf->startUpQueryPending());
     EXPECT_FALSE(FacebookServices::settings().startSildshow);
-    server.Heal("facebook.fql.multiquery");
 
     if (std::string(c.query) == "from album where owner") {
       // The chooser asks for the album list itself, with its busy sign, and gets it.
@@ -577,6 +586,13 @@ TEST_P(EachFailure, OfTheChoosersAlbumQueryIsAskedAgainFromTheFacebookTab) {
     EXPECT_EQ(notices, std::vector<std::string>{std::string(facebook_notice::kLoginExpiredTitle)});
   } else if (!kind.empty) {
     EXPECT_EQ(notices, std::vector<std::string>{std::string(facebook_notice::kAlbumsFailedTitle)});
+    // A query delivered and never answered is no missing connection.
+    const bool unanswered =
+        std::string(kind.name) == std::string("closed connection") || std::string(kind.name) == std::string("timeout");
+    if (unanswered) {
+      ASSERT_FALSE(notice_details.empty());
+      EXPECT_EQ(notice_details[0], FacebookNoticeText(facebook_notice::kAlbumsFailedDetails, "Facebook did not answer"));
+    }
   }
 
   server.Heal("facebook.fql.multiquery");
@@ -671,9 +687,11 @@ TEST_F(FacebookFailureTest, TheFollowUpsOfALoginThatIsGoneAreDropped) {
   helper->delegate = panel;
   helper->permissionDialogFlag = true;  // a second refusal would log out
   auto user_query = [] { FacebookHelper::helper()->fetchUserDetails(FakeFacebookServer::kLoginUid, nullptr); };
+  // Ended with the log-out (aborted), or answered after it: either way dropped.
   auto dropped = [](const fixture::LogCapture& log) {
     return std::count_if(log.lines().begin(), log.lines().end(), [](const std::string& line) {
-      return line.find("answered after the login it follows was gone") != std::string::npos;
+      return line.find("answered after the login it follows was gone") != std::string::npos ||
+             line.find("ended with its login") != std::string::npos;
     });
   };
   FacebookServices::settings().loginUser.reset();
@@ -694,7 +712,7 @@ TEST_F(FacebookFailureTest, TheFollowUpsOfALoginThatIsGoneAreDropped) {
   session->setLogin(FakeFacebookServer::kLoginUid, "session-of-the-next-login", 0);
   ASSERT_TRUE(Spin([&] { return dropped(log) == 2; }));
   const auto calls = server.Calls();
-  ASSERT_EQ(calls.size(), 2u);
+  ASSERT_LE(calls.size(), 2u);  // the log-out may abort them before they arrive
   for (const auto& call : calls) EXPECT_EQ(call.field("session_key"), "session-31d7");
   EXPECT_TRUE(notices.empty()) << notices.front();
   EXPECT_TRUE(session->isConnected()) << "the next login was logged out";

@@ -236,7 +236,7 @@ TEST_F(FacebookHelperTest, AFailedAlbumRequestClearsTheAlbumsAndPassesTheErrorOn
   helper->fetchAlbums(recorder);
   Wait();
   ASSERT_EQ(recorder->failed.size(), 3u);
-  EXPECT_EQ(recorder->failed[2].first.description, "no Internet connection");
+  EXPECT_EQ(recorder->failed[2].first.description, "Facebook did not answer") << "the query was delivered";
 }
 
 TEST_F(FacebookHelperTest, PhotosCommentsAndCommentersOfChosenAlbums) {

@@ -4,6 +4,8 @@
 // 127.0.0.1.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -43,6 +45,12 @@ platform::Image Painting(int32_t width = 320, int32_t height = 240) {
   return platform::Image(std::move(pixels));
 }
 
+// How the user leaves a post under way.
+struct Leaving {
+  const char* name;
+  std::function<void()> leave;
+};
+
 class FacebookPostTest : public testing::AppDataTest {
  protected:
   void SetUp() override {
@@ -54,6 +62,7 @@ class FacebookPostTest : public testing::AppDataTest {
     services->sessions = &sessions;
     services->product_page = "https://lumavista.example/show";
     services->window = [this] { return &screen.window; };
+    services->noticeShown = [this](const std::string& title, const std::string&) { notices.push_back(title); };
     FacebookServices::install(services);
     FacebookHelper::installSharedServices(&client, &FacebookServices::settings());
     panel = std::make_shared<FBShareViewController>(services);
@@ -87,7 +96,55 @@ class FacebookPostTest : public testing::AppDataTest {
   widget_test::Screen screen{Size{1024, 768}};
   std::shared_ptr<FBShareViewController> panel;
   std::shared_ptr<ShareRecorder> recorder = std::make_shared<ShareRecorder>();
+  std::vector<std::string> notices;  // the titles of the notices and late alerts shown
+
+  // Cancel, "‹ Albums" (the panel goes with the slideshow screen) and a log-out.
+  std::vector<Leaving> Leavings() {
+    return {{"Cancel", [this] { panel->cancel().sendActions(kControlEventTouchUpInside); }},
+            {"Albums",
+             [this] {
+               panel->leave();
+               panel->removeFromSuperview();
+               panel.reset();
+             }},
+            {"log-out", [this] { services->logOut(); }}};
+  }
+  // The server has no album of the application's name.
+  void RemoveOwnAlbum() {
+    server.Edit([](fixture::FakeFacebookData& data) {
+      fixture::Json kept = fixture::Json::array();
+      for (const fixture::Json& album : data.albums)
+        if (album["name"] != FakeFacebookServer::kOwnAlbumName) kept.push_back(album);
+      data.albums = std::move(kept);
+    });
+  }
+  // A new share panel in the window, as the slideshow screen makes one.
+  void NewPanel(platform::Image painting) {
+    if (panel) panel->removeFromSuperview();
+    panel = std::make_shared<FBShareViewController>(services);
+    panel->delegate = recorder;
+    panel->setPainting(std::move(painting));
+    panel->setFrame(Rect(FBShareViewController::centredOrigin(screen.window.size()), FBShareViewController::kSize));
+    screen.root->addSubview(panel);
+  }
 };
+
+// A painting whose picture file is far larger than what the sockets between the program and the server
+// hold: while the server reads none of it, most of it is still to go out.
+const platform::Image& LargePainting() {
+  static const platform::Image painting = [] {
+    platform::PixelBuffer pixels(2400, 1800);
+    uint32_t state = 0x9E3779B9u;
+    for (int32_t y = 0; y < pixels.height(); ++y)
+      for (int32_t x = 0; x < pixels.width(); ++x) {
+        state ^= state << 13, state ^= state >> 17, state ^= state << 5;
+        pixels.Row(y)[x] = state & 0xFFFFFF;
+      }
+    return platform::Image(std::move(pixels));
+  }();
+  return painting;
+}
+
 
 TEST_F(FacebookPostTest, TheFirstPostCreatesTheAlbumThenUploadsAndTheSecondUploadsOnly) {
   panel->userText().setText("Our garden");
@@ -205,6 +262,8 @@ TEST_F(FacebookPostTest, TheAlertOfAFailedUploadSaysWhatHappened) {
        "The photo could not be posted (the secure connection could not be made)." + kRetry},
       {"a gateway's failure", fixture::FakeFacebookFailure::HttpError(502), &client,
        FBShareViewController::kMayHavePostedTitle, std::string(FBShareViewController::kMayHavePostedMessage)},
+      {"a gateway's time-out", fixture::FakeFacebookFailure::HttpError(504), &client,
+       FBShareViewController::kMayHavePostedTitle, std::string(FBShareViewController::kMayHavePostedMessage)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -278,34 +337,241 @@ TEST_F(FacebookPostTest, NoThanksAfterAFailureGivesTheShareUpAsCancelDoes) {
   EXPECT_EQ(recorder->heard, std::vector<std::string>{"given up"});
 }
 
-// Cancel gives the post up: the screen hears it at once, the request under way is aborted (long before its
-// time limit), nothing further is sent and no alert comes for it; at each step of the post.
-TEST_F(FacebookPostTest, CancelDuringPostingHidesThePanelAbortsThePostAndRaisesNoAlert) {
-  for (const char* method : {"Photos.createAlbum", "facebook.photos.upload"}) {
-    SCOPED_TRACE(method);
-    recorder->heard.clear();
-    server.ClearCalls();
-    FacebookServices::settings().lumavistashowAlbumId.reset();
-    server.Inject(method, fixture::FakeFacebookFailure::Hang());
-    fixture::LogCapture log;
-    panel->setHidden(false);
-    panel->FacebookShare();
-    ASSERT_TRUE(main.RunUntil([&] {
-      const auto posts = Posts();
-      return !posts.empty() && posts.back().method() == method;
-    }));
-    panel->cancel().sendActions(kControlEventTouchUpInside);
-    EXPECT_TRUE(panel->hidden());
-    EXPECT_TRUE(panel->post().enabled());
-    EXPECT_EQ(recorder->heard, std::vector<std::string>{"given up"});
-    // The abort, not the time limit (minutes away), ends the call.
-    ASSERT_TRUE(main.RunUntil([&] { return log.Contains(std::string("Facebook call ") + method + " cancelled"); }, 60));
-    main.RunUntil([] { return false; }, 0.1);
-    EXPECT_EQ(panel->alert(), nullptr);
-    EXPECT_EQ(recorder->heard, std::vector<std::string>{"given up"});
-    EXPECT_EQ(Posts().back().method(), method) << "nothing sent after the cancel";
-    server.Heal(method);
+// What the user is told of a post left under way agrees with what the server ends with, and nothing is
+// sent twice: for Cancel, "‹ Albums" (the panel goes with the slideshow screen) and a log-out, each at three
+// stages of the upload. While the body is still going out the upload is aborted and the server never gets
+// it whole: nothing is stored and nothing is told. Once the request is out it cannot be taken back: it
+// runs to its answer, and "Photo posted" shows over whatever screen is up.
+TEST_F(FacebookPostTest, AnUploadLeftUnderWayIsToldAsTheServerEndsWithIt) {
+  using Stage = FakeFacebookServer::HoldStage;
+  client.setTimeoutSeconds(3600);  // only the server's release or the abort ends a call here
+  const struct {
+    const char* name;
+    Stage stage;
+    bool stored;
+  } stages[] = {{"body going out", Stage::kBeforeBody, false},
+                {"sent, no answer", Stage::kBeforeAnswer, true},
+                {"answer arriving", Stage::kMidAnswer, true}};
+  const std::string upload = "facebook.photos.upload";
+  for (const Leaving& leaving : Leavings()) {
+    for (const auto& stage : stages) {
+      SCOPED_TRACE(std::string(leaving.name) + " / " + stage.name);
+      fixture::LogCapture log;
+      session->setLogin(FakeFacebookServer::kLoginUid, "session-31d7", 0);
+      FacebookServices::settings().lumavistashowAlbumId = "13";
+      NewPanel(stage.stage == Stage::kBeforeBody ? LargePainting() : Painting());
+      recorder->heard.clear();
+      notices.clear();
+      server.ClearCalls();
+      const int ended = server.Ended(upload);
+      server.Hold(upload, stage.stage);
+      panel->FacebookShare();
+      ASSERT_TRUE(main.RunUntil([&] { return server.Held() == 1; }, 60)) << "the upload did not reach the stage";
+      leaving.leave();
+      if (!stage.stored) {
+        // Aborted at once, long before any limit, while the server still waits.
+        ASSERT_TRUE(main.RunUntil([&] {
+          return log.Contains("Facebook call " + upload + " cancelled") ||
+                 log.Contains("Facebook call " + upload + " ended with its login");
+        })) << "the upload was not aborted";
+      }
+      server.Release();
+      if (stage.stored) {
+        ASSERT_TRUE(main.RunUntil([&] { return !notices.empty(); })) << "the outcome was not told";
+        EXPECT_EQ(notices, std::vector<std::string>{std::string(FBShareViewController::kPostedTitle)});
+      } else {
+        ASSERT_TRUE(main.RunUntil([&] { return server.Ended(upload) == ended + 1; }));
+        main.RunUntil([] { return false; }, 0.1);
+        EXPECT_TRUE(notices.empty()) << "told of an upload that never arrived";
+      }
+      EXPECT_EQ(server.CallsOf(upload), stage.stored ? 1 : 0) << "what the server ends with";
+      if (panel) {
+        EXPECT_TRUE(panel->hidden());
+        EXPECT_EQ(panel->alert(), nullptr);
+        EXPECT_EQ(recorder->heard, std::vector<std::string>{"given up"});
+      }
+    }
   }
+  EXPECT_EQ(FacebookServices::settings().lumavistashowAlbumId, "13");
+}
+
+// The same for the creation of the application's album, which always goes out whole at once: whoever
+// leaves it, it runs to its answer and the album it made is kept, so the next post uploads into it and
+// never makes a second album. No photo was posted, and nothing is told.
+TEST_F(FacebookPostTest, AnAlbumCreationLeftUnderWayIsKeptAndNeverMadeTwice) {
+  using Stage = FakeFacebookServer::HoldStage;
+  client.setTimeoutSeconds(3600);
+  const std::string create = "Photos.createAlbum";
+  for (const Leaving& leaving : Leavings()) {
+    for (const Stage stage : {Stage::kBeforeBody, Stage::kBeforeAnswer, Stage::kMidAnswer}) {
+      SCOPED_TRACE(std::string(leaving.name) + " / stage " + std::to_string(static_cast<int>(stage)));
+      session->setLogin(FakeFacebookServer::kLoginUid, "session-31d7", 0);
+      FacebookServices::settings().lumavistashowAlbumId.reset();
+      RemoveOwnAlbum();
+      NewPanel(Painting());
+      recorder->heard.clear();
+      notices.clear();
+      server.ClearCalls();
+      server.Hold(create, stage);
+      panel->FacebookShare();
+      ASSERT_TRUE(main.RunUntil([&] { return server.Held() == 1; })) << "the creation did not reach the stage";
+      leaving.leave();
+      server.Release();
+      ASSERT_TRUE(main.RunUntil([&] { return FacebookServices::settings().lumavistashowAlbumId == "99"; }))
+          << "the album made was not kept";
+      EXPECT_EQ(server.CallsOf(create), 1);
+      EXPECT_EQ(server.CallsOf("facebook.photos.upload"), 0) << "the upload went on after the post was left";
+      EXPECT_TRUE(notices.empty());
+
+      // The next post uploads into the album made.
+      session->setLogin(FakeFacebookServer::kLoginUid, "session-31d7", 0);
+      NewPanel(Painting());
+      recorder->heard.clear();
+      panel->FacebookShare();
+      ASSERT_TRUE(main.RunUntil([&] { return !recorder->heard.empty(); }));
+      EXPECT_EQ(recorder->heard, std::vector<std::string>{"posted"});
+      EXPECT_EQ(server.CallsOf(create), 1) << "a second album was made";
+      ASSERT_EQ(server.CallsOf("facebook.photos.upload"), 1);
+      EXPECT_EQ(Posts().back().field("aid"), "99");
+    }
+  }
+}
+
+// Closing the window ends the calls it can: an upload whose body is still going out is aborted and never
+// arrives; one already out stays with the server (nobody is left to tell). Nothing is sent twice.
+TEST_F(FacebookPostTest, ClosingTheWindowAbortsTheUploadGoingOutAndSendsNothingTwice) {
+  using Stage = FakeFacebookServer::HoldStage;
+  const std::string upload = "facebook.photos.upload";
+  FacebookServices::settings().lumavistashowAlbumId = "13";
+  for (const Stage stage : {Stage::kBeforeBody, Stage::kBeforeAnswer, Stage::kMidAnswer}) {
+    SCOPED_TRACE(static_cast<int>(stage));
+    auto closing_http = std::make_unique<platform::CurlHttpClient>(main.Poster());
+    auto closing_client = std::make_unique<platform::FacebookClient>(*closing_http, server.ApiUrl(), session, main.Poster());
+    closing_client->setTimeoutSeconds(3600);
+    services->client = closing_client.get();
+    NewPanel(stage == Stage::kBeforeBody ? LargePainting() : Painting());
+    notices.clear();
+    server.ClearCalls();
+    const int ended = server.Ended(upload);
+    server.Hold(upload, stage);
+    panel->FacebookShare();
+    ASSERT_TRUE(main.RunUntil([&] { return server.Held() == 1; }, 60));
+    // The window closes: the screens go, then the program's clients.
+    panel->removeFromSuperview();
+    panel.reset();
+    closing_client.reset();
+    closing_http.reset();
+    server.Release();
+    ASSERT_TRUE(main.RunUntil([&] { return server.Ended(upload) == ended + 1; }));
+    EXPECT_EQ(server.CallsOf(upload), stage == Stage::kBeforeBody ? 0 : 1);
+    main.RunUntil([] { return false; }, 0.1);
+    EXPECT_TRUE(notices.empty());
+    services->client = &client;
+  }
+}
+
+// An upload given up after it went out that the server never answers: when its limit ends it, the user is
+// told the photo may have been posted, over whatever screen is up, and it is sent again only on "Post
+// Again".
+TEST_F(FacebookPostTest, AnUploadGivenUpThatNeverAnswersMayHaveBeenPostedAndIsSentAgainOnlyOnTheUsersWord) {
+  const double limit = server.ScaledTimeLimit(http);
+  client.setTimeoutSeconds(limit);
+  FacebookServices::settings().lumavistashowAlbumId = "13";
+  server.Inject("facebook.photos.upload", fixture::FakeFacebookFailure::Hang());
+  panel->FacebookShare();
+  ASSERT_TRUE(main.RunUntil([&] { return server.CallsOf("facebook.photos.upload") == 1; }));
+  panel->removeFromSuperview();
+  panel.reset();  // "‹ Albums"
+  ASSERT_TRUE(main.RunUntil([&] { return !notices.empty(); }, 10 + 20 * limit));
+  EXPECT_EQ(notices, std::vector<std::string>{std::string(FBShareViewController::kMayHavePostedTitle)});
+  std::shared_ptr<AlertView> alert;
+  for (const auto& view : screen.root->subviews())
+    if (auto shown = std::dynamic_pointer_cast<AlertView>(view)) alert = shown;
+  ASSERT_NE(alert, nullptr) << "no alert over the screen";
+  EXPECT_EQ(alert->message(), FBShareViewController::kMayHavePostedMessage);
+  EXPECT_EQ(alert->buttonTitle(1), "Post Again");
+  widget_test::Screen::saveWindow(screen.window, "late_upload_may_have_posted.png");
+  EXPECT_EQ(server.CallsOf("facebook.photos.upload"), 1) << "sent again without the user's word";
+
+  server.Heal("facebook.photos.upload");
+  screen.window.display();
+  screen.tap(Centre(alert->convertRect(alert->buttonRect(1), nullptr)));
+  ASSERT_TRUE(main.RunUntil([&] { return notices.size() == 2; }));
+  EXPECT_EQ(notices.back(), FBShareViewController::kPostedTitle);
+  EXPECT_EQ(server.CallsOf("facebook.photos.upload"), 2);
+}
+
+// A creation answered only after its limit may have made the album: the alert says Facebook did not
+// answer (not that there is no connection), and the next post finds the album by name instead of making
+// a second one.
+TEST_F(FacebookPostTest, ACreationAnsweredAfterItsLimitIsLookedForBeforeItIsMadeAgain) {
+  const double limit = server.ScaledTimeLimit(http);
+  client.setTimeoutSeconds(limit);
+  FacebookServices::settings().lumavistashowAlbumId.reset();
+  RemoveOwnAlbum();
+  // Made at once, answered never.
+  server.Hold("Photos.createAlbum", FakeFacebookServer::HoldStage::kMidAnswer);
+  panel->FacebookShare();
+  ASSERT_TRUE(main.RunUntil([&] { return panel->alert() != nullptr; }, 10 + 20 * limit));
+  auto alert = panel->alert();
+  EXPECT_EQ(alert->title(), FBShareViewController::kAlertTitle);
+  EXPECT_EQ(alert->message(), "The photo could not be posted (Facebook did not answer).\nTap OK to try again..\n");
+  widget_test::Screen::saveWindow(screen.window, "creation_not_answered.png");
+  server.Release();
+  screen.window.display();
+  screen.tap(Centre(alert->convertRect(alert->buttonRect(1), nullptr)));  // OK
+  panel->FacebookShare();
+  ASSERT_TRUE(main.RunUntil([&] { return !recorder->heard.empty(); }));
+  EXPECT_EQ(recorder->heard, std::vector<std::string>{"posted"});
+  EXPECT_EQ(server.CallsOf("Photos.createAlbum"), 1) << "a second album was made";
+  EXPECT_EQ(Posts().back().field("aid"), "99");
+}
+
+// Queries never wait behind a post: with an upload the server never answers, the pictures of chosen
+// albums (the chooser's Start) and a new login's albums come all the same; a query given up is aborted
+// at once.
+TEST_F(FacebookPostTest, QueriesRunBesideAnUploadThatNeverAnswersAndAGivenUpOneIsAborted) {
+  struct Heard : FacebookHelperDelegate {
+    std::vector<int> received;
+    void FacebookHelperDidReceivedData(const FacebookData&, int request) override { received.push_back(request); }
+    void FacebookHelperDidFailWithError(const platform::FacebookError&, int request) override {
+      received.push_back(-request);
+    }
+  };
+  client.setTimeoutSeconds(3600);
+  FacebookServices::settings().lumavistashowAlbumId = "13";
+  server.Inject("facebook.photos.upload", fixture::FakeFacebookFailure::Hang());
+  panel->FacebookShare();
+  ASSERT_TRUE(main.RunUntil([&] { return server.CallsOf("facebook.photos.upload") == 1; }));
+
+  auto heard = std::make_shared<Heard>();
+  auto album = std::make_shared<Album>();
+  album->aid = "11";
+  const auto helper = FacebookHelper::helper();
+  helper->getPictureListofAlbums({album}, heard);
+  ASSERT_TRUE(main.RunUntil([&] { return !heard->received.empty(); })) << "Start's query waited behind the upload";
+  EXPECT_EQ(heard->received, std::vector<int>{kFacebookAlbumPictures});
+
+  // A new login: its albums come as fast.
+  session->clearLogin();
+  session->setLogin(FakeFacebookServer::kLoginUid, "session-31d7", 0);
+  heard->received.clear();
+  helper->fetchAlbums(heard);
+  ASSERT_TRUE(main.RunUntil([&] { return !heard->received.empty(); })) << "the albums waited behind the upload";
+  EXPECT_EQ(heard->received, std::vector<int>{kFacebookAlbums});
+
+  // A query given up ends at once, not at its limit an hour away.
+  fixture::LogCapture log;
+  heard->received.clear();
+  server.Hold("facebook.fql.multiquery", FakeFacebookServer::HoldStage::kBeforeAnswer);
+  const auto query = helper->getPictureListofAlbums({album}, heard);
+  ASSERT_TRUE(main.RunUntil([&] { return server.Held() == 1; }));
+  query->cancel();
+  ASSERT_TRUE(main.RunUntil([&] { return log.Contains("Facebook call facebook.fql.multiquery cancelled"); }));
+  EXPECT_TRUE(heard->received.empty());
+  server.Release();
+  EXPECT_EQ(server.CallsOf("facebook.photos.upload"), 1);
+  EXPECT_TRUE(recorder->heard.empty()) << "the upload is still awaited";
 }
 
 TEST_F(FacebookPostTest, TheReducedShareViewPostsAndHidesOnSuccessAndOnCancel) {

@@ -13,6 +13,7 @@
 
 #include "platform/facebook/tests/fake_facebook_server.h"
 #include "platform/services/curl_http_client.h"
+#include "platform/services/fakes.h"
 #include "platform/services/tests/service_fixtures.h"
 
 namespace {
@@ -162,9 +163,10 @@ TEST_F(FacebookClientTest, EachKindOfFailureHasItsDescription) {
        "server error 500"},
       {"not JSON", FakeFacebookFailure::NotJson(), FacebookError::Kind::kBadReply, 200, "the reply could not be read"},
       {"oversized", FakeFacebookFailure::Oversized(), FacebookError::Kind::kBadReply, 0, "the reply was too large"},
+      // The request was delivered: the server, not the connection, failed to answer.
       {"closed socket", FakeFacebookFailure::ClosedSocket(), FacebookError::Kind::kNoConnection, 0,
-       "no Internet connection"},
-      {"timeout", FakeFacebookFailure::Hang(), FacebookError::Kind::kNoConnection, 0, "no Internet connection"},
+       "Facebook did not answer"},
+      {"timeout", FakeFacebookFailure::Hang(), FacebookError::Kind::kNoConnection, 0, "Facebook did not answer"},
   };
   for (const Case& c : cases) {
     // The server never answers the timeout case, so any limit ends it the same way; an answered call (the
@@ -279,6 +281,70 @@ TEST(FacebookSession, IsConnectedWhileItHoldsAKey) {
   EXPECT_FALSE(session.isConnected());
   EXPECT_EQ(session.uid(), 0u);
   EXPECT_EQ(session.apiKey(), "k");
+}
+
+}  // namespace
+
+namespace {
+
+// An upload gets its own time limit, kUploadTimeFactor times a query's, and is sent as a request that
+// cannot be taken back once out; a query is neither.
+TEST(FacebookClientLimits, AnUploadGetsItsOwnLimitAndIsUnrepeatable) {
+  fixture::MainQueue main;
+  platform::FakeHttpClient http(main.Poster());
+  auto session = std::make_shared<platform::FacebookSession>(kApiKey, kSecret);
+  platform::FacebookClient client{http, "http://127.0.0.1:1/api", session, main.Poster()};
+  client.setTimeoutSeconds(7.0);
+  auto query = std::make_shared<FacebookRequest>();
+  query->method = "facebook.fql.query";
+  auto upload = std::make_shared<FacebookRequest>();
+  upload->method = "facebook.photos.upload";
+  upload->creates = true;
+  upload->image = platform::HttpFilePart{"image", "painting.jpg", "image/jpeg", "jpeg"};
+  client.send(query);
+  client.send(upload);
+  ASSERT_EQ(http.requests.size(), 2u);
+  EXPECT_EQ(http.requests[0].post.options.timeout_seconds, 7.0);
+  EXPECT_FALSE(http.requests[0].post.unrepeatable);
+  EXPECT_EQ(http.requests[1].post.options.timeout_seconds, 7.0 * platform::FacebookClient::kUploadTimeFactor);
+  EXPECT_GT(platform::FacebookClient::kUploadTimeFactor, 1.0);
+  EXPECT_TRUE(http.requests[1].post.unrepeatable);
+}
+
+// The calls under way end with their login: a query held by the server is aborted at once and its
+// delegate hears it was dropped; a creating call whose request is out runs on and reports its outcome.
+TEST_F(FacebookClientTest, TheCallsOfALoginEndWithItButACreationOutReportsItsOutcome) {
+  struct Heard : Outcome {
+    int dropped = 0;
+    void requestWasDropped(FacebookRequest&) override { ++dropped; }
+  };
+  client.setTimeoutSeconds(3600);
+  server.Hold("facebook.fql.query", fixture::FakeFacebookServer::HoldStage::kBeforeAnswer);
+  auto query = Request("facebook.fql.query", {{"query", "select uid,first_name from user where uid == 2001"}});
+  auto query_heard = std::make_shared<Heard>();
+  query->delegate = query_heard;
+  client.send(query);
+  ASSERT_TRUE(main.RunUntil([&] { return server.Held() == 1; })) << "the query did not arrive";
+
+  auto album = Request("Photos.createAlbum", {{"name", "Ombrix Lumavista Show Photos"}});
+  album->creates = true;
+  auto album_heard = std::make_shared<Heard>();
+  album->delegate = album_heard;
+  server.Hold("Photos.createAlbum", fixture::FakeFacebookServer::HoldStage::kBeforeAnswer);
+  client.send(album);
+  ASSERT_TRUE(main.RunUntil([&] { return server.Held() == 1; })) << "the creation did not arrive";
+
+  session->clearLogin();
+  EXPECT_TRUE(query->isCancelled());
+  EXPECT_TRUE(album->isCancelled());
+  ASSERT_TRUE(main.RunUntil([&] { return query_heard->dropped == 1; })) << "the query was not aborted";
+  EXPECT_EQ(query_heard->calls, 0);
+  EXPECT_EQ(album_heard->calls + album_heard->dropped, 0) << "the creation ended before its answer";
+  server.Release();
+  ASSERT_TRUE(main.RunUntil([&] { return album_heard->calls == 1; })) << "the creation's outcome was dropped";
+  ASSERT_TRUE(album_heard->result);
+  EXPECT_EQ((*album_heard->result)["aid"], "99");
+  EXPECT_EQ(server.CallsOf("Photos.createAlbum"), 1);
 }
 
 }  // namespace

@@ -3,7 +3,10 @@
 // "/img/<name>.jpg", a "/ping" page. It records every call (method, form fields, multipart parts) and
 // fails calls on request, per method: the error JSON, HTTP 500 (with an HTML page, or with the call's
 // ordinary JSON answer), a page that is not JSON, a delay, no answer at all while it runs, or a socket closed
-// mid-reply. Image replies can be delayed, all or by name (a slow photo host).
+// mid-reply. Image replies can be delayed, all or by name (a slow photo host). The calls of a method can be
+// held at a stage (before their body is read, before their answer, halfway through their answer) until the
+// test lets them go on. A created album joins the album table.
+
 //
 // It understands the queries the application sends, not FQL: a user by uid, an owner's albums and their
 // cover photos, the photos of a list of albums with their comments (oldest first) and the commenters.
@@ -110,6 +113,11 @@ struct FakeFacebookData {
 
 class FakeFacebookServer {
  public:
+  // Where a held call waits: before the server reads its body (the client's body is still going out),
+  // after the call is recorded and before it is answered (sent, no answer), or after half of its
+  // answer (the answer arriving).
+  enum class HoldStage { kBeforeBody, kBeforeAnswer, kMidAnswer };
+
   static constexpr uint64_t kLoginUid = 1001;
   static constexpr const char* kOwnAlbumName = "Ombrix Lumavista Show Photos";
   static constexpr const char* kLoginSessionKey = "session-from-login";
@@ -187,6 +195,41 @@ class FakeFacebookServer {
     std::lock_guard<std::mutex> lock(mutex_);
     replies_[method] = std::move(reply);
   }
+  // Every later call of `method` waits at `stage` until Release (or the server stops).
+  void Hold(const std::string& method, HoldStage stage) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    hold_method_ = method;
+    hold_stage_ = stage;
+    held_ = 0;
+  }
+  // The calls held go on, and the hold ends.
+  void Release() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      hold_method_.clear();
+      ++hold_generation_;
+    }
+    hold_ended_.notify_all();
+  }
+  // How many calls have reached the stage held since Hold.
+  int Held() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return held_;
+  }
+  // How many requests of `method` the server is done with: answered, or ended by a body that never came
+  // whole (those are not recorded as calls).
+  int Ended(const std::string& method) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const auto found = ended_.find(method);
+    return found == ended_.end() ? 0 : found->second;
+  }
+  // How many calls of `method` were recorded (their whole body read).
+  int CallsOf(const std::string& method) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return static_cast<int>(std::count_if(calls_.begin(), calls_.end(),
+                                          [&](const FakeFacebookCall& call) { return call.method() == method; }));
+  }
+
   // What the login page answers next (a login unless set).
   void SetLoginAnswer(LoginAnswer answer) {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -223,6 +266,8 @@ class FakeFacebookServer {
   // The call's ordinary answer from the tables (or the fixed reply).
   void Answer(const FakeFacebookCall& call, const std::string& method, const std::optional<Json>& fixed,
               const FakeFacebookData& data, httplib::Response& res);
+  // Waits while a call of `method` is held at `stage` (under no lock); false when none is.
+  bool WaitIfHeld(const std::string& method, HoldStage stage);
 
   std::unique_ptr<httplib::Server> server_;
   int port_ = 0;
@@ -244,6 +289,12 @@ class FakeFacebookServer {
   std::condition_variable image_delay_ended_;
   int images_asked_ = 0;
   int images_answered_ = 0;
+  std::map<std::string, int> ended_;
+  std::string hold_method_;  // empty: nothing held
+  HoldStage hold_stage_ = HoldStage::kBeforeAnswer;
+  int held_ = 0;
+  uint64_t hold_generation_ = 0;
+  std::condition_variable hold_ended_;
 };
 
 }  // namespace fixture

@@ -1,5 +1,6 @@
 #include "platform/services/http_worker/http_post_queue.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <deque>
 #include <exception>
@@ -17,20 +18,22 @@ struct HttpPostQueue::State {
     HttpCompletion completion;
   };
 
-  State(Perform p, MainThreadPoster m) : perform(std::move(p)), post_to_main(std::move(m)) {}
+  State(Perform p, MainThreadPoster m, size_t l) : perform(std::move(p)), post_to_main(std::move(m)), lanes(l) {}
 
   const Perform perform;
   const MainThreadPoster post_to_main;
+  const size_t lanes;
   std::atomic<bool> cancelled{false};
   std::mutex mutex;
   std::condition_variable wake;
   std::deque<Job> jobs;         // guarded by mutex
   bool stopping = false;        // guarded by mutex
-  bool worker_started = false;  // guarded by mutex
+  size_t workers = 0;           // guarded by mutex: started and not ended
+  size_t idle = 0;              // guarded by mutex: workers waiting for a request
 };
 
-HttpPostQueue::HttpPostQueue(Perform perform, MainThreadPoster post_to_main)
-    : state_(std::make_shared<State>(std::move(perform), std::move(post_to_main))) {}
+HttpPostQueue::HttpPostQueue(Perform perform, MainThreadPoster post_to_main, size_t lanes)
+    : state_(std::make_shared<State>(std::move(perform), std::move(post_to_main), std::max<size_t>(lanes, 1))) {}
 
 HttpPostQueue::~HttpPostQueue() {
   {
@@ -48,7 +51,9 @@ void HttpPostQueue::Enqueue(HttpPost request, HttpCompletion completion) {
     std::lock_guard<std::mutex> lock(state_->mutex);
     if (state_->stopping) return;
     state_->jobs.push_back(State::Job{std::move(request), std::move(completion)});
-    start = !std::exchange(state_->worker_started, true);
+    // Another worker only when every one is busy with a request and a lane is free.
+    start = state_->idle < state_->jobs.size() && state_->workers < state_->lanes;
+    if (start) ++state_->workers;
   }
   if (!start) {
     state_->wake.notify_one();
@@ -56,11 +61,13 @@ void HttpPostQueue::Enqueue(HttpPost request, HttpCompletion completion) {
   }
   try {
     startDetachedThread([state = state_] { Run(state); });
-  } catch (...) {  // no thread: the request is not taken, and the next one tries again
+  } catch (...) {  // no thread: with no worker at all the request is not taken, and the next one tries again
     std::lock_guard<std::mutex> lock(state_->mutex);
-    state_->worker_started = false;
-    state_->jobs.pop_back();
-    throw;
+    --state_->workers;
+    if (state_->workers == 0) {
+      state_->jobs.pop_back();
+      throw;
+    }
   }
 }
 
@@ -69,7 +76,9 @@ void HttpPostQueue::Run(const std::shared_ptr<State>& state) {
     State::Job job;
     {
       std::unique_lock<std::mutex> lock(state->mutex);
+      ++state->idle;
       state->wake.wait(lock, [&] { return state->stopping || !state->jobs.empty(); });
+      --state->idle;
       if (state->stopping) return;
       job = std::move(state->jobs.front());
       state->jobs.pop_front();

@@ -3,8 +3,9 @@
 // Threading contract (see platform/runloop/run_loop.h for the application's):
 // - Enqueue runs on any thread (the application calls it on the main thread) and never blocks on the
 //   network.
-// - `perform` runs on the queue's one detached worker (startDetachedThread), one request at a time, in
-//   the order enqueued. The worker starts with the first request and ends after the queue is destroyed.
+// - `perform` runs on the queue's detached workers (startDetachedThread), at most `lanes` requests at a
+//   time, started in the order enqueued: with one lane, one after the other. A worker starts when a
+//   request finds every running worker busy (up to `lanes`); the workers end after the queue is destroyed.
 // - Each completion is handed to `post_to_main` from the worker, so it runs on the main thread.
 // - A request whose cancel flag is up when its turn comes is not performed: its completion runs with
 //   kCancelled. `perform` watches the flag of the request it runs (as it watches `cancelled`).
@@ -15,6 +16,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <functional>
 #include <memory>
 
@@ -26,7 +28,7 @@ class HttpPostQueue {
  public:
   using Perform = std::function<HttpResponse(const HttpPost& request, const std::atomic<bool>& cancelled)>;
 
-  HttpPostQueue(Perform perform, MainThreadPoster post_to_main);
+  HttpPostQueue(Perform perform, MainThreadPoster post_to_main, size_t lanes = 1);
   ~HttpPostQueue();
   HttpPostQueue(const HttpPostQueue&) = delete;
   HttpPostQueue& operator=(const HttpPostQueue&) = delete;

@@ -7,11 +7,13 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <chrono>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -79,6 +81,23 @@ class LoopbackServer {
       while (!released_) std::this_thread::sleep_for(std::chrono::milliseconds(5));
       res.set_content("late", "text/plain");
     });
+    // Reads nothing of the body until released, then reads it whole; a body that never arrives whole
+    // (the client reset the connection) is not recorded.
+    s.Post("/held-body", [this](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& read) {
+      ++held_posts_;
+      while (!released_) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      std::string body;
+      read([&body](const char* data, size_t length) {
+        body.append(data, length);
+        return true;
+      });
+      if (std::to_string(body.size()) == req.get_header_value("Content-Length")) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        recorded_.push_back(Recorded{req.method, req.path, std::move(body), req.headers, req.params, req.files});
+      }
+      ++held_posts_done_;
+      res.set_content("stored", "text/plain");
+    });
     auto record = [this](const httplib::Request& req, httplib::Response& res) {
       {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -113,6 +132,11 @@ class LoopbackServer {
   }
   // How many POSTs to "/slow" have arrived.
   int SlowPosts() const { return slow_posts_; }
+  // How many POSTs to "/held-body" have arrived (their heads), and how many have ended.
+  int HeldPosts() const { return held_posts_; }
+  int HeldPostsDone() const { return held_posts_done_; }
+  // The "/slow" and "/held-body" requests go on.
+  void Release() { released_ = true; }
 
  private:
   std::unique_ptr<httplib::Server> server_;
@@ -120,6 +144,8 @@ class LoopbackServer {
   std::thread thread_;
   std::atomic<bool> released_{false};
   std::atomic<int> slow_posts_{0};
+  std::atomic<int> held_posts_{0};
+  std::atomic<int> held_posts_done_{0};
   std::mutex mutex_;
   std::vector<Recorded> recorded_;
 };
@@ -315,14 +341,61 @@ TEST_F(CurlHttp, PostRedirectsContinueAsBrowsersDo) {
   EXPECT_EQ(requests[1].params.find("b")->second, "2");
 }
 
-TEST_F(CurlHttp, PostsCompleteInOrder) {
+// A POST that waits long for its reply holds up none behind it, up to the number of lanes.
+TEST_F(CurlHttp, PostsRunSideBySideAWaitingOneHoldsUpNone) {
+  int slow_done = 0;
+  for (size_t i = 0; i + 1 < platform::kHttpPostLanes; ++i) {
+    HttpPost slow = HttpPost::Form(server.Url("/slow"), {});
+    slow.options.timeout_seconds = 3600;
+    http.Post(std::move(slow), [&slow_done](HttpResponse) { ++slow_done; });
+  }
   std::vector<std::string> order;
   for (int i = 0; i < 5; ++i) {
     http.Post(HttpPost::Form(server.Url("/echo"), {{"n", std::to_string(i)}}),
               [&order, i](HttpResponse response) { order.push_back(std::to_string(i) + response.body); });
   }
-  ASSERT_TRUE(main.RunUntil([&] { return order.size() == 5; }));
+  ASSERT_TRUE(main.RunUntil([&] { return order.size() == 5; })) << "a POST waited behind the slow ones";
+  EXPECT_EQ(slow_done, 0);
+  std::sort(order.begin(), order.end());
   EXPECT_EQ(order, (std::vector<std::string>{"0received", "1received", "2received", "3received", "4received"}));
+  server.Release();
+  ASSERT_TRUE(main.RunUntil([&] { return slow_done + 1 == static_cast<int>(platform::kHttpPostLanes); }));
+}
+
+// A request that makes something on the server cannot be taken back once its whole body is out: its cancel
+// flag no longer aborts it, and its completion carries the true reply. While its body is still going out
+// the cancel aborts it, and the server never receives the whole body.
+TEST_F(CurlHttp, AnUnrepeatablePostIsAbortedOnlyWhileItsBodyIsGoingOut) {
+  std::optional<HttpResponse> answered;
+  HttpPost sent = HttpPost::Form(server.Url("/slow"), {{"photo", "1"}});
+  sent.options.timeout_seconds = 3600;
+  sent.unrepeatable = true;
+  sent.cancel = platform::MakeHttpCancelFlag();
+  const platform::HttpCancelFlag sent_cancel = sent.cancel;
+  http.Post(std::move(sent), [&answered](HttpResponse response) { answered = std::move(response); });
+  ASSERT_TRUE(main.RunUntil([&] { return server.SlowPosts() == 1; })) << "the POST did not arrive";
+  sent_cancel->store(true);
+
+  // A body far larger than the socket buffers: most of it is still in the client when the server stalls.
+  std::optional<HttpResponse> aborted;
+  HttpPost going_out = HttpPost::Raw(server.Url("/held-body"), std::string(size_t{48} << 20, 'x'),
+                                     {{"Content-Type", "application/octet-stream"}});
+  going_out.options.timeout_seconds = 3600;
+  going_out.unrepeatable = true;
+  going_out.cancel = platform::MakeHttpCancelFlag();
+  const platform::HttpCancelFlag going_out_cancel = going_out.cancel;
+  http.Post(std::move(going_out), [&aborted](HttpResponse response) { aborted = std::move(response); });
+  ASSERT_TRUE(main.RunUntil([&] { return server.HeldPosts() == 1; })) << "the large POST did not start";
+  going_out_cancel->store(true);
+  ASSERT_TRUE(main.RunUntil([&] { return aborted.has_value(); })) << "the cancel did not abort the body going out";
+  EXPECT_EQ(aborted->failure, HttpFailure::kCancelled);
+  EXPECT_FALSE(answered.has_value()) << "the POST whose body was out was aborted";
+
+  server.Release();
+  ASSERT_TRUE(main.RunUntil([&] { return answered.has_value() && server.HeldPostsDone() == 1; }));
+  EXPECT_TRUE(answered->ok()) << platform::HttpFailureText(answered->failure);
+  EXPECT_EQ(answered->body, "late");
+  EXPECT_TRUE(server.Requests().empty()) << "the aborted body reached the server whole";
 }
 
 TEST(CurlHttpShutdown, ARunningPostIsAbandonedWithoutItsCompletion) {
@@ -331,9 +404,10 @@ TEST(CurlHttpShutdown, ARunningPostIsAbandonedWithoutItsCompletion) {
   bool completed = false;
   {
     CurlHttpClient http(main.Poster());
-    http.Post(HttpPost::Form(server.Url("/slow"), {}), [&completed](HttpResponse) { completed = true; });
+    for (size_t i = 0; i < platform::kHttpPostLanes; ++i)
+      http.Post(HttpPost::Form(server.Url("/slow"), {}), [&completed](HttpResponse) { completed = true; });
     http.Post(HttpPost::Form(server.Url("/echo"), {}), [&completed](HttpResponse) { completed = true; });
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_TRUE(main.RunUntil([&] { return server.SlowPosts() == static_cast<int>(platform::kHttpPostLanes); }));
   }
   // The worker gives the request up on its own (curl asks the cancel flag as it waits) and ends.
   while (platform::runningDetachedThreads() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -361,32 +435,38 @@ TEST(CurlHttpTls, ACertificateNobodyVouchesForIsRefused) {
   EXPECT_EQ(posted->failure, HttpFailure::kTls) << posted->error;
 }
 
-// A POST its owner abandons stops holding up the worker: the one under way is aborted without waiting for
-// its time limit, one not yet started is never sent, and the next goes out.
+// A POST its owner abandons stops holding up its lane: the ones under way are aborted without waiting for
+// their time limit, one not yet started (every lane busy) is never sent, and the next goes out.
 TEST_F(CurlHttp, AnAbandonedPostIsAbortedOrNeverSentAndTheNextGoesOut) {
   std::vector<std::string> heard;
-  HttpPost slow = HttpPost::Form(server.Url("/slow"), {});
-  slow.options.timeout_seconds = 3600;
-  slow.cancel = platform::MakeHttpCancelFlag();
-  const platform::HttpCancelFlag slow_cancel = slow.cancel;
-  HttpPost queued = HttpPost::Form(server.Url("/echo"), {{"n", "queued"}});
-  queued.cancel = platform::MakeHttpCancelFlag();
-  const platform::HttpCancelFlag queued_cancel = queued.cancel;
   auto record = [&heard](std::string name) {
     return [&heard, name](HttpResponse response) {
       heard.push_back(name + ": " + std::string(platform::HttpFailureText(response.failure)) + response.body);
     };
   };
-  http.Post(std::move(slow), record("slow"));
-  ASSERT_TRUE(main.RunUntil([&] { return server.SlowPosts() == 1; }));
+  std::vector<platform::HttpCancelFlag> slow_cancels;
+  for (size_t i = 0; i < platform::kHttpPostLanes; ++i) {
+    HttpPost slow = HttpPost::Form(server.Url("/slow"), {});
+    slow.options.timeout_seconds = 3600;
+    slow.cancel = platform::MakeHttpCancelFlag();
+    slow_cancels.push_back(slow.cancel);
+    http.Post(std::move(slow), record("slow"));
+  }
+  ASSERT_TRUE(main.RunUntil([&] { return server.SlowPosts() == static_cast<int>(platform::kHttpPostLanes); }));
+  HttpPost queued = HttpPost::Form(server.Url("/echo"), {{"n", "queued"}});
+  queued.cancel = platform::MakeHttpCancelFlag();
+  const platform::HttpCancelFlag queued_cancel = queued.cancel;
   http.Post(std::move(queued), record("queued"));
   http.Post(HttpPost::Form(server.Url("/echo"), {{"n", "next"}}), record("next"));
   queued_cancel->store(true);
-  slow_cancel->store(true);
-  ASSERT_TRUE(main.RunUntil([&] { return heard.size() == 3; }));
-  EXPECT_EQ(heard, (std::vector<std::string>{"slow: cancelled", "queued: cancelled", "next: received"}));
+  for (const platform::HttpCancelFlag& cancel : slow_cancels) cancel->store(true);
+  ASSERT_TRUE(main.RunUntil([&] { return heard.size() == platform::kHttpPostLanes + 2; }));
+  std::sort(heard.begin(), heard.end());
+  std::vector<std::string> expected{"next: received", "queued: cancelled"};
+  expected.insert(expected.end(), platform::kHttpPostLanes, "slow: cancelled");
+  EXPECT_EQ(heard, expected);
   const std::vector<Recorded> requests = server.Requests();
-  ASSERT_EQ(requests.size(), 1u) << "the abandoned request behind the slow one was sent";
+  ASSERT_EQ(requests.size(), 1u) << "the abandoned request behind the slow ones was sent";
   EXPECT_EQ(requests[0].params.find("n")->second, "next");
 }
 

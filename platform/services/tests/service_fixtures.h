@@ -2,6 +2,7 @@
 // threads post tasks to and the test thread drains, and an environment without the settings' variables.
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -55,14 +56,19 @@ class MainQueue {
     };
   }
 
-  // Runs posted tasks until `done` answers true or `seconds` pass; returns `done()`.
+  // Runs posted tasks until `done` answers true or `seconds` pass; returns `done()`. `done` is asked again
+  // every few milliseconds too, as another thread (a server's) may make it true without posting a task.
   bool RunUntil(const std::function<bool()>& done, double seconds = 10.0) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    const auto deadline = std::chrono::steady_clock::now() +
+                          std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(seconds));
     while (!done()) {
       std::function<void()> task;
       {
         std::unique_lock<std::mutex> lock(mutex_);
-        if (!wake_.wait_until(lock, deadline, [this] { return !tasks_.empty(); })) return done();
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= deadline) return done();
+        const auto look_again = std::min(deadline, now + std::chrono::milliseconds(5));
+        if (!wake_.wait_until(lock, look_again, [this] { return !tasks_.empty(); })) continue;
         task = std::move(tasks_.front());
         tasks_.pop_front();
       }

@@ -166,6 +166,42 @@ TEST(HttpPostQueue, AnAbandonedRequestIsNotPerformedAndTheNextGoesOn) {
   EXPECT_EQ(performed_urls, (std::vector<std::string>{"https://example.org/slow", "https://example.org/next"}));
 }
 
+// With two lanes a request that waits long holds up none of the others; with one it holds up all.
+TEST(HttpPostQueue, ARequestWaitingInOneLaneHoldsUpNoneInTheOther) {
+  for (const size_t lanes : {size_t{1}, size_t{2}}) {
+    SCOPED_TRACE(lanes);
+    fixture::MainQueue main;
+    auto release = std::make_shared<std::atomic<bool>>(false);
+    std::vector<std::string> done;
+    {
+      HttpPostQueue queue(
+          [release](const HttpPost& request, const std::atomic<bool>& cancelled) {
+            if (request.url.ends_with("hold"))
+              while (!release->load() && !cancelled.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            return Echo(request, cancelled);
+          },
+          main.Poster(), lanes);
+      for (const char* name : {"hold", "a", "b", "c"})
+        queue.Enqueue(HttpPost::Form(std::string("https://example.org/") + name, {}),
+                      [&done](HttpResponse response) { done.push_back(response.body); });
+      if (lanes == 2) {
+        ASSERT_TRUE(main.RunUntil([&] { return done.size() == 3; })) << "the others waited behind the held one";
+        EXPECT_EQ(done, (std::vector<std::string>{"https://example.org/a", "https://example.org/b",
+                                                  "https://example.org/c"}));
+      } else {
+        // Nothing can come before the held request ends: let it go, then everything comes in order.
+        EXPECT_TRUE(done.empty());
+      }
+      release->store(true);
+      ASSERT_TRUE(main.RunUntil([&] { return done.size() == 4; }));
+      if (lanes == 1) {
+        EXPECT_EQ(done.front(), "https://example.org/hold");
+      }
+    }
+    WaitForWorkers();
+  }
+}
+
 TEST(HttpPostQueue, AThrowingTransportBecomesAFailedReply) {
   fixture::MainQueue main;
   std::optional<HttpResponse> reply;
