@@ -75,7 +75,7 @@ total() {
 
 if [ "$what" != show ]; then
   git clone -q "$root" "$work/test"
-  for p in setup asan-build asan-test tsan-build tsan-test release-build release-test fuzz-build; do
+  for p in setup asan-build asan-test tsan-build tsan-test release-build release-test; do
     run_phase "test:$p" "$work/test" scripts/test.sh "$p"
   done
   total "test: total"

@@ -48,6 +48,9 @@ LoginView::LoginView(Rect frame, std::shared_ptr<FacebookServices> services)
 }
 
 void LoginView::selectImageBtnClicked() {
+  // Opening the chooser can take this view off the screen, and its last owner with it: it is kept for the
+  // rest of the call.
+  const std::shared_ptr<View> self = shared_from_this();
   if (auto told = delegate.lock()) told->stopPainting();
   Cache::cache().isAlbumView = false;
   sessionConf = std::make_shared<FacebookSessionHelper>(services_);

@@ -78,6 +78,18 @@ Window::~Window() {
   if (root_ != nullptr) root_->setWindow(nullptr);
   cairo_region_destroy(dirty_);
   cairo_surface_destroy(surface_);
+  dropGroupSurfaces();
+}
+
+void Window::dropGroupSurfaces() {
+  for (cairo_surface_t* surface : group_surfaces_)
+    if (surface != nullptr) cairo_surface_destroy(surface);
+  group_surfaces_.clear();
+}
+
+void Window::setKeepsGroupSurfaces(bool keeps) {
+  keeps_group_surfaces_ = keeps;
+  if (!keeps) dropGroupSurfaces();
 }
 
 void Window::makeSurface() {
@@ -90,6 +102,7 @@ void Window::makeSurface() {
   }
   if (surface_ != nullptr) cairo_surface_destroy(surface_);
   surface_ = made;
+  dropGroupSurfaces();
   // cairo's new image surfaces are cleared: black for RGB24.
 }
 
@@ -196,7 +209,7 @@ void Window::compose(cairo_region_t const* region, std::vector<Rect>& drawn) {
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
     cairo_paint(cr);
     cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
-    if (root != nullptr) drawTree(cr, *root, r);
+    if (root != nullptr) drawTree(cr, *root, r, 0);
     cairo_restore(cr);
   }
   cairo_destroy(cr);
@@ -262,7 +275,7 @@ void Window::updateContent(View& view) {
   ++view.content_generation_;
 }
 
-void Window::drawTree(cairo_t* cr, View& view, Rect clip) {
+void Window::drawTree(cairo_t* cr, View& view, Rect clip, size_t depth) {
   float sx = 1.0f, sy = 1.0f;
   if (!shownScale(view, sx, sy)) return;
   const Rect frame = view.shown_frame_;
@@ -291,29 +304,104 @@ void Window::drawTree(cairo_t* cr, View& view, Rect clip) {
       cairo_restore(cr);
       return;
     }
-    if (drawFlat(cr, view, alpha)) {
+    if (drawFlat(cr, view, alpha, depth)) {
       cairo_restore(cr);
       return;
     }
     ClipToDevicePixels(cr, extent);
-    cairo_push_group(cr);
   }
-  if (!visible.isEmpty()) drawOwn(cr, view, visible);
+  cairo_t* kept = nullptr;
+  int left = 0, top = 0;
+  if (group) {
+    kept = openGroup(cr, depth, left, top);
+    if (kept == nullptr) cairo_push_group(cr);
+  }
+  cairo_t* into = kept != nullptr ? kept : cr;
+  const size_t inner_depth = group ? depth + 1 : depth;
+  if (!visible.isEmpty()) drawOwn(into, view, visible);
   if (!view.subviews_.empty()) {
     Rect sub_clip = own_clip;
     if (view.clips_) {
-      cairo_rectangle(cr, origin.x, origin.y, bounds.width(), bounds.height());
-      cairo_clip(cr);
+      cairo_rectangle(into, origin.x, origin.y, bounds.width(), bounds.height());
+      cairo_clip(into);
       sub_clip = sub_clip.intersection(Rect(origin, bounds.size));
     }
     if (!sub_clip.isEmpty())
-      for (auto const& sub : std::vector<std::shared_ptr<View>>(view.subviews_)) drawTree(cr, *sub, sub_clip);
+      for (auto const& sub : std::vector<std::shared_ptr<View>>(view.subviews_))
+        drawTree(into, *sub, sub_clip, inner_depth);
   }
-  if (group) {
+  if (kept != nullptr) {
+    cairo_destroy(kept);
+    cairo_surface_flush(group_surfaces_[depth]);
+    cairo_identity_matrix(cr);
+    cairo_set_source_surface(cr, group_surfaces_[depth], left, top);
+    cairo_paint_with_alpha(cr, alpha);
+  } else if (group) {
     cairo_pop_group_to_source(cr);
     cairo_paint_with_alpha(cr, alpha);
   }
   cairo_restore(cr);
+}
+
+cairo_t* Window::openGroup(cairo_t* cr, size_t depth, int& left, int& top) {
+  if (!keeps_group_surfaces_) return nullptr;
+  cairo_rectangle_list_t* clip = cairo_copy_clip_rectangle_list(cr);
+  if (clip->status != CAIRO_STATUS_SUCCESS || clip->num_rectangles == 0) {
+    cairo_rectangle_list_destroy(clip);
+    return nullptr;
+  }
+  // The clip's rectangles lie on whole device pixels (user coordinates here); the surface's part in use
+  // covers them all.
+  double x0 = HUGE_VAL, y0 = HUGE_VAL, x1 = -HUGE_VAL, y1 = -HUGE_VAL;
+  for (int i = 0; i < clip->num_rectangles; ++i) {
+    cairo_rectangle_t const& r = clip->rectangles[i];
+    for (double x : {r.x, r.x + r.width})
+      for (double y : {r.y, r.y + r.height}) {
+        double dx = x, dy = y;
+        cairo_user_to_device(cr, &dx, &dy);
+        x0 = std::min(x0, dx), y0 = std::min(y0, dy), x1 = std::max(x1, dx), y1 = std::max(y1, dy);
+      }
+  }
+  left = static_cast<int>(std::floor(x0));
+  top = static_cast<int>(std::floor(y0));
+  const int width = static_cast<int>(std::ceil(x1)) - left, height = static_cast<int>(std::ceil(y1)) - top;
+  if (width <= 0 || height <= 0 || width > kMaxImageSide || height > kMaxImageSide) {
+    cairo_rectangle_list_destroy(clip);
+    return nullptr;
+  }
+  if (group_surfaces_.size() <= depth) group_surfaces_.resize(depth + 1, nullptr);
+  cairo_surface_t*& surface = group_surfaces_[depth];
+  if (surface == nullptr || cairo_image_surface_get_width(surface) < width ||
+      cairo_image_surface_get_height(surface) < height) {
+    const int kept_width = surface == nullptr ? 0 : cairo_image_surface_get_width(surface);
+    const int kept_height = surface == nullptr ? 0 : cairo_image_surface_get_height(surface);
+    cairo_surface_t* made =
+        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, std::max(width, kept_width), std::max(height, kept_height));
+    if (cairo_surface_status(made) != CAIRO_STATUS_SUCCESS) {
+      cairo_surface_destroy(made);
+      cairo_rectangle_list_destroy(clip);
+      return nullptr;
+    }
+    if (surface != nullptr) cairo_surface_destroy(surface);
+    surface = made;
+  }
+  cairo_t* group = cairo_create(surface);
+  cairo_set_operator(group, CAIRO_OPERATOR_CLEAR);
+  cairo_rectangle(group, 0, 0, width, height);
+  cairo_fill(group);
+  cairo_set_operator(group, CAIRO_OPERATOR_OVER);
+  cairo_matrix_t matrix;
+  cairo_get_matrix(cr, &matrix);
+  matrix.x0 -= left;
+  matrix.y0 -= top;
+  cairo_set_matrix(group, &matrix);
+  for (int i = 0; i < clip->num_rectangles; ++i) {
+    cairo_rectangle_t const& r = clip->rectangles[i];
+    cairo_rectangle(group, r.x, r.y, r.width, r.height);
+  }
+  cairo_clip(group);
+  cairo_rectangle_list_destroy(clip);
+  return group;
 }
 
 Rect Window::toShownBounds(View const& view, Rect rect, float sx, float sy) {
@@ -410,7 +498,7 @@ void Window::flatKey(View const& view, bool top, std::vector<uint64_t>& key) {
   for (auto const& sub : view.subviews_) flatKey(*sub, false, key);
 }
 
-bool Window::drawFlat(cairo_t* cr, View& view, float alpha) {
+bool Window::drawFlat(cairo_t* cr, View& view, float alpha, size_t depth) {
   auto drop = [&view] {
     if (view.flat_ != nullptr) cairo_surface_destroy(view.flat_);
     view.flat_ = nullptr;
@@ -444,7 +532,7 @@ bool Window::drawFlat(cairo_t* cr, View& view, float alpha) {
     const Point origin = view.shown_bounds_origin_;
     const Rect visible = whole.intersection(Rect(origin, view.bounds().size));
     if (!visible.isEmpty()) drawOwn(flat, view, visible);
-    for (auto const& sub : std::vector<std::shared_ptr<View>>(view.subviews_)) drawTree(flat, *sub, whole);
+    for (auto const& sub : std::vector<std::shared_ptr<View>>(view.subviews_)) drawTree(flat, *sub, whole, depth);
     cairo_destroy(flat);
     cairo_surface_flush(surface);
     view.flat_ = surface;

@@ -82,6 +82,9 @@ class Window {
   bool hasPendingDisplay() const;
   // Display passes that presented something.
   uint64_t presentCount() const { return present_count_; }
+  // Off: every translucent group is composed in a surface of its own made for it (cairo's groups), as a
+  // reference for the kept surfaces' pixels in the tests.
+  void setKeepsGroupSurfaces(bool keeps);
 
   // The composed pixels (cairo RGB24, stride cairo's). Valid until the next resize.
   cairo_surface_t* surface() const { return surface_; }
@@ -123,11 +126,18 @@ class Window {
   static void updateContent(View& view);
   // Draws the view and its subviews where they meet `clip`, the part being drawn (in the superview's bounds
   // coordinates; the context's clip is that part exactly).
-  static void drawTree(cairo_t* cr, View& view, Rect clip);
+  // `depth`: how many translucent groups the context already draws within.
+  void drawTree(cairo_t* cr, View& view, Rect clip, size_t depth);
+  // A context drawing into the kept group surface of `depth`, cleared where the context's clip lies and
+  // clipped and transformed as `cr` is, so that what it draws lands on the pixels a group of cairo's
+  // would hold; `left`, `top`: where the surface's first pixel lies on the device. Null where that cannot
+  // be had (a clip that is not whole device pixels): the caller then pushes cairo's own group.
+  cairo_t* openGroup(cairo_t* cr, size_t depth, int& left, int& top);
+  void dropGroupSurfaces();
   // Draws a translucent view whose subtree keeps its own pixels (menus, panels) from one surface composed
   // once and kept while nothing in it changes, instead of composing the subtree again wherever a part of
   // the window below it is repainted. False where it does not apply (the caller then composes a group).
-  static bool drawFlat(cairo_t* cr, View& view, float alpha);
+  bool drawFlat(cairo_t* cr, View& view, float alpha, size_t depth);
   static bool flattenable(View const& view, bool top);
   static void flatKey(View const& view, bool top, std::vector<uint64_t>& key);
   static void bringContentUpToDate(View& view, bool subtree);
@@ -142,6 +152,11 @@ class Window {
 
   Size size_;
   cairo_surface_t* surface_ = nullptr;
+  // The surfaces translucent views are composed in, one per depth of groups within groups, kept from
+  // frame to frame: a surface made for every group and frame is new memory mapped each time, most of a
+  // frame's cost under AddressSanitizer. Dropped when the window's size changes.
+  std::vector<cairo_surface_t*> group_surfaces_;
+  bool keeps_group_surfaces_ = true;
   cairo_region_t* dirty_ = nullptr;
   std::shared_ptr<View> root_;
   std::shared_ptr<ViewController> root_controller_;

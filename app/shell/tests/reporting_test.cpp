@@ -24,6 +24,7 @@
 #include "platform/services/fakes.h"
 #include "platform/services/property_list.h"
 #include "platform/services/tests/service_fixtures.h"
+#include "platform/tests/asan_detect.h"
 #include "platform/tests/scoped_fixtures.h"
 
 namespace lumavista {
@@ -118,7 +119,7 @@ class ReportingTest : public ::testing::Test {
   ReportingTest() { platform::CreateAppFolders(folders); }
 
   void SetUp() override {
-#if defined(__SANITIZE_THREAD__)
+#ifdef TINVOLO_TEST_TSAN
     if (sends_) GTEST_SKIP() << "curl is not built for ThreadSanitizer";
 #endif
   }

@@ -211,8 +211,9 @@ TEST_F(SettingViewTest, EveryTextIsLegibleOverWhiteBlackAndAPainting) {
       {"black", [&] { screen->root->setBackgroundColor(Color::black()); }},
       {"painting", [&] { screen->showPainting(); }},
   };
-  for (auto const& [name, show_backdrop] : backdrops) {
-    show_backdrop();
+  for (auto const& backdrop : backdrops) {
+    const char* name = backdrop.first;
+    backdrop.second();
     view->tView().reloadData();
     screen->window.display();
     std::vector<Label*> labels;

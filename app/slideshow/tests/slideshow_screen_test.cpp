@@ -1126,7 +1126,7 @@ TEST_F(SlideShowScreenTest, ClosingTheAboutPanelOverAFinishedPaintingCarriesTheS
       spinUntil([this] { return manager.slideShowIndex == 1 && CanvasController::autoPaintRunning(); }, interval + 10));
   TapPicture();
   ASSERT_TRUE(screen->controlsShown());
-  ASSERT_TRUE(spinUntil([this] { return !CanvasController::autoPaintRunning(); }, 120));
+  ASSERT_TRUE(spinUntil([] { return !CanvasController::autoPaintRunning(); }, 120));
   ASSERT_EQ(manager.slideShowIndex, 1);
   ASSERT_TRUE(screen->controlsShown());
   screen->ShowAboutview();

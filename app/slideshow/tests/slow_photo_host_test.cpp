@@ -32,6 +32,7 @@
 #include "platform/runloop/worker_thread.h"
 #include "platform/services/curl_http_client.h"
 #include "platform/services/fake_music_player.h"
+#include "platform/tests/asan_detect.h"
 #include "platform/tests/scoped_fixtures.h"
 #include "platform/ui/window.h"
 #include "platform/widgets/navigation_controller.h"
@@ -164,7 +165,7 @@ enum class HostKind { kFakeServer, kInProcess };
 class SlowPhotoHostTest : public testing::SlideShowScreenFixture, public ::testing::WithParamInterface<HostKind> {
  protected:
   void SetUp() override {
-#if defined(__SANITIZE_THREAD__)
+#ifdef TINVOLO_TEST_TSAN
     if (GetParam() == HostKind::kFakeServer) GTEST_SKIP() << "curl is not built for ThreadSanitizer";
 #endif
     SlideShowScreenFixture::SetUp();

@@ -4,7 +4,8 @@
 #include <algorithm>
 #include <map>
 
-#if defined(__SANITIZE_ADDRESS__)
+#include "platform/tests/asan_detect.h"
+#ifdef TINVOLO_TEST_ASAN
 // The sanitizer runtime's count of bytes in use.
 extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #endif
@@ -354,7 +355,7 @@ TEST_F(EngineInterfaceTest, ADocumentThatCannotBeReadOpensNothing) {
 }
 
 size_t AllocatedBytes() {
-#if defined(__SANITIZE_ADDRESS__)
+#ifdef TINVOLO_TEST_ASAN
   return __sanitizer_get_current_allocated_bytes();
 #else
   return mallinfo2().uordblks;

@@ -13,6 +13,7 @@
 #include "platform/graphics/image.h"
 #include "platform/graphics/image_codec.h"
 #include "platform/graphics/image_scaling.h"
+#include "platform/tests/asan_detect.h"
 
 namespace {
 
@@ -382,7 +383,7 @@ INSTANTIATE_TEST_SUITE_P(ApplicationStyles, PaintedStyle, ::testing::Values(1, 2
 // astronaut at half the side.)
 TEST_F(PaintingLook, NoStyleLaysLightPaintOrSpecksOnDarkAreasBeyondOils) {
   constexpr int kOil = 1, kImpressionist = 2, kModern = 3, kIllustration = 4;
-#if defined(__SANITIZE_ADDRESS__)
+#ifdef TINVOLO_TEST_ASAN
   constexpr int kSkyWidth = 440, kAstronautSide = 256;
 #else
   constexpr int kSkyWidth = 880, kAstronautSide = 512;
@@ -420,7 +421,7 @@ TEST_F(PaintingLook, NoStyleLaysLightPaintOrSpecksOnDarkAreasBeyondOils) {
 class EveryStyle : public PaintingLook {};
 
 TEST_P(EveryStyle, CarriesNoColourAcrossASharpEdge) {
-#if defined(__SANITIZE_ADDRESS__)
+#ifdef TINVOLO_TEST_ASAN
   constexpr int kEdgeWidth = 384;
 #else
   constexpr int kEdgeWidth = 768;
@@ -473,7 +474,7 @@ Look Measure(const platform::Image& painting, const platform::Image& photo) {
 // largest only in the optimised build): its ink share at half and twice the working size stays within a
 // quarter of the working size's, and a thumbnail of 64 x 48 is drawn with lines, not a stroke or two.
 TEST_P(EveryStyle, LooksTheSameAtEverySize) {
-#if defined(__SANITIZE_ADDRESS__)
+#ifdef TINVOLO_TEST_ASAN
   constexpr int kSmallest = 64;
   constexpr int kInkSizes = 2;
 #else

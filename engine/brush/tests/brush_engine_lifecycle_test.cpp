@@ -113,10 +113,10 @@ TEST(BrushParser, CharacterClassesAndTheReusedTable) {
                         {'%', 11}, {'[', 12}, {']', 13}, {'&', 14}, {'|', 15}, {'>', 22}, {'<', 26},
                         {';', 47}, {',', 48}, {'"', 50}, {'\'', 51}, {'!', 49}, {'~', 49}, {127, 49}, {255, 49}};
   for (const Case& c : cases) EXPECT_EQ(tokenset[c.c], c.k) << c.c;
-  tokenset['a'] = 99;
+  tokenset[int{'a'}] = 99;
   ASSERT_TRUE(init_parsing());
   EXPECT_EQ(tokenset, first);
-  EXPECT_EQ(tokenset['a'], 1);
+  EXPECT_EQ(tokenset[int{'a'}], 1);
 }
 
 TEST_F(BrushEngineTest, SetStrokeAnswersItsArgument) {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <limits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -29,7 +30,13 @@
 
 namespace {
 
-SInt32 to_fixed(float f) { return static_cast<SInt32>(static_cast<double>(f) * 65536.0 + 0.5); }
+// Out of the 32-bit range, or not a number, the lowest integer: what the span procedure's conversion in
+// the lanes gives there (a conversion of such a value to an integer is undefined in C++).
+SInt32 to_fixed(float f) {
+  const double fixed = static_cast<double>(f) * 65536.0 + 0.5;
+  if (!(fixed > -2147483649.0 && fixed < 2147483648.0)) return std::numeric_limits<SInt32>::min();
+  return static_cast<SInt32>(fixed);
+}
 
 // What one stroke pixel paints: the source, the opacity (16.16), the colour and, for the pattern
 // sources, the pattern pixel.

@@ -2,6 +2,7 @@
 // clipping, autoresizing and the layout pass, read back from the window's pixels.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -13,6 +14,7 @@
 #include "platform/core/clock.h"
 #include "platform/graphics/image.h"
 #include "platform/runloop/run_loop.h"
+#include "platform/ui/animation.h"
 #include "platform/ui/drawing.h"
 #include "platform/ui/tests/ui_test_support.h"
 #include "platform/ui/view.h"
@@ -288,6 +290,115 @@ TEST(TranslucentPanel, ComposedOnceItShowsWhatComposingItEveryTimeShowsThroughEv
   once.panel->setHidden(true);
   once.window.display();
   EXPECT_NE(pixel(once.window, 60, 40), under_panel);
+}
+
+// Translucent views that draw anew every time are composed in surfaces the window keeps from frame to
+// frame. Two windows, identical but for the one composing every group in a surface made for it, must show
+// the very same pixels through every change: groups within groups, a sibling group at the same depth, a
+// clipping view on and off whole pixels inside a group, bands repainted below, a group moved off whole
+// pixels, drawn scaled in the middle of a size animation, grown past the surface kept, and the window resized.
+TEST(KeptGroupSurfaces, ShowWhatASurfaceMadeForEveryGroupShowsThroughEveryChange) {
+  auto clock = std::make_shared<platform::VirtualClock>(platform::VirtualClock::Mode::kManual);
+  platform::MainThreadScope main{clock};
+  auto ring = [](Color colour) {
+    return [colour](cairo_t* cr, Rect) {
+      cairo_arc(cr, 13.3, 11.7, 9.6, 0.0, 6.283185307179586);
+      cairo_set_line_width(cr, 3.5);
+      cairo_set_source_rgba(cr, colour.red, colour.green, colour.blue, colour.alpha);
+      cairo_stroke(cr);
+    };
+  };
+  struct Scene {
+    Scene(bool keeps, std::function<PaintView::Paint(Color)> const& ring) {
+      window.setKeepsGroupSurfaces(keeps);
+      picture = std::make_shared<PaintView>(Rect(0, 0, 140, 100), [this](cairo_t* cr, Rect) {
+        for (int y = 0; y < 100; y += 5)
+          fillRect(cr, Rect(0, static_cast<float>(y), 140, 5),
+                   Color::rgb255(static_cast<uint8_t>(phase * 50 + y), static_cast<uint8_t>(220 - y), 70));
+      });
+      picture->setOpaque(true);
+      picture->setRetainsContent(true);
+      root->addSubview(picture);
+      outer = std::make_shared<PaintView>(Rect(15, 20, 90, 60), [](cairo_t* cr, Rect) {
+        fillRect(cr, Rect(0, 0, 90, 60), Color::rgb255(30, 20, 90, 0.5f));
+      });
+      outer->setAlpha(0.8f);
+      inner = std::make_shared<PaintView>(Rect(10, 8, 40, 30), ring(Color::rgb255(250, 240, 10, 0.9f)));
+      inner->setAlpha(0.6f);
+      outer->addSubview(inner);
+      clipping = std::make_shared<View>(Rect(45.0f, 25.0f, 30, 25));
+      clipping->setClipsToBounds(true);
+      poking = solid(Rect(-6, 15, 20, 20), Color::rgb255(0, 200, 255, 0.7f));
+      poking->setAlpha(0.75f);  // a group inside the clip, which lies off whole pixels for a while
+      clipping->addSubview(poking);
+      outer->addSubview(clipping);
+      root->addSubview(outer);
+      sibling = std::make_shared<PaintView>(Rect(70, 50, 50, 40), ring(Color::rgb255(255, 60, 60)));
+      sibling->setAlpha(0.45f);
+      root->addSubview(sibling);
+      window.setRootView(root);
+      window.display();
+    }
+    Window window{Size{140.0f, 100.0f}};
+    std::shared_ptr<View> root = std::make_shared<View>();
+    std::shared_ptr<PaintView> picture, outer, inner, poking, sibling;
+    std::shared_ptr<View> clipping;
+    int phase = 0;
+  };
+  Scene kept(true, ring), fresh(false, ring);
+  const std::vector<std::pair<char const*, std::function<void(Scene&)>>> steps = {
+      {"first drawn", [](Scene&) {}},
+      {"a band below repainted", [](Scene& s) {
+         s.phase = 1;
+         s.picture->setNeedsDisplayInRect(Rect(0, 30, 140, 10));
+       }},
+      {"a band across both groups repainted", [](Scene& s) {
+         s.phase = 2;
+         s.picture->setNeedsDisplayInRect(Rect(0, 55, 140, 20));
+       }},
+      {"the inner group's opacity", [](Scene& s) { s.inner->setAlpha(0.3f); }},
+      {"the clipping view off whole pixels", [](Scene& s) { s.clipping->setFrame(Rect(44.5f, 24.25f, 30, 25)); }},
+      {"the outer group off whole pixels", [](Scene& s) { s.outer->setFrame(Rect(15.5f, 20.75f, 90, 60)); }},
+      {"a band repainted below it", [](Scene& s) {
+         s.phase = 3;
+         s.picture->setNeedsDisplayInRect(Rect(0, 40, 140, 7));
+       }},
+      {"the outer group grown past the surface kept", [](Scene& s) { s.outer->setFrame(Rect(2, 3, 136, 95)); }},
+      {"the window resized", [](Scene& s) {
+         s.window.resize(Size{130.0f, 90.0f});
+         s.picture->setFrame(Rect(0, 0, 130, 90));
+       }},
+  };
+  for (auto const& [what, change] : steps) {
+    SCOPED_TRACE(what);
+    for (Scene* scene : {&kept, &fresh}) {
+      change(*scene);
+      scene->window.display();
+    }
+    const int width = static_cast<int>(kept.window.size().width), height = static_cast<int>(kept.window.size().height);
+    int mismatches = 0;
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) mismatches += pixel(kept.window, x, y) != pixel(fresh.window, x, y);
+    EXPECT_EQ(mismatches, 0);
+  }
+  // Halfway through a size animation the outer group is drawn scaled.
+  View::animate(platform::ui::AnimationOptions{1.0, platform::ui::AnimationCurve::kLinear}, [&] {
+    kept.outer->setFrame(Rect(10, 10, 60, 40));
+    fresh.outer->setFrame(Rect(10, 10, 60, 40));
+  });
+  clock->advance(std::chrono::milliseconds(430));
+  main.loop().runOnce();
+  ASSERT_NE(kept.outer->presentationFrame().size, kept.outer->frame().size);
+  for (Scene* scene : {&kept, &fresh}) scene->window.display();
+  int mismatches = 0;
+  for (int y = 0; y < 90; ++y)
+    for (int x = 0; x < 130; ++x) mismatches += pixel(kept.window, x, y) != pixel(fresh.window, x, y);
+  EXPECT_EQ(mismatches, 0) << "scaled";
+  // The groups were there all along: hidden, they leave the picture's own pixels.
+  const uint32_t under = pixel(kept.window, 30, 30);
+  kept.outer->setHidden(true);
+  kept.window.display();
+  EXPECT_NE(pixel(kept.window, 30, 30), under);
 }
 
 TEST_F(ViewTree, AnEngineImageLandsByteExactInPlainAndRetainedViews) {
