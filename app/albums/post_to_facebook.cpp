@@ -149,7 +149,8 @@ void PostToFacebook::requestDidLoad(platform::FacebookRequest& request, const nl
     // A stored photo comes back as its photo object; anything else (an empty list, a bare value) stored
     // nothing and is a failed post.
     const std::optional<std::string> pid = replyColumnText(result, "pid");
-    const platform::FacebookError no_photo{platform::FacebookError::Kind::kBadReply, 0, "Facebook's answer named no photo"};
+    const platform::FacebookError no_photo{platform::FacebookError::Kind::kBadReply, 0,
+                                           "Facebook's answer named no photo"};
     if (given_up) return tellLateOutcome(pid && !pid->empty(), no_photo);
     if (!pid || pid->empty()) return fail(kFacebookUploadPhoto, no_photo);
     if (delegate) delegate->ImageHasPostSuccessfully();
@@ -185,7 +186,8 @@ class LatePostOutcome : public PostToFacebookDelegate,
                         public platform::ui::AlertViewDelegate,
                         public std::enable_shared_from_this<LatePostOutcome> {
  public:
-  LatePostOutcome(std::shared_ptr<FacebookServices> services, platform::Image painting, std::optional<std::string> caption)
+  LatePostOutcome(std::shared_ptr<FacebookServices> services, platform::Image painting,
+                  std::optional<std::string> caption)
       : services_(std::move(services)), painting_(std::move(painting)), caption_(std::move(caption)) {}
 
   void ImageHasPostSuccessfully() override {

@@ -1,14 +1,13 @@
-// What the two back-ends share: running the main loop for a window until the application ends, and
-// telling the application delegate about its lifecycle.
+// What the two back-ends share: running the main loop for a window until the application ends, and telling the
+// application delegate about its lifecycle.
 //
-// run() spins the main loop (its event source polls the back-end's input, its display pass draws the
-// window) until termination is requested: by the window being closed, by SIGTERM, SIGINT or SIGHUP
-// (TerminationSignals, installed for the length of run()) or by requestTermination(). While nothing
-// happens the loop blocks until the next timer, a post to it, input, a signal or the request
-// (RunLoop::IdleWait::kUntilWoken); a wait nested in a pass gives up once one of these has come
-// (RunLoop::setEnding()), so none keeps the run from ending. It then calls the delegate's applicationWillTerminate(), on the main
-// loop's thread with the loop still running, and returns. Everything but requestTermination() belongs to
-// the main thread.
+// run() spins the main loop (its event source polls the back-end's input, its display pass draws the window) until
+// termination is requested: by the window being closed, by SIGTERM, SIGINT or SIGHUP (TerminationSignals, installed for
+// the length of run()) or by requestTermination(). While nothing happens the loop blocks until the next timer, a post
+// to it, input, a signal or the request (RunLoop::IdleWait::kUntilWoken); a wait nested in a pass gives up once one of
+// these has come (RunLoop::setEnding()), so none keeps the run from ending. It then calls the delegate's
+// applicationWillTerminate(), on the main loop's thread with the loop still running, and returns. Everything but
+// requestTermination() belongs to the main thread.
 #pragma once
 
 #include <atomic>

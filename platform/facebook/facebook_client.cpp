@@ -84,7 +84,8 @@ FacebookReply ReadFacebookReply(const HttpResponse& response) {
     reply.error = FacebookError::NoConnection();
     if (response.failure == HttpFailure::kTls) reply.error.description = kNoSecureConnection;
     // Delivered and never answered: the connection is not what failed.
-    if (response.request_sent && (response.failure == HttpFailure::kTimeout || response.failure == HttpFailure::kNetwork))
+    if (response.request_sent &&
+        (response.failure == HttpFailure::kTimeout || response.failure == HttpFailure::kNetwork))
       reply.error.description = kNoAnswer;
     reply.error.transport = response.failure;
     reply.error.request_sent = response.request_sent;
@@ -263,7 +264,8 @@ void FacebookClient::send(std::shared_ptr<FacebookRequest> request) {
     const bool past_recall = request->creates && response.failure != HttpFailure::kCancelled;
     if (request->isCancelled() && !past_recall) {
       // Whatever came back (the abort, or a reply that crossed it) is for nobody now.
-      LogLine("Facebook call " + request->method + (request->endedWithLogin() ? " ended with its login" : " cancelled"));
+      LogLine("Facebook call " + request->method +
+              (request->endedWithLogin() ? " ended with its login" : " cancelled"));
       if (request->endedWithLogin() && request->delegate) request->delegate->requestWasDropped(*request);
       return;
     }

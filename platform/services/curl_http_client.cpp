@@ -183,7 +183,8 @@ HttpResponse Failed(HttpFailure failure, std::string error) {
 }
 
 // The failure a transfer that ended with `result` stands for.
-HttpResponse TransferFailure(CURLcode result, const char* error_text, const Transfer& transfer, const HttpOptions& options) {
+HttpResponse TransferFailure(CURLcode result, const char* error_text, const Transfer& transfer,
+                             const HttpOptions& options) {
   const std::string detail = error_text[0] != '\0' ? error_text : curl_easy_strerror(result);
   if (transfer.too_large || result == CURLE_FILESIZE_EXCEEDED)
     return Failed(HttpFailure::kTooLarge,

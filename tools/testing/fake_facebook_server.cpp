@@ -307,12 +307,13 @@ void FakeFacebookServer::Answer(const httplib::Request& req, httplib::Response& 
     auto body = std::make_shared<std::string>(std::move(res.body));
     const std::string type = res.get_header_value("Content-Type");
     res.body.clear();
-    res.set_content_provider(body->size(), type, [this, body, method](size_t offset, size_t length, httplib::DataSink& sink) {
-      const size_t half = body->size() / 2;
-      if (offset == 0) return sink.write(body->data(), std::min(length, half));
-      if (offset == half) WaitIfHeld(method, HoldStage::kMidAnswer);
-      return sink.write(body->data() + offset, std::min(length, body->size() - offset));
-    });
+    res.set_content_provider(body->size(), type,
+                             [this, body, method](size_t offset, size_t length, httplib::DataSink& sink) {
+                               const size_t half = body->size() / 2;
+                               if (offset == 0) return sink.write(body->data(), std::min(length, half));
+                               if (offset == half) WaitIfHeld(method, HoldStage::kMidAnswer);
+                               return sink.write(body->data() + offset, std::min(length, body->size() - offset));
+                             });
   }
 }
 

@@ -3,14 +3,14 @@
 //   fake_facebook_server [--fail METHOD KIND [WHEN]] [--album-name AID NAME] [--login refuse]
 //                        [--delay-images MS [NAME]]...
 //
-// --delay-images sends every image reply (or those whose name contains NAME: "101" for the photo 101) MS
-// milliseconds late, as a slow photo host does; --album-name gives the canned album AID another name; --login refuse makes the login page send the browser
-// back with the login refused (as a user who cancels it). KIND is one of "500" (HTTP 500 with a page), "500json" (HTTP 500 with the ordinary JSON answer),
-// "closed" (the socket closes mid-reply), "empty" (an empty JSON array), "expired" (error 102, the session
-// is no longer valid), "error" (error 190), "delay:MS" (the ordinary answer MS milliseconds late), "hang" (no answer
-// while the server runs) or "status:N" (a page with HTTP status N, 504 say); WHEN, when given, limits the failure to the calls with a
-// field that contains it. The program prints "api URL" and "login URL" for the application's settings,
-// then serves until SIGTERM or SIGINT.
+// --delay-images sends every image reply (or those whose name contains NAME: "101" for the photo 101) MS milliseconds
+// late, as a slow photo host does; --album-name gives the canned album AID another name; --login refuse makes the login
+// page send the browser back with the login refused (as a user who cancels it). KIND is one of "500" (HTTP 500 with a
+// page), "500json" (HTTP 500 with the ordinary JSON answer), "closed" (the socket closes mid-reply), "empty" (an empty
+// JSON array), "expired" (error 102, the session is no longer valid), "error" (error 190), "delay:MS" (the ordinary
+// answer MS milliseconds late), "hang" (no answer while the server runs) or "status:N" (a page with HTTP status N, 504
+// say); WHEN, when given, limits the failure to the calls with a field that contains it. The program prints "api URL"
+// and "login URL" for the application's settings, then serves until SIGTERM or SIGINT.
 #include <signal.h>
 
 #include <cstdio>

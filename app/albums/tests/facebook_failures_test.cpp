@@ -241,8 +241,8 @@ class FacebookFailureTest : public testing::AppDataTest {
       // A closed connection and a timeout came after the request was delivered: the network is there,
       // Facebook did not answer.
       EXPECT_EQ(alert->title(), FacebookSessionHelper::kUnavailableTitle);
-      const bool unanswered =
-          std::string(kind.name) == std::string("closed connection") || std::string(kind.name) == std::string("timeout");
+      const bool unanswered = std::string(kind.name) == std::string("closed connection") ||
+                              std::string(kind.name) == std::string("timeout");
       if (unanswered) {
         EXPECT_NE(alert->message().find("(Facebook did not answer)"), std::string::npos) << alert->message();
       }
@@ -591,7 +591,8 @@ TEST_P(EachFailure, OfTheChoosersAlbumQueryIsAskedAgainFromTheFacebookTab) {
         std::string(kind.name) == std::string("closed connection") || std::string(kind.name) == std::string("timeout");
     if (unanswered) {
       ASSERT_FALSE(notice_details.empty());
-      EXPECT_EQ(notice_details[0], FacebookNoticeText(facebook_notice::kAlbumsFailedDetails, "Facebook did not answer"));
+      EXPECT_EQ(notice_details[0],
+                FacebookNoticeText(facebook_notice::kAlbumsFailedDetails, "Facebook did not answer"));
     }
   }
 

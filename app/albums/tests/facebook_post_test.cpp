@@ -446,7 +446,8 @@ TEST_F(FacebookPostTest, ClosingTheWindowAbortsTheUploadGoingOutAndSendsNothingT
   for (const Stage stage : {Stage::kBeforeBody, Stage::kBeforeAnswer, Stage::kMidAnswer}) {
     SCOPED_TRACE(static_cast<int>(stage));
     auto closing_http = std::make_unique<platform::CurlHttpClient>(main.Poster());
-    auto closing_client = std::make_unique<platform::FacebookClient>(*closing_http, server.ApiUrl(), session, main.Poster());
+    auto closing_client =
+        std::make_unique<platform::FacebookClient>(*closing_http, server.ApiUrl(), session, main.Poster());
     closing_client->setTimeoutSeconds(3600);
     services->client = closing_client.get();
     NewPanel(stage == Stage::kBeforeBody ? LargePainting() : Painting());

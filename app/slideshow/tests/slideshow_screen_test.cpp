@@ -2026,7 +2026,8 @@ class ScreenOverTheShowTest : public SlideShowScreenTest, public ::testing::With
         screen->settingsButtonClicked();
         return spinFor(platform::ui::kDefaultAnimation.duration + 0.1);
       case OverTheShow::kAlert:
-        alert = std::make_shared<platform::ui::AlertView>("Enjoying Lumavista Show?", "A word", std::vector<std::string>{"OK"});
+        alert = std::make_shared<platform::ui::AlertView>("Enjoying Lumavista Show?", "A word",
+                                                          std::vector<std::string>{"OK"});
         return alert->show(*window);
       case OverTheShow::kStyleEditor: return screen->showStyleControllerButtonClicked();
     }
@@ -2183,18 +2184,18 @@ TEST_P(ControlsInUseTest, ControlsThePaintingsEndBroughtUpStayWhileTheUserUsesTh
     TapPicture();
   }
   EXPECT_FALSE(screen->controlsShown());
-  EXPECT_TRUE(spinUntil([this] { return manager.slideShowIndex == 1; }, 2 * Cache::cache().slideShowSettings->repeatRate));
+  EXPECT_TRUE(
+      spinUntil([this] { return manager.slideShowIndex == 1; }, 2 * Cache::cache().slideShowSettings->repeatRate));
   ASSERT_TRUE(settle());
 }
 
-INSTANTIATE_TEST_SUITE_P(EachUse, ControlsInUseTest,
-                         ::testing::Values(ControlsUseCase{"SubMenu", ControlsUse::kSubMenu},
-                                           ControlsUseCase{"SubMenuOpenedAndClosed", ControlsUse::kSubMenuOpenedAndClosed},
-                                           ControlsUseCase{"Settings", ControlsUse::kSettings},
-                                           ControlsUseCase{"TouchDown", ControlsUse::kTouchDown}),
-                         [](const ::testing::TestParamInfo<ControlsUseCase>& info) {
-                           return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    EachUse, ControlsInUseTest,
+    ::testing::Values(ControlsUseCase{"SubMenu", ControlsUse::kSubMenu},
+                      ControlsUseCase{"SubMenuOpenedAndClosed", ControlsUse::kSubMenuOpenedAndClosed},
+                      ControlsUseCase{"Settings", ControlsUse::kSettings},
+                      ControlsUseCase{"TouchDown", ControlsUse::kTouchDown}),
+    [](const ::testing::TestParamInfo<ControlsUseCase>& info) { return std::string(info.param.name); });
 
 // Choices held during a picture change (a style, a Save) belong to the show they were made in: the screen
 // left before the change ends, the next show on it carries none of them out.
@@ -2203,7 +2204,8 @@ TEST_F(SlideShowScreenTest, ChoicesHeldDuringAPictureChangeDoNotOutliveTheShow) 
   if (HasFatalFailure()) return;
   screen->menuItemClick(menu_id::kModern);
   Click(menu_id::kSave);
-  EXPECT_EQ(countLog("The choice " + std::to_string(menu_id::kSave) + " waits for the picture change under way.\n"), 1u);
+  EXPECT_EQ(countLog("The choice " + std::to_string(menu_id::kSave) + " waits for the picture change under way.\n"),
+            1u);
   Command([this] { screen->viewWillDisappear(false); });
   ASSERT_TRUE(settle());
 

@@ -244,7 +244,8 @@ class SlowPhotoHostTest : public testing::SlideShowScreenFixture, public ::testi
     const auto real_end = std::chrono::steady_clock::now() + std::chrono::seconds(180);
     while (!done()) {
       if (std::chrono::steady_clock::now() > real_end) return false;
-      const Canvas* canvas = screen != nullptr && screen->controller != nullptr ? screen->controller->canvas.get() : nullptr;
+      const Canvas* canvas =
+          screen != nullptr && screen->controller != nullptr ? screen->controller->canvas.get() : nullptr;
       if (!CanvasController::autoPaintRunning() || (canvas != nullptr && !canvas->isAnimationCompleted()))
         clock->advance(platform::ui::kAnimationFrameInterval);
       main->loop().runOnce();

@@ -83,7 +83,8 @@ class LoopbackServer {
     });
     // Reads nothing of the body until released, then reads it whole; a body that never arrives whole
     // (the client reset the connection) is not recorded.
-    s.Post("/held-body", [this](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& read) {
+    s.Post("/held-body", [this](const httplib::Request& req, httplib::Response& res,
+                                const httplib::ContentReader& read) {
       ++held_posts_;
       while (!released_) std::this_thread::sleep_for(std::chrono::milliseconds(5));
       std::string body;

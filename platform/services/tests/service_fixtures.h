@@ -59,8 +59,9 @@ class MainQueue {
   // Runs posted tasks until `done` answers true or `seconds` pass; returns `done()`. `done` is asked again
   // every few milliseconds too, as another thread (a server's) may make it true without posting a task.
   bool RunUntil(const std::function<bool()>& done, double seconds = 10.0) {
-    const auto deadline = std::chrono::steady_clock::now() +
-                          std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(seconds));
+    const auto deadline =
+        std::chrono::steady_clock::now() +
+        std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(seconds));
     while (!done()) {
       std::function<void()> task;
       {

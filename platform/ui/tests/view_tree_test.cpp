@@ -219,7 +219,8 @@ TEST(TranslucentPanel, ComposedOnceItShowsWhatComposingItEveryTimeShowsThroughEv
         auto button = std::make_shared<PaintView>(Rect(6.0f + 25.0f * static_cast<float>(i), 8, 20, 24),
                                                   [this, i](cairo_t* cr, Rect) {
                                                     fillRect(cr, Rect(2, 2, 16, 14), button_colours[i]);
-                                                    fillRect(cr, Rect(0, 18, 20, 6), Color::rgb255(255, 255, 255, 0.8f));
+                                                    fillRect(cr, Rect(0, 18, 20, 6),
+                                                             Color::rgb255(255, 255, 255, 0.8f));
                                                   });
         button->setRetainsContent(every_subview_retains || i != 1);
         buttons.push_back(button);
