@@ -84,7 +84,8 @@ if [ -n "$fake_facebook" ]; then
     --until "wc -l <'$log' >'$logout/start-line'" --click-said chooser \
     --until "tail -n +\$((\$(cat '$logout/start-line') + 1)) '$log' | grep -qx 'chooser busy 1'" --click-said login \
     --until "tail -n +\$((\$(cat '$logout/start-line') + 1)) '$log' | grep -qx 'chooser busy 0'" \
-    --until "grep -q 'given up is dropped' '$logout/window.err'" --pause 1 --grab "$logout/logout.png" \
+    --until "grep -q 'facebook.fql.multiquery ended with its login' '$logout/window.err'" --pause 1 \
+    --grab "$logout/logout.png" \
     --close "$x11_close" 2>"$logout/window.err"
   status=$?
   [ "$status" -eq 0 ] || fail "the log-out session ended with status $status: $(tr '\n' '|' <"$log") $(tail -n 20 "$logout/window.err")"
@@ -96,6 +97,8 @@ if [ -n "$fake_facebook" ]; then
   grep -q '^show left' <<<"$after_start" && fail "the chooser was left"
   [ "$(grep '^chooser busy ' <<<"$after_start" | tail -n1)" = "chooser busy 0" ] || fail "the busy sign turns on"
   [ -f "$logout/logout.png" ] || fail "no grab of the chooser after the log-out"
+  # The log-out ends Start's query at once: no reply of it comes to be dropped.
+  grep -q 'given up is dropped' "$logout/window.err" && fail "Start's query ran on after the log-out"
   stop_fake
 fi
 

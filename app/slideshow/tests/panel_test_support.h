@@ -13,6 +13,7 @@
 #include "app/shell/config_manager.h"
 #include "platform/core/bundle.h"
 #include "platform/graphics/image_codec.h"
+#include "platform/tests/test_output.h"
 #include "platform/ui/view.h"
 #include "platform/ui/window.h"
 #include "platform/widgets/image_view.h"
@@ -59,14 +60,7 @@ struct PanelScreen {
     window.display();
     window.writePng(outputPath(name));
   }
-  static std::filesystem::path outputPath(char const* name) {
-    char const* dir = std::getenv("TEST_OUTPUT_DIR");
-    std::filesystem::path folder = dir != nullptr && *dir != '\0'
-                                       ? std::filesystem::path(dir)
-                                       : std::filesystem::path(TINVOLO_SOURCE_ROOT) / "build" / "test-out";
-    std::filesystem::create_directories(folder);
-    return folder / name;
-  }
+  static std::filesystem::path outputPath(char const* name) { return fixture::TestOutputPath(name); }
 
   BuiltBundleImages images;
   Window window;

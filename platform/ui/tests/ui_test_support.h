@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/tests/test_output.h"
 #include "platform/ui/drawing.h"
 #include "platform/ui/view.h"
 #include "platform/ui/window.h"
@@ -59,12 +60,6 @@ inline int green(uint32_t p) { return static_cast<int>((p >> 8) & 0xFF); }
 inline int blue(uint32_t p) { return static_cast<int>(p & 0xFF); }
 
 // TEST_OUTPUT_DIR, else build/test-out of the source tree.
-inline std::filesystem::path outputPath(char const* name) {
-  char const* dir = std::getenv("TEST_OUTPUT_DIR");
-  std::filesystem::path folder =
-      dir != nullptr && *dir != '\0' ? std::filesystem::path(dir) : std::filesystem::path(TINVOLO_SOURCE_ROOT) / "build" / "test-out";
-  std::filesystem::create_directories(folder);
-  return folder / name;
-}
+inline std::filesystem::path outputPath(char const* name) { return fixture::TestOutputPath(name); }
 
 }  // namespace ui_test

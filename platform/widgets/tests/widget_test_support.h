@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "platform/tests/test_output.h"
 #include "platform/ui/view.h"
 #include "platform/ui/window.h"
 
@@ -54,13 +55,7 @@ struct Screen {
                                                         static_cast<size_t>(y) * cairo_image_surface_get_stride(s));
     return row[x] & 0x00FFFFFFu;
   }
-  static std::filesystem::path outputPath(char const* name) {
-    char const* dir = std::getenv("TEST_OUTPUT_DIR");
-    std::filesystem::path folder = dir != nullptr && *dir != '\0' ? std::filesystem::path(dir)
-                                                                  : std::filesystem::path(TINVOLO_SOURCE_ROOT) / "build" / "test-out";
-    std::filesystem::create_directories(folder);
-    return folder / name;
-  }
+  static std::filesystem::path outputPath(char const* name) { return fixture::TestOutputPath(name); }
 
   Window window;
   std::shared_ptr<View> root;
