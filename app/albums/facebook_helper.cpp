@@ -132,9 +132,11 @@ void FacebookHelper::fetchUserDetails(uint64_t uid, std::shared_ptr<FacebookHelp
   client_.send(std::move(request));
 }
 
+std::string FacebookHelper::AlbumsQuery(uint64_t uid) { return WithUid(kAlbumsQuery, uid); }
+
 std::shared_ptr<platform::FacebookRequest> FacebookHelper::fetchAlbums(std::shared_ptr<FacebookHelperDelegate> delegate) {
   auto request = makeRequest(kFacebookAlbums, kFqlMultiquery, std::move(delegate));
-  const nlohmann::json queries = {{"query1", WithUid(kAlbumsQuery, client_.session().uid())},
+  const nlohmann::json queries = {{"query1", AlbumsQuery(client_.session().uid())},
                                   {"query2", std::string(kCoversQuery)}};
   request->params.emplace_back("queries", queries.dump());
   client_.send(request);

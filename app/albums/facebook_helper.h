@@ -47,6 +47,8 @@ class FacebookHelper : public platform::FacebookRequestDelegate,
       "select pid, src_small from photo where pid in (select cover_pid from #query1)";
   static constexpr std::string_view kPhotosQuery =
       "select pid, aid, owner, src_big, caption, created, object_id from photo where aid in (%@)";
+  // kAlbumsQuery for the user `uid`.
+  static std::string AlbumsQuery(uint64_t uid);
   static constexpr std::string_view kCommentsQuery =
       "select object_id, text, fromid, username, time from comment where object_id in "
       "(select object_id from #query1) ORDER BY time";

@@ -61,9 +61,7 @@ void PostToFacebook::createAlbum() {
 
 void PostToFacebook::findAlbum() {
   auto request = makeRequest(kFacebookFindOwnAlbum, "facebook.fql.query");
-  std::string query(FacebookHelper::kAlbumsQuery);
-  query.replace(query.find("%lld"), 4, std::to_string(services_->uid()));
-  request->params.emplace_back("query", std::move(query));
+  request->params.emplace_back("query", FacebookHelper::AlbumsQuery(services_->uid()));
   send(std::move(request));
 }
 
