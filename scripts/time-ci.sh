@@ -4,11 +4,11 @@
 #
 #   scripts/time-ci.sh [--cpus LIST] [--keep] [test|show|both]    (both by default)
 #
-# Clones the committed HEAD of this checkout into a new folder under ${TMPDIR:-/tmp}, then runs each phase
-# of scripts/test.sh (test) and of scripts/show.sh up to the start of the slideshow (show; the run itself
-# is a 5-second offscreen run) as CI does (CI=true, no input), each pinned to LIST with taskset when
-# --cpus is given (e.g. --cpus 0,1 for a 2-core machine). For each phase it prints the wall time, the CPU
-# time (user + system) of everything the phase ran, the machine's load average at its end and how busy
+# Clones the committed HEAD of this checkout into a new folder under ${TMPDIR:-/tmp}, then runs scripts/test.sh
+# (test: its setup, then the rest in one run, whose builds and tests overlap) and each phase of scripts/show.sh
+# up to the start of the slideshow (show; the run itself is a 5-second offscreen run) as CI does (CI=true, no
+# input), each pinned to LIST with taskset when --cpus is given (e.g. --cpus 0,1 for a 2-core machine). For
+# each phase it prints the wall time, the CPU time (user + system) of everything the phase ran, the machine's load average at its end and how busy
 # all the machine's cores were meanwhile (other work included). show runs in a clone of its own, so its
 # build starts from nothing as the README's command does. --keep keeps the clones.
 set -euo pipefail
@@ -75,9 +75,12 @@ total() {
 
 if [ "$what" != show ]; then
   git clone -q "$root" "$work/test"
-  for p in setup asan-build asan-test tsan-build tsan-test release-build release-test; do
-    run_phase "test:$p" "$work/test" scripts/test.sh "$p"
-  done
+  run_phase "test:setup" "$work/test" scripts/test.sh setup
+  # The rest in one run: its builds and tests overlap (the other trees build in the background); the phases'
+  # own times come from the run's output.
+  run_phase "test:builds and tests" "$work/test" scripts/test.sh \
+    "asan-build asan-test tsan-build tsan-test release-build release-test"
+  sed -n 's/^phase \(.*\) took \(.*\)/  \1: \2/p' "$work/test:builds and tests.log"
   total "test: total"
 fi
 if [ "$what" != test ]; then
