@@ -8,9 +8,9 @@
 # (test: its setup, then the rest in one run, whose builds and tests overlap) and each phase of scripts/show.sh
 # up to the start of the slideshow (show; the run itself is a 5-second offscreen run) as CI does (CI=true, no
 # input), each pinned to LIST with taskset when --cpus is given (e.g. --cpus 0,1 for a 2-core machine). For
-# each phase it prints the wall time, the CPU time (user + system) of everything the phase ran, the machine's load average at its end and how busy
-# all the machine's cores were meanwhile (other work included). show runs in a clone of its own, so its
-# build starts from nothing as the README's command does. --keep keeps the clones.
+# each phase it prints the wall time, the CPU time (user + system) of everything the phase ran, the machine's
+# load average at its end and how busy all the machine's cores were meanwhile (other work included). show runs
+# in a clone of its own, so its build starts from nothing as the README's command does. --keep keeps the clones.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 
