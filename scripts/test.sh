@@ -7,11 +7,11 @@
 # TINVOLO_PHASES (a list of the phase names below, all by default) runs only those phases, in their order;
 # scripts/time-ci.sh times them.
 #
-# The ThreadSanitizer and release trees are built in the background, at the lowest priority, from the end of
-# setup on: they take only what the sanitizer tree's build and tests leave idle (a test that waits on the X
-# server, a painting thread or a fake server leaves a core free), and each tree's tests start once it is
-# built and the tests before them have ended. Their output goes to build/<tree>-build.log; a failed build
-# shows its end and fails the run.
+# The three trees go side by side once setup is done: the sanitizer tree in the foreground, the
+# ThreadSanitizer and release trees each in the background, built at the lowest priority (they take what the
+# sanitizer tree's build and tests leave idle: a test that waits on the X server, a painting thread or a fake
+# server leaves a core free) and tested at the ordinary one as soon as they are built. Their output goes to
+# build/<tree>-build.log and build/<tree>-test.log: the tests' output is shown at the end, a failed build's end.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -44,17 +44,22 @@ if setarch "$(uname -m)" -R true 2>/dev/null; then norandom=(setarch "$(uname -m
 # the sanitizers it compiles the tree in well under GCC's time (a fifth of it for the largest sources), and
 # the fuzz targets, which need clang, are built in it too (no tree of their own). `-DCMAKE_C_COMPILER` in
 # place of CC: a tree that GCC configured before is configured again from nothing.
+# (A build's two commands are joined with &&: in the background, inside an `if`, set -e stops nothing.)
 build_asan() {
   cmake -S . -B build/asan -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
     -DCMAKE_BUILD_TYPE=Debug -DTINVOLO_SANITIZE=ON -DTINVOLO_BENCH=OFF -DTINVOLO_FUZZ=ON -DTINVOLO_FUZZ_BUILD_ONLY=ON \
     -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DCMAKE_C_FLAGS_DEBUG="-O1 -g1" &&
-    cmake --build build/asan -j "$jobs"
+    "${prio[@]}" cmake --build build/asan -j "$jobs"
 }
+test_asan() { ctest --test-dir build/asan -j "$test_jobs" --output-on-failure; }
+
 build_tsan() {
   cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTINVOLO_TSAN=ON \
     -DCMAKE_CXX_FLAGS_DEBUG="-g1" -DCMAKE_C_FLAGS_DEBUG="-g1" &&
-    cmake --build build/tsan -j "$jobs"
+    "${prio[@]}" cmake --build build/tsan -j "$jobs"
 }
+test_tsan() { "${norandom[@]}" ctest --test-dir build/tsan -j "$test_jobs" --output-on-failure; }
+
 # The release tree's tests: those whose results depend on the optimisation or the speed, which the
 # sanitizer tree cannot show. The application in a real window at full speed (the window tests, the
 # display loss), the programs end to end (the painter's, the tools' and the application's command lines,
@@ -64,68 +69,71 @@ build_tsan() {
 # count). The other test programs run once, in the sanitizer tree.
 build_release() {
   cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DTINVOLO_TEST_PROGRAMS=engine_autopaint_tests &&
-    cmake --build build/release -j "$jobs"
+    "${prio[@]}" cmake --build build/release -j "$jobs"
+}
+test_release() { ctest --test-dir build/release -j "$test_jobs" --output-on-failure; }
+
+# The trees asked for (by their phases); the first in the foreground, the others in the background.
+trees=()
+for t in asan tsan release; do
+  if phase "$t-build" || phase "$t-test"; then trees+=("$t"); fi
+done
+prio=()
+
+# run_tree TREE [LOGS]: the tree's phases that were asked for, each timed; with LOGS, its output goes to
+# build/TREE-build.log and build/TREE-test.log and the build runs at the lowest priority.
+run_tree() {
+  local t=$1 logs=${2:-} start
+  if phase "$t-build"; then
+    start=$(date +%s.%N)
+    if [ -n "$logs" ]; then
+      prio=(nice -n 19)
+      "build_$t" >"build/$t-build.log" 2>&1 || return 1
+      prio=()
+    else
+      "build_$t" || return 1
+    fi
+    took "$t-build" "$start"
+  fi
+  if phase "$t-test"; then
+    start=$(date +%s.%N)
+    if [ -n "$logs" ]; then "test_$t" >"build/$t-test.log" 2>&1 || return 2; else "test_$t" || return 2; fi
+    took "$t-test" "$start"
+  fi
 }
 
-# The background builds: each writes how it ended into build/.background/<phase>.ok or .failed.
-# (A build's commands are joined with && : inside an `if`, set -e stops nothing.)
 state=$root/build/.background
-background=()
-for p in tsan-build release-build; do
-  if phase "$p" && phase "${p%-build}-test"; then background+=("$p"); fi
-done
-if [ ${#background[@]} -gt 0 ]; then
+pids=()
+if [ ${#trees[@]} -gt 1 ]; then
   rm -rf "$state"; mkdir -p "$state"
-  # A process group of its own (job control on while it starts), so that the run's end ends its compilers too.
-  set -m
-  (
-    renice -n 19 -p "$BASHPID" >/dev/null
-    for p in "${background[@]}"; do
-      tree=${p%-build}
-      t=$(date +%s.%N)
-      if "build_$tree" >"build/$tree-build.log" 2>&1; then took "$p" "$t" >"$state/$p.ok"
-      else echo failed >"$state/$p.failed"; fi
-    done
-  ) &
-  builder=$!
-  set +m
-  trap 'kill -- "-$builder" 2>/dev/null || true' EXIT
+  for t in "${trees[@]:1}"; do
+    # Each in a process group of its own (job control on while it starts), so that the run's end ends it.
+    set -m
+    ( status=0; run_tree "$t" logs >"$state/$t.times" || status=$?; echo "$status" >"$state/$t.status" ) &
+    pids+=($!)
+    set +m
+  done
+  trap 'for p in "${pids[@]}"; do kill -- "-$p" 2>/dev/null || true; done' EXIT
   trap 'exit 130' INT
   trap 'exit 143' TERM
   trap 'exit 129' HUP
-  echo "The ThreadSanitizer and release trees build in the background: build/tsan-build.log, build/release-build.log"
+  echo "In the background: the ${trees[*]:1} trees (their output: build/<tree>-build.log, build/<tree>-test.log)"
 fi
 
-# build_or_wait PHASE: builds the tree in the foreground, or waits for its background build and says how it went.
-build_or_wait() {
-  local p=$1 tree=${1%-build} t
-  if [[ " ${background[*]} " != *" $p "* ]]; then
-    t=$(date +%s.%N); "build_$tree"; took "$p" "$t"; return
-  fi
-  while [ ! -e "$state/$p.ok" ] && [ ! -e "$state/$p.failed" ]; do
-    if ! kill -0 "$builder" 2>/dev/null && [ ! -e "$state/$p.ok" ] && [ ! -e "$state/$p.failed" ]; then
-      echo "the background build of the $tree tree ended without a word; its output: build/$tree-build.log" >&2
-      exit 1
-    fi
-    sleep 1
-  done
-  if [ -e "$state/$p.failed" ]; then
-    echo "the $tree tree failed to build; the end of build/$tree-build.log:" >&2
-    tail -n 40 "build/$tree-build.log" >&2
-    exit 1
-  fi
-  cat "$state/$p.ok"
-}
+run_tree "${trees[0]}"
 
-if phase asan-build; then t=$(date +%s.%N); build_asan; took asan-build "$t"; fi
-if phase asan-test; then
-  t=$(date +%s.%N); ctest --test-dir build/asan -j "$test_jobs" --output-on-failure; took asan-test "$t"
-fi
-if phase tsan-build; then build_or_wait tsan-build; fi
-if phase tsan-test; then
-  t=$(date +%s.%N); "${norandom[@]}" ctest --test-dir build/tsan -j "$test_jobs" --output-on-failure; took tsan-test "$t"
-fi
-if phase release-build; then build_or_wait release-build; fi
-if phase release-test; then
-  t=$(date +%s.%N); ctest --test-dir build/release -j "$test_jobs" --output-on-failure; took release-test "$t"
-fi
+# The background trees' outcome, in order: their tests' output, or a failed build's end.
+failed=0
+for i in "${!pids[@]}"; do
+  t=${trees[$((i + 1))]}
+  wait "${pids[$i]}" || true
+  status=$(cat "$state/$t.status" 2>/dev/null || echo "none")
+  case $status in
+    0) cat "build/$t-test.log" "$state/$t.times" ;;
+    1) echo "the $t tree failed to build; the end of build/$t-build.log:" >&2
+       tail -n 40 "build/$t-build.log" >&2; failed=1 ;;
+    2) cat "build/$t-test.log" "$state/$t.times"; echo "the $t tree's tests failed" >&2; failed=1 ;;
+    *) echo "the $t tree's run ended without a word (see build/$t-build.log, build/$t-test.log)" >&2; failed=1 ;;
+  esac
+done
+exit "$failed"
