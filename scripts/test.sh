@@ -79,6 +79,7 @@ for t in asan tsan release; do
   if phase "$t-build" || phase "$t-test"; then trees+=("$t"); fi
 done
 prio=()
+[ ${#trees[@]} -gt 0 ] || exit 0
 
 # run_tree TREE [LOGS]: the tree's phases that were asked for, each timed; with LOGS, its output goes to
 # build/TREE-build.log and build/TREE-test.log and the build runs at the lowest priority.
