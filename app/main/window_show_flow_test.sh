@@ -21,25 +21,36 @@ set -u
 source "$3/app/main/window_session.sh"
 
 # --- About over a finished painting ---
-about="$work/about"
-rm -rf "$about"
-documents="$about/data/Documents"
-# Large enough that a click lands while the second is painted, small enough to keep the session short.
-earlier_run_with_photos "$documents" 320x240 "$root"
-# High speed: 3 s between paintings.
-perl -0pi -e 's|(<key>Speed</key><integer>)\d+|${1}2|' "$documents/Settings.plist"
-log="$about/window.out"
-session "$about/data" "$log" -- \
-  --wait "painted 1" --wait "controls hidden 1" \
-  --until "sed -n '/^picture 2 /,\$p' '$log' | grep -q '^progress '" --click 150 400 --wait "controls shown 2" \
-  --wait "painted 2" --pause 1 --click-said gear --wait "setting about " --click-said "setting about" \
-  --wait "about ok " --pause 1 --grab "$about/about.png" --click-said "about ok" \
-  --wait "painted 3" --close "$x11_close"
-status=$?
+# The click must land while the second picture is painted; on a loaded machine the painting can end before
+# the click comes through the X server. Such a run proves nothing either way: it is run again (three tries).
+about_over_finished_painting() {
+  about="$work/about"
+  rm -rf "$about"
+  local documents="$about/data/Documents"
+  # Large enough that a click lands while the second is painted, small enough to keep the session short.
+  earlier_run_with_photos "$documents" 320x240 "$root"
+  # High speed: 3 s between paintings.
+  perl -0pi -e 's|(<key>Speed</key><integer>)\d+|${1}2|' "$documents/Settings.plist"
+  log="$about/window.out"
+  session "$about/data" "$log" -- \
+    --wait "painted 1" --wait "controls hidden 1" \
+    --until "sed -n '/^picture 2 /,\$p' '$log' | grep -q '^progress '" --click 150 400 --wait "controls shown 2" \
+    --wait "painted 2" --pause 1 --click-said gear --wait "setting about " --click-said "setting about" \
+    --wait "about ok " --pause 1 --grab "$about/about.png" --click-said "about ok" \
+    --wait "painted 3" --close "$x11_close"
+}
+for try in 1 2 3; do
+  about_over_finished_painting
+  status=$?
+  # Where the second painting ended: under the controls (up), or before the click brought them (down).
+  ended=$(awk '/^controls shown 2$/ { up = 1 } /^controls hidden 2$/ { up = 0 }
+               /^painted 2$/ { print (up ? "up" : "down"); exit }' "$log")
+  [ "$status" -eq 0 ] && [ "$ended" = down ] || break
+  echo "About over a finished painting, try $try: the second painting ended before the click came; again"
+done
 [ "$status" -eq 0 ] || fail "the About session ended with status $status: $(tr '\n' '|' <"$log")"
 # The painting ended with the controls up, and no click came after OK.
-awk '/^controls shown 2$/ { up = 1 } /^controls hidden 2$/ { up = 0 } /^painted 2$/ { print (up ? "up" : "down"); exit }' "$log" |
-  grep -qx up || fail "the second painting did not end under the controls: $(tr '\n' '|' <"$log")"
+[ "$ended" = up ] || fail "the second painting did not end under the controls: $(tr '\n' '|' <"$log")"
 [ -f "$about/about.png" ] || fail "no grab of the about panel"
 grep -q '^picture 3 ' "$log" || fail "no next picture after About"
 
