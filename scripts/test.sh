@@ -37,8 +37,9 @@ fi
 if phase asan-test; then ctest --test-dir build/asan -j "$test_jobs" --output-on-failure; fi
 
 # ThreadSanitizer needs its own tree (line tables are all its reports need: -g1), built with clang too:
-# three quarters of GCC's compile time for it. Some kernels map memory where this sanitizer cannot work with
-# address randomisation on: run without it where the system lets us.
+# three quarters of GCC's compile time for it, and its runtime runs the tests in less. Some kernels map
+# memory where this sanitizer cannot work with address randomisation on: run without it where the system
+# lets us.
 export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:suppressions=$root/scripts/tsan-suppressions.txt}
 norandom=()
 if setarch "$(uname -m)" -R true 2>/dev/null; then norandom=(setarch "$(uname -m)" -R); fi
