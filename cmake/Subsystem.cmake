@@ -79,12 +79,15 @@ function(tinvolo_subsystem dir)
   target_link_libraries(tinvolo_${name} PUBLIC
     PNG::PNG JPEG::JPEG ZLIB::ZLIB EXPAT::EXPAT pugixml::pugixml PkgConfig::UTF8PROC PkgConfig::CAIRO Threads::Threads)
   # The engine's folders share one compile line, so they share one precompiled header. The platform and
-  # the application go without: through a precompiled header GCC 12 reports its false string-bounds
-  # warnings from the standard headers in their sources at release optimisation.
+  # the application have compile lines of their own (their libraries' flags), so a header each; with GCC
+  # they go without: through a precompiled header GCC 12 reports its false string-bounds warnings from the
+  # standard headers in their sources at release optimisation.
   if(dir STREQUAL "engine/foundation")
     tinvolo_precompile_standard_headers(tinvolo_${name})
   elseif(dir MATCHES "^engine/")
     tinvolo_precompile_standard_headers(tinvolo_${name} tinvolo_engine_foundation)
+  elseif(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    tinvolo_precompile_standard_headers(tinvolo_${name})
   endif()
 endfunction()
 
@@ -103,6 +106,14 @@ function(tinvolo_precompile_standard_headers target)
     target_precompile_headers(${target} REUSE_FROM ${ARGV1})
   else()
     target_precompile_headers(${target} PRIVATE ${TINVOLO_STANDARD_HEADERS})
+  endif()
+endfunction()
+
+# With TINVOLO_TEST_PCH: the standard library's and the test framework's headers, parsed once for the test
+# program `target` into a precompiled header of its own.
+function(tinvolo_precompile_test_headers target)
+  if(TINVOLO_TEST_PCH)
+    target_precompile_headers(${target} PRIVATE ${TINVOLO_STANDARD_HEADERS} <gtest/gtest.h> <gmock/gmock.h>)
   endif()
 endfunction()
 
@@ -246,11 +257,10 @@ function(tinvolo_subsystem_tests dir)
     # The test framework's headers are parsed once per configuration: the first test program builds
     # the precompiled header and the others reuse it (they share every compile flag).
     get_property(pch_owner GLOBAL PROPERTY TINVOLO_TEST_PCH_OWNER)
-    if(NOT TINVOLO_TEST_PCH)
-    elseif(pch_owner)
+    if(pch_owner AND TINVOLO_TEST_PCH)
       target_precompile_headers(${name}_tests REUSE_FROM ${pch_owner})
     else()
-      target_precompile_headers(${name}_tests PRIVATE ${TINVOLO_STANDARD_HEADERS} <gtest/gtest.h> <gmock/gmock.h>)
+      tinvolo_precompile_test_headers(${name}_tests)
       set_property(GLOBAL PROPERTY TINVOLO_TEST_PCH_OWNER ${name}_tests)
     endif()
     tinvolo_register_test_program(${name}_tests "TINVOLO_RESOURCES=${TINVOLO_ROOT}/resources")
@@ -291,6 +301,8 @@ function(tinvolo_thread_tests folder)
   add_executable(${name}_tests ${srcs} ${tests})
   target_include_directories(${name}_tests PRIVATE ${TINVOLO_ROOT})
   target_link_libraries(${name}_tests PRIVATE GTest::gtest GTest::gtest_main Threads::Threads)
+  # Each program's compile line differs (the libraries it takes): a precompiled header each.
+  tinvolo_precompile_test_headers(${name}_tests)
   tinvolo_register_test_program(${name}_tests)
 endfunction()
 

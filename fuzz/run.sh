@@ -31,8 +31,11 @@ if ! fuzzer_works; then
   fuzzer_works || { echo "clang++ -fsanitize=fuzzer does not work" >&2; exit 1; }
 fi
 
+# ccache compiles a source that takes a precompiled header without caching it (unless told to be sloppy
+# about the header's time stamps): with ccache the tree goes without precompiled headers.
 launcher=()
-command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+command -v ccache >/dev/null &&
+  launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache -DTINVOLO_PCH=OFF)
 CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTINVOLO_FUZZ=ON \
   -DTINVOLO_TESTS=OFF -DTINVOLO_BENCH=OFF "${launcher[@]}"
 cmake --build build/fuzz -j "${FUZZ_JOBS:-3}"

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds everything with clang, AddressSanitizer + UBSan, the fuzz targets
 # included (built only, not run: fuzz/run.sh runs them), and runs every test; builds the test programs that
-# run threads with ThreadSanitizer (a small tree of its own) and runs them; then builds the release
+# run threads with clang's ThreadSanitizer (a small tree of its own) and runs them; then builds the release
 # configuration with GCC (the library, the programs, the benchmarks; warnings are errors in every tree, so
 # both compilers' are heeded) and runs there the tests whose results depend on the optimisation.
 # TINVOLO_PHASES (a list of the phase names below, all by default) runs only those phases, in their order;
@@ -53,9 +53,11 @@ build_asan() {
 }
 test_asan() { ctest --test-dir build/asan -j "$test_jobs" --output-on-failure; }
 
+# ThreadSanitizer's tree is built with clang too: three quarters of GCC's compile time for it, and its runtime
+# runs the tests in less.
 build_tsan() {
-  cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTINVOLO_TSAN=ON \
-    -DCMAKE_CXX_FLAGS_DEBUG="-g1" -DCMAKE_C_FLAGS_DEBUG="-g1" &&
+  cmake -S . -B build/tsan -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+    -DCMAKE_BUILD_TYPE=Debug -DTINVOLO_TSAN=ON -DCMAKE_CXX_FLAGS_DEBUG="-g1" -DCMAKE_C_FLAGS_DEBUG="-g1" &&
     "${prio[@]}" cmake --build build/tsan -j "$jobs"
 }
 test_tsan() { "${norandom[@]}" ctest --test-dir build/tsan -j "$test_jobs" --output-on-failure; }

@@ -3,6 +3,7 @@
 // with one seed so that the second run can be measured against the finished painting of the first.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -23,8 +24,11 @@ class PaintingProgressTest : public EngineInterfaceTest, public ::testing::WithP
   // The finished painting of the first run, and the canvas of the second as its painting starts.
   static inline std::vector<uint32_t> finished;
   static inline std::vector<uint32_t> first_shown;
-  // The distance from the first to the finished (Painted's denominator), summed once when the canvas shows.
-  static inline double whole = 0.0;
+  // The distance from the first to the finished (Painted's denominator), summed once when the canvas shows,
+  // and the distance from the view to the finished, kept up to date band by band from then on.
+  static inline int64_t whole = 0;
+  static inline int64_t distance_left = 0;
+  static inline bool tracking = false;
   struct Reading {
     float band_progress;  // the progress that came with the band
     float reported;       // the last progress reported through the progress callback
@@ -37,16 +41,22 @@ class PaintingProgressTest : public EngineInterfaceTest, public ::testing::WithP
   static void GatherBand(const platform::Image& band, PaintViewRect rect, float) {
     const int left = static_cast<int>(rect.x), top = static_cast<int>(rect.y);
     for (int y = 0; y < band.height() && top + y < kCanvasHeight; ++y)
-      for (int x = 0; x < band.width() && left + x < kCanvasWidth; ++x)
-        view[static_cast<size_t>(top + y) * kCanvasWidth + static_cast<size_t>(left + x)] = band.Pixel(x, y);
+      for (int x = 0; x < band.width() && left + x < kCanvasWidth; ++x) {
+        const size_t i = static_cast<size_t>(top + y) * kCanvasWidth + static_cast<size_t>(left + x);
+        const uint32_t pixel = band.Pixel(x, y);
+        if (tracking) distance_left += Distance(pixel, finished[i]) - Distance(view[i], finished[i]);
+        view[i] = pixel;
+      }
   }
   static void MeasureBand(const platform::Image& band, PaintViewRect rect, float p) {
     GatherBand(band, rect, p);
     // The first band shows the photograph, the second the canvas as the painting starts on it.
     if (++bands == 2) {
       first_shown = view;
-      whole = 0.0;
+      whole = 0;
       for (size_t i = 0; i < view.size(); ++i) whole += Distance(first_shown[i], finished[i]);
+      distance_left = whole;
+      tracking = true;
     }
     if (bands < 2) return;
     readings.push_back({p, last_report, Painted()});
@@ -58,15 +68,15 @@ class PaintingProgressTest : public EngineInterfaceTest, public ::testing::WithP
 
   // How far the view has come from the canvas as the painting started to the finished painting: 1 less the
   // share of their distance (summed over the pixels' channels) still left, 0 at the start, 1 at the end.
+  // The distance left is kept as the bands come (a band changes a few rows; summing the whole view again
+  // for each band was most of the test's time).
   static int Distance(uint32_t a, uint32_t b) {
     return std::abs(platform::PixelRed(a) - platform::PixelRed(b)) +
            std::abs(platform::PixelGreen(a) - platform::PixelGreen(b)) +
            std::abs(platform::PixelBlue(a) - platform::PixelBlue(b));
   }
   static double Painted() {
-    double left = 0.0;
-    for (size_t i = 0; i < view.size(); ++i) left += Distance(view[i], finished[i]);
-    return whole > 0.0 ? 1.0 - left / whole : 1.0;
+    return whole > 0 ? 1.0 - static_cast<double>(distance_left) / static_cast<double>(whole) : 1.0;
   }
 
   void SetUp() override {
@@ -74,7 +84,9 @@ class PaintingProgressTest : public EngineInterfaceTest, public ::testing::WithP
     view.assign(static_cast<size_t>(kCanvasWidth) * kCanvasHeight, 0);
     finished.clear();
     first_shown.clear();
-    whole = 0.0;
+    whole = 0;
+    distance_left = 0;
+    tracking = false;
     readings.clear();
     last_report = 0.0f;
     bands = 0;
