@@ -17,10 +17,10 @@
 // SIGUSR2 makes the photo host hang (every image reply waits while the server runs), and a second SIGUSR2 ends that.
 //
 // The program prints "api URL" and "login URL" for the application's settings, then, as they come, "held METHOD N"
-// (N calls have reached the stage held), "call METHOD [aid=AID] [name=NAME]" (a call read whole and recorded),
-// "ended METHOD N" (the server is done with N requests of METHOD: answered, or ended by a body that never came
-// whole), "images asked N answered M", "released" and "images hang"/"images heal" on the signals; it serves until
-// SIGTERM or SIGINT.
+// (N calls have reached the stage held), "call METHOD [aid=AID] [name=NAME] [PART=SIZEB]..." (a call read whole and
+// recorded, with the size of each file it carries), "ended METHOD N" (the server is done with N requests of METHOD:
+// answered, or ended by a body that never came whole), "images asked N answered M", and "released", "images hang"
+// and "images heal" on the signals; it serves until SIGTERM or SIGINT.
 #include <signal.h>
 
 #include <climits>
@@ -53,6 +53,8 @@ class ServerLog {
       std::string line = "call " + calls[i].method();
       for (const char* field : {"aid", "name"})
         if (!calls[i].field(field).empty()) line += std::string(" ") + field + "=" + calls[i].field(field);
+      for (const fixture::FakeFacebookCall::Part& file : calls[i].files)
+        line += " " + file.name + "=" + std::to_string(file.data.size()) + "B";
       Say(line);
       methods_.emplace(calls[i].method(), 0);
     }

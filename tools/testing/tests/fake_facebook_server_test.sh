@@ -51,7 +51,7 @@ upload() {  # upload OUT: an upload of a small file in the background (curl's pi
 # A held answer: recorded, not answered until released.
 start answer --hold facebook.photos.upload answer
 upload "$work/answer.out"
-said "^held facebook.photos.upload 1$" && said "^call facebook.photos.upload aid=13$"
+said "^held facebook.photos.upload 1$" && said "^call facebook.photos.upload aid=13 image=300000B$"
 grep -q "^ended facebook.photos.upload" "$log" && fail "the held upload was answered before the release"
 kill -USR1 "$server_pid"
 said "^released$" && said "^ended facebook.photos.upload 1$"
@@ -64,7 +64,7 @@ upload "$work/body.out"
 said "^held facebook.photos.upload 1$"
 grep -q "^call " "$log" && fail "a call was recorded while its body was held"
 kill -USR1 "$server_pid"
-said "^call facebook.photos.upload aid=13$" && said "^ended facebook.photos.upload 1$"
+said "^call facebook.photos.upload aid=13 image=300000B$" && said "^ended facebook.photos.upload 1$"
 wait "$upload_pid"
 
 # No own album, and a photo host that hangs until healed.
