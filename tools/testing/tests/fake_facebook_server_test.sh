@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The fake Facebook server program's controls, driven with curl: a held upload is recorded and answered only
-# after SIGUSR1, and the log says each step; a held body is not recorded before the release; --no-album takes
+# after SIGUSR1, and the log says each step; a held body is not recorded before the release; a body sent
+# slowly, over seconds, is read whole; --no-album takes
 # an album out of the album query's answer; SIGUSR2 makes the photo host hang and a second one ends that.
 #
 #   fake_facebook_server_test.sh FAKE_FACEBOOK_SERVER
@@ -66,6 +67,14 @@ grep -q "^call " "$log" && fail "a call was recorded while its body was held"
 kill -USR1 "$server_pid"
 said "^call facebook.photos.upload aid=13 image=300000B$" && said "^ended facebook.photos.upload 1$"
 wait "$upload_pid"
+
+# A body sent slowly (8 KiB a second: about 8 s for its 64 KiB) is read whole and answered.
+head -c 65536 /dev/urandom >"$work/slow.jpg"
+start slow
+curl -s -o "$work/slow.out" --limit-rate 8k -F method=facebook.photos.upload -F aid=13 \
+  -F "image=@$work/slow.jpg;type=image/jpeg" "$api/facebook.photos.upload"
+said "^call facebook.photos.upload aid=13 image=65536B$"
+grep -q '"pid"' "$work/slow.out" || fail "the slowly sent upload got no photo: $(cat "$work/slow.out")"
 
 # No own album, and a photo host that hangs until healed.
 start host --no-album 13
