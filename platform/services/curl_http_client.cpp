@@ -100,7 +100,8 @@ bool NothingLeftToSend(curl_socket_t socket) {
 // Counts the body out once curl has handed all of it to the socket and the socket has sent it all: a small
 // body fits the socket's buffer whole long before it has gone over a slow link.
 void NoteBodyOut(Transfer& transfer, curl_off_t total, curl_off_t handed) {
-  if (!transfer.body_out && total > 0 && handed >= total && NothingLeftToSend(transfer.socket)) transfer.body_out = true;
+  if (!transfer.body_out && total > 0 && handed >= total && NothingLeftToSend(transfer.socket))
+    transfer.body_out = true;
 }
 
 int CheckCancelled(void* user, curl_off_t, curl_off_t, curl_off_t upload_total, curl_off_t upload_now) {
