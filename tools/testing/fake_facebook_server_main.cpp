@@ -2,11 +2,12 @@
 // 127.0.0.1 only, with its canned tables.
 //
 //   fake_facebook_server [--fail METHOD KIND [WHEN]] [--album-name AID NAME] [--login refuse]
-//                        [--delay-images MS [NAME]]... [--hold METHOD STAGE] [--no-album AID]
+//                        [--delay-images MS [NAME]]... [--hold METHOD STAGE] [--no-album AID] [--more-photos N]
 //
 // --delay-images sends every image reply (or those whose name contains NAME: "101" for the photo 101) MS milliseconds
 // late, as a slow photo host does; --album-name gives the canned album AID another name; --no-album AID takes the
-// canned album AID out of the tables (13: the application's own album); --login refuse makes the login
+// canned album AID out of the tables (13: the application's own album); --more-photos N adds N photos to the album
+// 11, "Summer" (1000, 1001, ...: a show long enough to fetch photos all along); --login refuse makes the login
 // page send the browser back with the login refused (as a user who cancels it). KIND is one of "500" (HTTP 500 with a
 // page), "500json" (HTTP 500 with the ordinary JSON answer), "closed" (the socket closes mid-reply), "empty" (an empty
 // JSON array), "expired" (error 102, the session is no longer valid), "error" (error 190), "delay:MS" (the ordinary
@@ -128,6 +129,24 @@ int main(int argc, char** argv) {
       });
       continue;
     }
+    if (arg == "--more-photos" && i + 1 < argc) {
+      const int count = std::atoi(argv[++i]);
+      server.Edit([&](fixture::FakeFacebookData& data) {
+        for (int n = 0; n < count; ++n) {
+          const std::string pid = std::to_string(1000 + n);
+          data.photos.push_back(fixture::Json{{"pid", pid},
+                                              {"aid", "11"},
+                                              {"owner", "1001"},
+                                              {"src_big", server.Url("/img/" + pid + ".jpg")},
+                                              {"caption", "Photo " + pid},
+                                              {"created", std::to_string(1300001000 + n)},
+                                              {"object_id", "o" + pid}});
+        }
+        for (auto& album : data.albums)
+          if (album["aid"] == "11") album["size"] = std::to_string(2 + count);
+      });
+      continue;
+    }
     if (arg == "--hold" && i + 2 < argc) {
       const std::string method = argv[++i];
       const std::string stage = argv[++i];
@@ -147,7 +166,7 @@ int main(int argc, char** argv) {
     if (arg != "--fail" || i + 2 >= argc) {
       std::fprintf(stderr,
                    "usage: fake_facebook_server [--fail METHOD KIND [WHEN]] [--album-name AID NAME] [--login refuse] "
-                   "[--delay-images MS [NAME]]... [--hold METHOD body|answer|mid-answer] [--no-album AID]\n");
+                   "[--delay-images MS [NAME]]... [--hold METHOD body|answer|mid-answer] [--no-album AID] [--more-photos N]\n");
       return 2;
     }
     const std::string method = argv[++i];

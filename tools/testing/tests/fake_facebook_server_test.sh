@@ -2,7 +2,7 @@
 # The fake Facebook server program's controls, driven with curl: a held upload is recorded and answered only
 # after SIGUSR1, and the log says each step; a held body is not recorded before the release; a body sent
 # slowly, over seconds, is read whole; --no-album takes
-# an album out of the album query's answer; SIGUSR2 makes the photo host hang and a second one ends that.
+# an album out of the album query's answer, --more-photos adds photos to one; SIGUSR2 makes the photo host hang and a second one ends that.
 #
 #   fake_facebook_server_test.sh FAKE_FACEBOOK_SERVER
 #
@@ -76,8 +76,11 @@ curl -s -o "$work/slow.out" --limit-rate 8k -F method=facebook.photos.upload -F 
 said "^call facebook.photos.upload aid=13 image=65536B$"
 grep -q '"pid"' "$work/slow.out" || fail "the slowly sent upload got no photo: $(cat "$work/slow.out")"
 
-# No own album, and a photo host that hangs until healed.
-start host --no-album 13
+# No own album, photos added, and a photo host that hangs until healed.
+start host --no-album 13 --more-photos 3
+photos=$(curl -s -F method=facebook.fql.query -F "query=select pid from photo where aid in ('11')" \
+  "$api/facebook.fql.query")
+[[ "$photos" == *'"1002"'* && "$photos" == *'"101"'* ]] || fail "the photos added to album 11 are not in it: $photos"
 albums=$(curl -s -F method=facebook.fql.query -F "query=select aid, name from album where owner = 1001" \
   "$api/facebook.fql.query")
 case "$albums" in
