@@ -67,6 +67,7 @@ struct Transfer {
   bool unrepeatable = false;                     // HttpPost::unrepeatable
   bool body_out = false;                         // the whole request has left this machine
   curl_socket_t socket = CURL_SOCKET_BAD;        // a POST's connection while it is open
+  bool aborted = false;                          // ShouldAbort said so: the rest of the body was thrown away
 };
 
 size_t WriteBody(char* data, size_t size, size_t count, void* user) {
@@ -100,14 +101,15 @@ bool NothingLeftToSend(curl_socket_t socket) {
 // Counts the body out once curl has handed all of it to the socket and the socket has sent it all: a small
 // body fits the socket's buffer whole long before it has gone over a slow link.
 void NoteBodyOut(Transfer& transfer, curl_off_t total, curl_off_t handed) {
-  if (!transfer.body_out && total > 0 && handed >= total && NothingLeftToSend(transfer.socket))
+  if (!transfer.body_out && !transfer.aborted && total > 0 && handed >= total && NothingLeftToSend(transfer.socket))
     transfer.body_out = true;
 }
 
 int CheckCancelled(void* user, curl_off_t, curl_off_t, curl_off_t upload_total, curl_off_t upload_now) {
   auto* transfer = static_cast<Transfer*>(user);
   NoteBodyOut(*transfer, upload_total, upload_now);
-  return ShouldAbort(*transfer) ? 1 : 0;
+  transfer->aborted = ShouldAbort(*transfer);
+  return transfer->aborted ? 1 : 0;
 }
 
 // A POST's connection is reset when it closes: an aborted request's bytes still waiting in the socket
@@ -157,6 +159,7 @@ CURLcode RunTransfer(CURL* easy, Transfer& transfer) {
       break;
     }
     if (ShouldAbort(transfer)) {
+      transfer.aborted = true;
       result = CURLE_ABORTED_BY_CALLBACK;
       break;
     }
