@@ -67,6 +67,7 @@ struct Transfer {
   bool unrepeatable = false;                     // HttpPost::unrepeatable
   bool body_out = false;                         // the whole request has left this machine
   curl_socket_t socket = CURL_SOCKET_BAD;        // a POST's connection while it is open
+  bool closed_with_unsent = false;               // it closed (and was reset) with bytes still to send
   bool aborted = false;                          // ShouldAbort said so: the rest of the body was thrown away
 };
 
@@ -89,19 +90,25 @@ bool ShouldAbort(const Transfer& transfer) {
   return !(transfer.unrepeatable && transfer.body_out);
 }
 
+// How many bytes handed to `socket` it has not sent yet (0 when it cannot say).
+int UnsentBytes(curl_socket_t socket) {
+  int unsent = 0;
+  return ioctl(socket, SIOCOUTQNSD, &unsent) == 0 ? unsent : 0;
+}
+
 // Whether every byte handed to the transfer's connection has been sent on its way. Until then the bytes still
 // waiting in the socket are thrown away when the connection is reset (ResetOnClose), so the server can never
-// get the whole request; once they have all been sent it may, acknowledged or not.
-bool NothingLeftToSend(curl_socket_t socket) {
-  int unsent = 0;
-  if (socket == CURL_SOCKET_BAD || ioctl(socket, SIOCOUTQNSD, &unsent) != 0) return true;  // not known: as sent
-  return unsent == 0;
+// get the whole request; once they have all been sent it may, acknowledged or not. A connection closed with
+// nothing left to send, or never seen, counts as sent.
+bool NothingLeftToSend(const Transfer& transfer) {
+  if (transfer.socket == CURL_SOCKET_BAD) return !transfer.closed_with_unsent;
+  return UnsentBytes(transfer.socket) == 0;
 }
 
 // Counts the body out once curl has handed all of it to the socket and the socket has sent it all: a small
 // body fits the socket's buffer whole long before it has gone over a slow link.
 void NoteBodyOut(Transfer& transfer, curl_off_t total, curl_off_t handed) {
-  if (!transfer.body_out && !transfer.aborted && total > 0 && handed >= total && NothingLeftToSend(transfer.socket))
+  if (!transfer.body_out && !transfer.aborted && total > 0 && handed >= total && NothingLeftToSend(transfer))
     transfer.body_out = true;
 }
 
@@ -125,7 +132,11 @@ int ResetOnClose(void* user, curl_socket_t socket, curlsocktype purpose) {
 
 int CloseSocket(void* user, curl_socket_t socket) {
   auto* transfer = static_cast<Transfer*>(user);
-  if (transfer->socket == socket) transfer->socket = CURL_SOCKET_BAD;
+  if (transfer->socket == socket) {
+    // A failure (a time limit, say) closes the connection before the transfer's loop looks again.
+    transfer->closed_with_unsent = UnsentBytes(socket) > 0;
+    transfer->socket = CURL_SOCKET_BAD;
+  }
   return close(socket);
 }
 

@@ -406,6 +406,23 @@ TEST_F(CurlHttp, AnUnrepeatablePostIsAbortedOnlyWhileItsBodyIsGoingOut) {
   EXPECT_TRUE(server.Requests().empty()) << "an aborted body reached the server whole";
 }
 
+// A POST that fails while part of its body still waits in the client's socket was not sent: the reset throws
+// the rest away, so the server cannot act on it, and a caller may send it again without making it twice.
+TEST_F(CurlHttp, APostThatTimesOutWithItsBodyNotYetSentWasNotSent) {
+  std::optional<HttpResponse> failed;
+  HttpPost held = HttpPost::Raw(server.Url("/held-body"), std::string(size_t{1} << 20, 'x'),
+                                {{"Content-Type", "application/octet-stream"}});
+  held.options.timeout_seconds = 0.5;  // the server reads none of it until released
+  held.unrepeatable = true;
+  http.Post(std::move(held), [&failed](HttpResponse response) { failed = std::move(response); });
+  ASSERT_TRUE(main.RunUntil([&] { return failed.has_value(); })) << "the held POST did not time out";
+  EXPECT_EQ(failed->failure, HttpFailure::kTimeout);
+  EXPECT_FALSE(failed->request_sent) << "a body still waiting in the socket was reported sent";
+  server.Release();
+  ASSERT_TRUE(main.RunUntil([&] { return server.HeldPostsDone() == 1; }));
+  EXPECT_TRUE(server.Requests().empty()) << "the body that timed out reached the server whole";
+}
+
 TEST(CurlHttpShutdown, ARunningPostIsAbandonedWithoutItsCompletion) {
   LoopbackServer server;
   fixture::MainQueue main;
