@@ -1,7 +1,10 @@
 #include "platform/services/curl_http_client.h"
 
 #include <curl/curl.h>
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <mutex>
@@ -62,7 +65,10 @@ struct Transfer {
   const std::atomic<bool>* cancelled = nullptr;  // the client's shutdown
   const std::atomic<bool>* abandoned = nullptr;  // the request's owner gave it up
   bool unrepeatable = false;                     // HttpPost::unrepeatable
-  bool body_out = false;                         // the whole request has been handed to the connection
+  bool body_out = false;                         // the whole request has left this machine
+  curl_socket_t socket = CURL_SOCKET_BAD;        // a POST's connection while it is open
+  bool closed_with_unsent = false;               // it closed (and was reset) with bytes still to send
+  bool aborted = false;                          // ShouldAbort said so: the rest of the body was thrown away
 };
 
 size_t WriteBody(char* data, size_t size, size_t count, void* user) {
@@ -84,20 +90,54 @@ bool ShouldAbort(const Transfer& transfer) {
   return !(transfer.unrepeatable && transfer.body_out);
 }
 
+// How many bytes handed to `socket` it has not sent yet (0 when it cannot say).
+int UnsentBytes(curl_socket_t socket) {
+  int unsent = 0;
+  return ioctl(socket, SIOCOUTQNSD, &unsent) == 0 ? unsent : 0;
+}
+
+// Whether every byte handed to the transfer's connection has been sent on its way. Until then the bytes still
+// waiting in the socket are thrown away when the connection is reset (ResetOnClose), so the server can never
+// get the whole request; once they have all been sent it may, acknowledged or not. A connection closed with
+// nothing left to send, or never seen, counts as sent.
+bool NothingLeftToSend(const Transfer& transfer) {
+  if (transfer.socket == CURL_SOCKET_BAD) return !transfer.closed_with_unsent;
+  return UnsentBytes(transfer.socket) == 0;
+}
+
+// Counts the body out once curl has handed all of it to the socket and the socket has sent it all: a small
+// body fits the socket's buffer whole long before it has gone over a slow link.
+void NoteBodyOut(Transfer& transfer, curl_off_t total, curl_off_t handed) {
+  if (!transfer.body_out && !transfer.aborted && total > 0 && handed >= total && NothingLeftToSend(transfer))
+    transfer.body_out = true;
+}
+
 int CheckCancelled(void* user, curl_off_t, curl_off_t, curl_off_t upload_total, curl_off_t upload_now) {
   auto* transfer = static_cast<Transfer*>(user);
-  // Counted once the bytes are handed to the socket: past this point the server may get them all.
-  if (upload_total > 0 && upload_now >= upload_total) transfer->body_out = true;
-  return ShouldAbort(*transfer) ? 1 : 0;
+  NoteBodyOut(*transfer, upload_total, upload_now);
+  transfer->aborted = ShouldAbort(*transfer);
+  return transfer->aborted ? 1 : 0;
 }
 
 // A POST's connection is reset when it closes: an aborted request's bytes still waiting in the socket
 // are thrown away instead of being delivered after the abort.
-int ResetOnClose(void*, curl_socket_t socket, curlsocktype purpose) {
+// The connection is kept in the transfer while it is open, for NothingLeftToSend.
+int ResetOnClose(void* user, curl_socket_t socket, curlsocktype purpose) {
   if (purpose != CURLSOCKTYPE_IPCXN) return CURL_SOCKOPT_OK;
   const linger reset{1, 0};
   setsockopt(socket, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+  static_cast<Transfer*>(user)->socket = socket;
   return CURL_SOCKOPT_OK;
+}
+
+int CloseSocket(void* user, curl_socket_t socket) {
+  auto* transfer = static_cast<Transfer*>(user);
+  if (transfer->socket == socket) {
+    // A failure (a time limit, say) closes the connection before the transfer's loop looks again.
+    transfer->closed_with_unsent = UnsentBytes(socket) > 0;
+    transfer->socket = CURL_SOCKET_BAD;
+  }
+  return close(socket);
 }
 
 struct MultiDeleter {
@@ -121,8 +161,8 @@ CURLcode RunTransfer(CURL* easy, Transfer& transfer) {
     }
     curl_off_t sent = 0, total = 0;
     if (curl_easy_getinfo(easy, CURLINFO_SIZE_UPLOAD_T, &sent) == CURLE_OK &&
-        curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_UPLOAD_T, &total) == CURLE_OK && total > 0 && sent >= total)
-      transfer.body_out = true;
+        curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_UPLOAD_T, &total) == CURLE_OK)
+      NoteBodyOut(transfer, total, sent);
     if (running == 0) {
       int left = 0;
       while (CURLMsg* message = curl_multi_info_read(multi.get(), &left))
@@ -130,6 +170,7 @@ CURLcode RunTransfer(CURL* easy, Transfer& transfer) {
       break;
     }
     if (ShouldAbort(transfer)) {
+      transfer.aborted = true;
       result = CURLE_ABORTED_BY_CALLBACK;
       break;
     }
@@ -221,11 +262,11 @@ HttpResponse Perform(const std::string& start_url, const HttpPost* post, const H
     if (remaining <= 0) return Failed(HttpFailure::kTimeout, "timed out");
 
     const std::unique_ptr<CURLU, UrlDeleter> parsed = ParseUrl(url);
+    Transfer transfer;  // outlives the handle, whose end may close the connection (CloseSocket)
     const std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
     if (!parsed || !easy) return Failed(HttpFailure::kNetwork, "cannot start a request");
     CURL* e = easy.get();
     char error_text[CURL_ERROR_SIZE] = {};
-    Transfer transfer;
     transfer.cap = options.max_body_bytes;
     transfer.cancelled = cancelled;
     if (post != nullptr) {
@@ -258,6 +299,9 @@ HttpResponse Perform(const std::string& start_url, const HttpPost* post, const H
     std::string form;
     if (as_post) {
       curl_easy_setopt(e, CURLOPT_SOCKOPTFUNCTION, &ResetOnClose);
+      curl_easy_setopt(e, CURLOPT_SOCKOPTDATA, &transfer);
+      curl_easy_setopt(e, CURLOPT_CLOSESOCKETFUNCTION, &CloseSocket);
+      curl_easy_setopt(e, CURLOPT_CLOSESOCKETDATA, &transfer);
       for (const HttpHeader& header : post->headers) {
         curl_slist* grown = curl_slist_append(headers.get(), (header.name + ": " + header.value).c_str());
         if (grown == nullptr) return Failed(HttpFailure::kNetwork, "out of memory");

@@ -59,7 +59,7 @@ struct HttpResponse {
   long status = 0;    // the HTTP status of the last reply; 0 when none came
   std::string content_type;
   std::string body;
-  // A POST's whole request had gone out (handed to the connection) before it failed: the server may have
+  // A POST's whole request had gone out (sent on its way by the connection) before it failed: the server may have
   // received it and acted on it though no reply came.
   bool request_sent = false;
 

@@ -93,6 +93,10 @@ Json Query(const FakeFacebookData& data, const std::string& text, const std::map
 
 FakeFacebookServer::FakeFacebookServer() : server_(std::make_unique<httplib::Server>()) {
   port_ = server_->bind_to_any_port("127.0.0.1");
+  // A body sent over a slow link may take minutes, and so may a reply to a slow reader: only the client's own
+  // end (or the server's stop) cuts them, not the library's five seconds.
+  server_->set_read_timeout(std::chrono::minutes(10));
+  server_->set_write_timeout(std::chrono::minutes(10));
   data_ = CannedData();
   // A call held before its body: the server reads none of it until released.
   server_->set_pre_routing_handler([this](const httplib::Request& req, httplib::Response&) {

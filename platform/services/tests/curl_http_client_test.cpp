@@ -365,7 +365,8 @@ TEST_F(CurlHttp, PostsRunSideBySideAWaitingOneHoldsUpNone) {
 
 // A request that makes something on the server cannot be taken back once its whole body is out: its cancel
 // flag no longer aborts it, and its completion carries the true reply. While its body is still going out
-// the cancel aborts it, and the server never receives the whole body.
+// the cancel aborts it, and the server never receives the whole body, even when the client's socket has
+// taken all of it (a small body over a slow link).
 TEST_F(CurlHttp, AnUnrepeatablePostIsAbortedOnlyWhileItsBodyIsGoingOut) {
   std::optional<HttpResponse> answered;
   HttpPost sent = HttpPost::Form(server.Url("/slow"), {{"photo", "1"}});
@@ -377,26 +378,49 @@ TEST_F(CurlHttp, AnUnrepeatablePostIsAbortedOnlyWhileItsBodyIsGoingOut) {
   ASSERT_TRUE(main.RunUntil([&] { return server.SlowPosts() == 1; })) << "the POST did not arrive";
   sent_cancel->store(true);
 
-  // A body far larger than the socket buffers: most of it is still in the client when the server stalls.
-  std::optional<HttpResponse> aborted;
-  HttpPost going_out = HttpPost::Raw(server.Url("/held-body"), std::string(size_t{48} << 20, 'x'),
-                                     {{"Content-Type", "application/octet-stream"}});
-  going_out.options.timeout_seconds = 3600;
-  going_out.unrepeatable = true;
-  going_out.cancel = platform::MakeHttpCancelFlag();
-  const platform::HttpCancelFlag going_out_cancel = going_out.cancel;
-  http.Post(std::move(going_out), [&aborted](HttpResponse response) { aborted = std::move(response); });
-  ASSERT_TRUE(main.RunUntil([&] { return server.HeldPosts() == 1; })) << "the large POST did not start";
-  going_out_cancel->store(true);
-  ASSERT_TRUE(main.RunUntil([&] { return aborted.has_value(); })) << "the cancel did not abort the body going out";
-  EXPECT_EQ(aborted->failure, HttpFailure::kCancelled);
+  // Bodies going out while the server reads none: one far larger than the socket buffers (most of it is still
+  // in the client), and one the client's socket takes whole (curl has handed all of it over) but has not sent.
+  for (const size_t size : {size_t{48} << 20, size_t{1} << 20}) {
+    SCOPED_TRACE(std::to_string(size) + " bytes");
+    const int held_before = server.HeldPosts();
+    std::optional<HttpResponse> aborted;
+    HttpPost going_out = HttpPost::Raw(server.Url("/held-body"), std::string(size, 'x'),
+                                       {{"Content-Type", "application/octet-stream"}});
+    going_out.options.timeout_seconds = 3600;
+    going_out.unrepeatable = true;
+    going_out.cancel = platform::MakeHttpCancelFlag();
+    const platform::HttpCancelFlag going_out_cancel = going_out.cancel;
+    http.Post(std::move(going_out), [&aborted](HttpResponse response) { aborted = std::move(response); });
+    ASSERT_TRUE(main.RunUntil([&] { return server.HeldPosts() == held_before + 1; })) << "the POST did not start";
+    going_out_cancel->store(true);
+    ASSERT_TRUE(main.RunUntil([&] { return aborted.has_value(); })) << "the cancel did not abort the body going out";
+    EXPECT_EQ(aborted->failure, HttpFailure::kCancelled);
+    EXPECT_FALSE(aborted->request_sent);
+  }
   EXPECT_FALSE(answered.has_value()) << "the POST whose body was out was aborted";
 
   server.Release();
-  ASSERT_TRUE(main.RunUntil([&] { return answered.has_value() && server.HeldPostsDone() == 1; }));
+  ASSERT_TRUE(main.RunUntil([&] { return answered.has_value() && server.HeldPostsDone() == 2; }));
   EXPECT_TRUE(answered->ok()) << platform::HttpFailureText(answered->failure);
   EXPECT_EQ(answered->body, "late");
-  EXPECT_TRUE(server.Requests().empty()) << "the aborted body reached the server whole";
+  EXPECT_TRUE(server.Requests().empty()) << "an aborted body reached the server whole";
+}
+
+// A POST that fails while part of its body still waits in the client's socket was not sent: the reset throws
+// the rest away, so the server cannot act on it, and a caller may send it again without making it twice.
+TEST_F(CurlHttp, APostThatTimesOutWithItsBodyNotYetSentWasNotSent) {
+  std::optional<HttpResponse> failed;
+  HttpPost held = HttpPost::Raw(server.Url("/held-body"), std::string(size_t{1} << 20, 'x'),
+                                {{"Content-Type", "application/octet-stream"}});
+  held.options.timeout_seconds = 0.5;  // the server reads none of it until released
+  held.unrepeatable = true;
+  http.Post(std::move(held), [&failed](HttpResponse response) { failed = std::move(response); });
+  ASSERT_TRUE(main.RunUntil([&] { return failed.has_value(); })) << "the held POST did not time out";
+  EXPECT_EQ(failed->failure, HttpFailure::kTimeout);
+  EXPECT_FALSE(failed->request_sent) << "a body still waiting in the socket was reported sent";
+  server.Release();
+  ASSERT_TRUE(main.RunUntil([&] { return server.HeldPostsDone() == 1; }));
+  EXPECT_TRUE(server.Requests().empty()) << "the body that timed out reached the server whole";
 }
 
 TEST(CurlHttpShutdown, ARunningPostIsAbandonedWithoutItsCompletion) {
