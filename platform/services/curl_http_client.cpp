@@ -63,7 +63,13 @@ struct Transfer {
   const std::atomic<bool>* abandoned = nullptr;  // the request's owner gave it up
   bool unrepeatable = false;                     // HttpPost::unrepeatable
   bool body_out = false;                         // the whole request has been handed to the connection
+  std::atomic<bool>* sent = nullptr;             // HttpPost::sent, told of body_out
 };
+
+void MarkBodyOut(Transfer& transfer) {
+  transfer.body_out = true;
+  if (transfer.sent != nullptr) transfer.sent->store(true);
+}
 
 size_t WriteBody(char* data, size_t size, size_t count, void* user) {
   auto* transfer = static_cast<Transfer*>(user);
@@ -87,7 +93,7 @@ bool ShouldAbort(const Transfer& transfer) {
 int CheckCancelled(void* user, curl_off_t, curl_off_t, curl_off_t upload_total, curl_off_t upload_now) {
   auto* transfer = static_cast<Transfer*>(user);
   // Counted once the bytes are handed to the socket: past this point the server may get them all.
-  if (upload_total > 0 && upload_now >= upload_total) transfer->body_out = true;
+  if (upload_total > 0 && upload_now >= upload_total) MarkBodyOut(*transfer);
   return ShouldAbort(*transfer) ? 1 : 0;
 }
 
@@ -122,7 +128,7 @@ CURLcode RunTransfer(CURL* easy, Transfer& transfer) {
     curl_off_t sent = 0, total = 0;
     if (curl_easy_getinfo(easy, CURLINFO_SIZE_UPLOAD_T, &sent) == CURLE_OK &&
         curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_UPLOAD_T, &total) == CURLE_OK && total > 0 && sent >= total)
-      transfer.body_out = true;
+      MarkBodyOut(transfer);
     if (running == 0) {
       int left = 0;
       while (CURLMsg* message = curl_multi_info_read(multi.get(), &left))
@@ -231,6 +237,7 @@ HttpResponse Perform(const std::string& start_url, const HttpPost* post, const H
     if (post != nullptr) {
       transfer.abandoned = post->cancel.get();
       transfer.unrepeatable = post->unrepeatable;
+      transfer.sent = post->sent.get();
     }
 
     curl_easy_setopt(e, CURLOPT_CURLU, parsed.get());
@@ -354,5 +361,7 @@ HttpResponse CurlHttpClient::Get(const std::string& url, const HttpOptions& opti
 void CurlHttpClient::Post(HttpPost request, HttpCompletion completion) {
   queue_->Enqueue(std::move(request), std::move(completion));
 }
+
+void CurlHttpClient::EndAll(std::chrono::milliseconds limit) { queue_->EndAll(limit); }
 
 }  // namespace platform
