@@ -504,7 +504,7 @@ TEST_F(FacebookPostTest, APostDuringTheAlbumsCreationWaitsForItAndNeverMakesASec
       panel->cancel().sendActions(kControlEventTouchUpInside);
     }
     panel->FacebookShare();
-    ASSERT_TRUE(log.Contains("The post waits for the album's creation under way"));
+    EXPECT_TRUE(log.Contains("The post waits for the album's creation under way"));
     if (c.answered) server.Release();
     ASSERT_TRUE(main.RunUntil([&] { return std::count(recorder->heard.begin(), recorder->heard.end(), "posted") == 1; },
                               10 + 20 * limit))
