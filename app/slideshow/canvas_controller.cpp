@@ -407,7 +407,12 @@ void CanvasController::stepSelection(Selection& selection) {
   std::shared_ptr<Picture>& picture = selection.picture;
   for (;;) {
     if (picture == nullptr) return;
-    if ((selection.awaited = manager_.downloadOf(*picture)) != nullptr) return;
+    if ((selection.awaited = manager_.downloadOf(*picture)) != nullptr) {
+      // A photo on its way holds no forward move while the show has kept photos to paint: it comes in the
+      // background, for a later visit.
+      if (!selection.skipping || selection.movesLeft == 0 || !manager_.passPhotoOnItsWay(*picture)) return;
+      selection.awaited = nullptr;
+    }
     if (!selection.skipping || !picture->cannotBeOpened) break;
     const std::string why = picture->openFailure.empty() ? std::string() : " (" + picture->openFailure + ")";
     if (selection.movesLeft == 0 && manager_.aPictureWasOpened()) {
