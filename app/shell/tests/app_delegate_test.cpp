@@ -46,6 +46,7 @@
 #include "platform/runloop/worker_thread.h"
 #include "platform/services/fakes.h"
 #include "platform/services/property_list.h"
+#include "platform/tests/asan_detect.h"
 #include "platform/tests/scoped_fixtures.h"
 #include "platform/ui/animation.h"
 #include "platform/ui/window.h"
@@ -632,6 +633,8 @@ struct HostileCase {
   std::string fifo;                  // a FIFO inside Documents that the picture decoder must refuse at once
 };
 
+// The back-ends are not in the ThreadSanitizer tree's library; this case runs no thread of its own.
+#ifndef TINVOLO_TEST_TSAN
 // The window closed, SIGTERM or SIGHUP: the back-end's run ends by telling the application, which ends the
 // Facebook calls under way at once, so that a post under way is told as it stands (the call that makes
 // something hears that the program ended, and whether its request had gone out) rather than dropped
@@ -669,6 +672,7 @@ TEST_F(ApplicationLaunchTest, TheRunsEndEndsTheFacebookCallsUnderWay) {
   EXPECT_TRUE(heard->failures[0].endedWithProgram());
   EXPECT_FALSE(heard->failures[0].request_sent);
 }
+#endif
 
 TEST_F(ApplicationLaunchTest, HostileAndDamagedFilesLoseNoDataAndWriteNothingOutsideTheDataFolder) {
   const fs::path data = platform::DefaultAppFolders().data;
