@@ -269,6 +269,17 @@ class SlowPhotoHostTest : public testing::SlideShowScreenFixture, public ::testi
         (painted.empty() || painted.back() != *picture->pid))
       painted.push_back(*picture->pid);
   }
+  // More photos of the host in the show, after the three of every case.
+  void AddPhotos(std::initializer_list<const char*> pids) {
+    SlideShow& settings = *Cache::cache().slideShowSettings;
+    for (const char* pid : pids) {
+      auto picture = std::make_shared<Picture>();
+      picture->pid = pid;
+      picture->caption = std::string("Photo ") + pid;
+      picture->URL = host->photoUrl(pid);
+      settings.pictures.push_back(picture);
+    }
+  }
   // 101 and 102 painted first, and nothing but them since: before the host was given up its photos that
   // did not come were passed for the photos kept.
   static void ExpectOnlyTheKeptPhotos(const std::vector<std::string>& painted) {
@@ -358,13 +369,7 @@ TEST_P(SlowPhotoHostTest, AShowWhosePhotosAllComeTooLateEndsWithTheMessageAndThe
 // A dead host: after three photos in a row have timed out, its other photos are not asked for and the show
 // ends with the message at once, the cause "timed out".
 TEST_P(SlowPhotoHostTest, ADeadHostIsGivenUpAfterThreeTimeoutsInARowAndTheShowEnds) {
-  SlideShow& settings = *Cache::cache().slideShowSettings;
-  for (const char* pid : {"202", "203", "204"}) {
-    auto picture = std::make_shared<Picture>();
-    picture->pid = pid;
-    picture->URL = host->photoUrl(pid);
-    settings.pictures.push_back(picture);
-  }
+  AddPhotos({"202", "203", "204"});
   host->delay(kForeverMs);
   manager->photoDownloadTimeoutSeconds = 0.2;
   Show();
@@ -414,14 +419,7 @@ TEST_P(SlowPhotoHostTest, AHostThatStallsAfterTheShowHasPaintedIsWaitedForAndThe
       std::lock_guard<std::mutex> lock(log_mutex);
       log.clear();
     }
-    SlideShow& settings = *Cache::cache().slideShowSettings;
-    for (const char* pid : {"202", "203", "204", "205"}) {
-      auto picture = std::make_shared<Picture>();
-      picture->pid = pid;
-      picture->caption = std::string("Photo ") + pid;
-      picture->URL = host->photoUrl(pid);
-      settings.pictures.push_back(picture);
-    }
+    AddPhotos({"202", "203", "204", "205"});
     // 101 and 102 come; from 201 on the host sends nothing.
     host->delay(kForeverMs, "20");
     manager->photoDownloadTimeoutSeconds = kLimitForSomeLate;
@@ -500,13 +498,7 @@ TEST_P(SlowPhotoHostTest, AHostThatStallsAfterTheShowHasPaintedIsWaitedForAndThe
 // for the photos kept, which are painted round after round while it is awaited in the background, and the
 // host is asked for no other photo meanwhile.
 TEST_P(SlowPhotoHostTest, FromTheFirstHangTheKeptPhotosArePaintedWithoutWaitingForTheHost) {
-  SlideShow& settings = *Cache::cache().slideShowSettings;
-  for (const char* pid : {"202", "203"}) {
-    auto picture = std::make_shared<Picture>();
-    picture->pid = pid;
-    picture->URL = host->photoUrl(pid);
-    settings.pictures.push_back(picture);
-  }
+  AddPhotos({"202", "203"});
   host->delay(kForeverMs, "20");
   manager->photoDownloadTimeoutSeconds = kForeverMs / 1000.0;
   Show();
@@ -534,13 +526,7 @@ TEST_P(SlowPhotoHostTest, FromTheFirstHangTheKeptPhotosArePaintedWithoutWaitingF
 // It goes on painting the photos it kept, round after round, while the retry hangs; the host is asked again
 // only once the pause the log stated has passed, and once only while that retry runs.
 TEST_P(SlowPhotoHostTest, WhileAHostGivenUpHangsTheKeptPhotosArePaintedWithoutWaitingForIt) {
-  SlideShow& settings = *Cache::cache().slideShowSettings;
-  for (const char* pid : {"202", "203"}) {
-    auto picture = std::make_shared<Picture>();
-    picture->pid = pid;
-    picture->URL = host->photoUrl(pid);
-    settings.pictures.push_back(picture);
-  }
+  AddPhotos({"202", "203"});
   // 101 and 102 come; from 201 on the host sends nothing, within the short limit that gives it up.
   host->delay(kForeverMs, "20");
   manager->photoDownloadTimeoutSeconds = kLimitForSomeLate;
