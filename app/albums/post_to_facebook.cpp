@@ -49,9 +49,11 @@ void PostToFacebook::Post(platform::Image image) {
     UploadimageOnFacebook(*album);
     return;
   }
+  // Joined only within its login: a new login starts clean, even when the same key is given again.
   const std::shared_ptr<OwnAlbumCreation>& creation = services_->ownAlbumCreation;
-  if (creation && services_->client && creation->login == services_->client->currentLogin() &&
-      !creation->request.expired()) {
+  const std::shared_ptr<platform::FacebookRequest> creating = creation ? creation->request.lock() : nullptr;
+  if (creating && !creating->endedWithLogin() && services_->client &&
+      creation->login == services_->client->currentLogin()) {
     platform::LogLine("The post waits for the album's creation under way");
     creation->waiting.push_back(shared_from_this());
     return;

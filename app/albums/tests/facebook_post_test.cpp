@@ -519,6 +519,56 @@ TEST_F(FacebookPostTest, APostDuringTheAlbumsCreationWaitsForItAndNeverMakesASec
   }
 }
 
+// A log-out ends the login and its calls, the posts waiting for its album's creation too: a post that waits
+// is given up with the login when the creation ends, and sends nothing; the next login starts clean, its
+// post waiting for no creation of the login before.
+TEST_F(FacebookPostTest, APostWaitingForTheAlbumsCreationEndsWithItsLogin) {
+  const std::string create = "Photos.createAlbum";
+  client.setTimeoutSeconds(3600);
+  fixture::LogCapture log;
+  FacebookServices::settings().lumavistashowAlbumId.reset();
+  RemoveOwnAlbum();
+  server.Hold(create, FakeFacebookServer::HoldStage::kBeforeAnswer);
+  panel->FacebookShare();
+  ASSERT_TRUE(main.RunUntil([&] { return server.Held() == 1; })) << "the creation did not go out";
+  panel->cancel().sendActions(kControlEventTouchUpInside);
+  panel->FacebookShare();
+  ASSERT_TRUE(log.Contains("The post waits for the album's creation under way"));
+  recorder->heard.clear();
+  services->logOut();
+  server.Release();
+  ASSERT_TRUE(main.RunUntil([&] { return !recorder->heard.empty(); })) << "the waiting post was not ended";
+  EXPECT_EQ(recorder->heard, std::vector<std::string>{"given up"});
+  EXPECT_EQ(server.CallsOf("facebook.photos.upload"), 0) << "a post of the login that ended went out";
+  EXPECT_EQ(services->ownAlbumCreation, nullptr);
+
+  // The next login: a creation of the login before still under way is none of its business.
+  FacebookServices::settings().lumavistashowAlbumId.reset();
+  RemoveOwnAlbum();
+  server.ClearCalls();
+  session->setLogin(FakeFacebookServer::kLoginUid, "session-31d7", 0);
+  server.Hold(create, FakeFacebookServer::HoldStage::kBeforeAnswer);
+  NewPanel(Painting());
+  panel->FacebookShare();
+  ASSERT_TRUE(main.RunUntil([&] { return server.Held() == 1; }));
+  services->logOut();
+  session->setLogin(FakeFacebookServer::kLoginUid, "session-31d7", 0);
+  NewPanel(Painting());
+  recorder->heard.clear();
+  const auto waits = [&] {
+    return std::count_if(log.lines().begin(), log.lines().end(), [](const std::string& line) {
+      return line.find("The post waits for the album's creation under way") != std::string::npos;
+    });
+  };
+  const auto waits_before = waits();
+  panel->FacebookShare();
+  ASSERT_TRUE(main.RunUntil([&] { return server.Held() == 2; })) << "the new login's post did not go out";
+  EXPECT_EQ(waits(), waits_before) << "the new login waited for the creation of the login before";
+  server.Release();
+  ASSERT_TRUE(main.RunUntil([&] { return !recorder->heard.empty(); }));
+  EXPECT_EQ(recorder->heard, std::vector<std::string>{"posted"});
+}
+
 // An upload given up after it went out that the server never answers: when its limit ends it, the user is
 // told the photo may have been posted, over whatever screen is up, and it is sent again only on "Post
 // Again".
