@@ -204,22 +204,21 @@ void PostToFacebook::requestDidFailWithError(platform::FacebookRequest& request,
   const int tag = tagged != nullptr ? tagged->requestType : kFacebookUploadPhoto;
   if (error.endedWithProgram()) return endedWithProgram(request, tag, error.request_sent);
   endedWithLogin(request);
-  if (tag == kFacebookCreateAlbum) {
-    if (uploadMayHaveArrived(error)) services_->ownAlbumMayExist = true;
-    creationEnded(request, false);
-  }
+  if (tag == kFacebookCreateAlbum && uploadMayHaveArrived(error)) services_->ownAlbumMayExist = true;
   if (cancelled_ || request.isCancelled()) {
     if (tag == kFacebookUploadPhoto) tellLateOutcome(false, error);
-    return;
+  } else {
+    fail(tag, error);
   }
-  fail(tag, error);
+  // The posts waiting for the creation go on once its failure is dealt with (a login it expired is gone).
+  if (tag == kFacebookCreateAlbum) creationEnded(request, false);
 }
 
 void PostToFacebook::requestWasDropped(platform::FacebookRequest& request) {
   endedWithLogin(request);
   // A creation dropped made nothing.
-  if (const auto* tagged = dynamic_cast<TaggedFacebookRequest*>(&request); tagged && tagged->requestType == kFacebookCreateAlbum)
-    creationEnded(request, false);
+  const auto* tagged = dynamic_cast<TaggedFacebookRequest*>(&request);
+  if (tagged != nullptr && tagged->requestType == kFacebookCreateAlbum) creationEnded(request, false);
 }
 
 void PostToFacebook::endedWithProgram(const platform::FacebookRequest& request, int tag, bool sent) {
@@ -229,7 +228,8 @@ void PostToFacebook::endedWithProgram(const platform::FacebookRequest& request, 
   };
   if (tag == kFacebookCreateAlbum) {
     if (sent) services_->ownAlbumMayExist = true;
-    if (sent && given_up) platform::LogLine("The album's creation given up had gone out: the album may have been made");
+    if (sent && given_up)
+      platform::LogLine("The album's creation given up had gone out: the album may have been made");
     if (!given_up)
       say(FBShareViewController::kNotPostedTitle, sent ? FBShareViewController::kEndedAlbumMayExistMessage
                                                        : FBShareViewController::kEndedNotSentMessage);
