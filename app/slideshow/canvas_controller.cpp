@@ -436,7 +436,9 @@ void CanvasController::stepSelection(Selection& selection) {
       picture = nullptr;
       return;
     }
-    platform::LogLine("Picture skipped, it cannot be opened" + why + ": " +
+    // A photo passed while it is awaited in the background is not one that cannot be opened.
+    const bool awaited = picture->openFailure == kPhotoStillOnItsWay || picture->openFailure == kHostNotAnsweredYet;
+    platform::LogLine((awaited ? "Picture passed for now" : "Picture skipped, it cannot be opened") + why + ": " +
                       picture->caption.value_or(picture->URL.value_or("")) + "\n");
     --selection.movesLeft;
     restartWhenAtTheEnd();

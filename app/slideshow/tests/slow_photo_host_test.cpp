@@ -515,6 +515,8 @@ TEST_P(SlowPhotoHostTest, FromTheFirstHangTheKeptPhotosArePaintedWithoutWaitingF
   EXPECT_TRUE(spinWhilePaintingsGoOnUntil(watch([&] { return painted.size() >= 5; })))
       << "the show stands still for the photo that does not come";
   ExpectOnlyTheKeptPhotos(painted);
+  EXPECT_EQ(countLog("Picture passed for now (its photo is still on its way): Snow"), 1u);
+  EXPECT_GE(countLog("Picture passed for now (its host has not answered yet): Photo 202"), 1u);
   EXPECT_LE(host->asked(), std::max(asked, 3)) << "the host was asked for more photos while one hung";
   EXPECT_EQ(host->answered(), 2);
   EXPECT_FALSE(controller().released());
