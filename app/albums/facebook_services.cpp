@@ -35,6 +35,11 @@ bool FacebookOffered() {
   return services == nullptr || services->available();
 }
 
+void EndFacebookCalls() {
+  const std::shared_ptr<FacebookServices> services = FacebookServices::shared();
+  if (services && services->client) services->client->endAll();
+}
+
 std::string FacebookNoticeText(std::string_view format, std::string_view text) {
   std::string out(format);
   if (const size_t at = out.find("%s"); at != std::string::npos) out.replace(at, 2, text);

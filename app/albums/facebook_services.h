@@ -27,6 +27,7 @@ class Window;
 namespace lumavista {
 
 class FacebookSessionHelperDelegate;
+struct OwnAlbumCreation;
 
 struct FacebookServices {
   platform::FacebookClient* client = nullptr;
@@ -42,6 +43,9 @@ struct FacebookServices {
   // A creation of the application's own album went out and got no answer: the album may exist although
   // no id is stored, so the next post looks for it before creating it.
   bool ownAlbumMayExist = false;
+  // The creation of the application's own album that is under way: later posts of its login wait for its
+  // outcome instead of making a second album (see post_to_facebook.h).
+  std::shared_ptr<OwnAlbumCreation> ownAlbumCreation;
 
   // The set installed last; null before (and after install(nullptr)).
   static std::shared_ptr<FacebookServices> shared();
@@ -61,6 +65,10 @@ struct FacebookServices {
 
 // Whether the screens offer Facebook: not when the installed services have no server configured.
 bool FacebookOffered();
+
+// The program ends: the installed services' Facebook calls end at once, and what came of a post under way
+// is said in the log (FacebookClient::endAll, PostToFacebook). On every end path, before the last words.
+void EndFacebookCalls();
 
 // The notices of the Facebook flows when a step fails: a title and details in the application's words.
 namespace facebook_notice {

@@ -49,6 +49,15 @@ void PostToFacebook::Post(platform::Image image) {
     UploadimageOnFacebook(*album);
     return;
   }
+  // Joined only within its login: a new login starts clean, even when the same key is given again.
+  const std::shared_ptr<OwnAlbumCreation>& creation = services_->ownAlbumCreation;
+  const std::shared_ptr<platform::FacebookRequest> creating = creation ? creation->request.lock() : nullptr;
+  if (creating && !creating->endedWithLogin() && services_->client &&
+      creation->login == services_->client->currentLogin()) {
+    platform::LogLine("The post waits for the album's creation under way");
+    creation->waiting.push_back(shared_from_this());
+    return;
+  }
   if (services_->ownAlbumMayExist) return findAlbum();
   createAlbum();
 }
@@ -56,7 +65,35 @@ void PostToFacebook::Post(platform::Image image) {
 void PostToFacebook::createAlbum() {
   auto request = makeRequest(kFacebookCreateAlbum, "Photos.createAlbum");
   request->params.emplace_back("name", std::string(kOwnAlbumName));
+  album_uid_ = services_->uid();
+  if (!cancelled_ && services_->client) {
+    auto creation = std::make_shared<OwnAlbumCreation>();
+    creation->login = services_->client->currentLogin();
+    creation->request = request;
+    services_->ownAlbumCreation = std::move(creation);
+  }
   send(std::move(request));
+}
+
+void PostToFacebook::creationEnded(const platform::FacebookRequest& request, bool program_ended) {
+  const std::shared_ptr<OwnAlbumCreation> creation = services_->ownAlbumCreation;
+  if (!creation || creation->request.lock().get() != &request) return;
+  services_->ownAlbumCreation.reset();
+  for (const std::shared_ptr<PostToFacebook>& poster : creation->waiting) {
+    if (poster->cancelled_) continue;
+    if (program_ended) {
+      poster->cancelled_ = true;
+      platform::LogLine(std::string(FBShareViewController::kNotPostedTitle) + ": " +
+                        std::string(FBShareViewController::kEndedNotSentMessage));
+    } else if (request.endedWithLogin()) {
+      poster->cancelled_ = true;
+      platform::LogLine("The post was given up: its login ended");
+      if (poster->delegate) poster->delegate->PostEndedWithLogin();
+    } else {
+      // As a new post now: into the album made, or looking for it when the creation got no answer.
+      poster->Post(poster->imagep);
+    }
+  }
 }
 
 void PostToFacebook::findAlbum() {
@@ -130,16 +167,23 @@ void PostToFacebook::requestDidLoad(platform::FacebookRequest& request, const nl
     createAlbum();
   } else if (tagged->requestType == kFacebookCreateAlbum) {
     const std::optional<std::string> aid = replyColumnText(result, "aid");
+    // Kept unless another user has logged in meanwhile (that user's post must not go into this album).
+    const bool same_user = services_->uid() == 0 || album_uid_ == services_->uid();
+    if (aid && !aid->empty() && same_user) {
+      // Made, whether or not the post still wants it: the next post of its user uploads into it.
+      services_->ownAlbumMayExist = false;
+      Settings().lumavistashowAlbumId = *aid;
+    } else if (aid && !aid->empty()) {
+      platform::LogLine("The album was made for another user than the one logged in now: not kept");
+    }
+    creationEnded(request, false);
     if (!aid || aid->empty()) {
       if (given_up) return;
       return fail(kFacebookCreateAlbum, platform::FacebookError{platform::FacebookError::Kind::kBadReply, 0,
                                                                 "Facebook's answer named no album"});
     }
-    // Made, whether or not the post still wants it: the next post uploads into it.
-    services_->ownAlbumMayExist = false;
-    Settings().lumavistashowAlbumId = *aid;
     if (given_up) {
-      platform::LogLine("The album was made after the post was given up: kept for the next post");
+      if (same_user) platform::LogLine("The album was made after the post was given up: kept for the next post");
       return;
     }
     UploadimageOnFacebook(*aid);
@@ -158,16 +202,44 @@ void PostToFacebook::requestDidLoad(platform::FacebookRequest& request, const nl
 void PostToFacebook::requestDidFailWithError(platform::FacebookRequest& request, const platform::FacebookError& error) {
   const auto* tagged = dynamic_cast<TaggedFacebookRequest*>(&request);
   const int tag = tagged != nullptr ? tagged->requestType : kFacebookUploadPhoto;
+  if (error.endedWithProgram()) return endedWithProgram(request, tag, error.request_sent);
   endedWithLogin(request);
   if (tag == kFacebookCreateAlbum && uploadMayHaveArrived(error)) services_->ownAlbumMayExist = true;
   if (cancelled_ || request.isCancelled()) {
     if (tag == kFacebookUploadPhoto) tellLateOutcome(false, error);
-    return;
+  } else {
+    fail(tag, error);
   }
-  fail(tag, error);
+  // The posts waiting for the creation go on once its failure is dealt with (a login it expired is gone).
+  if (tag == kFacebookCreateAlbum) creationEnded(request, false);
 }
 
-void PostToFacebook::requestWasDropped(platform::FacebookRequest& request) { endedWithLogin(request); }
+void PostToFacebook::requestWasDropped(platform::FacebookRequest& request) {
+  endedWithLogin(request);
+  // A creation dropped made nothing.
+  const auto* tagged = dynamic_cast<TaggedFacebookRequest*>(&request);
+  if (tagged != nullptr && tagged->requestType == kFacebookCreateAlbum) creationEnded(request, false);
+}
+
+void PostToFacebook::endedWithProgram(const platform::FacebookRequest& request, int tag, bool sent) {
+  const bool given_up = std::exchange(cancelled_, true) || request.isCancelled();
+  const auto say = [](std::string_view title, std::string_view message) {
+    platform::LogLine(std::string(title) + ": " + std::string(message));
+  };
+  if (tag == kFacebookCreateAlbum) {
+    if (sent) services_->ownAlbumMayExist = true;
+    if (sent && given_up)
+      platform::LogLine("The album's creation given up had gone out: the album may have been made");
+    if (!given_up)
+      say(FBShareViewController::kNotPostedTitle, sent ? FBShareViewController::kEndedAlbumMayExistMessage
+                                                       : FBShareViewController::kEndedNotSentMessage);
+    creationEnded(request, true);
+  } else if (sent) {
+    say(FBShareViewController::kMayHavePostedTitle, FBShareViewController::kEndedMayHavePostedMessage);
+  } else if (!given_up) {
+    say(FBShareViewController::kNotPostedTitle, FBShareViewController::kEndedNotSentMessage);
+  }
+}
 
 void PostToFacebook::endedWithLogin(const platform::FacebookRequest& request) {
   if (cancelled_ || !request.endedWithLogin()) return;

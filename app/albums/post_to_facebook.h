@@ -5,14 +5,21 @@
 // its id for the rest of the run, and then uploads (tag 9) the painting as a JPEG with the caption: the
 // user's text (a single blank when none), a line break, and "Ombrix Lumavista Show app available at "
 // with the product's web page. A creation that went out and got no answer may have made the album all
-// the same: before creating it again, the poster looks for it by name with the album query (tag 10).
+// the same: before creating it again, the poster looks for it by name with the album query (tag 10). While
+// a creation is under way, a later post of the same login waits for its outcome (FacebookServices::
+// ownAlbumCreation) and then goes on as a new post would: into the album made, or looking for it by name
+// when the creation got no answer; it never sends a second creation beside the first. An album made after
+// its login ended is not kept when another user has logged in meanwhile.
 //
 // Creating the album and uploading make something on the server, so neither is ever sent again by the
 // poster itself, and neither can be taken back once its request has gone out. Giving a post up (Cancel,
 // leaving the slideshow, logging out) aborts the call if it can still be stopped: then nothing was made.
 // Otherwise the call runs to its end and the user is told what came of an upload over whatever screen is
 // up: "Photo posted", or "Photo may have been posted" with No Thanks / Post Again. An album made after
-// the give-up is kept for the next post.
+// the give-up is kept for the next post. When the program ends with a post under way (EndFacebookCalls),
+// the log says what came of it as the panel would: "Photo may have been posted" when the upload had gone
+// out, and "Photo not posted" when it had not (or when the album's creation was still unanswered, which
+// may have made the album).
 //
 // The share panel shows the painting and a caption field; Post disables its controls and shows progress
 // while the poster runs. Success hides the panel, empties the caption and tells the slideshow screen;
@@ -28,10 +35,12 @@
 // Main thread only; replies arrive on the main run loop.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/albums/facebook_request.h"
 #include "app/albums/facebook_services.h"
@@ -57,6 +66,15 @@ class PostToFacebookDelegate {
   virtual void LoginExpired() { ErrorImagePost(); }
   // The login the post was made under ended (a log-out) before anything was made: the post is given up.
   virtual void PostEndedWithLogin() { ErrorImagePost(); }
+};
+
+class PostToFacebook;
+
+// A creation of the application's own album under way, and the posts that wait for its outcome.
+struct OwnAlbumCreation {
+  std::optional<std::string> login;  // the session key it was sent under
+  std::weak_ptr<platform::FacebookRequest> request;
+  std::vector<std::shared_ptr<PostToFacebook>> waiting;
 };
 
 class PostToFacebook : public platform::FacebookRequestDelegate,
@@ -95,6 +113,10 @@ class PostToFacebook : public platform::FacebookRequestDelegate,
   std::shared_ptr<TaggedFacebookRequest> makeRequest(int tag, std::string method);
   void createAlbum();
   void findAlbum();
+  // The creation `request` has ended: the posts waiting for it go on (or end with its login or the program).
+  void creationEnded(const platform::FacebookRequest& request, bool program_ended);
+  // Said in the log for a call of this post ended by the program's end; `sent`: its request had gone out.
+  void endedWithProgram(const platform::FacebookRequest& request, int tag, bool sent);
   // The post is given up as `request`'s login ended (the delegate hears it, once).
   void endedWithLogin(const platform::FacebookRequest& request);
   void fail(int tag, const platform::FacebookError& error);
@@ -104,6 +126,7 @@ class PostToFacebook : public platform::FacebookRequestDelegate,
 
   std::shared_ptr<FacebookServices> services_;
   std::weak_ptr<TaggedFacebookRequest> under_way_;
+  uint64_t album_uid_ = 0;  // the user whose album this post's creation makes
   bool cancelled_ = false;
 };
 
@@ -180,6 +203,17 @@ class FBShareViewController : public platform::ui::View,
       "The photo had already reached Facebook when the post was given up: it is in your album "
       "\"Ombrix Lumavista Show Photos\".";
   static constexpr std::string_view kProgressText = "Posting to Facebook\u2026";
+  // What the log says of a post the program's end cut short: the upload had gone out...
+  static constexpr std::string_view kEndedMayHavePostedMessage =
+      "The program ended before Facebook answered, so this photo may already be in your album "
+      "\"Ombrix Lumavista Show Photos\".";
+  // ... it had not ...
+  static constexpr std::string_view kNotPostedTitle = "Photo not posted";
+  static constexpr std::string_view kEndedNotSentMessage = "The program ended before the photo was sent.";
+  // ... or the album's creation had gone out and was not answered.
+  static constexpr std::string_view kEndedAlbumMayExistMessage =
+      "The program ended before Facebook answered the creation of your album \"Ombrix Lumavista Show "
+      "Photos\", which may have been made; the photo was not sent.";
 
   // `services` null: FacebookServices::shared().
   explicit FBShareViewController(std::shared_ptr<FacebookServices> services = nullptr);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/albums/album_view_controller.h"
+#include "app/albums/facebook_services.h"
 #include "app/shell/app_version.h"
 #include "app/shell/cache.h"
 #include "app/shell/config_manager.h"
@@ -228,6 +229,8 @@ void LumavistaShowAppDelegate::applicationDidEnterBackground() {
 void LumavistaShowAppDelegate::applicationWillEnterForeground() { setApplicationEnteredForeground(true); }
 
 void LumavistaShowAppDelegate::applicationWillTerminate() {
+  // Nobody will hear the answers of the calls under way: they end now, and the log says what came of a post.
+  EndFacebookCalls();
   AlbumViewController::RememberAlbumSelection();
   settings_not_saved_because_ = ConfigManager::SaveConfigs();
 }

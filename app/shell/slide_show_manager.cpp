@@ -302,6 +302,7 @@ std::shared_ptr<Picture> SlideShowManager::GetImageforPicture() {
     } else {
       // Fetched ahead and still on its way: from now on it is this load's download.
       (*found)->ahead_ = false;
+      (*found)->fetchedAhead_ = true;
     }
     return picture;
   }
@@ -366,6 +367,11 @@ void SlideShowManager::StartDownload(const std::shared_ptr<Picture>& picture, bo
     };
     platform::LogLine("Photo host asked again, " + whole_seconds(now - state.givenUpAt) +
                       " s after it was given up (its pause: " + whole_seconds(state.pause) + " s).");
+  } else if (known != downloads_->hosts.end() && known->second.passed != nullptr) {
+    // One download at a time for a host that has not answered one a move passed: a fetch ahead waits,
+    // and the load fails at once.
+    if (!ahead) FailForItsHost(*picture, std::string(kHostNotAnsweredYet));
+    return;
   } else {
     downloads_->entries.push_back(download);
     picture->cannotBeOpened = false;
@@ -413,6 +419,7 @@ platform::Clock& SlideShowManager::Downloads::Clock() const {
 void SlideShowManager::Downloads::HostAnswered(const PhotoDownload& download, const std::string& failure) {
   Host& state = hosts[download.host_];
   if (state.retry.get() == &download) state.retry.reset();
+  if (state.passed.get() == &download) state.passed.reset();
   if (failure.empty()) {
     if (state.givenUp) platform::LogLine("Photo host answers again: its photos are asked for again.");
     state = Host();
@@ -493,6 +500,28 @@ std::shared_ptr<const PhotoDownload> SlideShowManager::downloadOf(const Picture&
   return nullptr;
 }
 
+bool SlideShowManager::passPhotoOnItsWay(Picture& picture) {
+  auto& entries = downloads_->entries;
+  const auto found = std::find_if(entries.begin(), entries.end(), [&](const auto& download) {
+    return download->picture_.get() == &picture && !download->finished();
+  });
+  if (found == entries.end()) return false;
+  // Passed only when its host does not answer: the photo did not come while the painting before it ran
+  // (fetched ahead), or the host's latest download got no answer.
+  const auto host = downloads_->hosts.find((*found)->host_);
+  const bool host_failing = host != downloads_->hosts.end() && host->second.failuresInARow > 0;
+  if (!(*found)->fetchedAhead_ && !host_failing) return false;
+  const bool other_kept = std::any_of(downloads_->kept.begin(), downloads_->kept.end(),
+                                      [&](const KeptFile& file) { return file.url != picture.URL; });
+  if (!other_kept) return false;
+  downloads_->hosts[(*found)->host_].passed = *found;
+  entries.erase(found);
+  picture.cannotBeOpened = true;
+  picture.openFailure = std::string(kPhotoStillOnItsWay);
+  picture.notifyDelegateOnImageChange();
+  return true;
+}
+
 void SlideShowManager::LoadNextInBackground() {
   if (slideShowIndex < 0 || slideShowIndex >= Count()) return;
   const std::shared_ptr<Picture> next = PictureAt(GetNextIndex(slideShowIndex));
@@ -512,17 +541,20 @@ std::optional<double> SlideShowManager::secondsUntilAHostIsAskedAgain() const {
   std::optional<double> soonest;
   const platform::ClockTime now = (clock != nullptr ? *clock : platform::RunLoop::current()->clock()).now();
   for (const auto& [name, state] : downloads_->hosts) {
-    if (!state.givenUp) continue;
-    const double seconds =
-        state.retry != nullptr ? 0.0 : std::max(0.0, std::chrono::duration<double>(state.retryAt - now).count());
+    if (!state.givenUp && state.passed == nullptr) continue;
+    const double seconds = state.retry != nullptr || state.passed != nullptr
+                               ? 0.0
+                               : std::max(0.0, std::chrono::duration<double>(state.retryAt - now).count());
     if (!soonest || seconds < *soonest) soonest = seconds;
   }
   return soonest;
 }
 
 std::shared_ptr<const PhotoDownload> SlideShowManager::askingAHostAgain() const {
-  for (const auto& [name, state] : downloads_->hosts)
+  for (const auto& [name, state] : downloads_->hosts) {
     if (state.givenUp && state.retry != nullptr) return state.retry;
+    if (state.passed != nullptr) return state.passed;
+  }
   return nullptr;
 }
 

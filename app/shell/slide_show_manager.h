@@ -28,6 +28,14 @@
 // a later visit. A retry that fails so gives the host up again at once; any answer (a photo, an HTTP
 // error) takes it back. A show with nothing else to paint may wait for the retry (askingAHostAgain).
 //
+// Before a host is given up, a photo whose host does not answer (its download, fetched ahead, has not come
+// while the picture before it was painted, or the host's latest download got no answer) does not hold a
+// forward move either while the show has kept photos to paint: the move passes it
+// (passPhotoOnItsWay) and its download goes on in the background, keeping the photo for a later visit if it
+// comes, its end counted for its host as any other's. Until it ends, the host's other photos are not asked
+// for (they fail at once, "its host has not answered yet"), so a host that hangs costs one time limit at a
+// time, as before; a show with nothing else to paint waits for that download as for a retry.
+//
 // Threads: main thread only, but for PhotoDownload::finished(). The painting worker asks the main thread
 // to perform the loading moves.
 #pragma once
@@ -39,6 +47,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/shell/loader_threads.h"
@@ -63,6 +72,9 @@ inline constexpr double kFirstHostRetrySeconds = 30.0;
 inline constexpr double kLongestHostRetrySeconds = 300.0;
 // The photos of a show kept as files, at most this many bytes together.
 inline constexpr size_t kMaxKeptPhotoBytes = size_t{256} << 20;
+// Why a photo passed by a move, or one of its host's while that runs, was not opened.
+inline constexpr std::string_view kPhotoStillOnItsWay = "its photo is still on its way";
+inline constexpr std::string_view kHostNotAnsweredYet = "its host has not answered yet";
 
 // "facebook.photo_timeout" in seconds (a decimal number above 0, at most a day); the default otherwise.
 double PhotoDownloadTimeoutSeconds(const platform::Configuration& configuration);
@@ -79,6 +91,7 @@ class PhotoDownload {
   std::shared_ptr<Picture> picture_;  // main thread
   std::string host_;                  // the photo's host, for the count of timeouts
   bool ahead_ = false;                // fetched ahead, not yet reached by a load (main thread)
+  bool fetchedAhead_ = false;         // fetched ahead and reached by a load before it ended (main thread)
   bool retry_ = false;                // asks a host given up again, in the background: no load waits for it
   uint64_t show_ = 0;                 // the show it was asked for in
   std::atomic<bool> finished_{false};
@@ -145,6 +158,10 @@ class SlideShowManager {
   std::shared_ptr<Picture> GetImageforPicture();
   // The download under way for `picture`; null when none runs.
   std::shared_ptr<const PhotoDownload> downloadOf(const Picture& picture) const;
+  // When `picture`'s download is under way and its host does not answer, and the show has a kept photo
+  // besides `picture`'s: the download goes on in the background (see above) and the picture fails for now,
+  // kPhotoStillOnItsWay; answers true. Otherwise nothing changes and it answers false.
+  bool passPhotoOnItsWay(Picture& picture);
   // Starts the download of the Facebook photo at the next position (the sources' next, inside the order)
   // when it has no data, is not painted and is not on its way already.
   void LoadNextInBackground();
@@ -152,10 +169,11 @@ class SlideShowManager {
   // shown something waits for a host given up instead of ending.
   bool aPictureWasOpened() const;
   // How long until a photo host given up may be asked again (0 when it may now, or while a retry of one
-  // runs); none when no host is given up.
+  // runs, or a download passed by a move); none when no host is given up or has a passed download.
   std::optional<double> secondsUntilAHostIsAskedAgain() const;
-  // A download asking a photo host given up again, while one runs; null otherwise. By its end it has
-  // changed the host's state (taken back, or given up for a longer pause) and kept the photo if it came.
+  // A download asking a photo host given up again, or one passed by a move, while one runs; null otherwise.
+  // By its end it has changed the host's state (taken back, or given up for a longer pause) and kept the
+  // photo if it came.
   std::shared_ptr<const PhotoDownload> askingAHostAgain() const;
   // Why the latest load that found no picture failed ("timed out", "HTTP 500", "the server could not be
   // reached", "not a picture", ...); empty when none failed or the reason is unknown.
@@ -206,6 +224,7 @@ class SlideShowManager {
     int failuresInARow = 0;
     bool givenUp = false;
     std::shared_ptr<PhotoDownload> retry;        // the download asking it again, while on its way
+    std::shared_ptr<PhotoDownload> passed;       // a download passed by a move, while on its way
     platform::ClockTime givenUpAt{};             // its latest give-up
     platform::ClockTime retryAt{};               // given up: asked again from then on
     std::chrono::nanoseconds pause{};            // the pause after its latest give-up

@@ -407,7 +407,12 @@ void CanvasController::stepSelection(Selection& selection) {
   std::shared_ptr<Picture>& picture = selection.picture;
   for (;;) {
     if (picture == nullptr) return;
-    if ((selection.awaited = manager_.downloadOf(*picture)) != nullptr) return;
+    if ((selection.awaited = manager_.downloadOf(*picture)) != nullptr) {
+      // A photo on its way holds no forward move while the show has kept photos to paint: it comes in the
+      // background, for a later visit.
+      if (!selection.skipping || selection.movesLeft == 0 || !manager_.passPhotoOnItsWay(*picture)) return;
+      selection.awaited = nullptr;
+    }
     if (!selection.skipping || !picture->cannotBeOpened) break;
     const std::string why = picture->openFailure.empty() ? std::string() : " (" + picture->openFailure + ")";
     if (selection.movesLeft == 0 && manager_.aPictureWasOpened()) {
@@ -431,7 +436,9 @@ void CanvasController::stepSelection(Selection& selection) {
       picture = nullptr;
       return;
     }
-    platform::LogLine("Picture skipped, it cannot be opened" + why + ": " +
+    // A photo passed while it is awaited in the background is not one that cannot be opened.
+    const bool awaited = picture->openFailure == kPhotoStillOnItsWay || picture->openFailure == kHostNotAnsweredYet;
+    platform::LogLine((awaited ? "Picture passed for now" : "Picture skipped, it cannot be opened") + why + ": " +
                       picture->caption.value_or(picture->URL.value_or("")) + "\n");
     --selection.movesLeft;
     restartWhenAtTheEnd();

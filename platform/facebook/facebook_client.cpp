@@ -74,6 +74,10 @@ FacebookError FacebookError::UnreadableReply(long status) {
 
 FacebookError FacebookError::TooLargeReply() { return FacebookError{Kind::kBadReply, 0, std::string(kTooLargeReply)}; }
 
+FacebookError FacebookError::ProgramEnded(bool sent) {
+  return FacebookError{Kind::kNoConnection, 0, std::string(kProgramEnded), HttpFailure::kCancelled, sent};
+}
+
 FacebookReply ReadFacebookReply(const HttpResponse& response) {
   FacebookReply reply;
   if (response.failure == HttpFailure::kTooLarge) {
@@ -230,7 +234,31 @@ std::optional<std::string> FacebookClient::currentLogin() const {
   return session_->sessionKey();
 }
 
+void FacebookClient::endAll() {
+  if (ended_) return;
+  ended_ = true;
+  std::vector<std::shared_ptr<FacebookRequest>> calls;
+  for (const std::weak_ptr<FacebookRequest>& held : *under_way_)
+    if (std::shared_ptr<FacebookRequest> request = held.lock(); request && !request->answered_)
+      calls.push_back(std::move(request));
+  under_way_->clear();
+  http_.EndAll(kEndWait);
+  for (const std::shared_ptr<FacebookRequest>& request : calls) {
+    // A reply handed to the main loop before the end is for nobody now.
+    request->answered_ = true;
+    const bool sent = request->sent_->load();
+    if (!request->creates || !request->delegate || (request->isCancelled() && !sent)) continue;
+    LogLine("Facebook call " + request->method + " ended with the program " +
+            (sent ? "after its request had gone out" : "before its request was out"));
+    request->delegate->requestDidFailWithError(*request, FacebookError::ProgramEnded(sent));
+  }
+}
+
 void FacebookClient::send(std::shared_ptr<FacebookRequest> request) {
+  if (ended_) {
+    LogLine("Facebook call " + request->method + " not sent: the program is ending");
+    return;
+  }
   if (request->isCancelled()) {
     LogLine("Facebook call " + request->method + " cancelled before it was sent");
     return;
@@ -255,18 +283,22 @@ void FacebookClient::send(std::shared_ptr<FacebookRequest> request) {
   post.options.max_body_bytes = kMaxReplyBytes;
   post.cancel = request->cancelFlag();
   post.unrepeatable = request->creates;
+  post.sent = request->sent_;
   std::erase_if(*under_way_, [](const std::weak_ptr<FacebookRequest>& held) { return held.expired(); });
   under_way_->push_back(request);
 
   // The log line may quote the server; it never carries this installation's credentials.
   std::shared_ptr<FacebookSession> session = session_;
   http_.Post(std::move(post), [request = std::move(request), session](HttpResponse response) {
+    if (std::exchange(request->answered_, true)) return;  // told at the program's end
     const bool past_recall = request->creates && response.failure != HttpFailure::kCancelled;
     if (request->isCancelled() && !past_recall) {
-      // Whatever came back (the abort, or a reply that crossed it) is for nobody now.
+      // Whatever came back (the abort, or a reply that crossed it) is for nobody now; a creating call's
+      // delegate learns that nothing was made.
       LogLine("Facebook call " + request->method +
               (request->endedWithLogin() ? " ended with its login" : " cancelled"));
-      if (request->endedWithLogin() && request->delegate) request->delegate->requestWasDropped(*request);
+      if ((request->endedWithLogin() || request->creates) && request->delegate)
+        request->delegate->requestWasDropped(*request);
       return;
     }
     if (request->isCancelled()) {

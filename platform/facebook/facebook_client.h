@@ -33,12 +33,21 @@
 // Every call belongs to the login standing when it is sent: when that login ends (logged out, or replaced
 // by another) the calls under way are ended as if cancelled (a creating call past its request still runs
 // to its outcome), and their delegates hear requestWasDropped. A request that follows up a login
-// (FacebookRequest::login) is dropped the same way when that login is gone before it is sent.
+// (FacebookRequest::login) is dropped the same way when that login is gone before it is sent. A creating
+// call its owner cancelled and the client aborted before its request was out made nothing: its delegate
+// hears requestWasDropped, so that whoever waits for what it would have made knows.
+//
+// The program's end (endAll) ends every call at once, a creating one past its request too, since nobody
+// would be left to hear its answer; the delegate of each creating call whose outcome had not come hears
+// requestDidFailWithError with an error that endedWithProgram(), saying whether the whole request had
+// gone out (then the server may have acted on it). Nothing is sent afterwards.
 //
 // Threads: main thread only. Both callbacks run on the main thread through the poster the client was
 // given, never inside send(). No log line carries a key, a secret, a signature or a request body.
 #pragma once
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -59,6 +68,7 @@ inline constexpr std::string_view kNoAnswer = "Facebook did not answer";
 inline constexpr std::string_view kUnreadableReply = "the reply could not be read";
 inline constexpr std::string_view kTooLargeReply = "the reply was too large";
 inline constexpr std::string_view kNoSecureConnection = "the secure connection could not be made";
+inline constexpr std::string_view kProgramEnded = "the program ended before Facebook answered";
 
 struct FacebookError {
   enum class Kind {
@@ -79,6 +89,9 @@ struct FacebookError {
   // kBadReply for a 2xx reply that is not JSON, and for a reply over the size limit.
   static FacebookError UnreadableReply(long status);
   static FacebookError TooLargeReply();
+  // The call was ended by the program's end; `sent`: its whole request had gone out.
+  static FacebookError ProgramEnded(bool sent);
+  bool endedWithProgram() const { return kind == Kind::kNoConnection && transport == HttpFailure::kCancelled; }
 
   // "(<code>) <description>": what a log line may show of a failure (never a URL or a body).
   std::string logText() const;
@@ -87,13 +100,14 @@ struct FacebookError {
 class FacebookRequest;
 
 // Receives the outcome of a request; exactly one of the three runs, once, on the main thread (none when
-// the request was cancelled in time to stop it).
+// the request was cancelled in time to stop it, unless it is a creating call).
 class FacebookRequestDelegate {
  public:
   virtual ~FacebookRequestDelegate() = default;
   virtual void requestDidLoad(FacebookRequest& request, const nlohmann::json& result) = 0;
   virtual void requestDidFailWithError(FacebookRequest& request, const FacebookError& error) = 0;
-  // The login the request followed up is gone: nothing was sent, or its reply is dropped.
+  // The login the request followed up is gone: nothing was sent, or its reply is dropped. Also a creating
+  // call cancelled in time to stop it: nothing was made.
   virtual void requestWasDropped(FacebookRequest& /*request*/) {}
 };
 
@@ -123,7 +137,9 @@ class FacebookRequest {
  private:
   friend class FacebookClient;
   HttpCancelFlag cancel_ = MakeHttpCancelFlag();
+  std::shared_ptr<std::atomic<bool>> sent_ = std::make_shared<std::atomic<bool>>(false);  // HttpPost::sent
   bool ended_with_login_ = false;
+  bool answered_ = false;  // the outcome has been dealt with (told, or found to be for nobody)
 };
 
 class FacebookClient {
@@ -142,6 +158,9 @@ class FacebookClient {
   void send(std::shared_ptr<FacebookRequest> request);
   // The session key of the login standing now, for FacebookRequest::login; none when nobody is logged in.
   std::optional<std::string> currentLogin() const;
+  // The program ends: see above. The aborts are waited for at most kEndWait.
+  void endAll();
+  static constexpr std::chrono::milliseconds kEndWait{1000};
   // Sends nothing: the delegate's failure callback runs later, on the main thread, with `error`.
   void failWithoutSending(std::shared_ptr<FacebookRequest> request, FacebookError error);
 
@@ -164,6 +183,7 @@ class FacebookClient {
   MainThreadPoster post_to_main_;
   uint64_t last_call_id_ = 0;
   double timeout_seconds_ = 30.0;
+  bool ended_ = false;  // endAll() ran
   // The calls sent and not yet answered; shared with the session's login-ended handler, which may outlive
   // the client.
   using UnderWay = std::vector<std::weak_ptr<FacebookRequest>>;

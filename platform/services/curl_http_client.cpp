@@ -69,7 +69,13 @@ struct Transfer {
   curl_socket_t socket = CURL_SOCKET_BAD;        // a POST's connection while it is open
   bool closed_with_unsent = false;               // it closed (and was reset) with bytes still to send
   bool aborted = false;                          // ShouldAbort said so: the rest of the body was thrown away
+  std::atomic<bool>* sent = nullptr;             // HttpPost::sent, told of body_out
 };
+
+void MarkBodyOut(Transfer& transfer) {
+  transfer.body_out = true;
+  if (transfer.sent != nullptr) transfer.sent->store(true);
+}
 
 size_t WriteBody(char* data, size_t size, size_t count, void* user) {
   auto* transfer = static_cast<Transfer*>(user);
@@ -109,7 +115,7 @@ bool NothingLeftToSend(const Transfer& transfer) {
 // body fits the socket's buffer whole long before it has gone over a slow link.
 void NoteBodyOut(Transfer& transfer, curl_off_t total, curl_off_t handed) {
   if (!transfer.body_out && !transfer.aborted && total > 0 && handed >= total && NothingLeftToSend(transfer))
-    transfer.body_out = true;
+    MarkBodyOut(transfer);
 }
 
 int CheckCancelled(void* user, curl_off_t, curl_off_t, curl_off_t upload_total, curl_off_t upload_now) {
@@ -272,6 +278,7 @@ HttpResponse Perform(const std::string& start_url, const HttpPost* post, const H
     if (post != nullptr) {
       transfer.abandoned = post->cancel.get();
       transfer.unrepeatable = post->unrepeatable;
+      transfer.sent = post->sent.get();
     }
 
     curl_easy_setopt(e, CURLOPT_CURLU, parsed.get());
@@ -398,5 +405,7 @@ HttpResponse CurlHttpClient::Get(const std::string& url, const HttpOptions& opti
 void CurlHttpClient::Post(HttpPost request, HttpCompletion completion) {
   queue_->Enqueue(std::move(request), std::move(completion));
 }
+
+void CurlHttpClient::EndAll(std::chrono::milliseconds limit) { queue_->EndAll(limit); }
 
 }  // namespace platform

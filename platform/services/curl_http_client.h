@@ -30,6 +30,8 @@ class CurlHttpClient : public HttpClient {
 
   HttpResponse Get(const std::string& url, const HttpOptions& options = {}) override;
   void Post(HttpPost request, HttpCompletion completion) override;
+  // The transfers look at their abort flag every few milliseconds, so they stop well within any limit.
+  void EndAll(std::chrono::milliseconds limit) override;
 
  private:
   HttpPolicy policy_;

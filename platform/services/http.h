@@ -11,6 +11,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -102,6 +103,10 @@ struct HttpPost {
   // no longer aborts it: it runs to its reply or its failure, and its completion says which (only the
   // client's shutdown still aborts it).
   bool unrepeatable = false;
+  // Optional. Raised by the client once the whole request has been handed to the connection (as
+  // HttpResponse::request_sent says of a failure): what an owner reads of a request ended by EndAll(), whose
+  // completion never runs.
+  std::shared_ptr<std::atomic<bool>> sent;
 
   static HttpPost Form(std::string url, std::vector<std::pair<std::string, std::string>> fields);
   static HttpPost Multipart(std::string url, std::vector<std::pair<std::string, std::string>> fields,
@@ -130,6 +135,12 @@ class HttpClient {
   // with the reply or the failure. Requests start in the order posted, several at a time
   // (kHttpPostLanes): one waiting long for its reply does not hold up the ones behind it.
   virtual void Post(HttpPost request, HttpCompletion completion) = 0;
+
+  // The program ends: every POST under way is aborted at once, an unrepeatable one past its body too, and
+  // the ones not started are dropped; no completion runs afterwards, and later POSTs are dropped unsent.
+  // Returns once the aborted transfers have stopped (at most `limit` later), so that each request's `sent`
+  // flag then says for good whether its whole request had gone out. Main thread.
+  virtual void EndAll(std::chrono::milliseconds /*limit*/) {}
 };
 
 // A failure in plain words for the user: "the server could not be reached", "the connection was closed",

@@ -45,12 +45,6 @@ platform::Image Painting(int32_t width = 320, int32_t height = 240) {
   return platform::Image(std::move(pixels));
 }
 
-// How the user leaves a post under way.
-struct Leaving {
-  const char* name;
-  std::function<void()> leave;
-};
-
 class FacebookPostTest : public testing::AppDataTest {
  protected:
   void SetUp() override {
@@ -98,17 +92,6 @@ class FacebookPostTest : public testing::AppDataTest {
   std::shared_ptr<ShareRecorder> recorder = std::make_shared<ShareRecorder>();
   std::vector<std::string> notices;  // the titles of the notices and late alerts shown
 
-  // Cancel, "‹ Albums" (the panel goes with the slideshow screen) and a log-out.
-  std::vector<Leaving> Leavings() {
-    return {{"Cancel", [this] { panel->cancel().sendActions(kControlEventTouchUpInside); }},
-            {"Albums",
-             [this] {
-               panel->leave();
-               panel->removeFromSuperview();
-               panel.reset();
-             }},
-            {"log-out", [this] { services->logOut(); }}};
-  }
   // The server has no album of the application's name.
   void RemoveOwnAlbum() {
     server.Edit([](fixture::FakeFacebookData& data) {
@@ -338,137 +321,252 @@ TEST_F(FacebookPostTest, NoThanksAfterAFailureGivesTheShareUpAsCancelDoes) {
 }
 
 // What the user is told of a post left under way agrees with what the server ends with, and nothing is
-// sent twice: for Cancel, "‹ Albums" (the panel goes with the slideshow screen) and a log-out, each at three
-// stages of the upload. While the body is still going out the upload is aborted and the server never gets
-// it whole: nothing is stored and nothing is told. Once the request is out it cannot be taken back: it
-// runs to its answer, and "Photo posted" shows over whatever screen is up.
-TEST_F(FacebookPostTest, AnUploadLeftUnderWayIsToldAsTheServerEndsWithIt) {
+// sent twice: for Cancel, "‹ Albums" (the panel goes with the slideshow screen), a log-out and the program's
+// end (the window closed, SIGTERM: the termination path's EndFacebookCalls, then the screens go), each at
+// three stages of an upload and of the album's creation.
+//
+// An upload whose body is still going out is aborted and the server never gets it whole: nothing is stored,
+// and only the program's end says so ("Photo not posted"). Once the request is out it cannot be taken back:
+// left by the user it runs to its answer and "Photo posted" shows over whatever screen is up; at the
+// program's end nobody is left to hear the answer, and the log says "Photo may have been posted". The
+// creation always goes out whole at once: left by the user it runs to its answer and the album it made is
+// kept, so the next post uploads into it and never makes a second album (no photo was posted, and nothing
+// is told); at the program's end the log says the photo was not posted and the album may have been made.
+enum class LeftCall { kUpload, kCreation };
+enum class Leave { kCancel, kAlbums, kLogOut, kEnd };
+using LeftRow = std::tuple<LeftCall, Leave, FakeFacebookServer::HoldStage>;
+
+class LeftPost : public FacebookPostTest, public ::testing::WithParamInterface<LeftRow> {
+ protected:
+  void leave(Leave how) {
+    switch (how) {
+      case Leave::kCancel: panel->cancel().sendActions(kControlEventTouchUpInside); break;
+      case Leave::kAlbums:
+        panel->leave();
+        panel->removeFromSuperview();
+        panel.reset();
+        break;
+      case Leave::kLogOut: services->logOut(); break;
+      case Leave::kEnd:
+        EndFacebookCalls();
+        panel->removeFromSuperview();
+        panel.reset();
+        break;
+    }
+  }
+};
+
+std::string LeftRowName(const ::testing::TestParamInfo<LeftRow>& info) {
+  static const char* const kCalls[] = {"Upload", "Creation"};
+  static const char* const kLeaves[] = {"Cancel", "Albums", "LogOut", "ProgramEnd"};
+  static const char* const kStages[] = {"BodyGoingOut", "SentNoAnswer", "AnswerArriving"};
+  const auto [call, how, stage] = info.param;
+  return std::string(kCalls[static_cast<int>(call)]) + "_" + kLeaves[static_cast<int>(how)] + "_" +
+         kStages[static_cast<int>(stage)];
+}
+
+TEST_P(LeftPost, WhatTheUserIsToldAgreesWithWhatTheServerEndsWith) {
   using Stage = FakeFacebookServer::HoldStage;
+  const auto [call, how, stage] = GetParam();
+  const bool upload = call == LeftCall::kUpload;
+  const std::string method = upload ? "facebook.photos.upload" : "Photos.createAlbum";
+  const std::string other = upload ? "Photos.createAlbum" : "facebook.photos.upload";
   client.setTimeoutSeconds(3600);  // only the server's release or the abort ends a call here
-  const struct {
-    const char* name;
-    Stage stage;
-    bool stored;
-  } stages[] = {{"body going out", Stage::kBeforeBody, false},
-                {"sent, no answer", Stage::kBeforeAnswer, true},
-                {"answer arriving", Stage::kMidAnswer, true}};
-  const std::string upload = "facebook.photos.upload";
-  for (const Leaving& leaving : Leavings()) {
-    for (const auto& stage : stages) {
-      SCOPED_TRACE(std::string(leaving.name) + " / " + stage.name);
-      fixture::LogCapture log;
-      session->setLogin(FakeFacebookServer::kLoginUid, "session-31d7", 0);
-      FacebookServices::settings().lumavistashowAlbumId = "13";
-      NewPanel(stage.stage == Stage::kBeforeBody ? LargePainting() : Painting());
-      recorder->heard.clear();
-      notices.clear();
-      server.ClearCalls();
-      const int ended = server.Ended(upload);
-      server.Hold(upload, stage.stage);
-      panel->FacebookShare();
-      ASSERT_TRUE(main.RunUntil([&] { return server.Held() == 1; }, 60)) << "the upload did not reach the stage";
-      leaving.leave();
-      if (!stage.stored) {
-        // Aborted at once, long before any limit, while the server still waits.
-        ASSERT_TRUE(main.RunUntil([&] {
-          return log.Contains("Facebook call " + upload + " cancelled") ||
-                 log.Contains("Facebook call " + upload + " ended with its login");
-        })) << "the upload was not aborted";
-      }
-      server.Release();
-      if (stage.stored) {
-        ASSERT_TRUE(main.RunUntil([&] { return !notices.empty(); })) << "the outcome was not told";
-        EXPECT_EQ(notices, std::vector<std::string>{std::string(FBShareViewController::kPostedTitle)});
-      } else {
-        ASSERT_TRUE(main.RunUntil([&] { return server.Ended(upload) == ended + 1; }));
-        main.RunUntil([] { return false; }, 0.1);
-        EXPECT_TRUE(notices.empty()) << "told of an upload that never arrived";
-      }
-      EXPECT_EQ(server.CallsOf(upload), stage.stored ? 1 : 0) << "what the server ends with";
-      if (panel) {
-        EXPECT_TRUE(panel->hidden());
-        EXPECT_EQ(panel->alert(), nullptr);
-        EXPECT_EQ(recorder->heard, std::vector<std::string>{"given up"});
-      }
-    }
+  fixture::LogCapture log;
+  if (upload) {
+    FacebookServices::settings().lumavistashowAlbumId = "13";
+  } else {
+    FacebookServices::settings().lumavistashowAlbumId.reset();
+    RemoveOwnAlbum();
   }
-  EXPECT_EQ(FacebookServices::settings().lumavistashowAlbumId, "13");
-}
+  // An upload's body still going out needs a picture file larger than the sockets hold; a creation's is
+  // small and always out at once.
+  NewPanel(upload && stage == Stage::kBeforeBody ? LargePainting() : Painting());
+  server.Hold(method, stage);
+  panel->FacebookShare();
+  ASSERT_TRUE(main.RunUntil([&] { return server.Held() == 1; }, 60)) << "the call did not reach the stage";
+  leave(how);
 
-// The same for the creation of the application's album, which always goes out whole at once: whoever
-// leaves it, it runs to its answer and the album it made is kept, so the next post uploads into it and
-// never makes a second album. No photo was posted, and nothing is told.
-TEST_F(FacebookPostTest, AnAlbumCreationLeftUnderWayIsKeptAndNeverMadeTwice) {
-  using Stage = FakeFacebookServer::HoldStage;
-  client.setTimeoutSeconds(3600);
-  const std::string create = "Photos.createAlbum";
-  for (const Leaving& leaving : Leavings()) {
-    for (const Stage stage : {Stage::kBeforeBody, Stage::kBeforeAnswer, Stage::kMidAnswer}) {
-      SCOPED_TRACE(std::string(leaving.name) + " / stage " + std::to_string(static_cast<int>(stage)));
-      session->setLogin(FakeFacebookServer::kLoginUid, "session-31d7", 0);
-      FacebookServices::settings().lumavistashowAlbumId.reset();
-      RemoveOwnAlbum();
-      NewPanel(Painting());
-      recorder->heard.clear();
-      notices.clear();
-      server.ClearCalls();
-      server.Hold(create, stage);
-      panel->FacebookShare();
-      ASSERT_TRUE(main.RunUntil([&] { return server.Held() == 1; })) << "the creation did not reach the stage";
-      leaving.leave();
-      server.Release();
-      ASSERT_TRUE(main.RunUntil([&] { return FacebookServices::settings().lumavistashowAlbumId == "99"; }))
-          << "the album made was not kept";
-      EXPECT_EQ(server.CallsOf(create), 1);
-      EXPECT_EQ(server.CallsOf("facebook.photos.upload"), 0) << "the upload went on after the post was left";
-      EXPECT_TRUE(notices.empty());
-
-      // The next post uploads into the album made.
-      session->setLogin(FakeFacebookServer::kLoginUid, "session-31d7", 0);
-      NewPanel(Painting());
-      recorder->heard.clear();
-      panel->FacebookShare();
-      ASSERT_TRUE(main.RunUntil([&] { return !recorder->heard.empty(); }));
-      EXPECT_EQ(recorder->heard, std::vector<std::string>{"posted"});
-      EXPECT_EQ(server.CallsOf(create), 1) << "a second album was made";
-      ASSERT_EQ(server.CallsOf("facebook.photos.upload"), 1);
-      EXPECT_EQ(Posts().back().field("aid"), "99");
-    }
+  // Going out when left: aborted at once, long before any limit, while the server still waits.
+  const bool aborted = upload && stage == Stage::kBeforeBody;
+  if (aborted && how != Leave::kEnd) {
+    ASSERT_TRUE(main.RunUntil([&] {
+      return log.Contains("Facebook call " + method + " cancelled") ||
+             log.Contains("Facebook call " + method + " ended with its login");
+    })) << "the upload was not aborted";
   }
-}
+  server.Release();
+  ASSERT_TRUE(main.RunUntil([&] { return server.Ended(method) == 1; })) << "the server is not done with the call";
 
-// Closing the window ends the calls it can: an upload whose body is still going out is aborted and never
-// arrives; one already out stays with the server (nobody is left to tell). Nothing is sent twice.
-TEST_F(FacebookPostTest, ClosingTheWindowAbortsTheUploadGoingOutAndSendsNothingTwice) {
-  using Stage = FakeFacebookServer::HoldStage;
-  const std::string upload = "facebook.photos.upload";
-  FacebookServices::settings().lumavistashowAlbumId = "13";
-  for (const Stage stage : {Stage::kBeforeBody, Stage::kBeforeAnswer, Stage::kMidAnswer}) {
-    SCOPED_TRACE(static_cast<int>(stage));
-    auto closing_http = std::make_unique<platform::CurlHttpClient>(main.Poster());
-    auto closing_client =
-        std::make_unique<platform::FacebookClient>(*closing_http, server.ApiUrl(), session, main.Poster());
-    closing_client->setTimeoutSeconds(3600);
-    services->client = closing_client.get();
-    NewPanel(stage == Stage::kBeforeBody ? LargePainting() : Painting());
-    notices.clear();
-    server.ClearCalls();
-    const int ended = server.Ended(upload);
-    server.Hold(upload, stage);
-    panel->FacebookShare();
-    ASSERT_TRUE(main.RunUntil([&] { return server.Held() == 1; }, 60));
-    // The window closes: the screens go, then the program's clients.
-    panel->removeFromSuperview();
-    panel.reset();
-    closing_client.reset();
-    closing_http.reset();
-    server.Release();
-    ASSERT_TRUE(main.RunUntil([&] { return server.Ended(upload) == ended + 1; }));
-    EXPECT_EQ(server.CallsOf(upload), stage == Stage::kBeforeBody ? 0 : 1);
+  const std::string may_have_posted = std::string(FBShareViewController::kMayHavePostedTitle) + ": " +
+                                      std::string(FBShareViewController::kEndedMayHavePostedMessage);
+  const std::string not_sent = std::string(FBShareViewController::kNotPostedTitle) + ": " +
+                               std::string(FBShareViewController::kEndedNotSentMessage);
+  const std::string album_may_exist = std::string(FBShareViewController::kNotPostedTitle) + ": " +
+                                      std::string(FBShareViewController::kEndedAlbumMayExistMessage);
+  if (how == Leave::kEnd) {
+    // The last words say it; nothing is shown, and nothing more is sent.
     main.RunUntil([] { return false; }, 0.1);
     EXPECT_TRUE(notices.empty());
-    services->client = &client;
+    EXPECT_EQ(server.CallsOf(other), 0) << "a call went out after the program's end";
+    if (upload) {
+      EXPECT_EQ(server.CallsOf(method), aborted ? 0 : 1) << "what the server ends with";
+      EXPECT_TRUE(log.Contains(aborted ? not_sent : may_have_posted)) << "the last words do not say it";
+      EXPECT_FALSE(log.Contains(aborted ? may_have_posted : not_sent));
+    } else {
+      // The reset connection may still leave the server the creation it had in its socket.
+      EXPECT_LE(server.CallsOf(method), 1);
+      if (stage != Stage::kBeforeBody) EXPECT_EQ(server.CallsOf(method), 1);
+      EXPECT_TRUE(log.Contains(album_may_exist)) << "the last words do not say it";
+      EXPECT_TRUE(services->ownAlbumMayExist);
+    }
+    return;
   }
+  EXPECT_FALSE(log.Contains(may_have_posted) || log.Contains(not_sent) || log.Contains(album_may_exist));
+  if (panel) {
+    EXPECT_TRUE(panel->hidden());
+    EXPECT_EQ(panel->alert(), nullptr);
+    EXPECT_EQ(recorder->heard, std::vector<std::string>{"given up"});
+  }
+  if (upload) {
+    if (aborted) {
+      main.RunUntil([] { return false; }, 0.1);
+      EXPECT_TRUE(notices.empty()) << "told of an upload that never arrived";
+    } else {
+      ASSERT_TRUE(main.RunUntil([&] { return !notices.empty(); })) << "the outcome was not told";
+      EXPECT_EQ(notices, std::vector<std::string>{std::string(FBShareViewController::kPostedTitle)});
+    }
+    EXPECT_EQ(server.CallsOf(method), aborted ? 0 : 1) << "what the server ends with";
+    EXPECT_EQ(FacebookServices::settings().lumavistashowAlbumId, "13");
+    return;
+  }
+  ASSERT_TRUE(main.RunUntil([&] { return FacebookServices::settings().lumavistashowAlbumId == "99"; }))
+      << "the album made was not kept";
+  EXPECT_EQ(server.CallsOf(method), 1);
+  EXPECT_EQ(server.CallsOf(other), 0) << "the upload went on after the post was left";
+  EXPECT_TRUE(notices.empty());
+
+  // The next post uploads into the album made.
+  session->setLogin(FakeFacebookServer::kLoginUid, "session-31d7", 0);
+  NewPanel(Painting());
+  recorder->heard.clear();
+  panel->FacebookShare();
+  ASSERT_TRUE(main.RunUntil([&] { return !recorder->heard.empty(); }));
+  EXPECT_EQ(recorder->heard, std::vector<std::string>{"posted"});
+  EXPECT_EQ(server.CallsOf(method), 1) << "a second album was made";
+  ASSERT_EQ(server.CallsOf(other), 1);
+  EXPECT_EQ(Posts().back().field("aid"), "99");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, LeftPost,
+    ::testing::Combine(::testing::Values(LeftCall::kUpload, LeftCall::kCreation),
+                       ::testing::Values(Leave::kCancel, Leave::kAlbums, Leave::kLogOut, Leave::kEnd),
+                       ::testing::Values(FakeFacebookServer::HoldStage::kBeforeBody,
+                                         FakeFacebookServer::HoldStage::kBeforeAnswer,
+                                         FakeFacebookServer::HoldStage::kMidAnswer)),
+    LeftRowName);
+
+// A post made while the album's creation is under way waits for its outcome instead of making a second
+// album: after Cancel (the same panel) and after "‹ Albums" and back (a new panel), a creation answered
+// gives the album the post goes into, and one that got no answer has the post look for the album by name
+// first, finding the one it made.
+TEST_F(FacebookPostTest, APostDuringTheAlbumsCreationWaitsForItAndNeverMakesASecondAlbum) {
+  const std::string create = "Photos.createAlbum";
+  const double limit = server.ScaledTimeLimit(http);
+  const struct Case {
+    const char* name;
+    bool new_panel;
+    bool answered;
+  } cases[] = {{"Cancel, answered", false, true},
+               {"Albums and back, answered", true, true},
+               {"Cancel, no answer", false, false},
+               {"Albums and back, no answer", true, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fixture::LogCapture log;
+    FacebookServices::settings().lumavistashowAlbumId.reset();
+    services->ownAlbumMayExist = false;
+    RemoveOwnAlbum();
+    server.ClearCalls();
+    // Answered on release; or made at once and answered never, so that only the limit ends it.
+    client.setTimeoutSeconds(c.answered ? 3600 : limit);
+    server.Hold(create, c.answered ? FakeFacebookServer::HoldStage::kBeforeAnswer
+                                   : FakeFacebookServer::HoldStage::kMidAnswer);
+    NewPanel(Painting());
+    recorder->heard.clear();
+    panel->FacebookShare();
+    ASSERT_TRUE(main.RunUntil([&] { return server.Held() == 1; })) << "the creation did not go out";
+    if (c.new_panel) {
+      panel->leave();
+      NewPanel(Painting());
+    } else {
+      panel->cancel().sendActions(kControlEventTouchUpInside);
+    }
+    panel->FacebookShare();
+    EXPECT_TRUE(log.Contains("The post waits for the album's creation under way"));
+    if (c.answered) server.Release();
+    ASSERT_TRUE(main.RunUntil([&] { return std::count(recorder->heard.begin(), recorder->heard.end(), "posted") == 1; },
+                              10 + 20 * limit))
+        << "the second post did not go out";
+    EXPECT_EQ(server.CallsOf(create), 1) << "a second album was made";
+    ASSERT_EQ(server.CallsOf("facebook.photos.upload"), 1);
+    EXPECT_EQ(Posts().back().field("aid"), "99");
+    EXPECT_EQ(c.answered, !log.Contains("The album whose creation got no answer was made: posting into it"));
+    EXPECT_EQ(recorder->heard.back(), "posted");
+    EXPECT_EQ(services->ownAlbumCreation, nullptr);
+    if (!c.answered) server.Release();
+  }
+}
+
+// A log-out ends the login and its calls, the posts waiting for its album's creation too: a post that waits
+// is given up with the login when the creation ends, and sends nothing; the next login starts clean, its
+// post waiting for no creation of the login before.
+TEST_F(FacebookPostTest, APostWaitingForTheAlbumsCreationEndsWithItsLogin) {
+  const std::string create = "Photos.createAlbum";
+  client.setTimeoutSeconds(3600);
+  fixture::LogCapture log;
+  FacebookServices::settings().lumavistashowAlbumId.reset();
+  RemoveOwnAlbum();
+  server.Hold(create, FakeFacebookServer::HoldStage::kBeforeAnswer);
+  panel->FacebookShare();
+  ASSERT_TRUE(main.RunUntil([&] { return server.Held() == 1; })) << "the creation did not go out";
+  panel->cancel().sendActions(kControlEventTouchUpInside);
+  panel->FacebookShare();
+  ASSERT_TRUE(log.Contains("The post waits for the album's creation under way"));
+  recorder->heard.clear();
+  services->logOut();
+  server.Release();
+  ASSERT_TRUE(main.RunUntil([&] { return !recorder->heard.empty(); })) << "the waiting post was not ended";
+  EXPECT_EQ(recorder->heard, std::vector<std::string>{"given up"});
+  EXPECT_EQ(server.CallsOf("facebook.photos.upload"), 0) << "a post of the login that ended went out";
+  EXPECT_EQ(services->ownAlbumCreation, nullptr);
+
+  // The next login: a creation of the login before still under way is none of its business.
+  FacebookServices::settings().lumavistashowAlbumId.reset();
+  RemoveOwnAlbum();
+  server.ClearCalls();
+  session->setLogin(FakeFacebookServer::kLoginUid, "session-31d7", 0);
+  server.Hold(create, FakeFacebookServer::HoldStage::kBeforeAnswer);
+  NewPanel(Painting());
+  panel->FacebookShare();
+  ASSERT_TRUE(main.RunUntil([&] { return server.Held() == 1; }));
+  services->logOut();
+  session->setLogin(FakeFacebookServer::kLoginUid, "session-31d7", 0);
+  NewPanel(Painting());
+  recorder->heard.clear();
+  const auto waits = [&] {
+    return std::count_if(log.lines().begin(), log.lines().end(), [](const std::string& line) {
+      return line.find("The post waits for the album's creation under way") != std::string::npos;
+    });
+  };
+  const auto waits_before = waits();
+  panel->FacebookShare();
+  ASSERT_TRUE(main.RunUntil([&] { return server.Held() == 2; })) << "the new login's post did not go out";
+  EXPECT_EQ(waits(), waits_before) << "the new login waited for the creation of the login before";
+  server.Release();
+  ASSERT_TRUE(main.RunUntil([&] { return !recorder->heard.empty(); }));
+  EXPECT_EQ(recorder->heard, std::vector<std::string>{"posted"});
 }
 
 // An upload given up after it went out that the server never answers: when its limit ends it, the user is

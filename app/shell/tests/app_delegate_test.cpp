@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "app/albums/album_view_controller.h"
+#include "app/albums/facebook_services.h"
 #include "app/albums/nav_bar.h"
 #include "app/shell/app_delegate.h"
 #include "app/shell/app_version.h"
@@ -35,13 +36,17 @@
 #include "app/slideshow/option_view.h"
 #include "app/slideshow/slideshow_screen.h"
 #include "app/testing/fake_engine.h"
+#include "platform/backends/offscreen_backend.h"
 #include "platform/core/clock.h"
 #include "platform/core/files.h"
 #include "platform/core/log.h"
+#include "platform/facebook/facebook_client.h"
 #include "platform/graphics/image_codec.h"
 #include "platform/runloop/run_loop.h"
 #include "platform/runloop/worker_thread.h"
+#include "platform/services/fakes.h"
 #include "platform/services/property_list.h"
+#include "platform/tests/asan_detect.h"
 #include "platform/tests/scoped_fixtures.h"
 #include "platform/ui/animation.h"
 #include "platform/ui/window.h"
@@ -627,6 +632,47 @@ struct HostileCase {
   std::string moved_aside;           // an entry of the data folder moved aside as a link
   std::string fifo;                  // a FIFO inside Documents that the picture decoder must refuse at once
 };
+
+// The back-ends are not in the ThreadSanitizer tree's library; this case runs no thread of its own.
+#ifndef TINVOLO_TEST_TSAN
+// The window closed, SIGTERM or SIGHUP: the back-end's run ends by telling the application, which ends the
+// Facebook calls under way at once, so that a post under way is told as it stands (the call that makes
+// something hears that the program ended, and whether its request had gone out) rather than dropped
+// unheard with the program.
+TEST_F(ApplicationLaunchTest, TheRunsEndEndsTheFacebookCallsUnderWay) {
+  Launch();
+  struct Heard : platform::FacebookRequestDelegate {
+    std::vector<platform::FacebookError> failures;
+    void requestDidLoad(platform::FacebookRequest&, const nlohmann::json&) override {}
+    void requestDidFailWithError(platform::FacebookRequest&, const platform::FacebookError& error) override {
+      failures.push_back(error);
+    }
+  };
+  // A server that never answers.
+  const platform::MainThreadPoster never = [](std::function<void()>) {};
+  platform::FakeHttpClient http(never);
+  platform::FacebookClient client(http, "http://127.0.0.1:9/api",
+                                  std::make_shared<platform::FacebookSession>("key-1", "secret-1"), never);
+  const std::shared_ptr<FacebookServices> installed = FacebookServices::shared();
+  auto services = std::make_shared<FacebookServices>();
+  services->client = &client;
+  FacebookServices::install(services);
+  auto heard = std::make_shared<Heard>();
+  auto request = std::make_shared<platform::FacebookRequest>();
+  request->method = "Photos.createAlbum";
+  request->creates = true;
+  request->delegate = heard;
+  client.send(request);
+
+  platform::backends::OffscreenBackend backend(*window);
+  backend.requestTermination();
+  backend.run(main->loop(), delegate());
+  FacebookServices::install(installed);
+  ASSERT_EQ(heard->failures.size(), 1u) << "the call was dropped unheard";
+  EXPECT_TRUE(heard->failures[0].endedWithProgram());
+  EXPECT_FALSE(heard->failures[0].request_sent);
+}
+#endif
 
 TEST_F(ApplicationLaunchTest, HostileAndDamagedFilesLoseNoDataAndWriteNothingOutsideTheDataFolder) {
   const fs::path data = platform::DefaultAppFolders().data;

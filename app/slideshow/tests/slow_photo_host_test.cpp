@@ -269,6 +269,24 @@ class SlowPhotoHostTest : public testing::SlideShowScreenFixture, public ::testi
         (painted.empty() || painted.back() != *picture->pid))
       painted.push_back(*picture->pid);
   }
+  // More photos of the host in the show, after the three of every case.
+  void AddPhotos(std::initializer_list<const char*> pids) {
+    SlideShow& settings = *Cache::cache().slideShowSettings;
+    for (const char* pid : pids) {
+      auto picture = std::make_shared<Picture>();
+      picture->pid = pid;
+      picture->caption = std::string("Photo ") + pid;
+      picture->URL = host->photoUrl(pid);
+      settings.pictures.push_back(picture);
+    }
+  }
+  // 101 and 102 painted first, and nothing but them since: before the host was given up its photos that
+  // did not come were passed for the photos kept.
+  static void ExpectOnlyTheKeptPhotos(const std::vector<std::string>& painted) {
+    ASSERT_GE(painted.size(), 2u);
+    EXPECT_EQ(std::vector<std::string>(painted.begin(), painted.begin() + 2), (std::vector<std::string>{"101", "102"}));
+    for (const std::string& pid : painted) EXPECT_TRUE(pid == "101" || pid == "102") << pid;
+  }
   size_t countLog(const std::string& line) {
     std::lock_guard<std::mutex> lock(log_mutex);
     return static_cast<size_t>(std::count(log.begin(), log.end(), line));
@@ -351,13 +369,7 @@ TEST_P(SlowPhotoHostTest, AShowWhosePhotosAllComeTooLateEndsWithTheMessageAndThe
 // A dead host: after three photos in a row have timed out, its other photos are not asked for and the show
 // ends with the message at once, the cause "timed out".
 TEST_P(SlowPhotoHostTest, ADeadHostIsGivenUpAfterThreeTimeoutsInARowAndTheShowEnds) {
-  SlideShow& settings = *Cache::cache().slideShowSettings;
-  for (const char* pid : {"202", "203", "204"}) {
-    auto picture = std::make_shared<Picture>();
-    picture->pid = pid;
-    picture->URL = host->photoUrl(pid);
-    settings.pictures.push_back(picture);
-  }
+  AddPhotos({"202", "203", "204"});
   host->delay(kForeverMs);
   manager->photoDownloadTimeoutSeconds = 0.2;
   Show();
@@ -369,7 +381,7 @@ TEST_P(SlowPhotoHostTest, ADeadHostIsGivenUpAfterThreeTimeoutsInARowAndTheShowEn
 }
 
 // One photo too late: the others are painted, and the photo after the one being painted is asked for while it
-// is painted.
+// is painted. The late photo is asked for again on its next visit.
 TEST_P(SlowPhotoHostTest, OneLatePhotoIsSkippedAndTheOthersArePainted) {
   host->delay(kForeverMs, "102");
   manager->photoDownloadTimeoutSeconds = kLimitForSomeLate;
@@ -380,9 +392,8 @@ TEST_P(SlowPhotoHostTest, OneLatePhotoIsSkippedAndTheOthersArePainted) {
   hold.letGo();
   ASSERT_TRUE(spinUntil([this] { return paintedAt(0); }, 0.0));
   const double interval = Cache::cache().slideShowSettings->repeatRate;
-  EXPECT_TRUE(spinUntil([this] { return paintedAt(2); }, interval + 30));
-  EXPECT_EQ(countLog("Picture skipped, it cannot be opened (timed out): Dunes"), 1u);
-  EXPECT_EQ(host->asked(), 3);
+  EXPECT_TRUE(spinUntil([this] { return paintedAt(2); }, 2 * interval + 30));
+  EXPECT_GE(countLog("Picture skipped, it cannot be opened (timed out): Dunes"), 1u);
   EXPECT_EQ(host->askedOnMainThread(), 0);
   EXPECT_FALSE(controller().userActionInProgress.load());
 }
@@ -408,14 +419,7 @@ TEST_P(SlowPhotoHostTest, AHostThatStallsAfterTheShowHasPaintedIsWaitedForAndThe
       std::lock_guard<std::mutex> lock(log_mutex);
       log.clear();
     }
-    SlideShow& settings = *Cache::cache().slideShowSettings;
-    for (const char* pid : {"202", "203", "204", "205"}) {
-      auto picture = std::make_shared<Picture>();
-      picture->pid = pid;
-      picture->caption = std::string("Photo ") + pid;
-      picture->URL = host->photoUrl(pid);
-      settings.pictures.push_back(picture);
-    }
+    AddPhotos({"202", "203", "204", "205"});
     // 101 and 102 come; from 201 on the host sends nothing.
     host->delay(kForeverMs, "20");
     manager->photoDownloadTimeoutSeconds = kLimitForSomeLate;
@@ -432,7 +436,7 @@ TEST_P(SlowPhotoHostTest, AHostThatStallsAfterTheShowHasPaintedIsWaitedForAndThe
     const std::string given_up = kGivenUpLine;
     ASSERT_TRUE(spinUntil(watch([&] { return countLog(given_up) == 1; }), 0.0));
     ASSERT_TRUE(going_on());
-    EXPECT_EQ(painted, (std::vector<std::string>{"101", "102"}));
+    ExpectOnlyTheKeptPhotos(painted);
     // From now on the host sends nothing at all.
     host->delay(kForeverMs);
     const size_t painted_before = painted.size();
@@ -489,17 +493,42 @@ TEST_P(SlowPhotoHostTest, AHostThatStallsAfterTheShowHasPaintedIsWaitedForAndThe
   }
 }
 
+// The photo host hangs from a photo on, before anything has timed out (the time limit is longer than the
+// test): the show does not stand still for it from the first hang on. The photo that does not come is passed
+// for the photos kept, which are painted round after round while it is awaited in the background, and the
+// host is asked for no other photo meanwhile.
+TEST_P(SlowPhotoHostTest, FromTheFirstHangTheKeptPhotosArePaintedWithoutWaitingForTheHost) {
+  AddPhotos({"202", "203"});
+  host->delay(kForeverMs, "20");
+  manager->photoDownloadTimeoutSeconds = kForeverMs / 1000.0;
+  Show();
+  std::vector<std::string> painted;
+  const auto watch = [&](const std::function<bool()>& done) {
+    return [&, done] {
+      notePainting(painted);
+      return done() || controller().released();
+    };
+  };
+  ASSERT_TRUE(spinUntil(watch([&] { return painted.size() >= 2; }), 0.0));
+  ASSERT_EQ(painted, (std::vector<std::string>{"101", "102"}));
+  const int asked = host->asked();
+  EXPECT_TRUE(spinWhilePaintingsGoOnUntil(watch([&] { return painted.size() >= 5; })))
+      << "the show stands still for the photo that does not come";
+  ExpectOnlyTheKeptPhotos(painted);
+  EXPECT_EQ(countLog("Picture passed for now (its photo is still on its way): Snow"), 1u);
+  EXPECT_GE(countLog("Picture passed for now (its host has not answered yet): Photo 202"), 1u);
+  EXPECT_LE(host->asked(), std::max(asked, 3)) << "the host was asked for more photos while one hung";
+  EXPECT_EQ(host->answered(), 2);
+  EXPECT_FALSE(controller().released());
+  EXPECT_FALSE(NoPictureMessageShown());
+  EXPECT_EQ(host->askedOnMainThread(), 0);
+}
+
 // The photo host hangs for good after it was given up, its retry too: the show does not stand still for it.
 // It goes on painting the photos it kept, round after round, while the retry hangs; the host is asked again
 // only once the pause the log stated has passed, and once only while that retry runs.
 TEST_P(SlowPhotoHostTest, WhileAHostGivenUpHangsTheKeptPhotosArePaintedWithoutWaitingForIt) {
-  SlideShow& settings = *Cache::cache().slideShowSettings;
-  for (const char* pid : {"202", "203"}) {
-    auto picture = std::make_shared<Picture>();
-    picture->pid = pid;
-    picture->URL = host->photoUrl(pid);
-    settings.pictures.push_back(picture);
-  }
+  AddPhotos({"202", "203"});
   // 101 and 102 come; from 201 on the host sends nothing, within the short limit that gives it up.
   host->delay(kForeverMs, "20");
   manager->photoDownloadTimeoutSeconds = kLimitForSomeLate;
@@ -524,7 +553,7 @@ TEST_P(SlowPhotoHostTest, WhileAHostGivenUpHangsTheKeptPhotosArePaintedWithoutWa
     };
   };
   ASSERT_TRUE(spinUntil(watch([&] { return given_up_at.has_value(); }), 0.0));
-  EXPECT_EQ(painted, (std::vector<std::string>{"101", "102"}));
+  ExpectOnlyTheKeptPhotos(painted);
   // From now on every request hangs far beyond the test.
   host->delay(kForeverMs);
   manager->photoDownloadTimeoutSeconds = kForeverMs / 1000.0;

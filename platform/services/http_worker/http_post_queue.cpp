@@ -26,23 +26,37 @@ struct HttpPostQueue::State {
   std::atomic<bool> cancelled{false};
   std::mutex mutex;
   std::condition_variable wake;
+  std::condition_variable settled;  // a request being performed has stopped
   std::deque<Job> jobs;         // guarded by mutex
   bool stopping = false;        // guarded by mutex
   size_t workers = 0;           // guarded by mutex: started and not ended
   size_t idle = 0;              // guarded by mutex: workers waiting for a request
+  size_t performing = 0;        // guarded by mutex: requests being performed
+
+  // Stops taking requests and aborts the ones under way; answers the ones not started, to be dropped
+  // outside the lock (their completions may hold what re-enters the queue as it goes).
+  std::deque<Job> stop() {
+    std::deque<Job> dropped;
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      stopping = true;
+      dropped.swap(jobs);
+      cancelled.store(true);
+    }
+    wake.notify_all();
+    return dropped;
+  }
 };
 
 HttpPostQueue::HttpPostQueue(Perform perform, MainThreadPoster post_to_main, size_t lanes)
     : state_(std::make_shared<State>(std::move(perform), std::move(post_to_main), std::max<size_t>(lanes, 1))) {}
 
-HttpPostQueue::~HttpPostQueue() {
-  {
-    std::lock_guard<std::mutex> lock(state_->mutex);
-    state_->stopping = true;
-    state_->jobs.clear();
-    state_->cancelled.store(true);
-  }
-  state_->wake.notify_all();
+HttpPostQueue::~HttpPostQueue() { state_->stop(); }
+
+bool HttpPostQueue::EndAll(std::chrono::milliseconds limit) {
+  state_->stop();
+  std::unique_lock<std::mutex> lock(state_->mutex);
+  return state_->settled.wait_for(lock, limit, [this] { return state_->performing == 0; });
 }
 
 void HttpPostQueue::Enqueue(HttpPost request, HttpCompletion completion) {
@@ -82,6 +96,7 @@ void HttpPostQueue::Run(const std::shared_ptr<State>& state) {
       if (state->stopping) return;
       job = std::move(state->jobs.front());
       state->jobs.pop_front();
+      ++state->performing;
     }
     HttpResponse response;
     try {
@@ -97,8 +112,18 @@ void HttpPostQueue::Run(const std::shared_ptr<State>& state) {
       response.error = e.what();
     }
     // Handed on under the lock, so a queue destroyed meanwhile is never answered afterwards.
-    std::lock_guard<std::mutex> lock(state->mutex);
-    if (state->stopping) return;
+    std::unique_lock<std::mutex> lock(state->mutex);
+    if (state->stopping) {
+      // Dropped outside the lock, and before the end's wait is over: what the completion holds is let go
+      // here, never after the main thread has gone on.
+      lock.unlock();
+      job = State::Job{};
+      lock.lock();
+      --state->performing;
+      state->settled.notify_all();
+      return;
+    }
+    --state->performing;
     state->post_to_main([completion = std::move(job.completion), response = std::move(response)]() mutable {
       if (completion) completion(std::move(response));
     });

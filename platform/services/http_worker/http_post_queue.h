@@ -13,9 +13,12 @@
 //   drops the requests not yet started. Once it returns, no completion is handed on; completions handed
 //   on before still run. `perform` and `post_to_main` may outlive the queue (the worker holds them), so
 //   they must not refer to the queue's owner.
+// - EndAll does what the destructor does, then waits on the calling thread (bounded) for the requests being
+//   performed to stop: the program's end, where the aborts take a few milliseconds.
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -34,6 +37,9 @@ class HttpPostQueue {
   HttpPostQueue& operator=(const HttpPostQueue&) = delete;
 
   void Enqueue(HttpPost request, HttpCompletion completion);
+  // Ends every request as the destructor does and waits until none is being performed, or `limit` has
+  // passed; answers whether none is.
+  bool EndAll(std::chrono::milliseconds limit);
 
  private:
   struct State;

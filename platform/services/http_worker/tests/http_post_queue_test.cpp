@@ -122,6 +122,58 @@ TEST(HttpPostQueue, ShutdownCancelsTheRunningRequestAndDropsTheRestWithoutWaitin
   EXPECT_EQ(completions, 0);
 }
 
+// The program's end: EndAll aborts the requests under way and returns once they have stopped, with what
+// their completions held let go; the requests not started are dropped, nothing is handed on then or later,
+// and a request enqueued afterwards is dropped too. A transport that does not stop is waited for no longer
+// than the limit.
+TEST(HttpPostQueue, EndAllReturnsOnceTheRequestsUnderWayHaveStoppedAndHandsNothingOn) {
+  fixture::MainQueue main;
+  auto running = std::make_shared<std::atomic<int>>(0);
+  auto stopped = std::make_shared<std::atomic<int>>(0);
+  auto performed = std::make_shared<std::atomic<int>>(0);
+  HttpPostQueue queue(
+      [running, stopped, performed](const HttpPost&, const std::atomic<bool>& cancelled) {
+        ++*performed;
+        ++*running;
+        while (!cancelled.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ++*stopped;
+        HttpResponse response;
+        response.failure = platform::HttpFailure::kCancelled;
+        return response;
+      },
+      main.Poster(), 2);
+  auto held = std::make_shared<int>(0);
+  int completions = 0;
+  for (int i = 0; i < 3; ++i)
+    queue.Enqueue(HttpPost::Form("https://example.org/", {}), [&completions, held](HttpResponse) { ++completions; });
+  while (running->load() < 2) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_TRUE(queue.EndAll(std::chrono::minutes(1)));
+  EXPECT_EQ(stopped->load(), 2) << "returned before the requests under way stopped";
+  EXPECT_EQ(held.use_count(), 1) << "a completion is still held";
+  queue.Enqueue(HttpPost::Form("https://example.org/", {}), [&completions](HttpResponse) { ++completions; });
+  WaitForWorkers();
+  EXPECT_EQ(performed->load(), 2);
+  EXPECT_EQ(main.Pending(), 0u);
+  EXPECT_EQ(completions, 0);
+
+  // A transport that does not look at the abort.
+  auto release = std::make_shared<std::atomic<bool>>(false);
+  auto started = std::make_shared<std::atomic<bool>>(false);
+  HttpPostQueue stuck(
+      [release, started](const HttpPost&, const std::atomic<bool>&) {
+        *started = true;
+        while (!release->load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return HttpResponse{};
+      },
+      main.Poster());
+  stuck.Enqueue(HttpPost::Form("https://example.org/", {}), [](HttpResponse) {});
+  while (!*started) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_FALSE(stuck.EndAll(std::chrono::milliseconds(1)));
+  *release = true;
+  WaitForWorkers();
+  EXPECT_EQ(main.Pending(), 0u);
+}
+
 // A request abandoned before its turn is never performed; the one under way is told through its flag;
 // both complete with kCancelled and the queue goes on with the next.
 TEST(HttpPostQueue, AnAbandonedRequestIsNotPerformedAndTheNextGoesOn) {
