@@ -76,6 +76,12 @@ function(tinvolo_subsystem dir)
   # directly, where -fPIC loads addresses from the GOT and may not inline a function that another
   # module could interpose.
   target_compile_options(tinvolo_${name} PRIVATE -fPIE)
+  # Under the sanitizers the application's folders build at -O0, as the test programs do: their code is
+  # screens, choices and calls (the pixels are the engine's, the platform's and cairo's, which keep the
+  # tree's optimisation), and -O0 compiles them in two fifths of -O1's time.
+  if(TINVOLO_SANITIZE AND dir MATCHES "^app/")
+    target_compile_options(tinvolo_${name} PRIVATE -O0)
+  endif()
   target_link_libraries(tinvolo_${name} PUBLIC
     PNG::PNG JPEG::JPEG ZLIB::ZLIB EXPAT::EXPAT pugixml::pugixml PkgConfig::UTF8PROC PkgConfig::CAIRO Threads::Threads)
   # The engine's folders share one compile line, so they share one precompiled header. The platform and

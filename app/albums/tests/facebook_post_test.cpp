@@ -424,7 +424,9 @@ TEST_P(LeftPost, WhatTheUserIsToldAgreesWithWhatTheServerEndsWith) {
   }
   EXPECT_FALSE(log.Contains(may_have_posted) || log.Contains(not_sent) || log.Contains(album_may_exist));
   if (panel) {
-    EXPECT_TRUE(panel->hidden());
+    // A log-out gives the panel up from the main loop, which the server's end of the call may come before.
+    ASSERT_TRUE(main.RunUntil([&] { return panel->hidden() && !recorder->heard.empty(); }))
+        << "the panel was not given up";
     EXPECT_EQ(panel->alert(), nullptr);
     EXPECT_EQ(recorder->heard, std::vector<std::string>{"given up"});
   }
