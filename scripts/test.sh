@@ -84,18 +84,13 @@ prio=()
 [ ${#trees[@]} -gt 0 ] || exit 0
 
 # run_tree TREE [LOGS]: the tree's phases that were asked for, each timed; with LOGS, its output goes to
-# build/TREE-build.log and build/TREE-test.log and the build runs at the lowest priority.
+# build/TREE-build.log and build/TREE-test.log. A build runs as "${prio[@]}" says (the background trees':
+# at the lowest priority).
 run_tree() {
   local t=$1 logs=${2:-} start
   if phase "$t-build"; then
     start=$(date +%s.%N)
-    if [ -n "$logs" ]; then
-      prio=(nice -n 19)
-      "build_$t" >"build/$t-build.log" 2>&1 || return 1
-      prio=()
-    else
-      "build_$t" || return 1
-    fi
+    if [ -n "$logs" ]; then "build_$t" >"build/$t-build.log" 2>&1 || return 1; else "build_$t" || return 1; fi
     took "$t-build" "$start"
   fi
   if phase "$t-test"; then
@@ -112,7 +107,8 @@ if [ ${#trees[@]} -gt 1 ]; then
   for t in "${trees[@]:1}"; do
     # Each in a process group of its own (job control on while it starts), so that the run's end ends it.
     set -m
-    ( status=0; run_tree "$t" logs >"$state/$t.times" || status=$?; echo "$status" >"$state/$t.status" ) &
+    ( prio=(nice -n 19); status=0; run_tree "$t" logs >"$state/$t.times" || status=$?
+      echo "$status" >"$state/$t.status" ) &
     pids+=($!)
     set +m
   done

@@ -20,6 +20,11 @@ namespace {
 
 AppConfig& Settings() { return FacebookServices::settings(); }
 
+// The program's last words about a post its end cut short: the panel's title and message on one log line.
+void SayLastWords(std::string_view title, std::string_view message) {
+  platform::LogLine(std::string(title) + ": " + std::string(message));
+}
+
 }  // namespace
 
 // --- PostToFacebook ---
@@ -83,8 +88,7 @@ void PostToFacebook::creationEnded(const platform::FacebookRequest& request, boo
     if (poster->cancelled_) continue;
     if (program_ended) {
       poster->cancelled_ = true;
-      platform::LogLine(std::string(FBShareViewController::kNotPostedTitle) + ": " +
-                        std::string(FBShareViewController::kEndedNotSentMessage));
+      SayLastWords(FBShareViewController::kNotPostedTitle, FBShareViewController::kEndedNotSentMessage);
     } else if (request.endedWithLogin()) {
       poster->cancelled_ = true;
       platform::LogLine("The post was given up: its login ended");
@@ -223,21 +227,18 @@ void PostToFacebook::requestWasDropped(platform::FacebookRequest& request) {
 
 void PostToFacebook::endedWithProgram(const platform::FacebookRequest& request, int tag, bool sent) {
   const bool given_up = std::exchange(cancelled_, true) || request.isCancelled();
-  const auto say = [](std::string_view title, std::string_view message) {
-    platform::LogLine(std::string(title) + ": " + std::string(message));
-  };
   if (tag == kFacebookCreateAlbum) {
     if (sent) services_->ownAlbumMayExist = true;
     if (sent && given_up)
       platform::LogLine("The album's creation given up had gone out: the album may have been made");
     if (!given_up)
-      say(FBShareViewController::kNotPostedTitle, sent ? FBShareViewController::kEndedAlbumMayExistMessage
-                                                       : FBShareViewController::kEndedNotSentMessage);
+      SayLastWords(FBShareViewController::kNotPostedTitle, sent ? FBShareViewController::kEndedAlbumMayExistMessage
+                                                                : FBShareViewController::kEndedNotSentMessage);
     creationEnded(request, true);
   } else if (sent) {
-    say(FBShareViewController::kMayHavePostedTitle, FBShareViewController::kEndedMayHavePostedMessage);
+    SayLastWords(FBShareViewController::kMayHavePostedTitle, FBShareViewController::kEndedMayHavePostedMessage);
   } else if (!given_up) {
-    say(FBShareViewController::kNotPostedTitle, FBShareViewController::kEndedNotSentMessage);
+    SayLastWords(FBShareViewController::kNotPostedTitle, FBShareViewController::kEndedNotSentMessage);
   }
 }
 
