@@ -26,9 +26,15 @@ packages=(
   libx11-dev
 )
 
+# One question to dpkg for all of them (one per package took most of a minute): the installed ones, by name.
+# dpkg-query fails when it knows a name not at all; such a package is missing like the others.
+declare -A installed=()
+while read -r name status; do
+  if [ "$status" = "install ok installed" ]; then installed[$name]=1; fi
+done < <(dpkg-query -W -f='${Package} ${Status}\n' "${packages[@]}" 2>/dev/null || true)
 missing=()
 for p in "${packages[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+  if [ -z "${installed[$p]:-}" ]; then
     missing+=("$p")
   fi
 done
