@@ -56,6 +56,8 @@
 #include "platform/runloop/run_loop.h"
 #include "platform/ui/window.h"
 
+// The file's names stay in a namespace of its own: it shares a unity batch with other benchmarks.
+namespace canvas_band_bench {
 namespace {
 
 using namespace lumavista;
@@ -401,3 +403,4 @@ BENCHMARK(BM_CanvasBands_PaintingUnderTheControls)->ArgName("painting")->DenseRa
     ->Unit(benchmark::kSecond)->UseRealTime();
 
 }  // namespace
+}  // namespace canvas_band_bench

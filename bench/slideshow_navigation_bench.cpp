@@ -46,6 +46,8 @@
 #include "platform/services/fakes.h"
 #include "platform/ui/window.h"
 
+// The file's names stay in a namespace of its own: it shares a unity batch with other benchmarks.
+namespace slideshow_navigation_bench {
 namespace {
 
 using namespace lumavista;
@@ -328,3 +330,4 @@ void BM_Slideshow_StopToWorkerReturn(benchmark::State& state) {
 BENCHMARK(BM_Slideshow_StopToWorkerReturn)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
 
 }  // namespace
+}  // namespace slideshow_navigation_bench

@@ -22,8 +22,8 @@ int32_t& RememberedAlbumCount() {
 }
 
 Cache& App() { return Cache::cache(); }
-AppConfig& Settings() { return FacebookServices::settings(); }
-SlideShow& Show() { return FacebookServices::slideShow(); }
+AppConfig& SessionSettings() { return FacebookServices::settings(); }
+SlideShow& SessionShow() { return FacebookServices::slideShow(); }
 
 bool DeviceOrBothSources(int32_t sources) {
   return sources == picture_sources::kDevice || sources == picture_sources::kBoth;
@@ -61,7 +61,7 @@ bool FacebookSessionHelper::initconf() {
   Controller = false;
   combinedPictureArray.clear();
   initSession();
-  Settings().startSildshow = !App().isloginpage;
+  SessionSettings().startSildshow = !App().isloginpage;
   if (App().isloginpage) App().isAppUsingiPadLibrary = false;
 
   switch (CheckConnectionORLogin()) {
@@ -94,7 +94,7 @@ int FacebookSessionHelper::CheckConnectionORLogin() {
   const bool resumed = services_->sessions && services_->sessions->resume(this);
   const bool on_panel = App().isloginpage;
   // The rows for sources 2 also take sources 0 (none chosen yet): both mean "not the device pictures".
-  const bool device_sources = DeviceOrBothSources(Show().slideShowSources);
+  const bool device_sources = DeviceOrBothSources(SessionShow().slideShowSources);
   if (!resumed) SildeshowConf();
   const bool device = hasDevicePictures();
   const bool remembered = selectedAlbumcount() > 0;
@@ -120,8 +120,8 @@ void FacebookSessionHelper::fbDidLogin() {
   if (App().isloginpage) {
     if (!connected) {
       fall_back = true;
-    } else if (Settings().hasPermissions) {
-      Settings().startSildshow = false;
+    } else if (SessionSettings().hasPermissions) {
+      SessionSettings().startSildshow = false;
       openChooserOnce();
       if (auto told = delegate.lock()) told->showbutton();
       return;
@@ -130,18 +130,18 @@ void FacebookSessionHelper::fbDidLogin() {
       return;
     }
   } else {
-    if (!Settings().startSildshow) return;
+    if (!SessionSettings().startSildshow) return;
     if (connected) {
       SildeshowConf();
       setSelectedAlbumcount(ReadRememberedAlbumCount());
-      if (!Settings().albums.empty() || services_->uid() == 0) {
+      if (!SessionSettings().albums.empty() || services_->uid() == 0) {
         openChooserOnce();
       } else if (selectedAlbumcount() > 0 || hasDevicePictures()) {
         askForAlbums();
       }
       return;
     }
-    if (!DeviceOrBothSources(Show().slideShowSources)) return;
+    if (!DeviceOrBothSources(SessionShow().slideShowSources)) return;
     fall_back = true;
   }
   if (fall_back) {
@@ -190,8 +190,8 @@ void FacebookSessionHelper::requestDidLoad(platform::FacebookRequest& request, c
   bool granted = false;
   const bool answered = result.is_array() && !result.empty();
   if (answered) granted = platform::TextToBool(replyColumnText(result.front(), "user_photos").value_or(""));
-  Settings().permissionSuccess = granted;
-  Settings().hasPermissions = granted;
+  SessionSettings().permissionSuccess = granted;
+  SessionSettings().hasPermissions = granted;
 
   const bool on_panel = App().isloginpage;
   if (on_panel) {
@@ -205,16 +205,16 @@ void FacebookSessionHelper::requestDidLoad(platform::FacebookRequest& request, c
     }
   } else if (granted) {
     if (App().isAlbumView) {
-      Settings().startSildshow = false;
-    } else if (Settings().albums.empty() && services_->uid() != 0) {
-      Settings().startSildshow = true;
+      SessionSettings().startSildshow = false;
+    } else if (SessionSettings().albums.empty() && services_->uid() != 0) {
+      SessionSettings().startSildshow = true;
       askForAlbums();
     }
   }
   if (permissionDialogFlag) return;
   if (granted) {
     if (!App().isAlbumView) {
-      Settings().startSildshow = false;
+      SessionSettings().startSildshow = false;
       openChooserOnce();
     }
   } else {
@@ -224,7 +224,7 @@ void FacebookSessionHelper::requestDidLoad(platform::FacebookRequest& request, c
       ShowFacebookNotice(kPermissionFailedTitle, FacebookNoticeText(kPermissionFailedDetails, kNoPermissionRow));
     }
     logOut();
-    Settings().startSildshow = false;
+    SessionSettings().startSildshow = false;
     App().isAppUsingiPadLibrary = true;
     if (!App().isAlbumView) openChooserOnce();
   }
@@ -268,7 +268,7 @@ void FacebookSessionHelper::endOnPanel() {
 
 void FacebookSessionHelper::dialogDidSucceed(platform::FacebookDialog& dialog) {
   if (dialog.kind() != platform::FacebookDialog::Kind::kPermission) return;
-  Settings().hasPermissions = true;
+  SessionSettings().hasPermissions = true;
   checkForpermission();
   if (auto told = delegate.lock()) told->showbutton();
 }
@@ -298,7 +298,7 @@ bool FacebookSessionHelper::loginGone() {
   if (services_->client && services_->client->currentLogin() && services_->uid() != 0) return false;
   // The login this flow follows was left meanwhile: nothing is asked for it, and the chooser opens.
   platform::LogLine("The start-up's Facebook query is not sent: nobody is logged in any more");
-  Settings().startSildshow = false;
+  SessionSettings().startSildshow = false;
   openChooserOnce();
   return true;
 }
@@ -323,7 +323,7 @@ void FacebookSessionHelper::giveUpStartUp() {
   start_up_given_up_ = true;
   start_up_query_pending_ = false;
   if (const std::shared_ptr<platform::FacebookRequest> query = start_up_query_.lock()) query->cancel();
-  Settings().startSildshow = false;
+  SessionSettings().startSildshow = false;
   openChooserOnce();
 }
 
@@ -331,26 +331,26 @@ void FacebookSessionHelper::FacebookHelperDidReceivedData(const FacebookData& da
   start_up_query_pending_ = false;
   if (start_up_given_up_) return;
   if (request == kFacebookAlbums) {
-    if (const AlbumList* albums = std::get_if<AlbumList>(&data)) Settings().albums = *albums;
-    Settings().UpdateFacebookAlbumSelection(Cache::loginSession(), Cache::documentsPath());
+    if (const AlbumList* albums = std::get_if<AlbumList>(&data)) SessionSettings().albums = *albums;
+    SessionSettings().UpdateFacebookAlbumSelection(Cache::loginSession(), Cache::documentsPath());
     AlbumList selected;
-    for (const auto& album : Settings().albums)
+    for (const auto& album : SessionSettings().albums)
       if (album && album->isSelected) selected.push_back(album);
     if (!selected.empty()) {
       askForPictures(selected);
       return;
     }
-    Settings().startSildshow = hasDevicePictures() && DeviceOrBothSources(Show().slideShowSources);
+    SessionSettings().startSildshow = hasDevicePictures() && DeviceOrBothSources(SessionShow().slideShowSources);
     openChooserOnce();
   } else if (request == kFacebookAlbumPictures) {
     const auto* info = std::get_if<std::shared_ptr<SlideShowInfo>>(&data);
     if (info != nullptr && *info) combinedPictureArray.insert(combinedPictureArray.end(), (*info)->pictures.begin(),
                                                              (*info)->pictures.end());
-    Show().pictures = combinedPictureArray;
-    Show().processPictures();
-    Show().slideShowInfo = info != nullptr ? *info : nullptr;
+    SessionShow().pictures = combinedPictureArray;
+    SessionShow().processPictures();
+    SessionShow().slideShowInfo = info != nullptr ? *info : nullptr;
     // Nothing to play (the albums hold no photo): the chooser opens with its controls, not into a show.
-    if (combinedPictureArray.empty()) Settings().startSildshow = false;
+    if (combinedPictureArray.empty()) SessionSettings().startSildshow = false;
     openChooserOnce();
   }
 }
@@ -386,21 +386,21 @@ void FacebookSessionHelper::FacebookHelperDidFailWithError(const platform::Faceb
     return;
   }
   App().isAppUsingiPadLibrary = false;
-  Settings().startSildshow = true;
+  SessionSettings().startSildshow = true;
   openChooserOnce();
 }
 
 void FacebookSessionHelper::alertViewClickedButton(platform::ui::AlertView&, int) {
   const std::shared_ptr<FacebookSessionHelper> keep = std::move(alert_keeps_);
   App().isAppUsingiPadLibrary = true;
-  Settings().startSildshow = false;
+  SessionSettings().startSildshow = false;
   openChooserOnce();
 }
 
 void FacebookSessionHelper::sessionInvalid() {
   logOut();
   SildeshowConf();
-  Settings().startSildshow = false;
+  SessionSettings().startSildshow = false;
   openChooserOnce();
   ShowFacebookNotice(facebook_notice::kLoginExpiredTitle, facebook_notice::kLoginExpiredDetails);
 }
@@ -410,24 +410,24 @@ void FacebookSessionHelper::logOut() {
 }
 
 void FacebookSessionHelper::loadDevicePictures() {
-  if (Settings().iPadPictures.empty()) Cache::LoadIPadPicturesFromPList();
+  if (SessionSettings().iPadPictures.empty()) Cache::LoadIPadPicturesFromPList();
 }
 
 bool FacebookSessionHelper::hasDevicePictures() {
   loadDevicePictures();
-  return !Settings().iPadPictures.empty();
+  return !SessionSettings().iPadPictures.empty();
 }
 
 void FacebookSessionHelper::SildeshowConf() {
   loadDevicePictures();
-  const auto& device = Settings().iPadPictures;
+  const auto& device = SessionSettings().iPadPictures;
   combinedPictureArray.insert(combinedPictureArray.end(), device.begin(), device.end());
   if (!combinedPictureArray.empty()) {
-    Show().pictures = combinedPictureArray;
-    Show().processPictures();
-    Show().slideShowInfo = nullptr;
+    SessionShow().pictures = combinedPictureArray;
+    SessionShow().processPictures();
+    SessionShow().slideShowInfo = nullptr;
   }
-  Settings().ClearDelegatesAndThumbnails();
+  SessionSettings().ClearDelegatesAndThumbnails();
 }
 
 void FacebookSessionHelper::openChooserOnce() {
@@ -441,14 +441,14 @@ void FacebookSessionHelper::AddController() {
   if (auto told = delegate.lock()) told->removePainitingConfig();
   loadDevicePictures();
   if (App().isloginpage) {
-    const auto& device = Settings().iPadPictures;
+    const auto& device = SessionSettings().iPadPictures;
     combinedPictureArray.insert(combinedPictureArray.end(), device.begin(), device.end());
   }
-  Settings().ClearDelegatesAndThumbnails();
+  SessionSettings().ClearDelegatesAndThumbnails();
   App().isAppUsingiPadLibrary = true;
-  Show().pictures = combinedPictureArray;
+  SessionShow().pictures = combinedPictureArray;
   if (combinedPictureArray.empty() && !Cache::isConnectionAvailable() && services_->uid() == 0)
-    Settings().startSildshow = false;
+    SessionSettings().startSildshow = false;
   std::vector<std::shared_ptr<Picture>> pictures = std::move(combinedPictureArray);
   combinedPictureArray.clear();
   if (services_->screens) services_->screens->PushAlbumChooser(std::move(pictures));

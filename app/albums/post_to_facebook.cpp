@@ -18,7 +18,7 @@ using namespace platform::ui;
 
 namespace {
 
-AppConfig& Settings() { return FacebookServices::settings(); }
+AppConfig& ShareSettings() { return FacebookServices::settings(); }
 
 // The program's last words about a post its end cut short: the panel's title and message on one log line.
 void SayLastWords(std::string_view title, std::string_view message) {
@@ -50,7 +50,7 @@ std::shared_ptr<TaggedFacebookRequest> PostToFacebook::makeRequest(int tag, std:
 
 void PostToFacebook::Post(platform::Image image) {
   imagep = std::move(image);
-  if (const std::optional<std::string>& album = Settings().lumavistashowAlbumId; album && !album->empty()) {
+  if (const std::optional<std::string>& album = ShareSettings().lumavistashowAlbumId; album && !album->empty()) {
     UploadimageOnFacebook(*album);
     return;
   }
@@ -162,7 +162,7 @@ void PostToFacebook::requestDidLoad(platform::FacebookRequest& request, const nl
         if (name == kOwnAlbumName && aid && !aid->empty()) {
           platform::LogLine("The album whose creation got no answer was made: posting into it");
           services_->ownAlbumMayExist = false;
-          Settings().lumavistashowAlbumId = *aid;
+          ShareSettings().lumavistashowAlbumId = *aid;
           return UploadimageOnFacebook(*aid);
         }
       }
@@ -176,7 +176,7 @@ void PostToFacebook::requestDidLoad(platform::FacebookRequest& request, const nl
     if (aid && !aid->empty() && same_user) {
       // Made, whether or not the post still wants it: the next post of its user uploads into it.
       services_->ownAlbumMayExist = false;
-      Settings().lumavistashowAlbumId = *aid;
+      ShareSettings().lumavistashowAlbumId = *aid;
     } else if (aid && !aid->empty()) {
       platform::LogLine("The album was made for another user than the one logged in now: not kept");
     }
@@ -352,7 +352,7 @@ struct FBShareViewController::Outcome : PostToFacebookDelegate {
 };
 
 namespace {
-constexpr float kMargin = 20.0f;
+constexpr float kInset = 20.0f;
 constexpr Color kPlateColor = Color::rgb255(238, 240, 244);
 constexpr Color kHeaderColor = Color::rgb255(59, 89, 152);
 }  // namespace
@@ -368,14 +368,14 @@ FBShareViewController::FBShareViewController(std::shared_ptr<FacebookServices> s
   image_view_->setBackgroundColor(Color::gray(0.15f));
   user_text_->setPlaceholder("Say something about this painting");
 
-  auto header = std::make_shared<Label>(Rect(kMargin, 10, w - 2 * kMargin, 26), "Post to Facebook");
+  auto header = std::make_shared<Label>(Rect(kInset, 10, w - 2 * kInset, 26), "Post to Facebook");
   header->setTextColor(Color::white());
   header->setFont(Font::boldSystem(17.0f));
   inner_->addSubview(header);
 
-  progress_indicator_ = std::make_shared<ActivityIndicator>(ActivityIndicatorStyle::kGray, Point{kMargin, 421});
+  progress_indicator_ = std::make_shared<ActivityIndicator>(ActivityIndicatorStyle::kGray, Point{kInset, 421});
   inner_->addSubview(progress_indicator_);
-  progress_label_ = std::make_shared<Label>(Rect(kMargin + 28, 420, 200, 22), std::string(kProgressText));
+  progress_label_ = std::make_shared<Label>(Rect(kInset + 28, 420, 200, 22), std::string(kProgressText));
   progress_label_->setFont(Font::system(14.0f));
   progress_label_->setTextColor(Color::gray(0.3f));
   inner_->addSubview(progress_label_);
@@ -402,13 +402,13 @@ void SharePanelParts::makeParts(View& owner, Size size, Rect picture, float text
   image_view_ = std::make_shared<ImageView>(picture);
   image_view_->setContentMode(ContentMode::kAspectFit);
   inner_->addSubview(image_view_);
-  user_text_ = std::make_shared<TextField>(Rect(kMargin, text_y, size.width - 2 * kMargin, TextField::kDefaultHeight));
+  user_text_ = std::make_shared<TextField>(Rect(kInset, text_y, size.width - 2 * kInset, TextField::kDefaultHeight));
   inner_->addSubview(user_text_);
-  cancel_ = std::make_shared<Button>(ButtonType::kRoundedRect, Rect(size.width - kMargin - 210, buttons_y, 100, 36));
+  cancel_ = std::make_shared<Button>(ButtonType::kRoundedRect, Rect(size.width - kInset - 210, buttons_y, 100, 36));
   cancel_->setTitle("Cancel", ControlState::kNormal);
   cancel_->addAction(kControlEventTouchUpInside, [this](Control&) { CancelShare(); });
   inner_->addSubview(cancel_);
-  post_ = std::make_shared<Button>(ButtonType::kRoundedRect, Rect(size.width - kMargin - 100, buttons_y, 100, 36));
+  post_ = std::make_shared<Button>(ButtonType::kRoundedRect, Rect(size.width - kInset - 100, buttons_y, 100, 36));
   post_->setTitle("Post", ControlState::kNormal);
   post_->setTitleFont(Font::boldSystem(16.0f));
   post_->addAction(kControlEventTouchUpInside, [this](Control&) { FacebookShare(); });
@@ -565,7 +565,7 @@ FacebookshareView::FacebookshareView(Rect frame, std::shared_ptr<FacebookService
   outcome_->view = this;
   setOpaque(false);
   const Size size = frame.size;
-  makeParts(*this, size, Rect(kMargin, kMargin, size.width - 2 * kMargin, size.height - 120), size.height - 92,
+  makeParts(*this, size, Rect(kInset, kInset, size.width - 2 * kInset, size.height - 120), size.height - 92,
             size.height - 48);
 }
 
