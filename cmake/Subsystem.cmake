@@ -279,9 +279,10 @@ endfunction()
 # instrumented (SDL, curl). `TESTS name.cpp...` takes only those files of the folder's tests/ (the ones
 # that run threads, when the others would call into libraries that are not instrumented but start threads
 # of their own, such as fontconfig's). `TESTS_ONLY`: the folder's own sources come from a thread library
-# the program links instead. The program is named like its ordinary twin.
+# the program links instead. `PCH_FROM program`: the program's compile line is that earlier program's, whose
+# precompiled header it takes. The program is named like its ordinary twin.
 function(tinvolo_thread_tests folder)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "TESTS_ONLY" "" "TESTS")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "TESTS_ONLY" "PCH_FROM" "TESTS")
   set(parts ${folder} ${arg_UNPARSED_ARGUMENTS})
   if(arg_TESTS_ONLY)
     set(parts ${arg_UNPARSED_ARGUMENTS})
@@ -307,8 +308,12 @@ function(tinvolo_thread_tests folder)
   add_executable(${name}_tests ${srcs} ${tests})
   target_include_directories(${name}_tests PRIVATE ${TINVOLO_ROOT})
   target_link_libraries(${name}_tests PRIVATE GTest::gtest GTest::gtest_main Threads::Threads)
-  # Each program's compile line differs (the libraries it takes): a precompiled header each.
-  tinvolo_precompile_test_headers(${name}_tests)
+  # Programs whose compile lines differ (the libraries they take) need a precompiled header each.
+  if(arg_PCH_FROM AND TINVOLO_TEST_PCH)
+    target_precompile_headers(${name}_tests REUSE_FROM ${arg_PCH_FROM})
+  else()
+    tinvolo_precompile_test_headers(${name}_tests)
+  endif()
   tinvolo_register_test_program(${name}_tests)
 endfunction()
 
