@@ -56,6 +56,10 @@ foreach(file IN LISTS unity_exclude)
   set_source_files_properties(${TINVOLO_ROOT}/${file} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 endforeach()
 
+# The platform's folders whose code moves pixels (the image codecs and the view layer's drawing): they keep
+# the sanitizer tree's optimisation; its other folders build at -O0 there (see tinvolo_subsystem).
+set(TINVOLO_PLATFORM_PIXEL_FOLDERS platform/graphics platform/ui)
+
 function(tinvolo_subsystem dir)
   string(REPLACE "/" "_" name ${dir})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${TINVOLO_ROOT}/${dir}/*.cpp)
@@ -66,7 +70,7 @@ function(tinvolo_subsystem dir)
     set(srcs ${stub})
   endif()
   add_library(tinvolo_${name} OBJECT ${srcs})
-  if(TINVOLO_UNITY AND dir MATCHES "^(platform|app/)")
+  if(TINVOLO_UNITY AND dir MATCHES "^(platform/|app/)")
     tinvolo_unity_batches_by_folder(tinvolo_${name})
   endif()
   target_include_directories(tinvolo_${name} PUBLIC ${TINVOLO_ROOT})
@@ -78,20 +82,33 @@ function(tinvolo_subsystem dir)
   target_compile_options(tinvolo_${name} PRIVATE -fPIE)
   # Under the sanitizers the application's folders build at -O0, as the test programs do: their code is
   # screens, choices and calls (the pixels are the engine's, the platform's and cairo's, which keep the
-  # tree's optimisation), and -O0 compiles them in two fifths of -O1's time.
-  if(TINVOLO_SANITIZE AND dir MATCHES "^app/")
+  # tree's optimisation), and -O0 compiles them in two fifths of -O1's time. So do the platform's folders
+  # but its drawing code (TINVOLO_PLATFORM_PIXEL_FOLDERS).
+  set(unoptimised "")
+  if(TINVOLO_SANITIZE AND (dir MATCHES "^app/" OR (dir MATCHES "^platform/"
+                                                  AND NOT dir IN_LIST TINVOLO_PLATFORM_PIXEL_FOLDERS)))
     target_compile_options(tinvolo_${name} PRIVATE -O0)
+    set(unoptimised "_O0")
   endif()
   target_link_libraries(tinvolo_${name} PUBLIC
     PNG::PNG JPEG::JPEG ZLIB::ZLIB EXPAT::EXPAT pugixml::pugixml PkgConfig::UTF8PROC PkgConfig::CAIRO Threads::Threads)
-  # The engine's folders share one compile line, so they share one precompiled header. The platform and
-  # the application have compile lines of their own (their libraries' flags), so a header each; with GCC
-  # they go without: through a precompiled header GCC 12 reports its false string-bounds warnings from the
-  # standard headers in their sources at release optimisation.
+  # The engine's folders share one compile line, so they share one precompiled header; so do the platform's
+  # folders of one optimisation (their libraries' flags are the same). The application's folders have
+  # compile lines of their own, so a header each; with GCC the platform and the application go without:
+  # through a precompiled header GCC 12 reports its false string-bounds warnings from the standard headers
+  # in their sources at release optimisation.
   if(dir STREQUAL "engine/foundation")
     tinvolo_precompile_standard_headers(tinvolo_${name})
   elseif(dir MATCHES "^engine/")
     tinvolo_precompile_standard_headers(tinvolo_${name} tinvolo_engine_foundation)
+  elseif(CMAKE_CXX_COMPILER_ID STREQUAL "Clang" AND dir MATCHES "^platform/")
+    get_property(owner GLOBAL PROPERTY TINVOLO_PLATFORM_PCH${unoptimised})
+    if(owner)
+      tinvolo_precompile_standard_headers(tinvolo_${name} ${owner})
+    else()
+      tinvolo_precompile_standard_headers(tinvolo_${name})
+      set_property(GLOBAL PROPERTY TINVOLO_PLATFORM_PCH${unoptimised} tinvolo_${name})
+    endif()
   elseif(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     tinvolo_precompile_standard_headers(tinvolo_${name})
   endif()
