@@ -5,6 +5,7 @@
 #include <cmath>
 #include <numbers>
 #include <type_traits>
+#include <utility>
 
 #include "engine/brush/definition/brush_definition.h"
 #include "engine/brush/host/host_tables.h"
@@ -365,11 +366,8 @@ CBristleBrush::~CBristleBrush() {
   SMmfree(reinterpret_cast<char*>(set_.bristles));
   SMmfree(reinterpret_cast<char*>(set_.vectors));
   set_.Init();
-  if (lines_ != nullptr) {
-    for (SInt32 i = 0; i < threads_; ++i) delete lines_[i];
-    delete[] lines_;
-    lines_ = nullptr;
-  }
+  delete_lines(lines_);
+  delete_lines(spare_lines_);
   TerminateDeformableMedia();
 }
 
@@ -478,18 +476,25 @@ void CBristleBrush::DoSetUp() {
     footprint_.T = T, footprint_.k = k, footprint_.r = r, footprint_.spray = spray;
   }
 
-  SMmfree(reinterpret_cast<char*>(set_.bristles));
-  SMmfree(reinterpret_cast<char*>(set_.vectors));
-  set_.bristles = nullptr;
-  set_.vectors = nullptr;
-  set_.count = std::max<SInt32>(count, 1);
-  const unsigned long long bytes =
-      static_cast<unsigned long long>(set_.count) * (sizeof(TBristlePoint) + sizeof(TVectorizationState));
-  if (glbFunc.RIP_memory_prep != nullptr) glbFunc.RIP_memory_prep(bytes);
-  set_.bristles = reinterpret_cast<TBristlePoint*>(SMmalloc(static_cast<SInt32>(sizeof(TBristlePoint) * set_.count)));
+  // A layout of as many hairs as the last one (at the end of every stroke) keeps its blocks: every hair is
+  // placed again below, and a stroke writes a hair's vector state before reading it.
+  const SInt32 hairs = std::max<SInt32>(count, 1);
+  const bool kept = set_.bristles != nullptr && set_.vectors != nullptr && set_.count == hairs;
+  if (!kept) {
+    SMmfree(reinterpret_cast<char*>(set_.bristles));
+    SMmfree(reinterpret_cast<char*>(set_.vectors));
+    set_.bristles = nullptr;
+    set_.vectors = nullptr;
+    set_.count = hairs;
+    const unsigned long long bytes =
+        static_cast<unsigned long long>(set_.count) * (sizeof(TBristlePoint) + sizeof(TVectorizationState));
+    if (glbFunc.RIP_memory_prep != nullptr) glbFunc.RIP_memory_prep(bytes);
+    set_.bristles = reinterpret_cast<TBristlePoint*>(SMmalloc(static_cast<SInt32>(sizeof(TBristlePoint) * set_.count)));
+    if (set_.bristles != nullptr)
+      set_.vectors = reinterpret_cast<TVectorizationState*>(
+          SMmalloc(static_cast<SInt32>(sizeof(TVectorizationState) * set_.count)));
+  }
   if (set_.bristles != nullptr) {
-    set_.vectors = reinterpret_cast<TVectorizationState*>(
-        SMmalloc(static_cast<SInt32>(sizeof(TVectorizationState) * set_.count)));
     const RandomColour vary;
     const UInt32 fore = foreground();
     const RandomColour::Repeated vary_fore(vary, fore);
@@ -566,15 +571,15 @@ void CBristleBrush::SetUpStroke(picture* p, canvas* c, mask_entry* m) {
   buffer = c;
   mask = m;
   const CRect clip(0, 0, p != nullptr ? p->height : 0, p != nullptr ? p->width : 0);
-  if (lines_ != nullptr) {
-    for (SInt32 i = 0; i < threads_; ++i) delete lines_[i];
-    delete[] lines_;
+  // The last stroke's line drawers are used again, each from a fresh state, rather than made anew.
+  if (lines_ == nullptr) std::swap(lines_, spare_lines_);
+  if (lines_ == nullptr) {
+    lines_ = new CAntiAliasedLine*[threads_];
+    for (SInt32 i = 0; i < threads_; ++i) lines_[i] = new CAntiAliasedLine();
+  } else {
+    for (SInt32 i = 0; i < threads_; ++i) *lines_[i] = CAntiAliasedLine();
   }
-  lines_ = new CAntiAliasedLine*[threads_];
-  for (SInt32 i = 0; i < threads_; ++i) {
-    lines_[i] = new CAntiAliasedLine();
-    lines_[i]->SetContext(p, c, m, clip);
-  }
+  for (SInt32 i = 0; i < threads_; ++i) lines_[i]->SetContext(p, c, m, clip);
   reserved = 0;
   if (IsLiquidInkBristleBrush() && p != nullptr && p->kind == kKindLiquidInk) reserved = 1;
   if ((set_.bristles == nullptr || set_.vectors == nullptr) && glbFunc.stop_alert != nullptr) glbFunc.stop_alert(11);
@@ -1038,11 +1043,18 @@ void CBristleBrush::EndStroke(CRect& dirty) {
 void CBristleBrush::FinishStroke(CRect& dirty) {
   SetUp();
   dirty.Nullify();
+  // No stroke is set up any more: its line drawers are kept for the next.
   if (lines_ != nullptr) {
-    for (SInt32 i = 0; i < threads_; ++i) delete lines_[i];
-    delete[] lines_;
-    lines_ = nullptr;
+    delete_lines(spare_lines_);
+    std::swap(lines_, spare_lines_);
   }
+}
+
+void CBristleBrush::delete_lines(CAntiAliasedLine**& lines) const {
+  if (lines == nullptr) return;
+  for (SInt32 i = 0; i < threads_; ++i) delete lines[i];
+  delete[] lines;
+  lines = nullptr;
 }
 
 CPixel CBristleBrush::GetColor() {

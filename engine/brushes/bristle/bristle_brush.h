@@ -61,8 +61,10 @@ class CBristleBrush : public CBrush, public CDeformableBristleBrush {
   }
 
   // The common end of a stroke: SetUp lays the bristles out afresh, `dirty` is nulled and the stroke's
-  // lines are deleted.
+  // lines are put aside (GetLine answers null until the next stroke is set up).
   void FinishStroke(CRect& dirty);
+  // Deletes a set of line drawers, one per thread, and nulls `lines`.
+  void delete_lines(CAntiAliasedLine**& lines) const;
 
   // A pattern point inside the footprint: its offset from the centre in pattern units, its distance
   // over the footprint radius and its paint factor.
@@ -89,7 +91,8 @@ class CBristleBrush : public CBrush, public CDeformableBristleBrush {
   TSpeckleDef set_;
   Footprint footprint_;
   SInt32 threads_;
-  CAntiAliasedLine** lines_ = nullptr;
+  CAntiAliasedLine** lines_ = nullptr;        // a line drawer per thread while a stroke is set up, else null
+  CAntiAliasedLine** spare_lines_ = nullptr;  // the last stroke's, drawn with again by the next
   // Pixels between neighbouring hairs of the layout (DoSetUp): each hair picks the photograph's colour up
   // over half of it to either side.
   float hair_spacing_ = 0.0f;

@@ -548,7 +548,7 @@ TEST_F(BristleBrushTest, LiquidInkOffItsLayerPaintsNothingAndEveryStrokeEndsWith
   ASSERT_NE(plain, nullptr);
   Stroke({At(100, 300), At(150, 320), At(200, 340)});
   EXPECT_NE(Pixel(150, 320), 0xFFFFFFu);
-  EXPECT_EQ(plain->GetLine(), nullptr);  // the stroke's lines are deleted at its end
+  EXPECT_EQ(plain->GetLine(), nullptr);  // the stroke's lines are put aside at its end
   EXPECT_GT(plain->bristle_set().count, 1);
 }
 

@@ -2,8 +2,7 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
-#include <utility>
+#include <cstddef>
 #include <vector>
 
 namespace readers_test {
@@ -12,10 +11,15 @@ namespace readers_test {
 class CodeWriter {
  public:
   void Put(uint32_t code, int width) {
-    for (int bit = width - 1; bit >= 0; --bit) {
+    // As many of the code's highest bits left as the last byte has room for, a byte at a time.
+    while (width > 0) {
       if (used_ == 0) bytes_.push_back(0);
-      if ((code >> bit) & 1) bytes_.back() |= static_cast<uint8_t>(0x80 >> used_);
-      used_ = (used_ + 1) % 8;
+      const int room = 8 - used_;
+      const int take = width < room ? width : room;
+      const uint32_t part = (code >> (width - take)) & ((1u << take) - 1);
+      bytes_.back() |= static_cast<uint8_t>(part << (room - take));
+      used_ = (used_ + take) % 8;
+      width -= take;
     }
   }
   const std::vector<uint8_t>& bytes() const { return bytes_; }
@@ -47,14 +51,17 @@ inline std::vector<uint8_t> PackCodes(const std::vector<uint32_t>& codes) {
 }
 
 // The TIFF LZW strip of the data: a clear first, a clear again whenever the table would fill, the end code
-// last. The table maps (code of a string, next byte) to the code of the longer string.
+// last. The table maps (code of a string, next byte) to the code of the longer string: a flat table of
+// 4096 x 256 codes, 0 where there is none (no string's code is below 258), cleared entry by entry.
 inline std::vector<uint8_t> LzwEncode(const std::vector<uint8_t>& data) {
   CodeWriter writer;
-  std::map<std::pair<uint32_t, uint8_t>, uint32_t> table;
+  std::vector<uint16_t> table(size_t{4096} * 256);
+  std::vector<size_t> filled;
   uint32_t next = 258;
   int width = 9;
   const auto reset = [&] {
-    table.clear();
+    for (size_t at : filled) table[at] = 0;
+    filled.clear();
     next = 258;
     width = 9;
   };
@@ -75,13 +82,14 @@ inline std::vector<uint8_t> LzwEncode(const std::vector<uint8_t>& data) {
       have_current = true;
       continue;
     }
-    const auto found = table.find({current, byte});
-    if (found != table.end()) {
-      current = found->second;
+    const size_t at = size_t{current} * 256 + byte;
+    if (table[at] != 0) {
+      current = table[at];
       continue;
     }
     writer.Put(current, width);
-    table[{current, byte}] = next;
+    table[at] = static_cast<uint16_t>(next);
+    filled.push_back(at);
     advance();
     if (next == 4094) {
       writer.Put(256, width);
