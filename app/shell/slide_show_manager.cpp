@@ -28,10 +28,15 @@ bool IsPaintingFileName(std::string_view name) {
   return std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-std::shared_ptr<const std::vector<uint8_t>> ScaledPng(const platform::Image& decoded) {
+// The picture scaled for the screen as PNG data. Data that only live in memory until the painting decodes
+// them (a device picture, a stored painting: one picture's at a time, some 2 MB at the screen's size) are
+// packed fast, which makes encoding and decoding them nearly a copy; a downloaded photo's are also kept as
+// a file (KeptPhotosFolder), and are packed compact.
+std::shared_ptr<const std::vector<uint8_t>> ScaledPng(const platform::Image& decoded,
+                                                      platform::PngPacking packing) {
   const platform::Image scaled = imageByScalingProportionallyForIPad(decoded);
   if (scaled.empty()) return nullptr;
-  return std::make_shared<const std::vector<uint8_t>>(platform::EncodePng(scaled));
+  return std::make_shared<const std::vector<uint8_t>>(platform::EncodePng(scaled, packing));
 }
 
 // A Facebook photo that has to be downloaded when it has no data.
@@ -69,7 +74,8 @@ DownloadedPhoto DownloadPhoto(platform::HttpClient& http, const std::string& url
   } else {
     try {
       const auto* bytes = reinterpret_cast<const uint8_t*>(reply.body.data());
-      photo.data = ScaledPng(platform::DecodeImage(std::span<const uint8_t>(bytes, reply.body.size())));
+      photo.data = ScaledPng(platform::DecodeImage(std::span<const uint8_t>(bytes, reply.body.size())),
+                             platform::PngPacking::kCompact);
     } catch (const std::exception&) {
       photo.data = nullptr;
     }
@@ -326,7 +332,7 @@ std::shared_ptr<const std::vector<uint8_t>> SlideShowManager::LoadImageData(Pict
     if (picture.isAutoPaintComplete) {
       const fs::path painting = Cache::documentsPath() / PaintingFileName(position);
       if (!fs::exists(painting)) return nullptr;
-      return ScaledPng(platform::DecodeImageFile(painting));
+      return ScaledPng(platform::DecodeImageFile(painting), platform::PngPacking::kFast);
     }
     if (!picture.URL || !picture.isiPadPicture) return nullptr;
     if (!Picture::FileIsThere(*picture.URL)) {
@@ -337,7 +343,7 @@ std::shared_ptr<const std::vector<uint8_t>> SlideShowManager::LoadImageData(Pict
       platform::LogLine("picture file refused: not a file directly in a picture folder");
       return nullptr;
     }
-    return ScaledPng(platform::DecodeImageFile(*picture.URL));
+    return ScaledPng(platform::DecodeImageFile(*picture.URL), platform::PngPacking::kFast);
   } catch (const std::exception& e) {
     platform::LogLine(std::string("picture could not be loaded: ") + e.what());
     return nullptr;
