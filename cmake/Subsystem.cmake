@@ -244,6 +244,15 @@ function(tinvolo_test_optimisation target)
   endif()
 endfunction()
 
+# Test sources whose cases run the code under test through millions of lanes in loops of their own (every
+# colour through the wide and the four-lane pixel paths): the lanes' inline code, compiled in the test at
+# -O0, took most of the program's run (30 CPU-seconds under AddressSanitizer against 8 at -O1), and -O1 compiles
+# these two files in about their -O0 time. They build on their own, outside the batch and its -O0 header.
+set(TINVOLO_OPTIMISED_TEST_SOURCES engine/brush/tests/dab_output_test.cpp engine/brush/tests/brush_class_base_test.cpp)
+foreach(source IN LISTS TINVOLO_OPTIMISED_TEST_SOURCES)
+  set_source_files_properties(${TINVOLO_ROOT}/${source} PROPERTIES COMPILE_OPTIONS -O1 SKIP_PRECOMPILE_HEADERS ON)
+endforeach()
+
 function(tinvolo_subsystem_tests dir)
   # One program per tests/ folder below dir: dir/tests makes <dir>_tests, dir/runloop/tests makes
   # <dir>_runloop_tests.
