@@ -396,6 +396,21 @@ void CBristleBrush::SetUp() {
   }
 }
 
+void CBristleBrush::AllocateHairs(SInt32 hairs) {
+  SMmfree(reinterpret_cast<char*>(set_.bristles));
+  SMmfree(reinterpret_cast<char*>(set_.vectors));
+  set_.bristles = nullptr;
+  set_.vectors = nullptr;
+  set_.count = hairs;
+  const unsigned long long bytes =
+      static_cast<unsigned long long>(set_.count) * (sizeof(TBristlePoint) + sizeof(TVectorizationState));
+  if (glbFunc.RIP_memory_prep != nullptr) glbFunc.RIP_memory_prep(bytes);
+  set_.bristles = reinterpret_cast<TBristlePoint*>(SMmalloc(static_cast<SInt32>(sizeof(TBristlePoint) * set_.count)));
+  if (set_.bristles != nullptr)
+    set_.vectors =
+        reinterpret_cast<TVectorizationState*>(SMmalloc(static_cast<SInt32>(sizeof(TVectorizationState) * set_.count)));
+}
+
 void CBristleBrush::DoSetUp() {
   if (set_.shape == nullptr) return;
   const BrushDefinition& d = engine_bdef();
@@ -480,20 +495,7 @@ void CBristleBrush::DoSetUp() {
   // placed again below, and a stroke writes a hair's vector state before reading it.
   const SInt32 hairs = std::max<SInt32>(count, 1);
   const bool kept = set_.bristles != nullptr && set_.vectors != nullptr && set_.count == hairs;
-  if (!kept) {
-    SMmfree(reinterpret_cast<char*>(set_.bristles));
-    SMmfree(reinterpret_cast<char*>(set_.vectors));
-    set_.bristles = nullptr;
-    set_.vectors = nullptr;
-    set_.count = hairs;
-    const unsigned long long bytes =
-        static_cast<unsigned long long>(set_.count) * (sizeof(TBristlePoint) + sizeof(TVectorizationState));
-    if (glbFunc.RIP_memory_prep != nullptr) glbFunc.RIP_memory_prep(bytes);
-    set_.bristles = reinterpret_cast<TBristlePoint*>(SMmalloc(static_cast<SInt32>(sizeof(TBristlePoint) * set_.count)));
-    if (set_.bristles != nullptr)
-      set_.vectors = reinterpret_cast<TVectorizationState*>(
-          SMmalloc(static_cast<SInt32>(sizeof(TVectorizationState) * set_.count)));
-  }
+  if (!kept) AllocateHairs(hairs);
   if (set_.bristles != nullptr) {
     const RandomColour vary;
     const UInt32 fore = foreground();

@@ -59,6 +59,9 @@ class CBristleBrush : public CBrush, public CDeformableBristleBrush {
     }
     return brush;
   }
+  // New hair and vector blocks for `hairs` hairs in set_, the old ones freed; the vectors only when the
+  // hairs' block came (a failed allocation leaves set_.bristles null, which a layout checks).
+  void AllocateHairs(SInt32 hairs);
 
   // The common end of a stroke: SetUp lays the bristles out afresh, `dirty` is nulled and the stroke's
   // lines are put aside (GetLine answers null until the next stroke is set up).

@@ -51,18 +51,8 @@ void CKnifeBrush::DoSetUp() {
   const bool saved_going = random_going;
   const SInt32 saved_crandom = random != nullptr ? random->GetSeed() : 0;
 
-  set_.count = blade().count;
   hair_spacing_ = blade().spacing;
-  SMmfree(reinterpret_cast<char*>(set_.bristles));
-  SMmfree(reinterpret_cast<char*>(set_.vectors));
-  set_.bristles = nullptr;
-  set_.vectors = nullptr;
-  const unsigned long long bytes =
-      static_cast<unsigned long long>(set_.count) * (sizeof(TBristlePoint) + sizeof(TVectorizationState));
-  if (glbFunc.RIP_memory_prep != nullptr) glbFunc.RIP_memory_prep(bytes);
-  set_.bristles = reinterpret_cast<TBristlePoint*>(SMmalloc(static_cast<SInt32>(sizeof(TBristlePoint) * set_.count)));
-  set_.vectors =
-      reinterpret_cast<TVectorizationState*>(SMmalloc(static_cast<SInt32>(sizeof(TVectorizationState) * set_.count)));
+  AllocateHairs(blade().count);
   if (set_.bristles != nullptr) {
     const UInt32 fore = foreground();
     for (SInt32 i = 0; i < set_.count; ++i) {
