@@ -95,21 +95,45 @@ if [ -n "$log" ]; then tail -n +1 -f --pid="$program_pid" "$work/out" >"$log" & 
 
 running() { kill -0 "$program_pid" 2>/dev/null; }
 
+# What the program has printed, read through a descriptor of its own as it comes: said holds the whole
+# lines, partial a line not yet ended; last_said is when anything last came. A wait polls these without
+# starting a process (a grep and a stat every 50 ms were a tenth of a session's CPU time).
+exec {out_fd}<"$work/out"
+said=$'\n'
+partial=
+last_said=$SECONDS
+read_said() {
+  local line
+  while IFS= read -r -u "$out_fd" line; do
+    said+="$partial$line"$'\n'
+    partial=
+    last_said=$SECONDS
+  done
+  if [ -n "$line" ]; then
+    partial+=$line
+    last_said=$SECONDS
+  fi
+  return 0
+}
+# has_said TEXT: whether a line the program printed contains TEXT.
+has_said() {
+  read_said
+  [[ "$said$partial" == *"$1"* ]]
+}
+# A 50 ms nap without a process: a read that times out on a pipe nobody writes to.
+exec {nap_fd}<> <(:)
+nap() { read -r -t 0.05 -u "$nap_fd" _ || true; }
+
 # wait_while WHAT COMMAND...: runs COMMAND every 50 ms while it succeeds. Fails with "no WHAT" once the
 # program has printed nothing new for $timeout seconds (each new line starts the limit again).
 wait_while() {
-  local what=$1 size seen last=$SECONDS
+  local what=$1 started=$SECONDS
   shift
-  seen=$(stat -c %s "$work/out")
   while "$@"; do
-    size=$(stat -c %s "$work/out")
-    if [ "$size" != "$seen" ]; then
-      seen=$size
-      last=$SECONDS
-    elif [ $((SECONDS - last)) -ge "$timeout" ]; then
-      fail "no $what: the program said nothing for ${timeout}s"
-    fi
-    sleep 0.05
+    read_said
+    local since=$((last_said > started ? last_said : started))
+    [ $((SECONDS - since)) -lt "$timeout" ] || fail "no $what: the program said nothing for ${timeout}s"
+    nap
   done
 }
 
@@ -145,9 +169,9 @@ while [ $# -gt 0 ]; do
   shift 2
   case "$action" in
     --wait)
-      not_said() { ! grep -qF -- "$arg" "$work/out" && running; }
+      not_said() { ! has_said "$arg" && running; }
       wait_while "line with \"$arg\"" not_said
-      grep -qF -- "$arg" "$work/out" || fail "the program ended without a line with \"$arg\""
+      has_said "$arg" || fail "the program ended without a line with \"$arg\""
       ;;
     --until)
       not_done() { ! bash -c "$arg" && running; }

@@ -105,22 +105,24 @@ TextContrast MeasureTextContrast(Window& window, Rect area, std::function<void(b
   std::nth_element(cores.begin(), cores.begin() + static_cast<std::ptrdiff_t>(cores.size() / 2), cores.end());
   result.text = cores[cores.size() / 2];
 
-  // The background: the text-less pixels under the glyphs and up to 2 pixels around them.
+  // The background: the text-less pixels under the glyphs and up to 2 pixels around them (the glyph mask
+  // widened by 2 pixels, along the rows and then along the columns).
+  std::vector<uint8_t> wide(diff.size(), 0), near(diff.size(), 0);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      if (glyph[static_cast<size_t>(y * w + x)])
+        for (int gx = std::max(0, x - 2); gx <= std::min(w - 1, x + 2); ++gx) wide[static_cast<size_t>(y * w + gx)] = 1;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      if (wide[static_cast<size_t>(y * w + x)])
+        for (int gy = std::max(0, y - 2); gy <= std::min(h - 1, y + 2); ++gy) near[static_cast<size_t>(gy * w + x)] = 1;
   std::vector<double> ground;
   for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      bool near = false;
-      for (int dy = -2; dy <= 2 && !near; ++dy)
-        for (int dx = -2; dx <= 2 && !near; ++dx) {
-          const int gx = x + dx, gy = y + dy;
-          near = gx >= 0 && gy >= 0 && gx < w && gy < h && glyph[static_cast<size_t>(gy * w + gx)];
-        }
-      if (near) ground.push_back(RelativeLuminance(without.Pixel(x0 + x, y0 + y)));
-    }
+    for (int x = 0; x < w; ++x)
+      if (near[static_cast<size_t>(y * w + x)]) ground.push_back(RelativeLuminance(without.Pixel(x0 + x, y0 + y)));
   // The least distinct background pixel, leaving out the 5 % least distinct as stray.
-  std::sort(ground.begin(), ground.end(), [&](double a, double b) {
-    return std::abs(a - result.text) < std::abs(b - result.text);
-  });
+  std::nth_element(ground.begin(), ground.begin() + static_cast<std::ptrdiff_t>(ground.size() / 20), ground.end(),
+                   [&](double a, double b) { return std::abs(a - result.text) < std::abs(b - result.text); });
   result.background = ground[ground.size() / 20];
   result.ratio = ContrastRatio(result.text, result.background);
   return result;
