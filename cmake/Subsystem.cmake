@@ -234,13 +234,15 @@ endfunction()
 # build at -O0, in the sanitizer tree and in the release tree alike. The release tree's tests still run
 # the optimised library; only the cases' own code (set-up, checks, small reference loops) is unoptimised.
 # Under AddressSanitizer they also go without UBSan's alignment check, a third of their compile time at
-# -O0 (x86 reads misaligned values anyway); the code under test keeps it.
+# -O0 (x86 reads misaligned values anyway), and without line tables, a fifth of what is left: a report's
+# frames in code compiled into a test program (its cases, the header functions the linker takes from it)
+# name their function without a line. The code under test keeps both.
 function(tinvolo_test_optimisation target)
   if(TINVOLO_SANITIZE OR CMAKE_BUILD_TYPE STREQUAL "Release")
     target_compile_options(${target} PRIVATE -O0)
   endif()
   if(TINVOLO_SANITIZE)
-    target_compile_options(${target} PRIVATE -fno-sanitize=alignment)
+    target_compile_options(${target} PRIVATE -fno-sanitize=alignment -g0)
   endif()
 endfunction()
 
