@@ -336,6 +336,10 @@ function(tinvolo_thread_tests folder)
   add_executable(${name}_tests ${srcs} ${tests})
   target_include_directories(${name}_tests PRIVATE ${TINVOLO_ROOT})
   target_link_libraries(${name}_tests PRIVATE GTest::gtest GTest::gtest_main Threads::Threads)
+  # A program of tests alone builds without line tables, as the sanitizer tree's test programs do.
+  if(arg_TESTS_ONLY)
+    target_compile_options(${name}_tests PRIVATE -g0)
+  endif()
   # Programs whose compile lines differ (the libraries they take) need a precompiled header each.
   if(arg_PCH_FROM AND TINVOLO_TEST_PCH)
     target_precompile_headers(${name}_tests REUSE_FROM ${arg_PCH_FROM})
