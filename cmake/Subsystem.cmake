@@ -234,15 +234,18 @@ endfunction()
 # build at -O0, in the sanitizer tree and in the release tree alike. The release tree's tests still run
 # the optimised library; only the cases' own code (set-up, checks, small reference loops) is unoptimised.
 # Under AddressSanitizer they also go without UBSan's alignment check, a third of their compile time at
-# -O0 (x86 reads misaligned values anyway), and without line tables, a fifth of what is left: a report's
-# frames in code compiled into a test program (its cases, the header functions the linker takes from it)
-# name their function without a line. The code under test keeps both.
+# -O0 (x86 reads misaligned values anyway). In both sanitizer trees they build without line tables, a fifth
+# of what is left: a report's frames in code compiled into a test program (its cases, the header functions
+# the linker takes from it) name their function without a line. The code under test keeps both.
 function(tinvolo_test_optimisation target)
   if(TINVOLO_SANITIZE OR CMAKE_BUILD_TYPE STREQUAL "Release")
     target_compile_options(${target} PRIVATE -O0)
   endif()
   if(TINVOLO_SANITIZE)
-    target_compile_options(${target} PRIVATE -fno-sanitize=alignment -g0)
+    target_compile_options(${target} PRIVATE -fno-sanitize=alignment)
+  endif()
+  if(TINVOLO_SANITIZE OR TINVOLO_TSAN)
+    target_compile_options(${target} PRIVATE -g0)
   endif()
 endfunction()
 
@@ -336,9 +339,9 @@ function(tinvolo_thread_tests folder)
   add_executable(${name}_tests ${srcs} ${tests})
   target_include_directories(${name}_tests PRIVATE ${TINVOLO_ROOT})
   target_link_libraries(${name}_tests PRIVATE GTest::gtest GTest::gtest_main Threads::Threads)
-  # A program of tests alone builds without line tables, as the sanitizer tree's test programs do.
+  # A program of tests alone is compiled as test code; the others hold the code under test too.
   if(arg_TESTS_ONLY)
-    target_compile_options(${name}_tests PRIVATE -g0)
+    tinvolo_test_optimisation(${name}_tests)
   endif()
   # Programs whose compile lines differ (the libraries they take) need a precompiled header each.
   if(arg_PCH_FROM AND TINVOLO_TEST_PCH)

@@ -1,8 +1,8 @@
 // TIFF LZW strips for the reader tests: codes packed most significant bit first, and a small encoder.
 #pragma once
 
-#include <cstdint>
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 namespace readers_test {
