@@ -2225,7 +2225,9 @@ TEST_F(SlideShowScreenTest, ChoicesHeldDuringAPictureChangeDoNotOutliveTheShow) 
   const bool let_go = spinUntil([this] { return !controller().userActionInProgress.load(); }, 2.0);
   spinFor(0.5);
   hold.letGo();
-  const bool painted = spinUntil([this] { return paintedAt(0); });
+  // No limit in virtual time: the idle loop moves the clock on while the painting thread works, as fast as
+  // the machine is slow.
+  const bool painted = spinUntil([this] { return paintedAt(0); }, 0.0);
   const auto painted_count = paintings();
   clock->setMode(VirtualClock::Mode::kManual);
   ASSERT_TRUE(let_go);
