@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <iterator>
 
+#include "platform/core/signals.h"
+
 namespace platform::backends {
 
 namespace {
@@ -41,10 +43,10 @@ TerminationSignals::TerminationSignals() {
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
   for (size_t i = 0; i < std::size(kSignals); ++i) {
-    sigaction(kSignals[i], nullptr, &g_former[i]);
-    // Started to outlive its terminal (nohup): a closed terminal stays ignored.
-    if (kSignals[i] == SIGHUP && g_former[i].sa_handler == SIG_IGN) continue;
-    sigaction(kSignals[i], &action, nullptr);
+    // Started to outlive its terminal (nohup): a closed terminal stays ignored. SIGINT and SIGTERM are
+    // taken even when ignored (a script's background job): the application ends in order on them.
+    if (kSignals[i] == SIGHUP) SetSignalActionUnlessIgnored(SIGHUP, action, &g_former[i]);
+    else sigaction(kSignals[i], &action, &g_former[i]);
   }
 }
 

@@ -1,6 +1,7 @@
 // A music player for headless tests: the queue logic of QueuedMusicPlayer over a back-end that records
 // the files it is asked to start and plays nothing. The test ends a song with songFinished(), makes a
-// file unplayable by naming it in `unplayable`, and gives titles the "file" would carry in `tag_titles`.
+// file unplayable by naming it in `unplayable`, gives titles the "file" would carry in `tag_titles`, and
+// makes the sound output fail to open with `output_fails`; `output_open` tells whether it is open.
 #pragma once
 
 #include <map>
@@ -23,6 +24,9 @@ class FakeMusicPlayer : public QueuedMusicPlayer {
   // The stand-in for a player without an audio device says so.
   bool sound_available = true;
   bool soundAvailable() const override { return sound_available; }
+  bool output_open = false;
+  int output_opens = 0;
+  bool output_fails = false;
 
  protected:
   bool startSong(const MusicItem& item) override {
@@ -34,6 +38,13 @@ class FakeMusicPlayer : public QueuedMusicPlayer {
   void haltSong() override { ++halts; }
   void pauseSong() override { ++pauses; }
   void resumeSong() override { ++resumes; }
+  bool openOutput() override {
+    if (output_fails) return false;
+    ++output_opens;
+    output_open = true;
+    return true;
+  }
+  void closeOutput() override { output_open = false; }
 };
 
 }  // namespace platform

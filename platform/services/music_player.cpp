@@ -18,7 +18,7 @@ QueuedMusicPlayer::QueuedMusicPlayer() : random_(std::random_device{}()) {}
 
 void QueuedMusicPlayer::setQueue(std::vector<MusicItem> items) {
   if (state_ != PlaybackState::kStopped) haltSong();
-  state_ = PlaybackState::kStopped;
+  becomeStopped();
   queue_ = std::move(items);
   position_ = 0;
   buildOrder(false);
@@ -51,6 +51,10 @@ void QueuedMusicPlayer::play() {
     resumeSong();
     state_ = PlaybackState::kPlaying;
   } else if (state_ == PlaybackState::kStopped || state_ == PlaybackState::kInterrupted) {
+    if (!output_open_) {
+      if (!openOutput()) return;
+      output_open_ = true;
+    }
     startFrom(position_);
   }
 }
@@ -63,7 +67,7 @@ void QueuedMusicPlayer::pause() {
 
 void QueuedMusicPlayer::stop() {
   if (state_ != PlaybackState::kStopped) haltSong();
-  state_ = PlaybackState::kStopped;
+  becomeStopped();
   if (shuffle_ == ShuffleMode::kSongs) buildOrder(false);
   position_ = 0;
 }
@@ -76,10 +80,17 @@ void QueuedMusicPlayer::songFinished() {
     if (shuffle_ == ShuffleMode::kSongs) buildOrder(false);
     startFrom(0);
   } else {
-    state_ = PlaybackState::kStopped;
+    becomeStopped();
     if (shuffle_ == ShuffleMode::kSongs) buildOrder(false);
     position_ = 0;
   }
+}
+
+void QueuedMusicPlayer::becomeStopped() {
+  state_ = PlaybackState::kStopped;
+  if (!output_open_) return;
+  output_open_ = false;
+  closeOutput();
 }
 
 void QueuedMusicPlayer::startFrom(size_t position) {
@@ -106,7 +117,7 @@ void QueuedMusicPlayer::startFrom(size_t position) {
     ++position;
   }
   sayLeft();
-  state_ = PlaybackState::kStopped;
+  becomeStopped();
   position_ = 0;
 }
 

@@ -10,8 +10,10 @@
 // a mode written as a number (in a log line, say) always means the same one.
 //
 // QueuedMusicPlayer holds that logic; a back-end plays single files under it (SdlMusicPlayer, and the fake
-// of the tests). Main thread only: a back-end whose audio ends on another thread reports it through the
-// main loop (songFinished).
+// of the tests). The back-end's sound output is open only while a song plays or is paused: opened when
+// play() starts from a stop, closed whenever the player stops (stop(), a new queue, the end of the order,
+// nothing playable), so an idle player holds no device and runs no audio thread. Main thread only: a
+// back-end whose audio ends on another thread reports it through the main loop (songFinished).
 #pragma once
 
 #include <cstdint>
@@ -43,7 +45,8 @@ class MusicPlayer {
   // the queue.
   virtual void setQueue(std::vector<MusicItem> items) = 0;
   virtual const std::vector<MusicItem>& queue() const = 0;
-  // Starts or resumes the current song; nothing with an empty queue or while playing.
+  // Starts or resumes the current song; nothing with an empty queue or while playing, and nothing but a
+  // log line when the sound output cannot be opened.
   virtual void play() = 0;
   virtual void pause() = 0;
   // Stops; the first song of the order becomes current.
@@ -59,8 +62,8 @@ class MusicPlayer {
   virtual PlaybackState playbackState() const = 0;
   // The current song: none only with an empty queue.
   virtual std::optional<MusicItem> nowPlayingItem() const = 0;
-  // False when no sound reaches the listener (no audio device could be opened): songs are queued and
-  // played in silence.
+  // False when no sound reaches the listener (no audio device could be opened, at start or at the last
+  // play()): songs are queued and played in silence, or not at all.
   virtual bool soundAvailable() const { return true; }
 };
 
@@ -94,9 +97,16 @@ class QueuedMusicPlayer : public MusicPlayer {
   virtual void haltSong() = 0;
   virtual void pauseSong() = 0;
   virtual void resumeSong() = 0;
+  // The sound output: opened before the first song of a play() from a stop (false: it cannot be, and
+  // nothing starts; the back-end has said why), closed after the player stopped. Each is called only when
+  // it changes something.
+  virtual bool openOutput() { return true; }
+  virtual void closeOutput() {}
   void setCurrentTitle(std::string title);
 
  private:
+  // The player has stopped: the output closes.
+  void becomeStopped();
   void buildOrder(bool keep_current_first);
   // Starts the song at `position` of the order or the first playable one after it, wrapping around at most
   // once; stops when none plays.
@@ -108,6 +118,7 @@ class QueuedMusicPlayer : public MusicPlayer {
   RepeatMode repeat_ = RepeatMode::kNone;
   ShuffleMode shuffle_ = ShuffleMode::kOff;
   PlaybackState state_ = PlaybackState::kStopped;
+  bool output_open_ = false;
   std::mt19937 random_;
 };
 

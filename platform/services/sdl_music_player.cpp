@@ -56,35 +56,59 @@ SdlMusicPlayer::SdlMusicPlayer() : link_(std::make_shared<Link>()) {
     if (!g_link.expired()) throw MusicError("another music player holds the audio device");
     g_link = link_;
   }
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    std::string reason = SDL_GetError();
-    std::lock_guard<std::mutex> lock(g_link_mutex);
-    g_link.reset();
-    throw MusicError("cannot start the audio: " + reason);
-  }
   // Decoders that are not installed are simply unavailable; WAV needs none.
   Mix_Init(MIX_INIT_OGG | MIX_INIT_MP3 | MIX_INIT_FLAC | MIX_INIT_OPUS | MIX_INIT_MOD | MIX_INIT_MID);
-  if (Mix_OpenAudio(MIX_DEFAULT_FREQUENCY, MIX_DEFAULT_FORMAT, MIX_DEFAULT_CHANNELS, 2048) != 0) {
-    std::string reason = Mix_GetError();
+  // A machine without sound is known at start, so that the music settings can say so; the device is not
+  // kept open for music that may never be chosen.
+  const std::string reason = openDevice();
+  if (!reason.empty()) {
     Mix_Quit();
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
     std::lock_guard<std::mutex> lock(g_link_mutex);
     g_link.reset();
-    throw MusicError("cannot open the audio device: " + reason);
+    throw MusicError(reason);
   }
-  Mix_HookMusicFinished(MusicFinished);
+  closeDevice();
 }
 
 SdlMusicPlayer::~SdlMusicPlayer() {
-  Mix_HookMusicFinished(nullptr);
   link_->player = nullptr;
-  freeMusic();
-  Mix_CloseAudio();
+  closeDevice();
   Mix_Quit();
-  SDL_QuitSubSystem(SDL_INIT_AUDIO);
   std::lock_guard<std::mutex> lock(g_link_mutex);
   g_link.reset();
 }
+
+std::string SdlMusicPlayer::openDevice() {
+  if (device_open_) return {};
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return std::string("cannot start the audio: ") + SDL_GetError();
+  if (Mix_OpenAudio(MIX_DEFAULT_FREQUENCY, MIX_DEFAULT_FORMAT, MIX_DEFAULT_CHANNELS, 2048) != 0) {
+    std::string reason = std::string("cannot open the audio device: ") + Mix_GetError();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return reason;
+  }
+  Mix_HookMusicFinished(MusicFinished);
+  device_open_ = true;
+  return {};
+}
+
+void SdlMusicPlayer::closeDevice() {
+  if (!device_open_) return;
+  freeMusic();
+  ++link_->song;  // a song's end reported meanwhile no longer counts
+  Mix_HookMusicFinished(nullptr);
+  Mix_CloseAudio();  // waits for the audio thread to end: no call of the mixer's comes after it
+  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  device_open_ = false;
+}
+
+bool SdlMusicPlayer::openOutput() {
+  const std::string reason = openDevice();
+  sound_available_ = reason.empty();
+  if (!sound_available_) LogLine("music: no sound: " + reason);
+  return sound_available_;
+}
+
+void SdlMusicPlayer::closeOutput() { closeDevice(); }
 
 void SdlMusicPlayer::freeMusic() {
   if (music_ == nullptr) return;

@@ -149,8 +149,9 @@ std::string HelpText() {
          "Progress is shown on standard error when it is a terminal. Ctrl-C (or SIGTERM, or closing the\n"
          "terminal) stops the painting and still writes what was painted so far, uncompressed so as to end\n"
          "at once (as it writes a finished painting it is writing then), compressed when the uncompressed\n"
-         "file does not fit on the disk. Nothing is written when the input cannot be painted, when OUT is\n"
-         "the photograph itself or when its folder cannot be written.\n";
+         "file does not fit on the disk; a signal left ignored by the caller (nohup) stays ignored. Nothing\n"
+         "is written when the input cannot be painted, when OUT is the photograph itself or when its folder\n"
+         "cannot be written.\n";
 }
 
 }  // namespace lumavista

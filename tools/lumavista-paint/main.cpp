@@ -2,7 +2,7 @@
 //
 // Exit status: 0 painted; 1 the input, the output or the engine failed (nothing written for that style);
 // 2 a command line it cannot follow; 130 stopped by Ctrl-C, 143 by SIGTERM, 129 by SIGHUP (a closed
-// terminal): what was painted so far is written.
+// terminal): what was painted so far is written. A signal the starting process left ignored stays ignored.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,6 +26,7 @@
 #include "engine/autopaint/interface/engine_interface.h"
 #include "platform/core/bundle.h"
 #include "platform/core/files.h"
+#include "platform/core/signals.h"
 #include "platform/graphics/image_codec.h"
 #include "platform/graphics/image_scaling.h"
 
@@ -194,15 +195,17 @@ int main(int argc, char** argv) {
   }
 
   // Ctrl-C, SIGTERM and a closed terminal all end the run in order: the painting as it stands is written.
+  // One the starting process left ignored (nohup's SIGHUP, the SIGINT of a script's background job) stays
+  // ignored for the whole run, as it was while the photograph loaded.
   struct sigaction action {};
   action.sa_handler = &OnInterrupt;
   sigemptyset(&action.sa_mask);
   // A stop is taken whatever the starting process left blocked: one already pending comes now, before the
-  // engine starts, and stops the painting at once.
+  // engine starts, and stops the painting at once (an ignored one is dropped).
   sigset_t stops;
   sigemptyset(&stops);
   for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
-    sigaction(signal_number, &action, nullptr);
+    platform::SetSignalActionUnlessIgnored(signal_number, action);
     sigaddset(&stops, signal_number);
   }
   sigprocmask(SIG_UNBLOCK, &stops, nullptr);

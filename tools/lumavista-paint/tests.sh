@@ -109,7 +109,9 @@ TINVOLO_RESOURCES="$work/bundle" "$painter" $small --style 9 "$photo" "$work/out
 stop_while_painting() {
   local signal=$1 want=$2 size=$3 folder=$4
   rm -f "$work/stop.log" "$work/stop.pid"  # nothing of an earlier run is taken for this one's
-  script -qefc "sh -c 'echo \$\$ > \"$work/stop.pid\"; exec \"$painter\" --size $size \"$photo\" \"$folder/p.png\"'" \
+  # The signal's default action, whatever this script was started with (a background job may start with
+  # SIGINT ignored, which the painter would keep ignored).
+  script -qefc "sh -c 'echo \$\$ > \"$work/stop.pid\"; exec env --default-signal=$signal \"$painter\" --size $size \"$photo\" \"$folder/p.png\"'" \
     /dev/null > "$work/stop.log" 2>&1 &
   local script_pid=$! waited=0
   until grep -q ' [0-9 ][0-9 ][2-9]%' "$work/stop.log" 2> /dev/null || ! kill -0 "$script_pid" 2> /dev/null ||
@@ -187,17 +189,65 @@ else
   failures=$?
 fi
 
+# pending-signal DEFAULT|IGNORE SIGNAL COMMAND...: runs COMMAND with SIGNAL's default action or ignored,
+# and one SIGNAL already pending (blocked, and sent), as a signal that came while the painter loaded the
+# photograph, before it set its own handlers, finds it.
+cat > "$work/pending-signal" <<'PERL'
+#!/usr/bin/perl
+use strict;
+use POSIX ();
+my ($action, $name) = splice(@ARGV, 0, 2);
+my $number = eval "POSIX::SIG$name()" or die "no signal $name\n";
+$SIG{$name} = $action;
+POSIX::sigprocmask(POSIX::SIG_BLOCK(), POSIX::SigSet->new($number));
+kill $name, $$;
+exec @ARGV or exit 127;
+PERL
+chmod +x "$work/pending-signal"
+
 # A Ctrl-C that comes before the engine has started (here: pending as the painter starts) stops the
 # painting before it begins.
-printf '#!/bin/sh\nexec perl -e %s "$@"\n' \
-  "'use POSIX; sigprocmask(SIG_BLOCK, POSIX::SigSet->new(SIGINT)); kill q(INT), \$\$; exec @ARGV or exit 127'" \
-  > "$work/pending-int"
-chmod +x "$work/pending-int"
 painter_itself=$painter
-painter=$work/pending-int
-WANT_MESSAGE="stopped before the painting began; nothing written" expect 130 "$painter_itself" --size 320x240 "$photo" \
-  "$work/out/p.png"
+painter=$work/pending-signal
+WANT_MESSAGE="stopped before the painting began; nothing written" expect 130 DEFAULT INT "$painter_itself" \
+  --size 320x240 "$photo" "$work/out/p.png"
 painter=$painter_itself
+
+# ignored_throughout SIGNAL: the painter started with SIGNAL ignored (nohup's SIGHUP, the SIGINT of a
+# script's background job), the signal pending as it starts, then sent again and again from the moment its
+# progress bar shows the strokes under way until it has ended: the painting goes on to its end, the same
+# as the one painted from the same seed with no signal, and the painter exits with status 0.
+mkdir "$work/ignored"
+"$painter" --seed 5 --size 640x480 "$photo" "$work/ignored/reference.png" 2> /dev/null ||
+  { echo "FAIL: the reference painting"; failures=$((failures + 1)); }
+ignored_throughout() {
+  local signal=$1
+  rm -f "$work/ignored.log" "$work/ignored.pid" "$work/ignored/p.png"
+  script -qefc "sh -c 'echo \$\$ > \"$work/ignored.pid\"; exec \"$work/pending-signal\" IGNORE $signal \"$painter\" --seed 5 --size 640x480 \"$photo\" \"$work/ignored/p.png\"'" \
+    /dev/null > "$work/ignored.log" 2>&1 &
+  local script_pid=$! waited=0
+  until grep -q ' [0-9 ][0-9 ][2-9]%' "$work/ignored.log" 2> /dev/null || ! kill -0 "$script_pid" 2> /dev/null ||
+        [ "$waited" -ge 6000 ]; do  # a watchdog of ten minutes only keeps a hang from stalling CI
+    sleep 0.1
+    waited=$((waited + 1))
+  done
+  # Whether the painting was under way when the signals began (else the check proves nothing).
+  local under_way=no
+  grep -q ' [0-9 ][0-9 ][2-9]%' "$work/ignored.log" && ! grep -qF '100%' "$work/ignored.log" && under_way=yes
+  local pid
+  pid=$(cat "$work/ignored.pid")
+  while kill "-$signal" "$pid" 2> /dev/null; do sleep 0.01; done
+  wait "$script_pid"
+  local status=$?
+  if [ "$status" -ne 0 ] || [ "$under_way" != yes ] || ! grep -qF '100%' "$work/ignored.log" ||
+     grep -qF "stopped" "$work/ignored.log" || ! cmp -s "$work/ignored/reference.png" "$work/ignored/p.png"; then
+    echo "FAIL: SIG$signal ignored at start -> status $status, signals sent while painting: $under_way;" \
+      "said: $(tr '\r' '\n' < "$work/ignored.log" | tail -2 | tr '\n' ' '); the same painting:" \
+      "$(cmp -s "$work/ignored/reference.png" "$work/ignored/p.png" && echo yes || echo no)"
+    failures=$((failures + 1))
+  fi
+}
+for signal in INT TERM HUP; do ignored_throughout "$signal"; done
 
 "$painter" --help > "$work/help" 2>&1 || { echo "FAIL: --help exits non-zero"; failures=$((failures + 1)); }
 grep -q "pen-and-ink" "$work/help" || { echo "FAIL: --help does not list the styles"; failures=$((failures + 1)); }

@@ -1,5 +1,7 @@
-// The music player's queue (over the fake back-end), the music folder and its song identifiers, and one
-// real playback of generated WAV files through SDL2_mixer on SDL's silent "dummy" audio driver.
+// The music player's queue (over the fake back-end), the music folder and its song identifiers, and real
+// playback of generated WAV files through SDL2_mixer on SDL's silent "dummy" audio driver, with the audio
+// device held only while music plays.
+#include <SDL_mixer.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,8 +9,10 @@
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/core/log.h"
@@ -179,6 +183,60 @@ TEST(QueuedMusicPlayer, ManySongsThatCannotPlayAreNamedAFewAndCountedInOneLine) 
   }
 }
 
+// The sound output is open exactly while a song plays or is paused: every way to a stop closes it, and an
+// output that cannot be opened starts nothing.
+TEST(QueuedMusicPlayer, TheSoundOutputIsOpenOnlyWhileASongPlaysOrIsPaused) {
+  const struct {
+    const char* way;
+    void (*stop)(FakeMusicPlayer&);
+  } ways[] = {
+      {"stop()", [](FakeMusicPlayer& p) { p.stop(); }},
+      {"a new queue", [](FakeMusicPlayer& p) { p.setQueue(Songs({"c.ogg"})); }},
+      {"the end of the last song", [](FakeMusicPlayer& p) { p.songFinished(), p.songFinished(); }},
+      {"paused, then stop()", [](FakeMusicPlayer& p) { p.pause(), p.stop(); }},
+  };
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.way);
+    FakeMusicPlayer player;
+    player.setQueue(Songs({"a.ogg", "b.ogg"}));
+    EXPECT_FALSE(player.output_open);
+    player.play();
+    EXPECT_TRUE(player.output_open);
+    player.pause();
+    EXPECT_TRUE(player.output_open) << "a paused song resumes where it was";
+    player.play();
+    player.songFinished();  // the next song plays on the output already open
+    EXPECT_EQ(player.output_opens, 1);
+    player.play();
+    way.stop(player);
+    EXPECT_EQ(player.playbackState(), PlaybackState::kStopped);
+    EXPECT_FALSE(player.output_open);
+    player.play();  // and again
+    EXPECT_TRUE(player.output_open);
+    EXPECT_EQ(player.output_opens, 2);
+  }
+
+  // Nothing in the queue can be played: the output closes again.
+  FakeMusicPlayer broken;
+  broken.unplayable = {"a.ogg"};
+  broken.setQueue(Songs({"a.ogg"}));
+  broken.play();
+  EXPECT_EQ(broken.output_opens, 1);
+  EXPECT_FALSE(broken.output_open);
+
+  // An output that cannot be opened: nothing starts, and a later play() tries again.
+  FakeMusicPlayer silent;
+  silent.output_fails = true;
+  silent.setQueue(Songs({"a.ogg"}));
+  silent.play();
+  EXPECT_EQ(silent.playbackState(), PlaybackState::kStopped);
+  EXPECT_TRUE(silent.started.empty());
+  silent.output_fails = false;
+  silent.play();
+  EXPECT_EQ(silent.started, std::vector<std::string>{"a.ogg"});
+  EXPECT_TRUE(silent.output_open);
+}
+
 // --- The music folder ---
 
 class MusicFolderTest : public ::testing::Test {
@@ -249,6 +307,34 @@ TEST(MusicFolder, TheConfiguredFolderThenTheUsersMusicFolder) {
 
 // --- SDL2_mixer ---
 
+// SDL's threads that feed an audio device ("SDLAudioP<n>") in this process.
+int AudioThreads() {
+  int threads = 0;
+  for (const fs::directory_entry& task : fs::directory_iterator("/proc/self/task")) {
+    std::ifstream comm(task.path() / "comm");
+    std::string name;
+    if (std::getline(comm, name) && name.starts_with("SDLAudio")) ++threads;
+  }
+  return threads;
+}
+
+// The audio device as the process holds it: the mixer has it open, and SDL's thread that feeds it runs.
+// Both or neither: the thread names itself once it runs and is gone from the process's list a moment after
+// the device closes, so the count is awaited (a watchdog ends a wait for a thread that never comes or goes).
+bool AudioDeviceOpen() {
+  const bool mixer_open = Mix_QuerySpec(nullptr, nullptr, nullptr) != 0;
+  const int want = mixer_open ? 1 : 0;
+  const auto watchdog = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  int threads = AudioThreads();
+  while (threads != want && std::chrono::steady_clock::now() < watchdog) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    threads = AudioThreads();
+  }
+  EXPECT_EQ(threads, want) << "the mixer " << (mixer_open ? "open" : "closed") << ", " << threads
+                           << " audio threads";
+  return mixer_open;
+}
+
 // A mono 16-bit WAV file of a sine tone.
 std::string ToneWav(double seconds, double frequency) {
   constexpr uint32_t kRate = 22050;
@@ -283,15 +369,17 @@ TEST(SdlMusicPlayer, PlaysGeneratedWavFilesOneAfterAnotherOnTheDummyDriver) {
   MusicLibrary library(music.path());
   SdlMusicPlayer player;
   EXPECT_THROW(SdlMusicPlayer(), MusicError);  // one player holds the device
+  EXPECT_FALSE(AudioDeviceOpen()) << "no song chosen yet";
 
   player.setQueue(library.songs());
   ASSERT_EQ(player.queue().size(), 3u);
   player.play();
   ASSERT_EQ(player.playbackState(), PlaybackState::kPlaying);
+  EXPECT_TRUE(AudioDeviceOpen());
   EXPECT_EQ(player.nowPlayingItem()->title, "1 first");
 
   // The mixer ends each song on its audio thread; the main loop then starts the next one, skipping the
-  // file it cannot read, and stops after the last.
+  // file it cannot read, and stops after the last, closing the device.
   std::set<std::string> heard;
   const bool ended = main_thread.loop().runWhile(
       [&] {
@@ -302,12 +390,85 @@ TEST(SdlMusicPlayer, PlaysGeneratedWavFilesOneAfterAnotherOnTheDummyDriver) {
   EXPECT_TRUE(ended);
   EXPECT_EQ(heard, (std::set<std::string>{"1 first.wav", "3 third.wav"}));
   EXPECT_EQ(player.playbackState(), PlaybackState::kStopped);
+  EXPECT_FALSE(AudioDeviceOpen());
 
   // Stopping halts at once; the halted song's end does not start another.
   player.play();
   player.stop();
   main_thread.loop().runWhile([] { return true; }, std::chrono::milliseconds(400));
   EXPECT_EQ(player.playbackState(), PlaybackState::kStopped);
+  EXPECT_FALSE(AudioDeviceOpen());
+}
+
+// Music switched on and off again and again, paused, given a new queue, or of files none of which plays:
+// the device is open exactly while a song plays or is paused, and each start plays.
+TEST(SdlMusicPlayer, HoldsTheAudioDeviceOnlyWhileASongPlaysOrIsPaused) {
+  fixture::ScopedEnv driver("SDL_AUDIODRIVER", "dummy");
+  fixture::TempDir music;
+  music.Write("long.wav", ToneWav(30, 440));
+  music.Write("x broken.wav", "RIFF this is no wave");
+  MainThreadScope main_thread;
+  MusicLibrary library(music.path());
+  SdlMusicPlayer player;
+  player.setQueue(library.songs());
+  for (int round = 0; round < 5; ++round) {
+    SCOPED_TRACE(round);
+    player.play();
+    ASSERT_EQ(player.playbackState(), PlaybackState::kPlaying);
+    EXPECT_EQ(player.nowPlayingItem()->persistentID, "long.wav");
+    EXPECT_TRUE(AudioDeviceOpen());
+    EXPECT_TRUE(Mix_PlayingMusic());
+    if (round % 2 == 1) {
+      player.pause();
+      EXPECT_TRUE(AudioDeviceOpen());
+    }
+    if (round == 4) {
+      player.setQueue(library.itemsForIdentifiers({"x broken.wav"}));
+    } else {
+      player.stop();
+    }
+    EXPECT_FALSE(AudioDeviceOpen());
+  }
+  // Only a file that cannot be played: the device opens for it and closes again.
+  player.play();
+  EXPECT_EQ(player.playbackState(), PlaybackState::kStopped);
+  EXPECT_FALSE(AudioDeviceOpen());
+  // Destroyed while a song plays: the device closes with it.
+  player.setQueue(library.songs());
+  player.play();
+  EXPECT_TRUE(AudioDeviceOpen());
+}
+
+// The device found at start that cannot be opened when music is chosen (unplugged, taken): one line says
+// so, nothing plays and the music settings say there is no sound, until a later start opens it.
+TEST(SdlMusicPlayer, ADeviceThatCannotBeOpenedWhenMusicIsChosenIsSaidAndLeavesThePlayerStopped) {
+  fixture::ScopedEnv driver("SDL_AUDIODRIVER", "dummy");
+  fixture::TempDir music;
+  music.Write("song.wav", ToneWav(30, 440));
+  MainThreadScope main_thread;
+  MusicLibrary library(music.path());
+  SdlMusicPlayer player;
+  player.setQueue(library.songs());
+  std::vector<std::string> lines;
+  struct SinkRestored {
+    LogSink previous;
+    ~SinkRestored() { SetLogSink(std::move(previous)); }
+  } sink{SetLogSink([&lines](std::string_view line) { lines.emplace_back(line); })};
+  {
+    fixture::ScopedEnv gone("SDL_AUDIODRIVER", "no-such-driver");
+    player.play();
+  }
+  EXPECT_EQ(player.playbackState(), PlaybackState::kStopped);
+  EXPECT_FALSE(player.soundAvailable());
+  EXPECT_FALSE(AudioDeviceOpen());
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_TRUE(lines[0].starts_with("music: no sound: cannot start the audio: ")) << lines[0];
+
+  player.play();
+  EXPECT_EQ(player.playbackState(), PlaybackState::kPlaying);
+  EXPECT_TRUE(player.soundAvailable());
+  EXPECT_TRUE(AudioDeviceOpen());
+  EXPECT_EQ(lines.size(), 1u);
 }
 
 }  // namespace
