@@ -155,7 +155,9 @@ sh -c 'exit 0' &
 dead=$!
 wait "$dead"
 for name in ".p.png.tmp-$dead-0" ".p.png.tmp-$$-0" ".q.png.tmp-$dead-0"; do echo partial > "$work/hup/$name"; done
-if stop_while_painting HUP 129 320x240 "$work/hup" &&
+# (A size whose painting lasts seconds even on a fast machine: a smaller one may be painted whole on a busy
+# machine between two looks at the progress bar.)
+if stop_while_painting HUP 129 1024x768 "$work/hup" &&
    [ "$(ls -A "$work/hup" | sort | tr '\n' ' ')" != ".p.png.tmp-$$-0 .q.png.tmp-$dead-0 p.png " ]; then
   echo "FAIL: SIGHUP: not the dead run's temporary alone was removed: $(ls -A "$work/hup")"
   failures=$((failures + 1))
