@@ -9,12 +9,15 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
+#include <variant>
 #include <vector>
 
 #include "app/albums/facebook_helper.h"
 #include "app/albums/login_view.h"
 #include "app/albums/nav_login_view.h"
 #include "app/albums/post_to_facebook.h"
+#include "app/shell/slide_show_manager.h"
 #include "app/shell/tests/app_fixture.h"
 #include "platform/facebook/tests/fake_facebook_server.h"
 #include "platform/graphics/image_codec.h"
@@ -673,6 +676,91 @@ TEST_F(FacebookPostTest, QueriesRunBesideAnUploadThatNeverAnswersAndAGivenUpOneI
   server.Release();
   EXPECT_EQ(server.CallsOf("facebook.photos.upload"), 1);
   EXPECT_TRUE(recorder->heard.empty()) << "the upload is still awaited";
+}
+
+// However many posts are left under way, no screen waits on them: five uploads, each left with Cancel after
+// its whole request went out (so it runs on to its answer), are held unanswered by the server; meanwhile
+// Start's query is sent and answered and the show's first photo is downloaded, and after a log-out and a
+// new login the albums come, all before the server has answered any of the five.
+TEST_F(FacebookPostTest, FivePostsLeftUnderWayHoldUpNeitherStartsFirstPictureNorANewLoginsAlbums) {
+  struct Heard : FacebookHelperDelegate {
+    std::vector<int> received;
+    std::shared_ptr<SlideShowInfo> pictures;
+    void FacebookHelperDidReceivedData(const FacebookData& data, int request) override {
+      received.push_back(request);
+      if (const auto* info = std::get_if<std::shared_ptr<SlideShowInfo>>(&data)) pictures = *info;
+    }
+    void FacebookHelperDidFailWithError(const platform::FacebookError&, int request) override {
+      received.push_back(-request);
+    }
+  };
+  constexpr int kLeft = 5;
+  const std::string upload = "facebook.photos.upload";
+  client.setTimeoutSeconds(3600);  // only the server's release ends an upload here
+  FacebookServices::settings().lumavistashowAlbumId = "13";
+  server.Hold(upload, FakeFacebookServer::HoldStage::kBeforeAnswer);
+  fixture::LogCapture log;
+  for (int i = 1; i <= kLeft; ++i) {
+    SCOPED_TRACE(i);
+    NewPanel(Painting());
+    panel->FacebookShare();
+    ASSERT_TRUE(main.RunUntil([&] { return server.Held() == i; })) << "the post did not go out whole";
+    panel->cancel().sendActions(kControlEventTouchUpInside);
+  }
+  ASSERT_EQ(server.CallsOf(upload), kLeft);
+  EXPECT_FALSE(log.Contains("Facebook call facebook.photos.upload cancelled")) << "a post out was aborted";
+
+  // Start: the photos of the chosen album, then the first one downloaded as the show loads it.
+  auto heard = std::make_shared<Heard>();
+  auto album = std::make_shared<Album>();
+  album->aid = "11";
+  const auto helper = FacebookHelper::helper();
+  helper->getPictureListofAlbums({album}, heard);
+  ASSERT_TRUE(main.RunUntil([&] { return !heard->received.empty(); })) << "Start's query waited behind the posts";
+  ASSERT_EQ(heard->received, std::vector<int>{kFacebookAlbumPictures});
+  ASSERT_TRUE(heard->pictures && !heard->pictures->pictures.empty());
+  EXPECT_EQ(server.Ended(upload), 0) << "the posts are no longer under way";
+
+  {
+    // The show's download threads, joined once the show has gone.
+    struct Joined {
+      std::vector<std::thread> threads;
+      ~Joined() {
+        for (std::thread& thread : threads) thread.join();
+      }
+    } loaders;
+    LoaderThreads threads;
+    threads.startThread = [&loaders](LoaderThreads::Task body) { loaders.threads.emplace_back(std::move(body)); };
+    threads.postToMain = main.Poster();
+    SlideShowManager show(http, threads);
+    SlideShow& settings = FacebookServices::slideShow();
+    settings.pictures = heard->pictures->pictures;
+    settings.slideShowSources = picture_sources::kFacebook;
+    for (int32_t i = 0; i < static_cast<int32_t>(settings.pictures.size()); ++i) show.pictureArrayIndex.push_back(i);
+    show.slideShowIndex = 0;
+    const std::shared_ptr<Picture> first = show.GetImageforPicture();
+    ASSERT_NE(first, nullptr);
+    ASSERT_TRUE(main.RunUntil([&] { return first->imageData() != nullptr || first->cannotBeOpened; }))
+        << "the first photo waited behind the posts";
+    EXPECT_NE(first->imageData(), nullptr) << first->openFailure;
+    EXPECT_EQ(server.Ended(upload), 0) << "the posts are no longer under way";
+  }
+
+  // A new login: its albums come as fast.
+  session->clearLogin();
+  session->setLogin(FakeFacebookServer::kLoginUid, "session-31d7", 0);
+  heard->received.clear();
+  helper->fetchAlbums(heard);
+  ASSERT_TRUE(main.RunUntil([&] { return !heard->received.empty(); })) << "the albums waited behind the posts";
+  EXPECT_EQ(heard->received, std::vector<int>{kFacebookAlbums});
+  EXPECT_FALSE(FacebookServices::settings().albums.empty());
+  EXPECT_EQ(server.Ended(upload), 0) << "the posts are no longer under way";
+  EXPECT_EQ(server.Held(), kLeft);
+
+  // The five were never aborted: let go, each is answered on the connection it went out on.
+  server.Release();
+  ASSERT_TRUE(main.RunUntil([&] { return server.Ended(upload) == kLeft; }));
+  EXPECT_EQ(server.CallsOf(upload), kLeft);
 }
 
 TEST_F(FacebookPostTest, TheReducedShareViewPostsAndHidesOnSuccessAndOnCancel) {
