@@ -335,8 +335,21 @@ TEST_F(FacebookPostTest, NoThanksAfterAFailureGivesTheShareUpAsCancelDoes) {
 // creation always goes out whole at once: left by the user it runs to its answer and the album it made is
 // kept, so the next post uploads into it and never makes a second album (no photo was posted, and nothing
 // is told); at the program's end the log says the photo was not posted and the album may have been made.
+//
+// A post left by the user and then cut short by the program's end before its answer came: an upload that
+// had gone out may have been posted, and the last words say so; one aborted before it went out needs no
+// words (the user gave it up and nothing was stored); a creation's end leaves the album possibly made.
 enum class LeftCall { kUpload, kCreation };
-enum class Leave { kCancel, kAlbums, kLogOut, kEnd };
+enum class Leave { kCancel, kAlbums, kLogOut, kEnd, kCancelThenEnd, kAlbumsThenEnd, kLogOutThenEnd };
+// The way a row leaves first: the user's, or the program's end.
+Leave FirstWay(Leave how) {
+  switch (how) {
+    case Leave::kCancelThenEnd: return Leave::kCancel;
+    case Leave::kAlbumsThenEnd: return Leave::kAlbums;
+    case Leave::kLogOutThenEnd: return Leave::kLogOut;
+    default: return how;
+  }
+}
 using LeftRow = std::tuple<LeftCall, Leave, FakeFacebookServer::HoldStage>;
 
 class LeftPost : public FacebookPostTest, public ::testing::WithParamInterface<LeftRow> {
@@ -352,16 +365,18 @@ class LeftPost : public FacebookPostTest, public ::testing::WithParamInterface<L
       case Leave::kLogOut: services->logOut(); break;
       case Leave::kEnd:
         EndFacebookCalls();
-        panel->removeFromSuperview();
+        if (panel) panel->removeFromSuperview();
         panel.reset();
         break;
+      default: ADD_FAILURE() << "one way at a time"; break;
     }
   }
 };
 
 std::string LeftRowName(const ::testing::TestParamInfo<LeftRow>& info) {
   static const char* const kCalls[] = {"Upload", "Creation"};
-  static const char* const kLeaves[] = {"Cancel", "Albums", "LogOut", "ProgramEnd"};
+  static const char* const kLeaves[] = {"Cancel",          "Albums",          "LogOut",          "ProgramEnd",
+                                        "CancelThenEnd",   "AlbumsThenEnd",   "LogOutThenEnd"};
   static const char* const kStages[] = {"BodyGoingOut", "SentNoAnswer", "AnswerArriving"};
   const auto [call, how, stage] = info.param;
   return std::string(kCalls[static_cast<int>(call)]) + "_" + kLeaves[static_cast<int>(how)] + "_" +
@@ -388,16 +403,20 @@ TEST_P(LeftPost, WhatTheUserIsToldAgreesWithWhatTheServerEndsWith) {
   server.Hold(method, stage);
   panel->FacebookShare();
   ASSERT_TRUE(main.RunUntil([&] { return server.Held() == 1; }, 60)) << "the call did not reach the stage";
-  leave(how);
+  const Leave first = FirstWay(how);
+  const bool ends = how != first || how == Leave::kEnd;
+  const bool left_first = how != first;  // by the user, then the program ended
+  leave(first);
 
   // Going out when left: aborted at once, long before any limit, while the server still waits.
   const bool aborted = upload && stage == Stage::kBeforeBody;
-  if (aborted && how != Leave::kEnd) {
+  if (aborted && first != Leave::kEnd) {
     ASSERT_TRUE(main.RunUntil([&] {
       return log.Contains("Facebook call " + method + " cancelled") ||
              log.Contains("Facebook call " + method + " ended with its login");
     })) << "the upload was not aborted";
   }
+  if (left_first) leave(Leave::kEnd);
   server.Release();
   ASSERT_TRUE(main.RunUntil([&] { return server.Ended(method) == 1; })) << "the server is not done with the call";
 
@@ -407,21 +426,27 @@ TEST_P(LeftPost, WhatTheUserIsToldAgreesWithWhatTheServerEndsWith) {
                                std::string(FBShareViewController::kEndedNotSentMessage);
   const std::string album_may_exist = std::string(FBShareViewController::kNotPostedTitle) + ": " +
                                       std::string(FBShareViewController::kEndedAlbumMayExistMessage);
-  if (how == Leave::kEnd) {
+  if (ends) {
     // The last words say it; nothing is shown, and nothing more is sent.
     main.RunUntil([] { return false; }, 0.1);
     EXPECT_TRUE(notices.empty());
     EXPECT_EQ(server.CallsOf(other), 0) << "a call went out after the program's end";
     if (upload) {
       EXPECT_EQ(server.CallsOf(method), aborted ? 0 : 1) << "what the server ends with";
-      EXPECT_TRUE(log.Contains(aborted ? not_sent : may_have_posted)) << "the last words do not say it";
-      EXPECT_FALSE(log.Contains(aborted ? may_have_posted : not_sent));
+      if (aborted && left_first) {
+        EXPECT_FALSE(log.Contains(may_have_posted) || log.Contains(not_sent)) << "words for a post given up unsent";
+      } else {
+        EXPECT_TRUE(log.Contains(aborted ? not_sent : may_have_posted)) << "the last words do not say it";
+        EXPECT_FALSE(log.Contains(aborted ? may_have_posted : not_sent));
+      }
     } else {
       // The reset connection may still leave the server the creation it had in its socket.
       EXPECT_LE(server.CallsOf(method), 1);
       if (stage != Stage::kBeforeBody) EXPECT_EQ(server.CallsOf(method), 1);
-      EXPECT_TRUE(log.Contains(album_may_exist)) << "the last words do not say it";
-      EXPECT_TRUE(services->ownAlbumMayExist);
+      // Words about the post only for one the user had not given up; the album may exist either way.
+      EXPECT_EQ(log.Contains(album_may_exist), !left_first) << "the last words";
+      EXPECT_FALSE(log.Contains(may_have_posted));
+      EXPECT_TRUE(services->ownAlbumMayExist) << "the album may have been made";
     }
     return;
   }
@@ -466,7 +491,8 @@ TEST_P(LeftPost, WhatTheUserIsToldAgreesWithWhatTheServerEndsWith) {
 INSTANTIATE_TEST_SUITE_P(
     Table, LeftPost,
     ::testing::Combine(::testing::Values(LeftCall::kUpload, LeftCall::kCreation),
-                       ::testing::Values(Leave::kCancel, Leave::kAlbums, Leave::kLogOut, Leave::kEnd),
+                       ::testing::Values(Leave::kCancel, Leave::kAlbums, Leave::kLogOut, Leave::kEnd,
+                                         Leave::kCancelThenEnd, Leave::kAlbumsThenEnd, Leave::kLogOutThenEnd),
                        ::testing::Values(FakeFacebookServer::HoldStage::kBeforeBody,
                                          FakeFacebookServer::HoldStage::kBeforeAnswer,
                                          FakeFacebookServer::HoldStage::kMidAnswer)),
