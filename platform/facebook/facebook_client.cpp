@@ -193,7 +193,12 @@ void FacebookClient::EndAll(UnderWay& calls) {
       request->cancel();
     }
   }
-  calls.clear();
+  // A creating call past its request runs on to its outcome; should the program end first, its end must
+  // still tell what may have been made, so it stays listed until it is answered.
+  std::erase_if(calls, [](const std::weak_ptr<FacebookRequest>& held) {
+    const std::shared_ptr<FacebookRequest> request = held.lock();
+    return !request || !request->creates || request->answered_;
+  });
 }
 
 std::vector<std::pair<std::string, std::string>> FacebookClient::signedFields(const FacebookRequest& request) {

@@ -37,8 +37,8 @@
 // call its owner cancelled and the client aborted before its request was out made nothing: its delegate
 // hears requestWasDropped, so that whoever waits for what it would have made knows.
 //
-// The program's end (endAll) ends every call at once, a creating one past its request too, since nobody
-// would be left to hear its answer; the delegate of each creating call whose outcome had not come hears
+// The program's end (endAll) ends every call at once, a creating one past its request too (one its owner
+// or its login's end left running as well), since nobody would be left to hear its answer; the delegate of each creating call whose outcome had not come hears
 // requestDidFailWithError with an error that endedWithProgram(), saying whether the whole request had
 // gone out (then the server may have acted on it). Nothing is sent afterwards.
 //

@@ -393,7 +393,7 @@ CurlHttpClient::CurlHttpClient(MainThreadPoster post_to_main, HttpPolicy policy)
       [policy](const HttpPost& request, const std::atomic<bool>& cancelled) {
         return Perform(request.url, &request, request.options, policy.allow_plain_http, &cancelled);
       },
-      std::move(post_to_main), kHttpPostLanes);
+      std::move(post_to_main), kHttpPostLanes, kHttpUnrepeatablePostLanes);
 }
 
 CurlHttpClient::~CurlHttpClient() { queue_.reset(); }

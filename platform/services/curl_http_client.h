@@ -1,7 +1,7 @@
 // HttpClient on libcurl.
 //
 // Each request runs on its own easy handle: Get on the calling thread, Post on the client's workers
-// (HttpPostQueue, kHttpPostLanes at a time), whose completions go to the main thread through the poster
+// (HttpPostQueue: kHttpPostLanes at a time, and the unrepeatable ones in lanes of their own), whose completions go to the main thread through the poster
 // the client was given.
 // Redirects are followed by the client itself, so every URL of the chain passes HttpUrlRefusal before it
 // is contacted. System proxy settings are honoured except for loopback addresses.

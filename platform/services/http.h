@@ -42,8 +42,12 @@ enum class HttpFailure {
   kTls,               // no secure connection could be made: a certificate not trusted, a failed handshake, ...
 };
 
-// At most this many POSTs run at once; the others wait for their turn in the order posted.
+// At most this many POSTs run at once; the others wait for their turn in the order posted. POSTs that
+// cannot be taken back (HttpPost::unrepeatable), which may each hold their lane until their time limit
+// whatever their owner does, have lanes of their own, at most kHttpUnrepeatablePostLanes at once: however
+// many of them wait for their answers, the other POSTs never wait behind them.
 inline constexpr size_t kHttpPostLanes = 4;
+inline constexpr size_t kHttpUnrepeatablePostLanes = 8;
 // At most this many redirects are followed.
 inline constexpr int kMaxHttpRedirects = 10;
 // The default cap on a reply body: 32 MiB.
@@ -133,7 +137,8 @@ class HttpClient {
 
   // Sends the POST in the background and returns at once. `completion` later runs on the main thread
   // with the reply or the failure. Requests start in the order posted, several at a time
-  // (kHttpPostLanes): one waiting long for its reply does not hold up the ones behind it.
+  // (kHttpPostLanes): one waiting long for its reply does not hold up the ones behind it; unrepeatable ones
+  // run in lanes of their own (kHttpUnrepeatablePostLanes), and no number of them holds up the others.
   virtual void Post(HttpPost request, HttpCompletion completion) = 0;
 
   // The program ends: every POST under way is aborted at once, an unrepeatable one past its body too, and

@@ -93,6 +93,10 @@ Json Query(const FakeFacebookData& data, const std::string& text, const std::map
 
 FakeFacebookServer::FakeFacebookServer() : server_(std::make_unique<httplib::Server>()) {
   port_ = server_->bind_to_any_port("127.0.0.1");
+  // A worker for every call the client may have out at once (both kinds of its POST lanes), the photo
+  // downloads beside them and some to spare: held or hanging calls never leave a query to wait on the
+  // server itself.
+  server_->new_task_queue = [] { return new httplib::ThreadPool(32); };
   // A body sent over a slow link may take minutes, and so may a reply to a slow reader: only the client's own
   // end (or the server's stop) cuts them, not the library's five seconds.
   server_->set_read_timeout(std::chrono::minutes(10));

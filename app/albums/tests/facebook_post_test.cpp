@@ -9,12 +9,15 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
+#include <variant>
 #include <vector>
 
 #include "app/albums/facebook_helper.h"
 #include "app/albums/login_view.h"
 #include "app/albums/nav_login_view.h"
 #include "app/albums/post_to_facebook.h"
+#include "app/shell/slide_show_manager.h"
 #include "app/shell/tests/app_fixture.h"
 #include "platform/facebook/tests/fake_facebook_server.h"
 #include "platform/graphics/image_codec.h"
@@ -332,8 +335,21 @@ TEST_F(FacebookPostTest, NoThanksAfterAFailureGivesTheShareUpAsCancelDoes) {
 // creation always goes out whole at once: left by the user it runs to its answer and the album it made is
 // kept, so the next post uploads into it and never makes a second album (no photo was posted, and nothing
 // is told); at the program's end the log says the photo was not posted and the album may have been made.
+//
+// A post left by the user and then cut short by the program's end before its answer came: an upload that
+// had gone out may have been posted, and the last words say so; one aborted before it went out needs no
+// words (the user gave it up and nothing was stored); a creation's end leaves the album possibly made.
 enum class LeftCall { kUpload, kCreation };
-enum class Leave { kCancel, kAlbums, kLogOut, kEnd };
+enum class Leave { kCancel, kAlbums, kLogOut, kEnd, kCancelThenEnd, kAlbumsThenEnd, kLogOutThenEnd };
+// The way a row leaves first: the user's, or the program's end.
+Leave FirstWay(Leave how) {
+  switch (how) {
+    case Leave::kCancelThenEnd: return Leave::kCancel;
+    case Leave::kAlbumsThenEnd: return Leave::kAlbums;
+    case Leave::kLogOutThenEnd: return Leave::kLogOut;
+    default: return how;
+  }
+}
 using LeftRow = std::tuple<LeftCall, Leave, FakeFacebookServer::HoldStage>;
 
 class LeftPost : public FacebookPostTest, public ::testing::WithParamInterface<LeftRow> {
@@ -349,16 +365,18 @@ class LeftPost : public FacebookPostTest, public ::testing::WithParamInterface<L
       case Leave::kLogOut: services->logOut(); break;
       case Leave::kEnd:
         EndFacebookCalls();
-        panel->removeFromSuperview();
+        if (panel) panel->removeFromSuperview();
         panel.reset();
         break;
+      default: ADD_FAILURE() << "one way at a time"; break;
     }
   }
 };
 
 std::string LeftRowName(const ::testing::TestParamInfo<LeftRow>& info) {
   static const char* const kCalls[] = {"Upload", "Creation"};
-  static const char* const kLeaves[] = {"Cancel", "Albums", "LogOut", "ProgramEnd"};
+  static const char* const kLeaves[] = {"Cancel",          "Albums",          "LogOut",          "ProgramEnd",
+                                        "CancelThenEnd",   "AlbumsThenEnd",   "LogOutThenEnd"};
   static const char* const kStages[] = {"BodyGoingOut", "SentNoAnswer", "AnswerArriving"};
   const auto [call, how, stage] = info.param;
   return std::string(kCalls[static_cast<int>(call)]) + "_" + kLeaves[static_cast<int>(how)] + "_" +
@@ -385,16 +403,20 @@ TEST_P(LeftPost, WhatTheUserIsToldAgreesWithWhatTheServerEndsWith) {
   server.Hold(method, stage);
   panel->FacebookShare();
   ASSERT_TRUE(main.RunUntil([&] { return server.Held() == 1; }, 60)) << "the call did not reach the stage";
-  leave(how);
+  const Leave first = FirstWay(how);
+  const bool ends = how != first || how == Leave::kEnd;
+  const bool left_first = how != first;  // by the user, then the program ended
+  leave(first);
 
   // Going out when left: aborted at once, long before any limit, while the server still waits.
   const bool aborted = upload && stage == Stage::kBeforeBody;
-  if (aborted && how != Leave::kEnd) {
+  if (aborted && first != Leave::kEnd) {
     ASSERT_TRUE(main.RunUntil([&] {
       return log.Contains("Facebook call " + method + " cancelled") ||
              log.Contains("Facebook call " + method + " ended with its login");
     })) << "the upload was not aborted";
   }
+  if (left_first) leave(Leave::kEnd);
   server.Release();
   ASSERT_TRUE(main.RunUntil([&] { return server.Ended(method) == 1; })) << "the server is not done with the call";
 
@@ -404,21 +426,27 @@ TEST_P(LeftPost, WhatTheUserIsToldAgreesWithWhatTheServerEndsWith) {
                                std::string(FBShareViewController::kEndedNotSentMessage);
   const std::string album_may_exist = std::string(FBShareViewController::kNotPostedTitle) + ": " +
                                       std::string(FBShareViewController::kEndedAlbumMayExistMessage);
-  if (how == Leave::kEnd) {
+  if (ends) {
     // The last words say it; nothing is shown, and nothing more is sent.
     main.RunUntil([] { return false; }, 0.1);
     EXPECT_TRUE(notices.empty());
     EXPECT_EQ(server.CallsOf(other), 0) << "a call went out after the program's end";
     if (upload) {
       EXPECT_EQ(server.CallsOf(method), aborted ? 0 : 1) << "what the server ends with";
-      EXPECT_TRUE(log.Contains(aborted ? not_sent : may_have_posted)) << "the last words do not say it";
-      EXPECT_FALSE(log.Contains(aborted ? may_have_posted : not_sent));
+      if (aborted && left_first) {
+        EXPECT_FALSE(log.Contains(may_have_posted) || log.Contains(not_sent)) << "words for a post given up unsent";
+      } else {
+        EXPECT_TRUE(log.Contains(aborted ? not_sent : may_have_posted)) << "the last words do not say it";
+        EXPECT_FALSE(log.Contains(aborted ? may_have_posted : not_sent));
+      }
     } else {
       // The reset connection may still leave the server the creation it had in its socket.
       EXPECT_LE(server.CallsOf(method), 1);
       if (stage != Stage::kBeforeBody) EXPECT_EQ(server.CallsOf(method), 1);
-      EXPECT_TRUE(log.Contains(album_may_exist)) << "the last words do not say it";
-      EXPECT_TRUE(services->ownAlbumMayExist);
+      // Words about the post only for one the user had not given up; the album may exist either way.
+      EXPECT_EQ(log.Contains(album_may_exist), !left_first) << "the last words";
+      EXPECT_FALSE(log.Contains(may_have_posted));
+      EXPECT_TRUE(services->ownAlbumMayExist) << "the album may have been made";
     }
     return;
   }
@@ -463,7 +491,8 @@ TEST_P(LeftPost, WhatTheUserIsToldAgreesWithWhatTheServerEndsWith) {
 INSTANTIATE_TEST_SUITE_P(
     Table, LeftPost,
     ::testing::Combine(::testing::Values(LeftCall::kUpload, LeftCall::kCreation),
-                       ::testing::Values(Leave::kCancel, Leave::kAlbums, Leave::kLogOut, Leave::kEnd),
+                       ::testing::Values(Leave::kCancel, Leave::kAlbums, Leave::kLogOut, Leave::kEnd,
+                                         Leave::kCancelThenEnd, Leave::kAlbumsThenEnd, Leave::kLogOutThenEnd),
                        ::testing::Values(FakeFacebookServer::HoldStage::kBeforeBody,
                                          FakeFacebookServer::HoldStage::kBeforeAnswer,
                                          FakeFacebookServer::HoldStage::kMidAnswer)),
@@ -673,6 +702,91 @@ TEST_F(FacebookPostTest, QueriesRunBesideAnUploadThatNeverAnswersAndAGivenUpOneI
   server.Release();
   EXPECT_EQ(server.CallsOf("facebook.photos.upload"), 1);
   EXPECT_TRUE(recorder->heard.empty()) << "the upload is still awaited";
+}
+
+// However many posts are left under way, no screen waits on them: five uploads, each left with Cancel after
+// its whole request went out (so it runs on to its answer), are held unanswered by the server; meanwhile
+// Start's query is sent and answered and the show's first photo is downloaded, and after a log-out and a
+// new login the albums come, all before the server has answered any of the five.
+TEST_F(FacebookPostTest, FivePostsLeftUnderWayHoldUpNeitherStartsFirstPictureNorANewLoginsAlbums) {
+  struct Heard : FacebookHelperDelegate {
+    std::vector<int> received;
+    std::shared_ptr<SlideShowInfo> pictures;
+    void FacebookHelperDidReceivedData(const FacebookData& data, int request) override {
+      received.push_back(request);
+      if (const auto* info = std::get_if<std::shared_ptr<SlideShowInfo>>(&data)) pictures = *info;
+    }
+    void FacebookHelperDidFailWithError(const platform::FacebookError&, int request) override {
+      received.push_back(-request);
+    }
+  };
+  constexpr int kLeft = 5;
+  const std::string upload = "facebook.photos.upload";
+  client.setTimeoutSeconds(3600);  // only the server's release ends an upload here
+  FacebookServices::settings().lumavistashowAlbumId = "13";
+  server.Hold(upload, FakeFacebookServer::HoldStage::kBeforeAnswer);
+  fixture::LogCapture log;
+  for (int i = 1; i <= kLeft; ++i) {
+    SCOPED_TRACE(i);
+    NewPanel(Painting());
+    panel->FacebookShare();
+    ASSERT_TRUE(main.RunUntil([&] { return server.Held() == i; })) << "the post did not go out whole";
+    panel->cancel().sendActions(kControlEventTouchUpInside);
+  }
+  ASSERT_EQ(server.CallsOf(upload), kLeft);
+  EXPECT_FALSE(log.Contains("Facebook call facebook.photos.upload cancelled")) << "a post out was aborted";
+
+  // Start: the photos of the chosen album, then the first one downloaded as the show loads it.
+  auto heard = std::make_shared<Heard>();
+  auto album = std::make_shared<Album>();
+  album->aid = "11";
+  const auto helper = FacebookHelper::helper();
+  helper->getPictureListofAlbums({album}, heard);
+  ASSERT_TRUE(main.RunUntil([&] { return !heard->received.empty(); })) << "Start's query waited behind the posts";
+  ASSERT_EQ(heard->received, std::vector<int>{kFacebookAlbumPictures});
+  ASSERT_TRUE(heard->pictures && !heard->pictures->pictures.empty());
+  EXPECT_EQ(server.Ended(upload), 0) << "the posts are no longer under way";
+
+  {
+    // The show's download threads, joined once the show has gone.
+    struct Joined {
+      std::vector<std::thread> threads;
+      ~Joined() {
+        for (std::thread& thread : threads) thread.join();
+      }
+    } loaders;
+    LoaderThreads threads;
+    threads.startThread = [&loaders](LoaderThreads::Task body) { loaders.threads.emplace_back(std::move(body)); };
+    threads.postToMain = main.Poster();
+    SlideShowManager show(http, threads);
+    SlideShow& settings = FacebookServices::slideShow();
+    settings.pictures = heard->pictures->pictures;
+    settings.slideShowSources = picture_sources::kFacebook;
+    for (int32_t i = 0; i < static_cast<int32_t>(settings.pictures.size()); ++i) show.pictureArrayIndex.push_back(i);
+    show.slideShowIndex = 0;
+    const std::shared_ptr<Picture> first = show.GetImageforPicture();
+    ASSERT_NE(first, nullptr);
+    ASSERT_TRUE(main.RunUntil([&] { return first->imageData() != nullptr || first->cannotBeOpened; }))
+        << "the first photo waited behind the posts";
+    EXPECT_NE(first->imageData(), nullptr) << first->openFailure;
+    EXPECT_EQ(server.Ended(upload), 0) << "the posts are no longer under way";
+  }
+
+  // A new login: its albums come as fast.
+  session->clearLogin();
+  session->setLogin(FakeFacebookServer::kLoginUid, "session-31d7", 0);
+  heard->received.clear();
+  helper->fetchAlbums(heard);
+  ASSERT_TRUE(main.RunUntil([&] { return !heard->received.empty(); })) << "the albums waited behind the posts";
+  EXPECT_EQ(heard->received, std::vector<int>{kFacebookAlbums});
+  EXPECT_FALSE(FacebookServices::settings().albums.empty());
+  EXPECT_EQ(server.Ended(upload), 0) << "the posts are no longer under way";
+  EXPECT_EQ(server.Held(), kLeft);
+
+  // The five were never aborted: let go, each is answered on the connection it went out on.
+  server.Release();
+  ASSERT_TRUE(main.RunUntil([&] { return server.Ended(upload) == kLeft; }));
+  EXPECT_EQ(server.CallsOf(upload), kLeft);
 }
 
 TEST_F(FacebookPostTest, TheReducedShareViewPostsAndHidesOnSuccessAndOnCancel) {

@@ -863,6 +863,41 @@ TEST_F(SlideShowManagerTest, APhotoOnItsWayWhenItsHostIsGivenUpIsNotWaitedFor) {
   EXPECT_EQ(http.requests.size(), asked) << "the photo that came was not kept";
 }
 
+// A download asked before its host was given up that fails after the give-up is no retry: the pause runs
+// on as the give-up set it, neither doubled nor started again, and the host is not given up a second time.
+TEST_F(SlideShowManagerTest, ADownloadAskedBeforeTheGiveUpThatFailsAfterItLeavesThePauseAsItWas) {
+  auto clock = std::make_shared<platform::VirtualClock>();
+  manager.clock = clock;
+  UsePictures("ffff", 2);
+  for (int i = 0; i < 4; ++i)
+    settings().pictures[static_cast<size_t>(i)]->URL = "https://photos.example/" + std::to_string(i) + ".jpg";
+  std::vector<std::string> log;
+  struct Restored {
+    platform::LogSink previous;
+    ~Restored() { platform::SetLogSink(std::move(previous)); }
+  } sink{platform::SetLogSink([&](std::string_view line) {
+    if (line.starts_with("Photo host")) log.emplace_back(line);
+  })};
+  TimeOutEveryDownload();
+  hold_ends = true;
+  manager.slideShowIndex = 0;
+  manager.LoadNextInBackground();
+  ASSERT_EQ(ends.size(), 1u);
+  LoaderThreads::Task ahead_end = std::move(ends.front());
+  ends.pop_front();
+  for (int32_t position : {2, 3, 0}) {
+    manager.slideShowIndex = position;
+    manager.GetImageforPicture();
+  }
+  RunEnds();
+  ASSERT_EQ(manager.secondsUntilAHostIsAskedAgain(), kFirstHostRetrySeconds);
+  ASSERT_EQ(log.size(), 1u);
+  clock->advance(std::chrono::seconds(10));
+  ahead_end();  // the download fetched ahead fails now, after the give-up
+  EXPECT_EQ(manager.secondsUntilAHostIsAskedAgain(), kFirstHostRetrySeconds - 10) << "the pause changed";
+  EXPECT_EQ(log.size(), 1u) << "given up again: " << log.back();
+}
+
 TEST_F(SlideShowManagerTest, OnTheLoginPageThePreviousPictureLosesItsPainting) {
   UsePictures("DD", 1);
   for (const auto& picture : settings().pictures)

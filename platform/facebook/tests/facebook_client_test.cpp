@@ -153,6 +153,9 @@ TEST_F(FacebookClientTest, EachKindOfFailureHasItsDescription) {
     FacebookError::Kind kind;
     int64_t code;
     const char* description;
+    // An upload far larger than the sockets hold, whose body the server does not read: it times out
+    // before its request is out.
+    bool held_before_body = false;
   };
   const Case cases[] = {
       {"error JSON", FakeFacebookFailure::ErrorJson(102, "Session key invalid or no longer valid"),
@@ -167,18 +170,39 @@ TEST_F(FacebookClientTest, EachKindOfFailureHasItsDescription) {
       {"closed socket", FakeFacebookFailure::ClosedSocket(), FacebookError::Kind::kNoConnection, 0,
        "Facebook did not answer"},
       {"timeout", FakeFacebookFailure::Hang(), FacebookError::Kind::kNoConnection, 0, "Facebook did not answer"},
+      // Nothing was delivered: the connection, not the server, failed.
+      {"timeout before the request is out", FakeFacebookFailure::Hang(), FacebookError::Kind::kNoConnection, 0,
+       "no Internet connection", true},
   };
+  std::string large(size_t{16} << 20, '\0');
+  uint32_t state = 0x2545F491u;
+  for (char& byte : large) {
+    state ^= state << 13, state ^= state >> 17, state ^= state << 5;
+    byte = static_cast<char>(state);
+  }
   for (const Case& c : cases) {
-    // The server never answers the timeout case, so any limit ends it the same way; an answered call (the
-    // 9 MiB reply under a sanitizer on a loaded machine) gets a limit far beyond what any machine needs.
+    // The server never answers the timeout cases, so any limit ends them the same way; an answered call
+    // (the 9 MiB reply under a sanitizer on a loaded machine) gets a limit far beyond what any machine needs.
     const bool unanswered = c.failure.kind == FakeFacebookFailure::Kind::kHang;
     client.setTimeoutSeconds(unanswered ? 0.2 : 600.0);
-    server.Inject("facebook.fql.query", c.failure);
-    const auto outcome = Query("select uid,first_name from user where uid == 2001");
+    std::shared_ptr<Outcome> outcome;
+    if (c.held_before_body) {
+      server.Hold("facebook.photos.upload", fixture::FakeFacebookServer::HoldStage::kBeforeBody);
+      auto request = Request("facebook.photos.upload", {{"aid", "99"}});
+      request->image = platform::HttpFilePart{"image", "painting.jpg", "image/jpeg", large};
+      request->creates = true;
+      outcome = SendAndWait(request);
+      server.Release();
+    } else {
+      server.Inject("facebook.fql.query", c.failure);
+      outcome = Query("select uid,first_name from user where uid == 2001");
+    }
     ASSERT_TRUE(outcome->error) << c.name;
     EXPECT_EQ(outcome->error->kind, c.kind) << c.name;
     EXPECT_EQ(outcome->error->code, c.code) << c.name;
     EXPECT_EQ(outcome->error->description, c.description) << c.name;
+    if (c.kind == FacebookError::Kind::kNoConnection)
+      EXPECT_EQ(outcome->error->request_sent, !c.held_before_body) << c.name;
   }
 }
 

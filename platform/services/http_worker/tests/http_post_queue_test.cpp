@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -122,10 +124,12 @@ TEST(HttpPostQueue, ShutdownCancelsTheRunningRequestAndDropsTheRestWithoutWaitin
   EXPECT_EQ(completions, 0);
 }
 
-// The program's end: EndAll aborts the requests under way and returns once they have stopped, with what
-// their completions held let go; the requests not started are dropped, nothing is handed on then or later,
-// and a request enqueued afterwards is dropped too. A transport that does not stop is waited for no longer
-// than the limit.
+// The program's end: EndAll aborts the requests under way (an unrepeatable one too) and returns once they
+// have stopped, woken by the last one to stop, with what their completions held let go; the requests not
+// started are dropped, nothing is handed on then or later, and a request enqueued afterwards is dropped too.
+// A transport that does not stop is waited for no longer than the limit. EndAll answers whether the wait
+// was woken before its limit: the transports here stop within milliseconds of the abort, so a wait that
+// ran its whole minute was never woken.
 TEST(HttpPostQueue, EndAllReturnsOnceTheRequestsUnderWayHaveStoppedAndHandsNothingOn) {
   fixture::MainQueue main;
   auto running = std::make_shared<std::atomic<int>>(0);
@@ -141,13 +145,16 @@ TEST(HttpPostQueue, EndAllReturnsOnceTheRequestsUnderWayHaveStoppedAndHandsNothi
         response.failure = platform::HttpFailure::kCancelled;
         return response;
       },
-      main.Poster(), 2);
+      main.Poster(), 1, 1);
   auto held = std::make_shared<int>(0);
   int completions = 0;
-  for (int i = 0; i < 3; ++i)
-    queue.Enqueue(HttpPost::Form("https://example.org/", {}), [&completions, held](HttpResponse) { ++completions; });
+  for (const bool unrepeatable : {false, true, false}) {
+    HttpPost request = HttpPost::Form("https://example.org/", {});
+    request.unrepeatable = unrepeatable;
+    queue.Enqueue(std::move(request), [&completions, held](HttpResponse) { ++completions; });
+  }
   while (running->load() < 2) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  EXPECT_TRUE(queue.EndAll(std::chrono::minutes(1)));
+  EXPECT_TRUE(queue.EndAll(std::chrono::minutes(1))) << "not woken when the last request stopped: waited the limit";
   EXPECT_EQ(stopped->load(), 2) << "returned before the requests under way stopped";
   EXPECT_EQ(held.use_count(), 1) << "a completion is still held";
   queue.Enqueue(HttpPost::Form("https://example.org/", {}), [&completions](HttpResponse) { ++completions; });
@@ -252,6 +259,66 @@ TEST(HttpPostQueue, ARequestWaitingInOneLaneHoldsUpNoneInTheOther) {
     }
     WaitForWorkers();
   }
+}
+
+// Requests that cannot be taken back have lanes of their own: with more of them waiting for their answers
+// than they have lanes, the other requests, enqueued after them all, still start and complete at once; the
+// first ones enqueued take the lanes, and never more run at a time than there are lanes.
+TEST(HttpPostQueue, UnrepeatableRequestsWaitingForAnswersHoldUpNoOtherRequest) {
+  fixture::MainQueue main;
+  struct Shared {
+    std::atomic<bool> release{false};
+    std::mutex mutex;
+    std::vector<std::string> started;  // the held requests, in the order they started
+    int running = 0;
+    int most_running = 0;
+  };
+  auto shared = std::make_shared<Shared>();
+  std::vector<std::string> done;
+  {
+    HttpPostQueue queue(
+        [shared](const HttpPost& request, const std::atomic<bool>& cancelled) {
+          if (request.unrepeatable) {
+            {
+              std::lock_guard<std::mutex> lock(shared->mutex);
+              shared->started.push_back(request.url);
+              shared->most_running = std::max(shared->most_running, ++shared->running);
+            }
+            while (!shared->release.load() && !cancelled.load())
+              std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            std::lock_guard<std::mutex> lock(shared->mutex);
+            --shared->running;
+          }
+          return Echo(request, cancelled);
+        },
+        main.Poster(), 1, 2);
+    const auto enqueue = [&](const std::string& name, bool unrepeatable) {
+      HttpPost request = HttpPost::Form("https://example.org/" + name, {});
+      request.unrepeatable = unrepeatable;
+      queue.Enqueue(std::move(request), [&done](HttpResponse response) { done.push_back(response.body); });
+    };
+    for (int i = 0; i < 5; ++i) enqueue("post" + std::to_string(i), true);
+    for (const char* name : {"a", "b", "c"}) enqueue(name, false);
+    ASSERT_TRUE(main.RunUntil([&] { return done.size() == 3; })) << "the queries waited behind the posts";
+    EXPECT_EQ(done, (std::vector<std::string>{"https://example.org/a", "https://example.org/b",
+                                              "https://example.org/c"}));
+    {
+      // The first two in their lanes, the others waiting for a lane.
+      std::lock_guard<std::mutex> lock(shared->mutex);
+      std::vector<std::string> started = shared->started;
+      std::sort(started.begin(), started.end());
+      EXPECT_EQ(started, (std::vector<std::string>{"https://example.org/post0", "https://example.org/post1"}));
+      EXPECT_EQ(shared->running, 2);
+    }
+    shared->release.store(true);
+    ASSERT_TRUE(main.RunUntil([&] { return done.size() == 8; }));
+  }
+  WaitForWorkers();
+  std::sort(shared->started.begin(), shared->started.end());
+  EXPECT_EQ(shared->started, (std::vector<std::string>{"https://example.org/post0", "https://example.org/post1",
+                                                       "https://example.org/post2", "https://example.org/post3",
+                                                       "https://example.org/post4"}));
+  EXPECT_EQ(shared->most_running, 2);
 }
 
 TEST(HttpPostQueue, AThrowingTransportBecomesAFailedReply) {
