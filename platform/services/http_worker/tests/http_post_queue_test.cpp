@@ -153,7 +153,7 @@ TEST(HttpPostQueue, EndAllReturnsOnceTheRequestsUnderWayHaveStoppedAndHandsNothi
     request.unrepeatable = unrepeatable;
     queue.Enqueue(std::move(request), [&completions, held](HttpResponse) { ++completions; });
   }
-  while (running->load() < 2) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_TRUE(main.RunUntil([&] { return running->load() >= 2; }, 60.0)) << "the two lanes did not both start";
   EXPECT_TRUE(queue.EndAll(std::chrono::minutes(1))) << "not woken when the last request stopped: waited the limit";
   EXPECT_EQ(stopped->load(), 2) << "returned before the requests under way stopped";
   EXPECT_EQ(held.use_count(), 1) << "a completion is still held";
