@@ -3,6 +3,7 @@
 #include <charconv>
 #include <utility>
 
+#include "app/albums/post_to_facebook.h"
 #include "app/shell/cache.h"
 #include "app/shell/message_box_helper.h"
 #include "platform/core/log.h"
@@ -37,7 +38,10 @@ bool FacebookOffered() {
 
 void EndFacebookCalls() {
   const std::shared_ptr<FacebookServices> services = FacebookServices::shared();
-  if (services && services->client) services->client->endAll();
+  if (!services) return;
+  if (services->client) services->client->endAll();
+  for (const std::weak_ptr<PostToFacebook>& held : std::exchange(services->postsLookingAgain, {}))
+    if (const std::shared_ptr<PostToFacebook> poster = held.lock()) poster->endedWithProgramWhileLooking();
 }
 
 std::string FacebookNoticeText(std::string_view format, std::string_view text) {

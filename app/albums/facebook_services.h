@@ -10,11 +10,13 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/shell/app_config.h"
 #include "app/shell/login_session.h"
 #include "app/shell/slide_show.h"
 #include "app/shell/screen_factory.h"
+#include "platform/core/clock.h"
 #include "platform/facebook/facebook_client.h"
 #include "platform/facebook/facebook_sessions.h"
 #include "platform/services/configuration.h"
@@ -27,6 +29,7 @@ class Window;
 namespace lumavista {
 
 class FacebookSessionHelperDelegate;
+class PostToFacebook;
 struct OwnAlbumCreation;
 
 struct FacebookServices {
@@ -43,6 +46,14 @@ struct FacebookServices {
   // A creation of the application's own album went out and got no answer: the album may exist although
   // no id is stored, so the next post looks for it before creating it.
   bool ownAlbumMayExist = false;
+  // Until then (the main loop's clock) a post that does not find that album looks for it again after a
+  // pause: the server may still carry the creation out.
+  platform::ClockTime ownAlbumLookUntil{0};
+  // The posts pausing between two looks for the album (the program's end tells them).
+  std::vector<std::weak_ptr<PostToFacebook>> postsLookingAgain;
+  // Uploads given up after their whole request went out, whose outcome has not come: a new post of the
+  // same painting waits for it (see post_to_facebook.h).
+  std::vector<std::weak_ptr<PostToFacebook>> uploadsGivenUp;
   // The creation of the application's own album that is under way: later posts of its login wait for its
   // outcome instead of making a second album (see post_to_facebook.h).
   std::shared_ptr<OwnAlbumCreation> ownAlbumCreation;

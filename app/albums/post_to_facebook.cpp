@@ -1,6 +1,8 @@
 #include "app/albums/post_to_facebook.h"
 
+#include <chrono>
 #include <cmath>
+#include <cstring>
 #include <utility>
 
 #include "app/albums/facebook_helper.h"
@@ -9,6 +11,7 @@
 #include "app/shell/reply_values.h"
 #include "platform/core/log.h"
 #include "platform/graphics/image_codec.h"
+#include "platform/runloop/run_loop.h"
 #include "platform/ui/drawing.h"
 #include "platform/ui/window.h"
 
@@ -50,6 +53,34 @@ std::shared_ptr<TaggedFacebookRequest> PostToFacebook::makeRequest(int tag, std:
 
 void PostToFacebook::Post(platform::Image image) {
   imagep = std::move(image);
+  if (services_->client) login_ = services_->client->currentLogin();
+  if (waitForEarlierUpload()) return;
+  toAlbum();
+}
+
+bool PostToFacebook::samePainting(const platform::Image& a, const platform::Image& b) {
+  if (a.width() != b.width() || a.height() != b.height()) return false;
+  if (a.empty() || a.Row(0) == b.Row(0)) return true;
+  const size_t row_bytes = static_cast<size_t>(a.width()) * sizeof(uint32_t);
+  for (int32_t y = 0; y < a.height(); ++y)
+    if (std::memcmp(a.Row(y), b.Row(y), row_bytes) != 0) return false;
+  return true;
+}
+
+bool PostToFacebook::waitForEarlierUpload() {
+  std::vector<std::weak_ptr<PostToFacebook>>& given_up = services_->uploadsGivenUp;
+  std::erase_if(given_up, [](const std::weak_ptr<PostToFacebook>& held) { return held.expired(); });
+  for (const std::weak_ptr<PostToFacebook>& held : given_up) {
+    const std::shared_ptr<PostToFacebook> earlier = held.lock();
+    if (!earlier || earlier.get() == this || earlier->login_ != login_ || !samePainting(earlier->imagep, imagep)) continue;
+    platform::LogLine("The post waits for the outcome of the same painting's upload, given up after it went out");
+    earlier->waiting_.push_back(shared_from_this());
+    return true;
+  }
+  return false;
+}
+
+void PostToFacebook::toAlbum() {
   if (const std::optional<std::string>& album = ShareSettings().lumavistashowAlbumId; album && !album->empty()) {
     UploadimageOnFacebook(*album);
     return;
@@ -95,7 +126,7 @@ void PostToFacebook::creationEnded(const platform::FacebookRequest& request, boo
       if (poster->delegate) poster->delegate->PostEndedWithLogin();
     } else {
       // As a new post now: into the album made, or looking for it when the creation got no answer.
-      poster->Post(poster->imagep);
+      poster->toAlbum();
     }
   }
 }
@@ -104,6 +135,34 @@ void PostToFacebook::findAlbum() {
   auto request = makeRequest(kFacebookFindOwnAlbum, "facebook.fql.query");
   request->params.emplace_back("query", FacebookHelper::AlbumsQuery(services_->uid()));
   send(std::move(request));
+}
+
+void PostToFacebook::lookAgainLater() {
+  const double limit = services_->client ? services_->client->timeoutSeconds(platform::FacebookRequest{}) : 30.0;
+  const auto pause = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::duration<double>(limit / 6));
+  platform::LogLine("The album is not there yet; its creation may still be carried out: looking again");
+  std::erase_if(services_->postsLookingAgain, [](const std::weak_ptr<PostToFacebook>& held) { return held.expired(); });
+  services_->postsLookingAgain.push_back(weak_from_this());
+  look_again_ = platform::RunLoop::current()->scheduleOnce(pause, [self = shared_from_this()](platform::Timer&) {
+    self->look_again_.reset();
+    std::erase_if(self->services_->postsLookingAgain, [&](const std::weak_ptr<PostToFacebook>& held) {
+      return held.expired() || held.lock() == self;
+    });
+    if (self->cancelled_) return;
+    if (self->services_->client && self->services_->client->currentLogin() != self->login_) {
+      self->cancelled_ = true;
+      platform::LogLine("The post was given up: its login ended");
+      if (self->delegate) self->delegate->PostEndedWithLogin();
+      return;
+    }
+    self->toAlbum();
+  });
+}
+
+void PostToFacebook::endedWithProgramWhileLooking() {
+  if (std::exchange(cancelled_, true)) return;
+  if (look_again_) look_again_->invalidate();
+  SayLastWords(FBShareViewController::kNotPostedTitle, FBShareViewController::kEndedNotSentMessage);
 }
 
 void PostToFacebook::UploadimageOnFacebook(const std::string& album_id) {
@@ -133,10 +192,23 @@ void PostToFacebook::send(std::shared_ptr<TaggedFacebookRequest> request) {
 void PostToFacebook::cancel() {
   if (cancelled_) return;
   cancelled_ = true;
-  if (const std::shared_ptr<TaggedFacebookRequest> request = under_way_.lock()) {
-    platform::LogLine("The post was cancelled while " + request->method + " ran");
-    request->cancel();
+  if (look_again_) look_again_->invalidate();
+  const std::shared_ptr<TaggedFacebookRequest> request = under_way_.lock();
+  if (request == nullptr) return;
+  platform::LogLine("The post was cancelled while " + request->method + " ran");
+  request->cancel();
+  // Read after the cancel: once the whole photo is out the transfer is never aborted, so the server may
+  // store it. Until its outcome comes, a new post of the same painting waits for it.
+  if (uploadSent()) {
+    services_->uploadsGivenUp.push_back(weak_from_this());
+    told_sent_ = true;
+    ShowFacebookNotice(FBShareViewController::kAlreadySentTitle, FBShareViewController::kAlreadySentMessage);
   }
+}
+
+bool PostToFacebook::uploadSent() const {
+  const std::shared_ptr<TaggedFacebookRequest> request = under_way_.lock();
+  return request != nullptr && request->requestType == kFacebookUploadPhoto && request->requestSent();
 }
 
 bool PostToFacebook::uploadMayHaveArrived(const platform::FacebookError& error) {
@@ -167,8 +239,15 @@ void PostToFacebook::requestDidLoad(platform::FacebookRequest& request, const nl
         }
       }
     }
-    services_->ownAlbumMayExist = false;
-    createAlbum();
+    // Not there yet is no proof that the creation will not still be carried out.
+    if (makeAlbumIfMissing) {
+      platform::LogLine("The album is still missing: made again on the user's word");
+      services_->ownAlbumMayExist = false;
+      return createAlbum();
+    }
+    if (platform::RunLoop::current()->clock().now() < services_->ownAlbumLookUntil) return lookAgainLater();
+    platform::LogLine("The album whose creation got no answer has not appeared: not made again without the user's word");
+    if (delegate) delegate->OwnAlbumNotFound();
   } else if (tagged->requestType == kFacebookCreateAlbum) {
     const std::optional<std::string> aid = replyColumnText(result, "aid");
     // Kept unless another user has logged in meanwhile (that user's post must not go into this album).
@@ -197,7 +276,7 @@ void PostToFacebook::requestDidLoad(platform::FacebookRequest& request, const nl
     const std::optional<std::string> pid = replyColumnText(result, "pid");
     const platform::FacebookError no_photo{platform::FacebookError::Kind::kBadReply, 0,
                                            "Facebook's answer named no photo"};
-    if (given_up) return tellLateOutcome(pid && !pid->empty(), no_photo);
+    if (given_up) return tellLateOutcome(request, pid && !pid->empty(), no_photo);
     if (!pid || pid->empty()) return fail(kFacebookUploadPhoto, no_photo);
     if (delegate) delegate->ImageHasPostSuccessfully();
   }
@@ -208,9 +287,16 @@ void PostToFacebook::requestDidFailWithError(platform::FacebookRequest& request,
   const int tag = tagged != nullptr ? tagged->requestType : kFacebookUploadPhoto;
   if (error.endedWithProgram()) return endedWithProgram(request, tag, error.request_sent);
   endedWithLogin(request);
-  if (tag == kFacebookCreateAlbum && uploadMayHaveArrived(error)) services_->ownAlbumMayExist = true;
+  if (tag == kFacebookCreateAlbum && uploadMayHaveArrived(error)) {
+    services_->ownAlbumMayExist = true;
+    // The server may still carry it out: for a call's time limit from now, a post that does not find the
+    // album looks again.
+    const double limit = services_->client ? services_->client->timeoutSeconds(platform::FacebookRequest{}) : 30.0;
+    services_->ownAlbumLookUntil = platform::RunLoop::current()->clock().now() +
+                                   std::chrono::duration_cast<platform::ClockTime>(std::chrono::duration<double>(limit));
+  }
   if (cancelled_ || request.isCancelled()) {
-    if (tag == kFacebookUploadPhoto) tellLateOutcome(false, error);
+    if (tag == kFacebookUploadPhoto) tellLateOutcome(request, false, error);
   } else {
     fail(tag, error);
   }
@@ -220,9 +306,11 @@ void PostToFacebook::requestDidFailWithError(platform::FacebookRequest& request,
 
 void PostToFacebook::requestWasDropped(platform::FacebookRequest& request) {
   endedWithLogin(request);
-  // A creation dropped made nothing.
+  // A creation or an upload dropped made nothing.
   const auto* tagged = dynamic_cast<TaggedFacebookRequest*>(&request);
   if (tagged != nullptr && tagged->requestType == kFacebookCreateAlbum) creationEnded(request, false);
+  if (tagged != nullptr && tagged->requestType == kFacebookUploadPhoto)
+    handOutcome(request, false, platform::FacebookError{platform::FacebookError::Kind::kRefused, 0, "not sent"});
 }
 
 void PostToFacebook::endedWithProgram(const platform::FacebookRequest& request, int tag, bool sent) {
@@ -235,11 +323,51 @@ void PostToFacebook::endedWithProgram(const platform::FacebookRequest& request, 
       SayLastWords(FBShareViewController::kNotPostedTitle, sent ? FBShareViewController::kEndedAlbumMayExistMessage
                                                                 : FBShareViewController::kEndedNotSentMessage);
     creationEnded(request, true);
-  } else if (sent) {
-    SayLastWords(FBShareViewController::kMayHavePostedTitle, FBShareViewController::kEndedMayHavePostedMessage);
-  } else if (!given_up) {
-    SayLastWords(FBShareViewController::kNotPostedTitle, FBShareViewController::kEndedNotSentMessage);
+  } else {
+    if (sent) {
+      SayLastWords(FBShareViewController::kMayHavePostedTitle, FBShareViewController::kEndedMayHavePostedMessage);
+    } else if (!given_up) {
+      SayLastWords(FBShareViewController::kNotPostedTitle, FBShareViewController::kEndedNotSentMessage);
+    }
+    // The posts of the same painting that waited for it sent nothing.
+    for (const std::shared_ptr<PostToFacebook>& poster : takeWaiting()) {
+      if (std::exchange(poster->cancelled_, true)) continue;
+      SayLastWords(FBShareViewController::kNotPostedTitle, FBShareViewController::kEndedNotSentMessage);
+    }
   }
+}
+
+std::vector<std::shared_ptr<PostToFacebook>> PostToFacebook::takeWaiting() {
+  std::erase_if(services_->uploadsGivenUp, [this](const std::weak_ptr<PostToFacebook>& held) {
+    return held.expired() || held.lock().get() == this;
+  });
+  return std::exchange(waiting_, {});
+}
+
+bool PostToFacebook::handOutcome(const platform::FacebookRequest& request, bool posted,
+                                 const platform::FacebookError& error) {
+  bool taken_over = false;
+  for (const std::shared_ptr<PostToFacebook>& poster : takeWaiting()) {
+    if (poster->cancelled_) continue;
+    if (request.endedWithLogin()) {
+      poster->cancelled_ = true;
+      platform::LogLine("The post was given up: its login ended");
+      if (poster->delegate) poster->delegate->PostEndedWithLogin();
+      continue;
+    }
+    taken_over = true;
+    if (posted) {
+      platform::LogLine("The same painting sent before was posted: the post that waited for it ends with it");
+      if (poster->delegate) poster->delegate->ImageHasPostSuccessfully();
+    } else if (uploadMayHaveArrived(error)) {
+      // The user is asked, as for the post's own upload, before the photo is sent again.
+      poster->fail(kFacebookUploadPhoto, error);
+    } else {
+      platform::LogLine("The same painting sent before was not stored: the post that waited for it goes on");
+      poster->toAlbum();
+    }
+  }
+  return taken_over;
 }
 
 void PostToFacebook::endedWithLogin(const platform::FacebookRequest& request) {
@@ -272,10 +400,16 @@ class LatePostOutcome : public PostToFacebookDelegate,
                        FacebookNoticeText("The photo could not be posted (%s).", error.description));
     keep_.reset();
   }
+  void OwnAlbumNotFound() override {
+    askToPostAgain(FBShareViewController::kAlbumNotFoundTitle, FBShareViewController::kAlbumNotFoundMessage, true);
+  }
 
-  void askToPostAgain() {
-    const std::string title(FBShareViewController::kMayHavePostedTitle);
-    const std::string message(FBShareViewController::kMayHavePostedMessage);
+  void askToPostAgain(std::string_view title_text = FBShareViewController::kMayHavePostedTitle,
+                      std::string_view message_text = FBShareViewController::kMayHavePostedMessage,
+                      bool make_album = false) {
+    const std::string title(title_text);
+    const std::string message(message_text);
+    make_album_ = make_album;
     platform::LogLine("alert: " + title);
     if (services_->noticeShown) services_->noticeShown(title, message);
     Window* window = services_->window ? services_->window() : nullptr;
@@ -294,6 +428,7 @@ class LatePostOutcome : public PostToFacebookDelegate,
     auto poster = std::make_shared<PostToFacebook>(services_);
     poster->caption = caption_;
     poster->delegate = keep;
+    poster->makeAlbumIfMissing = make_album_;
     keep_ = keep;
     poster->Post(painting_);
   }
@@ -303,13 +438,20 @@ class LatePostOutcome : public PostToFacebookDelegate,
   platform::Image painting_;
   std::optional<std::string> caption_;
   std::shared_ptr<LatePostOutcome> keep_;
+  bool make_album_ = false;  // the alert up is "Album not found"
 };
 
 }  // namespace
 
-void PostToFacebook::tellLateOutcome(bool posted, const platform::FacebookError& error) {
+void PostToFacebook::tellLateOutcome(const platform::FacebookRequest& request, bool posted,
+                                     const platform::FacebookError& error) {
+  if (handOutcome(request, posted, error)) return;  // told by the post that waited for it
   if (!posted && !uploadMayHaveArrived(error)) {
     platform::LogLine("The upload given up was not stored: " + error.logText());
+    // The give-up said it may still be posted.
+    if (told_sent_)
+      ShowFacebookNotice(FBShareViewController::kNotPostedTitle,
+                         FacebookNoticeText(FBShareViewController::kSentNotStoredMessage, error.description));
     return;
   }
   auto outcome = std::make_shared<LatePostOutcome>(services_, imagep, caption);
@@ -348,6 +490,9 @@ struct FBShareViewController::Outcome : PostToFacebookDelegate {
   }
   void PostEndedWithLogin() override {
     if (panel) panel->PostEndedWithLogin();
+  }
+  void OwnAlbumNotFound() override {
+    if (panel) panel->OwnAlbumNotFound();
   }
 };
 
@@ -416,10 +561,11 @@ void SharePanelParts::makeParts(View& owner, Size size, Rect picture, float text
 }
 
 void SharePanelParts::startPost(const std::shared_ptr<FacebookServices>& services,
-                                std::shared_ptr<PostToFacebookDelegate> outcome) {
+                                std::shared_ptr<PostToFacebookDelegate> outcome, bool make_album) {
   auto poster = std::make_shared<PostToFacebook>(services);
   poster->caption = user_text_->text();
   poster->delegate = std::move(outcome);
+  poster->makeAlbumIfMissing = make_album;
   poster_ = poster;
   poster->Post(painting_);
 }
@@ -459,7 +605,7 @@ void FBShareViewController::showProgress(bool shown) {
 void FBShareViewController::FacebookShare() {
   setControlsEnabled(false);
   showProgress(true);
-  startPost(services_, outcome_);
+  startPost(services_, outcome_, std::exchange(make_album_, false));
 }
 
 void FBShareViewController::ImageHasPostSuccessfully() {
@@ -476,6 +622,11 @@ void FBShareViewController::LoginExpired() {
 }
 
 void FBShareViewController::PostEndedWithLogin() { closeGivenUp(); }
+
+void FBShareViewController::OwnAlbumNotFound() {
+  showFailure(std::string(kAlbumNotFoundTitle), std::string(kAlbumNotFoundMessage), std::string(kPostAgainButton));
+  retry_makes_album_ = true;
+}
 
 void FBShareViewController::CancelShare() {
   cancelPost();
@@ -518,6 +669,7 @@ void FBShareViewController::PostFailed(const platform::FacebookError& error, boo
 
 void FBShareViewController::showFailure(std::string title, std::string message, std::string retry) {
   retry_posts_at_once_ = false;
+  retry_makes_album_ = false;
   auto alert = std::make_shared<AlertView>(std::move(title), std::move(message),
                                            std::vector<std::string>{"No Thanks", std::move(retry)}, this);
   alert_ = alert;
@@ -533,11 +685,14 @@ void FBShareViewController::alertViewClickedButton(AlertView&, int index) {
     setControlsEnabled(true);
     showProgress(false);
     setHidden(false);
-    // "Post Again": the user has read that the photo may be there already and sends it once more.
-    if (std::exchange(retry_posts_at_once_, false)) FacebookShare();
+    // "Post Again": the user has read that the photo (or the album) may be there already and sends it once
+    // more (makes the album if it is still missing).
+    make_album_ = std::exchange(retry_makes_album_, false);
+    if (std::exchange(retry_posts_at_once_, false) || make_album_) FacebookShare();
   } else if (index == 0) {
     // "No Thanks" gives the share up as Cancel does, so the controls and the screen are not left waiting.
     retry_posts_at_once_ = false;
+    retry_makes_album_ = false;
     CancelShare();
   }
 }

@@ -5,8 +5,11 @@
 // its id for the rest of the run, and then uploads (tag 9) the painting as a JPEG with the caption: the
 // user's text (a single blank when none), a line break, and "Ombrix Lumavista Show app available at "
 // with the product's web page. A creation that went out and got no answer may have made the album all
-// the same: before creating it again, the poster looks for it by name with the album query (tag 10). While
-// a creation is under way, a later post of the same login waits for its outcome (FacebookServices::
+// the same, or may still make it: before creating it again, the poster looks for it by name with the album
+// query (tag 10). Not found, it looks again every sixth of a call's time limit until a whole limit has
+// passed since the creation got no answer (the server may carry it out late); still not found then, the post
+// ends with OwnAlbumNotFound and the album is made again only on the user's word (makeAlbumIfMissing).
+// While a creation is under way, a later post of the same login waits for its outcome (FacebookServices::
 // ownAlbumCreation) and then goes on as a new post would: into the album made, or looking for it by name
 // when the creation got no answer; it never sends a second creation beside the first. An album made after
 // its login ended is not kept when another user has logged in meanwhile.
@@ -15,8 +18,12 @@
 // poster itself, and neither can be taken back once its request has gone out. Giving a post up (Cancel,
 // leaving the slideshow, logging out) aborts the call if it can still be stopped: then nothing was made.
 // Otherwise the call runs to its end and the user is told what came of an upload over whatever screen is
-// up: "Photo posted", or "Photo may have been posted" with No Thanks / Post Again. An album made after
-// the give-up is kept for the next post. When the program ends with a post under way (EndFacebookCalls),
+// up: "Photo posted", or "Photo may have been posted" with No Thanks / Post Again, or "Photo not posted"
+// when the server refused it; an upload given up after its whole request went out is also said at the
+// give-up ("Photo already sent"). Until its outcome comes, a new post of the same painting under the same
+// login waits for it (FacebookServices::uploadsGivenUp) and ends with it: posted, or failed with "Photo may
+// have been posted" when no answer came; only when the server stored nothing does it send its own upload.
+// An album made after the give-up is kept for the next post. When the program ends with a post under way (EndFacebookCalls),
 // the log says what came of it as the panel would: "Photo may have been posted" when the upload had gone
 // out, and "Photo not posted" when it had not (or when the album's creation was still unanswered, which
 // may have made the album).
@@ -45,6 +52,7 @@
 #include "app/albums/facebook_request.h"
 #include "app/albums/facebook_services.h"
 #include "platform/graphics/image.h"
+#include "platform/runloop/timer.h"
 #include "platform/widgets/activity_indicator.h"
 #include "platform/widgets/alert.h"
 #include "platform/widgets/button.h"
@@ -66,6 +74,9 @@ class PostToFacebookDelegate {
   virtual void LoginExpired() { ErrorImagePost(); }
   // The login the post was made under ended (a log-out) before anything was made: the post is given up.
   virtual void PostEndedWithLogin() { ErrorImagePost(); }
+  // The album's creation got no answer and the album has not appeared since: nothing was posted, and the
+  // album is made again only on the user's word (PostToFacebook::makeAlbumIfMissing).
+  virtual void OwnAlbumNotFound() { ErrorImagePost(); }
 };
 
 class PostToFacebook;
@@ -90,6 +101,8 @@ class PostToFacebook : public platform::FacebookRequestDelegate,
   platform::Image imagep;
   std::optional<std::string> caption;
   std::shared_ptr<PostToFacebookDelegate> delegate;
+  // The user was told the album may still appear and chose to post: a look-up that finds no album makes it.
+  bool makeAlbumIfMissing = false;
 
   // Posts `image` with `caption`; the outcome reaches the delegate.
   void Post(platform::Image image);
@@ -97,6 +110,13 @@ class PostToFacebook : public platform::FacebookRequestDelegate,
   // Gives the post up: no further request is sent and the delegate hears nothing more. The call under way
   // is aborted when it can still be stopped; otherwise its outcome is told to the user (see above).
   void cancel();
+  // The program ends while the post waits to look for the album again: the log says it was not posted.
+  void endedWithProgramWhileLooking();
+  // The post's upload has gone out whole: giving the post up can no longer take it back.
+  bool uploadSent() const;
+
+  // Both images have the same size and pixels.
+  static bool samePainting(const platform::Image& a, const platform::Image& b);
 
   // Whether an upload that failed so may have stored the photo all the same: it went out and no answer
   // came (a timeout, a connection closed before the reply, a gateway's 502 or 504).
@@ -111,8 +131,22 @@ class PostToFacebook : public platform::FacebookRequestDelegate,
 
  private:
   std::shared_ptr<TaggedFacebookRequest> makeRequest(int tag, std::string method);
+  // The album step: into the stored album, or waiting for its creation under way, or looking for it, or
+  // making it.
+  void toAlbum();
   void createAlbum();
   void findAlbum();
+  // The album was not found while its creation may still be carried out: looks again after a pause.
+  void lookAgainLater();
+  // True (and the post waits) when an upload of the same painting was given up after it went out and its
+  // outcome has not come.
+  bool waitForEarlierUpload();
+  // The outcome of this post's upload given up has come (`posted`, or failed with `error`): the posts of the
+  // same painting waiting for it end with it or go on. False when none of them took the outcome over, so
+  // that this post tells it itself.
+  bool handOutcome(const platform::FacebookRequest& request, bool posted, const platform::FacebookError& error);
+  // The posts waiting for this post's upload, taken; this post's upload is no longer awaited.
+  std::vector<std::shared_ptr<PostToFacebook>> takeWaiting();
   // The creation `request` has ended: the posts waiting for it go on (or end with its login or the program).
   void creationEnded(const platform::FacebookRequest& request, bool program_ended);
   // Said in the log for a call of this post ended by the program's end; `sent`: its request had gone out.
@@ -122,12 +156,16 @@ class PostToFacebook : public platform::FacebookRequestDelegate,
   void fail(int tag, const platform::FacebookError& error);
   void send(std::shared_ptr<TaggedFacebookRequest> request);
   // The outcome of an upload the user gave up after its request had gone out.
-  void tellLateOutcome(bool posted, const platform::FacebookError& error);
+  void tellLateOutcome(const platform::FacebookRequest& request, bool posted, const platform::FacebookError& error);
 
   std::shared_ptr<FacebookServices> services_;
   std::weak_ptr<TaggedFacebookRequest> under_way_;
+  std::optional<std::string> login_;  // the session key the post was made under
   uint64_t album_uid_ = 0;  // the user whose album this post's creation makes
   bool cancelled_ = false;
+  bool told_sent_ = false;  // the give-up said the photo had already been sent
+  std::shared_ptr<platform::Timer> look_again_;
+  std::vector<std::shared_ptr<PostToFacebook>> waiting_;  // posts of the same painting waiting for this upload
 };
 
 // What both share views are made of: the inner plate with the painting, the caption field and the Cancel
@@ -149,13 +187,18 @@ class SharePanelParts {
   virtual void FacebookShare() = 0;
   virtual void CancelShare() = 0;
 
+  // The post started last, while it runs.
+  std::shared_ptr<PostToFacebook> postUnderWay() const { return poster_.lock(); }
+
  protected:
   // Makes the parts in `owner` (`size`): the picture in `picture`, the caption field `text_y` from the top
   // and the buttons at the right, `buttons_y` from the top; the buttons run FacebookShare and CancelShare.
   void makeParts(platform::ui::View& owner, platform::ui::Size size, platform::ui::Rect picture, float text_y,
                  float buttons_y);
-  // Starts a poster of the caption and the painting that reports to `outcome`.
-  void startPost(const std::shared_ptr<FacebookServices>& services, std::shared_ptr<PostToFacebookDelegate> outcome);
+  // Starts a poster of the caption and the painting that reports to `outcome`; `make_album`: the user chose
+  // to have the album made again if it is still missing.
+  void startPost(const std::shared_ptr<FacebookServices>& services, std::shared_ptr<PostToFacebookDelegate> outcome,
+                 bool make_album = false);
   // Abandons the post started last, if it still runs: its outcome is heard by nobody.
   void cancelPost();
 
@@ -203,6 +246,16 @@ class FBShareViewController : public platform::ui::View,
       "The photo had already reached Facebook when the post was given up: it is in your album "
       "\"Ombrix Lumavista Show Photos\".";
   static constexpr std::string_view kProgressText = "Posting to Facebook\u2026";
+  // The post was given up after the whole photo had gone out.
+  static constexpr std::string_view kAlreadySentTitle = "Photo already sent";
+  static constexpr std::string_view kAlreadySentMessage = "The photo had already been sent, so it may still be posted.";
+  // ... and Facebook then refused it ("%s": what happened).
+  static constexpr std::string_view kSentNotStoredMessage = "Facebook did not keep the photo sent before (%s).";
+  // The album's creation got no answer and the album has not appeared since.
+  static constexpr std::string_view kAlbumNotFoundTitle = "Album not found";
+  static constexpr std::string_view kAlbumNotFoundMessage =
+      "Facebook did not answer when asked to make your album \"Ombrix Lumavista Show Photos\", and the album "
+      "has not appeared since. Making it again may give you two albums.\nTap Post Again to make it anyway.\n";
   // What the log says of a post the program's end cut short: the upload had gone out...
   static constexpr std::string_view kEndedMayHavePostedMessage =
       "The program ended before Facebook answered, so this photo may already be in your album "
@@ -242,6 +295,7 @@ class FBShareViewController : public platform::ui::View,
   void PostFailed(const platform::FacebookError& error, bool mayHaveArrived) override;
   void LoginExpired() override;
   void PostEndedWithLogin() override;
+  void OwnAlbumNotFound() override;
   void alertViewClickedButton(platform::ui::AlertView& alert, int index) override;
 
   void drawRect(cairo_t* cr, platform::ui::Rect dirty) override;
@@ -265,6 +319,8 @@ class FBShareViewController : public platform::ui::View,
   std::shared_ptr<platform::ui::ActivityIndicator> progress_indicator_;
   std::weak_ptr<platform::ui::AlertView> alert_;
   bool retry_posts_at_once_ = false;  // the alert up is "Photo may have been posted"
+  bool retry_makes_album_ = false;    // the alert up is "Album not found"
+  bool make_album_ = false;           // the next FacebookShare makes the album if it is missing
 };
 
 class FacebookshareDelegate {

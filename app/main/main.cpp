@@ -11,7 +11,8 @@
 // Standard output gets one line per event, for scripts and tests: "window W H", "launched",
 // "chooser X Y" (the album chooser is shown; its start button's centre), "login X Y" (the navigation bar's
 // Facebook login button on the chooser; its centre), "alert X Y" (an alert is up; its
-// last button's centre), "panel X Y" (the start panel is up with its button; the button's centre), "picture N PATH" (the N-th
+// last button's centre), "notice TITLE" (a notice that fades by itself is shown: its title, or its text when it
+// has none), "panel X Y" (the start panel is up with its button; the button's centre), "picture N PATH" (the N-th
 // picture shown, its file), "progress P" (the painting under way has reached P %, said in steps of 5),
 // "painted N" (the N-th painting ended), "canvas X Y W
 // H" (where the painting lies in the window: once the first painting has ended, and again whenever that
@@ -57,6 +58,7 @@
 #include "app/albums/settings_view.h"
 #include "app/shell/application.h"
 #include "app/shell/cache.h"
+#include "app/shell/message_box_helper.h"
 #include "app/shell/window_size.h"
 #include "app/slideshow/canvas.h"
 #include "app/slideshow/option_view.h"
@@ -229,6 +231,7 @@ class ShowWatcher {
 
   void poll() {
     sayAlert();
+    sayNotices();
     const auto& navigation = app_.delegate().navigationController;
     platform::ui::ViewController* top = navigation != nullptr ? navigation->topViewController() : nullptr;
     if (auto* chooser = dynamic_cast<lumavista::AlbumViewController*>(top); chooser != nullptr && chooser != chooser_said_) {
@@ -430,6 +433,30 @@ class ShowWatcher {
     say("alert " + std::to_string(static_cast<int>(centre.x)) + " " + std::to_string(static_cast<int>(centre.y)));
   }
 
+  // Each notice box that fades by itself, once, as it appears: they lie on the window's root view.
+  void sayNotices() {
+    std::erase_if(notices_said_, [](const std::weak_ptr<platform::ui::View>& said) { return said.expired(); });
+    platform::ui::View* root = window_.rootView();
+    if (root == nullptr) return;
+    for (const auto& sub : root->subviews()) {
+      std::string title;
+      if (const auto* box = dynamic_cast<const lumavista::ErrorMessage*>(sub.get())) {
+        title = box->msgTitle().text();
+      } else if (const auto* text_box = dynamic_cast<const lumavista::MessageTextBox*>(sub.get())) {
+        title = text_box->label();
+      } else if (dynamic_cast<const lumavista::TurnOffFacebookCommentsDialog*>(sub.get()) != nullptr) {
+        title = lumavista::TurnOffFacebookCommentsDialog::kText;
+      } else {
+        continue;
+      }
+      if (std::any_of(notices_said_.begin(), notices_said_.end(),
+                      [&](const std::weak_ptr<platform::ui::View>& said) { return said.lock() == sub; }))
+        continue;
+      notices_said_.push_back(sub);
+      say("notice " + title);
+    }
+  }
+
   void sayCanvas(lumavista::SlideShowScreen& screen) {
     const std::shared_ptr<lumavista::Canvas>& canvas = screen.controller->canvas;
     if (canvas == nullptr || canvas->source().empty()) return;
@@ -448,6 +475,7 @@ class ShowWatcher {
   const PaintingCounter& paintings_;
   platform::ui::Window& window_;
   const platform::ui::AlertView* alert_said_ = nullptr;
+  std::vector<std::weak_ptr<platform::ui::View>> notices_said_;
   const lumavista::LoginView* panel_said_ = nullptr;
   std::shared_ptr<lumavista::Picture> last_picture_;
   int pictures_ = 0;

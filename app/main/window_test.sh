@@ -217,8 +217,9 @@ if [ -n "$fake_facebook" ]; then
   # --- Facebook: the first click after a cancelled login ---
   # No stored login: the start panel's button opens the login in the browser, a stand-in for xdg-open that
   # takes the input focus with a window of its own and follows the login page, which the user cancels. The
-  # application says so and opens the chooser (cancel_notice.png); there the first click on "Log in" (the
-  # window focused by that very click, as a window manager does) opens the login again.
+  # application says so ("notice Not logged in" on its output) and opens the chooser (cancel_notice.png);
+  # there the first click on "Log in" (the window focused by that very click, as a window manager does)
+  # opens the login again.
   start_fake fake_cancel --login refuse
   cancel_data="$work/cancel_data"
   browser="$work/browser"
@@ -244,6 +245,7 @@ BROWSER
   opened=$(grep -c . "$browser/opened" 2>/dev/null)
   echo "logins opened in the browser: ${opened:-0}"
   [ "${opened:-0}" -eq 2 ] || fail "the first click after the cancelled login was not acted on (${opened:-0} logins opened)"
+  grep -qx "notice Not logged in" "$work/cancel_window.out" || fail "the cancelled login's notice was not announced"
   stop_fake
 fi
 

@@ -204,6 +204,8 @@ void MessageBoxHelper::show(std::shared_ptr<View> box, int32_t interval, View& p
   host->addSubview(box);
   place(*box, parent);
   if (interval < 1) return;
+  // It only tells: a tap where it lies goes to what lies beneath (an alert's button, say).
+  box->setUserInteractionEnabled(false);
   current_view_ = box;
   std::erase_if(ShownBoxes(), [](ShownBox const& shown) { return shown.box.expired() || shown.parent.expired(); });
   ShownBoxes().push_back({box, parent.weak_from_this()});

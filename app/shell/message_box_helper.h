@@ -5,7 +5,8 @@
 // view, 100 points below its vertical centre. With an interval of at least 1 second the box fades out over
 // 0.3 seconds when the interval ends and is then removed; each close timer fades the box it was started for.
 // Such a box is drawn in front of every panel and popover of the window (it lies on the window's root
-// view at the message level). With a shorter interval the box stays on its parent until it removes it. The boxes' layouts are built in code.
+// view at the message level) and takes no touch: a tap where it lies goes to the view beneath. With a
+// shorter interval the box stays on its parent until it removes it. The boxes' layouts are built in code.
 // A box is kept clear of the views registered with KeepClearOf while they show (the start panel, the
 // picker's popover): where it would cover one, it moves above, below or beside it, as near its place as
 // the window allows.

@@ -133,6 +133,9 @@ class FacebookRequest {
   const HttpCancelFlag& cancelFlag() const { return cancel_; }
   // The client ended the request because its login ended.
   bool endedWithLogin() const { return ended_with_login_; }
+  // The whole request has gone out: from now on the server may act on it, and a creating call cannot be
+  // taken back. Any thread.
+  bool requestSent() const { return sent_->load(); }
 
  private:
   friend class FacebookClient;

@@ -43,6 +43,14 @@ Json Select(const Json& rows, const std::vector<std::string>& columns, const std
   return out;
 }
 
+// The lowest number from `first` up that no row's `key` holds, as text.
+std::string FreeId(const Json& rows, const std::string& key, int first) {
+  const std::set<std::string> taken = Column(rows, key);
+  int id = first;
+  while (taken.count(std::to_string(id)) > 0) ++id;
+  return std::to_string(id);
+}
+
 Json Query(const FakeFacebookData& data, const std::string& text, const std::map<std::string, Json>& earlier) {
   std::smatch m;
   auto in = [](const std::set<std::string>& set, const Json& row, const char* key) {
@@ -271,9 +279,14 @@ void FakeFacebookServer::Answer(const httplib::Request& req, httplib::Response& 
         res.set_content("<html>Error " + std::to_string(res.status) + "</html>", "text/html");
         return;
       case FakeFacebookFailure::Kind::kNotJson: res.set_content("<html>Welcome</html>", "text/html"); return;
-      case FakeFacebookFailure::Kind::kDelay:
-        std::this_thread::sleep_for(std::chrono::milliseconds(failure->delay_ms));
+      case FakeFacebookFailure::Kind::kDelay: {
+        // Carried out late (an album made, a photo stored), whether or not the client still waits; not at
+        // all when the server stops first.
+        std::unique_lock<std::mutex> lock(mutex_);
+        if (stopping_cv_.wait_for(lock, std::chrono::milliseconds(failure->delay_ms), [this] { return stopping_; }))
+          return;
         break;
+      }
       case FakeFacebookFailure::Kind::kHang: {
         std::unique_lock<std::mutex> lock(mutex_);
         stopping_cv_.wait(lock, [this] { return stopping_; });
@@ -345,9 +358,11 @@ void FakeFacebookServer::Answer(const FakeFacebookCall& call, const std::string&
     return Reply(res, entries);
   }
   if (method == "Photos.createAlbum") {
+    std::string aid;
     {
       std::lock_guard<std::mutex> lock(mutex_);
-      data_.albums.push_back(Json{{"aid", "99"},
+      aid = FreeId(data_.albums, "aid", 99);
+      data_.albums.push_back(Json{{"aid", aid},
                                   {"name", call.field("name")},
                                   {"description", ""},
                                   {"modified", "1300000000"},
@@ -355,11 +370,26 @@ void FakeFacebookServer::Answer(const FakeFacebookCall& call, const std::string&
                                   {"size", "0"},
                                   {"cover_pid", "0"},
                                   {"can_upload", "1"},
-                                  {"object_id", "ao99"}});
+                                  {"object_id", "ao" + aid}});
     }
-    return Reply(res, Json{{"aid", "99"}, {"name", call.field("name")}});
+    return Reply(res, Json{{"aid", aid}, {"name", call.field("name")}});
   }
-  if (method == "facebook.photos.upload") return Reply(res, Json{{"pid", "990"}, {"aid", call.field("aid")}});
+  if (method == "facebook.photos.upload") {
+    std::string pid;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      pid = FreeId(data_.photos, "pid", 990);
+      data_.photos.push_back(Json{{"pid", pid},
+                                  {"aid", call.field("aid")},
+                                  {"owner", "1001"},
+                                  {"src_big", Url("/img/" + pid + ".jpg")},
+                                  {"src_small", Url("/img/" + pid + "_s.jpg")},
+                                  {"caption", call.field("caption")},
+                                  {"created", "1300009000"},
+                                  {"object_id", "o" + pid}});
+    }
+    return Reply(res, Json{{"pid", pid}, {"aid", call.field("aid")}});
+  }
   Reply(res, Json{{"error_code", 3}, {"error_msg", "Unknown method"}});
 }
 

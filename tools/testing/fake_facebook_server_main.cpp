@@ -20,7 +20,8 @@
 // The program prints "api URL" and "login URL" for the application's settings, then, as they come, "held METHOD N"
 // (N calls have reached the stage held), "call METHOD [aid=AID] [name=NAME] [PART=SIZEB]..." (a call read whole and
 // recorded, with the size of each file it carries), "ended METHOD N" (the server is done with N requests of METHOD:
-// answered, or ended by a body that never came whole), "images asked N answered M", and "released", "images hang"
+// answered, or ended by a body that never came whole), "made album AID NAME" and "stored photo PID aid=AID" (what
+// joined the tables: a call carried out, late too), "images asked N answered M", and "released", "images hang"
 // and "images heal" on the signals; it serves until SIGTERM or SIGINT.
 #include <signal.h>
 
@@ -29,6 +30,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <map>
+#include <set>
 #include <string>
 
 #include "platform/facebook/tests/fake_facebook_server.h"
@@ -65,11 +67,24 @@ class ServerLog {
       if (ended != said) Say("ended " + method + " " + std::to_string(ended));
       said = ended;
     }
+    const fixture::FakeFacebookData data = server_.Data();
+    for (const fixture::Json& album : data.albums)
+      if (albums_said_.insert(album.value("aid", "")).second)
+        Say("made album " + album.value("aid", "") + " " + album.value("name", ""));
+    for (const fixture::Json& photo : data.photos)
+      if (photos_said_.insert(photo.value("pid", "")).second)
+        Say("stored photo " + photo.value("pid", "") + " aid=" + photo.value("aid", ""));
     const int asked = server_.ImagesAsked(), answered = server_.ImagesAnswered();
     if (asked != images_asked_ || answered != images_answered_)
       Say("images asked " + std::to_string(asked) + " answered " + std::to_string(answered));
     images_asked_ = asked;
     images_answered_ = answered;
+  }
+  // The tables as they are now are not said: only what joins them later.
+  void tablesSeen() {
+    const fixture::FakeFacebookData data = server_.Data();
+    for (const fixture::Json& album : data.albums) albums_said_.insert(album.value("aid", ""));
+    for (const fixture::Json& photo : data.photos) photos_said_.insert(photo.value("pid", ""));
   }
   // A method whose requests' ends are said even before one of them is recorded (a held body never is).
   void watch(const std::string& method) { methods_.emplace(method, 0); }
@@ -85,6 +100,7 @@ class ServerLog {
   std::string hold_method_;
   int held_ = 0;
   int images_asked_ = 0, images_answered_ = 0;
+  std::set<std::string> albums_said_, photos_said_;
 };
 
 }  // namespace
@@ -197,6 +213,7 @@ int main(int argc, char** argv) {
     if (i + 1 < argc && std::string(argv[i + 1]).rfind("--", 0) != 0) failure = failure.When(argv[++i]);
     server.Inject(method, failure);
   }
+  log.tablesSeen();
   std::printf("api %s\nlogin %s\n", server.ApiUrl().c_str(), server.LoginUrl().c_str());
   std::fflush(stdout);
   // The log is looked at every 50 ms between the signals.

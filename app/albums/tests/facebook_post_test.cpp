@@ -21,6 +21,7 @@
 #include "app/shell/tests/app_fixture.h"
 #include "platform/facebook/tests/fake_facebook_server.h"
 #include "platform/graphics/image_codec.h"
+#include "platform/runloop/run_loop.h"
 #include "platform/services/curl_http_client.h"
 #include "platform/services/tests/service_fixtures.h"
 #include "platform/widgets/tests/widget_test_support.h"
@@ -95,14 +96,41 @@ class FacebookPostTest : public testing::AppDataTest {
   std::shared_ptr<ShareRecorder> recorder = std::make_shared<ShareRecorder>();
   std::vector<std::string> notices;  // the titles of the notices and late alerts shown
 
-  // The server has no album of the application's name.
+  // The server has no album of the application's name (nor the photos it held).
   void RemoveOwnAlbum() {
     server.Edit([](fixture::FakeFacebookData& data) {
       fixture::Json kept = fixture::Json::array();
+      std::vector<fixture::Json> removed;
       for (const fixture::Json& album : data.albums)
-        if (album["name"] != FakeFacebookServer::kOwnAlbumName) kept.push_back(album);
+        if (album["name"] != FakeFacebookServer::kOwnAlbumName) {
+          kept.push_back(album);
+        } else {
+          removed.push_back(album);
+        }
       data.albums = std::move(kept);
+      kept = fixture::Json::array();
+      for (const fixture::Json& photo : data.photos)
+        if (std::none_of(removed.begin(), removed.end(), [&](const fixture::Json& album) { return album["aid"] == photo["aid"]; }))
+          kept.push_back(photo);
+      data.photos = std::move(kept);
     });
+  }
+  // Runs the replies and the thread's run loop (the timers of the pauses between looks for the album) until
+  // `done` or `seconds`.
+  bool Run(const std::function<bool()>& done, double seconds = 10.0) {
+    platform::RunLoop& loop = *platform::RunLoop::current();
+    return main.RunUntil([&] {
+      loop.runOnce();
+      return done();
+    }, seconds);
+  }
+  // Taps the button `index` of `alert`, as a user would.
+  void TapAlert(AlertView& alert, int index) {
+    screen.window.display();  // lays the alert's buttons out
+    screen.tap(Centre(alert.convertRect(alert.buttonRect(index), nullptr)));
+  }
+  int Heard(const std::string& what) const {
+    return static_cast<int>(std::count(recorder->heard.begin(), recorder->heard.end(), what));
   }
   // A new share panel in the window, as the slideshow screen makes one.
   void NewPanel(platform::Image painting) {
@@ -330,7 +358,8 @@ TEST_F(FacebookPostTest, NoThanksAfterAFailureGivesTheShareUpAsCancelDoes) {
 //
 // An upload whose body is still going out is aborted and the server never gets it whole: nothing is stored,
 // and only the program's end says so ("Photo not posted"). Once the request is out it cannot be taken back:
-// left by the user it runs to its answer and "Photo posted" shows over whatever screen is up; at the
+// left by the user it runs to its answer ("Photo already sent" at Cancel or "‹ Albums") and "Photo posted"
+// shows over whatever screen is up; at the
 // program's end nobody is left to hear the answer, and the log says "Photo may have been posted". The
 // creation always goes out whole at once: left by the user it runs to its answer and the album it made is
 // kept, so the next post uploads into it and never makes a second album (no photo was posted, and nothing
@@ -406,6 +435,14 @@ TEST_P(LeftPost, WhatTheUserIsToldAgreesWithWhatTheServerEndsWith) {
   const Leave first = FirstWay(how);
   const bool ends = how != first || how == Leave::kEnd;
   const bool left_first = how != first;  // by the user, then the program ended
+  // An upload whose whole request went out: the client knows it a moment after the server has read it.
+  const bool sent = upload && stage != Stage::kBeforeBody;
+  if (sent) {
+    ASSERT_TRUE(main.RunUntil([&] {
+      const std::shared_ptr<PostToFacebook> poster = panel->postUnderWay();
+      return poster != nullptr && poster->uploadSent();
+    })) << "the client did not see the upload go out";
+  }
   leave(first);
 
   // Going out when left: aborted at once, long before any limit, while the server still waits.
@@ -427,9 +464,12 @@ TEST_P(LeftPost, WhatTheUserIsToldAgreesWithWhatTheServerEndsWith) {
   const std::string album_may_exist = std::string(FBShareViewController::kNotPostedTitle) + ": " +
                                       std::string(FBShareViewController::kEndedAlbumMayExistMessage);
   if (ends) {
-    // The last words say it; nothing is shown, and nothing more is sent.
+    // The last words say it; nothing more is shown (but what Cancel or "‹ Albums" said of a photo already
+    // sent), and nothing more is sent.
     main.RunUntil([] { return false; }, 0.1);
-    EXPECT_TRUE(notices.empty());
+    std::vector<std::string> told;
+    if (left_first && sent && first != Leave::kLogOut) told.emplace_back(FBShareViewController::kAlreadySentTitle);
+    EXPECT_EQ(notices, told);
     EXPECT_EQ(server.CallsOf(other), 0) << "a call went out after the program's end";
     if (upload) {
       EXPECT_EQ(server.CallsOf(method), aborted ? 0 : 1) << "what the server ends with";
@@ -463,8 +503,12 @@ TEST_P(LeftPost, WhatTheUserIsToldAgreesWithWhatTheServerEndsWith) {
       main.RunUntil([] { return false; }, 0.1);
       EXPECT_TRUE(notices.empty()) << "told of an upload that never arrived";
     } else {
-      ASSERT_TRUE(main.RunUntil([&] { return !notices.empty(); })) << "the outcome was not told";
-      EXPECT_EQ(notices, std::vector<std::string>{std::string(FBShareViewController::kPostedTitle)});
+      // Cancel and "‹ Albums" say at once that the photo had already been sent; a log-out says nothing then.
+      std::vector<std::string> said;
+      if (how != Leave::kLogOut) said.emplace_back(FBShareViewController::kAlreadySentTitle);
+      said.emplace_back(FBShareViewController::kPostedTitle);
+      ASSERT_TRUE(main.RunUntil([&] { return notices.size() >= said.size(); })) << "the outcome was not told";
+      EXPECT_EQ(notices, said);
     }
     EXPECT_EQ(server.CallsOf(method), aborted ? 0 : 1) << "what the server ends with";
     EXPECT_EQ(FacebookServices::settings().lumavistashowAlbumId, "13");
@@ -600,20 +644,24 @@ TEST_F(FacebookPostTest, APostWaitingForTheAlbumsCreationEndsWithItsLogin) {
   EXPECT_EQ(recorder->heard, std::vector<std::string>{"posted"});
 }
 
-// An upload given up after it went out that the server never answers: when its limit ends it, the user is
-// told the photo may have been posted, over whatever screen is up, and it is sent again only on "Post
-// Again".
+// An upload given up after it went out that the server never answers: the give-up says it was already
+// sent; when its limit ends it, the user is told the photo may have been posted, over whatever screen is up,
+// and it is sent again only on "Post Again".
 TEST_F(FacebookPostTest, AnUploadGivenUpThatNeverAnswersMayHaveBeenPostedAndIsSentAgainOnlyOnTheUsersWord) {
   const double limit = server.ScaledTimeLimit(http);
   client.setTimeoutSeconds(limit);
   FacebookServices::settings().lumavistashowAlbumId = "13";
   server.Inject("facebook.photos.upload", fixture::FakeFacebookFailure::Hang());
   panel->FacebookShare();
-  ASSERT_TRUE(main.RunUntil([&] { return server.CallsOf("facebook.photos.upload") == 1; }));
+  ASSERT_TRUE(main.RunUntil([&] {
+    const std::shared_ptr<PostToFacebook> poster = panel->postUnderWay();
+    return server.CallsOf("facebook.photos.upload") == 1 && poster != nullptr && poster->uploadSent();
+  }));
   panel->removeFromSuperview();
   panel.reset();  // "‹ Albums"
-  ASSERT_TRUE(main.RunUntil([&] { return !notices.empty(); }, 10 + 20 * limit));
-  EXPECT_EQ(notices, std::vector<std::string>{std::string(FBShareViewController::kMayHavePostedTitle)});
+  EXPECT_EQ(notices, std::vector<std::string>{std::string(FBShareViewController::kAlreadySentTitle)});
+  ASSERT_TRUE(main.RunUntil([&] { return notices.size() == 2; }, 10 + 20 * limit));
+  EXPECT_EQ(notices.back(), FBShareViewController::kMayHavePostedTitle);
   std::shared_ptr<AlertView> alert;
   for (const auto& view : screen.root->subviews())
     if (auto shown = std::dynamic_pointer_cast<AlertView>(view)) alert = shown;
@@ -626,7 +674,7 @@ TEST_F(FacebookPostTest, AnUploadGivenUpThatNeverAnswersMayHaveBeenPostedAndIsSe
   server.Heal("facebook.photos.upload");
   screen.window.display();
   screen.tap(Centre(alert->convertRect(alert->buttonRect(1), nullptr)));
-  ASSERT_TRUE(main.RunUntil([&] { return notices.size() == 2; }));
+  ASSERT_TRUE(main.RunUntil([&] { return notices.size() == 3; }));
   EXPECT_EQ(notices.back(), FBShareViewController::kPostedTitle);
   EXPECT_EQ(server.CallsOf("facebook.photos.upload"), 2);
 }
@@ -655,6 +703,199 @@ TEST_F(FacebookPostTest, ACreationAnsweredAfterItsLimitIsLookedForBeforeItIsMade
   EXPECT_EQ(recorder->heard, std::vector<std::string>{"posted"});
   EXPECT_EQ(server.CallsOf("Photos.createAlbum"), 1) << "a second album was made";
   EXPECT_EQ(Posts().back().field("aid"), "99");
+}
+
+// The server makes the album only after the client's limit has run out (the creation is held: recorded,
+// unanswered and not yet carried out). A post made meanwhile, after Cancel (it waits for the creation) or
+// after the failure's OK, finds no album at first; that is no proof there will be none, so it looks again
+// until the album made late is there. The server ends with one album holding one photo.
+TEST_F(FacebookPostTest, AnAlbumMadeAfterTheCreationsLimitIsFoundAndNeverMadeTwice) {
+  const std::string create = "Photos.createAlbum";
+  const double limit = server.ScaledTimeLimit(http);
+  client.setTimeoutSeconds(limit);
+  for (const bool cancel : {true, false}) {
+    SCOPED_TRACE(cancel ? "Cancel, then Post" : "OK after the failure, then Post");
+    fixture::LogCapture log;
+    FacebookServices::settings().lumavistashowAlbumId.reset();
+    services->ownAlbumMayExist = false;
+    RemoveOwnAlbum();
+    server.ClearCalls();
+    server.Hold(create, FakeFacebookServer::HoldStage::kBeforeAnswer);
+    NewPanel(Painting());
+    recorder->heard.clear();
+    panel->FacebookShare();
+    ASSERT_TRUE(Run([&] { return server.Held() == 1; })) << "the creation did not go out";
+    if (cancel) {
+      panel->cancel().sendActions(kControlEventTouchUpInside);
+      panel->setHidden(false);
+      panel->FacebookShare();
+      EXPECT_TRUE(log.Contains("The post waits for the album's creation under way"));
+    } else {
+      ASSERT_TRUE(Run([&] { return panel->alert() != nullptr; }, 10 + 20 * limit));
+      EXPECT_EQ(panel->alert()->message(),
+                "The photo could not be posted (Facebook did not answer).\nTap OK to try again..\n");
+      TapAlert(*panel->alert(), 1);  // OK
+      panel->FacebookShare();
+    }
+    // The look-up after the limit finds nothing; then the server carries the creation out.
+    ASSERT_TRUE(Run([&] { return log.Contains("The album is not there yet"); }, 10 + 20 * limit))
+        << "the post did not look for the album";
+    EXPECT_EQ(server.AlbumsNamed(FakeFacebookServer::kOwnAlbumName), 0);
+    server.Release();
+    ASSERT_TRUE(Run([&] { return Heard("posted") == 1; }, 10 + 20 * limit)) << "the post did not go out";
+    EXPECT_EQ(server.AlbumsNamed(FakeFacebookServer::kOwnAlbumName), 1) << "a second album was made";
+    EXPECT_EQ(server.CallsOf(create), 1);
+    EXPECT_EQ(server.PhotosIn("99"), 1);
+    EXPECT_EQ(FacebookServices::settings().lumavistashowAlbumId, "99");
+  }
+}
+
+// A creation that got no answer and whose album has not appeared a whole limit later: the post does not make
+// it again by itself but asks. "No Thanks" makes nothing, a later post asks again at once, and only "Post
+// Again" (the user's word) makes the album, after one more look, and posts into it.
+TEST_F(FacebookPostTest, AnAlbumThatDoesNotAppearIsMadeAgainOnlyOnTheUsersWord) {
+  const std::string create = "Photos.createAlbum";
+  const double limit = server.ScaledTimeLimit(http);
+  client.setTimeoutSeconds(limit);
+  FacebookServices::settings().lumavistashowAlbumId.reset();
+  RemoveOwnAlbum();
+  server.Inject(create, fixture::FakeFacebookFailure::Hang());  // recorded, never carried out
+  const auto alert_titled = [&](std::string_view title) {
+    const std::shared_ptr<AlertView> alert = panel->alert();
+    return alert != nullptr && alert->isVisible() && alert->title() == title;
+  };
+  panel->FacebookShare();
+  ASSERT_TRUE(Run([&] { return alert_titled(FBShareViewController::kAlertTitle); }, 10 + 20 * limit));
+  TapAlert(*panel->alert(), 1);  // OK
+  panel->FacebookShare();
+  ASSERT_TRUE(Run([&] { return alert_titled(FBShareViewController::kAlbumNotFoundTitle); }, 10 + 40 * limit))
+      << "the user was not asked";
+  auto alert = panel->alert();
+  EXPECT_EQ(alert->message(), FBShareViewController::kAlbumNotFoundMessage);
+  EXPECT_EQ(alert->buttonTitle(0), "No Thanks");
+  EXPECT_EQ(alert->buttonTitle(1), "Post Again");
+  EXPECT_GT(server.CallsOf("facebook.fql.query"), 1) << "looked only once";
+  EXPECT_EQ(server.CallsOf(create), 1) << "made again without the user's word";
+  widget_test::Screen::saveWindow(screen.window, "share_panel_album_not_found.png");
+  TapAlert(*alert, 0);  // No Thanks
+  EXPECT_EQ(recorder->heard, std::vector<std::string>{"given up"});
+
+  // A later post looks once and asks at once: the limit is long past.
+  const int looks = server.CallsOf("facebook.fql.query");
+  panel->setHidden(false);
+  panel->FacebookShare();
+  ASSERT_TRUE(Run([&] { return alert_titled(FBShareViewController::kAlbumNotFoundTitle); }));
+  EXPECT_EQ(server.CallsOf("facebook.fql.query"), looks + 1);
+  server.Heal(create);
+  TapAlert(*panel->alert(), 1);  // Post Again
+  ASSERT_TRUE(Run([&] { return Heard("posted") == 1; }));
+  EXPECT_EQ(server.CallsOf("facebook.fql.query"), looks + 2) << "not looked for once more before it was made";
+  EXPECT_EQ(server.CallsOf(create), 2);
+  EXPECT_EQ(server.AlbumsNamed(FakeFacebookServer::kOwnAlbumName), 1);
+  EXPECT_EQ(server.PhotosIn("99"), 1);
+}
+
+// A post given up after its whole photo went out: the Cancel says the photo has already been sent, and a new
+// post of the same painting (the same pixels in another image, as the slideshow gives them again) waits for
+// the first one's outcome instead of sending a second copy. Stored and answered, the new post ends posted;
+// stored and unanswered by the limit, it asks, and only "Post Again" sends a second copy; refused, it sends
+// its own. Another painting does not wait. At the program's end the log says the waiting post sent nothing.
+TEST_F(FacebookPostTest, APostOfAPaintingCancelledAfterItWentOutWaitsForTheFirstOutcome) {
+  using Stage = FakeFacebookServer::HoldStage;
+  const std::string upload = "facebook.photos.upload";
+  const double limit = server.ScaledTimeLimit(http);
+  enum class First { kStored, kNoAnswerNoThanks, kNoAnswerPostAgain, kRefused, kOtherPainting, kProgramEnd };
+  const struct Case {
+    const char* name;
+    First first;
+    int uploads;  // the server's calls at the end
+    int photos;   // the photos it holds
+  } cases[] = {{"stored, answered late", First::kStored, 1, 1},
+               {"stored, no answer, No Thanks", First::kNoAnswerNoThanks, 1, 1},
+               {"stored, no answer, Post Again", First::kNoAnswerPostAgain, 2, 2},
+               {"refused", First::kRefused, 2, 1},
+               {"another painting", First::kOtherPainting, 2, 2},
+               {"program's end", First::kProgramEnd, 1, 1}};  // last: the client ends
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fixture::LogCapture log;
+    FacebookServices::settings().lumavistashowAlbumId = "13";
+    server.Edit([](fixture::FakeFacebookData& data) {
+      fixture::Json kept = fixture::Json::array();
+      for (const fixture::Json& photo : data.photos)
+        if (photo["aid"] != "13") kept.push_back(photo);
+      data.photos = std::move(kept);
+    });
+    server.ClearCalls();
+    notices.clear();
+    const bool unanswered = c.first == First::kNoAnswerNoThanks || c.first == First::kNoAnswerPostAgain;
+    client.setTimeoutSeconds(unanswered ? limit : 3600);
+    // Stored and half answered, the rest never; or recorded and left unanswered (and not yet stored).
+    server.Hold(upload, unanswered ? Stage::kMidAnswer : Stage::kBeforeAnswer);
+    if (c.first == First::kRefused) server.Inject(upload, fixture::FakeFacebookFailure::ErrorJson(1, "Unknown error"));
+    NewPanel(Painting());
+    recorder->heard.clear();
+    panel->FacebookShare();
+    ASSERT_TRUE(Run([&] {
+      const std::shared_ptr<PostToFacebook> poster = panel->postUnderWay();
+      return server.Held() == 1 && poster != nullptr && poster->uploadSent();
+    })) << "the upload did not go out";
+    panel->cancel().sendActions(kControlEventTouchUpInside);
+    EXPECT_EQ(notices, std::vector<std::string>{std::string(FBShareViewController::kAlreadySentTitle)});
+    server.Heal(upload);  // the call held keeps its failure
+
+    panel->setHidden(false);
+    panel->setPainting(c.first == First::kOtherPainting ? Painting(200, 150) : Painting());
+    panel->FacebookShare();
+    const bool waits = c.first != First::kOtherPainting;
+    EXPECT_EQ(waits, log.Contains("The post waits for the outcome of the same painting's upload"));
+    switch (c.first) {
+      case First::kStored:
+      case First::kRefused:
+        server.Release();
+        break;
+      case First::kNoAnswerNoThanks:
+      case First::kNoAnswerPostAgain: {
+        ASSERT_TRUE(Run([&] { return panel->alert() != nullptr; }, 10 + 40 * limit)) << "the user was not asked";
+        EXPECT_EQ(panel->alert()->title(), FBShareViewController::kMayHavePostedTitle);
+        EXPECT_EQ(server.CallsOf(upload), 1) << "a second copy went out before the user's word";
+        server.Release();
+        TapAlert(*panel->alert(), c.first == First::kNoAnswerPostAgain ? 1 : 0);
+        break;
+      }
+      case First::kOtherPainting:
+        ASSERT_TRUE(Run([&] { return server.Held() == 2; })) << "another painting waited";
+        server.Release();
+        break;
+      case First::kProgramEnd:
+        EndFacebookCalls();
+        server.Release();
+        break;
+    }
+    const int posted = c.first == First::kNoAnswerNoThanks || c.first == First::kProgramEnd ? 0 : 1;
+    ASSERT_TRUE(Run([&] {
+      return server.CallsOf(upload) == c.uploads && server.PhotosIn("13") == c.photos && Heard("posted") == posted;
+    }, 10 + 40 * limit)) << "the server did not end with what was expected: " << server.CallsOf(upload) << " uploads, "
+                          << server.PhotosIn("13") << " photos, " << Heard("posted") << " posted";
+    Run([] { return false; }, 0.1);  // a stray call would come now
+    EXPECT_EQ(server.CallsOf(upload), c.uploads);
+    EXPECT_EQ(server.PhotosIn("13"), c.photos) << "what the server ends with";
+    EXPECT_EQ(Heard("posted"), posted);
+    if (c.first == First::kNoAnswerNoThanks) EXPECT_EQ(Heard("given up"), 2) << "Cancel, then No Thanks";
+    // Only the Cancel says anything of the first photo when the second post tells its outcome; another
+    // painting's post leaves the first one's "Photo posted" to be said.
+    std::vector<std::string> said{std::string(FBShareViewController::kAlreadySentTitle)};
+    if (c.first == First::kOtherPainting) said.emplace_back(FBShareViewController::kPostedTitle);
+    ASSERT_TRUE(Run([&] { return notices.size() >= said.size(); }));
+    EXPECT_EQ(notices, said);
+    if (c.first == First::kProgramEnd) {
+      EXPECT_TRUE(log.Contains(std::string(FBShareViewController::kMayHavePostedTitle) + ": " +
+                               std::string(FBShareViewController::kEndedMayHavePostedMessage)));
+      EXPECT_TRUE(log.Contains(std::string(FBShareViewController::kNotPostedTitle) + ": " +
+                               std::string(FBShareViewController::kEndedNotSentMessage)))
+          << "the waiting post's last words";
+    }
+  }
 }
 
 // Queries never wait behind a post: with an upload the server never answers, the pictures of chosen
@@ -728,7 +969,8 @@ TEST_F(FacebookPostTest, FivePostsLeftUnderWayHoldUpNeitherStartsFirstPictureNor
   fixture::LogCapture log;
   for (int i = 1; i <= kLeft; ++i) {
     SCOPED_TRACE(i);
-    NewPanel(Painting());
+    // Five different paintings: a post of the same painting would wait for the earlier one's outcome.
+    NewPanel(Painting(320 + i, 240));
     panel->FacebookShare();
     ASSERT_TRUE(main.RunUntil([&] { return server.Held() == i; })) << "the post did not go out whole";
     panel->cancel().sendActions(kControlEventTouchUpInside);

@@ -5,7 +5,9 @@
 // ordinary JSON answer), a page that is not JSON, a delay, no answer at all while it runs, or a socket closed
 // mid-reply. Image replies can be delayed, all or by name (a slow photo host). The calls of a method can be
 // held at a stage (before their body is read, before their answer, halfway through their answer) until the
-// test lets them go on. A created album joins the album table.
+// test lets them go on. A created album joins the album table (ids 99, 100, ...: the lowest free) and an
+// uploaded photo the photo table (pids from 990), when the call is carried out: a delayed call only once
+// its delay has passed, whether or not the client still waits for the answer (an album made late).
 
 //
 // It understands the queries the application sends, not FQL: a user by uid, an owner's albums and their
@@ -75,7 +77,7 @@ struct FakeFacebookFailure {
   Kind kind = Kind::kErrorJson;
   int64_t error_code = 0;  // kErrorJson; kHttp500: the status when not 0
   std::string error_msg;   // kErrorJson
-  int delay_ms = 0;        // kDelay: then the ordinary answer
+  int delay_ms = 0;        // kDelay: then the call is carried out and answered as usual
   std::string when;        // not empty: only calls with a field that contains this text fail
 
   static FakeFacebookFailure ErrorJson(int64_t code, std::string message) {
@@ -159,6 +161,22 @@ class FakeFacebookServer {
   void Edit(const std::function<void(FakeFacebookData&)>& edit) {
     std::lock_guard<std::mutex> lock(mutex_);
     edit(data_);
+  }
+  // What the server holds now.
+  FakeFacebookData Data() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return data_;
+  }
+  // How many albums named `name` the server holds, and how many photos album `aid` holds.
+  int AlbumsNamed(const std::string& name) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return static_cast<int>(std::count_if(data_.albums.begin(), data_.albums.end(),
+                                          [&](const Json& album) { return album.value("name", "") == name; }));
+  }
+  int PhotosIn(const std::string& aid) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return static_cast<int>(std::count_if(data_.photos.begin(), data_.photos.end(),
+                                          [&](const Json& photo) { return photo.value("aid", "") == aid; }));
   }
   // Every later call of `method` fails so; Heal ends it.
   void Inject(const std::string& method, FakeFacebookFailure failure) {

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The fake Facebook server program's controls, driven with curl: a held upload is recorded and answered only
-# after SIGUSR1, and the log says each step; a held body is not recorded before the release; a body sent
+# after SIGUSR1, and the log says each step and the photo stored; an album made late is made after the client
+# gave up; a held body is not recorded before the release; a body sent
 # slowly, over seconds, is read whole; --no-album takes
 # an album out of the album query's answer, --more-photos adds photos to one; SIGUSR2 makes the photo host hang and a second one ends that.
 #
@@ -58,6 +59,15 @@ kill -USR1 "$server_pid"
 said "^released$" && said "^ended facebook.photos.upload 1$"
 wait "$upload_pid"
 grep -q '"pid"' "$work/answer.out" || fail "the released upload got no photo: $(cat "$work/answer.out")"
+said "^stored photo 990 aid=13$"
+
+# An album made late: the caller gives up after half a second, and the server makes the album at 5 s all the same.
+start late --no-album 13 --fail Photos.createAlbum delay:5000
+curl -s -o /dev/null --max-time 0.5 -F method=Photos.createAlbum -F "name=Ombrix Lumavista Show Photos" \
+  "$api/Photos.createAlbum"
+said "^call Photos.createAlbum name=Ombrix Lumavista Show Photos$"
+grep -q "^made album" "$log" && fail "the album was made before its delay"
+said "^made album 99 Ombrix Lumavista Show Photos$"
 
 # A held body: nothing is recorded until released.
 start body --hold facebook.photos.upload body
