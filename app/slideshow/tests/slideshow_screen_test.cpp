@@ -1073,7 +1073,9 @@ TEST_P(HeldCommandPaintingTest, TheCommandGivesTheFinishedPaintingAndTheNewOneIs
     spinFor(platform::ui::kCrossFadeAnimation.duration / 2);
     ASSERT_FALSE(canvas.isAnimationCompleted());
   }
-  if (moment == ChangeMoment::kLastFrame) ASSERT_TRUE(spinUntil([this] { return hold.held(); }));
+  if (moment == ChangeMoment::kLastFrame) {
+    ASSERT_TRUE(spinUntil([this] { return hold.held(); }));
+  }
   ASSERT_TRUE(controller().userActionInProgress.load());
   TapAt({120, 200});
   ASSERT_TRUE(screen->controlsShown());
