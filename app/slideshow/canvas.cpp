@@ -371,6 +371,7 @@ void Canvas::setPaintedImageToActiveImageView(platform::Image image) {
 void Canvas::setPaintedImageOnMainThread(platform::Image image) {
   waitForRedraw();
   source_ = std::move(image);
+  finished_picture_ = source_;
   painting_finished_ = true;
   if (environment_->transition() == kFadeTransition) return;
   // A clear still to be drawn waits for the engine to draw the painting again, which it no longer does once

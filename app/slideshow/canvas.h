@@ -115,6 +115,12 @@ class Canvas : public platform::ui::View {
   }
   platform::Image const& prevSource() const { return prev_source_; }
   void setPrevSource(platform::Image image) { prev_source_ = std::move(image); }
+  // The newest whole picture the canvas has been given: the painting at its end (or stopped and kept), a
+  // picture painted before and shown again, or a photograph the show shows unpainted. It stays through the
+  // change to the next picture and that picture's painting until the next one is given; empty before the
+  // first. What Save, E-Mail and Post take when they stop no painting.
+  platform::Image const& finishedPicture() const { return finished_picture_; }
+  void setFinishedPicture(platform::Image image) { finished_picture_ = std::move(image); }
 
   // --- Transitions (main thread) ---
   // Starts showing `source` (nothing in fade mode); the first time at once, later with the cross-fade.
@@ -190,6 +196,7 @@ class Canvas : public platform::ui::View {
   std::shared_ptr<CanvasEnvironment> environment_;
   platform::Image source_;
   platform::Image prev_source_;
+  platform::Image finished_picture_;
   std::shared_ptr<platform::ui::ImageView> img_view1_;
   std::shared_ptr<platform::ui::ImageView> img_view2_;
   bool img_view1_active_ = true;

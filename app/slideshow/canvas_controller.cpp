@@ -83,6 +83,10 @@ int32_t CanvasController::selectedTransition() const {
 
 bool CanvasController::optionMenuVisible() const { return hooks_->optionMenuVisible(); }
 
+bool CanvasController::paintingInView() const {
+  return paintingStyleInUse.load() != 0 && selectedTransition() != Canvas::kFadeTransition;
+}
+
 // ---------------------------------------------------------------------------------------------------
 // The painting worker
 
@@ -477,6 +481,8 @@ void CanvasController::setCurrentPictureBeforePainting(const std::shared_ptr<Pic
   currentPicture = picture;
   if (canvas != nullptr) {
     platform::Image image = picture != nullptr ? ImageOfData(picture->imageData()) : platform::Image();
+    // A picture painted before comes back with its painting.
+    if (picture != nullptr && picture->isAutoPaintComplete && !image.empty()) canvas->setFinishedPicture(image);
     waitForRedraw();
     canvas->setSource(std::move(image));
     canvas->performSourceChangeTransition();
@@ -547,7 +553,8 @@ void CanvasController::flyPaintingIntoThumbnail(const platform::Image& image,
   flying.setAlpha(0.0f);
   flying.setHidden(false);
   hideUIAfterPaintingAnimation = false;
-  if (!optionMenuVisible()) {
+  // Not over the share panel: a post under way brings the controls back itself once it ends.
+  if (!optionMenuVisible() && !hooks_->sharePanelVisible()) {
     simulatedTapEvent = true;
     hooks_->touchesEnded();
     // The tap brings the controls up at once, unless a screen over the show (About, the style editor)
@@ -980,6 +987,7 @@ void CanvasController::releaseResources() {
     canvas->imgView2().setImage(platform::ui::Bitmap());
     canvas->setSource(platform::Image());
     canvas->setPrevSource(platform::Image());
+    canvas->setFinishedPicture(platform::Image());
   }
   stopReason.store(kStopByTeardown);
   if (autoTinvoloInterface != nullptr) autoTinvoloInterface->stopPlayback();

@@ -203,6 +203,9 @@ class CanvasController : public std::enable_shared_from_this<CanvasController>,
   // A command that needs the painting (save, mail, post): stops it with `reason` and spins the main loop
   // until no worker paints.
   void waitForPainting(int32_t reason) { stopPaintingAndWait(reason); }
+  // A painting is under way in view: it grows on screen (the paint transition). With the fade transition
+  // a painting is made out of sight while the one before it is shown.
+  bool paintingInView() const;
 
   // --- Teardown ---
   void releaseResources();

@@ -131,7 +131,49 @@ class SlideShowScreen::Hooks final : public CanvasControllerHooks {
 };
 
 // ---------------------------------------------------------------------------------------------------
+// The root view
+
+class SlideShowScreen::RootView final : public View {
+ public:
+  RootView(Rect frame, std::weak_ptr<platform::ui::ViewController> screen) : View(frame), screen_(std::move(screen)) {}
+
+  // A point on a control still on screen as the controls fade out is this view's: the press that lands
+  // there (touchesBegan) brings them back.
+  View* hitTest(Point point) override {
+    auto screen = std::static_pointer_cast<SlideShowScreen>(screen_.lock());
+    if (screen != nullptr && screen->onFadingControl(convertPoint(point, nullptr))) return this;
+    return View::hitTest(point);
+  }
+
+  // The controls are shown whole again and the press is made anew, from the window down (the gear is in
+  // the navigation bar, outside this view), so the control under it takes it.
+  void touchesBegan(platform::ui::TouchSet const& touches, platform::ui::TouchEvent const* event) override {
+    auto screen = std::static_pointer_cast<SlideShowScreen>(screen_.lock());
+    platform::ui::Window* shown_in = window();
+    if (screen != nullptr && shown_in != nullptr && !touches.empty()) {
+      const Point at = touches.front()->locationInWindow();
+      if (screen->onFadingControl(at)) {
+        screen->keepControlsForPress();
+        shown_in->cancelTouch();
+        shown_in->touchDown(at);
+        return;
+      }
+    }
+    View::touchesBegan(touches, event);
+  }
+
+ private:
+  std::weak_ptr<platform::ui::ViewController> screen_;
+};
+
+// ---------------------------------------------------------------------------------------------------
 // Set-up and layout
+
+void SlideShowScreen::loadView() {
+  auto root = std::make_shared<RootView>(Rect(0, 0, 1024, 768), weak_from_this());
+  root->setAutoresizingMask(platform::ui::kFlexibleWidth | platform::ui::kFlexibleHeight);
+  setView(std::move(root));
+}
 
 SlideShowScreen::SlideShowScreen(SlideShowScreenServices services)
     : services_(std::move(services)), hooks_(std::make_shared<Hooks>(this)) {
@@ -228,6 +270,7 @@ void SlideShowScreen::viewWillAppear(bool animated) {
   heldStyle_ = 0;
   heldTransition_ = 0;
   heldCommand_ = 0;
+  heldPainting_ = platform::Image();
   controller->lastSlideShowIndexReached.store(-1);
   controller->firstTimeTimerStart = true;
 
@@ -605,6 +648,7 @@ void SlideShowScreen::touchesEnded(platform::ui::TouchSet const& touches, platfo
   const std::vector<View*> hints = simulated ? std::vector<View*>{} : hintViews(true);
   const int32_t display_type = commentViewDisplayType;
   hidingControls_ = true;
+  const int32_t fade = ++controlsFadeOut_;
   View::animate(
       platform::ui::kDefaultAnimation,
       [&, hints, comments, display_type] {
@@ -616,8 +660,9 @@ void SlideShowScreen::touchesEnded(platform::ui::TouchSet const& touches, platfo
         controller->busyIndicator->setFrame(ScreenFrame(ScreenElement::kBusyIndicatorControlsHidden, frame));
         for (View* hint : hints) hint->setAlpha(0.0f);
       },
-      [weak](bool) {
-        if (auto self = std::static_pointer_cast<SlideShowScreen>(weak.lock())) self->animationForHidingOptionViewCompleted();
+      [weak, fade](bool) {
+        auto self = std::static_pointer_cast<SlideShowScreen>(weak.lock());
+        if (self != nullptr && fade == self->controlsFadeOut_) self->animationForHidingOptionViewCompleted();
       });
   if (controller->historyController != nullptr) controller->historyController->desselectAllThumbnails();
   setNavigationBarHidden(true);
@@ -653,6 +698,46 @@ void SlideShowScreen::animationForHidingOptionViewCompleted() {
   }
   controller->dontStartSlideshowAfterUIFadeOut = false;
   controller->simulatedTapEvent = false;
+}
+
+bool SlideShowScreen::onFadingControl(Point window_point) const {
+  if (!hidingControls_ || controller == nullptr || controller->released() || optionView == nullptr) return false;
+  // On screen: shown, not faded past sight, and its frame on screen under the point.
+  const auto under = [window_point](View* control) {
+    if (control == nullptr || control->hidden() || control->presentationAlpha() < 0.01f) return false;
+    const View* parent = control->superview();
+    return parent != nullptr && control->presentationFrame().contains(parent->convertPointFrom(window_point, nullptr));
+  };
+  // The navigation bar slides up: while a part of it is still in the window, a press where it stands when
+  // shown is on it (the gear is aimed at where it was).
+  const auto under_bar = [window_point](View& bar) {
+    const Rect moving = bar.presentationFrame();
+    if (bar.hidden() || bar.superview() == nullptr || moving.y() + moving.height() <= 0) return false;
+    return Rect(moving.x(), 0, moving.width(), moving.height())
+        .contains(bar.superview()->convertPointFrom(window_point, nullptr));
+  };
+  return under(optionView.get()) || under(subOptionView.get()) || under(&controller->playPanel->view()) ||
+         (services_.navigation != nullptr && under_bar(services_.navigation->navigationBar()));
+}
+
+void SlideShowScreen::keepControlsForPress() {
+  if (!hidingControls_ || controller == nullptr || controller->released()) return;
+  View& play = controller->playPanel->view();
+  // The fade is given up (its completion does nothing) and the controls stand as when they came up.
+  hidingControls_ = false;
+  ++controlsFadeOut_;
+  controlsPressed_ = true;
+  controller->simulatedTapEvent = false;
+  if (services_.navigation != nullptr) services_.navigation->setNavigationBarHidden(false, false);
+  optionView->setAlpha(kOptionMenuAlpha);
+  if (!subOptionView->hidden()) subOptionView->setAlpha(1.0f);
+  if (!play.hidden()) play.setAlpha(1.0f);
+  scommentView->setAlpha(0.0f);
+  commentView->setAlpha(0.0f);
+  controller->busyIndicator->setFrame(ScreenFrame(ScreenElement::kBusyIndicatorControlsShown, viewFrame()));
+  for (View* hint : hintViews(true))
+    if (!hint->hidden()) hint->setAlpha(1.0f);
+  platform::LogLine("A press on the controls as they faded out keeps them.\n");
 }
 
 bool SlideShowScreen::controlsInUse() const {
@@ -806,8 +891,12 @@ void SlideShowScreen::carryOutHeldChoices() {
     const bool painted_in_it = CanvasController::autoPaintRunning() && c.paintingStyleInUse.load() == id;
     if (id == settings->selectedPaintStyle && !painted_in_it) paintInChosenStyle(false);
   }
-  // Save, E-Mail or Post last, on the picture the change has brought.
-  if (heldCommand_ != 0 && !c.userActionInProgress.load()) shareCurrentPainting(std::exchange(heldCommand_, 0), false);
+  // Save, E-Mail or Post last, with the painting that was on screen at the click; the new picture's
+  // painting goes on.
+  if (heldCommand_ != 0 && !c.userActionInProgress.load()) {
+    const platform::Image painting = std::exchange(heldPainting_, platform::Image());
+    shareCurrentPainting(std::exchange(heldCommand_, 0), false, &painting);
+  }
 }
 
 void SlideShowScreen::tapForChoice(bool from_menu, bool start_no_picture) {
@@ -884,16 +973,15 @@ void SlideShowScreen::showMessage(const std::string& title, const std::string& d
   messageBox->ErrorMessageDilog(title, details, kMessageSeconds, view());
 }
 
-platform::Image SlideShowScreen::currentPainting() const {
-  const std::shared_ptr<Picture>& picture = controller->currentPicture;
-  const auto data = picture != nullptr ? picture->imageData() : nullptr;
-  if (data == nullptr || data->empty()) return {};
-  try {
-    return platform::DecodeImage(std::span<const uint8_t>(*data));
-  } catch (const std::exception& e) {
-    platform::LogLine(std::string("Cannot decode the painting: ") + e.what() + "\n");
-    return {};
-  }
+platform::Image SlideShowScreen::finishedPicture() const {
+  const CanvasController& c = worker();
+  return c.canvas != nullptr ? c.canvas->finishedPicture() : platform::Image();
+}
+
+platform::Image SlideShowScreen::paintingForCommandNow() {
+  CanvasController& c = worker();
+  if (c.paintingInView()) c.waitForPainting(kStopByCommand);
+  return finishedPicture();
 }
 
 void SlideShowScreen::menuItemClick(int32_t id) {
@@ -938,10 +1026,15 @@ void SlideShowScreen::menuItemClick(int32_t id) {
     case menu_id::kEmail:
     case menu_id::kPost:
       if (id == menu_id::kPost && !FBshareView->hidden()) return;
-      // Clicked during a move or another command: carried out once the lock goes, as a held style is.
-      if (c.userActionInProgress.load()) return holdChoice(heldCommand_, id);
+      // Clicked during a move or another command: carried out once the lock goes, as a held style is,
+      // with the painting on screen now (a picture change shows the finished painting it leaves).
+      if (c.userActionInProgress.load()) {
+        heldPainting_ = finishedPicture();
+        return holdChoice(heldCommand_, id);
+      }
       heldCommand_ = 0;
-      shareCurrentPainting(id, true);
+      heldPainting_ = platform::Image();
+      shareCurrentPainting(id, true, nullptr);
       return;
     default:
       if (id >= 54 && id <= 60) return;
@@ -950,7 +1043,7 @@ void SlideShowScreen::menuItemClick(int32_t id) {
   }
 }
 
-void SlideShowScreen::shareCurrentPainting(int32_t id, bool from_menu) {
+void SlideShowScreen::shareCurrentPainting(int32_t id, bool from_menu, const platform::Image* held) {
   CanvasController& c = worker();
   if (id == menu_id::kPost) {
     if (!FBshareView->hidden()) return;
@@ -958,23 +1051,22 @@ void SlideShowScreen::shareCurrentPainting(int32_t id, bool from_menu) {
     c.userActionInProgress.store(true);
     showBusyIndicator(true);
     tapForChoice(from_menu, true);
-    PosttoFacebookView();
+    PosttoFacebookView(held);
     return;
   }
   tapForChoice(from_menu, true);
   c.userActionInProgress.store(true);
   showBusyIndicator(true);
   c.StopSlideShowTimer();
-  c.waitForPainting(kStopByCommand);
+  const platform::Image painting = held != nullptr ? *held : paintingForCommandNow();
   if (id == menu_id::kSave)
-    saveCurrentPainting();
+    saveCurrentPainting(painting);
   else
-    mailCurrentPainting();
+    mailCurrentPainting(painting);
   endCommandWithControlsBack();
 }
 
-void SlideShowScreen::saveCurrentPainting() {
-  const platform::Image painting = currentPainting();
+void SlideShowScreen::saveCurrentPainting(const platform::Image& painting) {
   if (painting.empty()) {
     showMessage("Photo not saved", "There is no painting to save yet.");
     return;
@@ -997,8 +1089,7 @@ void SlideShowScreen::saveCurrentPainting() {
   }
 }
 
-void SlideShowScreen::mailCurrentPainting() {
-  const platform::Image painting = currentPainting();
+void SlideShowScreen::mailCurrentPainting(const platform::Image& painting) {
   services_.peers->ComposeMail(MailKind::kPicture, painting.empty() ? nullptr : &painting);
 }
 
@@ -1015,7 +1106,7 @@ Rect SlideShowScreen::SharePanelImageFrame(Size image, Size inner) {
   return Rect(std::floor((bw - iw) / 2), std::floor((bh - ih) / 2), iw, ih);
 }
 
-void SlideShowScreen::PosttoFacebookView() {
+void SlideShowScreen::PosttoFacebookView(const platform::Image* held) {
   CanvasController& c = worker();
   c.StopSlideShowTimer();
   if (!Cache::isConnectionAvailable()) {
@@ -1028,10 +1119,8 @@ void SlideShowScreen::PosttoFacebookView() {
     endCommandWithControlsBack();
     return;
   }
-  SlideShow* settings = SlideShowSettings();
-  if (settings == nullptr || settings->selectedTransition != menu_id::kFadeTransition) c.waitForPainting(kStopByCommand);
+  const platform::Image painting = held != nullptr ? *held : paintingForCommandNow();
   FBshareView->setFrame(ScreenFrame(ScreenElement::kSharePanel, viewFrame(), FBshareView->frame().size));
-  const platform::Image painting = currentPainting();
   const Size inner = services_.peers->sharePanelInnerSize();
   const Rect image_frame =
       painting.empty() ? Rect() : SharePanelImageFrame(Size{static_cast<float>(painting.width()),

@@ -148,6 +148,8 @@ class SlideShowScreen : public platform::ui::ViewController,
   static std::filesystem::path SavedPaintingsFolder(const std::string& configured);
 
   // --- Platform view-controller messages ---
+  // The screen's root view, which keeps the controls for a press that lands on them as they fade out.
+  void loadView() override;
   void viewWillAppear(bool animated) override;
   void viewWillDisappear(bool animated) override;
   void viewDidLayoutSubviews() override;
@@ -182,10 +184,17 @@ class SlideShowScreen : public platform::ui::ViewController,
   // Since the controls last came up the user has pressed one of them, or something they open is up, or a
   // touch is down: a simulated tap leaves them.
   bool controlsInUse() const;
+  // Whether `window_point` lies on a control still on screen while the controls fade out (the option
+  // menu, its sub-menu, the play panel, the navigation bar with the gear). Their fade changes the values
+  // touches are tested against at its start, so a press there would otherwise reach the picture.
+  bool onFadingControl(platform::ui::Point window_point) const;
+  // A press on a fading control: the fade is given up and the controls are shown whole again.
+  void keepControlsForPress();
 
   // --- Commands ---
   void menuItemClick(int32_t menu_id) override;
-  void PosttoFacebookView();
+  // The share panel with the painting: `held`, else the one a click now takes (paintingForCommandNow).
+  void PosttoFacebookView(const platform::Image* held = nullptr);
   void FBImageHasPost();
   void FBErrorImagePost();
   // A post found the login expired (the poster dropped it): a notice says so and the chooser opens,
@@ -259,6 +268,7 @@ class SlideShowScreen : public platform::ui::ViewController,
 
  private:
   class Hooks;
+  class RootView;
 
   CanvasController& worker() const { return *controller; }
   platform::ui::Rect viewFrame();
@@ -281,13 +291,19 @@ class SlideShowScreen : public platform::ui::ViewController,
   void showInChosenTransition(bool from_menu);
   // Spins the main loop until the option menu is hidden (bounded; a log line when it gives up).
   void waitForControlsToGo();
-  // The painting of the picture on screen, decoded; empty when there is none.
-  platform::Image currentPainting() const;
-  // Save, E-Mail (the painting stopped and kept first) or Post; the controls go first and, but for Post,
-  // come back at the end. From the menu, or held back and carried out later (see tapForChoice).
-  void shareCurrentPainting(int32_t id, bool from_menu);
-  void saveCurrentPainting();
-  void mailCurrentPainting();
+  // The canvas's newest whole picture (Canvas::finishedPicture); empty when there is none.
+  platform::Image finishedPicture() const;
+  // The painting Save, E-Mail or Post clicked now acts on: a painting growing on screen is stopped and kept
+  // first (it becomes the picture's painting, as the user saw it); otherwise no painting is stopped and the
+  // newest finished picture is taken (with the fade transition the one on screen while the next is made
+  // out of sight).
+  platform::Image paintingForCommandNow();
+  // Save, E-Mail or Post; the controls go first and, but for Post, come back at the end. From the menu
+  // (`held` null: paintingForCommandNow), or held back and carried out later with `held`, the painting on
+  // screen at the click (see tapForChoice).
+  void shareCurrentPainting(int32_t id, bool from_menu, const platform::Image* held);
+  void saveCurrentPainting(const platform::Image& painting);
+  void mailCurrentPainting(const platform::Image& painting);
   void endCommandWithControlsBack();
   void showMessage(const std::string& title, const std::string& details);
   std::vector<platform::ui::View*> hintViews(bool still_to_show) const;
@@ -308,13 +324,17 @@ class SlideShowScreen : public platform::ui::ViewController,
   std::shared_ptr<Hooks> hooks_;
   // Set when the controls start fading out, cleared by the fade's completion: one fade per hide.
   bool hidingControls_ = false;
+  // Counts the controls' fades out: the completion of one given up for a press does nothing.
+  int32_t controlsFadeOut_ = 0;
   // A control was pressed since the controls last came up.
   bool controlsPressed_ = false;
   // The style and transition menu identifiers held back by the lock; 0 when none is.
   int32_t heldStyle_ = 0;
   int32_t heldTransition_ = 0;
-  // Save, E-Mail or Post held back by the lock; 0 when none is.
+  // Save, E-Mail or Post held back by the lock; 0 when none is. Held with the painting on screen at the
+  // click, which it acts on: the picture the change brings is not painted yet.
   int32_t heldCommand_ = 0;
+  platform::Image heldPainting_;
 };
 
 }  // namespace lumavista

@@ -70,6 +70,7 @@ class FakePeers : public SlideShowScreenPeers {
   void ComposeMail(MailKind kind, const platform::Image* image) override {
     mails.push_back(kind);
     mailed_image = image != nullptr && !image->empty();
+    mailed = image != nullptr ? *image : platform::Image();
   }
 
   std::shared_ptr<Comment> shown_latest;
@@ -80,7 +81,27 @@ class FakePeers : public SlideShowScreenPeers {
   int shares = 0;
   std::vector<MailKind> mails;
   bool mailed_image = false;
+  platform::Image mailed;  // the last picture mail's image
 };
+
+// The share of pure white pixels (the fake engine's bare canvas): near 1 for a painting barely begun.
+double WhiteShare(const platform::Image& image) {
+  if (image.empty()) return 1.0;
+  int64_t white = 0;
+  for (int32_t y = 0; y < image.height(); ++y)
+    for (int32_t x = 0; x < image.width(); ++x)
+      if ((image.Pixel(x, y) & 0xFFFFFFu) == 0xFFFFFFu) ++white;
+  return static_cast<double>(white) / (static_cast<double>(image.width()) * image.height());
+}
+
+// Whether two images have the same size and pixels.
+bool SamePixels(const platform::Image& a, const platform::Image& b) {
+  if (a.width() != b.width() || a.height() != b.height()) return false;
+  for (int32_t y = 0; y < a.height(); ++y)
+    for (int32_t x = 0; x < a.width(); ++x)
+      if ((a.Pixel(x, y) & 0xFFFFFFu) != (b.Pixel(x, y) & 0xFFFFFFu)) return false;
+  return true;
+}
 
 class FixedSession : public LoginSession {
  public:
@@ -432,6 +453,65 @@ TEST_F(SlideShowScreenTest, AMemoryWarningLogsTheCountWhichStartsAgainAtEachAppe
 }
 
 // --- Taps ---
+
+// A press on a control still on screen as the controls fade out by themselves (a second after a painting
+// lands in the history strip) is taken, up to the fade's last frames: the Effect entry opens its sub-menu,
+// the gear the settings, the play panel's Next moves the show; and the controls stay.
+enum class FadingControl { kEffect, kGear, kNext };
+
+class PressDuringTheFadeTest : public SlideShowScreenTest, public ::testing::WithParamInterface<FadingControl> {};
+
+TEST_P(PressDuringTheFadeTest, APressOnAControlAsTheControlsFadeOutIsTaken) {
+  const FadingControl control = GetParam();
+  Cache::setSlideshowControlsHintVisibility(false);
+  Cache::setPlayControlsHintVisibility(false);
+  Show({1024, 748}, false, true);
+  PaintFirstPicture();
+  if (HasFatalFailure()) return;
+  TapPicture();
+  ASSERT_TRUE(screen->controlsShown());
+  // Where the control is while the controls are up, in the window.
+  platform::ui::View* target = nullptr;
+  switch (control) {
+    case FadingControl::kEffect:
+      for (const auto& button : screen->optionView->menuButtons)
+        if (button->item().menuID == menu_id::kEffect) target = button.get();
+      break;
+    case FadingControl::kGear: target = &NavBarHelper::settingsView()->settingButton(); break;
+    case FadingControl::kNext: target = &controller().playPanel->nextButton(); break;
+  }
+  ASSERT_NE(target, nullptr);
+  const Rect bounds = target->bounds();
+  const platform::ui::Point at =
+      target->convertPoint({bounds.x() + bounds.width() / 2, bounds.y() + bounds.height() / 2}, nullptr);
+
+  // They go by themselves; the press comes in the last tenth of a second of their fade.
+  Command([this] { controller().simulateTap(); });
+  ASSERT_TRUE(screen->controlsHiding());
+  spinFor(platform::ui::kDefaultAnimation.duration - 0.1);
+  ASSERT_TRUE(screen->controlsHiding());
+  TapAt(at);
+  spinFor(platform::ui::kDefaultAnimation.duration + 0.1);
+
+  EXPECT_TRUE(screen->controlsShown());
+  switch (control) {
+    case FadingControl::kEffect: EXPECT_FALSE(screen->subOptionView->hidden()); break;
+    case FadingControl::kGear: EXPECT_FALSE(screen->settingView->hidden()); break;
+    case FadingControl::kNext:
+      ASSERT_TRUE(settle());
+      EXPECT_EQ(manager.slideShowIndex, 1);
+      break;
+  }
+  ASSERT_TRUE(settle());
+}
+
+INSTANTIATE_TEST_SUITE_P(EffectGearNext, PressDuringTheFadeTest,
+                         ::testing::Values(FadingControl::kEffect, FadingControl::kGear, FadingControl::kNext),
+                         [](const ::testing::TestParamInfo<FadingControl>& info) {
+                           return info.param == FadingControl::kEffect ? std::string("Effect")
+                                  : info.param == FadingControl::kGear ? std::string("Gear")
+                                                                       : std::string("Next");
+                         });
 
 TEST_F(SlideShowScreenTest, ATapTogglesTheControlsAndMovesTheBusyIndicator) {
   Cache::setSlideshowControlsHintVisibility(false);
@@ -876,8 +956,7 @@ TEST_F(SlideShowScreenTest, ATransitionChosenDuringAPictureChangeIsCarriedOutAft
 }
 
 // Save, E-Mail and Post clicked during a picture change are held as a style is: the controls go at once,
-// and once the change is done the command is carried out on the picture it brought (the painting under
-// way stopped and kept, as for a click then).
+// and the command is carried out once the change is done.
 class HeldCommandTest : public SlideShowScreenTest, public ::testing::WithParamInterface<int32_t> {};
 
 TEST_P(HeldCommandTest, ACommandClickedDuringAPictureChangeIsCarriedOutAfterIt) {
@@ -930,6 +1009,121 @@ INSTANTIATE_TEST_SUITE_P(SaveEmailPost, HeldCommandTest,
                                   : info.param == menu_id::kEmail ? std::string("EMail")
                                                                   : std::string("Post");
                          });
+
+// What Save, E-Mail and Post clicked during a picture change give: the finished painting on screen at the
+// click, the one the change leaves (not the new picture's canvas, barely begun when the command is carried
+// out), wherever in the change the click lands; and the new picture's painting is not cut short by the
+// command: it reaches its own end.
+enum class ChangeMoment { kStart, kMiddle, kLastFrame };
+
+// What Save, E-Mail and Post give, and whether a painting was cut short.
+class CommandOutcomeTest : public SlideShowScreenTest {
+ protected:
+  // The picture the command gave: the saved file, the mail's image or the share panel's.
+  platform::Image Produced(int32_t id) {
+    switch (id) {
+      case menu_id::kSave: {
+        const auto files = platform::ListFolder(fs::path(saved.path()) / "Saved");
+        if (files.size() != 1) return {};
+        return platform::DecodeImageFile(fs::path(saved.path()) / "Saved" / files.front().name);
+      }
+      case menu_id::kEmail: return peers->mailed;
+      default: return peers->share_image;
+    }
+  }
+  bool CarriedOut(int32_t id) {
+    switch (id) {
+      case menu_id::kSave: return MessageTitle() == "Photo saved!";
+      case menu_id::kEmail: return !peers->mails.empty();
+      default: return peers->shares == 1;
+    }
+  }
+  bool PaintedWhole(int32_t position) {
+    return Cache::cache().slideShowSettings->pictures[static_cast<size_t>(position)]->isAutoPaintComplete &&
+           !CanvasController::autoPaintRunning();
+  }
+  static platform::Image KeptPainting(int32_t position) {
+    return platform::DecodeImageFile(Cache::documentsPath() / SlideShowManager::PaintingFileName(position));
+  }
+};
+
+class HeldCommandPaintingTest : public CommandOutcomeTest,
+                                public ::testing::WithParamInterface<std::tuple<int32_t, ChangeMoment>> {};
+
+TEST_P(HeldCommandPaintingTest, TheCommandGivesTheFinishedPaintingAndTheNewOneIsPaintedWhole) {
+  const int32_t id = std::get<0>(GetParam());
+  const ChangeMoment moment = std::get<1>(GetParam());
+  Cache::setConnectionProbe(std::make_shared<FixedProbe>(true));
+  Cache::setLoginSession(std::make_shared<FixedSession>(42));
+  Cache::setSlideshowControlsHintVisibility(false);
+  Show();
+  PaintFirstPicture();
+  if (HasFatalFailure()) return;
+  const platform::Image outgoing = KeptPainting(0);
+  ASSERT_LT(WhiteShare(outgoing), 0.2);
+
+  // The next tick takes the lock and starts the change; the click lands at its start (the first picture
+  // still on screen), half way through the cross-fade to the new photograph, or at its last frame (the
+  // new painting about to lay its first band).
+  if (moment == ChangeMoment::kLastFrame) hold.at(0);
+  ASSERT_TRUE(spinUntil([this] { return controller().userActionInProgress.load(); }));
+  const Canvas& canvas = *controller().canvas;
+  if (moment == ChangeMoment::kMiddle) {
+    ASSERT_TRUE(spinUntil([&] { return !canvas.isAnimationCompleted(); }));
+    spinFor(platform::ui::kCrossFadeAnimation.duration / 2);
+    ASSERT_FALSE(canvas.isAnimationCompleted());
+  }
+  if (moment == ChangeMoment::kLastFrame) {
+    ASSERT_TRUE(spinUntil([this] { return hold.held(); }));
+  }
+  ASSERT_TRUE(controller().userActionInProgress.load());
+  TapAt({120, 200});
+  ASSERT_TRUE(screen->controlsShown());
+  Click(id);
+
+  // The command waits for the controls' fade on the clock, which runs on by itself meanwhile: bounded in
+  // real time only, as the painting is slow or fast.
+  clock->setMode(VirtualClock::Mode::kAutoAdvance);
+  hold.letGo();
+  const bool carried_out = spinUntil([&] { return CarriedOut(id); }, 0.0);
+  clock->setMode(VirtualClock::Mode::kManual);
+  ASSERT_TRUE(carried_out);
+  const platform::Image produced = Produced(id);
+  EXPECT_LT(WhiteShare(produced), 0.2);
+  EXPECT_TRUE(SamePixels(produced, outgoing)) << "the command gave a " << produced.width() << " x "
+                                              << produced.height() << " picture, " << WhiteShare(produced) * 100
+                                              << " % white, not the finished painting on screen at the click";
+  if (id == menu_id::kPost) {
+    screen->FBshareView->setHidden(true);
+    Command([this] { screen->FBErrorImagePost(); });
+  }
+
+  // The new picture is painted to its own end: every band of it, none stopped. Controls brought back over
+  // a picture that waits for them to go are put away as the user would.
+  const bool painted = spinUntil([&] {
+    if (PaintedWhole(1)) return true;
+    if (screen->controlsShown() && !screen->controlsHiding() && !CanvasController::autoPaintRunning())
+      screen->simulatedTap();
+    return false;
+  });
+  ASSERT_TRUE(painted);
+  EXPECT_EQ(engine.bandsPainted(), engine.bands);
+  EXPECT_EQ(controller().stopReason.load(), kStopFinished);
+  EXPECT_LT(WhiteShare(KeptPainting(1)), 0.2);
+  EXPECT_EQ(countLog("User action in progress!\n"), 0u);
+  ASSERT_TRUE(settle());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SaveEmailPostThroughAChange, HeldCommandPaintingTest,
+    ::testing::Combine(::testing::Values(menu_id::kSave, menu_id::kEmail, menu_id::kPost),
+                       ::testing::Values(ChangeMoment::kStart, ChangeMoment::kMiddle, ChangeMoment::kLastFrame)),
+    [](const ::testing::TestParamInfo<std::tuple<int32_t, ChangeMoment>>& info) {
+      const int32_t id = std::get<0>(info.param);
+      const ChangeMoment moment = std::get<1>(info.param);
+      return std::string(id == menu_id::kSave ? "Save" : id == menu_id::kEmail ? "EMail" : "Post") +
+             (moment == ChangeMoment::kStart ? "AtItsStart" : moment == ChangeMoment::kMiddle ? "InItsMiddle" : "AtItsLastFrame");
+    });
 
 TEST_F(SlideShowScreenTest, SpeedEntriesSetTheRepeatRate) {
   Show();
