@@ -972,6 +972,7 @@ TEST_P(HeldCommandTest, ACommandClickedDuringAPictureChangeIsCarriedOutAfterIt) 
   EXPECT_TRUE(peers->mails.empty());
   EXPECT_EQ(peers->shares, 0);
 
+  // The clock runs on by itself meanwhile: bounded in real time only, as the painting is slow or fast.
   clock->setMode(VirtualClock::Mode::kAutoAdvance);
   hold.letGo();
   const bool carried_out = spinUntil([&] {
@@ -980,7 +981,7 @@ TEST_P(HeldCommandTest, ACommandClickedDuringAPictureChangeIsCarriedOutAfterIt) 
       case menu_id::kEmail: return !peers->mails.empty();
       default: return peers->shares == 1;
     }
-  });
+  }, 0.0);
   clock->setMode(VirtualClock::Mode::kManual);
   ASSERT_TRUE(carried_out);
   EXPECT_EQ(manager.slideShowIndex, 1);
