@@ -302,6 +302,11 @@ TEST(HttpPostQueue, UnrepeatableRequestsWaitingForAnswersHoldUpNoOtherRequest) {
     ASSERT_TRUE(main.RunUntil([&] { return done.size() == 3; })) << "the queries waited behind the posts";
     EXPECT_EQ(done, (std::vector<std::string>{"https://example.org/a", "https://example.org/b",
                                               "https://example.org/c"}));
+    // Their lanes' threads may start after the queries are done.
+    ASSERT_TRUE(main.RunUntil([&] {
+      std::lock_guard<std::mutex> lock(shared->mutex);
+      return shared->started.size() >= 2;
+    })) << "the posts did not take their two lanes";
     {
       // The first two in their lanes, the others waiting for a lane.
       std::lock_guard<std::mutex> lock(shared->mutex);
