@@ -154,7 +154,8 @@ std::string ConfigManager::SaveConfigs() {
         dict.EncodeObject(kSlideShowSettingsKey, *cache.slideShowSettings);
       });
     });
-    if (!written) return file.string() + " " + platform::plist::HeldBecause(file) + ", so it is kept as it is (see the log)";
+    if (!written)
+      return file.string() + " " + platform::plist::HeldBecause(file) + ", so it is kept as it is (see the log)";
     return {};
   } catch (const platform::plist::PlistTooLarge& e) {
     // The lists the user makes are what can grow so far: say which to shorten.

@@ -489,8 +489,8 @@ class StoreParser {
       const char first = placed ? self.xml_[static_cast<size_t>(at)] : '\0';
       if (first == '&' && !self.in_cdata_) return self.Text(piece, true);
       if (piece == "\n" && first == '\r') {
-        const bool crlf = static_cast<size_t>(at) + 1 < self.xml_.size() && self.xml_[static_cast<size_t>(at) + 1] == '\n';
-        return self.Text(crlf ? "\r\n" : "\r", false);
+        const std::string_view line_end = self.xml_.substr(static_cast<size_t>(at), 2);
+        return self.Text(line_end == "\r\n" ? line_end : line_end.substr(0, 1), false);
       }
       if (self.bytes_ == TextBytes::kUtf8) return self.Text(piece, false);
       if (!self.TakeBytes(piece)) return self.Fail("not a valid XML property list");
@@ -734,7 +734,8 @@ class BuildingPass : public StoreParser {
       case Element::kFalse:
         if (!TrimXmlSpace(text_).empty())
           return Fail("holds text in a boolean (<" + std::string(LeafText(leaf)) + ">" + Excerpt(text_) + "</" +
-                      std::string(LeafText(leaf)) + ">), which these stores never hold: a boolean is <true/> or <false/>");
+                      std::string(LeafText(leaf)) +
+                      ">), which these stores never hold: a boolean is <true/> or <false/>");
         return Add(Value(leaf == Element::kTrue));
       default: {
         std::optional<std::vector<uint8_t>> bytes = ParseBase64(text_);

@@ -214,7 +214,10 @@ TEST_F(SettingsTest, AStoreThatCannotBeReadIsMovedAsideOrLeftButNeverReplacedByT
          // Held (the names of its copies taken): not saved, and the reason says so.
          const std::string why = ConfigManager::SaveConfigs();
          const bool held = fs::is_directory(documents() / (std::string(ConfigManager::kSettingsFileName) + ".damaged"));
-         if (held) EXPECT_NE(why.find("Settings.plist could not be read, nor moved aside (3 copies are kept already"), std::string::npos) << why;
+         if (held)
+           EXPECT_NE(why.find("Settings.plist could not be read, nor moved aside (3 copies are kept already"),
+                     std::string::npos)
+               << why;
          else EXPECT_EQ(why, "");
        }},
       {Cache::kHintFileName, [] { Cache::cache(); }},
@@ -281,7 +284,8 @@ TEST_F(SettingsTest, SettingsNotSavedSayWhatHappenedAndWhatToShorten) {
   platform::WriteFileAtomically(settingsFile(), whole);
   ConfigManager::ReadConfig();
   std::vector<std::string>& songs = Cache::cache().appSettings->selectedSongs;
-  for (int i = 0; i < 100'000; ++i) songs.push_back("a folder of songs/" + std::string(150, 's') + std::to_string(i) + ".ogg");
+  for (int i = 0; i < 100'000; ++i)
+    songs.push_back("a folder of songs/" + std::string(150, 's') + std::to_string(i) + ".ogg");
   const std::string why = ConfigManager::SaveConfigs();
   EXPECT_NE(why.find("would be larger than 16777216 bytes"), std::string::npos) << why;
   EXPECT_NE(why.find("the song list holds 100000 songs: pick fewer songs"), std::string::npos) << why;

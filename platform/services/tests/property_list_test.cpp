@@ -756,7 +756,8 @@ TEST(PropertyList, AStoreWhoseValuesDoNotFitInMemoryIsDamaged) {
   platform::plist::SetReadStop(nullptr);
   EXPECT_EQ(status, platform::plist::StoreStatus::kDamaged);
   ASSERT_EQ(log.lines().size(), 1u);
-  EXPECT_NE(log.lines()[0].find("its values could not be held in memory; a copy is kept as HintDialogSettings.plist.damaged"),
+  EXPECT_NE(log.lines()[0].find("its values could not be held in memory; a copy is kept as "
+                                 "HintDialogSettings.plist.damaged"),
             std::string::npos)
       << log.lines()[0];
   EXPECT_EQ(platform::ReadWholeFile(DamagedCopy(path, 1)), before);
@@ -775,7 +776,8 @@ TEST(PropertyList, RefusedFormsAreNamedInShortLines) {
     std::string why;
   };
   const Case cases[] = {
-      {plist("<" + long_name + "/>"), "holds a <" + long_name.substr(0, 40) + "...> element, which no property list holds"},
+      {plist("<" + long_name + "/>"),
+       "holds a <" + long_name.substr(0, 40) + "...> element, which no property list holds"},
       {plist("<integer>" + std::string(100'000, '7') + "</integer>"),
        "holds an integer that is not one: \"" + std::string(40, '7') + "...\""},
       {plist("<date>2011-01-01T00:00:00Z</date>"), "holds a date (<date>), which these stores never hold"},
