@@ -66,9 +66,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // A property list that reads writes back to a text that reads as the same value.
   const std::filesystem::path store = documents / "store.plist";
   WriteInput(store, bytes);
+  // Written as the program writes: a text larger than the reader reads (a store declared ISO-8859-1 grows
+  // in UTF-8, escaped text grows) is not written, and the previous file is kept.
+  std::optional<std::string> written;
   if (const std::optional<platform::plist::Value> value = platform::plist::ReadFile(store)) {
+    try {
+      written = platform::plist::ToXml(*value, platform::plist::kMaxPlistFileBytes);
+    } catch (const platform::plist::PlistTooLarge&) {
+    }
+  }
+  if (written) {
     // Compared as their texts: a real that is NaN equals nothing, not even itself.
-    const std::string xml = platform::plist::ToXml(*value);
+    const std::string& xml = *written;
     Require(platform::plist::ToXml(platform::plist::FromXml(xml)) == xml);
     // The library reads entities and writes keys in time that grows as their square: it is asked about
     // texts of up to 1 MiB only (the corpus's largest stores test the reader alone). It refuses some valid
