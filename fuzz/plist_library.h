@@ -11,6 +11,23 @@
 
 namespace fuzz {
 
+// Whether `xml` declares no encoding or UTF-8, which is how the library reads every text.
+inline bool DeclaresUtf8(std::string_view xml) {
+  if (xml.starts_with("\xEF\xBB\xBF")) xml.remove_prefix(3);
+  if (!xml.starts_with("<?xml")) return true;
+  const std::string_view declaration = xml.substr(0, xml.find("?>"));
+  const size_t at = declaration.find("encoding");
+  if (at == std::string_view::npos) return true;
+  std::string_view name = declaration.substr(at + 8);
+  const size_t open = name.find_first_of("\"'");
+  if (open == std::string_view::npos) return true;
+  name.remove_prefix(open + 1);
+  name = name.substr(0, name.find_first_of("\"'"));
+  std::string lower;
+  for (const char c : name) lower.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
+  return lower == "utf-8" || lower == "utf8";
+}
+
 // The library's tree of `xml` as XML; empty when the library refuses the text.
 inline std::string LibraryRewrite(std::string_view xml) {
   plist_t raw = nullptr;

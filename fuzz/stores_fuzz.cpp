@@ -1,7 +1,8 @@
 // The application's stores on any bytes: as the settings file, read and decoded as a launch reads it and
 // written back as the exit writes it; as a switch store, read and written back. Whatever was read, what
 // the program wrote reads again with no line about damage, and a property list read writes and reads
-// back to the same text. A text the reader reads, libplist (a second reader) reads too, to the same value.
+// back to the same text. A text in UTF-8 that both the reader and libplist (a second reader) read, they
+// read to the same value.
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -65,15 +66,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // A property list that reads writes back to a text that reads as the same value.
   const std::filesystem::path store = documents / "store.plist";
   WriteInput(store, bytes);
+  // Written as the program writes: a text larger than the reader reads (a store declared ISO-8859-1 grows
+  // in UTF-8, escaped text grows) is not written, and the previous file is kept.
+  std::optional<std::string> written;
   if (const std::optional<platform::plist::Value> value = platform::plist::ReadFile(store)) {
+    try {
+      written = platform::plist::ToXml(*value, platform::plist::kMaxPlistFileBytes);
+    } catch (const platform::plist::PlistTooLarge&) {
+    }
+  }
+  if (written) {
     // Compared as their texts: a real that is NaN equals nothing, not even itself.
-    const std::string xml = platform::plist::ToXml(*value);
+    const std::string& xml = *written;
     Require(platform::plist::ToXml(platform::plist::FromXml(xml)) == xml);
     // The library reads entities and writes keys in time that grows as their square: it is asked about
-    // texts of up to 1 MiB only (the corpus's largest stores test the reader alone).
-    if (bytes.size() <= (size_t{1} << 20)) {
+    // texts of up to 1 MiB only (the corpus's largest stores test the reader alone). It refuses some valid
+    // texts (an empty <key/>, a blank CDATA section between items), and reads a text declared in another
+    // encoding as if it were UTF-8: it checks only what it reads, of texts in UTF-8.
+    if (bytes.size() <= (size_t{1} << 20) && fuzz::DeclaresUtf8(bytes)) {
       const std::string library = fuzz::LibraryRewrite(bytes);
-      Require(!library.empty() && platform::plist::ToXml(platform::plist::FromXml(library)) == xml);
+      if (!library.empty()) Require(platform::plist::ToXml(platform::plist::FromXml(library)) == xml);
     }
   }
 

@@ -327,9 +327,10 @@ void FacebookSessionHelper::giveUpStartUp() {
   openChooserOnce();
 }
 
+// Neither callback comes once the wait was left: giveUpStartUp cancelled the query, and a cancelled query
+// (which creates nothing) tells its delegate nothing.
 void FacebookSessionHelper::FacebookHelperDidReceivedData(const FacebookData& data, int request) {
   start_up_query_pending_ = false;
-  if (start_up_given_up_) return;
   if (request == kFacebookAlbums) {
     if (const AlbumList* albums = std::get_if<AlbumList>(&data)) SessionSettings().albums = *albums;
     SessionSettings().UpdateFacebookAlbumSelection(Cache::loginSession(), Cache::documentsPath());
@@ -362,7 +363,6 @@ void FacebookSessionHelper::FacebookHelperDidReceivedData(const FacebookData& da
 void FacebookSessionHelper::FacebookHelperDidFailWithError(const platform::FacebookError& error, int) {
   platform::LogLine(std::string(" error ").append(error.logText()).append(" "));
   start_up_query_pending_ = false;
-  if (start_up_given_up_) return;
   if (error.description == kSessionKeyInvalid) {
     sessionInvalid();
     return;

@@ -8,6 +8,7 @@
 #include "platform/core/log.h"
 #include "platform/graphics/image_codec.h"
 #include "platform/services/keyed_archive.h"
+#include "platform/services/property_list.h"
 
 namespace lumavista {
 namespace {
@@ -153,8 +154,19 @@ std::string ConfigManager::SaveConfigs() {
         dict.EncodeObject(kSlideShowSettingsKey, *cache.slideShowSettings);
       });
     });
-    if (!written) return file.string() + " was not read whole at launch (see the log) and is kept as it is";
+    if (!written)
+      return file.string() + " " + platform::plist::HeldBecause(file) + ", so it is kept as it is (see the log)";
     return {};
+  } catch (const platform::plist::PlistTooLarge& e) {
+    // The lists the user makes are what can grow so far: say which to shorten.
+    const AppConfig& app = *cache.appSettings;
+    const std::string shorten =
+        app.selectedSongs.size() >= app.selectedAlbums.size()
+            ? "the song list holds " + std::to_string(app.selectedSongs.size()) + " songs: pick fewer songs"
+            : "the album selection holds " + std::to_string(app.selectedAlbums.size()) + " albums: select fewer albums";
+    const std::string why = std::string(e.what()) + "; " + shorten;
+    platform::LogLine("could not write the settings: " + why);
+    return why;
   } catch (const std::exception& e) {
     platform::LogLine(std::string("could not write the settings: ") + e.what());
     return e.what();

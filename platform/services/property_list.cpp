@@ -8,15 +8,17 @@
 #include <array>
 #include <atomic>
 #include <bit>
+#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstddef>
 #include <cstring>
+#include <exception>
 #include <mutex>
 #include <optional>
-#include <set>
+#include <map>
 #include <system_error>
 
 #include "platform/core/files.h"
@@ -26,6 +28,7 @@ namespace platform::plist {
 namespace {
 
 std::atomic<ReadStop> g_read_stop{nullptr};
+std::atomic<ReadObserver> g_read_observer{nullptr};
 
 // Thrown where a read stops because the run is ending (see SetReadStop).
 class ReadStopped : public std::runtime_error {
@@ -64,7 +67,7 @@ class XmlWriter {
  private:
   void Put(std::string_view text) {
     if (text.size() > max_bytes_ - out_.size())
-      throw PlistError("would be larger than " + std::to_string(max_bytes_) + " bytes, which no read takes");
+      throw PlistTooLarge("would be larger than " + std::to_string(max_bytes_) + " bytes, which no read takes");
     out_.append(text);
   }
   void Indent(int depth) {
@@ -73,7 +76,8 @@ class XmlWriter {
       Put(kTabs.substr(0, std::min<size_t>(static_cast<size_t>(depth), kTabs.size())));
   }
 
-  // `text` with &, < and > escaped; a zero byte is refused.
+  // `text` with &, < and > escaped and a CR as a reference (a reader takes a CR of the file's own for a
+  // line end, and reads LF); a zero byte is refused.
   void PutEscaped(std::string_view text, const char* what) {
     size_t from = 0;
     for (size_t i = 0; i < text.size(); ++i) {
@@ -82,6 +86,7 @@ class XmlWriter {
       if (c == '&') entity = "&amp;";
       else if (c == '<') entity = "&lt;";
       else if (c == '>') entity = "&gt;";
+      else if (c == '\r') entity = "&#13;";
       else if (c == '\0')
         throw PlistError(std::string(what) + " holds a zero byte and cannot be stored in a property list");
       else continue;
@@ -95,7 +100,7 @@ class XmlWriter {
   void PutReal(double d) {
     if (std::isnan(d)) return Put("nan");
     if (std::isinf(d)) return Put(d > 0 ? "+infinity" : "-infinity");
-    if (d == 0.0) return Put("0.0");
+    if (d == 0.0) return Put(std::signbit(d) ? "-0.0" : "0.0");
     char buffer[64];
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, d, std::chars_format::general, 17);
     Put(std::string_view(buffer, static_cast<size_t>(result.ptr - buffer)));
@@ -290,16 +295,22 @@ std::optional<std::vector<uint8_t>> ParseBase64(std::string_view text) {
 
 // The bytes of a store as expat reads them: one byte per character, as ISO 8859-1 reads them, but for
 // the control characters that XML never holds, which read as private characters so that a text the
-// stores held them in stays readable (a zero byte stays refused). The texts are then taken from the
-// file's own bytes (see StoreParser::OnText), so they come back byte for byte.
+// stores held them in stays readable (a zero byte stays refused). Each text expat hands over is then
+// turned back into the file's own bytes (see StoreParser::TakeBytes), so it comes back byte for byte.
 constexpr char kStoreEncoding[] = "x-store-bytes";
+constexpr uint32_t kFirstPrivate = 0xE000;  // the private character of byte 0 (never read)
+
+// How the texts of a store are taken from what expat hands over.
+enum class TextBytes : uint8_t {
+  kUtf8,    // the file is UTF-8 as XML reads it: expat hands its bytes over as they are
+  kBytes,   // any other bytes, read in the stores' encoding and given back byte for byte
+  kLatin1,  // declared ISO-8859-1: read in the stores' encoding, letters given as UTF-8
+};
 
 // Whether expat reads `xml` as UTF-8 just as it reads it in the stores' encoding above, which it reads
 // four times slower: valid UTF-8 (no surrogates, nothing past U+10FFFF) without the characters XML
-// refuses (the control characters, U+FFFE and U+FFFF) and without a byte-order mark, which only UTF-8
-// would pass over.
+// refuses (the control characters, U+FFFE and U+FFFF).
 bool ReadsAsUtf8(std::string_view xml) {
-  if (xml.starts_with("\xEF\xBB\xBF")) return false;
   const auto* p = reinterpret_cast<const unsigned char*>(xml.data());
   const auto* const end = p + xml.size();
   while (p < end) {
@@ -327,11 +338,43 @@ bool ReadsAsUtf8(std::string_view xml) {
   return true;
 }
 
+// The encoding the XML declaration at the start of `xml` names; empty when it names none.
+std::string_view DeclaredEncoding(std::string_view xml) {
+  if (!xml.starts_with("<?xml") || xml.size() < 6 || !IsXmlSpace(xml[5])) return {};
+  const size_t end = xml.substr(0, 1024).find("?>");
+  if (end == std::string_view::npos) return {};
+  std::string_view declaration = xml.substr(5, end - 5);
+  const size_t at = declaration.find("encoding");
+  if (at == std::string_view::npos) return {};
+  declaration.remove_prefix(at + 8);
+  declaration = TrimXmlSpace(declaration);
+  if (!declaration.starts_with('=')) return {};
+  declaration = TrimXmlSpace(declaration.substr(1));
+  if (declaration.empty() || (declaration.front() != '"' && declaration.front() != '\'')) return {};
+  const size_t close = declaration.find(declaration.front(), 1);
+  if (close == std::string_view::npos) return {};
+  return declaration.substr(1, close - 1);
+}
+
+bool SameName(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+// How the texts of `xml` are read (see TextBytes).
+TextBytes TextBytesOf(std::string_view xml) {
+  if (SameName(DeclaredEncoding(xml), "ISO-8859-1") &&
+      std::any_of(xml.begin(), xml.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
+    return TextBytes::kLatin1;
+  return ReadsAsUtf8(xml) ? TextBytes::kUtf8 : TextBytes::kBytes;
+}
+
 int XMLCALL OnUnknownEncoding(void*, const XML_Char* name, XML_Encoding* info) {
   if (std::strcmp(name, kStoreEncoding) != 0) return XML_STATUS_ERROR;
   for (int b = 0; b < 256; ++b) {
     const bool control = b < 0x20 && b != '\t' && b != '\n' && b != '\r';
-    info->map[b] = b == 0 ? -1 : control ? 0xE000 + b : b;
+    info->map[b] = b == 0 ? -1 : control ? static_cast<int>(kFirstPrivate) + b : b;
   }
   info->data = nullptr;
   info->convert = nullptr;
@@ -348,18 +391,20 @@ using ParserHandle = std::unique_ptr<std::remove_pointer_t<XML_Parser>, ParserDe
 // stops at its first fault, whose reason it keeps.
 class StoreParser {
  public:
-  StoreParser(std::string_view xml, const ReadLimits& limits, bool utf8) : xml_(xml), limits_(limits), utf8_(utf8) {}
+  StoreParser(std::string_view xml, const ReadLimits& limits, TextBytes bytes)
+      : xml_(xml), limits_(limits), bytes_(bytes) {}
   virtual ~StoreParser() = default;
 
   // Throws PlistError with the first fault found.
   void Run() {
-    const ParserHandle parser(XML_ParserCreate(utf8_ ? "UTF-8" : kStoreEncoding));
+    const ParserHandle parser(XML_ParserCreate(bytes_ == TextBytes::kUtf8 ? "UTF-8" : kStoreEncoding));
     if (!parser) throw std::bad_alloc();
     parser_ = parser.get();
     XML_SetUnknownEncodingHandler(parser_, &OnUnknownEncoding, nullptr);
     XML_SetUserData(parser_, this);
     XML_SetElementHandler(parser_, &StartThunk, &EndThunk);
     XML_SetCharacterDataHandler(parser_, WantsText() ? &TextThunk : nullptr);
+    XML_SetCdataSectionHandler(parser_, &CdataStartThunk, &CdataEndThunk);
     // No entity but XML's own: a declared one is refused before it is used, and one the text would take
     // from outside is refused where it is used. Nothing can then grow beyond the text's size.
     XML_SetEntityDeclHandler(parser_, &EntityDeclThunk);
@@ -375,8 +420,9 @@ class StoreParser {
       if (at > 0) CheckReadStop();
       const size_t n = std::min(kSlice, xml_.size() - at);
       const bool last = at + n >= xml_.size();
-      if (XML_Parse(parser_, xml_.data() + at, static_cast<int>(n), last ? XML_TRUE : XML_FALSE) != XML_STATUS_OK)
-        Refused();
+      const XML_Status status = XML_Parse(parser_, xml_.data() + at, static_cast<int>(n), last ? XML_TRUE : XML_FALSE);
+      if (thrown_) std::rethrow_exception(thrown_);
+      if (status != XML_STATUS_OK) Refused();
       if (last) break;
     }
     Finish();
@@ -407,25 +453,49 @@ class StoreParser {
   }
 
   static StoreParser& Of(void* data) { return *static_cast<StoreParser*>(data); }
-  static void XMLCALL StartThunk(void* data, const XML_Char* name, const XML_Char**) {
-    StoreParser& self = Of(data);
-    if (!self.failed()) self.Start(ElementOf(name), name);
-  }
-  static void XMLCALL EndThunk(void* data, const XML_Char* name) {
-    StoreParser& self = Of(data);
-    if (!self.failed()) self.End(ElementOf(name));
-  }
-  // A run of text: the file's own bytes, or a reference's character (as UTF-8) for "&...;".
-  static void XMLCALL TextThunk(void* data, const XML_Char* text, int length) {
+
+  // Runs a handler; what it throws (no memory for the values, say) stops the pass and is thrown again once
+  // expat has returned, never through expat's own frames.
+  template <class Handler>
+  static void Guard(void* data, Handler handler) {
     StoreParser& self = Of(data);
     if (self.failed()) return;
-    const XML_Index at = XML_GetCurrentByteIndex(self.parser_);
-    const int count = XML_GetCurrentByteCount(self.parser_);
-    if (at < 0 || count <= 0 || static_cast<size_t>(at) + static_cast<size_t>(count) > self.xml_.size())
-      return self.Fail("not a valid XML property list");
-    const std::string_view raw = self.xml_.substr(static_cast<size_t>(at), static_cast<size_t>(count));
-    if (raw.front() == '&') self.Text(std::string_view(text, static_cast<size_t>(length)), true);
-    else self.Text(raw, false);
+    try {
+      handler(self);
+    } catch (...) {
+      self.thrown_ = std::current_exception();
+      self.Fail("stopped");
+    }
+  }
+  static void XMLCALL StartThunk(void* data, const XML_Char* name, const XML_Char**) {
+    Guard(data, [name](StoreParser& self) { self.Start(ElementOf(name), name); });
+  }
+  static void XMLCALL EndThunk(void* data, const XML_Char* name) {
+    Guard(data, [name](StoreParser& self) { self.End(ElementOf(name)); });
+  }
+  static void XMLCALL CdataStartThunk(void* data) { Of(data).in_cdata_ = true; }
+  static void XMLCALL CdataEndThunk(void* data) { Of(data).in_cdata_ = false; }
+
+  // A piece of text as expat hands it over: characters of the file (a CDATA section's too), a
+  // reference's character, or a line end, which expat always hands over as LF.
+  static void XMLCALL TextThunk(void* data, const XML_Char* text, int length) {
+    Guard(data, [text, length](StoreParser& self) {
+      const std::string_view piece(text, static_cast<size_t>(length));
+      // A reference and a line end are tokens of their own, and expat tells where each starts in the
+      // file: a reference starts with "&" (outside CDATA), a line end is the file's own CR LF, CR or LF,
+      // which is kept as it is. Every other piece is taken from what expat hands over alone.
+      const XML_Index at = XML_GetCurrentByteIndex(self.parser_);
+      const bool placed = at >= 0 && static_cast<size_t>(at) < self.xml_.size();
+      const char first = placed ? self.xml_[static_cast<size_t>(at)] : '\0';
+      if (first == '&' && !self.in_cdata_) return self.Text(piece, true);
+      if (piece == "\n" && first == '\r') {
+        const std::string_view line_end = self.xml_.substr(static_cast<size_t>(at), 2);
+        return self.Text(line_end == "\r\n" ? line_end : line_end.substr(0, 1), false);
+      }
+      if (self.bytes_ == TextBytes::kUtf8) return self.Text(piece, false);
+      if (!self.TakeBytes(piece)) return self.Fail("not a valid XML property list");
+      self.Text(self.piece_, false);
+    });
   }
   static void XMLCALL EntityDeclThunk(void* data, const XML_Char*, int, const XML_Char*, int, const XML_Char*,
                                       const XML_Char*, const XML_Char*, const XML_Char*) {
@@ -435,12 +505,46 @@ class StoreParser {
     Of(data).Fail("refers to an entity it does not declare");
   }
 
+  // The text of `piece`, which expat converted from the stores' encoding, into piece_: each of its
+  // characters is one byte of the file (see OnUnknownEncoding). A control byte's private character gives
+  // the byte back; any other character below U+0100 gives its byte, or in a store declared ISO-8859-1
+  // stays the letter it is (as UTF-8). False for a character no byte reads as.
+  bool TakeBytes(std::string_view piece) {
+    piece_.clear();
+    const auto* p = reinterpret_cast<const unsigned char*>(piece.data());
+    const auto* const end = p + piece.size();
+    while (p < end) {
+      if (*p < 0x80) {
+        piece_.push_back(static_cast<char>(*p++));
+      } else if ((*p == 0xC2 || *p == 0xC3) && end - p >= 2) {
+        if (bytes_ == TextBytes::kLatin1) piece_.append(reinterpret_cast<const char*>(p), 2);
+        else piece_.push_back(static_cast<char>((*p & 0x03) << 6 | (p[1] & 0x3F)));
+        p += 2;
+      } else if (*p == 0xEE && end - p >= 3 && p[1] == 0x80 && p[2] >= 0x81 && p[2] <= 0x9F) {
+        piece_.push_back(static_cast<char>(p[2] & 0x1F));  // U+E001..U+E01F
+        p += 3;
+      } else {
+        return false;
+      }
+    }
+    return true;
+  }
+
   std::string_view xml_;
   ReadLimits limits_;
-  bool utf8_;  // see ReadsAsUtf8
+  TextBytes bytes_;
   XML_Parser parser_ = nullptr;
+  bool in_cdata_ = false;
+  std::string piece_;  // a piece of text given back as the file's bytes (see TakeBytes)
   std::string why_;
+  std::exception_ptr thrown_;
 };
+
+// The start of a text of the file for a log line: a line stays short whatever the file holds.
+std::string Excerpt(std::string_view text) {
+  constexpr size_t kExcerpt = 40;
+  return text.size() <= kExcerpt ? std::string(text) : std::string(text.substr(0, kExcerpt)) + "...";
+}
 
 std::string DeeperThan() { return "nested deeper than " + std::to_string(kMaxPlistDepth) + " levels"; }
 
@@ -497,8 +601,8 @@ class CountingPass : public StoreParser {
 // The second pass: the values, each container reserved at the size the first pass counted.
 class BuildingPass : public StoreParser {
  public:
-  BuildingPass(std::string_view xml, const ReadLimits& limits, bool utf8, std::vector<uint32_t> counts)
-      : StoreParser(xml, limits, utf8), counts_(std::move(counts)) {}
+  BuildingPass(std::string_view xml, const ReadLimits& limits, TextBytes bytes, std::vector<uint32_t> counts)
+      : StoreParser(xml, limits, bytes), counts_(std::move(counts)) {}
 
   Value TakeRoot() { return std::move(*root_); }
 
@@ -534,8 +638,8 @@ class BuildingPass : public StoreParser {
         if (frames_.empty() || frames_.back().kind != Frame::kDict) return Fail("holds a key outside a dictionary");
         if (frames_.back().has_key) return Fail("holds two keys in a row");
         break;
-      case Element::kDate: return Fail("holds a date, which these stores never write");
-      case Element::kOther: return Fail("holds a <" + std::string(name) + "> element, which no property list holds");
+      case Element::kDate: return Fail("holds a date (<date>), which these stores never hold");
+      case Element::kOther: return Fail("holds a <" + Excerpt(name) + "> element, which no property list holds");
       default:
         if (!CheckValuePlace()) return;
         break;
@@ -582,8 +686,9 @@ class BuildingPass : public StoreParser {
     size_t values;     // a plist element's values
   };
 
-  std::string_view LeafName() const {
-    switch (*leaf_) {
+  std::string_view LeafName() const { return LeafText(*leaf_); }
+  static std::string_view LeafText(Element leaf) {
+    switch (leaf) {
       case Element::kKey: return "key";
       case Element::kString: return "string";
       case Element::kInteger: return "integer";
@@ -617,17 +722,20 @@ class BuildingPass : public StoreParser {
       }
       case Element::kInteger: {
         const std::optional<int64_t> i = ParseInteger(text_);
-        if (!i) return Fail("holds an integer that is not one: \"" + Excerpt() + "\"");
+        if (!i) return Fail("holds an integer that is not one: \"" + Excerpt(text_) + "\"");
         return Add(Value(*i));
       }
       case Element::kReal: {
         const std::optional<double> d = ParseReal(text_);
-        if (!d) return Fail("holds a real that is not one: \"" + Excerpt() + "\"");
+        if (!d) return Fail("holds a real that is not one: \"" + Excerpt(text_) + "\"");
         return Add(Value(*d));
       }
       case Element::kTrue:
       case Element::kFalse:
-        if (!TrimXmlSpace(text_).empty()) return Fail("holds a boolean with text in it");
+        if (!TrimXmlSpace(text_).empty())
+          return Fail("holds text in a boolean (<" + std::string(LeafText(leaf)) + ">" + Excerpt(text_) + "</" +
+                      std::string(LeafText(leaf)) +
+                      ">), which these stores never hold: a boolean is <true/> or <false/>");
         return Add(Value(leaf == Element::kTrue));
       default: {
         std::optional<std::vector<uint8_t>> bytes = ParseBase64(text_);
@@ -636,8 +744,6 @@ class BuildingPass : public StoreParser {
       }
     }
   }
-
-  std::string Excerpt() const { return std::string(text_.substr(0, 40)); }
 
   // A finished value, to the container it belongs to.
   void Add(Value value) {
@@ -670,7 +776,8 @@ class BuildingPass : public StoreParser {
 
 // The stores that could neither be read nor moved aside: WriteFile leaves them alone.
 std::mutex g_held_mutex;
-std::set<std::string> g_held;  // absolute, normal paths; guarded by g_held_mutex
+// Absolute, normal paths, each with what happened to it as HeldBecause says it; guarded by g_held_mutex.
+std::map<std::string, std::string> g_held;
 
 std::string HeldKey(const std::filesystem::path& path) {
   std::error_code error;
@@ -684,11 +791,12 @@ bool IsHeld(const std::filesystem::path& path) {
 }
 
 // Holds or releases `path`; returns whether it was held before.
-bool SetHeld(const std::filesystem::path& path, bool held) {
+// `why`: what happened to it, as HeldBecause says it.
+bool SetHeld(const std::filesystem::path& path, bool held, std::string why = {}) {
   const std::string key = HeldKey(path);
   const std::lock_guard<std::mutex> lock(g_held_mutex);
   const bool was = g_held.count(key) != 0;
-  if (held) g_held.insert(key);
+  if (held) g_held[key] = std::move(why);
   else g_held.erase(key);
   return was;
 }
@@ -728,7 +836,7 @@ DamagedSlot FindDamagedSlot(const std::filesystem::path& path) {
 // Holds the damaged store at `path` of which no copy could be kept (`why`): left as it is and never
 // written while it stays damaged, so that what it held is not lost. The end of the log line.
 std::string HoldUncopied(const std::filesystem::path& path, const std::string& why) {
-  SetHeld(path, true);
+  SetHeld(path, true, "was read whole but is damaged, and no copy of it could be kept (" + why + ")");
   return "; no copy kept: " + why + ", so it is left as it is and not written";
 }
 
@@ -740,7 +848,7 @@ std::string AllCopiesTaken(const std::filesystem::path& path) {
 // Holds the store at `path` that could not be set aside; the end of the log line, or none when it was
 // held already (the line was said then).
 std::optional<std::string> HoldUnread(const std::filesystem::path& path, const std::string& why) {
-  if (SetHeld(path, true)) return std::nullopt;
+  if (SetHeld(path, true, "could not be read, nor moved aside (" + why + ")")) return std::nullopt;
   return "; it cannot be moved aside (" + why + "), so it is left as it is and not written";
 }
 
@@ -753,7 +861,7 @@ std::optional<std::string> SetUnreadFileAside(const std::filesystem::path& path)
   if (::lstat(path.c_str(), &info) != 0) {
     if (errno == ENOENT) return std::string();
     const std::string why = std::system_category().message(errno);
-    if (SetHeld(path, true)) return std::nullopt;
+    if (SetHeld(path, true, "could not be looked at (" + why + ")")) return std::nullopt;
     return "; it cannot be looked at (" + why + "), so it is left as it is and not written";
   }
   // A link, a folder, a FIFO or a device holds nothing of the store's: writing the store replaces the
@@ -855,25 +963,34 @@ bool Dictionary::operator==(const Dictionary& other) const { return entries_ == 
 std::string ToXml(const Value& value, size_t max_bytes) { return XmlWriter(max_bytes).Write(value); }
 
 Value FromXml(std::string_view xml, const ReadLimits& limits) {
+  // A byte-order mark, which an editor may put before UTF-8, says nothing more: the text is read after it.
+  if (xml.starts_with("\xEF\xBB\xBF")) xml.remove_prefix(3);
   if (xml.empty()) throw PlistError("empty");
+  if (xml.starts_with("\xFE\xFF") || xml.starts_with("\xFF\xFE") || xml.starts_with(std::string_view("<\0", 2)) ||
+      xml.starts_with(std::string_view("\0<", 2)))
+    throw PlistError("in UTF-16, which these stores never are (not read)");
   if (xml.starts_with("bplist"))
     throw PlistError("a binary property list, which these stores never are (not read)");
   if (xml.size() > limits.max_bytes) throw PlistError("larger than " + std::to_string(limits.max_bytes) + " bytes");
   if (std::memchr(xml.data(), 0, xml.size()) != nullptr) throw PlistError("holds a zero byte, which no XML text holds");
-  const bool utf8 = ReadsAsUtf8(xml);
-  CountingPass counting(xml, limits, utf8);
+  const TextBytes bytes = TextBytesOf(xml);
+  CountingPass counting(xml, limits, bytes);
   counting.Run();
-  BuildingPass building(xml, limits, utf8, counting.TakeCounts());
+  BuildingPass building(xml, limits, bytes, counting.TakeCounts());
   building.Run();
   return building.TakeRoot();
 }
 
 void SetReadStop(ReadStop stop) { g_read_stop.store(stop, std::memory_order_relaxed); }
 
+void SetReadObserver(ReadObserver observer) { g_read_observer.store(observer, std::memory_order_relaxed); }
+
 bool WriteFile(const std::filesystem::path& path, const Value& value, mode_t mode) {
   std::string xml;
   try {
     xml = ToXml(value, kMaxPlistFileBytes);
+  } catch (const PlistTooLarge& e) {
+    throw PlistTooLarge(path.string() + ": " + e.what() + "; the previous file is kept");
   } catch (const PlistError& e) {
     throw PlistError(path.string() + ": " + e.what() + "; the previous file is kept");
   }
@@ -923,6 +1040,7 @@ std::optional<Value> ReadStore(const std::filesystem::path& path, StoreStatus* s
   StoreStatus found = StoreStatus::kDamaged;
   std::optional<Value> value;
   const bool was_held = IsHeld(path);
+  if (const ReadObserver observer = g_read_observer.load(std::memory_order_relaxed)) observer(path);
   try {
     const std::optional<std::string> xml = ReadWholeFile(path, kMaxPlistFileBytes);
     if (!xml) {
@@ -939,8 +1057,12 @@ std::optional<Value> ReadStore(const std::filesystem::path& path, StoreStatus* s
       LogLine(std::string("unreadable store: ") + e.what() + *aside);
   } catch (const PlistError& e) {
     ReportDamage(path, was_held, e.what());
+  } catch (const std::bad_alloc&) {
+    ReportDamage(path, was_held, "its values could not be held in memory");
+  } catch (const std::length_error&) {
+    ReportDamage(path, was_held, "its values could not be held in memory");
   } catch (const ReadStopped& e) {
-    if (!SetHeld(path, true))
+    if (!SetHeld(path, true, "was not read whole: the run was ending"))
       LogLine("store not read: " + path.string() + ": " + e.what() + ", so it is left as it is and not written");
   }
   if (status != nullptr) *status = found;
@@ -951,6 +1073,13 @@ std::optional<Value> ReadStore(const std::filesystem::path& path, StoreStatus* s
 
 std::optional<Value> ReadFile(const std::filesystem::path& path, StoreStatus* status) {
   return ReadStore(path, status, false);
+}
+
+std::string HeldBecause(const std::filesystem::path& path) {
+  const std::string key = HeldKey(path);
+  const std::lock_guard<std::mutex> lock(g_held_mutex);
+  const auto held = g_held.find(key);
+  return held == g_held.end() ? std::string() : held->second;
 }
 
 std::optional<Dictionary> ReadDictionaryFile(const std::filesystem::path& path, StoreStatus* status) {

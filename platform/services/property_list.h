@@ -3,16 +3,19 @@
 //
 // A value is a boolean, a signed 64-bit integer, a real, a text, a byte string (data), an array or a
 // dictionary. Dictionaries keep their keys in the order they were set. Texts and keys come back byte for
-// byte (UTF-8 by convention, any other bytes too); a text or key holding a zero byte cannot be stored
-// whole and is refused when writing, and a file that holds a zero byte is damaged.
+// byte (UTF-8 by convention, any other bytes too; a CR as it is, and CDATA as long as it is); a text or
+// key holding a zero byte cannot be stored whole and is refused when writing, and a file that holds a
+// zero byte is damaged. A file declared ISO-8859-1 is read into UTF-8 texts; a UTF-8 byte-order mark is
+// passed over; a file in UTF-16 is damaged.
 //
-// Files are written whole (see WriteFileAtomically), in one pass over the value, with the header, tab
-// indentation and escaping (&, < and > only) that stores have always had on disk. Reading streams the text
-// through expat once to count each container's items and once to build the values, each container made
-// at its final size: time and memory in proportion to the file. Anything that is not a complete property
-// list of these types is damaged: a truncated file, other XML, dates and other elements, entity
-// declarations, nesting deeper than kMaxPlistDepth or more than kMaxPlistElements elements (refused at the
-// first tag past the limit, however deep or long the rest).
+// Files are written whole (see WriteFileAtomically), in one pass over the value, in UTF-8 with the
+// header, tab indentation and escaping (&, < and >, and a CR as "&#13;") that stores have on disk, reals
+// to 17 digits (-0.0 keeps its sign). Reading streams the text through expat once to count each
+// container's items and once to build the values, each container made at its final size: time and memory
+// in proportion to the file. Anything that is not a complete property list of these types is damaged: a
+// truncated file, other XML, dates (<date>), booleans with text (<true>yes</true>) and other elements,
+// entity declarations, nesting deeper than kMaxPlistDepth or more than kMaxPlistElements elements
+// (refused at the first tag past the limit, however deep or long the rest).
 #pragma once
 
 #include <sys/types.h>
@@ -33,6 +36,12 @@ namespace platform::plist {
 class PlistError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
+};
+
+// A value whose text would be longer than the writer may write.
+class PlistTooLarge : public PlistError {
+ public:
+  using PlistError::PlistError;
 };
 
 // Deepest nesting of arrays and dictionaries read or written (the root counts as 1).
@@ -148,19 +157,21 @@ inline bool Dictionary::empty() const { return entries_.empty(); }
 inline std::vector<Dictionary::Entry>::const_iterator Dictionary::begin() const { return entries_.begin(); }
 inline std::vector<Dictionary::Entry>::const_iterator Dictionary::end() const { return entries_.end(); }
 
-// The XML text of a property list. Throws PlistError for a text or key with a zero byte, nesting deeper
-// than kMaxPlistDepth, or a text that would be longer than `max_bytes`.
+// The XML text of a property list. Throws PlistError for a text or key with a zero byte or nesting deeper
+// than kMaxPlistDepth, PlistTooLarge for a text that would be longer than `max_bytes`.
 std::string ToXml(const Value& value, size_t max_bytes = std::string::npos);
 
-// The value of an XML property list. Throws PlistError when the text is not one (see the top).
+// The value of an XML property list. Throws PlistError when the text is not one (see the top), and
+// std::bad_alloc when its values cannot be held in memory.
 Value FromXml(std::string_view xml, const ReadLimits& limits = {});
 
 // Writes `value` to `path` atomically; a new file gets `mode` less the umask. Throws PlistError (the
-// value cannot be written: its message starts with the path, and says when the text would pass
+// value cannot be written: its message starts with the path; PlistTooLarge when the text would pass
 // kMaxPlistFileBytes, which no read takes) or FileError (the file cannot); the previous file stays in
 // either case.
 // A store that ReadFile could neither read nor move aside is not written: the call returns false without
-// touching it, as the read's log line said (see ReadFile). Returns true when the file was written.
+// touching it, as the read's log line said (see ReadFile and HeldBecause). Returns true when the file
+// was written.
 bool WriteFile(const std::filesystem::path& path, const Value& value, mode_t mode = 0666);
 
 // A store file's state as the system tells it: what it is (device, inode), its size and the time of its
@@ -179,7 +190,8 @@ std::optional<FileStamp> StampOf(const std::filesystem::path& path);
 enum class StoreStatus { kRead, kMissing, kDamaged };
 
 // The property list at `path`. Empty when no file is there, and also when the file cannot be read or is
-// damaged: one line saying so goes to the log. `status`, when given, tells the two apart.
+// damaged: one line saying so goes to the log. `status`, when given, tells the two apart. A store whose
+// values cannot be held in memory counts as damaged.
 //
 // What was not read is never written over. A damaged file is kept as a copy (KeepDamagedCopy). A regular
 // file that cannot be read at all (no permission, larger than kMaxPlistFileBytes, a read error) is renamed
@@ -191,6 +203,11 @@ enum class StoreStatus { kRead, kMissing, kDamaged };
 // the log line says so, and later failed reads of it add none.
 std::optional<Value> ReadFile(const std::filesystem::path& path, StoreStatus* status = nullptr);
 
+// What happened to the store at `path` that is held (see ReadFile), as the end of a sentence that starts
+// with its path: "was read whole but is damaged, and no copy of it could be kept (...)", "could not be
+// read, nor moved aside (...)"; empty when it is not held.
+std::string HeldBecause(const std::filesystem::path& path);
+
 // What tells a read to stop: the run is ending (a termination signal came), and a long read must not hold
 // it up. Asked between slices of the text (a store of up to 256 KiB is always read whole); once it
 // answers true, a longer read in progress or started later ends at once without a value, the store
@@ -199,6 +216,11 @@ std::optional<Value> ReadFile(const std::filesystem::path& path, StoreStatus* st
 // never stopped.
 using ReadStop = bool (*)();
 void SetReadStop(ReadStop stop);
+
+// Told the path of each store file that ReadFile or ReadDictionaryFile is about to read: a seam through
+// which tests count the reads of a store. Null (the default): nobody is told.
+using ReadObserver = void (*)(const std::filesystem::path& path);
+void SetReadObserver(ReadObserver observer);
 
 // Keeps a copy of the damaged store file at `path` beside it, so that the store can be written anew
 // without losing what it held: as "<name>.damaged", or when an earlier copy is there (never replaced) as

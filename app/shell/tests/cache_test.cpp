@@ -132,6 +132,41 @@ TEST_F(CacheTest, ImportedPictureListRoundTripsAndDamageReadsAsEmpty) {
   EXPECT_TRUE(platform::plist::ReadFile(Cache::photoLibraryXMLPath()).has_value());
 }
 
+// An empty list of imported pictures is read once while its file stays as it was, however often it is
+// asked for (the album chooser and the Facebook start-up both ask while it is empty), and read again
+// once the file changes.
+TEST_F(CacheTest, AnEmptyImportedPictureListIsNotReadAgainWhileItsFileStays) {
+  Cache& cache = Cache::cache();
+  cache.appSettings = std::make_shared<AppConfig>();
+  // The list of one picture, as another instance of the program would write it later.
+  auto picture = std::make_shared<Picture>();
+  picture->isiPadPicture = true;
+  picture->URL = (Cache::photoLibraryPath() / "1.jpg").string();
+  picture->pid = "1";
+  cache.appSettings->iPadPictures.push_back(picture);
+  Cache::SaveIPadPicturesIntoPList();
+  const std::string one = platform::ReadWholeFile(Cache::photoLibraryXMLPath()).value();
+  cache.appSettings->iPadPictures.clear();
+  Cache::SaveIPadPicturesIntoPList();  // the file of an empty list
+
+  static fs::path list;
+  static int reads = 0;
+  list = Cache::photoLibraryXMLPath();
+  reads = 0;
+  plist::SetReadObserver([](const fs::path& path) { reads += path == list ? 1 : 0; });
+  for (int ask = 0; ask < 3; ++ask) {
+    EXPECT_TRUE(Cache::LoadIPadPicturesFromPList());
+    EXPECT_TRUE(cache.appSettings->iPadPictures.empty());
+  }
+  EXPECT_EQ(reads, 1);
+  platform::WriteFileAtomically(list, one);
+  Cache::LoadIPadPicturesFromPList();
+  plist::SetReadObserver(nullptr);
+  EXPECT_EQ(reads, 2);
+  ASSERT_EQ(cache.appSettings->iPadPictures.size(), 1u);
+  EXPECT_EQ(cache.appSettings->iPadPictures[0]->pid, "1");
+}
+
 // A data folder moved or restored elsewhere: the records hold the full paths of where it was, and each
 // imported picture is found by its name in the imported-pictures folder where it is now.
 TEST_F(CacheTest, ImportedPicturesAreFoundByNameInTheFolderWhereverItIs) {

@@ -214,7 +214,10 @@ TEST_F(SettingsTest, AStoreThatCannotBeReadIsMovedAsideOrLeftButNeverReplacedByT
          // Held (the names of its copies taken): not saved, and the reason says so.
          const std::string why = ConfigManager::SaveConfigs();
          const bool held = fs::is_directory(documents() / (std::string(ConfigManager::kSettingsFileName) + ".damaged"));
-         if (held) EXPECT_NE(why.find("Settings.plist was not read whole at launch"), std::string::npos) << why;
+         if (held)
+           EXPECT_NE(why.find("Settings.plist could not be read, nor moved aside (3 copies are kept already"),
+                     std::string::npos)
+               << why;
          else EXPECT_EQ(why, "");
        }},
       {Cache::kHintFileName, [] { Cache::cache(); }},
@@ -259,6 +262,36 @@ TEST_F(SettingsTest, AStoreThatCannotBeReadIsMovedAsideOrLeftButNeverReplacedByT
       fs::remove(path);
     }
   }
+}
+
+// Settings that are not saved say why, and what to do: a file read whole but damaged, of which no copy
+// could be kept (three are kept already), is named so; settings too large for a file name the list that
+// makes them so.
+TEST_F(SettingsTest, SettingsNotSavedSayWhatHappenedAndWhatToShorten) {
+  ConfigManager::ReadConfig();
+  ConfigManager::SaveConfigs();
+  const std::string whole = platform::ReadWholeFile(settingsFile()).value();
+  for (const char* copy : {".damaged", ".damaged-2", ".damaged-3"})
+    platform::WriteFileAtomically(documents() / (std::string(ConfigManager::kSettingsFileName) + copy), "earlier");
+  platform::WriteFileAtomically(settingsFile(), "damaged");
+  ConfigManager::ReadConfig();
+  EXPECT_EQ(ConfigManager::SaveConfigs(),
+            settingsFile().string() +
+                " was read whole but is damaged, and no copy of it could be kept (3 copies are kept already, "
+                "Settings.plist.damaged to Settings.plist.damaged-3), so it is kept as it is (see the log)");
+  EXPECT_EQ(platform::ReadWholeFile(settingsFile()), "damaged");
+
+  platform::WriteFileAtomically(settingsFile(), whole);
+  ConfigManager::ReadConfig();
+  std::vector<std::string>& songs = Cache::cache().appSettings->selectedSongs;
+  for (int i = 0; i < 100'000; ++i)
+    songs.push_back("a folder of songs/" + std::string(150, 's') + std::to_string(i) + ".ogg");
+  const std::string why = ConfigManager::SaveConfigs();
+  EXPECT_NE(why.find("would be larger than 16777216 bytes"), std::string::npos) << why;
+  EXPECT_NE(why.find("the song list holds 100000 songs: pick fewer songs"), std::string::npos) << why;
+  EXPECT_EQ(platform::ReadWholeFile(settingsFile()), whole);
+  songs.resize(10);
+  EXPECT_EQ(ConfigManager::SaveConfigs(), "");
 }
 
 TEST_F(SettingsTest, AnObjectMissingFromTheFileGetsItsDefaultsAlone) {

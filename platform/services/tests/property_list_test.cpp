@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -90,7 +91,8 @@ TEST(PropertyList, TheXmlIsAnOrdinaryPropertyList) {
 }
 
 // The text written is the one stores have always had on disk, byte for byte: the header, a tab per level,
-// &, < and > escaped and every other byte as it is, reals to 17 digits, data in base-64 lines whose width
+// &, < and > escaped, a CR as a reference (so that another reader does not take it for a line end) and
+// every other byte as it is, reals to 17 digits (-0.0 with its sign), data in base-64 lines whose width
 // and indentation stop growing below the eighth level.
 TEST(PropertyList, TheWriterWritesStoresAsTheyHaveAlwaysBeenWritten) {
   std::vector<uint8_t> bytes;
@@ -106,7 +108,7 @@ TEST(PropertyList, TheWriterWritesStoresAsTheyHaveAlwaysBeenWritten) {
   dict.Set("uid", Value(int64_t{100000123456789}));
   Array reals;
   constexpr double kInfinity = std::numeric_limits<double>::infinity();
-  for (const double d : {0.0, 1.0, 0.1, -2.5, 1e300, 1e-300, 123456789012345678.0, kInfinity, -kInfinity,
+  for (const double d : {0.0, -0.0, 1.0, 0.1, -2.5, 1e300, 1e-300, 123456789012345678.0, kInfinity, -kInfinity,
                          std::numeric_limits<double>::quiet_NaN(), 100.0, 1e21, 5e-324})
     reals.push_back(Value(d));
   dict.Set("reals", Value(reals));
@@ -128,7 +130,7 @@ TEST(PropertyList, TheWriterWritesStoresAsTheyHaveAlwaysBeenWritten) {
       "\t<key>Version</key>\n"
       "\t<string>1.11</string>\n"
       "\t<key>a &lt;&amp;&gt; key</key>\n"
-      "\t<string>Zo\xc3\xab &amp; &lt;Co&gt; \"'\t\r\n"
+      "\t<string>Zo\xc3\xab &amp; &lt;Co&gt; \"'\t&#13;\n"
       "\x01 ]]&gt;</string>\n"
       "\t<key>empty</key>\n"
       "\t<string></string>\n"
@@ -139,6 +141,7 @@ TEST(PropertyList, TheWriterWritesStoresAsTheyHaveAlwaysBeenWritten) {
       "\t<key>reals</key>\n"
       "\t<array>\n"
       "\t\t<real>0.0</real>\n"
+      "\t\t<real>-0.0</real>\n"
       "\t\t<real>1</real>\n"
       "\t\t<real>0.10000000000000001</real>\n"
       "\t\t<real>-2.5</real>\n"
@@ -243,9 +246,11 @@ TEST(PropertyList, TheWriterWritesStoresAsTheyHaveAlwaysBeenWritten) {
       "</plist>\n";
   const std::string xml = platform::plist::ToXml(Value(dict));
   EXPECT_EQ(xml, want);
-  // And it reads back to the same value (NaN aside, which equals nothing).
+  // And it reads back to the same value (NaN aside, which equals nothing), -0.0 and the CR included.
   Value back = platform::plist::FromXml(xml);
   EXPECT_EQ(platform::plist::ToXml(back), want);
+  EXPECT_TRUE(std::signbit(*back.As<Dictionary>()->Find("reals")->As<Array>()->at(1).As<double>()));
+  EXPECT_EQ(*back.As<Dictionary>()->Find("a <&> key")->As<std::string>(), *dict.Find("a <&> key")->As<std::string>());
   const std::string root = platform::plist::ToXml(Value("root"));
   EXPECT_EQ(root.substr(root.find("<plist")), "<plist version=\"1.0\">\n<string>root</string>\n</plist>\n");
 }
@@ -625,6 +630,174 @@ TEST(PropertyList, OddTextsReadAsMeantOrAreRefused) {
       EXPECT_THROW(platform::plist::FromXml(c.text), platform::plist::PlistError);
     }
   }
+}
+
+// A text comes back as it was written whatever is beside it in the file. A long CDATA section, which expat
+// hands over in pieces, reads exactly beside a control byte or a Latin-1 byte (which make the file read in
+// the stores' own encoding), beside UTF-8, and in a store declared ISO-8859-1 (whose letters read as
+// UTF-8); so does the file the program then writes.
+TEST(PropertyList, ALongCdataReadsExactlyWhateverIsBesideItAndIsWrittenBackSo) {
+  const fixture::TempDir dir;
+  const fs::path path = fs::path(dir.path()) / "PaintAndShareSettings.plist";
+  std::string mixed;  // "&", "<" and "]" as letters, and line ends of every kind
+  for (int i = 0; i < 1200; ++i) mixed += i % 100 == 0 ? "&x<y]\r\n\n\r" : "abc";
+  struct Case {
+    const char* name;
+    std::string declaration;
+    std::string beside_in_file;
+    std::string beside;  // as read
+  };
+  const Case cases[] = {
+      {"a control byte", "", "a\x01" "b", "a\x01" "b"},
+      {"a Latin-1 byte", "", "caf\xe9", "caf\xe9"},
+      {"UTF-8", "", "caf\xc3\xa9", "caf\xc3\xa9"},
+      {"a Latin-1 byte, declared so", " encoding=\"ISO-8859-1\"", "caf\xe9\x01", "caf\xc3\xa9\x01"},
+  };
+  const std::string texts[] = {std::string(3000, 'a'), mixed, std::string(300'000, 'a') + mixed};
+  for (const Case& c : cases) {
+    for (const std::string& text : texts) {
+      SCOPED_TRACE(std::string(c.name) + ", a CDATA of " + std::to_string(text.size()) + " bytes");
+      platform::WriteFileAtomically(
+          path, "<?xml version=\"1.0\"" + c.declaration + "?>\n<plist version=\"1.0\"><dict><key>k</key><string>" +
+                    "<![CDATA[" + text + "]]></string><key>l</key><string>" + c.beside_in_file +
+                    "</string></dict></plist>\n");
+      Dictionary want;
+      want.Set("k", Value(text));
+      want.Set("l", Value(c.beside));
+      for (const char* read : {"as found", "as the program wrote it"}) {
+        SCOPED_TRACE(read);
+        const std::optional<Dictionary> back = platform::plist::ReadDictionaryFile(path);
+        ASSERT_TRUE(back.has_value());
+        const std::string* k = back->Find("k")->As<std::string>();
+        ASSERT_NE(k, nullptr);
+        EXPECT_EQ(k->size(), text.size());
+        EXPECT_TRUE(*k == text);
+        EXPECT_EQ(*back->Find("l"), Value(c.beside));
+        ASSERT_TRUE(platform::plist::WriteFile(path, Value(*back)));
+      }
+    }
+  }
+}
+
+// The stores' elements limit lands on its side: a text of exactly max_elements elements (its plist
+// element and keys counted) reads, one more is damaged; the stores' own limit as a store file too.
+TEST(PropertyList, AStoreAtTheElementLimitReadsAndOnePastIsDamaged) {
+  const auto text = [](size_t elements) {
+    std::string t = "<plist><dict><key>a</key><array>";
+    for (size_t i = 4; i < elements; ++i) t += "<true/>";
+    return t + "</array></dict></plist>";
+  };
+  for (const size_t limit : {size_t{5}, size_t{1000}}) {
+    SCOPED_TRACE(limit);
+    const platform::plist::ReadLimits limits{.max_elements = limit};
+    const Value at_limit = platform::plist::FromXml(text(limit), limits);
+    EXPECT_EQ(at_limit.As<Dictionary>()->Find("a")->As<Array>()->size(), limit - 4);
+    try {
+      platform::plist::FromXml(text(limit + 1), limits);
+      ADD_FAILURE() << "read";
+    } catch (const platform::plist::PlistError& e) {
+      EXPECT_EQ(std::string(e.what()), "holds more than " + std::to_string(limit) + " elements");
+    }
+  }
+  const fixture::TempDir dir;
+  const fs::path path = fs::path(dir.path()) / "ProgressBarSettings.plist";
+  for (const size_t elements : {platform::plist::kMaxPlistElements, platform::plist::kMaxPlistElements + 1}) {
+    platform::WriteFileAtomically(path, text(elements));
+    fs::remove(DamagedCopy(path, 1));
+    platform::plist::StoreStatus status = platform::plist::StoreStatus::kMissing;
+    const fixture::LogCapture log;
+    const std::optional<Dictionary> read = platform::plist::ReadDictionaryFile(path, &status);
+    const bool at_limit = elements == platform::plist::kMaxPlistElements;
+    EXPECT_EQ(read.has_value(), at_limit) << elements;
+    EXPECT_EQ(status, at_limit ? platform::plist::StoreStatus::kRead : platform::plist::StoreStatus::kDamaged);
+    EXPECT_EQ(log.Contains("holds more than 2000000 elements"), !at_limit);
+  }
+}
+
+// Each container is made at the size it ends with, whatever the others hold: 10,000 small arrays inside a
+// root of 10,000 items take room for their own few items each, not for the root's count.
+TEST(PropertyList, EachContainerIsMadeAtItsOwnSize) {
+  constexpr int kItems = 10'000;
+  std::string text = "<plist><array>";
+  for (int i = 0; i < kItems; ++i) {
+    std::string items;
+    for (int n = 0; n < i % 4; ++n) items += "<integer>1</integer>";
+    text += i % 2 == 0 ? "<array>" + items + "</array>" : "<dict><key>k</key><array>" + items + "</array></dict>";
+  }
+  text += "</array></plist>";
+  const Value value = platform::plist::FromXml(text);
+  const Array& root = *value.As<Array>();
+  ASSERT_EQ(root.size(), size_t{kItems});
+  EXPECT_EQ(root.capacity(), root.size());
+  size_t room = 0;
+  for (int i = 0; i < kItems; ++i) {
+    const Value& item = root[static_cast<size_t>(i)];
+    const Array& array = item.Is<Array>() ? *item.As<Array>() : *item.As<Dictionary>()->Find("k")->As<Array>();
+    EXPECT_EQ(array.size(), static_cast<size_t>(i % 4)) << i;
+    room += array.capacity();
+  }
+  EXPECT_EQ(room, size_t{kItems / 4 * (0 + 1 + 2 + 3)});
+}
+
+// A store whose values cannot be held in memory is damaged, not the end of the program: a copy is kept,
+// the line says what happened, and the store starts anew. (The failing allocation is played by the
+// question the read asks between slices of its text.)
+TEST(PropertyList, AStoreWhoseValuesDoNotFitInMemoryIsDamaged) {
+  const fixture::TempDir dir;
+  const fs::path path = fs::path(dir.path()) / "HintDialogSettings.plist";
+  Dictionary many;
+  for (int i = 0; i < 50000; ++i) many.Set("k" + std::to_string(i), Value(true));
+  platform::plist::WriteFile(path, Value(many));
+  const std::optional<std::string> before = platform::ReadWholeFile(path);
+  platform::plist::SetReadStop([]() -> bool { throw std::bad_alloc(); });
+  const fixture::LogCapture log;
+  platform::plist::StoreStatus status = platform::plist::StoreStatus::kRead;
+  EXPECT_FALSE(platform::plist::ReadDictionaryFile(path, &status).has_value());
+  platform::plist::SetReadStop(nullptr);
+  EXPECT_EQ(status, platform::plist::StoreStatus::kDamaged);
+  ASSERT_EQ(log.lines().size(), 1u);
+  EXPECT_NE(log.lines()[0].find("its values could not be held in memory; a copy is kept as "
+                                 "HintDialogSettings.plist.damaged"),
+            std::string::npos)
+      << log.lines()[0];
+  EXPECT_EQ(platform::ReadWholeFile(DamagedCopy(path, 1)), before);
+  EXPECT_TRUE(platform::plist::WriteFile(path, Value(Dictionary{})));
+}
+
+// What the reader refuses it names in a short line, however long the text; a byte-order mark before
+// UTF-8 is passed over, and a store in UTF-16 is named so.
+TEST(PropertyList, RefusedFormsAreNamedInShortLines) {
+  using namespace std::string_literals;
+  const std::string head = "<?xml version=\"1.0\"?><plist version=\"1.0\">";
+  const auto plist = [&](const std::string& body) { return head + body + "</plist>"; };
+  const std::string long_name(100'000, 'n');
+  struct Case {
+    std::string text;
+    std::string why;
+  };
+  const Case cases[] = {
+      {plist("<" + long_name + "/>"),
+       "holds a <" + long_name.substr(0, 40) + "...> element, which no property list holds"},
+      {plist("<integer>" + std::string(100'000, '7') + "</integer>"),
+       "holds an integer that is not one: \"" + std::string(40, '7') + "...\""},
+      {plist("<date>2011-01-01T00:00:00Z</date>"), "holds a date (<date>), which these stores never hold"},
+      {plist("<true>yes</true>"),
+       "holds text in a boolean (<true>yes</true>), which these stores never hold: a boolean is <true/> or <false/>"},
+      {"\xFF\xFE<\0?\0x\0m\0l\0"s, "in UTF-16, which these stores never are (not read)"},
+      {"<\0?\0x\0m\0l\0"s, "in UTF-16, which these stores never are (not read)"},
+      {"\0<\0?\0x\0m\0l"s, "in UTF-16, which these stores never are (not read)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    try {
+      platform::plist::FromXml(c.text);
+      ADD_FAILURE() << "read";
+    } catch (const platform::plist::PlistError& e) {
+      EXPECT_EQ(std::string(e.what()), c.why);
+    }
+  }
+  EXPECT_EQ(platform::plist::FromXml("\xEF\xBB\xBF" + plist("<string>x</string>")), Value("x"));
+  EXPECT_EQ(platform::plist::FromXml("\xEF\xBB\xBF" + plist("<string>caf\xc3\xa9</string>")), Value("caf\xc3\xa9"));
 }
 
 // Each damage of a store keeps its own copy and never replaces an earlier one (the first holds the
