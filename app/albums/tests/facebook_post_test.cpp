@@ -49,6 +49,20 @@ platform::Image Painting(int32_t width = 320, int32_t height = 240) {
   return platform::Image(std::move(pixels));
 }
 
+// What the album queries answered: the request of each reply (negative for a failure), and the pictures of
+// the last list of an album's photos.
+struct QueryReplies : FacebookHelperDelegate {
+  std::vector<int> received;
+  std::shared_ptr<SlideShowInfo> pictures;
+  void FacebookHelperDidReceivedData(const FacebookData& data, int request) override {
+    received.push_back(request);
+    if (const auto* info = std::get_if<std::shared_ptr<SlideShowInfo>>(&data)) pictures = *info;
+  }
+  void FacebookHelperDidFailWithError(const platform::FacebookError&, int request) override {
+    received.push_back(-request);
+  }
+};
+
 class FacebookPostTest : public testing::AppDataTest {
  protected:
   void SetUp() override {
@@ -140,6 +154,22 @@ class FacebookPostTest : public testing::AppDataTest {
     panel->setPainting(std::move(painting));
     panel->setFrame(Rect(FBShareViewController::centredOrigin(screen.window.size()), FBShareViewController::kSize));
     screen.root->addSubview(panel);
+  }
+  // Start's query, the photos of album 11 as the chooser's Start asks for them: whether it was answered.
+  bool StartsQueryAnswered(const std::shared_ptr<QueryReplies>& replies) {
+    auto album = std::make_shared<Album>();
+    album->aid = "11";
+    replies->received.clear();
+    FacebookHelper::helper()->getPictureListofAlbums({album}, replies);
+    return main.RunUntil([&] { return !replies->received.empty(); });
+  }
+  // A log-out and a new login, then its albums: whether they were answered.
+  bool NewLoginsAlbumsAnswered(const std::shared_ptr<QueryReplies>& replies) {
+    session->clearLogin();
+    session->setLogin(FakeFacebookServer::kLoginUid, "session-31d7", 0);
+    replies->received.clear();
+    FacebookHelper::helper()->fetchAlbums(replies);
+    return main.RunUntil([&] { return !replies->received.empty(); });
   }
 };
 
@@ -902,40 +932,27 @@ TEST_F(FacebookPostTest, APostOfAPaintingCancelledAfterItWentOutWaitsForTheFirst
 // albums (the chooser's Start) and a new login's albums come all the same; a query given up is aborted
 // at once.
 TEST_F(FacebookPostTest, QueriesRunBesideAnUploadThatNeverAnswersAndAGivenUpOneIsAborted) {
-  struct Heard : FacebookHelperDelegate {
-    std::vector<int> received;
-    void FacebookHelperDidReceivedData(const FacebookData&, int request) override { received.push_back(request); }
-    void FacebookHelperDidFailWithError(const platform::FacebookError&, int request) override {
-      received.push_back(-request);
-    }
-  };
   client.setTimeoutSeconds(3600);
   FacebookServices::settings().lumavistashowAlbumId = "13";
   server.Inject("facebook.photos.upload", fixture::FakeFacebookFailure::Hang());
   panel->FacebookShare();
   ASSERT_TRUE(main.RunUntil([&] { return server.CallsOf("facebook.photos.upload") == 1; }));
 
-  auto heard = std::make_shared<Heard>();
-  auto album = std::make_shared<Album>();
-  album->aid = "11";
-  const auto helper = FacebookHelper::helper();
-  helper->getPictureListofAlbums({album}, heard);
-  ASSERT_TRUE(main.RunUntil([&] { return !heard->received.empty(); })) << "Start's query waited behind the upload";
+  auto heard = std::make_shared<QueryReplies>();
+  ASSERT_TRUE(StartsQueryAnswered(heard)) << "Start's query waited behind the upload";
   EXPECT_EQ(heard->received, std::vector<int>{kFacebookAlbumPictures});
 
   // A new login: its albums come as fast.
-  session->clearLogin();
-  session->setLogin(FakeFacebookServer::kLoginUid, "session-31d7", 0);
-  heard->received.clear();
-  helper->fetchAlbums(heard);
-  ASSERT_TRUE(main.RunUntil([&] { return !heard->received.empty(); })) << "the albums waited behind the upload";
+  ASSERT_TRUE(NewLoginsAlbumsAnswered(heard)) << "the albums waited behind the upload";
   EXPECT_EQ(heard->received, std::vector<int>{kFacebookAlbums});
 
   // A query given up ends at once, not at its limit an hour away.
   fixture::LogCapture log;
   heard->received.clear();
   server.Hold("facebook.fql.multiquery", FakeFacebookServer::HoldStage::kBeforeAnswer);
-  const auto query = helper->getPictureListofAlbums({album}, heard);
+  auto album = std::make_shared<Album>();
+  album->aid = "11";
+  const auto query = FacebookHelper::helper()->getPictureListofAlbums({album}, heard);
   ASSERT_TRUE(main.RunUntil([&] { return server.Held() == 1; }));
   query->cancel();
   ASSERT_TRUE(main.RunUntil([&] { return log.Contains("Facebook call facebook.fql.multiquery cancelled"); }));
@@ -950,17 +967,6 @@ TEST_F(FacebookPostTest, QueriesRunBesideAnUploadThatNeverAnswersAndAGivenUpOneI
 // Start's query is sent and answered and the show's first photo is downloaded, and after a log-out and a
 // new login the albums come, all before the server has answered any of the five.
 TEST_F(FacebookPostTest, FivePostsLeftUnderWayHoldUpNeitherStartsFirstPictureNorANewLoginsAlbums) {
-  struct Heard : FacebookHelperDelegate {
-    std::vector<int> received;
-    std::shared_ptr<SlideShowInfo> pictures;
-    void FacebookHelperDidReceivedData(const FacebookData& data, int request) override {
-      received.push_back(request);
-      if (const auto* info = std::get_if<std::shared_ptr<SlideShowInfo>>(&data)) pictures = *info;
-    }
-    void FacebookHelperDidFailWithError(const platform::FacebookError&, int request) override {
-      received.push_back(-request);
-    }
-  };
   constexpr int kLeft = 5;
   const std::string upload = "facebook.photos.upload";
   client.setTimeoutSeconds(3600);  // only the server's release ends an upload here
@@ -979,12 +985,8 @@ TEST_F(FacebookPostTest, FivePostsLeftUnderWayHoldUpNeitherStartsFirstPictureNor
   EXPECT_FALSE(log.Contains("Facebook call facebook.photos.upload cancelled")) << "a post out was aborted";
 
   // Start: the photos of the chosen album, then the first one downloaded as the show loads it.
-  auto heard = std::make_shared<Heard>();
-  auto album = std::make_shared<Album>();
-  album->aid = "11";
-  const auto helper = FacebookHelper::helper();
-  helper->getPictureListofAlbums({album}, heard);
-  ASSERT_TRUE(main.RunUntil([&] { return !heard->received.empty(); })) << "Start's query waited behind the posts";
+  auto heard = std::make_shared<QueryReplies>();
+  ASSERT_TRUE(StartsQueryAnswered(heard)) << "Start's query waited behind the posts";
   ASSERT_EQ(heard->received, std::vector<int>{kFacebookAlbumPictures});
   ASSERT_TRUE(heard->pictures && !heard->pictures->pictures.empty());
   EXPECT_EQ(server.Ended(upload), 0) << "the posts are no longer under way";
@@ -1015,11 +1017,7 @@ TEST_F(FacebookPostTest, FivePostsLeftUnderWayHoldUpNeitherStartsFirstPictureNor
   }
 
   // A new login: its albums come as fast.
-  session->clearLogin();
-  session->setLogin(FakeFacebookServer::kLoginUid, "session-31d7", 0);
-  heard->received.clear();
-  helper->fetchAlbums(heard);
-  ASSERT_TRUE(main.RunUntil([&] { return !heard->received.empty(); })) << "the albums waited behind the posts";
+  ASSERT_TRUE(NewLoginsAlbumsAnswered(heard)) << "the albums waited behind the posts";
   EXPECT_EQ(heard->received, std::vector<int>{kFacebookAlbums});
   EXPECT_FALSE(FacebookServices::settings().albums.empty());
   EXPECT_EQ(server.Ended(upload), 0) << "the posts are no longer under way";
