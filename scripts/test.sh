@@ -68,10 +68,12 @@ test_tsan() { "${norandom[@]}" ctest --test-dir build/tsan -j "$test_jobs" --out
 # the data folder), the bundle images as drawn here, and of the test programs only the painter's end to
 # end (engine_autopaint_tests: the golden paintings with the pixel loops' AVX2 forms that GCC builds only
 # here, the looks at full size, the memory left after two hundred paintings by the C library's own
-# count). The other test programs run once, in the sanitizer tree.
+# count). The other test programs run once, in the sanitizer tree; their sources are checked here all the
+# same (TINVOLO_CHECK_TEST_SOURCES: GCC's front end with the warnings as errors, no code generated), since a
+# build by hand compiles them with GCC.
 build_release() {
   cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DTINVOLO_WERROR=ON \
-    -DTINVOLO_TEST_PROGRAMS=engine_autopaint_tests &&
+    -DTINVOLO_TEST_PROGRAMS=engine_autopaint_tests -DTINVOLO_CHECK_TEST_SOURCES=ON &&
     "${prio[@]}" cmake --build build/release -j "$jobs"
 }
 test_release() { ctest --test-dir build/release -j "$test_jobs" --output-on-failure; }

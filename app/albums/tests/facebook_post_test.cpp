@@ -416,7 +416,9 @@ TEST_P(LeftPost, WhatTheUserIsToldAgreesWithWhatTheServerEndsWith) {
     } else {
       // The reset connection may still leave the server the creation it had in its socket.
       EXPECT_LE(server.CallsOf(method), 1);
-      if (stage != Stage::kBeforeBody) EXPECT_EQ(server.CallsOf(method), 1);
+      if (stage != Stage::kBeforeBody) {
+        EXPECT_EQ(server.CallsOf(method), 1);
+      }
       EXPECT_TRUE(log.Contains(album_may_exist)) << "the last words do not say it";
       EXPECT_TRUE(services->ownAlbumMayExist);
     }
