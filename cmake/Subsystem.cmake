@@ -263,8 +263,8 @@ endforeach()
 # programs left out are checked there all the same, so that GCC's warnings in test code stop the test command
 # (TINVOLO_WERROR) rather than a user's build. tinvolo_check_only(target): the object library's sources are
 # compiled through cmake/syntax-only.sh, with -fsyntax-only: parsed, their templates instantiated, the front
-# end's warnings given, no code generated: about half the CPU time of compiling them at -O0 (the 44 batches
-# took GCC 293 CPU-seconds so against 565 for their objects, on a busy machine). Not seen so: what GCC finds
+# end's warnings given, no code generated: half the CPU time of compiling them at -O0 (the 44 batches and
+# their precompiled header took GCC 172 CPU-seconds so against 352 for their objects, on two quiet cores). Not seen so: what GCC finds
 # only while generating code (a missing return, an unused static function, which clang's sanitizer tree
 # reports too) and what its flow analysis of optimised code finds (a value maybe used uninitialised, in the two
 # test sources built at -O1).
