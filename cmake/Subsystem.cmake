@@ -258,6 +258,24 @@ foreach(source IN LISTS TINVOLO_OPTIMISED_TEST_SOURCES)
   set_source_files_properties(${TINVOLO_ROOT}/${source} PROPERTIES COMPILE_OPTIONS -O1 SKIP_PRECOMPILE_HEADERS ON)
 endforeach()
 
+# The test command's release tree builds only the test programs it runs (TINVOLO_TEST_PROGRAMS), but a build by
+# hand builds them all, with whatever compiler it is given: with TINVOLO_CHECK_TEST_SOURCES the sources of the
+# programs left out are checked there all the same, so that GCC's warnings in test code stop the test command
+# (TINVOLO_WERROR) rather than a user's build. tinvolo_check_only(target): the object library's sources are
+# compiled through cmake/syntax-only.sh, with -fsyntax-only: parsed, their templates instantiated, the front
+# end's warnings given, no code generated: half the CPU time of compiling them at -O0 (the 44 batches and
+# their precompiled header took GCC 172 CPU-seconds so against 352 for their objects, on two quiet cores). Not seen so: what GCC finds
+# only while generating code (a missing return, an unused static function, which clang's sanitizer tree
+# reports too) and what its flow analysis of optimised code finds (a value maybe used uninitialised, in the two
+# test sources built at -O1).
+# The object library takes a program's -fPIE, not a library's -fPIC, so that the test programs' precompiled
+# header serves it too.
+function(tinvolo_check_only target)
+  set_target_properties(${target} PROPERTIES CXX_COMPILER_LAUNCHER ${TINVOLO_ROOT}/cmake/syntax-only.sh
+                                             POSITION_INDEPENDENT_CODE OFF)
+  target_compile_options(${target} PRIVATE -fPIE)
+endfunction()
+
 function(tinvolo_subsystem_tests dir)
   # One program per tests/ folder below dir: dir/tests makes <dir>_tests, dir/runloop/tests makes
   # <dir>_runloop_tests.
@@ -278,27 +296,39 @@ function(tinvolo_subsystem_tests dir)
       endif()
     endforeach()
     string(REPLACE "/" "_" name ${folder})
+    set(program ${name}_tests)
     if(TINVOLO_TEST_PROGRAMS AND NOT ${name}_tests IN_LIST TINVOLO_TEST_PROGRAMS)
-      continue()
+      if(NOT TINVOLO_CHECK_TEST_SOURCES)
+        continue()
+      endif()
+      # Left out, but its sources checked: compiled as the program's would be, through the launcher that
+      # only checks them (tinvolo_check_only).
+      set(program ${name}_tests_check)
+      add_library(${program} OBJECT ${program_tests})
+      tinvolo_check_only(${program})
+    else()
+      add_executable(${program} ${program_tests})
     endif()
-    add_executable(${name}_tests ${program_tests})
-    set_target_properties(${name}_tests PROPERTIES UNITY_BUILD_BATCH_SIZE ${TINVOLO_TEST_UNITY_BATCH})
-    target_link_libraries(${name}_tests PRIVATE tinvolo GTest::gtest GTest::gtest_main GTest::gmock)
+    set_target_properties(${program} PROPERTIES UNITY_BUILD_BATCH_SIZE ${TINVOLO_TEST_UNITY_BATCH})
+    target_link_libraries(${program} PRIVATE tinvolo GTest::gtest GTest::gtest_main GTest::gmock)
     # GCC 12 reports strings joined from the source-root text as overflows or over-reads, depending on the
     # length of the checkout's path and the optimisation level (a known false positive of its bounds
     # analysis of std::string).
     if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-      target_compile_options(${name}_tests PRIVATE -Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread)
+      target_compile_options(${program} PRIVATE -Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread)
     endif()
-    tinvolo_test_optimisation(${name}_tests)
+    tinvolo_test_optimisation(${program})
     # The test framework's headers are parsed once per configuration: the first test program builds
     # the precompiled header and the others reuse it (they share every compile flag).
     get_property(pch_owner GLOBAL PROPERTY TINVOLO_TEST_PCH_OWNER)
     if(pch_owner AND TINVOLO_TEST_PCH)
-      target_precompile_headers(${name}_tests REUSE_FROM ${pch_owner})
+      target_precompile_headers(${program} REUSE_FROM ${pch_owner})
     else()
-      tinvolo_precompile_test_headers(${name}_tests)
-      set_property(GLOBAL PROPERTY TINVOLO_TEST_PCH_OWNER ${name}_tests)
+      tinvolo_precompile_test_headers(${program})
+      set_property(GLOBAL PROPERTY TINVOLO_TEST_PCH_OWNER ${program})
+    endif()
+    if(program STREQUAL "${name}_tests_check")
+      continue()
     endif()
     tinvolo_register_test_program(${name}_tests "TINVOLO_RESOURCES=${TINVOLO_ROOT}/resources")
   endforeach()

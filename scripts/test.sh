@@ -2,8 +2,8 @@
 # Installs what is needed, builds everything with clang, AddressSanitizer + UBSan, the fuzz targets
 # included (built only, not run: fuzz/run.sh runs them), and runs every test; builds the test programs that
 # run threads with clang's ThreadSanitizer (a small tree of its own) and runs them; then builds the release
-# configuration with GCC (the library, the programs, the benchmarks; warnings are errors in every tree, so
-# both compilers' are heeded) and runs there the tests whose results depend on the optimisation.
+# configuration with GCC (the library, the programs, the benchmarks; warnings are errors in every tree the
+# command builds, TINVOLO_WERROR, so both compilers' are heeded; a build by hand leaves them warnings) and runs there the tests whose results depend on the optimisation.
 # TINVOLO_PHASES (a list of the phase names below, all by default) runs only those phases, in their order;
 # scripts/time-ci.sh times them.
 #
@@ -47,7 +47,7 @@ if setarch "$(uname -m)" -R true 2>/dev/null; then norandom=(setarch "$(uname -m
 # (A build's two commands are joined with &&: in the background, inside an `if`, set -e stops nothing.)
 build_asan() {
   cmake -S . -B build/asan -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-    -DCMAKE_BUILD_TYPE=Debug -DTINVOLO_SANITIZE=ON -DTINVOLO_BENCH=OFF -DTINVOLO_FUZZ=ON -DTINVOLO_FUZZ_BUILD_ONLY=ON \
+    -DCMAKE_BUILD_TYPE=Debug -DTINVOLO_WERROR=ON -DTINVOLO_SANITIZE=ON -DTINVOLO_BENCH=OFF -DTINVOLO_FUZZ=ON -DTINVOLO_FUZZ_BUILD_ONLY=ON \
     -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DCMAKE_C_FLAGS_DEBUG="-O1 -g1" &&
     "${prio[@]}" cmake --build build/asan -j "$jobs"
 }
@@ -57,7 +57,7 @@ test_asan() { ctest --test-dir build/asan -j "$test_jobs" --output-on-failure; }
 # runs the tests in less.
 build_tsan() {
   cmake -S . -B build/tsan -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-    -DCMAKE_BUILD_TYPE=Debug -DTINVOLO_TSAN=ON -DCMAKE_CXX_FLAGS_DEBUG="-g1" -DCMAKE_C_FLAGS_DEBUG="-g1" &&
+    -DCMAKE_BUILD_TYPE=Debug -DTINVOLO_WERROR=ON -DTINVOLO_TSAN=ON -DCMAKE_CXX_FLAGS_DEBUG="-g1" -DCMAKE_C_FLAGS_DEBUG="-g1" &&
     "${prio[@]}" cmake --build build/tsan -j "$jobs"
 }
 test_tsan() { "${norandom[@]}" ctest --test-dir build/tsan -j "$test_jobs" --output-on-failure; }
@@ -68,9 +68,12 @@ test_tsan() { "${norandom[@]}" ctest --test-dir build/tsan -j "$test_jobs" --out
 # the data folder), the bundle images as drawn here, and of the test programs only the painter's end to
 # end (engine_autopaint_tests: the golden paintings with the pixel loops' AVX2 forms that GCC builds only
 # here, the looks at full size, the memory left after two hundred paintings by the C library's own
-# count). The other test programs run once, in the sanitizer tree.
+# count). The other test programs run once, in the sanitizer tree; their sources are checked here all the
+# same (TINVOLO_CHECK_TEST_SOURCES: GCC's front end with the warnings as errors, no code generated), since a
+# build by hand compiles them with GCC.
 build_release() {
-  cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DTINVOLO_TEST_PROGRAMS=engine_autopaint_tests &&
+  cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DTINVOLO_WERROR=ON \
+    -DTINVOLO_TEST_PROGRAMS=engine_autopaint_tests -DTINVOLO_CHECK_TEST_SOURCES=ON &&
     "${prio[@]}" cmake --build build/release -j "$jobs"
 }
 test_release() { ctest --test-dir build/release -j "$test_jobs" --output-on-failure; }

@@ -149,15 +149,16 @@ if stop_while_painting INT 130 1600x1200 "$work/stop" &&
 fi
 
 # SIGTERM and a closed terminal (SIGHUP) end the painter as Ctrl-C does. The temporaries of the output that
-# runs which are gone left behind are removed; those of a running process and of other names stay.
+# runs which are gone left behind are removed; those of a running process and of other names stay. The size
+# of the other cases: a small painting (320 x 240, 0.4 s in a release build) could end before the signal came.
 mkdir "$work/hup"
 sh -c 'exit 0' &
 dead=$!
 wait "$dead"
 for name in ".p.png.tmp-$dead-0" ".p.png.tmp-$$-0" ".q.png.tmp-$dead-0"; do echo partial > "$work/hup/$name"; done
-# (A size whose painting lasts seconds even on a fast machine: a smaller one may be painted whole on a busy
-# machine between two looks at the progress bar.)
-if stop_while_painting HUP 129 1024x768 "$work/hup" &&
+# (The size of the other signal checks, whose painting lasts seconds: a small one may be painted whole on a
+# busy machine between two looks at the progress bar.)
+if stop_while_painting HUP 129 1600x1200 "$work/hup" &&
    [ "$(ls -A "$work/hup" | sort | tr '\n' ' ')" != ".p.png.tmp-$$-0 .q.png.tmp-$dead-0 p.png " ]; then
   echo "FAIL: SIGHUP: not the dead run's temporary alone was removed: $(ls -A "$work/hup")"
   failures=$((failures + 1))

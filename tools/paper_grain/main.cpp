@@ -72,7 +72,11 @@ Field spectral_noise(Random& rng, Spectrum amplitude) {
       const int fy = ky <= kRows / 2 ? ky : ky - kRows;
       const double f = std::hypot(static_cast<double>(fx) / kCols, static_cast<double>(fy) / kRows);
       const double a = f == 0 ? 0 : amplitude(f);
-      spectrum[static_cast<size_t>(ky) * kCols + kx] = std::polar(a * std::abs(rng.normal()), two_pi * rng.uniform());
+      // Each draw in a statement of its own, here and below: the order in which a call's arguments or an
+      // operator's operands are evaluated is the compiler's choice, and another order makes another texture.
+      const double phase = two_pi * rng.uniform();
+      const double magnitude = a * std::abs(rng.normal());
+      spectrum[static_cast<size_t>(ky) * kCols + kx] = std::polar(magnitude, phase);
     }
   // Rows of the spectrum to columns of the picture, then down the columns.
   std::vector<C> half(static_cast<size_t>(kRows) * kCols);
@@ -103,10 +107,12 @@ Field fibres(Random& rng) {
     double x = rng.uniform(0, kCols), y = rng.uniform(0, kRows);
     double angle = rng.uniform(0, std::numbers::pi);
     const double bend = rng.normal() * 0.035;
-    const double length = rng.uniform(6.0, 34.0) * (rng.uniform() < 0.15 ? 2.0 : 1.0);
+    const double base_length = rng.uniform(6.0, 34.0);
+    const double length = base_length * (rng.uniform() < 0.15 ? 2.0 : 1.0);
     const double width = rng.uniform(0.45, 0.95);
     // Most fibres lie on top of the sheet; a few are pressed into it.
-    const double height = (rng.uniform() < 0.8 ? 1.0 : -0.7) * rng.uniform(0.5, 1.0);
+    const double side = rng.uniform() < 0.8 ? 1.0 : -0.7;
+    const double height = side * rng.uniform(0.5, 1.0);
     for (double s = 0; s < length; s += 0.5) {
       // Fibres thin out towards their ends.
       const double taper = std::sin(std::numbers::pi * (s + 0.25) / length);

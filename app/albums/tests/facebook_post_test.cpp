@@ -512,7 +512,9 @@ TEST_P(LeftPost, WhatTheUserIsToldAgreesWithWhatTheServerEndsWith) {
     } else {
       // The reset connection may still leave the server the creation it had in its socket.
       EXPECT_LE(server.CallsOf(method), 1);
-      if (stage != Stage::kBeforeBody) EXPECT_EQ(server.CallsOf(method), 1);
+      if (stage != Stage::kBeforeBody) {
+        EXPECT_EQ(server.CallsOf(method), 1);
+      }
       // Words about the post only for one the user had not given up; the album may exist either way.
       EXPECT_EQ(log.Contains(album_may_exist), !left_first) << "the last words";
       EXPECT_FALSE(log.Contains(may_have_posted));

@@ -2419,12 +2419,14 @@ TEST_F(SlideShowScreenTest, ChoicesHeldDuringAPictureChangeDoNotOutliveTheShow) 
   clock->setMode(VirtualClock::Mode::kAutoAdvance);
   const bool let_go = spinUntil([this] { return !controller().userActionInProgress.load(); }, 2.0);
   spinFor(0.5);
+  // The painting let go, the clock stands while it runs: the wait is for the painting, however long it takes
+  // (on a clock that ran by itself, 30 s went by in some 20 ms of a release build, before the painting ended).
+  clock->setMode(VirtualClock::Mode::kManual);
   hold.letGo();
   // No limit in virtual time: the idle loop moves the clock on while the painting thread works, as fast as
   // the machine is slow.
   const bool painted = spinUntil([this] { return paintedAt(0); }, 0.0);
   const auto painted_count = paintings();
-  clock->setMode(VirtualClock::Mode::kManual);
   ASSERT_TRUE(let_go);
   ASSERT_TRUE(painted);
   ASSERT_TRUE(settle());
