@@ -2423,8 +2423,6 @@ TEST_F(SlideShowScreenTest, ChoicesHeldDuringAPictureChangeDoNotOutliveTheShow) 
   // (on a clock that ran by itself, 30 s went by in some 20 ms of a release build, before the painting ended).
   clock->setMode(VirtualClock::Mode::kManual);
   hold.letGo();
-  // No limit in virtual time: the idle loop moves the clock on while the painting thread works, as fast as
-  // the machine is slow.
   const bool painted = spinUntil([this] { return paintedAt(0); }, 0.0);
   const auto painted_count = paintings();
   ASSERT_TRUE(let_go);
