@@ -201,8 +201,9 @@ TEST_F(FacebookClientTest, EachKindOfFailureHasItsDescription) {
     EXPECT_EQ(outcome->error->kind, c.kind) << c.name;
     EXPECT_EQ(outcome->error->code, c.code) << c.name;
     EXPECT_EQ(outcome->error->description, c.description) << c.name;
-    if (c.kind == FacebookError::Kind::kNoConnection)
+    if (c.kind == FacebookError::Kind::kNoConnection) {
       EXPECT_EQ(outcome->error->request_sent, !c.held_before_body) << c.name;
+    }
   }
 }
 
