@@ -913,7 +913,9 @@ TEST_F(FacebookPostTest, APostOfAPaintingCancelledAfterItWentOutWaitsForTheFirst
     EXPECT_EQ(server.CallsOf(upload), c.uploads);
     EXPECT_EQ(server.PhotosIn("13"), c.photos) << "what the server ends with";
     EXPECT_EQ(Heard("posted"), posted);
-    if (c.first == First::kNoAnswerNoThanks) EXPECT_EQ(Heard("given up"), 2) << "Cancel, then No Thanks";
+    if (c.first == First::kNoAnswerNoThanks) {
+      EXPECT_EQ(Heard("given up"), 2) << "Cancel, then No Thanks";
+    }
     // Only the Cancel says anything of the first photo when the second post tells its outcome; another
     // painting's post leaves the first one's "Photo posted" to be said.
     std::vector<std::string> said{std::string(FBShareViewController::kAlreadySentTitle)};
