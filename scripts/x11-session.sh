@@ -174,9 +174,14 @@ while [ $# -gt 0 ]; do
       has_said "$arg" || fail "the program ended without a line with \"$arg\""
       ;;
     --until)
-      not_done() { ! bash -c "$arg" && running; }
+      # COMMAND runs until it first succeeds, never once more after (it may click, or count).
+      until_done=no
+      not_done() {
+        if bash -c "$arg"; then until_done=yes; return 1; fi
+        running
+      }
       wait_while "end of waiting until $arg" not_done
-      bash -c "$arg" || fail "the program ended before $arg"
+      [ "$until_done" = yes ] || fail "the program ended before $arg"
       ;;
     --grab)
       grab || { find_window && grab; } || fail "cannot grab window $window"
@@ -203,9 +208,10 @@ while [ $# -gt 0 ]; do
       focus_click "$x" "$y" || { find_window && focus_click "$x" "$y"; } || fail "cannot click at $x $y"
       ;;
     --click-said | --focus-click-said)
-      said=$(grep -E -- "^$arg [0-9]+ [0-9]+$" "$work/out" | tail -n1 || true)
-      [ -n "$said" ] || fail "no line \"$arg X Y\" to click at"
-      read -r x y <<<"${said#"$arg "}"
+      # (its own variable: said holds everything the program has printed, which later waits look in)
+      place=$(grep -E -- "^$arg [0-9]+ [0-9]+$" "$work/out" | tail -n1 || true)
+      [ -n "$place" ] || fail "no line \"$arg X Y\" to click at"
+      read -r x y <<<"${place#"$arg "}"
       how=click
       [ "$action" = --focus-click-said ] && how=focus_click
       "$how" "$x" "$y" || { find_window && "$how" "$x" "$y"; } || fail "cannot click at $x $y"
