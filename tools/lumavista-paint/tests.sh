@@ -101,6 +101,16 @@ grep -q "TemplateStrokes.xml:2: stroke 11 declares 2 points but holds 1" "$work/
 TINVOLO_RESOURCES="$work/bundle" "$painter" $small --style 9 "$photo" "$work/out/p.png" 2> "$work/stderr" ||
   { echo "FAIL: pen and ink needs the template strokes: $(cat "$work/stderr")"; failures=$((failures + 1)); }
 
+# wait_for_strokes LOG PID: until the progress bar in LOG shows the strokes under way, or PID has ended (a
+# watchdog of ten minutes only keeps a hang from stalling CI).
+wait_for_strokes() {
+  local waited=0
+  until grep -q ' [0-9 ][0-9 ][2-9]%' "$1" 2> /dev/null || ! kill -0 "$2" 2> /dev/null || [ "$waited" -ge 6000 ]; do
+    sleep 0.1
+    waited=$((waited + 1))
+  done
+}
+
 # stop_while_painting SIGNAL STATUS WxH FOLDER: the painter, on a terminal so that its progress bar tells
 # when the strokes are under way, gets SIGNAL then and on until it has ended (while it writes too). One line
 # says the painting stopped, the progress bar stays short of 100 %, the partial painting is written whole
@@ -113,12 +123,8 @@ stop_while_painting() {
   # SIGINT ignored, which the painter would keep ignored).
   script -qefc "sh -c 'echo \$\$ > \"$work/stop.pid\"; exec env --default-signal=$signal \"$painter\" --size $size \"$photo\" \"$folder/p.png\"'" \
     /dev/null > "$work/stop.log" 2>&1 &
-  local script_pid=$! waited=0
-  until grep -q ' [0-9 ][0-9 ][2-9]%' "$work/stop.log" 2> /dev/null || ! kill -0 "$script_pid" 2> /dev/null ||
-        [ "$waited" -ge 6000 ]; do  # a watchdog of ten minutes only keeps a hang from stalling CI
-    sleep 0.1
-    waited=$((waited + 1))
-  done
+  local script_pid=$!
+  wait_for_strokes "$work/stop.log" "$script_pid"
   # The signal, then the same again and again until the painter has ended: more of it while the painting is
   # written changes nothing.
   local pid
@@ -228,12 +234,8 @@ ignored_throughout() {
   rm -f "$work/ignored.log" "$work/ignored.pid" "$work/ignored/p.png"
   script -qefc "sh -c 'echo \$\$ > \"$work/ignored.pid\"; exec \"$work/pending-signal\" IGNORE $signal \"$painter\" --seed 5 --size 640x480 \"$photo\" \"$work/ignored/p.png\"'" \
     /dev/null > "$work/ignored.log" 2>&1 &
-  local script_pid=$! waited=0
-  until grep -q ' [0-9 ][0-9 ][2-9]%' "$work/ignored.log" 2> /dev/null || ! kill -0 "$script_pid" 2> /dev/null ||
-        [ "$waited" -ge 6000 ]; do  # a watchdog of ten minutes only keeps a hang from stalling CI
-    sleep 0.1
-    waited=$((waited + 1))
-  done
+  local script_pid=$!
+  wait_for_strokes "$work/ignored.log" "$script_pid"
   # Whether the painting was under way when the signals began (else the check proves nothing).
   local under_way=no
   grep -q ' [0-9 ][0-9 ][2-9]%' "$work/ignored.log" && ! grep -qF '100%' "$work/ignored.log" && under_way=yes
