@@ -108,6 +108,20 @@ class SlideShowManagerTest : public AppDataTest {
       task();
     }
   }
+  // The show at its first picture fetches the next one ahead; that download's end is held and handed back
+  // to be run when the test says (empty, after a failure, when it is not the one download).
+  LoaderThreads::Task HoldTheDownloadAhead() {
+    hold_ends = true;
+    manager.slideShowIndex = 0;
+    manager.LoadNextInBackground();
+    if (ends.size() != 1u) {
+      ADD_FAILURE() << ends.size() << " downloads ahead";
+      return {};
+    }
+    LoaderThreads::Task end = std::move(ends.front());
+    ends.pop_front();
+    return end;
+  }
 
   std::shared_ptr<CountingPictureTile> tile = std::make_shared<CountingPictureTile>();
   platform::FakeHttpClient http{[](std::function<void()> task) { task(); }};
@@ -835,12 +849,8 @@ TEST_F(SlideShowManagerTest, APhotoOnItsWayWhenItsHostIsGivenUpIsNotWaitedFor) {
   for (int i = 0; i < 4; ++i)
     settings().pictures[static_cast<size_t>(i)]->URL = "https://photos.example/" + std::to_string(i) + ".jpg";
   AnswerEveryDownloadWith(PngBytes(16, 12, 0x778899));
-  hold_ends = true;
-  manager.slideShowIndex = 0;
-  manager.LoadNextInBackground();
-  ASSERT_EQ(ends.size(), 1u);
-  LoaderThreads::Task ahead_end = std::move(ends.front());
-  ends.pop_front();
+  LoaderThreads::Task ahead_end = HoldTheDownloadAhead();
+  ASSERT_TRUE(ahead_end);
   TimeOutEveryDownload();
   for (int32_t position : {2, 3, 0}) {
     manager.slideShowIndex = position;
@@ -879,12 +889,8 @@ TEST_F(SlideShowManagerTest, ADownloadAskedBeforeTheGiveUpThatFailsAfterItLeaves
     if (line.starts_with("Photo host")) log.emplace_back(line);
   })};
   TimeOutEveryDownload();
-  hold_ends = true;
-  manager.slideShowIndex = 0;
-  manager.LoadNextInBackground();
-  ASSERT_EQ(ends.size(), 1u);
-  LoaderThreads::Task ahead_end = std::move(ends.front());
-  ends.pop_front();
+  LoaderThreads::Task ahead_end = HoldTheDownloadAhead();
+  ASSERT_TRUE(ahead_end);
   for (int32_t position : {2, 3, 0}) {
     manager.slideShowIndex = position;
     manager.GetImageforPicture();
