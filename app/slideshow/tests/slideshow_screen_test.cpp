@@ -456,8 +456,9 @@ TEST_F(SlideShowScreenTest, AMemoryWarningLogsTheCountWhichStartsAgainAtEachAppe
 
 // A press on a control still on screen as the controls fade out by themselves (a second after a painting
 // lands in the history strip) is taken, up to the fade's last frames: the Effect entry opens its sub-menu,
-// the gear the settings, the play panel's Next moves the show; and the controls stay.
-enum class FadingControl { kEffect, kGear, kNext };
+// the gear the settings, the play panel's Next moves the show (and the controls stay), the navigation
+// bar's back button leaves the screen.
+enum class FadingControl { kEffect, kGear, kNext, kBack };
 
 class PressDuringTheFadeTest : public SlideShowScreenTest, public ::testing::WithParamInterface<FadingControl> {};
 
@@ -479,8 +480,10 @@ TEST_P(PressDuringTheFadeTest, APressOnAControlAsTheControlsFadeOutIsTaken) {
       break;
     case FadingControl::kGear: target = &NavBarHelper::settingsView()->settingButton(); break;
     case FadingControl::kNext: target = &controller().playPanel->nextButton(); break;
+    case FadingControl::kBack: target = &navigation->navigationBar().backButton(); break;
   }
   ASSERT_NE(target, nullptr);
+  ASSERT_FALSE(target->hidden());
   const Rect bounds = target->bounds();
   const platform::ui::Point at =
       target->convertPoint({bounds.x() + bounds.width() / 2, bounds.y() + bounds.height() / 2}, nullptr);
@@ -490,10 +493,13 @@ TEST_P(PressDuringTheFadeTest, APressOnAControlAsTheControlsFadeOutIsTaken) {
   ASSERT_TRUE(screen->controlsHiding());
   spinFor(platform::ui::kDefaultAnimation.duration - 0.1);
   ASSERT_TRUE(screen->controlsHiding());
-  TapAt(at);
+  // Held as a mouse click is, until after the fade would have ended.
+  window->touchDown(at);
+  spinFor(0.15);
+  window->touchUp(at);
   spinFor(platform::ui::kDefaultAnimation.duration + 0.1);
 
-  EXPECT_TRUE(screen->controlsShown());
+  if (control != FadingControl::kBack) EXPECT_TRUE(screen->controlsShown());
   switch (control) {
     case FadingControl::kEffect: EXPECT_FALSE(screen->subOptionView->hidden()); break;
     case FadingControl::kGear: EXPECT_FALSE(screen->settingView->hidden()); break;
@@ -501,16 +507,26 @@ TEST_P(PressDuringTheFadeTest, APressOnAControlAsTheControlsFadeOutIsTaken) {
       ASSERT_TRUE(settle());
       EXPECT_EQ(manager.slideShowIndex, 1);
       break;
+    case FadingControl::kBack:
+      // The screen is left: the one beneath is back on top, and the screen's view out of the window.
+      EXPECT_EQ(navigation->viewControllers().size(), 1u);
+      EXPECT_EQ(screen->view().window(), nullptr);
+      break;
   }
   ASSERT_TRUE(settle());
 }
 
-INSTANTIATE_TEST_SUITE_P(EffectGearNext, PressDuringTheFadeTest,
-                         ::testing::Values(FadingControl::kEffect, FadingControl::kGear, FadingControl::kNext),
+INSTANTIATE_TEST_SUITE_P(EffectGearNextBack, PressDuringTheFadeTest,
+                         ::testing::Values(FadingControl::kEffect, FadingControl::kGear, FadingControl::kNext,
+                                           FadingControl::kBack),
                          [](const ::testing::TestParamInfo<FadingControl>& info) {
-                           return info.param == FadingControl::kEffect ? std::string("Effect")
-                                  : info.param == FadingControl::kGear ? std::string("Gear")
-                                                                       : std::string("Next");
+                           switch (info.param) {
+                             case FadingControl::kEffect: return std::string("Effect");
+                             case FadingControl::kGear: return std::string("Gear");
+                             case FadingControl::kNext: return std::string("Next");
+                             case FadingControl::kBack: return std::string("Back");
+                           }
+                           return std::string();
                          });
 
 TEST_F(SlideShowScreenTest, ATapTogglesTheControlsAndMovesTheBusyIndicator) {
