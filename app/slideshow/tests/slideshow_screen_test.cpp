@@ -499,7 +499,9 @@ TEST_P(PressDuringTheFadeTest, APressOnAControlAsTheControlsFadeOutIsTaken) {
   window->touchUp(at);
   spinFor(platform::ui::kDefaultAnimation.duration + 0.1);
 
-  if (control != FadingControl::kBack) EXPECT_TRUE(screen->controlsShown());
+  if (control != FadingControl::kBack) {
+    EXPECT_TRUE(screen->controlsShown());
+  }
   switch (control) {
     case FadingControl::kEffect: EXPECT_FALSE(screen->subOptionView->hidden()); break;
     case FadingControl::kGear: EXPECT_FALSE(screen->settingView->hidden()); break;
