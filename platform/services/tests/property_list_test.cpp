@@ -853,7 +853,7 @@ TEST(PropertyList, AByteOrderMarkIsPassedOverBeforeEveryKindOfStore) {
   }
 }
 
-// A store declared in an encoding of one byte a letter that XML readers know, under any of its names and in
+// A store declared in an encoding of one byte a letter that XML readers know, under its usual names and in
 // any case, reads as it declares: its letters, references, CDATA and keys as UTF-8 (a control byte as the
 // byte it is), and the program writes it back as UTF-8 that reads the same. windows-1252's five undefined
 // bytes read as the control characters of their number, as web browsers read them. A store in ASCII reads
