@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets of fuzz/ with clang (AddressSanitizer + UBSan) and runs each in turn for
-# SECONDS seconds (default 60), starting from its regression inputs in fuzz/regressions/<target>/ (with the
-# dictionary fuzz/<target>.dict when there is one).
+# SECONDS seconds (default 60), starting from its regression inputs in fuzz/regressions/<target>/ and the
+# corpus kept in fuzz/corpus/<target>/ when there is one (with the dictionary fuzz/<target>.dict when there
+# is one).
 # New inputs that libFuzzer finds go to build/fuzz/corpus/<target>/; a crash stops the run and leaves
 # its input in build/fuzz/ (copy it to fuzz/regressions/<target>/ once the fault is mended).
 # The engine's picture readers (png_reader, jpeg_reader, tiff_reader, read_file) are held to the bound every
@@ -61,8 +62,10 @@ for t in "${targets[@]}"; do
     stores) limits=(-max_len=16777216 -rss_limit_mb=2048 -timeout=120) ;;
     *) limits=(-max_len=65536 -rss_limit_mb=2048) ;;
   esac
+  kept=()
+  [ -d "fuzz/corpus/$name" ] && kept=("fuzz/corpus/$name")
   if ! build/fuzz/fuzz/"$t" -max_total_time="$seconds" "${limits[@]}" -print_final_stats=1 \
-         "${dict[@]}" -artifact_prefix=build/fuzz/"$name"- "$corpus" "fuzz/regressions/$name"; then
+         "${dict[@]}" -artifact_prefix=build/fuzz/"$name"- "$corpus" "fuzz/regressions/$name" "${kept[@]}"; then
     echo "== $t FAILED"
     status=1
   fi

@@ -2,7 +2,8 @@
 // written back as the exit writes it; as a switch store, read and written back. Whatever was read, what
 // the program wrote reads again with no line about damage, and a property list read writes and reads
 // back to the same text. A text in UTF-8 that both the reader and libplist (a second reader) read, they
-// read to the same value.
+// read to the same value (but for the sign of a zero, which the library does not write).
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -28,6 +29,31 @@ int lines = 0;
 
 void Require(bool condition) {
   if (!condition) std::abort();
+}
+
+// Whether `a` and `b` hold the same values, reals compared as numbers: -0.0 is 0.0, and a NaN is a NaN.
+bool SameValue(const platform::plist::Value& a, const platform::plist::Value& b) {
+  using platform::plist::Array;
+  using platform::plist::Dictionary;
+  if (const double* x = a.As<double>()) {
+    const double* y = b.As<double>();
+    return y != nullptr && (*x == *y || (std::isnan(*x) && std::isnan(*y)));
+  }
+  if (const Array* x = a.As<Array>()) {
+    const Array* y = b.As<Array>();
+    if (y == nullptr || x->size() != y->size()) return false;
+    for (size_t i = 0; i < x->size(); ++i)
+      if (!SameValue((*x)[i], (*y)[i])) return false;
+    return true;
+  }
+  if (const Dictionary* x = a.As<Dictionary>()) {
+    const Dictionary* y = b.As<Dictionary>();
+    if (y == nullptr || x->size() != y->size()) return false;
+    for (auto i = x->begin(), j = y->begin(); i != x->end(); ++i, ++j)
+      if (i->first != j->first || !SameValue(i->second, j->second)) return false;
+    return true;
+  }
+  return a == b;
 }
 
 // The input as the file at `path`, written plainly: the program's own writes are the atomic ones.
@@ -83,9 +109,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // texts of up to 1 MiB only (the corpus's largest stores test the reader alone). It refuses some valid
     // texts (an empty <key/>, a blank CDATA section between items), and reads a text declared in another
     // encoding as if it were UTF-8: it checks only what it reads, of texts in UTF-8.
+    // The library also writes a zero without its sign: reals are compared as numbers.
     if (bytes.size() <= (size_t{1} << 20) && fuzz::DeclaresUtf8(bytes)) {
       const std::string library = fuzz::LibraryRewrite(bytes);
-      if (!library.empty()) Require(platform::plist::ToXml(platform::plist::FromXml(library)) == xml);
+      if (!library.empty())
+        Require(SameValue(platform::plist::FromXml(library), platform::plist::FromXml(xml)));
     }
   }
 

@@ -298,14 +298,36 @@ std::optional<std::vector<uint8_t>> ParseBase64(std::string_view text) {
 // stores held them in stays readable (a zero byte stays refused). Each text expat hands over is then
 // turned back into the file's own bytes (see StoreParser::TakeBytes), so it comes back byte for byte.
 constexpr char kStoreEncoding[] = "x-store-bytes";
+// The same for a store declared windows-1252, whose bytes 0x80 to 0x9F are letters and signs of their own.
+constexpr char kStoreWindows1252[] = "x-store-windows-1252";
 constexpr uint32_t kFirstPrivate = 0xE000;  // the private character of byte 0 (never read)
+
+// The characters of windows-1252's bytes 0x80 to 0x9F; the five it leaves undefined read as the control
+// characters of the same number, as web browsers read them.
+constexpr uint16_t kWindows1252High[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
 // How the texts of a store are taken from what expat hands over.
 enum class TextBytes : uint8_t {
-  kUtf8,    // the file is UTF-8 as XML reads it: expat hands its bytes over as they are
-  kBytes,   // any other bytes, read in the stores' encoding and given back byte for byte
-  kLatin1,  // declared ISO-8859-1: read in the stores' encoding, letters given as UTF-8
+  kUtf8,         // the file is UTF-8 as XML reads it: expat hands its bytes over as they are
+  kBytes,        // any other bytes, read in the stores' encoding and given back byte for byte
+  kLatin1,       // declared ISO-8859-1: read in the stores' encoding, letters given as UTF-8
+  kWindows1252,  // declared windows-1252: read as it declares, letters given as UTF-8
 };
+
+// The start of a text of the file for a log line: a line stays short whatever the file holds. The cut
+// falls between letters of UTF-8, never inside one.
+std::string Excerpt(std::string_view text) {
+  constexpr size_t kExcerpt = 40;
+  if (text.size() <= kExcerpt) return std::string(text);
+  size_t cut = kExcerpt;
+  // Back over the continuation bytes of a letter cut in two (at most three: a letter takes four bytes).
+  while (cut > kExcerpt - 3 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+  if ((static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) cut = kExcerpt;  // not UTF-8: bytes as they are
+  return std::string(text.substr(0, cut)) + "...";
+}
 
 // Whether expat reads `xml` as UTF-8 just as it reads it in the stores' encoding above, which it reads
 // four times slower: valid UTF-8 (no surrogates, nothing past U+10FFFF) without the characters XML
@@ -362,20 +384,52 @@ bool SameName(std::string_view a, std::string_view b) {
          });
 }
 
-// How the texts of `xml` are read (see TextBytes).
+// The names a declaration may give the encodings read here, as XML readers know them (any case).
+constexpr std::pair<std::string_view, TextBytes> kDeclaredNames[] = {
+    {"UTF-8", TextBytes::kUtf8},
+    {"UTF8", TextBytes::kUtf8},
+    {"US-ASCII", TextBytes::kUtf8},
+    {"ISO-8859-1", TextBytes::kLatin1},
+    {"ISO_8859-1", TextBytes::kLatin1},
+    {"ISO8859-1", TextBytes::kLatin1},
+    {"iso-ir-100", TextBytes::kLatin1},
+    {"latin1", TextBytes::kLatin1},
+    {"l1", TextBytes::kLatin1},
+    {"IBM819", TextBytes::kLatin1},
+    {"CP819", TextBytes::kLatin1},
+    {"csISOLatin1", TextBytes::kLatin1},
+    {"windows-1252", TextBytes::kWindows1252},
+    {"cp1252", TextBytes::kWindows1252},
+};
+
+// How the texts of `xml` are read (see TextBytes). A store in ASCII reads the same in every encoding. A
+// store that holds other bytes and declares an encoding read here is read in it; one that declares no
+// encoding or UTF-8 is read as UTF-8, or byte for byte when it is not. One that declares another
+// encoding is damaged: read byte for byte, it would be written back as UTF-8 that is not.
 TextBytes TextBytesOf(std::string_view xml) {
-  if (SameName(DeclaredEncoding(xml), "ISO-8859-1") &&
-      std::any_of(xml.begin(), xml.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
-    return TextBytes::kLatin1;
+  if (const std::string_view declared = DeclaredEncoding(xml); !declared.empty()) {
+    const auto* const known = std::find_if(std::begin(kDeclaredNames), std::end(kDeclaredNames),
+                                           [declared](const auto& entry) { return SameName(entry.first, declared); });
+    if (known == std::end(kDeclaredNames) || known->second != TextBytes::kUtf8) {
+      if (std::any_of(xml.begin(), xml.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; })) {
+        if (known == std::end(kDeclaredNames))
+          throw PlistError("declared in " + Excerpt(declared) + ", which these stores never are (not read)");
+        return known->second;
+      }
+    }
+  }
   return ReadsAsUtf8(xml) ? TextBytes::kUtf8 : TextBytes::kBytes;
 }
 
 int XMLCALL OnUnknownEncoding(void*, const XML_Char* name, XML_Encoding* info) {
-  if (std::strcmp(name, kStoreEncoding) != 0) return XML_STATUS_ERROR;
+  const bool windows_1252 = std::strcmp(name, kStoreWindows1252) == 0;
+  if (!windows_1252 && std::strcmp(name, kStoreEncoding) != 0) return XML_STATUS_ERROR;
   for (int b = 0; b < 256; ++b) {
     const bool control = b < 0x20 && b != '\t' && b != '\n' && b != '\r';
     info->map[b] = b == 0 ? -1 : control ? static_cast<int>(kFirstPrivate) + b : b;
   }
+  if (windows_1252)
+    for (int b = 0x80; b < 0xA0; ++b) info->map[b] = kWindows1252High[b - 0x80];
   info->data = nullptr;
   info->convert = nullptr;
   info->release = nullptr;
@@ -397,7 +451,9 @@ class StoreParser {
 
   // Throws PlistError with the first fault found.
   void Run() {
-    const ParserHandle parser(XML_ParserCreate(bytes_ == TextBytes::kUtf8 ? "UTF-8" : kStoreEncoding));
+    const ParserHandle parser(XML_ParserCreate(bytes_ == TextBytes::kUtf8          ? "UTF-8"
+                                               : bytes_ == TextBytes::kWindows1252 ? kStoreWindows1252
+                                                                                   : kStoreEncoding));
     if (!parser) throw std::bad_alloc();
     parser_ = parser.get();
     XML_SetUnknownEncodingHandler(parser_, &OnUnknownEncoding, nullptr);
@@ -507,22 +563,25 @@ class StoreParser {
 
   // The text of `piece`, which expat converted from the stores' encoding, into piece_: each of its
   // characters is one byte of the file (see OnUnknownEncoding). A control byte's private character gives
-  // the byte back; any other character below U+0100 gives its byte, or in a store declared ISO-8859-1
-  // stays the letter it is (as UTF-8). False for a character no byte reads as.
+  // the byte back; any other character gives its byte, or in a store that declares its encoding stays
+  // the letter it is (as UTF-8). False for a character no byte reads as.
   bool TakeBytes(std::string_view piece) {
     piece_.clear();
+    const bool letters = bytes_ == TextBytes::kLatin1 || bytes_ == TextBytes::kWindows1252;
     const auto* p = reinterpret_cast<const unsigned char*>(piece.data());
     const auto* const end = p + piece.size();
     while (p < end) {
       if (*p < 0x80) {
         piece_.push_back(static_cast<char>(*p++));
-      } else if ((*p == 0xC2 || *p == 0xC3) && end - p >= 2) {
-        if (bytes_ == TextBytes::kLatin1) piece_.append(reinterpret_cast<const char*>(p), 2);
-        else piece_.push_back(static_cast<char>((*p & 0x03) << 6 | (p[1] & 0x3F)));
-        p += 2;
       } else if (*p == 0xEE && end - p >= 3 && p[1] == 0x80 && p[2] >= 0x81 && p[2] <= 0x9F) {
         piece_.push_back(static_cast<char>(p[2] & 0x1F));  // U+E001..U+E01F
         p += 3;
+      } else if (!letters && (*p == 0xC2 || *p == 0xC3) && end - p >= 2) {
+        piece_.push_back(static_cast<char>((*p & 0x03) << 6 | (p[1] & 0x3F)));
+        p += 2;
+      } else if (const ptrdiff_t n = *p < 0xE0 ? 2 : *p < 0xF0 ? 3 : 4; letters && end - p >= n) {
+        piece_.append(reinterpret_cast<const char*>(p), static_cast<size_t>(n));
+        p += n;
       } else {
         return false;
       }
@@ -539,12 +598,6 @@ class StoreParser {
   std::string why_;
   std::exception_ptr thrown_;
 };
-
-// The start of a text of the file for a log line: a line stays short whatever the file holds.
-std::string Excerpt(std::string_view text) {
-  constexpr size_t kExcerpt = 40;
-  return text.size() <= kExcerpt ? std::string(text) : std::string(text.substr(0, kExcerpt)) + "...";
-}
 
 std::string DeeperThan() { return "nested deeper than " + std::to_string(kMaxPlistDepth) + " levels"; }
 

@@ -5,8 +5,9 @@
 // dictionary. Dictionaries keep their keys in the order they were set. Texts and keys come back byte for
 // byte (UTF-8 by convention, any other bytes too; a CR as it is, and CDATA as long as it is); a text or
 // key holding a zero byte cannot be stored whole and is refused when writing, and a file that holds a
-// zero byte is damaged. A file declared ISO-8859-1 is read into UTF-8 texts; a UTF-8 byte-order mark is
-// passed over; a file in UTF-16 is damaged.
+// zero byte is damaged. A file declared ISO-8859-1 or windows-1252 (under their usual names) is read
+// into UTF-8 texts, and one declared in another encoding that holds more than ASCII is damaged; a UTF-8
+// byte-order mark is passed over; a file in UTF-16 is damaged.
 //
 // Files are written whole (see WriteFileAtomically), in one pass over the value, in UTF-8 with the
 // header, tab indentation and escaping (&, < and >, and a CR as "&#13;") that stores have on disk, reals

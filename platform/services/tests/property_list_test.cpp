@@ -585,6 +585,11 @@ TEST(PropertyList, OddTextsReadAsMeantOrAreRefused) {
        Value(Array{Value(true), Value(false), Value("x")})},
       {plist("<string><![CDATA[a>b<c]]></string>"), Value("a>b<c")},
       {plist("<string><![CDATA[]>]]]]><![CDATA[>]]></string>"), Value("]>]]>")},
+      // A CDATA section that starts with "&" holds no reference: its bytes come back as they are, in a
+      // file read in the stores' own encoding (a control byte, a Latin-1 byte) as in UTF-8.
+      {plist("<string>\x01<![CDATA[&\xc3\xa9t\xc3\xa9]]></string>"), Value("\x01&\xc3\xa9t\xc3\xa9")},
+      {plist("<string>\xe9<![CDATA[&\xe9t\xe9]]></string>"), Value("\xe9&\xe9t\xe9")},
+      {plist("<string><![CDATA[&\xc3\xa9t\xc3\xa9]]></string>"), Value("&\xc3\xa9t\xc3\xa9")},
       {plist("<string>&#233;&#x263a;&#13;&lt;&quot;&apos;</string>"), Value("\xc3\xa9\xe2\x98\xba\r<\"'")},
       {plist("<string>a\r\nb\x01\x7f\xff</string>"), Value("a\r\nb\x01\x7f\xff")},
       {plist("<integer> 5 </integer>"), Value(int64_t{5})},
@@ -775,9 +780,32 @@ TEST(PropertyList, RefusedFormsAreNamedInShortLines) {
     std::string text;
     std::string why;
   };
+  // Cut at 40 bytes, or before a UTF-8 letter that the 40th byte would cut in two.
+  const std::string e_acute = "\xc3\xa9", euro = "\xe2\x82\xac", smile = "\xf0\x9f\x98\x80";
+  const std::string cut_name = std::string(39, 'n') + e_acute + "n";
+  const std::string cut_integer = std::string(38, '7') + euro + "7";
+  const std::string cut_real = std::string(37, '1') + smile;
+  const std::string cut_boolean = std::string(39, ' ') + e_acute + e_acute;
+  const std::string whole_letters = std::string(38, '7') + e_acute + "7";
+  const std::string long_encoding = "X-" + std::string(38, 'e') + "-1";
+  const auto declared = [&](const std::string& name) {
+    return "<?xml version=\"1.0\" encoding=\"" + name + "\"?><plist><string>caf\xe9</string></plist>";
+  };
   const Case cases[] = {
       {plist("<" + long_name + "/>"),
        "holds a <" + long_name.substr(0, 40) + "...> element, which no property list holds"},
+      {plist("<" + cut_name + "/>"), "holds a <" + std::string(39, 'n') + "...> element, which no property list holds"},
+      {plist("<integer>" + cut_integer + "</integer>"),
+       "holds an integer that is not one: \"" + std::string(38, '7') + "...\""},
+      {plist("<integer>" + whole_letters + "</integer>"),
+       "holds an integer that is not one: \"" + std::string(38, '7') + e_acute + "...\""},
+      {plist("<real>" + cut_real + "</real>"), "holds a real that is not one: \"" + std::string(37, '1') + "...\""},
+      {plist("<false>" + cut_boolean + "</false>"),
+       "holds text in a boolean (<false>" + std::string(39, ' ') +
+           "...</false>), which these stores never hold: a boolean is <true/> or <false/>"},
+      {declared("ISO-8859-15"), "declared in ISO-8859-15, which these stores never are (not read)"},
+      {declared("windows-1250"), "declared in windows-1250, which these stores never are (not read)"},
+      {declared(long_encoding), "declared in " + long_encoding.substr(0, 40) + "..., which these stores never are (not read)"},
       {plist("<integer>" + std::string(100'000, '7') + "</integer>"),
        "holds an integer that is not one: \"" + std::string(40, '7') + "...\""},
       {plist("<date>2011-01-01T00:00:00Z</date>"), "holds a date (<date>), which these stores never hold"},
@@ -796,8 +824,89 @@ TEST(PropertyList, RefusedFormsAreNamedInShortLines) {
       EXPECT_EQ(std::string(e.what()), c.why);
     }
   }
-  EXPECT_EQ(platform::plist::FromXml("\xEF\xBB\xBF" + plist("<string>x</string>")), Value("x"));
-  EXPECT_EQ(platform::plist::FromXml("\xEF\xBB\xBF" + plist("<string>caf\xc3\xa9</string>")), Value("caf\xc3\xa9"));
+}
+
+// A byte-order mark before a store is passed over, whatever the store: UTF-8, a control byte or a Latin-1
+// byte (read in the stores' own encoding), declared ISO-8859-1 or windows-1252, or no declaration at all.
+TEST(PropertyList, AByteOrderMarkIsPassedOverBeforeEveryKindOfStore) {
+  const std::string head = "<?xml version=\"1.0\"?><plist version=\"1.0\">";
+  struct Case {
+    std::string text;  // after the mark
+    Value want;
+  };
+  const Case cases[] = {
+      {head + "<string>x</string></plist>", Value("x")},
+      {head + "<string>caf\xc3\xa9</string></plist>", Value("caf\xc3\xa9")},
+      {head + "<string>a\x01</string></plist>", Value("a\x01")},
+      {head + "<string>caf\xe9</string></plist>", Value("caf\xe9")},
+      {"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><plist><string>caf\xe9</string></plist>", Value("caf\xc3\xa9")},
+      {"<?xml version=\"1.0\" encoding=\"windows-1252\"?><plist><string>\x80</string></plist>", Value("\xe2\x82\xac")},
+      {"<plist><true/></plist>", Value(true)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    try {
+      EXPECT_EQ(platform::plist::FromXml("\xEF\xBB\xBF" + c.text), c.want);
+    } catch (const platform::plist::PlistError& e) {
+      ADD_FAILURE() << "refused: " << e.what();
+    }
+  }
+}
+
+// A store declared in an encoding of one byte a letter that XML readers know, under its usual names and in
+// any case, reads as it declares: its letters, references, CDATA and keys as UTF-8 (a control byte as the
+// byte it is), and the program writes it back as UTF-8 that reads the same. windows-1252's five undefined
+// bytes read as the control characters of their number, as web browsers read them. A store in ASCII reads
+// whatever it declares.
+TEST(PropertyList, AStoreDeclaredInASingleByteEncodingReadsAsItDeclaresAndIsWrittenInUtf8) {
+  const fixture::TempDir dir;
+  const fs::path path = fs::path(dir.path()) / "Settings.plist";
+  const std::string latin1_file = "caf\xe9 \xa9\xff\x80\x9f";
+  const std::string latin1_read = "caf\xc3\xa9 \xc2\xa9\xc3\xbf\xc2\x80\xc2\x9f";
+  const std::string windows_file = "caf\xe9 \x80\x8a\x93q\x94\x99\x9f\x83\x88";
+  const std::string windows_read = "caf\xc3\xa9 \xe2\x82\xac\xc5\xa0\xe2\x80\x9cq\xe2\x80\x9d\xe2\x84\xa2\xc5\xb8\xc6\x92\xcb\x86";
+  struct Case {
+    std::string encoding;
+    std::string in_file;
+    std::string read;
+  };
+  const Case cases[] = {
+      {"ISO-8859-1", latin1_file, latin1_read},
+      {"iso-8859-1", latin1_file, latin1_read},
+      {"ISO_8859-1", latin1_file, latin1_read},
+      {"latin1", latin1_file, latin1_read},
+      {"ISO8859-1", latin1_file, latin1_read},
+      {"L1", latin1_file, latin1_read},
+      {"ISO-8859-1", "\xc3\xa9", "\xc3\x83\xc2\xa9"},  // what would be UTF-8 is two letters here
+      {"ISO-8859-1", "a\x01\xe9", "a\x01\xc3\xa9"},
+      {"windows-1252", windows_file, windows_read},
+      {"Windows-1252", windows_file, windows_read},
+      {"cp1252", windows_file, windows_read},
+      {"windows-1252", "\x81\x8d\x8f\x90\x9d", "\xc2\x81\xc2\x8d\xc2\x8f\xc2\x90\xc2\x9d"},
+      {"windows-1252", "\x01\x93\xe9", "\x01\xe2\x80\x9c\xc3\xa9"},
+      {"ISO-8859-15", "cafe", "cafe"},
+      {"UTF-8", "caf\xc3\xa9", "caf\xc3\xa9"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.encoding + ": " + c.in_file);
+    // In a key, in a text beside a reference and a CDATA section, and in a text of its own.
+    platform::WriteFileAtomically(path, "<?xml version=\"1.0\" encoding=\"" + c.encoding +
+                                            "\"?>\n<plist version=\"1.0\"><dict><key>" + c.in_file +
+                                            "</key><string>" + c.in_file + "&#233;<![CDATA[" + c.in_file +
+                                            "&]]></string><key>k</key><string>" + c.in_file +
+                                            "</string></dict></plist>\n");
+    Dictionary want;
+    want.Set(c.read, Value(c.read + "\xc3\xa9" + c.read + "&"));
+    want.Set("k", Value(c.read));
+    for (const char* read : {"as found", "as the program wrote it"}) {
+      SCOPED_TRACE(read);
+      const std::optional<Dictionary> back = platform::plist::ReadDictionaryFile(path);
+      ASSERT_TRUE(back.has_value());
+      EXPECT_EQ(Value(*back), Value(want)) << "read as:\n" << platform::plist::ToXml(Value(*back));
+      ASSERT_TRUE(platform::plist::WriteFile(path, Value(*back)));
+      EXPECT_TRUE(platform::ReadWholeFile(path)->starts_with("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"));
+    }
+  }
 }
 
 // Each damage of a store keeps its own copy and never replaces an earlier one (the first holds the
