@@ -464,6 +464,7 @@ class LatePostOutcome : public PostToFacebookDelegate,
         this);
     keep_ = shared_from_this();
     alert->show(*window);
+    MessageBoxHelper::PlaceShownBoxesAgain();  // a notice up moves off the alert
   }
 
   void alertViewClickedButton(AlertView&, int index) override {
@@ -572,7 +573,7 @@ FBShareViewController::FBShareViewController(std::shared_ptr<FacebookServices> s
 
   progress_indicator_ = std::make_shared<ActivityIndicator>(ActivityIndicatorStyle::kGray, Point{kInset, 421});
   inner_->addSubview(progress_indicator_);
-  progress_label_ = std::make_shared<Label>(Rect(kInset + 28, 420, 200, 22), std::string(kProgressText));
+  progress_label_ = std::make_shared<Label>(Rect(kInset + 28, 420, 250, 22), std::string(kProgressText));
   progress_label_->setFont(Font::system(14.0f));
   progress_label_->setTextColor(Color::gray(0.3f));
   inner_->addSubview(progress_label_);
@@ -766,6 +767,7 @@ void FBShareViewController::showFailure(std::string title, std::string message, 
   if (shown_in == nullptr && services_->window) shown_in = services_->window();
   if (shown_in != nullptr) alert->show(*shown_in);
   setHidden(true);
+  MessageBoxHelper::PlaceShownBoxesAgain();  // a notice up moves off the alert
   if (shown_in == nullptr) alertViewClickedButton(*alert, 0);  // nobody can answer: as "No Thanks"
 }
 

@@ -32,7 +32,7 @@
 // may have made the album).
 //
 // The share panel shows the painting and a caption field; Post disables its controls and shows progress
-// while the poster runs ("Waiting for earlier posts to finish…" while the post waits for an earlier one: an
+// while the poster runs ("Waiting for earlier posts…" while the post waits for an earlier one: an
 // upload of the same painting, the album's creation, or a lane of the calls that make something). Success hides the panel, empties the caption and tells the slideshow screen;
 // Cancel hides it, gives the post under way up (see above) and tells the screen the share was given up;
 // so does the panel's end (the slideshow left). A failure hides the panel behind an alert whose "No Thanks" does
@@ -273,7 +273,7 @@ class FBShareViewController : public platform::ui::View,
   // How often the progress label looks again whether the post still waits.
   static constexpr std::chrono::milliseconds kProgressLookInterval{250};
   // The post waits for an earlier one before anything of it is sent.
-  static constexpr std::string_view kWaitingText = "Waiting for earlier posts to finish\u2026";
+  static constexpr std::string_view kWaitingText = "Waiting for earlier posts\u2026";
   // A post of the same painting as an earlier one given up after it went out, with another caption: the earlier
   // one was stored ("%s": how it was captioned) and nothing more was sent.
   static constexpr std::string_view kPostedWithFirstCaptionTitle = "Photo posted with its first caption";

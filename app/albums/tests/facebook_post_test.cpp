@@ -17,6 +17,7 @@
 #include "app/albums/login_view.h"
 #include "app/albums/nav_login_view.h"
 #include "app/albums/post_to_facebook.h"
+#include "app/shell/message_box_helper.h"
 #include "app/shell/slide_show_manager.h"
 #include "app/shell/tests/app_fixture.h"
 #include "platform/facebook/tests/fake_facebook_server.h"
@@ -212,6 +213,19 @@ class FacebookPostTest : public testing::AppDataTest {
       if (auto shown = std::dynamic_pointer_cast<AlertView>(view); shown && shown != panel->alert() && shown->isVisible())
         return shown;
     return nullptr;
+  }
+  // Every notice up lies clear of `alert`'s panel; answers how many notices are up.
+  int ExpectNoNoticeOver(AlertView& alert) {
+    alert.layoutIfNeeded();
+    const Rect panel_rect = alert.convertRect(alert.panelRect(), nullptr);
+    int shown = 0;
+    for (const auto& view : screen.root->subviews())
+      if (auto* box = dynamic_cast<ErrorMessage*>(view.get()); box != nullptr && box->alpha() > 0.0f) {
+        ++shown;
+        EXPECT_FALSE(box->convertRect(box->bounds(), nullptr).intersects(panel_rect))
+            << "the notice \"" << box->msgTitle().text() << "\" lies over the alert \"" << alert.title() << "\"";
+      }
+    return shown;
   }
   size_t LogLinesWith(const fixture::LogCapture& log, const std::string& text) {
     return static_cast<size_t>(std::count_if(log.lines().begin(), log.lines().end(), [&](const std::string& line) {
@@ -1053,6 +1067,8 @@ TEST_F(FacebookPostTest, ANewCaptionForAPaintingSentBeforeIsToldAndSentOnlyOnThe
       EXPECT_EQ(alert->message(), FacebookNoticeText(FBShareViewController::kPostedWithFirstCaptionMessage, as));
       EXPECT_EQ(alert->buttonTitle(0), "No Thanks");
       EXPECT_EQ(alert->buttonTitle(1), "Post Again");
+      // The "Photo already sent" of the Cancel (and those of the rows before), still up, moved off the alert.
+      EXPECT_GE(ExpectNoNoticeOver(*alert), 1);
       EXPECT_EQ(Heard("posted"), 0) << "told the new caption was posted";
       EXPECT_EQ(server.CallsOf(upload), 1) << "a copy went out before the user's word";
       if (c.captions.size() == 1) widget_test::Screen::saveWindow(screen.window, "share_panel_posted_with_first_caption.png");
@@ -1217,6 +1233,8 @@ TEST_F(FacebookPostTest, APostBeyondTheLanesOfUploadsLeftUnderWaySaysItWaitsAndA
                                                  "an earlier photo (\"the oldest\")"));
   EXPECT_EQ(panel->alert(), nullptr);
   EXPECT_FALSE(panel->hidden()) << "the newest post's panel was given up";
+  // The notices of the Cancels and of the photos stored lie clear of it.
+  EXPECT_GT(ExpectNoNoticeOver(*alert), 0);
   widget_test::Screen::saveWindow(screen.window, "earlier_photo_may_have_posted_over_the_panel.png");
   TapAlert(*alert, 0);  // No Thanks
   ASSERT_TRUE(Run([&] { return server.PhotosIn("13") == lanes - 1; }));
