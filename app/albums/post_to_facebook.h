@@ -32,9 +32,10 @@
 // may have made the album).
 //
 // The share panel shows the painting and a caption field; Post disables its controls and shows progress
-// while the poster runs ("Waiting for earlier posts…" while the post waits for an earlier one: an
-// upload of the same painting, the album's creation, or a lane of the calls that make something). Success hides the panel, empties the caption and tells the slideshow screen;
-// Cancel hides it, gives the post under way up (see above) and tells the screen the share was given up;
+// while the poster runs ("Waiting for earlier posts…" while the post waits for an earlier one: an upload of
+// the same painting, the album's creation, or a lane of the calls that make something). Its caption field and
+// buttons are kept clear of notices while it is open. Success hides the panel, empties the caption and tells
+// the slideshow screen; Cancel hides it, gives the post under way up (see above) and tells the screen the share was given up;
 // so does the panel's end (the slideshow left). A failure hides the panel behind an alert whose "No Thanks" does
 // what Cancel does: "Error posting photo", which asks to check the connection when none could be made and
 // otherwise says what happened, and whose "OK" brings the panel back for another try; or, when the upload
