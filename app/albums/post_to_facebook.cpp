@@ -8,6 +8,7 @@
 #include "app/albums/facebook_helper.h"
 #include "app/albums/facebook_session_helper.h"
 #include "app/shell/cache.h"
+#include "app/shell/message_box_helper.h"
 #include "app/shell/reply_values.h"
 #include "platform/core/log.h"
 #include "platform/graphics/image_codec.h"
@@ -26,6 +27,17 @@ AppConfig& ShareSettings() { return FacebookServices::settings(); }
 // The program's last words about a post its end cut short: the panel's title and message on one log line.
 void SayLastWords(std::string_view title, std::string_view message) {
   platform::LogLine(std::string(title) + ": " + std::string(message));
+}
+
+// `text` with its first letter upper-case (the texts here begin with an ASCII letter).
+std::string Capitalised(std::string text) {
+  if (!text.empty() && text.front() >= 'a' && text.front() <= 'z') text.front() = static_cast<char>(text.front() - 'a' + 'A');
+  return text;
+}
+
+// How a photo stored with the user's text `caption` was captioned, for a message.
+std::string CaptionedAs(const std::string& caption) {
+  return caption == " " || caption.empty() ? std::string("without a caption") : "with its first caption, \"" + caption + "\",";
 }
 
 }  // namespace
@@ -75,6 +87,7 @@ bool PostToFacebook::waitForEarlierUpload() {
     if (!earlier || earlier.get() == this || earlier->login_ != login_ || !samePainting(earlier->imagep, imagep)) continue;
     platform::LogLine("The post waits for the outcome of the same painting's upload, given up after it went out");
     earlier->waiting_.push_back(shared_from_this());
+    waiting_for_earlier_ = true;
     return true;
   }
   return false;
@@ -92,6 +105,7 @@ void PostToFacebook::toAlbum() {
       creation->login == services_->client->currentLogin()) {
     platform::LogLine("The post waits for the album's creation under way");
     creation->waiting.push_back(shared_from_this());
+    waiting_for_earlier_ = true;
     return;
   }
   if (services_->ownAlbumMayExist) return findAlbum();
@@ -116,6 +130,7 @@ void PostToFacebook::creationEnded(const platform::FacebookRequest& request, boo
   if (!creation || creation->request.lock().get() != &request) return;
   services_->ownAlbumCreation.reset();
   for (const std::shared_ptr<PostToFacebook>& poster : creation->waiting) {
+    poster->waiting_for_earlier_ = false;
     if (poster->cancelled_) continue;
     if (program_ended) {
       poster->cancelled_ = true;
@@ -166,7 +181,7 @@ void PostToFacebook::endedWithProgramWhileLooking() {
 }
 
 void PostToFacebook::UploadimageOnFacebook(const std::string& album_id) {
-  if (!caption || caption->empty()) caption = " ";
+  caption = UserCaption(caption);
   auto request = makeRequest(kFacebookUploadPhoto, "facebook.photos.upload");
   request->params.emplace_back("aid", album_id);
   request->params.emplace_back("caption", CaptionFor(*caption, services_->product_page));
@@ -209,6 +224,18 @@ void PostToFacebook::cancel() {
 bool PostToFacebook::uploadSent() const {
   const std::shared_ptr<TaggedFacebookRequest> request = under_way_.lock();
   return request != nullptr && request->requestType == kFacebookUploadPhoto && request->requestSent();
+}
+
+bool PostToFacebook::waitsForEarlierPost() const {
+  if (cancelled_) return false;
+  if (waiting_for_earlier_) return true;
+  // Calls that make something have lanes of their own; when every one is taken, the call waits for one.
+  const std::shared_ptr<TaggedFacebookRequest> request = under_way_.lock();
+  return request != nullptr && request->creates && !request->requestStarted();
+}
+
+std::string PostToFacebook::UserCaption(const std::optional<std::string>& text) {
+  return !text || text->empty() ? std::string(" ") : *text;
 }
 
 bool PostToFacebook::uploadMayHaveArrived(const platform::FacebookError& error) {
@@ -331,6 +358,7 @@ void PostToFacebook::endedWithProgram(const platform::FacebookRequest& request, 
     }
     // The posts of the same painting that waited for it sent nothing.
     for (const std::shared_ptr<PostToFacebook>& poster : takeWaiting()) {
+      poster->waiting_for_earlier_ = false;
       if (std::exchange(poster->cancelled_, true)) continue;
       SayLastWords(FBShareViewController::kNotPostedTitle, FBShareViewController::kEndedNotSentMessage);
     }
@@ -348,6 +376,7 @@ bool PostToFacebook::handOutcome(const platform::FacebookRequest& request, bool 
                                  const platform::FacebookError& error) {
   bool taken_over = false;
   for (const std::shared_ptr<PostToFacebook>& poster : takeWaiting()) {
+    poster->waiting_for_earlier_ = false;
     if (poster->cancelled_) continue;
     if (request.endedWithLogin()) {
       poster->cancelled_ = true;
@@ -356,7 +385,11 @@ bool PostToFacebook::handOutcome(const platform::FacebookRequest& request, bool 
       continue;
     }
     taken_over = true;
-    if (posted) {
+    if (posted && UserCaption(poster->caption) != UserCaption(caption)) {
+      // The server holds the photo with the first caption: the user hears so, and a copy goes only on their word.
+      platform::LogLine("The same painting sent before was posted with another caption: the post that waited for it sends nothing");
+      if (poster->delegate) poster->delegate->PostedWithEarlierCaption(UserCaption(caption));
+    } else if (posted) {
       platform::LogLine("The same painting sent before was posted: the post that waited for it ends with it");
       if (poster->delegate) poster->delegate->ImageHasPostSuccessfully();
     } else if (uploadMayHaveArrived(error)) {
@@ -390,10 +423,18 @@ class LatePostOutcome : public PostToFacebookDelegate,
       : services_(std::move(services)), painting_(std::move(painting)), caption_(std::move(caption)) {}
 
   void ImageHasPostSuccessfully() override {
-    ShowFacebookNotice(FBShareViewController::kPostedTitle, FBShareViewController::kPostedMessage);
+    const std::string photo = FBShareViewController::EarlierPhoto(caption_);
+    ShowFacebookNotice(FBShareViewController::kPostedTitle,
+                       FacebookNoticeText(reposted_ ? FBShareViewController::kPostedAgainMessage
+                                                    : FBShareViewController::kPostedMessage,
+                                          Capitalised(photo)));
     keep_.reset();
   }
   void ErrorImagePost() override { keep_.reset(); }
+  void PostedWithEarlierCaption(const std::string& earlierCaption) override {
+    askToPostAgain(FBShareViewController::kPostedWithFirstCaptionTitle,
+                   FacebookNoticeText(FBShareViewController::kPostedWithFirstCaptionMessage, CaptionedAs(earlierCaption)));
+  }
   void PostFailed(const platform::FacebookError& error, bool mayHaveArrived) override {
     if (mayHaveArrived) return askToPostAgain();
     ShowFacebookNotice(FBShareViewController::kAlertTitle,
@@ -404,9 +445,13 @@ class LatePostOutcome : public PostToFacebookDelegate,
     askToPostAgain(FBShareViewController::kAlbumNotFoundTitle, FBShareViewController::kAlbumNotFoundMessage, true);
   }
 
-  void askToPostAgain(std::string_view title_text = FBShareViewController::kMayHavePostedTitle,
-                      std::string_view message_text = FBShareViewController::kMayHavePostedMessage,
-                      bool make_album = false) {
+  // Asks whether to send the photo again: by default, as it may have been posted already.
+  void askToPostAgain() {
+    askToPostAgain(FBShareViewController::kMayHavePostedTitle,
+                   FacebookNoticeText(FBShareViewController::kEarlierMayHavePostedMessage,
+                                      FBShareViewController::EarlierPhoto(caption_)));
+  }
+  void askToPostAgain(std::string_view title_text, std::string_view message_text, bool make_album = false) {
     const std::string title(title_text);
     const std::string message(message_text);
     make_album_ = make_album;
@@ -419,6 +464,7 @@ class LatePostOutcome : public PostToFacebookDelegate,
         this);
     keep_ = shared_from_this();
     alert->show(*window);
+    MessageBoxHelper::PlaceShownBoxesAgain();  // a notice up moves off the alert
   }
 
   void alertViewClickedButton(AlertView&, int index) override {
@@ -430,6 +476,7 @@ class LatePostOutcome : public PostToFacebookDelegate,
     poster->delegate = keep;
     poster->makeAlbumIfMissing = make_album_;
     keep_ = keep;
+    reposted_ = true;
     poster->Post(painting_);
   }
 
@@ -439,6 +486,7 @@ class LatePostOutcome : public PostToFacebookDelegate,
   std::optional<std::string> caption_;
   std::shared_ptr<LatePostOutcome> keep_;
   bool make_album_ = false;  // the alert up is "Album not found"
+  bool reposted_ = false;    // the photo was sent again on "Post Again"
 };
 
 }  // namespace
@@ -451,7 +499,9 @@ void PostToFacebook::tellLateOutcome(const platform::FacebookRequest& request, b
     // The give-up said it may still be posted.
     if (told_sent_)
       ShowFacebookNotice(FBShareViewController::kNotPostedTitle,
-                         FacebookNoticeText(FBShareViewController::kSentNotStoredMessage, error.description));
+                         FacebookNoticeText(FacebookNoticeText(FBShareViewController::kSentNotStoredMessage,
+                                                               FBShareViewController::EarlierPhoto(caption)),
+                                            error.description));
     return;
   }
   auto outcome = std::make_shared<LatePostOutcome>(services_, imagep, caption);
@@ -494,6 +544,9 @@ struct FBShareViewController::Outcome : PostToFacebookDelegate {
   void OwnAlbumNotFound() override {
     if (panel) panel->OwnAlbumNotFound();
   }
+  void PostedWithEarlierCaption(const std::string& earlierCaption) override {
+    if (panel) panel->PostedWithEarlierCaption(earlierCaption);
+  }
 };
 
 namespace {
@@ -520,16 +573,20 @@ FBShareViewController::FBShareViewController(std::shared_ptr<FacebookServices> s
 
   progress_indicator_ = std::make_shared<ActivityIndicator>(ActivityIndicatorStyle::kGray, Point{kInset, 421});
   inner_->addSubview(progress_indicator_);
-  progress_label_ = std::make_shared<Label>(Rect(kInset + 28, 420, 200, 22), std::string(kProgressText));
+  progress_label_ = std::make_shared<Label>(Rect(kInset + 28, 420, 250, 22), std::string(kProgressText));
   progress_label_->setFont(Font::system(14.0f));
   progress_label_->setTextColor(Color::gray(0.3f));
   inner_->addSubview(progress_label_);
-
+  // A notice that closes by itself never covers the caption field or the buttons while the panel is open.
+  for (const std::shared_ptr<View>& control : {std::static_pointer_cast<View>(user_text_), std::static_pointer_cast<View>(cancel_),
+                                              std::static_pointer_cast<View>(post_)})
+    MessageBoxHelper::KeepClearOf(control);
 
   showProgress(false);
 }
 
 FBShareViewController::~FBShareViewController() {
+  if (progress_timer_) progress_timer_->invalidate();
   // The slideshow is left: the post is given up as Cancel gives it up.
   cancelPost();
   outcome_->panel = nullptr;
@@ -595,6 +652,8 @@ void FBShareViewController::setControlsEnabled(bool enabled) {
 void FBShareViewController::showProgress(bool shown) {
   progress_label_->setHidden(!shown);
   progress_indicator_->setHidden(!shown);
+  if (progress_timer_) progress_timer_->invalidate();
+  progress_timer_.reset();
   if (shown) {
     progress_indicator_->startAnimating();
   } else {
@@ -602,10 +661,35 @@ void FBShareViewController::showProgress(bool shown) {
   }
 }
 
+void FBShareViewController::updateProgressText() {
+  const std::shared_ptr<PostToFacebook> poster = postUnderWay();
+  const bool waits = poster != nullptr && poster->waitsForEarlierPost();
+  progress_label_->setText(std::string(waits ? kWaitingText : kProgressText));
+  // A lane is taken up on a worker, with nothing said on the main thread: while the post waits, look again.
+  if (!waits || progress_timer_) return;
+  std::weak_ptr<View> panel = weak_from_this();
+  progress_timer_ = platform::RunLoop::current()->scheduleRepeating(kProgressLookInterval, [panel](platform::Timer& timer) {
+    const std::shared_ptr<View> shown = panel.lock();
+    if (shown == nullptr) return timer.invalidate();
+    auto& self = static_cast<FBShareViewController&>(*shown);
+    const std::shared_ptr<PostToFacebook> poster = self.postUnderWay();
+    if (poster != nullptr && poster->waitsForEarlierPost()) return;
+    timer.invalidate();
+    self.progress_timer_.reset();
+    self.progress_label_->setText(std::string(kProgressText));
+  });
+}
+
+std::string FBShareViewController::EarlierPhoto(const std::optional<std::string>& caption) {
+  const std::string text = PostToFacebook::UserCaption(caption);
+  return text == " " ? std::string("an earlier photo") : "an earlier photo (\"" + text + "\")";
+}
+
 void FBShareViewController::FacebookShare() {
   setControlsEnabled(false);
   showProgress(true);
   startPost(services_, outcome_, std::exchange(make_album_, false));
+  if (!progress_label_->hidden()) updateProgressText();
 }
 
 void FBShareViewController::ImageHasPostSuccessfully() {
@@ -622,6 +706,12 @@ void FBShareViewController::LoginExpired() {
 }
 
 void FBShareViewController::PostEndedWithLogin() { closeGivenUp(); }
+
+void FBShareViewController::PostedWithEarlierCaption(const std::string& earlierCaption) {
+  showFailure(std::string(kPostedWithFirstCaptionTitle),
+              FacebookNoticeText(kPostedWithFirstCaptionMessage, CaptionedAs(earlierCaption)), std::string(kPostAgainButton));
+  retry_posts_at_once_ = true;
+}
 
 void FBShareViewController::OwnAlbumNotFound() {
   showFailure(std::string(kAlbumNotFoundTitle), std::string(kAlbumNotFoundMessage), std::string(kPostAgainButton));
@@ -677,6 +767,7 @@ void FBShareViewController::showFailure(std::string title, std::string message, 
   if (shown_in == nullptr && services_->window) shown_in = services_->window();
   if (shown_in != nullptr) alert->show(*shown_in);
   setHidden(true);
+  MessageBoxHelper::PlaceShownBoxesAgain();  // a notice up moves off the alert
   if (shown_in == nullptr) alertViewClickedButton(*alert, 0);  // nobody can answer: as "No Thanks"
 }
 
@@ -685,6 +776,7 @@ void FBShareViewController::alertViewClickedButton(AlertView&, int index) {
     setControlsEnabled(true);
     showProgress(false);
     setHidden(false);
+    MessageBoxHelper::PlaceShownBoxesAgain();  // clear of the caption field and the buttons
     // "Post Again": the user has read that the photo (or the album) may be there already and sends it once
     // more (makes the album if it is still missing).
     make_album_ = std::exchange(retry_makes_album_, false);

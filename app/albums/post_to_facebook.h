@@ -21,16 +21,21 @@
 // up: "Photo posted", or "Photo may have been posted" with No Thanks / Post Again, or "Photo not posted"
 // when the server refused it; an upload given up after its whole request went out is also said at the
 // give-up ("Photo already sent"). Until its outcome comes, a new post of the same painting under the same
-// login waits for it (FacebookServices::uploadsGivenUp) and ends with it: posted, or failed with "Photo may
-// have been posted" when no answer came; only when the server stored nothing does it send its own upload.
+// login waits for it (FacebookServices::uploadsGivenUp) and ends with it: posted (when it has the same
+// caption; with another one the user hears that the photo was posted with its first caption, and a copy with
+// the new caption goes only on their word), or failed with "Photo may have been posted" when no answer came;
+// only when the server stored nothing does it send its own upload. What is told of a given-up upload later
+// names it as "an earlier photo" (with its caption), since another painting's panel may be up by then.
 // An album made after the give-up is kept for the next post. When the program ends with a post under way (EndFacebookCalls),
 // the log says what came of it as the panel would: "Photo may have been posted" when the upload had gone
 // out, and "Photo not posted" when it had not (or when the album's creation was still unanswered, which
 // may have made the album).
 //
 // The share panel shows the painting and a caption field; Post disables its controls and shows progress
-// while the poster runs. Success hides the panel, empties the caption and tells the slideshow screen;
-// Cancel hides it, gives the post under way up (see above) and tells the screen the share was given up;
+// while the poster runs ("Waiting for earlier posts…" while the post waits for an earlier one: an upload of
+// the same painting, the album's creation, or a lane of the calls that make something). Its caption field and
+// buttons are kept clear of notices while it is open. Success hides the panel, empties the caption and tells
+// the slideshow screen; Cancel hides it, gives the post under way up (see above) and tells the screen the share was given up;
 // so does the panel's end (the slideshow left). A failure hides the panel behind an alert whose "No Thanks" does
 // what Cancel does: "Error posting photo", which asks to check the connection when none could be made and
 // otherwise says what happened, and whose "OK" brings the panel back for another try; or, when the upload
@@ -42,6 +47,7 @@
 // Main thread only; replies arrive on the main run loop.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -77,6 +83,10 @@ class PostToFacebookDelegate {
   // The album's creation got no answer and the album has not appeared since: nothing was posted, and the
   // album is made again only on the user's word (PostToFacebook::makeAlbumIfMissing).
   virtual void OwnAlbumNotFound() { ErrorImagePost(); }
+  // The same painting, sent before by a post given up, was stored with `earlierCaption` (the user's text, a
+  // single blank for none), not this post's caption: nothing more was sent, and a copy with the new caption
+  // goes only on the user's word.
+  virtual void PostedWithEarlierCaption(const std::string& /*earlierCaption*/) { ErrorImagePost(); }
 };
 
 class PostToFacebook;
@@ -114,6 +124,12 @@ class PostToFacebook : public platform::FacebookRequestDelegate,
   void endedWithProgramWhileLooking();
   // The post's upload has gone out whole: giving the post up can no longer take it back.
   bool uploadSent() const;
+  // The post waits for an earlier one: the outcome of an upload of the same painting, the album's creation,
+  // or a lane for its own call (every lane busy with calls sent before).
+  bool waitsForEarlierPost() const;
+
+  // The caption the user's text `text` stands for: a single blank when there is none.
+  static std::string UserCaption(const std::optional<std::string>& text);
 
   // Both images have the same size and pixels.
   static bool samePainting(const platform::Image& a, const platform::Image& b);
@@ -164,6 +180,7 @@ class PostToFacebook : public platform::FacebookRequestDelegate,
   uint64_t album_uid_ = 0;  // the user whose album this post's creation makes
   bool cancelled_ = false;
   bool told_sent_ = false;  // the give-up said the photo had already been sent
+  bool waiting_for_earlier_ = false;  // in the waiting list of an earlier upload or of the album's creation
   std::shared_ptr<platform::Timer> look_again_;
   std::vector<std::shared_ptr<PostToFacebook>> waiting_;  // posts of the same painting waiting for this upload
 };
@@ -240,17 +257,37 @@ class FBShareViewController : public platform::ui::View,
       "Facebook did not answer, so this photo may already be in your album \"Ombrix Lumavista Show Photos\". "
       "Posting it again may add a second copy.\nTap Post Again to send it anyway.\n";
   static constexpr std::string_view kPostAgainButton = "Post Again";
-  // An upload given up after it had gone out, and stored all the same.
+  // An upload given up after it had gone out, and stored all the same ("%s": which photo, "an earlier photo"
+  // and its caption)...
   static constexpr std::string_view kPostedTitle = "Photo posted";
   static constexpr std::string_view kPostedMessage =
-      "The photo had already reached Facebook when the post was given up: it is in your album "
+      "%s had already reached Facebook when its post was given up: it is in your album "
       "\"Ombrix Lumavista Show Photos\".";
+  // ... or sent again on "Post Again" and stored.
+  static constexpr std::string_view kPostedAgainMessage =
+      "%s, sent again, is in your album \"Ombrix Lumavista Show Photos\".";
+  // An upload given up after it had gone out got no answer ("%s": which photo).
+  static constexpr std::string_view kEarlierMayHavePostedMessage =
+      "Facebook did not answer when %s was posted, so that photo may already be in your album \"Ombrix Lumavista "
+      "Show Photos\". Posting it again may add a second copy.\nTap Post Again to send that photo anyway.\n";
   static constexpr std::string_view kProgressText = "Posting to Facebook\u2026";
+  // How often the progress label looks again whether the post still waits.
+  static constexpr std::chrono::milliseconds kProgressLookInterval{250};
+  // The post waits for an earlier one before anything of it is sent.
+  static constexpr std::string_view kWaitingText = "Waiting for earlier posts\u2026";
+  // A post of the same painting as an earlier one given up after it went out, with another caption: the earlier
+  // one was stored ("%s": how it was captioned) and nothing more was sent.
+  static constexpr std::string_view kPostedWithFirstCaptionTitle = "Photo posted with its first caption";
+  static constexpr std::string_view kPostedWithFirstCaptionMessage =
+      "The photo sent before reached Facebook %s and is in your album \"Ombrix Lumavista Show Photos\"; the new "
+      "caption was not sent.\nTap Post Again to post the photo once more with the new caption (a second copy).\n";
   // The post was given up after the whole photo had gone out.
   static constexpr std::string_view kAlreadySentTitle = "Photo already sent";
   static constexpr std::string_view kAlreadySentMessage = "The photo had already been sent, so it may still be posted.";
-  // ... and Facebook then refused it ("%s": what happened).
-  static constexpr std::string_view kSentNotStoredMessage = "Facebook did not keep the photo sent before (%s).";
+  // ... and Facebook then refused it (the first "%s": which photo; the second: what happened).
+  static constexpr std::string_view kSentNotStoredMessage = "Facebook did not keep %s, sent before its post was given up (%s).";
+  // Which photo a message about a given-up upload is about: "an earlier photo", with its caption when it has one.
+  static std::string EarlierPhoto(const std::optional<std::string>& caption);
   // The album's creation got no answer and the album has not appeared since.
   static constexpr std::string_view kAlbumNotFoundTitle = "Album not found";
   static constexpr std::string_view kAlbumNotFoundMessage =
@@ -296,6 +333,7 @@ class FBShareViewController : public platform::ui::View,
   void LoginExpired() override;
   void PostEndedWithLogin() override;
   void OwnAlbumNotFound() override;
+  void PostedWithEarlierCaption(const std::string& earlierCaption) override;
   void alertViewClickedButton(platform::ui::AlertView& alert, int index) override;
 
   void drawRect(cairo_t* cr, platform::ui::Rect dirty) override;
@@ -303,6 +341,8 @@ class FBShareViewController : public platform::ui::View,
  private:
   void setControlsEnabled(bool enabled);
   void showProgress(bool shown);
+  // The progress label says whether the post waits for an earlier one or is being sent.
+  void updateProgressText();
   // Hides the panel with its controls back and tells the screen the share was given up.
   void closeGivenUp();
   // Hides the panel with its controls back and no progress shown.
@@ -318,6 +358,7 @@ class FBShareViewController : public platform::ui::View,
   std::shared_ptr<platform::ui::Label> progress_label_;
   std::shared_ptr<platform::ui::ActivityIndicator> progress_indicator_;
   std::weak_ptr<platform::ui::AlertView> alert_;
+  std::shared_ptr<platform::Timer> progress_timer_;  // while progress shows: keeps its text up to date
   bool retry_posts_at_once_ = false;  // the alert up is "Photo may have been posted"
   bool retry_makes_album_ = false;    // the alert up is "Album not found"
   bool make_album_ = false;           // the next FacebookShare makes the album if it is missing

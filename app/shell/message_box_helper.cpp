@@ -12,6 +12,7 @@
 #include "platform/ui/drawing.h"
 #include "platform/ui/text.h"
 #include "platform/ui/window.h"
+#include "platform/widgets/alert.h"
 
 namespace lumavista {
 
@@ -190,6 +191,15 @@ void MessageBoxHelper::place(View& box, View& parent) {
     const std::shared_ptr<View> view = kept.view.lock();
     if (view == nullptr || view.get() == &box || !ShownIn(*view, host->window())) continue;
     obstacles.push_back(view->convertRect(view->bounds(), host).insetBy(-kept.margin, -kept.margin));
+  }
+  // An alert up in the window is kept clear of too: its panel (the alert itself dims the whole window).
+  if (Window* window = host->window(); window != nullptr && window->rootView() != nullptr) {
+    for (const std::shared_ptr<View>& view : window->rootView()->subviews()) {
+      auto* alert = dynamic_cast<AlertView*>(view.get());
+      if (alert == nullptr || !ShownIn(*alert, window)) continue;
+      alert->layoutIfNeeded();
+      obstacles.push_back(alert->convertRect(alert->panelRect(), host).insetBy(-kClearMargin, -kClearMargin));
+    }
   }
   box.setFrame(ClearPlace(wanted, obstacles, host->bounds()));
 }

@@ -8,8 +8,9 @@
 // view at the message level) and takes no touch: a tap where it lies goes to the view beneath. With a
 // shorter interval the box stays on its parent until it removes it. The boxes' layouts are built in code.
 // A box is kept clear of the views registered with KeepClearOf while they show (the start panel, the
-// picker's popover): where it would cover one, it moves above, below or beside it, as near its place as
-// the window allows.
+// picker's popover, the share panel's caption field and buttons) and of the panel of an alert up in the
+// window: where it would cover one, it moves above, below or beside it, as near its place as the window
+// allows. PlaceShownBoxesAgain moves the boxes already up when such a view or an alert appears.
 //
 // ActivityViewController is the busy screen shown from launch until the first painting is on screen;
 // SplashScreenViewController (the launch image following the window's orientation) and ProgressView (a

@@ -1128,6 +1128,8 @@ void SlideShowScreen::PosttoFacebookView(const platform::Image* held) {
   services_.peers->OpenSharePanel(image_frame, painting);
   FBshareView->setHidden(false);
   view().bringSubviewToFront(FBshareView.get());
+  // A notice still up (the "Photo already sent" of a post just given up, say) moves clear of the panel's controls.
+  MessageBoxHelper::PlaceShownBoxesAgain();
 }
 
 void SlideShowScreen::FBImageHasPost() {

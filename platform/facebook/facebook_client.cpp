@@ -289,6 +289,7 @@ void FacebookClient::send(std::shared_ptr<FacebookRequest> request) {
   post.cancel = request->cancelFlag();
   post.unrepeatable = request->creates;
   post.sent = request->sent_;
+  post.started = request->started_;
   std::erase_if(*under_way_, [](const std::weak_ptr<FacebookRequest>& held) { return held.expired(); });
   under_way_->push_back(request);
 

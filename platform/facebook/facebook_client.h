@@ -136,11 +136,15 @@ class FacebookRequest {
   // The whole request has gone out: from now on the server may act on it, and a creating call cannot be
   // taken back. Any thread.
   bool requestSent() const { return sent_->load(); }
+  // A lane has taken the request up: until then it waits behind the calls ahead of it (see HttpClient::Post).
+  // Any thread.
+  bool requestStarted() const { return started_->load(); }
 
  private:
   friend class FacebookClient;
   HttpCancelFlag cancel_ = MakeHttpCancelFlag();
   std::shared_ptr<std::atomic<bool>> sent_ = std::make_shared<std::atomic<bool>>(false);  // HttpPost::sent
+  std::shared_ptr<std::atomic<bool>> started_ = std::make_shared<std::atomic<bool>>(false);  // HttpPost::started
   bool ended_with_login_ = false;
   bool answered_ = false;  // the outcome has been dealt with (told, or found to be for nobody)
 };

@@ -391,6 +391,7 @@ CurlHttpClient::CurlHttpClient(MainThreadPoster post_to_main, HttpPolicy policy)
   // The worker may outlive the client: it keeps its own copy of the policy.
   queue_ = std::make_unique<HttpPostQueue>(
       [policy](const HttpPost& request, const std::atomic<bool>& cancelled) {
+        if (request.started) request.started->store(true);
         return Perform(request.url, &request, request.options, policy.allow_plain_http, &cancelled);
       },
       std::move(post_to_main), kHttpPostLanes, kHttpUnrepeatablePostLanes);

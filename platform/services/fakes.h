@@ -88,6 +88,7 @@ class FakeHttpClient : public HttpClient {
     return Answer(requests.back());
   }
   void Post(HttpPost request, HttpCompletion completion) override {
+    if (request.started) request.started->store(true);
     std::string url = request.url;
     requests.push_back(Request{"POST", std::move(url), std::move(request)});
     HttpResponse response = Answer(requests.back());

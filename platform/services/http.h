@@ -111,6 +111,9 @@ struct HttpPost {
   // HttpResponse::request_sent says of a failure): what an owner reads of a request ended by EndAll(), whose
   // completion never runs.
   std::shared_ptr<std::atomic<bool>> sent;
+  // Optional. Raised by the client when a lane takes the request up to send it; until then it waits behind
+  // the requests ahead of it (every lane of its kind busy).
+  std::shared_ptr<std::atomic<bool>> started;
 
   static HttpPost Form(std::string url, std::vector<std::pair<std::string, std::string>> fields);
   static HttpPost Multipart(std::string url, std::vector<std::pair<std::string, std::string>> fields,

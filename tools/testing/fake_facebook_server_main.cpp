@@ -18,8 +18,8 @@
 // SIGUSR2 makes the photo host hang (every image reply waits while the server runs), and a second SIGUSR2 ends that.
 //
 // The program prints "api URL" and "login URL" for the application's settings, then, as they come, "held METHOD N"
-// (N calls have reached the stage held), "call METHOD [aid=AID] [name=NAME] [PART=SIZEB]..." (a call read whole and
-// recorded, with the size of each file it carries), "ended METHOD N" (the server is done with N requests of METHOD:
+// (N calls have reached the stage held), "call METHOD [aid=AID] [name=NAME] [caption="TEXT"] [PART=SIZEB]..." (a call
+// read whole and recorded: an upload's caption by its first line, the size of each file it carries), "ended METHOD N" (the server is done with N requests of METHOD:
 // answered, or ended by a body that never came whole), "made album AID NAME" and "stored photo PID aid=AID" (what
 // joined the tables: a call carried out, late too), "images asked N answered M", and "released", "images hang"
 // and "images heal" on the signals; it serves until SIGTERM or SIGINT.
@@ -56,6 +56,9 @@ class ServerLog {
       std::string line = "call " + calls[i].method();
       for (const char* field : {"aid", "name"})
         if (!calls[i].field(field).empty()) line += std::string(" ") + field + "=" + calls[i].field(field);
+      // An upload's caption as the user wrote it: its first line, quoted.
+      if (const std::string caption = calls[i].field("caption"); !caption.empty())
+        line += " caption=\"" + caption.substr(0, caption.find('\n')) + "\"";
       for (const fixture::FakeFacebookCall::Part& file : calls[i].files)
         line += " " + file.name + "=" + std::to_string(file.data.size()) + "B";
       Say(line);

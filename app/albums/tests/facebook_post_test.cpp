@@ -17,6 +17,7 @@
 #include "app/albums/login_view.h"
 #include "app/albums/nav_login_view.h"
 #include "app/albums/post_to_facebook.h"
+#include "app/shell/message_box_helper.h"
 #include "app/shell/slide_show_manager.h"
 #include "app/shell/tests/app_fixture.h"
 #include "platform/facebook/tests/fake_facebook_server.h"
@@ -74,7 +75,10 @@ class FacebookPostTest : public testing::AppDataTest {
     services->sessions = &sessions;
     services->product_page = "https://lumavista.example/show";
     services->window = [this] { return &screen.window; };
-    services->noticeShown = [this](const std::string& title, const std::string&) { notices.push_back(title); };
+    services->noticeShown = [this](const std::string& title, const std::string& details) {
+      notices.push_back(title);
+      notice_details.push_back(details);
+    };
     FacebookServices::install(services);
     FacebookHelper::installSharedServices(&client, &FacebookServices::settings());
     panel = std::make_shared<FBShareViewController>(services);
@@ -108,7 +112,8 @@ class FacebookPostTest : public testing::AppDataTest {
   widget_test::Screen screen{Size{1024, 768}};
   std::shared_ptr<FBShareViewController> panel;
   std::shared_ptr<ShareRecorder> recorder = std::make_shared<ShareRecorder>();
-  std::vector<std::string> notices;  // the titles of the notices and late alerts shown
+  std::vector<std::string> notices;         // the titles of the notices and late alerts shown
+  std::vector<std::string> notice_details;  // and their texts
 
   // The server has no album of the application's name (nor the photos it held).
   void RemoveOwnAlbum() {
@@ -171,7 +176,73 @@ class FacebookPostTest : public testing::AppDataTest {
     FacebookHelper::helper()->fetchAlbums(replies);
     return main.RunUntil([&] { return !replies->received.empty(); });
   }
+  // Posts the panel's painting with `caption` and gives the post up with Cancel once its whole upload has
+  // gone out and the server holds it (an upload held at kBeforeAnswer).
+  void PostAndCancelOnceSent(const std::string& caption) {
+    const int held = server.Held();
+    panel->userText().setText(caption);
+    panel->FacebookShare();
+    ASSERT_TRUE(Run([&] {
+      const std::shared_ptr<PostToFacebook> poster = panel->postUnderWay();
+      return server.Held() == held + 1 && poster != nullptr && poster->uploadSent();
+    })) << "the upload did not go out";
+    panel->cancel().sendActions(kControlEventTouchUpInside);
+  }
+  // Leaves `count` uploads of different paintings under way, each held by the server unanswered and given up
+  // with Cancel after it went out (so that it runs on to its answer); the first is captioned `first`.
+  void LeaveHeldUploads(int count, const std::string& first) {
+    server.Hold("facebook.photos.upload", FakeFacebookServer::HoldStage::kBeforeAnswer);
+    for (int i = 0; i < count; ++i) {
+      NewPanel(Painting(320 + i, 240));
+      PostAndCancelOnceSent(i == 0 ? first : "left " + std::to_string(i));
+    }
+  }
+  // The captions of the photos album `aid` holds, each as the user wrote it (the line before the product's).
+  std::vector<std::string> CaptionsIn(const std::string& aid) {
+    std::vector<std::string> captions;
+    for (const fixture::Json& photo : server.Data().photos)
+      if (photo.value("aid", "") == aid) {
+        const std::string caption = photo.value("caption", "");
+        captions.push_back(caption.substr(0, caption.find('\n')));
+      }
+    return captions;
+  }
+  // The alert over the screen that the panel did not show (an alert about another post), if one is up.
+  std::shared_ptr<AlertView> OtherAlert() {
+    for (const auto& view : screen.root->subviews())
+      if (auto shown = std::dynamic_pointer_cast<AlertView>(view); shown && shown != panel->alert() && shown->isVisible())
+        return shown;
+    return nullptr;
+  }
+  // Every notice up lies clear of `alert`'s panel; answers how many notices are up.
+  int ExpectNoNoticeOver(AlertView& alert) {
+    alert.layoutIfNeeded();
+    const Rect panel_rect = alert.convertRect(alert.panelRect(), nullptr);
+    int shown = 0;
+    for (const auto& view : screen.root->subviews())
+      if (auto* box = dynamic_cast<ErrorMessage*>(view.get()); box != nullptr && box->alpha() > 0.0f) {
+        ++shown;
+        EXPECT_FALSE(box->convertRect(box->bounds(), nullptr).intersects(panel_rect))
+            << "the notice \"" << box->msgTitle().text() << "\" lies over the alert \"" << alert.title() << "\"";
+      }
+    return shown;
+  }
+  size_t LogLinesWith(const fixture::LogCapture& log, const std::string& text) {
+    return static_cast<size_t>(std::count_if(log.lines().begin(), log.lines().end(), [&](const std::string& line) {
+      return line.find(text) != std::string::npos;
+    }));
+  }
 };
+
+// The same painting with one pixel of its last row changed.
+platform::Image PaintingWithItsLastRowChanged() {
+  const platform::Image painting = Painting();
+  platform::PixelBuffer pixels(painting.width(), painting.height());
+  for (int32_t y = 0; y < painting.height(); ++y)
+    std::copy(painting.Row(y), painting.Row(y) + painting.width(), pixels.Row(y));
+  pixels.Row(painting.height() - 1)[painting.width() / 2] ^= 0x000001u;
+  return platform::Image(std::move(pixels));
+}
 
 // A painting whose picture file is far larger than what the sockets between the program and the server
 // hold: while the server reads none of it, most of it is still to go out.
@@ -698,7 +769,8 @@ TEST_F(FacebookPostTest, AnUploadGivenUpThatNeverAnswersMayHaveBeenPostedAndIsSe
   for (const auto& view : screen.root->subviews())
     if (auto shown = std::dynamic_pointer_cast<AlertView>(view)) alert = shown;
   ASSERT_NE(alert, nullptr) << "no alert over the screen";
-  EXPECT_EQ(alert->message(), FBShareViewController::kMayHavePostedMessage);
+  // It is about a post given up: "an earlier photo" (one without a caption), not "this photo".
+  EXPECT_EQ(alert->message(), FacebookNoticeText(FBShareViewController::kEarlierMayHavePostedMessage, "an earlier photo"));
   EXPECT_EQ(alert->buttonTitle(1), "Post Again");
   widget_test::Screen::saveWindow(screen.window, "late_upload_may_have_posted.png");
   EXPECT_EQ(server.CallsOf("facebook.photos.upload"), 1) << "sent again without the user's word";
@@ -708,6 +780,7 @@ TEST_F(FacebookPostTest, AnUploadGivenUpThatNeverAnswersMayHaveBeenPostedAndIsSe
   screen.tap(Centre(alert->convertRect(alert->buttonRect(1), nullptr)));
   ASSERT_TRUE(main.RunUntil([&] { return notices.size() == 3; }));
   EXPECT_EQ(notices.back(), FBShareViewController::kPostedTitle);
+  EXPECT_EQ(notice_details.back(), "An earlier photo, sent again, is in your album \"Ombrix Lumavista Show Photos\".");
   EXPECT_EQ(server.CallsOf("facebook.photos.upload"), 2);
 }
 
@@ -807,6 +880,9 @@ TEST_F(FacebookPostTest, AnAlbumThatDoesNotAppearIsMadeAgainOnlyOnTheUsersWord) 
   EXPECT_EQ(alert->buttonTitle(0), "No Thanks");
   EXPECT_EQ(alert->buttonTitle(1), "Post Again");
   EXPECT_GT(server.CallsOf("facebook.fql.query"), 1) << "looked only once";
+  // Looks at the post, then every sixth of the limit until a whole limit has passed since the creation got no
+  // answer: at t, t + L/6, ..., t + 5L/6 (each later by its round trip), and the look at or past t + L asks.
+  EXPECT_LE(server.CallsOf("facebook.fql.query"), 7) << "looked more often than every sixth of the limit";
   EXPECT_EQ(server.CallsOf(create), 1) << "made again without the user's word";
   widget_test::Screen::saveWindow(screen.window, "share_panel_album_not_found.png");
   TapAlert(*alert, 0);  // No Thanks
@@ -831,12 +907,13 @@ TEST_F(FacebookPostTest, AnAlbumThatDoesNotAppearIsMadeAgainOnlyOnTheUsersWord) 
 // post of the same painting (the same pixels in another image, as the slideshow gives them again) waits for
 // the first one's outcome instead of sending a second copy. Stored and answered, the new post ends posted;
 // stored and unanswered by the limit, it asks, and only "Post Again" sends a second copy; refused, it sends
-// its own. Another painting does not wait. At the program's end the log says the waiting post sent nothing.
+// its own. Another painting does not wait, one that differs from it in a single pixel of its last row neither.
+// At the program's end the log says the waiting post sent nothing.
 TEST_F(FacebookPostTest, APostOfAPaintingCancelledAfterItWentOutWaitsForTheFirstOutcome) {
   using Stage = FakeFacebookServer::HoldStage;
   const std::string upload = "facebook.photos.upload";
   const double limit = server.ScaledTimeLimit(http);
-  enum class First { kStored, kNoAnswerNoThanks, kNoAnswerPostAgain, kRefused, kOtherPainting, kProgramEnd };
+  enum class First { kStored, kNoAnswerNoThanks, kNoAnswerPostAgain, kRefused, kOtherPainting, kLastRowChanged, kProgramEnd };
   const struct Case {
     const char* name;
     First first;
@@ -847,6 +924,7 @@ TEST_F(FacebookPostTest, APostOfAPaintingCancelledAfterItWentOutWaitsForTheFirst
                {"stored, no answer, Post Again", First::kNoAnswerPostAgain, 2, 2},
                {"refused", First::kRefused, 2, 1},
                {"another painting", First::kOtherPainting, 2, 2},
+               {"a painting whose last row differs", First::kLastRowChanged, 2, 2},
                {"program's end", First::kProgramEnd, 1, 1}};  // last: the client ends
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -877,9 +955,12 @@ TEST_F(FacebookPostTest, APostOfAPaintingCancelledAfterItWentOutWaitsForTheFirst
     server.Heal(upload);  // the call held keeps its failure
 
     panel->setHidden(false);
-    panel->setPainting(c.first == First::kOtherPainting ? Painting(200, 150) : Painting());
+    const bool other = c.first == First::kOtherPainting || c.first == First::kLastRowChanged;
+    panel->setPainting(c.first == First::kOtherPainting    ? Painting(200, 150)
+                       : c.first == First::kLastRowChanged ? PaintingWithItsLastRowChanged()
+                                                           : Painting());
     panel->FacebookShare();
-    const bool waits = c.first != First::kOtherPainting;
+    const bool waits = !other;
     EXPECT_EQ(waits, log.Contains("The post waits for the outcome of the same painting's upload"));
     switch (c.first) {
       case First::kStored:
@@ -896,6 +977,7 @@ TEST_F(FacebookPostTest, APostOfAPaintingCancelledAfterItWentOutWaitsForTheFirst
         break;
       }
       case First::kOtherPainting:
+      case First::kLastRowChanged:
         ASSERT_TRUE(Run([&] { return server.Held() == 2; })) << "another painting waited";
         server.Release();
         break;
@@ -919,7 +1001,7 @@ TEST_F(FacebookPostTest, APostOfAPaintingCancelledAfterItWentOutWaitsForTheFirst
     // Only the Cancel says anything of the first photo when the second post tells its outcome; another
     // painting's post leaves the first one's "Photo posted" to be said.
     std::vector<std::string> said{std::string(FBShareViewController::kAlreadySentTitle)};
-    if (c.first == First::kOtherPainting) said.emplace_back(FBShareViewController::kPostedTitle);
+    if (other) said.emplace_back(FBShareViewController::kPostedTitle);
     ASSERT_TRUE(Run([&] { return notices.size() >= said.size(); }));
     EXPECT_EQ(notices, said);
     if (c.first == First::kProgramEnd) {
@@ -930,6 +1012,259 @@ TEST_F(FacebookPostTest, APostOfAPaintingCancelledAfterItWentOutWaitsForTheFirst
           << "the waiting post's last words";
     }
   }
+}
+
+// A post of the same painting waits for the earlier upload given up after it went out; when the server stores
+// that one, what the user is told agrees with what it holds. With the same caption (a blank and none are
+// the same) the new post ends posted. With another caption nothing more is sent and the user hears that the
+// photo was posted with its first caption (never "posted" for the new one): "No Thanks" leaves the server
+// with that one photo, "Post Again" sends a copy with the new caption.
+TEST_F(FacebookPostTest, ANewCaptionForAPaintingSentBeforeIsToldAndSentOnlyOnTheUsersWord) {
+  const std::string upload = "facebook.photos.upload";
+  enum class Then { kPosted, kNoThanks, kPostAgain };
+  const struct Case {
+    const char* name;
+    const char* first;
+    const char* second;
+    Then then;
+    std::vector<std::string> captions;  // of the photos the server ends with, as the user wrote them
+  } cases[] = {{"the same caption", "first caption", "first caption", Then::kPosted, {"first caption"}},
+               {"no caption, then a blank", "", " ", Then::kPosted, {" "}},
+               {"a new caption, No Thanks", "first caption", "second caption", Then::kNoThanks, {"first caption"}},
+               {"a new caption, Post Again", "first caption", "second caption", Then::kPostAgain,
+                {"first caption", "second caption"}},
+               {"a caption where there was none, Post Again", "", "second caption", Then::kPostAgain,
+                {" ", "second caption"}}};
+  client.setTimeoutSeconds(3600);  // only the server's release ends an upload here
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FacebookServices::settings().lumavistashowAlbumId = "13";
+    server.Edit([](fixture::FakeFacebookData& data) { data.photos = fixture::Json::array(); });
+    server.ClearCalls();
+    notices.clear();
+    server.Hold(upload, FakeFacebookServer::HoldStage::kBeforeAnswer);
+    NewPanel(Painting());
+    recorder->heard.clear();
+    PostAndCancelOnceSent(c.first);
+    EXPECT_EQ(notices, std::vector<std::string>{std::string(FBShareViewController::kAlreadySentTitle)});
+
+    // Opened again on the same painting, a new caption typed, Post: it waits for the first upload's outcome.
+    panel->setHidden(false);
+    panel->setPainting(Painting());
+    panel->userText().setText(c.second);
+    panel->FacebookShare();
+    EXPECT_EQ(panel->progressLabel().text(), FBShareViewController::kWaitingText);
+    server.Release();
+    if (c.then == Then::kPosted) {
+      ASSERT_TRUE(Run([&] { return Heard("posted") == 1; })) << "the post did not end with the first";
+      EXPECT_EQ(panel->alert(), nullptr);
+    } else {
+      ASSERT_TRUE(Run([&] { return panel->alert() != nullptr; })) << "the user was not told of the first caption";
+      const std::shared_ptr<AlertView> alert = panel->alert();
+      EXPECT_EQ(alert->title(), FBShareViewController::kPostedWithFirstCaptionTitle);
+      const std::string as = std::string(c.first).empty() ? "without a caption"
+                                                           : "with its first caption, \"" + std::string(c.first) + "\",";
+      EXPECT_EQ(alert->message(), FacebookNoticeText(FBShareViewController::kPostedWithFirstCaptionMessage, as));
+      EXPECT_EQ(alert->buttonTitle(0), "No Thanks");
+      EXPECT_EQ(alert->buttonTitle(1), "Post Again");
+      // The "Photo already sent" of the Cancel (and those of the rows before), still up, moved off the alert.
+      EXPECT_GE(ExpectNoNoticeOver(*alert), 1);
+      EXPECT_EQ(Heard("posted"), 0) << "told the new caption was posted";
+      EXPECT_EQ(server.CallsOf(upload), 1) << "a copy went out before the user's word";
+      if (c.captions.size() == 1) widget_test::Screen::saveWindow(screen.window, "share_panel_posted_with_first_caption.png");
+      TapAlert(*alert, c.then == Then::kPostAgain ? 1 : 0);
+      if (c.then == Then::kPostAgain) {
+        ASSERT_TRUE(Run([&] { return Heard("posted") == 1; })) << "the copy with the new caption was not posted";
+      } else {
+        EXPECT_EQ(recorder->heard, (std::vector<std::string>{"given up", "given up"})) << "Cancel, then No Thanks";
+      }
+    }
+    Run([] { return false; }, 0.1);  // a stray upload would come now
+    EXPECT_EQ(server.CallsOf(upload), static_cast<int>(c.captions.size()));
+    EXPECT_EQ(CaptionsIn("13"), c.captions) << "what the server ends with";
+    // The first one's outcome was told by the post that waited for it.
+    EXPECT_EQ(notices, std::vector<std::string>{std::string(FBShareViewController::kAlreadySentTitle)});
+  }
+}
+
+// An upload given up after it went out and then answered, with no other post waiting for it: the user hears
+// its outcome over whatever is up, and the words name it as an earlier photo (with its caption), never as the
+// painting of a panel open by then. Stored: "Photo posted"; refused: "Photo not posted", which undoes the
+// "Photo already sent" said at the give-up.
+TEST_F(FacebookPostTest, TheLateOutcomeOfAnUploadGivenUpNamesTheEarlierPhoto) {
+  const std::string upload = "facebook.photos.upload";
+  client.setTimeoutSeconds(3600);
+  FacebookServices::settings().lumavistashowAlbumId = "13";
+  const struct Case {
+    const char* name;
+    bool refused;
+    const char* told;
+    std::string details;
+    int photos;
+  } cases[] = {{"stored", false, "Photo posted",
+                "An earlier photo (\"Our garden\") had already reached Facebook when its post was given up: it is in "
+                "your album \"Ombrix Lumavista Show Photos\".",
+                1},
+               {"refused", true, "Photo not posted",
+                "Facebook did not keep an earlier photo (\"Our garden\"), sent before its post was given up (Unknown "
+                "error).",
+                0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    server.Edit([](fixture::FakeFacebookData& data) { data.photos = fixture::Json::array(); });
+    notices.clear();
+    notice_details.clear();
+    server.Hold(upload, FakeFacebookServer::HoldStage::kBeforeAnswer);
+    if (c.refused) server.Inject(upload, fixture::FakeFacebookFailure::ErrorJson(1, "Unknown error"));
+    NewPanel(Painting());
+    PostAndCancelOnceSent("Our garden");
+    server.Heal(upload);  // the call held keeps its failure
+    // Another painting's panel is open when the outcome comes.
+    NewPanel(Painting(200, 150));
+    server.Release();
+    ASSERT_TRUE(Run([&] { return notices.size() == 2; })) << "the outcome was not told";
+    EXPECT_EQ(notices, (std::vector<std::string>{std::string(FBShareViewController::kAlreadySentTitle), c.told}));
+    EXPECT_EQ(notice_details.back(), c.details);
+    EXPECT_EQ(server.PhotosIn("13"), c.photos) << "what the server ends with";
+  }
+}
+
+// A post whose album query, after a creation that got no answer, found no album pauses before it looks
+// again. A log-out in that pause gives the post up with its login: nothing is asked of the server after it,
+// and the panel is told. The program's end in that pause says in the log that the photo was not sent, and
+// nothing is asked either.
+TEST_F(FacebookPostTest, APostPausingBetweenLooksForTheAlbumEndsWithItsLoginAndWithTheProgram) {
+  const std::string query = "facebook.fql.query";
+  const double limit = server.ScaledTimeLimit(http);
+  client.setTimeoutSeconds(limit);  // a pause of a sixth of it
+  const std::string not_sent = std::string(FBShareViewController::kNotPostedTitle) + ": " +
+                               std::string(FBShareViewController::kEndedNotSentMessage);
+  for (const bool log_out : {true, false}) {  // last: the program's end, after which the client sends nothing
+    SCOPED_TRACE(log_out ? "log-out" : "program's end");
+    fixture::LogCapture log;
+    session->setLogin(FakeFacebookServer::kLoginUid, "session-31d7", 0);
+    FacebookServices::settings().lumavistashowAlbumId.reset();
+    RemoveOwnAlbum();
+    // What a creation that got no answer leaves: the album may exist, and may still appear for a while.
+    services->ownAlbumMayExist = true;
+    services->ownAlbumLookUntil = platform::RunLoop::current()->clock().now() + std::chrono::hours(1);
+    NewPanel(Painting());
+    recorder->heard.clear();
+    panel->FacebookShare();
+    ASSERT_TRUE(Run([&] { return log.Contains("The album is not there yet"); })) << "the post did not pause";
+    const int looks = server.CallsOf(query);
+    if (log_out) {
+      services->logOut();
+      ASSERT_TRUE(Run([&] { return !recorder->heard.empty(); }, 10 + 20 * limit)) << "the panel was not told";
+      EXPECT_EQ(recorder->heard, std::vector<std::string>{"given up"});
+      EXPECT_TRUE(log.Contains("The post was given up: its login ended"));
+    } else {
+      EndFacebookCalls();
+      EXPECT_TRUE(log.Contains(not_sent)) << "the last words do not say what came of the post";
+      Run([] { return false; }, limit / 3);  // two pauses' worth: a look would have gone out
+      EXPECT_TRUE(recorder->heard.empty());
+    }
+    EXPECT_EQ(server.CallsOf(query), looks) << "the album was looked for after the post's end";
+    EXPECT_EQ(server.CallsOf("Photos.createAlbum") + server.CallsOf("facebook.photos.upload"), 0);
+  }
+}
+
+// Waiting for the same painting's upload is a matter of one login: after a log-out and another login, a post
+// of the painting given up under the first goes out at once, and both photos are stored.
+TEST_F(FacebookPostTest, APostOfAnotherLoginDoesNotWaitForTheFirstLoginsUpload) {
+  const std::string upload = "facebook.photos.upload";
+  client.setTimeoutSeconds(3600);
+  fixture::LogCapture log;
+  server.RequireSessionKey("");  // both logins' calls are taken
+  FacebookServices::settings().lumavistashowAlbumId = "13";
+  server.Hold(upload, FakeFacebookServer::HoldStage::kBeforeAnswer);
+  PostAndCancelOnceSent("first login");
+  services->logOut();
+  session->setLogin(FakeFacebookServer::kLoginUid, "session-of-another-login", 0);
+  FacebookServices::settings().lumavistashowAlbumId = "13";
+  NewPanel(Painting());
+  recorder->heard.clear();
+  panel->userText().setText("second login");
+  panel->FacebookShare();
+  ASSERT_TRUE(Run([&] { return server.Held() == 2; })) << "the other login's post waited for the first login's upload";
+  EXPECT_FALSE(log.Contains("The post waits for the outcome of the same painting's upload"));
+  server.Release();
+  ASSERT_TRUE(Run([&] { return Heard("posted") == 1; }));
+  ASSERT_TRUE(Run([&] { return server.PhotosIn("13") == 2; })) << "what the server ends with";
+  std::vector<std::string> captions = CaptionsIn("13");
+  std::sort(captions.begin(), captions.end());
+  EXPECT_EQ(captions, (std::vector<std::string>{"first login", "second login"}));
+}
+
+// Uploads have a number of lanes of their own; a post beyond them, while every lane holds an upload left under
+// way, waits for one, and its panel says so, not "Posting to Facebook…": nothing of it has gone out. Once a lane
+// is free it goes out and the panel says it is posting. An alert about one of the uploads left (the oldest,
+// answered by a gateway's time-out: it may have been posted) comes over that panel naming "an earlier photo"
+// with its caption, not "this photo".
+TEST_F(FacebookPostTest, APostBeyondTheLanesOfUploadsLeftUnderWaySaysItWaitsAndAlertsNameTheEarlierPhoto) {
+  const std::string upload = "facebook.photos.upload";
+  const int lanes = static_cast<int>(platform::kHttpUnrepeatablePostLanes);
+  client.setTimeoutSeconds(3600);
+  FacebookServices::settings().lumavistashowAlbumId = "13";
+  server.Inject(upload, fixture::FakeFacebookFailure::HttpError(504).When("the oldest"));
+  LeaveHeldUploads(lanes, "the oldest");
+  ASSERT_EQ(server.CallsOf(upload), lanes);
+
+  NewPanel(Painting(300, 200));
+  panel->userText().setText("the newest");
+  panel->FacebookShare();
+  EXPECT_EQ(panel->progressLabel().text(), FBShareViewController::kWaitingText);
+  EXPECT_FALSE(panel->progressLabel().hidden());
+  Run([] { return false; }, 0.3);  // the label is looked at again meanwhile
+  EXPECT_EQ(panel->progressLabel().text(), FBShareViewController::kWaitingText);
+  EXPECT_EQ(server.CallsOf(upload), lanes) << "the post beyond the lanes went out";
+  widget_test::Screen::saveWindow(screen.window, "share_panel_waiting_for_a_lane.png");
+
+  // Once the uploads left are answered, the newest goes out (and hangs, so that its panel stays up).
+  server.Inject(upload, fixture::FakeFacebookFailure::Hang().When("the newest"));
+  server.Release();
+  ASSERT_TRUE(Run([&] {
+    return server.CallsOf(upload) == lanes + 1 && panel->progressLabel().text() == FBShareViewController::kProgressText;
+  })) << "the post did not go out, or its panel did not say so";
+  ASSERT_TRUE(Run([&] { return OtherAlert() != nullptr; })) << "no alert about the oldest upload";
+  const std::shared_ptr<AlertView> alert = OtherAlert();
+  EXPECT_EQ(alert->title(), FBShareViewController::kMayHavePostedTitle);
+  EXPECT_EQ(alert->message(), FacebookNoticeText(FBShareViewController::kEarlierMayHavePostedMessage,
+                                                 "an earlier photo (\"the oldest\")"));
+  EXPECT_EQ(panel->alert(), nullptr);
+  EXPECT_FALSE(panel->hidden()) << "the newest post's panel was given up";
+  // The notices of the Cancels and of the photos stored lie clear of it.
+  EXPECT_GT(ExpectNoNoticeOver(*alert), 0);
+  widget_test::Screen::saveWindow(screen.window, "earlier_photo_may_have_posted_over_the_panel.png");
+  TapAlert(*alert, 0);  // No Thanks
+  ASSERT_TRUE(Run([&] { return server.PhotosIn("13") == lanes - 1; }));
+  EXPECT_EQ(server.CallsOf(upload), lanes + 1) << "an upload was sent again without the user's word";
+}
+
+// The program's end with more uploads than lanes: the ones in the lanes had gone out and may have been posted;
+// the one waiting for a lane was never sent, and the last words say both, one line for each post.
+TEST_F(FacebookPostTest, TheProgramsEndWithAPostWaitingForALaneSaysItWasNotSent) {
+  const std::string upload = "facebook.photos.upload";
+  const int lanes = static_cast<int>(platform::kHttpUnrepeatablePostLanes);
+  client.setTimeoutSeconds(3600);
+  FacebookServices::settings().lumavistashowAlbumId = "13";
+  fixture::LogCapture log;
+  LeaveHeldUploads(lanes, "the oldest");
+  NewPanel(Painting(300, 200));
+  panel->FacebookShare();
+  ASSERT_TRUE(panel->postUnderWay() != nullptr && panel->postUnderWay()->waitsForEarlierPost());
+  EndFacebookCalls();
+  server.Release();
+  ASSERT_TRUE(Run([&] { return server.Ended(upload) == lanes; })) << "the server is not done with the uploads";
+  Run([] { return false; }, 0.1);  // the one waiting would come now
+  EXPECT_EQ(server.CallsOf(upload), lanes) << "the post waiting for a lane was sent after the program's end";
+  EXPECT_EQ(LogLinesWith(log, std::string(FBShareViewController::kMayHavePostedTitle) + ": " +
+                                  std::string(FBShareViewController::kEndedMayHavePostedMessage)),
+            static_cast<size_t>(lanes));
+  EXPECT_EQ(LogLinesWith(log, std::string(FBShareViewController::kNotPostedTitle) + ": " +
+                                  std::string(FBShareViewController::kEndedNotSentMessage)),
+            1u)
+      << "the post waiting for a lane was dropped without a word";
 }
 
 // Queries never wait behind a post: with an upload the server never answers, the pictures of chosen

@@ -22,6 +22,7 @@
 
 #include "app/albums/facebook_services.h"
 #include "app/albums/nav_bar.h"
+#include "app/albums/post_to_facebook.h"
 #include "app/shell/cache.h"
 #include "app/shell/tests/app_fixture.h"
 #include "app/shell/window_size.h"
@@ -1293,6 +1294,87 @@ TEST_F(SlideShowScreenTest, PostingNeedsANetworkAndALoginAndThenOpensTheSharePan
   EXPECT_FALSE(controller().userActionInProgress.load());
   ASSERT_TRUE(settle());
 }
+
+// The application's share panel in the screen, with no Facebook server behind it.
+class SharePanelPeers : public FakePeers {
+ public:
+  std::shared_ptr<platform::ui::View> makeSharePanel(SlideShowScreen&) override {
+    panel = std::make_shared<FBShareViewController>(services);
+    return panel;
+  }
+  Size sharePanelInnerSize() const override { return FBShareViewController::kPictureArea.size; }
+  void OpenSharePanel(Rect imageFrame, const platform::Image& image) override {
+    FakePeers::OpenSharePanel(imageFrame, image);
+    panel->showPainting(imageFrame, image);
+  }
+
+  std::shared_ptr<FacebookServices> services = std::make_shared<FacebookServices>();
+  std::shared_ptr<FBShareViewController> panel;
+};
+
+// A notice that closes by itself keeps clear of the open share panel's caption field and buttons: one still up
+// when the panel opens again (the "Photo already sent" of the post just given up) moves aside as it opens, and
+// one that comes while it is open is placed aside; both stay inside the window. In the largest window of the
+// usual layout and in the smallest window allowed.
+class NoticesBesideTheSharePanel : public SlideShowScreenTest, public ::testing::WithParamInterface<Size> {};
+
+TEST_P(NoticesBesideTheSharePanel, KeepClearOfItsCaptionFieldAndButtons) {
+  auto share = std::make_shared<SharePanelPeers>();
+  peers = share;
+  share->services->window = [this] { return &*window; };
+  FacebookServices::install(share->services);
+  Show(GetParam());
+  PaintFirstPicture();
+  TapPicture();
+  Cache::setConnectionProbe(std::make_shared<FixedProbe>(true));
+  Cache::setLoginSession(std::make_shared<FixedSession>(42));
+  Click(menu_id::kPost);
+  ASSERT_FALSE(screen->FBshareView->hidden());
+  FBShareViewController& panel = *share->panel;
+  const auto notice = [this](std::string_view title) -> ErrorMessage* {
+    for (const auto& view : window->rootView()->subviews())
+      if (auto* box = dynamic_cast<ErrorMessage*>(view.get()); box != nullptr && box->msgTitle().text() == title)
+        return box;
+    return nullptr;
+  };
+  const auto in_window = [](platform::ui::View& view) { return view.convertRect(view.bounds(), nullptr); };
+  const auto check_clear = [&](ErrorMessage& box) {
+    const Rect frame = in_window(box);
+    EXPECT_FALSE(frame.intersects(in_window(panel.userText()))) << "over the caption field";
+    EXPECT_FALSE(frame.intersects(in_window(panel.post()))) << "over Post";
+    EXPECT_FALSE(frame.intersects(in_window(panel.cancel()))) << "over Cancel";
+    EXPECT_TRUE(Rect(platform::ui::Point{}, window->size()).contains(frame)) << "outside the window";
+  };
+
+  // Cancel after the photo went out: the panel hides and the notice comes; the user opens the panel again.
+  panel.CancelShare();
+  Command([this] { screen->FBErrorImagePost(); });
+  ShowFacebookNotice(FBShareViewController::kAlreadySentTitle, FBShareViewController::kAlreadySentMessage);
+  ErrorMessage* sent = notice(FBShareViewController::kAlreadySentTitle);
+  ASSERT_NE(sent, nullptr);
+  Click(menu_id::kPost);
+  ASSERT_FALSE(screen->FBshareView->hidden());
+  check_clear(*sent);
+
+  // Another notice while the panel is open.
+  ShowFacebookNotice(FBShareViewController::kPostedTitle, "An earlier photo had already reached Facebook.");
+  ErrorMessage* posted = notice(FBShareViewController::kPostedTitle);
+  ASSERT_NE(posted, nullptr);
+  check_clear(*posted);
+  window->display();
+  const std::string shot = "share-panel-with-notices-" + std::to_string(static_cast<int>(GetParam().width)) + ".png";
+  window->writePng(testing::PanelScreen::outputPath(shot.c_str()));
+  screen->FBshareView->setHidden(true);
+  Command([this] { screen->FBErrorImagePost(); });
+  FacebookServices::install(nullptr);
+  ASSERT_TRUE(settle());
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, NoticesBesideTheSharePanel, ::testing::Values(Size{1024, 748}, Size{860, 680}),
+                         [](const ::testing::TestParamInfo<Size>& info) {
+                           return std::to_string(static_cast<int>(info.param.width)) + "x" +
+                                  std::to_string(static_cast<int>(info.param.height));
+                         });
 
 // --- Settings popover ---
 

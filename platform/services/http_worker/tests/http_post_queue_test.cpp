@@ -181,6 +181,39 @@ TEST(HttpPostQueue, EndAllReturnsOnceTheRequestsUnderWayHaveStoppedAndHandsNothi
   EXPECT_EQ(main.Pending(), 0u);
 }
 
+// The program's end with more requests that cannot be taken back than their lanes: the ones in the lanes are
+// aborted, the ones waiting for a lane are never performed, and by the time EndAll returns what every
+// completion held has been let go; none is handed on, then or later.
+TEST(HttpPostQueue, EndAllWithMoreUnrepeatableRequestsThanLanesSendsNoneOfTheWaitingOnes) {
+  fixture::MainQueue main;
+  auto running = std::make_shared<std::atomic<int>>(0);
+  auto performed = std::make_shared<std::atomic<int>>(0);
+  HttpPostQueue queue(
+      [running, performed](const HttpPost&, const std::atomic<bool>& cancelled) {
+        ++*performed;
+        ++*running;
+        while (!cancelled.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        HttpResponse response;
+        response.failure = platform::HttpFailure::kCancelled;
+        return response;
+      },
+      main.Poster(), 1, 2);
+  auto held = std::make_shared<int>(0);
+  int completions = 0;
+  for (int i = 0; i < 5; ++i) {
+    HttpPost request = HttpPost::Form("https://example.org/upload" + std::to_string(i), {});
+    request.unrepeatable = true;
+    queue.Enqueue(std::move(request), [&completions, held](HttpResponse) { ++completions; });
+  }
+  ASSERT_TRUE(main.RunUntil([&] { return running->load() >= 2; }, 60.0)) << "the two lanes did not both start";
+  EXPECT_TRUE(queue.EndAll(std::chrono::minutes(1)));
+  EXPECT_EQ(held.use_count(), 1) << "a completion of a request waiting for a lane is still held";
+  WaitForWorkers();
+  EXPECT_EQ(performed->load(), 2) << "a request waiting for a lane was sent after the end";
+  EXPECT_EQ(main.Pending(), 0u);
+  EXPECT_EQ(completions, 0);
+}
+
 // A request abandoned before its turn is never performed; the one under way is told through its flag;
 // both complete with kCancelled and the queue goes on with the next.
 TEST(HttpPostQueue, AnAbandonedRequestIsNotPerformedAndTheNextGoesOn) {
