@@ -392,7 +392,10 @@ void SlideShowManager::StartDownload(const std::shared_ptr<Picture>& picture, bo
       // A download of an earlier show counts nothing for this one's hosts and keeps nothing.
       if (download->show_ == downloads->show) {
         downloads->HostAnswered(*download, photo.hostFailed ? photo.failure : std::string());
-        if (photo.data != nullptr) downloads->Keep(url, *photo.data);
+        if (photo.data != nullptr) {
+          downloads->Keep(url, *photo.data);
+          downloads->came.fetch_add(1, std::memory_order_acq_rel);
+        }
       }
       auto& entries = downloads->entries;
       const auto found = std::find(entries.begin(), entries.end(), download);
@@ -516,7 +519,7 @@ bool SlideShowManager::passPhotoOnItsWay(Picture& picture) {
   // (fetched ahead), or the host's latest download got no answer.
   const auto host = downloads_->hosts.find((*found)->host_);
   const bool host_failing = host != downloads_->hosts.end() && host->second.failuresInARow > 0;
-  if (!(*found)->fetchedAhead_ && !host_failing) return false;
+  if (!(*found)->fetchedAhead_ && !host_failing && !(*found)->overdue_) return false;
   const bool other_kept = std::any_of(downloads_->kept.begin(), downloads_->kept.end(),
                                       [&](const KeptFile& file) { return file.url != picture.URL; });
   if (!other_kept) return false;
@@ -526,6 +529,38 @@ bool SlideShowManager::passPhotoOnItsWay(Picture& picture) {
   picture.openFailure = std::string(kPhotoStillOnItsWay);
   picture.notifyDelegateOnImageChange();
   return true;
+}
+
+void SlideShowManager::photoOverdue(const Picture& picture) {
+  auto& entries = downloads_->entries;
+  const auto found = std::find_if(entries.begin(), entries.end(), [&](const auto& download) {
+    return download->picture_.get() == &picture && !download->finished();
+  });
+  if (found == entries.end()) return;
+  (*found)->overdue_ = true;
+  // A host with a download under way (the overdue photo's too), given up, or with one passed is not asked.
+  const auto busy = [&](const std::string& host) {
+    if (const auto known = downloads_->hosts.find(host);
+        known != downloads_->hosts.end() && (known->second.givenUp || known->second.passed != nullptr))
+      return true;
+    return std::any_of(entries.begin(), entries.end(), [&](const auto& download) {
+      return download->host_ == host && !download->finished();
+    });
+  };
+  size_t asked = 0;
+  for (int32_t position = GetNextIndex(slideShowIndex), steps = 0;
+       asked < kPhotosAskedForAnOverdueOne && position >= 0 && position < Count() && steps < Count();
+       position = GetNextIndex(position), ++steps) {
+    const std::shared_ptr<Picture> next = PictureAt(position);
+    if (!next || !IsDownloaded(*next) || next->imageData() || busy(HostOf(*next->URL))) continue;
+    if (std::any_of(entries.begin(), entries.end(), [&](const auto& download) { return download->picture_ == next; }))
+      continue;
+    if (std::any_of(downloads_->kept.begin(), downloads_->kept.end(),
+                    [&](const KeptFile& file) { return file.url == *next->URL; }))
+      continue;
+    StartDownload(next, true);
+    ++asked;
+  }
 }
 
 void SlideShowManager::LoadNextInBackground() {

@@ -36,6 +36,12 @@
 // for (they fail at once, "its host has not answered yet"), so a host that hangs costs one time limit at a
 // time, as before; a show with nothing else to paint waits for that download as for a retry.
 //
+// A show that has kept no photo yet (its start) has nothing to pass a photo for. When a forward move has
+// waited kPhotoAwaitedAloneSeconds for a photo that has not come, the photo is overdue (photoOverdue): the
+// photos after it on other hosts are asked for in the background, one per host, and once one of them has
+// come and is kept, the overdue photo is passed for it as above. A single host that hangs is waited for as
+// before: nothing else could come.
+//
 // Threads: main thread only, but for PhotoDownload::finished(). The painting worker asks the main thread
 // to perform the loading moves.
 #pragma once
@@ -72,6 +78,10 @@ inline constexpr double kFirstHostRetrySeconds = 30.0;
 inline constexpr double kLongestHostRetrySeconds = 300.0;
 // The photos of a show kept as files, at most this many bytes together.
 inline constexpr size_t kMaxKeptPhotoBytes = size_t{256} << 20;
+// How long a forward move waits for a photo alone before it is overdue and the photos after it on other
+// hosts are asked for too; and at most how many of them are asked for then.
+inline constexpr double kPhotoAwaitedAloneSeconds = 2.0;
+inline constexpr size_t kPhotosAskedForAnOverdueOne = 4;
 // Why a photo passed by a move, or one of its host's while that runs, was not opened.
 inline constexpr std::string_view kPhotoStillOnItsWay = "its photo is still on its way";
 inline constexpr std::string_view kHostNotAnsweredYet = "its host has not answered yet";
@@ -85,6 +95,8 @@ class PhotoDownload {
   // The download has ended and its end is stored in the picture (its data, or cannotBeOpened with
   // openFailure), or it was dropped with the picture's data. Any thread.
   bool finished() const { return finished_.load(std::memory_order_acquire); }
+  // The photo did not come within kPhotoAwaitedAloneSeconds of a move that waited for it. Main thread.
+  bool overdue() const { return overdue_; }
 
  private:
   friend class SlideShowManager;
@@ -93,6 +105,7 @@ class PhotoDownload {
   bool ahead_ = false;                // fetched ahead, not yet reached by a load (main thread)
   bool fetchedAhead_ = false;         // fetched ahead and reached by a load before it ended (main thread)
   bool retry_ = false;                // asks a host given up again, in the background: no load waits for it
+  bool overdue_ = false;              // see overdue() (main thread)
   uint64_t show_ = 0;                 // the show it was asked for in
   std::atomic<bool> finished_{false};
 };
@@ -158,10 +171,18 @@ class SlideShowManager {
   std::shared_ptr<Picture> GetImageforPicture();
   // The download under way for `picture`; null when none runs.
   std::shared_ptr<const PhotoDownload> downloadOf(const Picture& picture) const;
-  // When `picture`'s download is under way and its host does not answer, and the show has a kept photo
-  // besides `picture`'s: the download goes on in the background (see above) and the picture fails for now,
-  // kPhotoStillOnItsWay; answers true. Otherwise nothing changes and it answers false.
+  // When `picture`'s download is under way and its host does not answer (or the photo is overdue), and the
+  // show has a kept photo besides `picture`'s: the download goes on in the background (see above) and the
+  // picture fails for now, kPhotoStillOnItsWay; answers true. Otherwise nothing changes and it answers false.
   bool passPhotoOnItsWay(Picture& picture);
+  // When `picture`'s download is under way: marks it overdue, so that passPhotoOnItsWay passes it once
+  // another photo is kept, and starts the downloads, in the background, of the photos after the position
+  // whose hosts have none under way and are neither `picture`'s nor given up: one per host, at most
+  // kPhotosAskedForAnOverdueOne. Each that comes gives its picture its data and is kept.
+  void photoOverdue(const Picture& picture);
+  // How many photos of this show have come since the manager was made; it grows by one as each comes (on
+  // the main thread). Any thread: a worker waiting for a photo watches it.
+  uint64_t photosCome() const { return downloads_->came.load(std::memory_order_acquire); }
   // Starts the download of the Facebook photo at the next position (the sources' next, inside the order)
   // when it has no data, is not painted and is not on its way already.
   void LoadNextInBackground();
@@ -244,6 +265,7 @@ class SlideShowManager {
     uint64_t show = 0;  // counts the shows: an end of an earlier show's download changes nothing
     std::map<std::string, Host> hosts;
     bool opened = false;         // a load of this show gave a picture data
+    std::atomic<uint64_t> came{0};  // see photosCome()
     std::vector<KeptFile> kept;  // oldest first
     size_t keptBytes = 0;
     uint64_t keptNames = 0;

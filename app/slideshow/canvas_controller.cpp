@@ -161,11 +161,29 @@ void CanvasController::fetchPictureInThread(PictureSelector, std::shared_ptr<Can
       stepSelection(selection);
       if (selection.awaited == nullptr) take_chosen();
     });
+    // The photo whose patience runs, and when it runs out (the loop's clock).
+    std::shared_ptr<const PhotoDownload> patience_for;
+    platform::ClockTime patience_end{};
     while (selection.awaited != nullptr) {
-      own.runWhile([&] {
-        return !selection.awaited->finished() && !waitForPhotoAbandoned(bridge.get()) && !main->closed();
-      });
-      if (!selection.awaited->finished()) {
+      const auto waiting = [&] {
+        return !selection.awaited->finished() &&
+               (!selection.photosCameBefore || manager_.photosCome() == *selection.photosCameBefore) &&
+               !waitForPhotoAbandoned(bridge.get()) && !main->closed();
+      };
+      // A photo awaited alone for a while becomes overdue: the photos after it are asked for too. Its
+      // patience runs from the first wait for it, whatever woke the waits since.
+      bool overdue = false;
+      if (selection.patient) {
+        if (patience_for != selection.awaited) {
+          patience_for = selection.awaited;
+          patience_end = own.clock().now() + Seconds(kPhotoAwaitedAloneSeconds);
+        }
+        const auto left = patience_end - own.clock().now();
+        overdue = left <= std::chrono::nanoseconds::zero() || !own.runWhile(waiting, left);
+      } else {
+        own.runWhile(waiting);
+      }
+      if (!selection.awaited->finished() && (waitForPhotoAbandoned(bridge.get()) || main->closed())) {
         selection = Selection();
         break;
       }
@@ -175,6 +193,7 @@ void CanvasController::fetchPictureInThread(PictureSelector, std::shared_ptr<Can
           selection = Selection();
           return;
         }
+        if (overdue && selection.picture != nullptr) manager_.photoOverdue(*selection.picture);
         stepSelection(selection);
         if (selection.awaited == nullptr) take_chosen();
       });
@@ -411,10 +430,21 @@ void CanvasController::stepSelection(Selection& selection) {
   std::shared_ptr<Picture>& picture = selection.picture;
   for (;;) {
     if (picture == nullptr) return;
+    selection.photosCameBefore.reset();
+    selection.patient = false;
     if ((selection.awaited = manager_.downloadOf(*picture)) != nullptr) {
       // A photo on its way holds no forward move while the show has kept photos to paint: it comes in the
       // background, for a later visit.
-      if (!selection.skipping || selection.movesLeft == 0 || !manager_.passPhotoOnItsWay(*picture)) return;
+      const bool forward = selection.skipping && selection.movesLeft > 0;
+      if (!forward || !manager_.passPhotoOnItsWay(*picture)) {
+        // Not passed (nothing kept to pass it for, or it is not late enough yet): another photo that comes,
+        // or the photo overdue, ends the wait, and it is looked at again.
+        if (forward) {
+          selection.photosCameBefore = manager_.photosCome();
+          selection.patient = !selection.awaited->overdue();
+        }
+        return;
+      }
       selection.awaited = nullptr;
     }
     if (!selection.skipping || !picture->cannotBeOpened) break;

@@ -249,6 +249,11 @@ class CanvasController : public std::enable_shared_from_this<CanvasController>,
     // The picture's photo is on its way, or the host given up is asked again with nothing else to paint:
     // wait, then step again.
     std::shared_ptr<const PhotoDownload> awaited;
+    // Awaiting the picture's own photo on a forward move: the wait ends too once another photo of the show
+    // has come (the manager's photosCome() is no longer this), and, until the photo is overdue, after
+    // kPhotoAwaitedAloneSeconds (`patient`), when it becomes overdue.
+    std::optional<uint64_t> photosCameBefore;
+    bool patient = false;
     bool noneOpenable = false;  // no picture of the show can be opened (the hooks were told)
     // None can be opened now, but the show has shown pictures and a photo host given up is asked again in
     // this many seconds: the show waits for it.

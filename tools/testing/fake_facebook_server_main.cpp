@@ -3,7 +3,10 @@
 //
 //   fake_facebook_server [--fail METHOD KIND [WHEN]] [--album-name AID NAME] [--login refuse]
 //                        [--delay-images MS [NAME]]... [--hold METHOD STAGE] [--no-album AID] [--more-photos N]
+//                        [--hanging-photo-host]
 //
+// --hanging-photo-host puts every other photo of the tables (the first, the third, ...) on a second host, which
+// takes every request and answers none while the server runs (a photo host that hangs beside one that answers).
 // --delay-images sends every image reply (or those whose name contains NAME: "101" for the photo 101) MS milliseconds
 // late, as a slow photo host does; --album-name gives the canned album AID another name; --no-album AID takes the
 // canned album AID out of the tables (13: the application's own album); --more-photos N adds N photos to the album
@@ -30,6 +33,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -116,8 +120,13 @@ int main(int argc, char** argv) {
 
   fixture::FakeFacebookServer server;
   ServerLog log(server);
+  std::optional<fixture::FakeFacebookServer> hanging;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
+    if (arg == "--hanging-photo-host") {
+      if (!hanging) hanging.emplace();
+      continue;
+    }
     if (arg == "--login" && i + 1 < argc && std::string(argv[i + 1]) == "refuse") {
       server.SetLoginAnswer(fixture::FakeFacebookServer::LoginAnswer::kRefuse);
       ++i;
@@ -185,7 +194,8 @@ int main(int argc, char** argv) {
     if (arg != "--fail" || i + 2 >= argc) {
       std::fprintf(stderr,
                    "usage: fake_facebook_server [--fail METHOD KIND [WHEN]] [--album-name AID NAME] [--login refuse] "
-                   "[--delay-images MS [NAME]]... [--hold METHOD body|answer|mid-answer] [--no-album AID] [--more-photos N]\n");
+                   "[--delay-images MS [NAME]]... [--hold METHOD body|answer|mid-answer] [--no-album AID] [--more-photos N] "
+                   "[--hanging-photo-host]\n");
       return 2;
     }
     const std::string method = argv[++i];
@@ -215,6 +225,18 @@ int main(int argc, char** argv) {
     }
     if (i + 1 < argc && std::string(argv[i + 1]).rfind("--", 0) != 0) failure = failure.When(argv[++i]);
     server.Inject(method, failure);
+  }
+  if (hanging) {
+    hanging->DelayImages(INT_MAX);
+    const std::string own = server.Url("/"), second = hanging->Url("/");
+    server.Edit([&](fixture::FakeFacebookData& data) {
+      for (size_t n = 0; n < data.photos.size(); n += 2) {
+        for (const char* field : {"src_big", "src_small"}) {
+          std::string url = data.photos[n].value(field, "");
+          if (url.rfind(own, 0) == 0) data.photos[n][field] = second + url.substr(own.size());
+        }
+      }
+    });
   }
   log.tablesSeen();
   std::printf("api %s\nlogin %s\n", server.ApiUrl().c_str(), server.LoginUrl().c_str());

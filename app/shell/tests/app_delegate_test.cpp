@@ -41,6 +41,8 @@
 #include "platform/core/files.h"
 #include "platform/core/log.h"
 #include "platform/facebook/facebook_client.h"
+#include "platform/facebook/session_store.h"
+#include "platform/facebook/tests/fake_facebook_server.h"
 #include "platform/graphics/image_codec.h"
 #include "platform/runloop/run_loop.h"
 #include "platform/runloop/worker_thread.h"
@@ -671,6 +673,93 @@ TEST_F(ApplicationLaunchTest, TheRunsEndEndsTheFacebookCallsUnderWay) {
   ASSERT_EQ(heard->failures.size(), 1u) << "the call was dropped unheard";
   EXPECT_TRUE(heard->failures[0].endedWithProgram());
   EXPECT_FALSE(heard->failures[0].request_sent);
+}
+#endif
+
+// curl, which the Facebook server is reached through, is not built for ThreadSanitizer.
+#ifndef TINVOLO_TEST_TSAN
+// Both ways a show of Facebook photos starts, the launch with a stored login and the chooser's Start, with
+// every other photo on a second host that takes the requests and never answers (nor times out within the
+// test), the first one of the show among them: the first picture is a photo of the host that answers, on
+// screen a few (virtual) seconds after the show's screen came up.
+TEST_F(ApplicationLaunchTest, BothStartsShowAPhotoThatComesWhileTheFirstOnesHostHangs) {
+  fixture::FakeFacebookServer server;
+  fixture::FakeFacebookServer hanging;
+  hanging.DelayImages(600000);
+  const std::string own = server.Url("/"), second = hanging.Url("/");
+  server.Edit([&](fixture::FakeFacebookData& data) {
+    for (size_t n = 0; n < data.photos.size(); n += 2) {
+      const std::string url = data.photos[n].value("src_big", "");
+      if (url.starts_with(own)) data.photos[n]["src_big"] = second + url.substr(own.size());
+    }
+  });
+  const fixture::ScopedEnv api("LUMAVISTA_FACEBOOK_API_URL", server.ApiUrl().c_str());
+  const fixture::ScopedEnv login("LUMAVISTA_FACEBOOK_LOGIN_URL", server.LoginUrl().c_str());
+  const fixture::ScopedEnv probe("LUMAVISTA_NETWORK_PROBE_URL", server.Url("/ping").c_str());
+  const fixture::ScopedEnv photo_limit("LUMAVISTA_FACEBOOK_PHOTO_TIMEOUT", "600");
+  // An earlier run's settings (the show in its order, the hints seen), its login and its two albums.
+  WriteVersionInfo(documents(), plist::Dictionary{});
+  ConfigManager::ReadConfig();
+  Cache::cache().slideShowSettings->slideShowSources = picture_sources::kFacebook;
+  Cache::cache().slideShowSettings->shuffleImages = false;
+  ConfigManager::SaveConfigs();
+  Cache::reset();
+  plist::Dictionary hints;
+  hints.Set(std::string(Cache::kHintKey), plist::Value(std::string("YES")));
+  plist::WriteFile(documents() / Cache::kHintFileName, hints);
+  const fs::path session = platform::DefaultAppFolders().data / platform::kFacebookSessionFileName;
+  platform::WriteFileAtomically(session, std::string_view(R"({"uid":"1001","session_key":"session-4e1d","expires":0})"),
+                                0600);
+  plist::Dictionary remembered;
+  remembered.Set("UserId", plist::Value(std::string("1001")));
+  remembered.Set(std::string(AppConfig::kRememberAlbumsKey),
+                 plist::Array{plist::Value(std::string("11")), plist::Value(std::string("12"))});
+  plist::WriteFile(documents() / AppConfig::kRememberFileName, remembered);
+
+  // The show's screen on top, then its first picture: the virtual clock moves a frame per pass for a few
+  // seconds from the screen's coming, then stands still (what comes after came without any time limit).
+  const double few_seconds = kPhotoAwaitedAloneSeconds + 1.0;
+  const auto top = [&] { return delegate().navigationController->topViewController(); };
+  const auto first_picture_of = [&](const SlideShowScreen* before) -> std::shared_ptr<Picture> {
+    const auto showing = [&] {
+      auto* screen = dynamic_cast<SlideShowScreen*>(top());
+      return screen != nullptr && screen != before && !screen->isLoginPage ? screen : nullptr;
+    };
+    if (!SpinUntil([&] { return showing() != nullptr; })) return nullptr;
+    SlideShowScreen& screen = *showing();
+    const platform::ClockTime came = clock->now();
+    const auto shown = [&] {
+      return screen.controller != nullptr && screen.controller->currentPicture != nullptr &&
+             screen.controller->currentPicture->imageData() != nullptr;
+    };
+    const auto real_end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!shown() && std::chrono::steady_clock::now() < real_end) {
+      if (std::chrono::duration<double>(clock->now() - came).count() < few_seconds)
+        clock->advance(platform::ui::kAnimationFrameInterval);
+      main->loop().runOnce();
+    }
+    return shown() ? screen.controller->currentPicture : nullptr;
+  };
+
+  Launch();
+  const std::shared_ptr<Picture> launched = first_picture_of(nullptr);
+  EXPECT_NE(launched, nullptr) << "the launch showed no picture " << few_seconds << " s after the show came up";
+  if (launched != nullptr) {
+    EXPECT_TRUE(launched->URL->starts_with(own)) << *launched->URL;
+  }
+
+  // Back to the albums, and Start.
+  auto* show = dynamic_cast<SlideShowScreen*>(top());
+  ASSERT_NE(show, nullptr);
+  delegate().navigationController->navigationBar().backButton().sendActions(platform::ui::kControlEventTouchUpInside);
+  ASSERT_TRUE(SpinUntil([&] { return dynamic_cast<AlbumViewController*>(top()) != nullptr; }));
+  auto* chooser = dynamic_cast<AlbumViewController*>(top());
+  ASSERT_TRUE(SpinUntil([&] { return chooser->startSlideShow().enabled(); }));
+  chooser->startSlideShow().sendActions(platform::ui::kControlEventTouchUpInside);
+  const std::shared_ptr<Picture> started = first_picture_of(show);
+  ASSERT_NE(started, nullptr) << "Start showed no picture " << few_seconds << " s after the show came up";
+  EXPECT_TRUE(started->URL->starts_with(own)) << *started->URL;
+  hanging.DelayImages(0);
 }
 #endif
 

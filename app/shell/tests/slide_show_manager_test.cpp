@@ -6,6 +6,7 @@
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <set>
 #include <string>
@@ -871,6 +872,46 @@ TEST_F(SlideShowManagerTest, APhotoOnItsWayWhenItsHostIsGivenUpIsNotWaitedFor) {
   manager.slideShowIndex = 1;
   EXPECT_NE(manager.GetImageforPicture()->imageData(), nullptr);
   EXPECT_EQ(http.requests.size(), asked) << "the photo that came was not kept";
+}
+
+// A photo awaited too long with nothing kept to pass it for (a show's start) is overdue: the photos after it
+// on other hosts are asked for in the background, one per host and at most kPhotosAskedForAnOverdueOne, none
+// of its own host's nor a device picture; once one of them has come, the overdue photo is passed for it, its
+// download going on, and its host is asked for no other photo meanwhile.
+TEST_F(SlideShowManagerTest, AnOverduePhotoHasThePhotosAfterItOnOtherHostsAskedForAndIsPassedForOneThatComes) {
+  manager.clock = std::make_shared<platform::VirtualClock>();
+  const char* const urls[] = {"https://hangs.example/0.jpg", "https://hangs.example/1.jpg", "https://a.example/2.jpg",
+                              "https://a.example/3.jpg",     "",                            "https://b.example/5.jpg",
+                              "https://c.example/6.jpg",     "https://d.example/7.jpg",     "https://e.example/8.jpg"};
+  UsePictures("ffffdffff", 3);
+  for (size_t i = 0; i < std::size(urls); ++i)
+    if (*urls[i] != '\0') settings().pictures[i]->URL = urls[i];
+  AnswerEveryDownloadWith(PngBytes(16, 12, 0x778899));
+  hold_ends = true;
+  manager.slideShowIndex = 0;
+  const std::shared_ptr<Picture> awaited = manager.GetImageforPicture();
+  ASSERT_NE(manager.downloadOf(*awaited), nullptr);
+  EXPECT_FALSE(manager.passPhotoOnItsWay(*awaited)) << "passed with nothing kept";
+  manager.photoOverdue(*awaited);
+  std::vector<std::string> asked;
+  for (const auto& request : http.requests) asked.push_back(request.url);
+  EXPECT_EQ(asked, (std::vector<std::string>{urls[0], urls[2], urls[5], urls[6], urls[7]}));
+  EXPECT_FALSE(manager.passPhotoOnItsWay(*awaited)) << "passed before another photo came";
+  // The photo of the host b comes first (the awaited one's end waits on).
+  ASSERT_EQ(ends.size(), 5u);
+  const uint64_t came = manager.photosCome();
+  LoaderThreads::Task b_end = std::move(ends[2]);
+  ends.erase(ends.begin() + 2);
+  b_end();
+  EXPECT_EQ(manager.photosCome(), came + 1);
+  EXPECT_NE(PictureAtPosition(5)->imageData(), nullptr);
+  EXPECT_TRUE(manager.passPhotoOnItsWay(*awaited));
+  EXPECT_EQ(awaited->openFailure, kPhotoStillOnItsWay);
+  manager.GetNext();
+  EXPECT_EQ(PictureAtPosition(1)->openFailure, kHostNotAnsweredYet);
+  EXPECT_EQ(http.requests.size(), 5u) << "the host that has not answered was asked again";
+  hold_ends = false;
+  RunEnds();
 }
 
 // A download asked before its host was given up that fails after the give-up is no retry: the pause runs

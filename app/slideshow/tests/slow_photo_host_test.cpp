@@ -67,6 +67,9 @@ class PhotoHost {
   void delay(int ms) { delay(ms, {}); }
   virtual int asked() = 0;
   virtual int answered() = 0;
+  // A photo on a second host, which takes every request and answers none until released.
+  virtual std::string hangingPhotoUrl(const std::string& pid) = 0;
+  virtual void releaseHangingHost() = 0;
   // Requests that came from the main thread (none should).
   virtual int askedOnMainThread() { return main_thread_requests_; }
 
@@ -82,6 +85,16 @@ class FakeServerHost : public PhotoHost, private platform::HttpClient {
   void delay(int ms, std::string only) override { server_.DelayImages(ms, std::move(only)); }
   int asked() override { return server_.ImagesAsked(); }
   int answered() override { return server_.ImagesAnswered(); }
+  std::string hangingPhotoUrl(const std::string& pid) override {
+    if (!hanging_) {
+      hanging_.emplace();
+      hanging_->DelayImages(kForeverMs);
+    }
+    return hanging_->Url("/img/" + pid + ".jpg");
+  }
+  void releaseHangingHost() override {
+    if (hanging_) hanging_->DelayImages(0);
+  }
 
  private:
   platform::HttpResponse Get(const std::string& url, const platform::HttpOptions& options) override {
@@ -93,6 +106,7 @@ class FakeServerHost : public PhotoHost, private platform::HttpClient {
   }
 
   fixture::FakeFacebookServer server_;
+  std::optional<fixture::FakeFacebookServer> hanging_;
   platform::CurlHttpClient curl_;
 };
 
@@ -100,9 +114,20 @@ class FakeServerHost : public PhotoHost, private platform::HttpClient {
 // request from the main thread fails at once, so a test of a download on the screen's thread does not hang.
 class InProcessHost : public PhotoHost, private platform::HttpClient {
  public:
-  ~InProcessHost() override { delay(0, {}); }
+  ~InProcessHost() override {
+    delay(0, {});
+    releaseHangingHost();
+  }
   platform::HttpClient& http() override { return *this; }
   std::string photoUrl(const std::string& pid) override { return "http://127.0.0.1:9/img/" + pid + ".jpg"; }
+  std::string hangingPhotoUrl(const std::string& pid) override { return kHangingHost + ("/img/" + pid + ".jpg"); }
+  void releaseHangingHost() override {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      hanging_released_ = true;
+    }
+    changed_.notify_all();
+  }
   void delay(int ms, std::string only) override {
     {
       std::lock_guard<std::mutex> lock(mutex_);
@@ -133,6 +158,19 @@ class InProcessHost : public PhotoHost, private platform::HttpClient {
       reply.error = "asked for on the main thread";
       return reply;
     }
+    if (url.starts_with(kHangingHost)) {
+      // Taken, and answered only once released, or never within the client's time limit.
+      const auto limit = std::chrono::duration<double>(options.timeout_seconds);
+      if (!changed_.wait_for(lock, limit, [this] { return hanging_released_; })) {
+        reply.failure = platform::HttpFailure::kTimeout;
+        reply.error = "Operation timed out";
+        return reply;
+      }
+      reply.status = 200;
+      reply.content_type = "image/jpeg";
+      reply.body = fixture::FakeFacebookServer::ImageBytes(name);
+      return reply;
+    }
     if (delay_ms_ > 0 && (only_.empty() || name.find(only_) != std::string::npos)) {
       const uint64_t generation = generation_;
       const auto limit = std::chrono::duration<double>(options.timeout_seconds);
@@ -152,7 +190,9 @@ class InProcessHost : public PhotoHost, private platform::HttpClient {
   }
   void Post(platform::HttpPost, platform::HttpCompletion) override {}
 
+  static constexpr const char* kHangingHost = "http://127.0.0.2:9";
   std::mutex mutex_;
+  bool hanging_released_ = false;
   std::condition_variable changed_;
   int delay_ms_ = 0;
   std::string only_;
@@ -193,6 +233,7 @@ class SlowPhotoHostTest : public testing::SlideShowScreenFixture, public ::testi
     if (host == nullptr) return;
     ReleaseScreen();
     host->delay(0);
+    host->releaseHangingHost();
     SlideShowScreenFixture::TearDown();
     manager.reset();
     host.reset();
@@ -574,6 +615,90 @@ TEST_P(SlowPhotoHostTest, WhileAHostGivenUpHangsTheKeptPhotosArePaintedWithoutWa
   EXPECT_FALSE(controller().released());
   EXPECT_FALSE(NoPictureMessageShown());
   EXPECT_EQ(host->askedOnMainThread(), 0);
+}
+
+// A show's start, as the launch with a stored login and the chooser's Start both make it, with half of the
+// photos on a second host that takes the requests and never answers (nor times out within the test): nothing
+// is kept yet to pass a photo for. The first photo, on that host, is awaited alone a moment; then the photos
+// after it on the other host are asked for too and the first that comes is painted first, a few seconds
+// (virtual) after the start. The show goes on painting the photos that come in their order, and a photo
+// passed at the start is painted in a later round once its host answers.
+TEST_P(SlowPhotoHostTest, AtTheStartAPhotoThatDoesNotComeHoldsUpNoneThatComes) {
+  const struct {
+    const char* what;
+    std::vector<std::pair<const char*, bool>> photos;  // pid, on the hanging host
+    bool goOn;  // the show is followed until the photo passed at the start is painted
+  } starts[] = {
+      {"every other photo on the hanging host", {{"301", true}, {"101", false}, {"302", true}, {"102", false}}, true},
+      {"three on the hanging host first",
+       {{"301", true}, {"302", true}, {"303", true}, {"101", false}, {"102", false}},
+       false},
+  };
+  // The virtual seconds the start may take: the wait alone for the first photo, then a second for the others.
+  const double few_seconds = kPhotoAwaitedAloneSeconds + 1.0;
+  for (const auto& start : starts) {
+    SCOPED_TRACE(start.what);
+    {
+      std::lock_guard<std::mutex> lock(log_mutex);
+      log.clear();
+    }
+    SlideShow& settings = *Cache::cache().slideShowSettings;
+    settings.pictures.clear();
+    for (const auto& [pid, hangs] : start.photos) {
+      auto picture = std::make_shared<Picture>();
+      picture->pid = pid;
+      picture->caption = std::string("Photo ") + pid;
+      picture->URL = hangs ? host->hangingPhotoUrl(pid) : host->photoUrl(pid);
+      settings.pictures.push_back(picture);
+    }
+    manager->photoDownloadTimeoutSeconds = kForeverMs / 1000.0;
+    Show();
+    const platform::ClockTime started = clock->now();
+    // The virtual clock moves a frame per pass for a few seconds, then stands still: what comes after that
+    // came without waiting for any time limit. A real-time bound keeps a start that never shows from hanging.
+    const auto shown = [&] {
+      return !screen->splashScreenVisible && controller().currentPicture != nullptr &&
+             controller().currentPicture->imageData() != nullptr;
+    };
+    const auto real_end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!shown() && std::chrono::steady_clock::now() < real_end) {
+      if (std::chrono::duration<double>(clock->now() - started).count() < few_seconds)
+        clock->advance(platform::ui::kAnimationFrameInterval);
+      main->loop().runOnce();
+    }
+    ASSERT_TRUE(shown()) << "no picture shown " << few_seconds << " s after the start";
+    EXPECT_LE(std::chrono::duration<double>(clock->now() - started).count(), few_seconds + 0.1);
+    EXPECT_EQ(*controller().currentPicture->pid, "101");
+    EXPECT_EQ(countLog("Picture passed for now (its photo is still on its way): Photo 301"), 1u);
+
+    if (start.goOn) {
+      // The photos that came, in their order; then the hanging host answers, and the photo passed at the
+      // start comes in the background and is painted in the next round.
+      std::vector<std::string> painted;
+      const auto watch = [&](const std::function<bool()>& done) {
+        return [&, done] {
+          notePainting(painted);
+          return done() || controller().released();
+        };
+      };
+      ASSERT_TRUE(spinWhilePaintingsGoOnUntil(watch([&] { return !painted.empty(); })));
+      // The host answers before the show moves on (the virtual clock stands still until the photo has come).
+      const uint64_t came = manager->photosCome();
+      host->releaseHangingHost();
+      const auto real_end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+      while (manager->photosCome() == came && std::chrono::steady_clock::now() < real_end) main->loop().runOnce();
+      ASSERT_GT(manager->photosCome(), came) << "the photo passed at the start did not come once its host answered";
+      ASSERT_TRUE(spinWhilePaintingsGoOnUntil(
+          watch([&] { return std::find(painted.begin(), painted.end(), "301") != painted.end(); })))
+          << "the photo passed at the start was never painted";
+      EXPECT_EQ(painted, (std::vector<std::string>{"101", "302", "102", "301"}));
+    }
+    EXPECT_FALSE(controller().released());
+    EXPECT_FALSE(NoPictureMessageShown());
+    EXPECT_EQ(host->askedOnMainThread(), 0);
+    TearDown();
+    SetUp();
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Hosts, SlowPhotoHostTest, ::testing::Values(HostKind::kFakeServer, HostKind::kInProcess),

@@ -21,6 +21,7 @@ namespace {
 using fixture::FakeFacebookFailure;
 using platform::FacebookError;
 using platform::FacebookRequest;
+using platform::HttpResponse;
 
 constexpr const char* kApiKey = "key-4f1c9e7a";
 constexpr const char* kSecret = "secret-8d2b6f03";
@@ -334,6 +335,66 @@ TEST(FacebookClientLimits, AnUploadGetsItsOwnLimitAndIsUnrepeatable) {
   EXPECT_EQ(http.requests[1].post.options.timeout_seconds, 7.0 * platform::FacebookClient::kUploadTimeFactor);
   EXPECT_GT(platform::FacebookClient::kUploadTimeFactor, 1.0);
   EXPECT_TRUE(http.requests[1].post.unrepeatable);
+}
+
+// A query its owner cancels tells its delegate nothing, wherever the cancel finds it: before it is sent
+// (then nothing goes out), or once its outcome is on its way to the main thread: a reply that crossed the
+// cancel, the transport's abort, the failure of a client without an endpoint, the drop of a request whose
+// login is gone. The same query not cancelled is heard once, each way.
+TEST(FacebookClientCancel, ACancelledQueryTellsItsDelegateNothing) {
+  struct Heard : Outcome {
+    int dropped = 0;
+    void requestWasDropped(FacebookRequest&) override { ++dropped; }
+  };
+  const struct {
+    const char* what;
+    const char* api_url;
+    bool stale_login;                       // the query follows up a login that is no longer the session's
+    platform::HttpFailure transport;        // how its transfer ends (kNone: a good reply)
+    bool cancelled_before_sending;
+    size_t sent;                            // the requests that went out for the query
+  } cases[] = {
+      {"cancelled before it is sent", "http://127.0.0.1:1/api", false, platform::HttpFailure::kNone, true, 0},
+      {"its reply crossed the cancel", "http://127.0.0.1:1/api", false, platform::HttpFailure::kNone, false, 1},
+      {"its transfer aborted", "http://127.0.0.1:1/api", false, platform::HttpFailure::kCancelled, false, 1},
+      {"no endpoint", "", false, platform::HttpFailure::kNone, false, 0},
+      {"its login gone", "http://127.0.0.1:1/api", true, platform::HttpFailure::kNone, false, 0},
+  };
+  for (const auto& row : cases) {
+    for (const bool cancelled : {true, false}) {
+      SCOPED_TRACE(std::string(row.what) + (cancelled ? ", cancelled" : ", not cancelled"));
+      fixture::MainQueue main;
+      platform::FakeHttpClient http(main.Poster(), [&row](const platform::FakeHttpClient::Request&) {
+        HttpResponse response;
+        response.failure = row.transport;
+        if (row.transport == platform::HttpFailure::kNone) {
+          response.status = 200;
+          response.body = R"([{"uid":"2001"}])";
+        }
+        return response;
+      });
+      auto session = std::make_shared<platform::FacebookSession>(kApiKey, kSecret);
+      session->setLogin(fixture::FakeFacebookServer::kLoginUid, kSessionKey, 0);
+      platform::FacebookClient client{http, row.api_url, session, main.Poster()};
+      auto query = std::make_shared<FacebookRequest>();
+      query->method = "facebook.fql.query";
+      query->params = {{"query", "select uid from user where uid == 2001"}};
+      if (row.stale_login) query->login = "session-of-an-earlier-login";
+      auto heard = std::make_shared<Heard>();
+      query->delegate = heard;
+      if (cancelled && row.cancelled_before_sending) query->cancel();
+      client.send(query);
+      if (cancelled) query->cancel();
+      EXPECT_TRUE(main.RunUntil([&] { return main.Pending() == 0; }));
+      EXPECT_EQ(http.requests.size(), cancelled || !row.cancelled_before_sending ? row.sent : 1u);
+      if (cancelled) {
+        EXPECT_EQ(heard->calls, 0) << "the delegate of a cancelled query was told";
+        EXPECT_EQ(heard->dropped, 0) << "the delegate of a cancelled query heard it was dropped";
+      } else {
+        EXPECT_EQ(heard->calls + heard->dropped, 1);
+      }
+    }
+  }
 }
 
 // The calls under way end with their login: a query held by the server is aborted at once and its

@@ -22,6 +22,7 @@
 #include "platform/runloop/worker_thread.h"
 #include "platform/services/connection_probe.h"
 #include "platform/services/tests/service_fixtures.h"
+#include "platform/tests/hang_watchdog.h"
 
 namespace {
 
@@ -173,7 +174,24 @@ HttpOptions Capped(size_t bytes, double timeout = 10.0) {
   return options;
 }
 
+// The POST workers of the clients gone by then have ended, the idle ones woken by their client's end. A
+// worker left waiting ends the test program with the wait named, well before the test runner's own limit.
+void WaitForPostWorkers() {
+  const fixture::HangWatchdog watchdog(
+      "the POST workers did not end after their client had gone (a request not given up, or an idle worker "
+      "not woken at its end)",
+      std::chrono::seconds(30));
+  while (platform::runningDetachedThreads() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
 struct CurlHttp : ::testing::Test {
+  // The first member, so the last to go: once the client and the server have gone, their workers end.
+  struct WorkersEnd {
+    WorkersEnd() = default;
+    WorkersEnd(const WorkersEnd&) = delete;
+    WorkersEnd& operator=(const WorkersEnd&) = delete;
+    ~WorkersEnd() { WaitForPostWorkers(); }
+  } workers_end;
   LoopbackServer server;
   fixture::MainQueue main;
   CurlHttpClient http{main.Poster()};
@@ -434,8 +452,9 @@ TEST(CurlHttpShutdown, ARunningPostIsAbandonedWithoutItsCompletion) {
     http.Post(HttpPost::Form(server.Url("/echo"), {}), [&completed](HttpResponse) { completed = true; });
     ASSERT_TRUE(main.RunUntil([&] { return server.SlowPosts() == static_cast<int>(platform::kHttpPostLanes); }));
   }
-  // The worker gives the request up on its own (curl asks the cancel flag as it waits) and ends.
-  while (platform::runningDetachedThreads() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  // The worker gives the request up on its own (curl asks the cancel flag as it waits) and ends, and so do
+  // the idle ones, woken by the client's end.
+  WaitForPostWorkers();
   EXPECT_EQ(main.Pending(), 0u);
   EXPECT_FALSE(completed);
   EXPECT_TRUE(server.Requests().empty());  // the queued POST was dropped

@@ -3,7 +3,8 @@
 # after SIGUSR1, and the log says each step and the photo stored; an album made late is made after the client
 # gave up; a held body is not recorded before the release; a body sent
 # slowly, over seconds, is read whole; --no-album takes
-# an album out of the album query's answer, --more-photos adds photos to one; SIGUSR2 makes the photo host hang and a second one ends that.
+# an album out of the album query's answer, --more-photos adds photos to one; SIGUSR2 makes the photo host hang and a second one ends that;
+# --hanging-photo-host puts every other photo on a second host that never answers.
 #
 #   fake_facebook_server_test.sh FAKE_FACEBOOK_SERVER
 #
@@ -107,6 +108,22 @@ kill -USR2 "$server_pid"
 said "^images heal$" && said "^images asked 1 answered 1$"
 wait "$image_pid"
 [ -s "$work/photo.out" ] || fail "the photo held by the hanging host never came"
+
+# A second photo host that hangs: every other photo of the tables on it (101 first), the others where they were.
+start hanging --hanging-photo-host
+photos=$(curl -s -F method=facebook.fql.query -F "query=select pid from photo where aid in ('11')" \
+  "$api/facebook.fql.query")
+first=$(printf '%s' "$photos" | python3 -c 'import json, sys; print({p["pid"]: p["src_big"] for p in json.load(sys.stdin)}["101"])')
+second=$(printf '%s' "$photos" | python3 -c 'import json, sys; print({p["pid"]: p["src_big"] for p in json.load(sys.stdin)}["102"])')
+[[ "$second" == "${api%/api}/img/102.jpg" ]] || fail "photo 102 is not on the server itself: $second"
+if [[ "$first" == "${api%/api}/"* || "$first" != http://127.0.0.1:*/img/101.jpg ]]; then
+  fail "photo 101 is not on a second host: $first"
+else
+  # Taken (the connection is made) and never answered: only the client's limit ends the request.
+  curl -s -o /dev/null --max-time 1 "$first"
+  status=$?
+  [ "$status" -eq 28 ] || fail "the second host's photo request ended with curl status $status, not a timeout"
+fi
 
 if [ "$failures" -eq 0 ]; then
   rm -rf "$work"

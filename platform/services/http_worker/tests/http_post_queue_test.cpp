@@ -16,6 +16,7 @@
 #include "platform/runloop/run_loop.h"
 #include "platform/runloop/worker_thread.h"
 #include "platform/services/tests/service_fixtures.h"
+#include "platform/tests/hang_watchdog.h"
 
 namespace {
 
@@ -31,12 +32,25 @@ HttpResponse Echo(const HttpPost& request, const std::atomic<bool>&) {
 }
 
 // Waits (briefly sleeping) until every detached worker of the process has ended: each test's queue
-// worker ends on its own once its queue is gone.
+// worker ends on its own once its queue is gone, the idle ones woken by its end. A worker left waiting
+// ends the test program with the wait named, well before the test runner's own limit.
 void WaitForWorkers() {
+  const fixture::HangWatchdog watchdog(
+      "the POST queue's workers did not end after their queue had gone (an idle worker not woken at its end)",
+      std::chrono::seconds(30));
   while (platform::runningDetachedThreads() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
+// Made first in a test, so that it goes last: waits for the workers of the test's queues, gone by then.
+struct WorkersEndWithTheTest {
+  WorkersEndWithTheTest() = default;
+  WorkersEndWithTheTest(const WorkersEndWithTheTest&) = delete;
+  WorkersEndWithTheTest& operator=(const WorkersEndWithTheTest&) = delete;
+  ~WorkersEndWithTheTest() { WaitForWorkers(); }
+};
+
 TEST(HttpPostQueue, CompletionsRunOnTheMainThreadInOrder) {
+  const WorkersEndWithTheTest workers_end;
   fixture::MainQueue main;
   std::vector<std::string> done;
   std::vector<std::thread::id> threads;
