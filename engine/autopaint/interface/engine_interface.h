@@ -25,7 +25,8 @@ inline constexpr int kPaintingStopped = 0;    // stopped (what was painted is st
 // Stores the style block (into smartStrokeStyleAppConfig), the callbacks, the application path and the
 // enable-batch-draw flag, clears the stop and no-update flags and starts the engine. Answers kEngineStarted
 // when every subsystem started, kEngineStartFailed when start-up failed (open and paint then refuse; the
-// clean-up still runs).
+// clean-up still runs). Without an update_view callback no view of the canvas is drawn while it is painted:
+// the progress each draw would have carried goes to set_progress, the finished image to completed_painting.
 int dozovInitAutoTinvolo(UpdatePaintViewProc update_view, ResizePaintViewProc resize_view,
                          PauseRunloopProc pause_runloop, SetCompletedPaintingProc completed_painting,
                          SetProgressProc set_progress, AllocateMemoryFromAppProc allocate_memory,

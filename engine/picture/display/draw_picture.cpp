@@ -198,6 +198,12 @@ bool draw_picture(const TnvlEditArea& area, Rect* rect) {
     dozov_iCgImageCopyValid = 1;
     return false;
   }
+  // A draw that no one is shown (the application takes no bands) is not made: only the progress it would
+  // have carried goes to the progress callback.
+  if (dozovUpdatePaintView == nullptr) {
+    if (dozovSetProgress != nullptr) dozovSetProgress(shown_painting_progress());
+    return false;
+  }
 
   // The buffer is sized by the first draw; a later draw too wide for one of its rows gets a new one.
   if (!span_buffer_memory_allocated || span_buffer_size < w) {
@@ -218,11 +224,10 @@ bool draw_picture(const TnvlEditArea& area, Rect* rect) {
     dozov_CgImage = platform::Image::Borrowed(span_buffer, w, bh, 4 * w);
     dozov_iCgImageValid = 1;
     dozov_gDrawPictureInProgress = 1;
-    if (dozovUpdatePaintView)
-      dozovUpdatePaintView(dozov_CgImage,
-                           PaintViewRect{static_cast<float>(band.left), static_cast<float>(band.top),
-                                         static_cast<float>(w), static_cast<float>(bh)},
-                           shown_painting_progress());
+    dozovUpdatePaintView(dozov_CgImage,
+                         PaintViewRect{static_cast<float>(band.left), static_cast<float>(band.top),
+                                       static_cast<float>(w), static_cast<float>(bh)},
+                         shown_painting_progress());
     dozov_gDrawPictureInProgress = 0;
   }
   return interrupted;

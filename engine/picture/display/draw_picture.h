@@ -1,8 +1,8 @@
 // Rendering the canvas for display: a rectangle of the canvas is composited band by band into a window
 // buffer lent by the application, and each band goes to the application's update callback as an image
-// (0x00RRGGBB words) with its place in the view and the painting progress. While the engine interface
-// asks for the finished painting, the view is rendered straight into one kept image of its own instead (no
-// window buffer is taken for it).
+// (0x00RRGGBB words) with its place in the view and the painting progress; with no update callback set
+// nothing is drawn and the progress goes to the progress callback alone. While the engine interface asks for the finished painting, the view is rendered
+// straight into one kept image of its own instead (no window buffer is taken for it).
 #pragma once
 
 #include "engine/foundation/toolbox/toolbox_rect.h"
@@ -39,7 +39,7 @@ extern SInt32 max_tr_pixmaps;
 
 // Redraws `rect` (picture coordinates; null for the whole picture) of the area's canvas. True when the
 // rendering was interrupted (no band was delivered, no image kept); false otherwise, also when nothing was
-// drawn (no memory for the window buffer or the kept image).
+// drawn (no update callback, no memory for the window buffer or the kept image).
 bool draw_picture(const TnvlEditArea& area, Rect* rect);
 // False for a canvas without an edit area.
 bool draw_picture(canvas* c, Rect* rect);

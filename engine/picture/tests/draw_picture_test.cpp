@@ -170,6 +170,35 @@ TEST_F(DrawPicture, ARefusedWholeViewBufferDrawsTheSamePixelsInBands) {
   }
 }
 
+// With no one to show it to (no update callback) a draw takes no window buffer and draws nothing, the
+// progress it would have carried goes to the progress callback, and the finished painting is still kept
+// whole, rendered without one.
+TEST_F(DrawPicture, WithNoViewShownOnlyTheFinishedPaintingIsRenderedAndNoWindowBufferIsTaken) {
+  static std::vector<float> told;
+  told.clear();
+  dozovUpdatePaintView = nullptr;
+  dozovSetProgress = [](float p) { told.push_back(p); };
+  gnPasses = 3, gnLoops = 2, gnSeeds = 4, gnPass = 1, gnLoop = 0, gnSeed = 1;
+  gShownProgress = 0.0f;
+  const size_t taken = blocks.size();
+  EXPECT_FALSE(draw_picture(*area, nullptr));
+  dozovSetProgress = nullptr;
+  EXPECT_EQ(told, std::vector<float>{9.0f / 24.0f});
+  EXPECT_EQ(span_buffer_memory_allocated, 0);
+  EXPECT_EQ(dozov_iCgImageValid, 0);
+  dozov_DontUpdateApplication = 1;
+  EXPECT_FALSE(draw_picture(*area, nullptr));
+  dozov_DontUpdateApplication = 0;
+  EXPECT_EQ(blocks.size(), taken);
+  EXPECT_EQ(span_buffer_memory_allocated, 0);
+  ASSERT_EQ(dozov_iCgImageCopyValid, 1);
+  ASSERT_EQ(dozov_CgImageCopy.width(), 1024);
+  ASSERT_EQ(dozov_CgImageCopy.height(), 768);
+  for (int y = 0; y < 768; y += 3)
+    for (int x = 0; x < 1024; x += 5)
+      ASSERT_EQ(dozov_CgImageCopy.Pixel(x, y), Gradient(y, x) & 0x00FFFFFF) << x << ", " << y;
+}
+
 TEST_F(DrawPicture, TheFinishedPaintingIsKeptAsItsOwnCopyOfTheWholeView) {
   Rect first{0, 0, 50, 100};
   draw_picture(*area, &first);  // a small buffer: the final redraw comes in many bands
