@@ -12,7 +12,8 @@
 //   as a user's run has it, and nothing of this program's), and reports its peak resident memory, the
 //   bound it must stay within (32 MiB plus 24 bytes per canvas pixel: the memory grows with the canvas,
 //   not faster), by how much the peak is over it (0 within it; the row's label says "OVER THE BOUND"
-//   then) and the bytes per canvas pixel above 32 MiB.
+//   then) and the bytes per canvas pixel above 32 MiB. Style 0 is the five styles painted in one process
+//   (--all-styles), whose peak must stay within the same bound.
 // - BM_Painting_HundredInARow paints 100 times in one process (init, open, paint, clean-up; every block
 //   handed out through the allocation callback is freed after each clean-up, as the application does),
 //   alternating the styles and two photographs, and prints the resident memory after every 10.
@@ -146,7 +147,8 @@ constexpr double kPeakMemoryBase = 32.0;
 constexpr double kPeakMemoryPerPixel = 24.0;
 
 // The peak resident memory in MiB of lumavista-paint painting the coffee photograph at width x height in
-// `style` (fixed seed), its output into this program's build folder; negative when it did not paint.
+// `style` (fixed seed; 0: the five styles, one after the other), its output into this program's build
+// folder; negative when it did not paint.
 double PainterPeakMegabytes(int style, int width, int height) {
   std::vector<std::string> args = {TINVOLO_PAINTER,
                                    "--seed",
@@ -157,6 +159,10 @@ double PainterPeakMegabytes(int style, int width, int height) {
                                    std::to_string(width) + "x" + std::to_string(height),
                                    Resources() + "/demo/coffee.png",
                                    std::string(TINVOLO_BENCH_OUTPUT_DIR) + "/peak-memory-painting.png"};
+  if (style == 0) {  // "--all-styles" in place of "--style N"
+    args.erase(args.begin() + 3, args.begin() + 5);
+    args.insert(args.begin() + 3, "--all-styles");
+  }
   std::vector<char*> argv;
   for (std::string& arg : args) argv.push_back(arg.data());
   argv.push_back(nullptr);
@@ -197,7 +203,7 @@ void PeakMemorySizes(benchmark::internal::Benchmark* b) {
   const int sizes[][2] = {{192, 192},   {1024, 768},  {1920, 1080}, {2048, 1536},
                           {2880, 1620}, {3840, 2160}, {4096, 3072}};
   for (const auto& size : sizes)
-    for (int style : {1, 2, 3, 4, 9}) b->Args({style, size[0], size[1]});
+    for (int style : {1, 2, 3, 4, 9, 0}) b->Args({style, size[0], size[1]});
 }
 BENCHMARK(BM_Painting_PeakMemory)->ArgNames({"style", "width", "height"})->Apply(PeakMemorySizes)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
 

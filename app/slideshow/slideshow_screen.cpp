@@ -702,9 +702,10 @@ void SlideShowScreen::animationForHidingOptionViewCompleted() {
 
 bool SlideShowScreen::onFadingControl(Point window_point) const {
   if (!hidingControls_ || controller == nullptr || controller->released() || optionView == nullptr) return false;
-  // On screen: shown, not faded past sight, and its frame on screen under the point.
+  // On screen: shown, still drawn (however faint: the fade's last frames draw the controls at well under a
+  // hundredth of their alpha, beside a navigation bar still in sight), and its frame on screen under the point.
   const auto under = [window_point](View* control) {
-    if (control == nullptr || control->hidden() || control->presentationAlpha() < 0.01f) return false;
+    if (control == nullptr || control->hidden() || control->presentationAlpha() <= 0.0f) return false;
     const View* parent = control->superview();
     return parent != nullptr && control->presentationFrame().contains(parent->convertPointFrom(window_point, nullptr));
   };

@@ -44,15 +44,14 @@ std::string EngineFailure() {
   return "the painting engine gave up";
 }
 
-void OnUpdate(const platform::Image&, PaintViewRect, float progress) {
-  if (progress_sink != nullptr) progress_sink(progress);
-}
+// The painter shows no view of the canvas: it takes no bands (so the engine draws none and holds no window
+// buffer of the whole canvas), only the progress.
 void OnProgress(float progress) {
   if (progress_sink != nullptr) progress_sink(progress);
 }
 // The engine hands over the finished painting as an image of its own (shared, never written again): kept as
-// it is, not copied, which would hold a third whole-canvas picture beside the engine's window buffer and
-// its image at the painting's peak. A borrowed view is copied.
+// it is, not copied, which would hold another whole-canvas picture beside the engine's at the painting's
+// end. A borrowed view is copied.
 void OnCompleted(const platform::Image& image) {
   if (image.empty()) return;
   finished = image.borrowed() ? platform::Image(image.Copy()) : image;
@@ -90,7 +89,7 @@ Painting PaintPhoto(const platform::Image& photo, int engine_style, const std::s
   } clean_up;
 
   dozovAllocateUnclearedMemoryFromApp = &AllocateUnclearedForEngine;
-  if (dozovInitAutoTinvolo(&OnUpdate, nullptr, nullptr, &OnCompleted, &OnProgress, &AllocateForEngine, &OnHideBusy,
+  if (dozovInitAutoTinvolo(nullptr, nullptr, nullptr, &OnCompleted, &OnProgress, &AllocateForEngine, &OnHideBusy,
                            resources.c_str(), 0,
                            AutotinvoloStyleSettings().paintingStyleConfig()) != kEngineStarted)
     throw EngineError("the painting engine could not start");

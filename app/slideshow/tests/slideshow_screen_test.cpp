@@ -456,15 +456,18 @@ TEST_F(SlideShowScreenTest, AMemoryWarningLogsTheCountWhichStartsAgainAtEachAppe
 // --- Taps ---
 
 // A press on a control still on screen as the controls fade out by themselves (a second after a painting
-// lands in the history strip) is taken, up to the fade's last frames: the Effect entry opens its sub-menu,
-// the gear the settings, the play panel's Next moves the show (and the controls stay), the navigation
-// bar's back button leaves the screen.
+// lands in the history strip) is taken, up to the fade's last frame, drawn all but transparent: the Effect
+// entry opens its sub-menu, the gear the settings, the play panel's Next moves the show (and the controls
+// stay), the navigation bar's back button leaves the screen.
 enum class FadingControl { kEffect, kGear, kNext, kBack };
+// When the press comes: a tenth of a second before the fade ends, or in its last frame.
+enum class FadeMoment { kLate, kLastFrame };
 
-class PressDuringTheFadeTest : public SlideShowScreenTest, public ::testing::WithParamInterface<FadingControl> {};
+class PressDuringTheFadeTest : public SlideShowScreenTest,
+                               public ::testing::WithParamInterface<std::tuple<FadingControl, FadeMoment>> {};
 
 TEST_P(PressDuringTheFadeTest, APressOnAControlAsTheControlsFadeOutIsTaken) {
-  const FadingControl control = GetParam();
+  const auto [control, moment] = GetParam();
   Cache::setSlideshowControlsHintVisibility(false);
   Cache::setPlayControlsHintVisibility(false);
   Show({1024, 748}, false, true);
@@ -489,10 +492,21 @@ TEST_P(PressDuringTheFadeTest, APressOnAControlAsTheControlsFadeOutIsTaken) {
   const platform::ui::Point at =
       target->convertPoint({bounds.x() + bounds.width() / 2, bounds.y() + bounds.height() / 2}, nullptr);
 
-  // They go by themselves; the press comes in the last tenth of a second of their fade.
+  // They go by themselves; the press comes late in their fade.
   Command([this] { controller().simulateTap(); });
   ASSERT_TRUE(screen->controlsHiding());
-  spinFor(platform::ui::kDefaultAnimation.duration - 0.1);
+  switch (moment) {
+    case FadeMoment::kLate: spinFor(platform::ui::kDefaultAnimation.duration - 0.1); break;
+    case FadeMoment::kLastFrame: {
+      // The frame before the fade's end draws the menu and the play panel at well under a hundredth of
+      // their alpha, and the navigation bar a fraction of a pixel into the window.
+      platform::ui::View& play = controller().playPanel->view();
+      spinUntil([&] { return !screen->controlsHiding() || play.presentationAlpha() < 0.01f; }, 1.0);
+      ASSERT_GT(play.presentationAlpha(), 0.0f);
+      ASSERT_GT(screen->optionView->presentationAlpha(), 0.0f);
+      break;
+    }
+  }
   ASSERT_TRUE(screen->controlsHiding());
   // Held as a mouse click is, until after the fade would have ended.
   window->touchDown(at);
@@ -519,18 +533,21 @@ TEST_P(PressDuringTheFadeTest, APressOnAControlAsTheControlsFadeOutIsTaken) {
   ASSERT_TRUE(settle());
 }
 
-INSTANTIATE_TEST_SUITE_P(EffectGearNextBack, PressDuringTheFadeTest,
-                         ::testing::Values(FadingControl::kEffect, FadingControl::kGear, FadingControl::kNext,
-                                           FadingControl::kBack),
-                         [](const ::testing::TestParamInfo<FadingControl>& info) {
-                           switch (info.param) {
-                             case FadingControl::kEffect: return std::string("Effect");
-                             case FadingControl::kGear: return std::string("Gear");
-                             case FadingControl::kNext: return std::string("Next");
-                             case FadingControl::kBack: return std::string("Back");
-                           }
-                           return std::string();
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    EffectGearNextBack, PressDuringTheFadeTest,
+    ::testing::Combine(::testing::Values(FadingControl::kEffect, FadingControl::kGear, FadingControl::kNext,
+                                         FadingControl::kBack),
+                       ::testing::Values(FadeMoment::kLate, FadeMoment::kLastFrame)),
+    [](const ::testing::TestParamInfo<std::tuple<FadingControl, FadeMoment>>& info) {
+      std::string name;
+      switch (std::get<0>(info.param)) {
+        case FadingControl::kEffect: name = "Effect"; break;
+        case FadingControl::kGear: name = "Gear"; break;
+        case FadingControl::kNext: name = "Next"; break;
+        case FadingControl::kBack: name = "Back"; break;
+      }
+      return name + (std::get<1>(info.param) == FadeMoment::kLate ? "Late" : "InTheLastFrame");
+    });
 
 TEST_F(SlideShowScreenTest, ATapTogglesTheControlsAndMovesTheBusyIndicator) {
   Cache::setSlideshowControlsHintVisibility(false);

@@ -144,10 +144,22 @@ int dozovAutoTinvoloPaintImage() {
   // Paint held in media layers joins the canvas before the finished image is taken.
   drop_media_layers(canvas::main_buffer);
 
-  // With the flag set the redraw renders the whole canvas into the kept finished image.
+  // With the flag set the redraw renders the whole canvas into the kept finished image. The last painting's
+  // image goes first: it is never handed over for this one, and the two are not held at once.
+  dozov_CgImageCopy = platform::Image();
+  dozov_iCgImageCopyValid = 0;
   dozov_DontUpdateApplication = 1;
   if (canvas::main_buffer != nullptr && canvas::main_buffer->GetEditArea() != nullptr)
     update_canvas(*canvas::main_buffer->GetEditArea());
+  if (!dozov_iCgImageCopyValid) {
+    // No memory was left to render it: the painting has no image and is not reported finished.
+    error("the finished painting could not be rendered (out of memory)");
+    if (dozov_iCgImageValid) {
+      dozov_CgImage = platform::Image();
+      dozov_iCgImageValid = 0;
+    }
+    return kPaintingStopped;
+  }
   if (dozovSetCompletedPainting != nullptr) dozovSetCompletedPainting(dozov_CgImageCopy);
 
   if (dozov_iCgImageValid) {

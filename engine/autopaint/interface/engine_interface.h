@@ -25,7 +25,8 @@ inline constexpr int kPaintingStopped = 0;    // stopped (what was painted is st
 // Stores the style block (into smartStrokeStyleAppConfig), the callbacks, the application path and the
 // enable-batch-draw flag, clears the stop and no-update flags and starts the engine. Answers kEngineStarted
 // when every subsystem started, kEngineStartFailed when start-up failed (open and paint then refuse; the
-// clean-up still runs).
+// clean-up still runs). Without an update_view callback no view of the canvas is drawn while it is painted:
+// the progress each draw would have carried goes to set_progress, the finished image to completed_painting.
 int dozovInitAutoTinvolo(UpdatePaintViewProc update_view, ResizePaintViewProc resize_view,
                          PauseRunloopProc pause_runloop, SetCompletedPaintingProc completed_painting,
                          SetProgressProc set_progress, AllocateMemoryFromAppProc allocate_memory,
@@ -76,14 +77,16 @@ int dozovCreateCanvasFromImage(const platform::Image* image);
 // Paints the whole picture, reports progress 1.0, renders the finished canvas and hands it to
 // SetCompletedPaintingProc. kPaintingFinished: painted to the end; kPaintingStopped: stopped (a stopped
 // painting still reports 1.0 and hands over what was painted), or refused at once while a stop is requested
-// or when the engine did not start.
+// or when the engine did not start, or when no memory was left to render the finished canvas: then an error
+// line says so and nothing is handed over.
 int dozovAutoTinvoloPaintImage();
 
 void dozovStopPlayback();
 void dozovPaintInBackground(bool in_background);
 // The next batch draw shows the whole canvas and hides the busy indicator.
 void dozovRefreshEntireCanvas();
-// The image of the last finished painting, empty before the first.
+// The image of the last finished painting, empty before the first and after a painting whose finished
+// canvas could not be rendered.
 platform::Image dozovGetCanvasImage();
 
 // One 32-bit word of an RGBA bitmap (bytes R, G, B, A in memory, read little-endian) as the engine pixel

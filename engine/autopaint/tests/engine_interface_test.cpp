@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <map>
+#include <string>
+#include <utility>
 
 #include "platform/tests/asan_detect.h"
 #ifdef TINVOLO_TEST_ASAN
@@ -19,6 +21,7 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #include "engine/foundation/colour/mixing_tables.h"
 #include "engine/foundation/diagnostics/progress.h"
 #include "engine/picture/database/row_access.h"
+#include "engine/picture/display/draw_picture.h"
 #include "engine/picture/display/transfer_curve.h"
 #include "engine/picture/model/picture_model.h"
 #include "engine/picture/model/shape_creation.h"
@@ -331,6 +334,70 @@ TEST_F(EngineInterfaceTest, FailuresWithoutAnAlertStillEndStartUp) {
     EXPECT_TRUE(std::none_of(lines.begin(), lines.end(),
                              [](const std::string& l) { return l.rfind("stop alert", 0) == 0; }))
         << failing;
+    dozovCleanupAutotinvoloLibrary();
+    ReleaseArena();
+  }
+}
+
+// The finished canvas is rendered into an image of its own: the application's memory running out at the
+// painting's end (its window buffer gone, no block granted) does not keep it from being made. When it cannot
+// be rendered at all (here: the display's scratch gone), the painting is not reported finished, and is not
+// handed the last painting's image as its own.
+TEST_F(EngineInterfaceTest, TheFinishedCanvasIsRenderedOrThePaintingFails) {
+  struct Case {
+    const char* at_the_end;
+    bool scratch_gone;
+  };
+  const Case cases[] = {{"no application memory", false}, {"no display scratch", true}};
+  static bool refusing = false;
+  static bool scratch_gone = false;
+  static UInt32** scratch = nullptr;
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.at_the_end);
+    // A painting of another colour before: its image is the one a failure could hand over again.
+    ASSERT_EQ(Cycle(Uniform(128, 96, platform::MakePixel(0xF0, 0x10, 0x10))), kPaintingFinished);
+    ASSERT_FALSE(dozovGetCanvasImage().empty());
+    completed.clear();
+
+    refusing = false;
+    scratch_gone = k.scratch_gone;
+    ASSERT_EQ(Init(), 0);
+    SetView();
+    const platform::Image image = Uniform(128, 96, platform::MakePixel(0x10, 0x10, 0xF0));
+    ASSERT_EQ(dozovAutoTinvoloOpenImage(1, &image), 1);
+    dozovAllocateMemoryFromApp = [](SInt32 size) { return refusing ? nullptr : Allocate(size); };
+    // The painting reports its end just before the finished canvas is rendered.
+    dozovSetProgress = [](float p) {
+      progress.push_back(p);
+      if (p < 1.0f) return;
+      refusing = true;
+      span_buffer = nullptr;
+      span_buffer_size = 0;
+      span_buffer_memory_allocated = 0;
+      if (scratch_gone) scratch = std::exchange(ppof_buf, nullptr);
+    };
+    lines.clear();
+    const int painted = dozovAutoTinvoloPaintImage();
+    if (scratch != nullptr) ppof_buf = std::exchange(scratch, nullptr);
+    refusing = false;
+    if (k.scratch_gone) {
+      EXPECT_EQ(painted, kPaintingStopped);
+      EXPECT_TRUE(completed.empty());
+      EXPECT_TRUE(dozovGetCanvasImage().empty());
+      EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                              [](const std::string& l) { return l.rfind("error: the finished painting", 0) == 0; }),
+                1)
+          << ::testing::PrintToString(lines);
+    } else {
+      EXPECT_EQ(painted, kPaintingFinished);
+      canvas* c = canvas::main_buffer;
+      ASSERT_NE(c, nullptr);
+      ASSERT_EQ(completed.size(), 1u);
+      ASSERT_EQ(completed[0].width(), 128);
+      ASSERT_EQ(completed[0].height(), 96);
+      for (const auto& [x, y] : {std::pair{0, 0}, std::pair{127, 95}, std::pair{64, 48}})
+        EXPECT_EQ(completed[0].Pixel(x, y) & 0xFFFFFFu, CanvasPixel(c, x, y) & 0xFFFFFFu) << x << "," << y;
+    }
     dozovCleanupAutotinvoloLibrary();
     ReleaseArena();
   }

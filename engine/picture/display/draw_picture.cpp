@@ -59,6 +59,15 @@ bool allocate_span_buffer(SInt32 pixels) {
   return true;
 }
 
+// Takes a window buffer for a draw of w x h pixels: the whole view when it can be had, else as many whole
+// rows as can be had (half the rows, then half again, down to one), so that the draw comes in bands; false
+// when not even one row can be had.
+bool allocate_window_buffer(int w, int h) {
+  for (int rows = h; rows >= 1; rows /= 2)
+    if (allocate_span_buffer(w * rows)) return true;
+  return false;
+}
+
 // n words of `value` from `to`.
 void fill_words(UInt32* to, size_t n, UInt32 value) {
   size_t i = 0;
@@ -176,21 +185,31 @@ bool draw_picture(const TnvlEditArea& area, Rect* rect) {
   const int h = height_of(W);
   if (w <= 0 || h <= 0) return false;
 
-  // The buffer is sized by the first draw; a later draw too wide for one of its rows gets a new one.
-  if (!span_buffer_memory_allocated || span_buffer_size < w) {
-    if (!allocate_span_buffer(w * h)) return false;
-  }
-  const int band_height = span_buffer_size >= w * h ? h : span_buffer_size / w;
-
-  // The finished painting keeps its own copy of the whole view.
-  std::unique_ptr<platform::PixelBuffer> kept;
+  // The finished painting is rendered straight into an image of its own, without the window buffer.
   if (dozov_DontUpdateApplication) {
+    std::unique_ptr<platform::PixelBuffer> kept;
     try {
       kept = std::make_unique<platform::PixelBuffer>(w, h);
     } catch (const std::exception&) {
-      kept.reset();
+      return false;  // no memory for it: no image is kept
     }
+    if (c.Image(kept->Row(0), W, area.GetTransforms(), false, &c)) return true;
+    dozov_CgImageCopy = platform::Image(std::move(*kept));
+    dozov_iCgImageCopyValid = 1;
+    return false;
   }
+  // A draw that no one is shown (the application takes no bands) is not made: only the progress it would
+  // have carried goes to the progress callback.
+  if (dozovUpdatePaintView == nullptr) {
+    if (dozovSetProgress != nullptr) dozovSetProgress(shown_painting_progress());
+    return false;
+  }
+
+  // The buffer is sized by the first draw; a later draw too wide for one of its rows gets a new one.
+  if (!span_buffer_memory_allocated || span_buffer_size < w) {
+    if (!allocate_window_buffer(w, h)) return false;
+  }
+  const int band_height = span_buffer_size >= w * h ? h : span_buffer_size / w;
 
   bool interrupted = false;
   for (int top = W.top; top < W.bottom; top += band_height) {
@@ -200,29 +219,16 @@ bool draw_picture(const TnvlEditArea& area, Rect* rect) {
     if (c.Image(span_buffer, band, area.GetTransforms(), interrupted, &c)) interrupted = true;
     if (interrupted) continue;
 
-    if (dozov_DontUpdateApplication) {
-      if (kept) {
-        for (int y = 0; y < bh; ++y)
-          std::memcpy(kept->Row(top - W.top + y), span_buffer + static_cast<size_t>(y) * w,
-                      sizeof(UInt32) * static_cast<size_t>(w));
-      }
-      continue;
-    }
     // The band goes as a view borrowed from the window buffer (valid until the next band is drawn into it
     // or the buffer is forgotten).
     dozov_CgImage = platform::Image::Borrowed(span_buffer, w, bh, 4 * w);
     dozov_iCgImageValid = 1;
     dozov_gDrawPictureInProgress = 1;
-    if (dozovUpdatePaintView)
-      dozovUpdatePaintView(dozov_CgImage,
-                           PaintViewRect{static_cast<float>(band.left), static_cast<float>(band.top),
-                                         static_cast<float>(w), static_cast<float>(bh)},
-                           shown_painting_progress());
+    dozovUpdatePaintView(dozov_CgImage,
+                         PaintViewRect{static_cast<float>(band.left), static_cast<float>(band.top),
+                                       static_cast<float>(w), static_cast<float>(bh)},
+                         shown_painting_progress());
     dozov_gDrawPictureInProgress = 0;
-  }
-  if (dozov_DontUpdateApplication && !interrupted && kept) {
-    dozov_CgImageCopy = platform::Image(std::move(*kept));
-    dozov_iCgImageCopyValid = 1;
   }
   return interrupted;
 }

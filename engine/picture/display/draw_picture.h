@@ -1,7 +1,8 @@
 // Rendering the canvas for display: a rectangle of the canvas is composited band by band into a window
 // buffer lent by the application, and each band goes to the application's update callback as an image
-// (0x00RRGGBB words) with its place in the view and the painting progress. While the engine interface
-// asks for the finished painting, the bands are gathered into one kept image of the whole view instead.
+// (0x00RRGGBB words) with its place in the view and the painting progress; with no update callback set
+// nothing is drawn and the progress goes to the progress callback alone. While the engine interface asks for the finished painting, the view is rendered
+// straight into one kept image of its own instead (no window buffer is taken for it).
 #pragma once
 
 #include "engine/foundation/toolbox/toolbox_rect.h"
@@ -12,7 +13,9 @@ class canvas;
 class TnvlEditArea;
 
 // The window buffer: allocated from the application at the first draw with that draw's size, and again
-// (larger) when a later draw is wider than it holds.
+// (larger) when a later draw is wider than it holds. When the application refuses a block of the draw's
+// size, the buffer holds as many whole rows as it grants (half the rows, then half again, down to one)
+// and the draw comes in bands of that height; a draw for which not even one row is granted draws nothing.
 extern UInt32* span_buffer;
 extern SInt32 span_buffer_size;  // pixels
 extern UInt8 span_buffer_memory_allocated;
@@ -35,7 +38,8 @@ extern SInt32 ppof_pixel_cnt;
 extern SInt32 max_tr_pixmaps;
 
 // Redraws `rect` (picture coordinates; null for the whole picture) of the area's canvas. True when the
-// rendering was interrupted (no band was delivered); false otherwise, also when nothing was drawn.
+// rendering was interrupted (no band was delivered, no image kept); false otherwise, also when nothing was
+// drawn (no update callback, no memory for the window buffer or the kept image).
 bool draw_picture(const TnvlEditArea& area, Rect* rect);
 // False for a canvas without an edit area.
 bool draw_picture(canvas* c, Rect* rect);

@@ -125,6 +125,80 @@ TEST_F(DrawPicture, ARefusedWindowBufferDrawsNothingAndIsTriedAgain) {
   EXPECT_EQ(bands.size(), 1u);
 }
 
+// A window buffer of the whole view refused (the application's memory is short) does not lose the draw: it
+// comes in bands of as many rows as a granted block holds, with the pixels of the whole-view draw, and so
+// does the kept image of the finished painting. Only when not even one row is granted is nothing drawn.
+TEST_F(DrawPicture, ARefusedWholeViewBufferDrawsTheSamePixelsInBands) {
+  struct Case {
+    const char* granted;
+    size_t largest_block;  // bytes
+    int band_rows;         // 0: nothing drawn
+  };
+  const Case cases[] = {
+      {"the whole view", SIZE_MAX, 768},
+      {"a little less than the whole view", 4 * 1024 * 767, 384},
+      {"a quarter of the view", 4 * 1024 * 192, 192},
+      {"three rows", 4 * 1024 * 3 + 100, 3},
+      {"one row", 4 * 1024, 1},
+      {"less than a row", 4 * 1024 - 4, 0},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.granted);
+    ForgetDisplay();
+    bands.clear();
+    largest_block = k.largest_block;
+    EXPECT_FALSE(draw_picture(*area, nullptr));
+    if (k.band_rows == 0) {
+      EXPECT_TRUE(bands.empty());
+      EXPECT_EQ(span_buffer_memory_allocated, 0);
+      continue;
+    }
+    EXPECT_EQ(span_buffer_size, 1024 * k.band_rows);
+    ASSERT_EQ(bands.size(), static_cast<size_t>((768 + k.band_rows - 1) / k.band_rows));
+    EXPECT_EQ(bands[0].rect.height, static_cast<float>(k.band_rows));
+    ExpectBandsCover(Rect{0, 0, 768, 1024});
+
+    dozov_DontUpdateApplication = 1;
+    EXPECT_FALSE(draw_picture(*area, nullptr));
+    dozov_DontUpdateApplication = 0;
+    ASSERT_EQ(dozov_iCgImageCopyValid, 1);
+    ASSERT_EQ(dozov_CgImageCopy.width(), 1024);
+    ASSERT_EQ(dozov_CgImageCopy.height(), 768);
+    for (int y = 0; y < 768; ++y)
+      for (int x = 0; x < 1024; ++x)
+        ASSERT_EQ(dozov_CgImageCopy.Pixel(x, y), Gradient(y, x) & 0x00FFFFFF) << x << ", " << y;
+  }
+}
+
+// With no one to show it to (no update callback) a draw takes no window buffer and draws nothing, the
+// progress it would have carried goes to the progress callback, and the finished painting is still kept
+// whole, rendered without one.
+TEST_F(DrawPicture, WithNoViewShownOnlyTheFinishedPaintingIsRenderedAndNoWindowBufferIsTaken) {
+  static std::vector<float> told;
+  told.clear();
+  dozovUpdatePaintView = nullptr;
+  dozovSetProgress = [](float p) { told.push_back(p); };
+  gnPasses = 3, gnLoops = 2, gnSeeds = 4, gnPass = 1, gnLoop = 0, gnSeed = 1;
+  gShownProgress = 0.0f;
+  const size_t taken = blocks.size();
+  EXPECT_FALSE(draw_picture(*area, nullptr));
+  dozovSetProgress = nullptr;
+  EXPECT_EQ(told, std::vector<float>{9.0f / 24.0f});
+  EXPECT_EQ(span_buffer_memory_allocated, 0);
+  EXPECT_EQ(dozov_iCgImageValid, 0);
+  dozov_DontUpdateApplication = 1;
+  EXPECT_FALSE(draw_picture(*area, nullptr));
+  dozov_DontUpdateApplication = 0;
+  EXPECT_EQ(blocks.size(), taken);
+  EXPECT_EQ(span_buffer_memory_allocated, 0);
+  ASSERT_EQ(dozov_iCgImageCopyValid, 1);
+  ASSERT_EQ(dozov_CgImageCopy.width(), 1024);
+  ASSERT_EQ(dozov_CgImageCopy.height(), 768);
+  for (int y = 0; y < 768; y += 3)
+    for (int x = 0; x < 1024; x += 5)
+      ASSERT_EQ(dozov_CgImageCopy.Pixel(x, y), Gradient(y, x) & 0x00FFFFFF) << x << ", " << y;
+}
+
 TEST_F(DrawPicture, TheFinishedPaintingIsKeptAsItsOwnCopyOfTheWholeView) {
   Rect first{0, 0, 50, 100};
   draw_picture(*area, &first);  // a small buffer: the final redraw comes in many bands

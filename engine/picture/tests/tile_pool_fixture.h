@@ -13,12 +13,14 @@
 
 class TilePoolTest : public ::testing::Test {
  protected:
-  // Blocks handed out by the stand-in; it refuses once `allocation_limit` blocks were given.
+  // Blocks handed out by the stand-in; it refuses once `allocation_limit` blocks were given, and any block
+  // larger than `largest_block` bytes.
   static inline std::vector<void*> blocks;
   static inline size_t allocation_limit = SIZE_MAX;
+  static inline size_t largest_block = SIZE_MAX;
 
   static void* Allocate(SInt32 size) {
-    if (blocks.size() >= allocation_limit) return nullptr;
+    if (blocks.size() >= allocation_limit || static_cast<size_t>(size) > largest_block) return nullptr;
     void* p = std::calloc(1, static_cast<size_t>(size));
     if (p) blocks.push_back(p);
     return p;
@@ -30,6 +32,7 @@ class TilePoolTest : public ::testing::Test {
   void SetUp() override {
     ITileManager::finalize();
     allocation_limit = SIZE_MAX;
+    largest_block = SIZE_MAX;
     dozovAllocateMemoryFromApp = &Allocate;
     pool = ITileManager::instance();
     ASSERT_TRUE(budget_ ? pool->init_tiles(budget_) : pool->init_tiles());
