@@ -259,7 +259,10 @@ void SlideShowScreen::viewWillAppear(bool animated) {
 
   adjustForOrientation();
 
-  controller->autoTinvoloInterface->paintInBackground(false);
+  // The fade (a settings file may hold it) paints out of sight: no screen refresh while it paints.
+  const SlideShow* show_settings = SlideShowSettings();
+  controller->autoTinvoloInterface->paintInBackground(
+      show_settings != nullptr && show_settings->GetSelectedTransitionID() == menu_id::kFadeTransition);
   controller->playButtonEvent.store(false);
   controller->playButtonClickedDueToStyleChange = false;
   controller->userActionInProgress.store(true);
@@ -923,6 +926,8 @@ void SlideShowScreen::showInChosenTransition(bool from_menu) {
     case menu_id::kFadeTransition:
       tapForChoice(from_menu, true);
       if (c.autoTinvoloInterface != nullptr) c.autoTinvoloInterface->paintInBackground(true);
+      // What the canvas showed in an earlier fade is gone from the screen.
+      if (c.canvas != nullptr) c.canvas->setPrevSource(platform::Image());
       c.setCurrentPictureInFadeMode(services_.manager->GetPreviousImage());
       if (c.canvas != nullptr) c.canvas->setNeedsDisplay();
       RunLoop::main()->runOnce();

@@ -250,6 +250,34 @@ class SlideShowScreenTest : public testing::SlideShowScreenFixture {
     return share;
   }
 
+  // How far the window is from showing `picture` where the canvas fits it: the mean difference of a
+  // colour channel (0 to 255) over samples of the picture's middle half, clear of the controls. A few units
+  // for the picture shown (scaled to the view), tens for another one.
+  double DifferenceOnScreen(const platform::Image& picture) {
+    window->display();
+    const platform::Image shot = window->snapshot();
+    const Canvas& canvas = *controller().canvas;
+    CanvasFit fit;
+    if (!ComputeCanvasFit(canvas.frame().size,
+                          Size{static_cast<float>(picture.width()), static_cast<float>(picture.height())}, fit))
+      return 255.0;
+    double sum = 0.0;
+    int samples = 0;
+    for (int32_t y = picture.height() / 4; y < picture.height() * 3 / 4; y += 5) {
+      for (int32_t x = picture.width() / 4; x < picture.width() * 3 / 4; x += 5) {
+        const auto sx = static_cast<int32_t>(canvas.frame().origin.x + fit.xoffset + std::floor(x * fit.scaleratio));
+        const auto sy = static_cast<int32_t>(canvas.frame().origin.y + fit.yoffset + std::floor(y * fit.scaleratio));
+        if (sx < 0 || sy < 0 || sx >= shot.width() || sy >= shot.height()) return 255.0;
+        const uint32_t a = shot.Pixel(sx, sy);
+        const uint32_t b = picture.Pixel(x, y);
+        for (int shift = 0; shift <= 16; shift += 8)
+          sum += std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF));
+        samples += 3;
+      }
+    }
+    return samples > 0 ? sum / samples : 255.0;
+  }
+
   void TapAt(platform::ui::Point p) {
     window->touchDown(p);
     window->touchUp(p);
@@ -1143,6 +1171,179 @@ INSTANTIATE_TEST_SUITE_P(
       return std::string(id == menu_id::kSave ? "Save" : id == menu_id::kEmail ? "EMail" : "Post") +
              (moment == ChangeMoment::kStart ? "AtItsStart" : moment == ChangeMoment::kMiddle ? "InItsMiddle" : "AtItsLastFrame");
     });
+
+// After Next stops a painting, the photograph of the picture it brings stands unpainted under the controls:
+// Save, E-Mail and Post give the painting Next stopped, which was on screen at the click (at the change's
+// start, while the cross-fade leaves it, and after it), never that photograph.
+enum class AfterNext { kChangeStart, kChangeMiddle, kChangeOver };
+
+class CommandAfterNextTest : public CommandOutcomeTest,
+                             public ::testing::WithParamInterface<std::tuple<int32_t, AfterNext>> {};
+
+TEST_P(CommandAfterNextTest, TheCommandGivesThePaintingNextStoppedNotTheNewPhotograph) {
+  const int32_t id = std::get<0>(GetParam());
+  const AfterNext moment = std::get<1>(GetParam());
+  Cache::setConnectionProbe(std::make_shared<FixedProbe>(true));
+  Cache::setLoginSession(std::make_shared<FixedSession>(42));
+  Cache::setSlideshowControlsHintVisibility(false);
+  Cache::setPlayControlsHintVisibility(false);
+  Show();
+  PaintFirstPicture();
+  if (HasFatalFailure()) return;
+  // The second picture's painting under way, three of its bands on screen.
+  hold.at(3);
+  ASSERT_TRUE(spinUntil([this] { return hold.held() && !controller().userActionInProgress.load(); }));
+  ASSERT_EQ(manager.slideShowIndex, 1);
+  TapPicture();
+  ASSERT_TRUE(screen->controlsShown());
+
+  screen->nextButtonClicked();
+  // The change holds the lock until its worker has shown the new photograph (it waits for the main loop).
+  ASSERT_TRUE(controller().userActionInProgress.load());
+  const Canvas& canvas = *controller().canvas;
+  if (moment != AfterNext::kChangeStart) {
+    ASSERT_TRUE(spinUntil([this] { return !controller().userActionInProgress.load(); }));
+    ASSERT_EQ(manager.slideShowIndex, 2);
+    ASSERT_FALSE(canvas.isAnimationCompleted());
+    if (moment == AfterNext::kChangeMiddle) spinFor(platform::ui::kCrossFadeAnimation.duration / 2);
+    if (moment == AfterNext::kChangeOver) ASSERT_TRUE(spinUntil([&] { return canvas.isAnimationCompleted(); }));
+    ASSERT_TRUE(screen->controlsShown());
+  }
+  const platform::Image stopped = KeptPainting(1);
+  ASSERT_GT(WhiteShare(stopped), 0.3);  // stopped part way: its lower bands are bare
+
+  Click(id);
+  clock->setMode(VirtualClock::Mode::kAutoAdvance);
+  const bool carried_out = spinUntil([&] { return CarriedOut(id); }, 0.0);
+  clock->setMode(VirtualClock::Mode::kManual);
+  ASSERT_TRUE(carried_out);
+  ASSERT_EQ(manager.slideShowIndex, 2);
+  const platform::Image photograph = controller().canvas->source();
+  ASSERT_FALSE(currentPicture()->isAutoPaintComplete);
+  const platform::Image produced = Produced(id);
+  EXPECT_FALSE(SamePixels(produced, photograph)) << "the command gave the new photograph, unpainted";
+  EXPECT_TRUE(SamePixels(produced, stopped)) << "the command gave a " << produced.width() << " x "
+                                             << produced.height() << " picture, not the painting Next stopped";
+  if (id == menu_id::kPost) {
+    screen->FBshareView->setHidden(true);
+    Command([this] { screen->FBErrorImagePost(); });
+  }
+  ASSERT_TRUE(settle());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SaveEmailPost, CommandAfterNextTest,
+    ::testing::Combine(::testing::Values(menu_id::kSave, menu_id::kEmail, menu_id::kPost),
+                       ::testing::Values(AfterNext::kChangeStart, AfterNext::kChangeMiddle, AfterNext::kChangeOver)),
+    [](const ::testing::TestParamInfo<std::tuple<int32_t, AfterNext>>& info) {
+      const int32_t id = std::get<0>(info.param);
+      const AfterNext moment = std::get<1>(info.param);
+      return std::string(id == menu_id::kSave ? "Save" : id == menu_id::kEmail ? "EMail" : "Post") +
+             (moment == AfterNext::kChangeStart    ? "AtTheChangesStart"
+              : moment == AfterNext::kChangeMiddle ? "InItsMiddle"
+                                                   : "AfterIt");
+    });
+
+// A photograph Next passed over before any painting of it began is kept as that position's picture (and
+// thumbnail), but it is no painting: shown again by Previous or from the history strip, Save gives the last
+// painting instead.
+TEST_F(CommandOutcomeTest, APhotographNextPassedOverIsNoPaintingWhenShownAgain) {
+  enum class Back { kPrevious, kHistoryStrip };
+  for (const Back back : {Back::kPrevious, Back::kHistoryStrip}) {
+    SCOPED_TRACE(back == Back::kPrevious ? "Previous" : "history strip");
+    TearDown();
+    SetUp();
+    fs::remove_all(fs::path(saved.path()) / "Saved");
+    UsePictures(4);
+    Cache::setSlideshowControlsHintVisibility(false);
+    Cache::setPlayControlsHintVisibility(false);
+    Show();
+    PaintFirstPicture();
+    if (HasFatalFailure()) return;
+    hold.at(3);
+    ASSERT_TRUE(spinUntil([this] { return hold.held() && !controller().userActionInProgress.load(); }));
+    // Next stops the second painting; Next again passes the third picture over, unpainted.
+    MoveWithControlsUp([this] { screen->nextButtonClicked(); }, 2);
+    const platform::Image stopped = KeptPainting(1);
+    Command([this] { screen->nextButtonClicked(); });
+    ASSERT_TRUE(settle());
+    ASSERT_EQ(manager.slideShowIndex, 3);
+    ASSERT_TRUE(Cache::cache().slideShowSettings->pictures[2]->isAutoPaintComplete);
+    const platform::Image passed_over = KeptPainting(2);
+
+    if (back == Back::kPrevious) {
+      Command([this] { screen->previousButtonClicked(); });
+    } else {
+      std::shared_ptr<HistoryThumbnailView> thumbnail;
+      for (const auto& each : controller().historyController->thumbnailArray())
+        if (each->slideShowIndex() == 2) thumbnail = each;
+      ASSERT_NE(thumbnail, nullptr);
+      Command([&] { controller().historyThumbnailTapped(2, *thumbnail); });
+    }
+    ASSERT_TRUE(settle());
+    ASSERT_EQ(manager.slideShowIndex, 2);
+    ASSERT_TRUE(SamePixels(controller().canvas->source(), passed_over));
+    if (!screen->controlsShown()) TapPicture();
+    Click(menu_id::kSave);
+    ASSERT_EQ(MessageTitle(), "Photo saved!");
+    const platform::Image produced = Produced(menu_id::kSave);
+    EXPECT_FALSE(SamePixels(produced, passed_over)) << "Save gave the photograph Next passed over";
+    EXPECT_TRUE(SamePixels(produced, stopped));
+    ASSERT_TRUE(settle());
+  }
+}
+
+// The simple transition shows the photographs as they are: Save gives the one on screen.
+TEST_F(CommandOutcomeTest, WithTheSimpleTransitionSaveGivesThePhotographShown) {
+  Cache::setSlideshowControlsHintVisibility(false);
+  Cache::cache().slideShowSettings->selectedTransition = menu_id::kSimpleTransition;
+  Show();
+  ASSERT_TRUE(spinUntil([this] {
+    return manager.slideShowIndex == 0 && !controller().userActionInProgress.load() &&
+           !controller().canvas->source().empty();
+  }));
+  const platform::Image shown = controller().canvas->source();
+  TapPicture();
+  Click(menu_id::kSave);
+  ASSERT_EQ(MessageTitle(), "Photo saved!");
+  EXPECT_TRUE(SamePixels(Produced(menu_id::kSave), shown));
+  ASSERT_TRUE(settle());
+}
+
+// The fade transition, which a settings file may hold (no menu offers it): each painting is made out of
+// sight while the picture before stays on screen, then faded in, and the show goes on.
+TEST_F(CommandOutcomeTest, TheFadeTransitionPaintsOutOfSightThenShowsThePainting) {
+  Cache::setSlideshowControlsHintVisibility(false);
+  Cache::cache().slideShowSettings->selectedTransition = menu_id::kFadeTransition;
+  const double interval = Cache::cache().slideShowSettings->repeatRate;
+  Show();
+  ASSERT_TRUE(spinUntil([this] { return paintedAt(0); })) << "the first picture was never painted";
+  EXPECT_EQ(engine.bandsPainted(), engine.bands);
+  EXPECT_TRUE(engine.inBackground());  // no screen refresh asked while it paints
+  const platform::Image first = KeptPainting(0);
+
+  hold.at(2);
+  ASSERT_TRUE(finishFlyIn());
+  ASSERT_TRUE(spinUntil([this] { return hold.held(); }));
+  ASSERT_EQ(manager.slideShowIndex, 1);
+  const platform::Image photograph =
+      platform::DecodeImageFile(*Cache::cache().slideShowSettings->pictures[1]->URL);
+  // The second is made out of sight: the first painting stays.
+  EXPECT_LT(DifferenceOnScreen(first), 8.0);
+  EXPECT_GT(DifferenceOnScreen(photograph), 30.0);
+
+  hold.letGo();
+  ASSERT_TRUE(spinUntil([this] { return paintedAt(1); }));
+  const platform::Image second = KeptPainting(1);
+  // Faded in once made, before the next picture's turn.
+  spinFor(platform::ui::kCrossFadeAnimation.duration + 0.2);
+  ASSERT_LT(platform::ui::kCrossFadeAnimation.duration + 0.2, interval);
+  EXPECT_EQ(manager.slideShowIndex, 1);
+  EXPECT_LT(DifferenceOnScreen(second), 8.0) << "the painting made out of sight was not shown";
+  ASSERT_TRUE(finishFlyIn());
+  EXPECT_TRUE(spinUntil([this] { return paintedAt(2); }, interval + 10)) << "the show stood still";
+  ASSERT_TRUE(settle());
+}
 
 TEST_F(SlideShowScreenTest, SpeedEntriesSetTheRepeatRate) {
   Show();
