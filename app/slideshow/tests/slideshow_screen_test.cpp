@@ -69,6 +69,7 @@ class FakePeers : public SlideShowScreenPeers {
   }
   void ComposeMail(MailKind kind, const platform::Image* image) override {
     mails.push_back(kind);
+    if (kind == MailKind::kPicture) done.push_back("mail");
     mailed_image = image != nullptr && !image->empty();
     mailed = image != nullptr ? *image : platform::Image();
   }
@@ -82,6 +83,22 @@ class FakePeers : public SlideShowScreenPeers {
   std::vector<MailKind> mails;
   bool mailed_image = false;
   platform::Image mailed;  // the last picture mail's image
+  std::vector<std::string> done;  // "mail" for each picture mail, and "save" for each save a RecordingAlbum made
+};
+
+// A folder album that notes each save in a list.
+class RecordingAlbum : public platform::PhotoAlbum {
+ public:
+  RecordingAlbum(fs::path folder, std::vector<std::string>& done) : album_(std::move(folder)), done_(done) {}
+  fs::path folder() const override { return album_.folder(); }
+  fs::path SavePng(std::string_view base_name, std::span<const uint8_t> png) override {
+    done_.push_back("save");
+    return album_.SavePng(base_name, png);
+  }
+
+ private:
+  platform::FolderPhotoAlbum album_;
+  std::vector<std::string>& done_;
 };
 
 // The share of pure white pixels (the fake engine's bare canvas): near 1 for a painting barely begun.
@@ -1309,6 +1326,111 @@ TEST_F(CommandOutcomeTest, WithTheSimpleTransitionSaveGivesThePhotographShown) {
   EXPECT_TRUE(SamePixels(Produced(menu_id::kSave), shown));
   ASSERT_TRUE(settle());
 }
+
+// Two commands held in one picture change are both carried out, in the order clicked, each with the
+// painting on screen at its click.
+TEST_F(CommandOutcomeTest, TwoCommandsHeldInOneChangeAreBothCarriedOutInOrder) {
+  const std::vector<int32_t> orders[] = {{menu_id::kSave, menu_id::kEmail}, {menu_id::kEmail, menu_id::kSave}};
+  for (const std::vector<int32_t>& order : orders) {
+    SCOPED_TRACE(order.front() == menu_id::kSave ? "Save, E-Mail" : "E-Mail, Save");
+    TearDown();
+    SetUp();
+    fs::remove_all(fs::path(saved.path()) / "Saved");
+    peers = std::make_shared<FakePeers>();
+    album = std::make_shared<RecordingAlbum>(fs::path(saved.path()) / "Saved", peers->done);
+    Cache::setSlideshowControlsHintVisibility(false);
+    Show();
+    PaintFirstPicture();
+    if (HasFatalFailure()) return;
+    const platform::Image outgoing = KeptPainting(0);
+    hold.at(0);
+    ASSERT_TRUE(spinUntil([this] { return hold.held(); }));
+    ASSERT_TRUE(controller().userActionInProgress.load());
+    for (const int32_t id : order) {
+      TapPicture();
+      ASSERT_TRUE(screen->controlsShown());
+      Click(id);
+      spinFor(platform::ui::kDefaultAnimation.duration + 0.1);
+      ASSERT_FALSE(screen->controlsShown());
+    }
+    clock->setMode(VirtualClock::Mode::kAutoAdvance);
+    hold.letGo();
+    // Both are carried out as the change ends, long before the new painting does.
+    const bool carried_out = spinUntil([&] { return peers->done.size() == 2 || PaintedWhole(1); }, 0.0) &&
+                             peers->done.size() == 2;
+    clock->setMode(VirtualClock::Mode::kManual);
+    ASSERT_TRUE(carried_out) << peers->done.size() << " of the two commands carried out";
+    const std::vector<std::string> expected = order.front() == menu_id::kSave
+                                                  ? std::vector<std::string>{"save", "mail"}
+                                                  : std::vector<std::string>{"mail", "save"};
+    EXPECT_EQ(peers->done, expected);
+    EXPECT_TRUE(SamePixels(Produced(menu_id::kSave), outgoing));
+    EXPECT_TRUE(SamePixels(Produced(menu_id::kEmail), outgoing));
+    EXPECT_EQ(countLog("User action in progress!\n"), 0u);
+    ASSERT_TRUE(settle());
+  }
+}
+
+// A command held in a picture change when the user leaves ("Back to Albums") before the change ends: Save and
+// E-Mail are carried out as the screen is left, with the painting taken at the click; a Post, whose panel
+// is the screen's, is not, and a message says so. The program's end drops them with one log line.
+struct LeftCase {
+  const char* name;
+  int32_t id;
+  bool program_ends;
+  friend void PrintTo(const LeftCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class HeldCommandLeftTest : public CommandOutcomeTest, public ::testing::WithParamInterface<LeftCase> {};
+
+TEST_P(HeldCommandLeftTest, AHeldCommandIsCarriedOutOrSaidToBeDropped) {
+  const LeftCase& c = GetParam();
+  Cache::setConnectionProbe(std::make_shared<FixedProbe>(true));
+  Cache::setLoginSession(std::make_shared<FixedSession>(42));
+  HoldTheNextPictureWithTheControlsUp();
+  if (HasFatalFailure()) return;
+  const platform::Image outgoing = KeptPainting(0);
+  Click(c.id);
+  ASSERT_TRUE(controller().userActionInProgress.load());
+  if (c.program_ends) {
+    screen->dropHeldCommands();
+    Command([this] { controller().releaseResources(); });
+  } else {
+    Command([this] { screen->SlideShowSettingViewShowAlbumClicked(); });
+  }
+  ASSERT_TRUE(settle());
+  const fs::path folder = fs::path(saved.path()) / "Saved";
+  if (c.program_ends) {
+    const std::string name = c.id == menu_id::kSave ? "Save" : c.id == menu_id::kEmail ? "E-Mail" : "Post";
+    EXPECT_EQ(countLog("Not carried out, the program ended during the picture change they waited for: " + name), 1u);
+    EXPECT_FALSE(fs::exists(folder));
+    EXPECT_TRUE(peers->mails.empty());
+    return;
+  }
+  switch (c.id) {
+    case menu_id::kSave:
+      EXPECT_EQ(MessageTitle(), "Photo saved!");
+      EXPECT_TRUE(SamePixels(Produced(c.id), outgoing));
+      break;
+    case menu_id::kEmail:
+      EXPECT_EQ(peers->mails, std::vector<MailKind>{MailKind::kPicture});
+      EXPECT_TRUE(SamePixels(Produced(c.id), outgoing));
+      break;
+    default:
+      EXPECT_EQ(peers->shares, 0);
+      EXPECT_EQ(MessageTitle(), SlideShowScreen::kNotPostedTitle);
+      EXPECT_EQ(MessageDetails(), SlideShowScreen::kLeftBeforePostDetails);
+      break;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EachCommand, HeldCommandLeftTest,
+    ::testing::Values(LeftCase{"SaveBackToAlbums", menu_id::kSave, false},
+                      LeftCase{"EMailBackToAlbums", menu_id::kEmail, false},
+                      LeftCase{"PostBackToAlbums", menu_id::kPost, false},
+                      LeftCase{"SaveProgramEnds", menu_id::kSave, true}),
+    [](const ::testing::TestParamInfo<LeftCase>& info) { return std::string(info.param.name); });
 
 // The fade transition, which a settings file may hold (no menu offers it): each painting is made out of
 // sight while the picture before stays on screen, then faded in, and the show goes on.
@@ -2620,8 +2742,12 @@ TEST_F(SlideShowScreenTest, ChoicesHeldDuringAPictureChangeDoNotOutliveTheShow) 
   Click(menu_id::kSave);
   EXPECT_EQ(countLog("The choice " + std::to_string(menu_id::kSave) + " waits for the picture change under way.\n"),
             1u);
+  const fs::path folder = fs::path(saved.path()) / "Saved";
+  // The Save took its painting at the click: it is carried out as the screen is left.
   Command([this] { screen->viewWillDisappear(false); });
   ASSERT_TRUE(settle());
+  ASSERT_TRUE(fs::exists(folder));
+  EXPECT_EQ(platform::ListFolder(folder).size(), 1u);
 
   auto paintings = [this] {
     const std::vector<std::string> calls = engine.calls();
@@ -2648,8 +2774,7 @@ TEST_F(SlideShowScreenTest, ChoicesHeldDuringAPictureChangeDoNotOutliveTheShow) 
   ASSERT_TRUE(painted);
   ASSERT_TRUE(settle());
   EXPECT_EQ(painted_count, before + 1);
-  EXPECT_FALSE(fs::exists(fs::path(saved.path()) / "Saved"));
-  EXPECT_NE(MessageTitle(), "Photo saved!");
+  EXPECT_EQ(platform::ListFolder(folder).size(), 1u) << "the next show saved again";
 }
 
 }  // namespace
