@@ -1432,6 +1432,39 @@ INSTANTIATE_TEST_SUITE_P(
                       LeftCase{"SaveProgramEnds", menu_id::kSave, true}),
     [](const ::testing::TestParamInfo<LeftCase>& info) { return std::string(info.param.name); });
 
+// A painting that ends under the open share panel brings no controls over it. With the fade transition a
+// post leaves the painting under way out of sight, and with Paint & Share on every painting flies into
+// the strip, which brings the controls up when no panel is there.
+TEST_F(CommandOutcomeTest, APaintingEndingUnderTheSharePanelBringsNoControls) {
+  Cache::setConnectionProbe(std::make_shared<FixedProbe>(true));
+  Cache::setLoginSession(std::make_shared<FixedSession>(42));
+  Cache::setSlideshowControlsHintVisibility(false);
+  Cache::setPlayControlsHintVisibility(false);
+  Cache::cache().slideShowSettings->selectedTransition = menu_id::kFadeTransition;
+  Show();
+  ASSERT_TRUE(spinUntil([this] { return paintedAt(0); }));
+  hold.at(2);
+  ASSERT_TRUE(finishFlyIn());
+  ASSERT_TRUE(spinUntil([this] { return hold.held() && !controller().userActionInProgress.load(); }));
+  controller().enablePaintAndShare(true);  // the progress bar's Paint & Share
+  TapPicture();
+  ASSERT_TRUE(screen->controlsShown());
+  Click(menu_id::kPost);
+  spinFor(platform::ui::kDefaultAnimation.duration + 0.1);
+  ASSERT_EQ(peers->shares, 1);
+  ASSERT_FALSE(screen->FBshareView->hidden());
+  ASSERT_FALSE(screen->controlsShown());
+
+  hold.letGo();
+  ASSERT_TRUE(spinUntil([this] { return PaintedWhole(1); }));
+  // The flight into the strip and the controls' fade-in, had they come.
+  spinFor(CanvasController::kThumbnailFlyInSeconds + platform::ui::kDefaultAnimation.duration + 0.2);
+  EXPECT_FALSE(screen->controlsShown()) << "the controls came up over the open share panel";
+  screen->FBshareView->setHidden(true);
+  Command([this] { screen->FBErrorImagePost(); });
+  ASSERT_TRUE(settle());
+}
+
 // The fade transition, which a settings file may hold (no menu offers it): each painting is made out of
 // sight while the picture before stays on screen, then faded in, and the show goes on.
 TEST_F(CommandOutcomeTest, TheFadeTransitionPaintsOutOfSightThenShowsThePainting) {
