@@ -1223,7 +1223,9 @@ TEST_P(CommandAfterNextTest, TheCommandGivesThePaintingNextStoppedNotTheNewPhoto
     ASSERT_EQ(manager.slideShowIndex, 2);
     ASSERT_FALSE(canvas.isAnimationCompleted());
     if (moment == AfterNext::kChangeMiddle) spinFor(platform::ui::kCrossFadeAnimation.duration / 2);
-    if (moment == AfterNext::kChangeOver) ASSERT_TRUE(spinUntil([&] { return canvas.isAnimationCompleted(); }));
+    if (moment == AfterNext::kChangeOver) {
+      ASSERT_TRUE(spinUntil([&] { return canvas.isAnimationCompleted(); }));
+    }
     ASSERT_TRUE(screen->controlsShown());
   }
   const platform::Image stopped = KeptPainting(1);
