@@ -1394,36 +1394,37 @@ TEST_P(HeldCommandLeftTest, AHeldCommandIsCarriedOutOrSaidToBeDropped) {
   const platform::Image outgoing = KeptPainting(0);
   Click(c.id);
   ASSERT_TRUE(controller().userActionInProgress.load());
+  // Left with the clock standing: the message of a command carried out is seen before it closes itself.
   if (c.program_ends) {
     screen->dropHeldCommands();
-    Command([this] { controller().releaseResources(); });
+    controller().releaseResources();
   } else {
-    Command([this] { screen->SlideShowSettingViewShowAlbumClicked(); });
+    screen->SlideShowSettingViewShowAlbumClicked();
   }
-  ASSERT_TRUE(settle());
   const fs::path folder = fs::path(saved.path()) / "Saved";
   if (c.program_ends) {
     const std::string name = c.id == menu_id::kSave ? "Save" : c.id == menu_id::kEmail ? "E-Mail" : "Post";
     EXPECT_EQ(countLog("Not carried out, the program ended during the picture change they waited for: " + name), 1u);
     EXPECT_FALSE(fs::exists(folder));
     EXPECT_TRUE(peers->mails.empty());
-    return;
+  } else {
+    switch (c.id) {
+      case menu_id::kSave:
+        EXPECT_EQ(MessageTitle(), "Photo saved!");
+        EXPECT_TRUE(SamePixels(Produced(c.id), outgoing));
+        break;
+      case menu_id::kEmail:
+        EXPECT_EQ(peers->mails, std::vector<MailKind>{MailKind::kPicture});
+        EXPECT_TRUE(SamePixels(Produced(c.id), outgoing));
+        break;
+      default:
+        EXPECT_EQ(peers->shares, 0);
+        EXPECT_EQ(MessageTitle(), SlideShowScreen::kNotPostedTitle);
+        EXPECT_EQ(MessageDetails(), SlideShowScreen::kLeftBeforePostDetails);
+        break;
+    }
   }
-  switch (c.id) {
-    case menu_id::kSave:
-      EXPECT_EQ(MessageTitle(), "Photo saved!");
-      EXPECT_TRUE(SamePixels(Produced(c.id), outgoing));
-      break;
-    case menu_id::kEmail:
-      EXPECT_EQ(peers->mails, std::vector<MailKind>{MailKind::kPicture});
-      EXPECT_TRUE(SamePixels(Produced(c.id), outgoing));
-      break;
-    default:
-      EXPECT_EQ(peers->shares, 0);
-      EXPECT_EQ(MessageTitle(), SlideShowScreen::kNotPostedTitle);
-      EXPECT_EQ(MessageDetails(), SlideShowScreen::kLeftBeforePostDetails);
-      break;
-  }
+  ASSERT_TRUE(settle());
 }
 
 INSTANTIATE_TEST_SUITE_P(
