@@ -231,18 +231,24 @@ void LumavistaShowAppDelegate::applicationWillEnterForeground() { setApplication
 void LumavistaShowAppDelegate::applicationWillTerminate() {
   // Nobody will hear the answers of the calls under way: they end now, and the log says what came of a post.
   EndFacebookCalls();
+  // A Save, E-Mail or Post still waiting for a picture change is not carried out: the log says so.
+  for (const auto& screen : slideShowScreens()) screen->dropHeldCommands();
   AlbumViewController::RememberAlbumSelection();
   settings_not_saved_because_ = ConfigManager::SaveConfigs();
 }
 
 void LumavistaShowAppDelegate::applicationWillExit() {
+  for (const auto& screen : slideShowScreens())
+    if (screen->controller != nullptr && !screen->controller->released()) screen->controller->releaseResources();
+}
+
+std::vector<std::shared_ptr<SlideShowScreen>> LumavistaShowAppDelegate::slideShowScreens() const {
   std::vector<std::shared_ptr<SlideShowScreen>> screens;
   if (startUpController != nullptr) screens.push_back(startUpController);
   if (navigationController != nullptr)
     for (const auto& controller : navigationController->viewControllers())
       if (auto screen = std::dynamic_pointer_cast<SlideShowScreen>(controller)) screens.push_back(std::move(screen));
-  for (const auto& screen : screens)
-    if (screen->controller != nullptr && !screen->controller->released()) screen->controller->releaseResources();
+  return screens;
 }
 
 }  // namespace lumavista

@@ -148,6 +148,8 @@ class LumavistaShowAppDelegate final : public platform::ui::ApplicationDelegate,
   std::shared_ptr<AppReviewRequest> appReviewRequest;
 
  private:
+  // The slideshow screens: the start panel's and those on the navigation stack.
+  std::vector<std::shared_ptr<SlideShowScreen>> slideShowScreens() const;
   std::string settings_not_saved_because_;
   AppDelegateServices services_;
   bool splash_screen_visible_ = false;

@@ -61,6 +61,9 @@ class Picture : public std::enable_shared_from_this<Picture> {
   std::weak_ptr<PictureDelegate> delegate;
   bool isSelected = true;  // takes part in the slideshow
   bool isAutoPaintComplete = false;  // painted to its end in this slideshow run
+  // With isAutoPaintComplete: what was kept for it is its photograph, passed over by Next before any
+  // painting of it began, not a painting (main thread).
+  bool keptUnpainted = false;
   bool isiPadPicture = false;  // a device picture (demo or imported)
   bool cannotBeOpened = false;  // its last load found no picture that could be read (main thread)
   // Why that load failed, for messages and log lines: "timed out", "HTTP 500", the connection's error,

@@ -30,6 +30,12 @@ std::shared_ptr<MenuItem> SlideShow::GetSelectedTransition(bool on_login_page) c
   return nullptr;
 }
 
+int32_t SlideShow::GetSelectedTransitionID() const {
+  const bool on_login_page = Cache::cache().isloginpage;
+  if (const std::shared_ptr<MenuItem> item = GetSelectedTransition(on_login_page)) return item->menuID;
+  return !on_login_page && selectedTransition == menu_id::kFadeTransition ? selectedTransition : 0;
+}
+
 std::shared_ptr<PaintStyle> SlideShow::GetSelectedPaintStyle() const {
   for (const auto& item : paintStyles)
     if (item && item->menuID == selectedPaintStyle) return item;

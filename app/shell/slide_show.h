@@ -80,6 +80,9 @@ class SlideShow {
   // Cache whether the login page shows.
   std::shared_ptr<MenuItem> GetSelectedTransition() const;
   std::shared_ptr<MenuItem> GetSelectedTransition(bool on_login_page) const;
+  // The identifier of the transition in force: the selected entry's (as GetSelectedTransition), or the
+  // fade (22) when selected, which a settings file may hold though no menu offers it; 0 when none applies.
+  int32_t GetSelectedTransitionID() const;
   // The paint-style entry whose identifier is selectedPaintStyle; null when none matches.
   std::shared_ptr<PaintStyle> GetSelectedPaintStyle() const;
   // The engine style of the next painting: 11 gives 1, 12 gives 2, 13 gives 3, 14 gives 9, 15 gives 4,

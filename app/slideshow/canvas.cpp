@@ -84,9 +84,7 @@ AppCanvasEnvironment::AppCanvasEnvironment(std::shared_ptr<CAutoTinvoloInterface
 
 int32_t AppCanvasEnvironment::transition() const {
   std::shared_ptr<SlideShow> const& settings = Cache::cache().slideShowSettings;
-  if (settings == nullptr) return 0;
-  std::shared_ptr<MenuItem> item = settings->GetSelectedTransition();
-  return item != nullptr ? item->menuID : 0;
+  return settings != nullptr ? settings->GetSelectedTransitionID() : 0;
 }
 
 bool AppCanvasEnvironment::applicationEnteredForeground() const {
@@ -148,8 +146,12 @@ void Canvas::configure() {
 
 void Canvas::initializeCoordinateOffsets() {
   const bool prev = environment_->transition() == kFadeTransition && autoPaintingRunning();
-  platform::Image const& image = prev ? prev_source_ : source_;
+  fitTo(prev ? prev_source_ : source_);
+}
+
+void Canvas::fitTo(platform::Image const& image) {
   if (image.empty()) return;
+  const bool prev = &image == &prev_source_;
   const Size frame = this->frame().size;
   const Size size{static_cast<float>(image.width()), static_cast<float>(image.height())};
   if (frame.width < size.width && frame.height < size.height) {
@@ -221,7 +223,9 @@ void Canvas::drawRect(cairo_t* cr, Rect dirty) {
 
 void Canvas::drawFitted(cairo_t* cr, platform::Image const& image) {
   try {
-    initializeCoordinateOffsets();
+    // Fitted as itself: in fade mode the picture on screen and the current one (a photograph shown
+    // unpainted for now, say) may differ in size.
+    fitTo(image);
     platform::ui::drawImage(cr, image,
                             FittedRect(fit_, static_cast<float>(image.width()), static_cast<float>(image.height())));
   } catch (std::exception const& e) {
@@ -246,7 +250,7 @@ void Canvas::changeTo(platform::Image const& image, bool& first) {
     img_view1_->setHidden(true);
     img_view1_->setImage(platform::ui::Bitmap());
     img_view1_->setImage(bitmap);
-    initializeCoordinateOffsets();
+    fitTo(image);
     img_view1_->setFrame(FittedRect(fit_, static_cast<float>(image.width()), static_cast<float>(image.height())));
     img_view1_active_ = true;
     ConfigureCanvasForPainting();
@@ -256,7 +260,7 @@ void Canvas::changeTo(platform::Image const& image, bool& first) {
   next.setAlpha(0.0f);
   next.setImage(platform::ui::Bitmap());
   next.setImage(bitmap);
-  initializeCoordinateOffsets();
+  fitTo(image);
   next.setFrame(FittedRect(fit_, static_cast<float>(image.width()), static_cast<float>(image.height())));
   doAnimation();
 }
@@ -357,21 +361,21 @@ void Canvas::adjustForOrientation() {
 
 // --- The finished image ---
 
-void Canvas::setPaintedImageToActiveImageView(platform::Image image) {
+void Canvas::setPaintedImageToActiveImageView(platform::Image image, bool finished) {
   if (platform::onMainThread()) {
-    setPaintedImageOnMainThread(std::move(image));
+    setPaintedImageOnMainThread(std::move(image), finished);
     return;
   }
   std::shared_ptr<View> self = shared_from_this();
   std::shared_ptr<platform::RunLoop> main = platform::RunLoop::main();
   if (main == nullptr) return;
-  main->performAndWait([this, self, &image] { setPaintedImageOnMainThread(std::move(image)); });
+  main->performAndWait([this, self, &image, finished] { setPaintedImageOnMainThread(std::move(image), finished); });
 }
 
-void Canvas::setPaintedImageOnMainThread(platform::Image image) {
+void Canvas::setPaintedImageOnMainThread(platform::Image image, bool finished) {
   waitForRedraw();
   source_ = std::move(image);
-  finished_picture_ = source_;
+  if (finished) finished_picture_ = source_;
   painting_finished_ = true;
   if (environment_->transition() == kFadeTransition) return;
   // A clear still to be drawn waits for the engine to draw the painting again, which it no longer does once

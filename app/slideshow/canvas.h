@@ -115,10 +115,11 @@ class Canvas : public platform::ui::View {
   }
   platform::Image const& prevSource() const { return prev_source_; }
   void setPrevSource(platform::Image image) { prev_source_ = std::move(image); }
-  // The newest whole picture the canvas has been given: the painting at its end (or stopped and kept), a
-  // picture painted before and shown again, or a photograph the show shows unpainted. It stays through the
-  // change to the next picture and that picture's painting until the next one is given; empty before the
-  // first. What Save, E-Mail and Post take when they stop no painting.
+  // The newest finished picture the canvas has been given: the painting at its end (or stopped and kept),
+  // a picture painted before and shown again, or a photograph the simple transition shows as it is (never
+  // one shown unpainted for now). It stays through the change to the next picture and that picture's
+  // painting until the next one is given; empty before the first. What Save, E-Mail and Post take when
+  // they stop no painting.
   platform::Image const& finishedPicture() const { return finished_picture_; }
   void setFinishedPicture(platform::Image image) { finished_picture_ = std::move(image); }
 
@@ -148,9 +149,10 @@ class Canvas : public platform::ui::View {
   // in picture pixels. Returns once the band is drawn (or dropped: while clearCanvas is set, or when the
   // main loop has closed).
   void setAutoPaintImage(platform::Image const& part, PaintViewRect rect);
-  // Makes a finished image the current picture and the active image view's image (only `source` in fade
-  // mode, with no redraw).
-  void setPaintedImageToActiveImageView(platform::Image image);
+  // Makes a whole image the current picture and the active image view's image (only `source` in fade
+  // mode, with no redraw). `finished`: it becomes the finished picture too; false for a photograph shown
+  // unpainted for now, which Save, E-Mail and Post pass over.
+  void setPaintedImageToActiveImageView(platform::Image image, bool finished = true);
 
   // --- State ---
   platform::ui::ImageView& imgView1() const { return *img_view1_; }
@@ -182,7 +184,7 @@ class Canvas : public platform::ui::View {
 
  private:
   void setAutoPaintImageOnMainThread(platform::Image const& part, PaintViewRect rect);
-  void setPaintedImageOnMainThread(platform::Image image);
+  void setPaintedImageOnMainThread(platform::Image image, bool finished);
   // One source change: `image` into the inactive image view, or at once the first time.
   void changeTo(platform::Image const& image, bool& first);
   void crossFade();
@@ -190,6 +192,8 @@ class Canvas : public platform::ui::View {
   void waitForRedraw() const;
   // One pass of the calling thread's run loop, its display pass included, without an idle wait.
   static void runRunLoopOnce();
+  // Computes the fit of `image` (source or prevSource, named in the log line of one too large).
+  void fitTo(platform::Image const& image);
   // Draws `image` into its fitted rectangle, the fit computed first; exceptions are logged.
   void drawFitted(cairo_t* cr, platform::Image const& image);
 

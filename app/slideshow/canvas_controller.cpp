@@ -76,9 +76,7 @@ bool CanvasController::autoPaintRunning() { return g_auto_paint_running.load(); 
 
 int32_t CanvasController::selectedTransition() const {
   const auto& settings = Cache::cache().slideShowSettings;
-  if (settings == nullptr) return 0;
-  const auto transition = settings->GetSelectedTransition();
-  return transition != nullptr ? transition->menuID : 0;
+  return settings != nullptr ? settings->GetSelectedTransitionID() : 0;
 }
 
 bool CanvasController::optionMenuVisible() const { return hooks_->optionMenuVisible(); }
@@ -287,7 +285,9 @@ void CanvasController::fetchPictureInThread(PictureSelector, std::shared_ptr<Can
         step = Step::kEnd;
         break;
       case Decision::kShowOnlyAsNext:
-        if (painting_canvas != nullptr && !image.empty()) painting_canvas->setPaintedImageToActiveImageView(image);
+        // Shown unpainted for now: not a painting Save, E-Mail or Post may give.
+        if (painting_canvas != nullptr && !image.empty())
+          painting_canvas->setPaintedImageToActiveImageView(image, false);
         userActionInProgress.store(false);
         main->post([self = shared_from_this()] { self->showBusyIndicator(false); });
         step = Step::kEnd;
@@ -390,6 +390,7 @@ void CanvasController::fetchPictureInThread(PictureSelector, std::shared_ptr<Can
         if (released_.load() || viewCleanupInProgress.load()) return;
         copyPaintingPostPlayback(keep);
         picture->isAutoPaintComplete = keep;
+        if (keep) picture->keptUnpainted = false;
       });
     }
   }
@@ -497,12 +498,21 @@ bool CanvasController::waitForPhotoAbandoned(const CAutoTinvoloInterface* bridge
 void CanvasController::setCurrentPictureInFadeMode(const std::shared_ptr<Picture>& picture) {
   platform::assertMainThread("CanvasController::setCurrentPictureInFadeMode");
   if (selectedTransition() != Canvas::kFadeTransition || canvas == nullptr) return;
+  // What the canvas shows (the last painting faded in) stays on screen while the next painting is made
+  // out of sight; only a canvas that shows nothing yet takes the picture before.
+  if (!canvas->prevSource().empty()) return;
   platform::Image previous = picture != nullptr ? ImageOfData(picture->imageData()) : platform::Image();
-  // The move to the new picture has dropped the data of the one before it: what the canvas shows (the
-  // last finished painting, or the photograph left unpainted) stays on screen.
+  // The move to the new picture has dropped the data of the one before it: the canvas's picture instead.
   if (previous.empty()) previous = canvas->source();
+  fadeToPicture(previous);
+}
+
+void CanvasController::fadeToPicture(const platform::Image& image) {
+  if (canvas == nullptr || image.empty()) return;
+  const platform::Image& shown = canvas->prevSource();
+  if (!shown.empty() && shown.Row(0) == image.Row(0)) return;
   canvas->setPrevSource(platform::Image());
-  canvas->setPrevSource(std::move(previous));
+  canvas->setPrevSource(image);
   canvas->performPrevSourceChangeTransition();
 }
 
@@ -511,11 +521,14 @@ void CanvasController::setCurrentPictureBeforePainting(const std::shared_ptr<Pic
   currentPicture = picture;
   if (canvas != nullptr) {
     platform::Image image = picture != nullptr ? ImageOfData(picture->imageData()) : platform::Image();
-    // A picture painted before comes back with its painting.
-    if (picture != nullptr && picture->isAutoPaintComplete && !image.empty()) canvas->setFinishedPicture(image);
+    // A picture painted before comes back with its painting (a photograph Next passed over is none).
+    const bool painted = picture != nullptr && picture->isAutoPaintComplete && !image.empty();
+    if (painted && !picture->keptUnpainted) canvas->setFinishedPicture(image);
     waitForRedraw();
-    canvas->setSource(std::move(image));
+    canvas->setSource(image);
     canvas->performSourceChangeTransition();
+    // With the fade the screen changes to what a picture has kept, never to a photograph to be painted.
+    if (painted && selectedTransition() == Canvas::kFadeTransition) fadeToPicture(image);
   }
   if (isLoginPage) {
     StartSlideShowTimer();
@@ -546,6 +559,10 @@ void CanvasController::copyPaintingPostPlayback(bool keep) {
   if (std::optional<std::string> bytes = platform::ReadWholeFile(working))
     data = std::make_shared<const std::vector<uint8_t>>(bytes->begin(), bytes->end());
   const platform::Image image = ImageOfData(data);
+  // With the fade the painting was made out of sight: a kept one is faded in now over the picture before
+  // it (and flies into the strip from where it is shown); one not kept was never seen.
+  const bool fade = selectedTransition() == Canvas::kFadeTransition;
+  if (fade && keep) fadeToPicture(image);
 
   if (!isLoginPage && keep && data != nullptr && !image.empty()) {
     if (currentPicture != nullptr) currentPicture->setImageData(data);
@@ -559,7 +576,7 @@ void CanvasController::copyPaintingPostPlayback(bool keep) {
     }
     addThumbnailForPosition(index, kept.string(), image, false);
   }
-  if (canvas != nullptr && !image.empty()) canvas->setPaintedImageToActiveImageView(image);
+  if (canvas != nullptr && !image.empty()) canvas->setPaintedImageToActiveImageView(image, keep || !fade);
 }
 
 void CanvasController::flyPaintingIntoThumbnail(const platform::Image& image,
@@ -922,6 +939,7 @@ void CanvasController::nextButtonClicked() {
     if (std::shared_ptr<Picture> picture = manager_.GetCurrentInMainThread()) {
       const std::shared_ptr<const std::vector<uint8_t>> data = picture->imageData();
       picture->isAutoPaintComplete = true;
+      picture->keptUnpainted = true;
       const int32_t index = manager_.slideShowIndex;
       const std::filesystem::path kept = PositionPaintingPath(index);
       if (data != nullptr) {

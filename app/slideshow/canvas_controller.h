@@ -163,6 +163,8 @@ class CanvasController : public std::enable_shared_from_this<CanvasController>,
   // Main-thread steps the worker asks for.
   void setCurrentPictureInFadeMode(const std::shared_ptr<Picture>& picture);
   void setCurrentPictureBeforePainting(const std::shared_ptr<Picture>& picture);
+  // Fade mode: the canvas shows `image` with the cross-fade, unless it shows it already.
+  void fadeToPicture(const platform::Image& image);
   void copyPaintingPostPlayback(bool keep);
   void animationForShowingPaintingThumbnailCompleted(const std::shared_ptr<HistoryThumbnailView>& thumbnail);
   void simulateTap();

@@ -115,7 +115,8 @@ class SlideShowScreen::Hooks final : public CanvasControllerHooks {
   // Carried out on a pass of its own: the lock is let go in the middle of other work (a worker's hand-over,
   // the end of a command).
   void commandLockReleased() override {
-    if (screen_ != nullptr && (screen_->heldStyle_ != 0 || screen_->heldTransition_ != 0 || screen_->heldCommand_ != 0))
+    if (screen_ != nullptr &&
+        (screen_->heldStyle_ != 0 || screen_->heldTransition_ != 0 || !screen_->heldCommands_.empty()))
       screen_->carryOutHeldChoicesLater();
   }
   void removeSplashScreen() override {
@@ -259,7 +260,10 @@ void SlideShowScreen::viewWillAppear(bool animated) {
 
   adjustForOrientation();
 
-  controller->autoTinvoloInterface->paintInBackground(false);
+  // The fade (a settings file may hold it) paints out of sight: no screen refresh while it paints.
+  const SlideShow* show_settings = SlideShowSettings();
+  controller->autoTinvoloInterface->paintInBackground(
+      show_settings != nullptr && show_settings->GetSelectedTransitionID() == menu_id::kFadeTransition);
   controller->playButtonEvent.store(false);
   controller->playButtonClickedDueToStyleChange = false;
   controller->userActionInProgress.store(true);
@@ -269,8 +273,7 @@ void SlideShowScreen::viewWillAppear(bool animated) {
   controlsPressed_ = false;
   heldStyle_ = 0;
   heldTransition_ = 0;
-  heldCommand_ = 0;
-  heldPainting_ = platform::Image();
+  heldCommands_.clear();
   controller->lastSlideShowIndexReached.store(-1);
   controller->firstTimeTimerStart = true;
 
@@ -525,7 +528,9 @@ void SlideShowScreen::viewWillDisappear(bool animated) {
   if (slideShowHintTimer != nullptr) slideShowHintTimer->invalidate();
   if (services_.navigation != nullptr) services_.navigation->setNavigationBarOverlaysContent(false);
   // Every way off the screen stops the music and gives the screen saver back, also one that let the show
-  // go first ("Show album", the start panel's move to the chooser).
+  // go first ("Show album", the start panel's move to the chooser); what waited for a picture change is
+  // done first, with the painting it took at its click.
+  carryOutHeldCommandsOnLeaving();
   if (controller != nullptr) controller->viewWillDisappear();
   services_.peers->slideShowLeft();
   releaseViews();
@@ -863,6 +868,10 @@ void SlideShowScreen::showStyleControllerButtonClicked() {
 
 void SlideShowScreen::holdChoice(int32_t& held, int32_t id) {
   held = id;
+  choiceHeld(id);
+}
+
+void SlideShowScreen::choiceHeld(int32_t id) {
   platform::LogLine("The choice " + std::to_string(id) + " waits for the picture change under way.\n");
   simulatedTap();
 }
@@ -892,12 +901,49 @@ void SlideShowScreen::carryOutHeldChoices() {
     const bool painted_in_it = CanvasController::autoPaintRunning() && c.paintingStyleInUse.load() == id;
     if (id == settings->selectedPaintStyle && !painted_in_it) paintInChosenStyle(false);
   }
-  // Save, E-Mail or Post last, with the painting that was on screen at the click; the new picture's
-  // painting goes on.
-  if (heldCommand_ != 0 && !c.userActionInProgress.load()) {
-    const platform::Image painting = std::exchange(heldPainting_, platform::Image());
-    shareCurrentPainting(std::exchange(heldCommand_, 0), false, &painting);
+  // Save, E-Mail and Post last, in the order clicked, each with the painting that was on screen at its
+  // click; the new picture's painting goes on. Each ends before the next begins: a Post with its outcome,
+  // whose end of the lock brings the rest here again.
+  if (carryingOutHeld_) return;
+  carryingOutHeld_ = true;
+  while (!heldCommands_.empty() && controller != nullptr && !controller->released() &&
+         !controller->userActionInProgress.load()) {
+    const HeldCommand command = std::move(heldCommands_.front());
+    heldCommands_.erase(heldCommands_.begin());
+    shareCurrentPainting(command.id, false, &command.painting);
   }
+  carryingOutHeld_ = false;
+}
+
+void SlideShowScreen::carryOutHeldCommandsOnLeaving() {
+  const std::vector<HeldCommand> held = std::exchange(heldCommands_, {});
+  if (held.empty()) return;
+  View& over = services_.navigation != nullptr ? services_.navigation->view() : view();
+  for (const HeldCommand& command : held) {
+    switch (command.id) {
+      case menu_id::kSave:
+        saveCurrentPainting(command.painting, &over);
+        break;
+      case menu_id::kEmail:
+        mailCurrentPainting(command.painting);
+        break;
+      default:
+        platform::LogLine("The post that waited for the picture change was not made: the slideshow was left.\n");
+        showMessage(kNotPostedTitle, kLeftBeforePostDetails, &over);
+        break;
+    }
+  }
+}
+
+void SlideShowScreen::dropHeldCommands() {
+  const std::vector<HeldCommand> held = std::exchange(heldCommands_, {});
+  if (held.empty()) return;
+  std::string names;
+  for (const HeldCommand& command : held) {
+    if (!names.empty()) names += ", ";
+    names += command.id == menu_id::kSave ? "Save" : command.id == menu_id::kEmail ? "E-Mail" : "Post";
+  }
+  platform::LogLine("Not carried out, the program ended during the picture change they waited for: " + names + "\n");
 }
 
 void SlideShowScreen::tapForChoice(bool from_menu, bool start_no_picture) {
@@ -924,6 +970,8 @@ void SlideShowScreen::showInChosenTransition(bool from_menu) {
     case menu_id::kFadeTransition:
       tapForChoice(from_menu, true);
       if (c.autoTinvoloInterface != nullptr) c.autoTinvoloInterface->paintInBackground(true);
+      // What the canvas showed in an earlier fade is gone from the screen.
+      if (c.canvas != nullptr) c.canvas->setPrevSource(platform::Image());
       c.setCurrentPictureInFadeMode(services_.manager->GetPreviousImage());
       if (c.canvas != nullptr) c.canvas->setNeedsDisplay();
       RunLoop::main()->runOnce();
@@ -969,9 +1017,9 @@ void SlideShowScreen::endCommandWithControlsBack() {
   simulatedTap();
 }
 
-void SlideShowScreen::showMessage(const std::string& title, const std::string& details) {
+void SlideShowScreen::showMessage(const std::string& title, const std::string& details, View* over) {
   messageBox = std::make_shared<MessageBoxHelper>();
-  messageBox->ErrorMessageDilog(title, details, kMessageSeconds, view());
+  messageBox->ErrorMessageDilog(title, details, kMessageSeconds, over != nullptr ? *over : view());
 }
 
 platform::Image SlideShowScreen::finishedPicture() const {
@@ -1030,11 +1078,9 @@ void SlideShowScreen::menuItemClick(int32_t id) {
       // Clicked during a move or another command: carried out once the lock goes, as a held style is,
       // with the painting on screen now (a picture change shows the finished painting it leaves).
       if (c.userActionInProgress.load()) {
-        heldPainting_ = finishedPicture();
-        return holdChoice(heldCommand_, id);
+        heldCommands_.push_back(HeldCommand{id, finishedPicture()});
+        return choiceHeld(id);
       }
-      heldCommand_ = 0;
-      heldPainting_ = platform::Image();
       shareCurrentPainting(id, true, nullptr);
       return;
     default:
@@ -1067,13 +1113,13 @@ void SlideShowScreen::shareCurrentPainting(int32_t id, bool from_menu, const pla
   endCommandWithControlsBack();
 }
 
-void SlideShowScreen::saveCurrentPainting(const platform::Image& painting) {
+void SlideShowScreen::saveCurrentPainting(const platform::Image& painting, View* message_over) {
   if (painting.empty()) {
-    showMessage("Photo not saved", "There is no painting to save yet.");
+    showMessage("Photo not saved", "There is no painting to save yet.", message_over);
     return;
   }
   if (services_.album == nullptr) {
-    showMessage("Photo not saved", "No folder for saved paintings is set.");
+    showMessage("Photo not saved", "No folder for saved paintings is set.", message_over);
     return;
   }
   try {
@@ -1083,10 +1129,11 @@ void SlideShowScreen::saveCurrentPainting(const platform::Image& painting) {
     const std::filesystem::path saved =
         services_.album->SavePng(std::string(kSavedPaintingPrefix) + stamp, std::span<const uint8_t>(png));
     platform::LogLine("Saved the painting as " + saved.string() + "\n");
-    showMessage("Photo saved!", "Photo saved to " + services_.album->folder().string() + " successfully..");
+    showMessage("Photo saved!", "Photo saved to " + services_.album->folder().string() + " successfully..",
+                message_over);
   } catch (const std::exception& e) {
     platform::LogLine(std::string("Cannot save the painting: ") + e.what() + "\n");
-    showMessage("Photo not saved", e.what());
+    showMessage("Photo not saved", e.what(), message_over);
   }
 }
 
@@ -1175,6 +1222,7 @@ void SlideShowScreen::SlideShowSettingViewSettingChange(int32_t identifier, bool
 }
 
 void SlideShowScreen::SlideShowSettingViewShowAlbumClicked() {
+  carryOutHeldCommandsOnLeaving();
   if (controller != nullptr) controller->releaseResources();
   if (services_.navigation != nullptr) services_.navigation->popViewController(true);
 }

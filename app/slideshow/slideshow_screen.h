@@ -202,6 +202,10 @@ class SlideShowScreen : public platform::ui::ViewController,
   void FBLoginExpired();
   void SlideShowSettingViewSettingChange(int32_t identifier, bool on) override;
   void SlideShowSettingViewShowAlbumClicked() override;
+  // The program ends: held Save, E-Mail and Post are dropped, and one log line names them.
+  void dropHeldCommands();
+  static constexpr const char* kNotPostedTitle = "Photo not posted";
+  static constexpr const char* kLeftBeforePostDetails = "The slideshow was left before the painting was posted.";
   // No picture of the show can be opened: a message naming the cause, when known, says so and the chooser
   // opens (on the login page the message only).
   void noPictureCanBeOpened(const std::string& cause = std::string());
@@ -278,6 +282,11 @@ class SlideShowScreen : public platform::ui::ViewController,
   // already holds the style or transition) and carried out by carryOutHeldChoices once the lock goes; the
   // controls go.
   void holdChoice(int32_t& held, int32_t id);
+  // The log line of a choice held and the tap that puts the controls away.
+  void choiceHeld(int32_t id);
+  // Leaving the screen: held Save and E-Mail are carried out with their paintings, their messages over the
+  // screen that comes next; a held Post cannot be (its panel is this screen's), and a message says so.
+  void carryOutHeldCommandsOnLeaving();
   // The held choices, on a later pass of the main loop: each one the lock lets through; outside the
   // worker's requests only.
   void carryOutHeldChoicesLater();
@@ -302,10 +311,11 @@ class SlideShowScreen : public platform::ui::ViewController,
   // (`held` null: paintingForCommandNow), or held back and carried out later with `held`, the painting on
   // screen at the click (see tapForChoice).
   void shareCurrentPainting(int32_t id, bool from_menu, const platform::Image* held);
-  void saveCurrentPainting(const platform::Image& painting);
+  // The message goes over `message_over` when given, else over the screen's view.
+  void saveCurrentPainting(const platform::Image& painting, platform::ui::View* message_over = nullptr);
   void mailCurrentPainting(const platform::Image& painting);
   void endCommandWithControlsBack();
-  void showMessage(const std::string& title, const std::string& details);
+  void showMessage(const std::string& title, const std::string& details, platform::ui::View* over = nullptr);
   std::vector<platform::ui::View*> hintViews(bool still_to_show) const;
   // A menu opening over the play panel (a sub-menu, the settings popover, the about screen) hides the panel
   // and the play-controls hint that points at it; showPlayControls brings both back.
@@ -331,10 +341,15 @@ class SlideShowScreen : public platform::ui::ViewController,
   // The style and transition menu identifiers held back by the lock; 0 when none is.
   int32_t heldStyle_ = 0;
   int32_t heldTransition_ = 0;
-  // Save, E-Mail or Post held back by the lock; 0 when none is. Held with the painting on screen at the
-  // click, which it acts on: the picture the change brings is not painted yet.
-  int32_t heldCommand_ = 0;
-  platform::Image heldPainting_;
+  // Save, E-Mail and Post held back by the lock, in the order clicked, each with the painting on screen at
+  // its click, which it acts on: the picture the change brings is not painted yet.
+  struct HeldCommand {
+    int32_t id = 0;
+    platform::Image painting;
+  };
+  std::vector<HeldCommand> heldCommands_;
+  // carryOutHeldChoices is carrying held commands out: a pass begun inside one of them leaves them to it.
+  bool carryingOutHeld_ = false;
 };
 
 }  // namespace lumavista

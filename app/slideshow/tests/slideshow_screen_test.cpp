@@ -70,6 +70,7 @@ class FakePeers : public SlideShowScreenPeers {
   }
   void ComposeMail(MailKind kind, const platform::Image* image) override {
     mails.push_back(kind);
+    if (kind == MailKind::kPicture) done.push_back("mail");
     mailed_image = image != nullptr && !image->empty();
     mailed = image != nullptr ? *image : platform::Image();
   }
@@ -83,6 +84,22 @@ class FakePeers : public SlideShowScreenPeers {
   std::vector<MailKind> mails;
   bool mailed_image = false;
   platform::Image mailed;  // the last picture mail's image
+  std::vector<std::string> done;  // "mail" for each picture mail, and "save" for each save a RecordingAlbum made
+};
+
+// A folder album that notes each save in a list.
+class RecordingAlbum : public platform::PhotoAlbum {
+ public:
+  RecordingAlbum(fs::path folder, std::vector<std::string>& done) : album_(std::move(folder)), done_(done) {}
+  fs::path folder() const override { return album_.folder(); }
+  fs::path SavePng(std::string_view base_name, std::span<const uint8_t> png) override {
+    done_.push_back("save");
+    return album_.SavePng(base_name, png);
+  }
+
+ private:
+  platform::FolderPhotoAlbum album_;
+  std::vector<std::string>& done_;
 };
 
 // The share of pure white pixels (the fake engine's bare canvas): near 1 for a painting barely begun.
@@ -249,6 +266,34 @@ class SlideShowScreenTest : public testing::SlideShowScreenFixture {
     // A frame that looks blank is kept for a look.
     if (share > 0.2) window->writePng(testing::PanelScreen::outputPath("slideshow-blank-frame.png"));
     return share;
+  }
+
+  // How far the window is from showing `picture` where the canvas fits it: the mean difference of a
+  // colour channel (0 to 255) over samples of the picture's middle half, clear of the controls. A few units
+  // for the picture shown (scaled to the view), tens for another one.
+  double DifferenceOnScreen(const platform::Image& picture) {
+    window->display();
+    const platform::Image shot = window->snapshot();
+    const Canvas& canvas = *controller().canvas;
+    CanvasFit fit;
+    if (!ComputeCanvasFit(canvas.frame().size,
+                          Size{static_cast<float>(picture.width()), static_cast<float>(picture.height())}, fit))
+      return 255.0;
+    double sum = 0.0;
+    int samples = 0;
+    for (int32_t y = picture.height() / 4; y < picture.height() * 3 / 4; y += 5) {
+      for (int32_t x = picture.width() / 4; x < picture.width() * 3 / 4; x += 5) {
+        const auto sx = static_cast<int32_t>(canvas.frame().origin.x + fit.xoffset + std::floor(x * fit.scaleratio));
+        const auto sy = static_cast<int32_t>(canvas.frame().origin.y + fit.yoffset + std::floor(y * fit.scaleratio));
+        if (sx < 0 || sy < 0 || sx >= shot.width() || sy >= shot.height()) return 255.0;
+        const uint32_t a = shot.Pixel(sx, sy);
+        const uint32_t b = picture.Pixel(x, y);
+        for (int shift = 0; shift <= 16; shift += 8)
+          sum += std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF));
+        samples += 3;
+      }
+    }
+    return samples > 0 ? sum / samples : 255.0;
   }
 
   void TapAt(platform::ui::Point p) {
@@ -1161,6 +1206,320 @@ INSTANTIATE_TEST_SUITE_P(
       return std::string(id == menu_id::kSave ? "Save" : id == menu_id::kEmail ? "EMail" : "Post") +
              (moment == ChangeMoment::kStart ? "AtItsStart" : moment == ChangeMoment::kMiddle ? "InItsMiddle" : "AtItsLastFrame");
     });
+
+// After Next stops a painting, the photograph of the picture it brings stands unpainted under the controls:
+// Save, E-Mail and Post give the painting Next stopped, which was on screen at the click (at the change's
+// start, while the cross-fade leaves it, and after it), never that photograph.
+enum class AfterNext { kChangeStart, kChangeMiddle, kChangeOver };
+
+class CommandAfterNextTest : public CommandOutcomeTest,
+                             public ::testing::WithParamInterface<std::tuple<int32_t, AfterNext>> {};
+
+TEST_P(CommandAfterNextTest, TheCommandGivesThePaintingNextStoppedNotTheNewPhotograph) {
+  const int32_t id = std::get<0>(GetParam());
+  const AfterNext moment = std::get<1>(GetParam());
+  Cache::setConnectionProbe(std::make_shared<FixedProbe>(true));
+  Cache::setLoginSession(std::make_shared<FixedSession>(42));
+  Cache::setSlideshowControlsHintVisibility(false);
+  Cache::setPlayControlsHintVisibility(false);
+  Show();
+  PaintFirstPicture();
+  if (HasFatalFailure()) return;
+  // The second picture's painting under way, three of its bands on screen.
+  hold.at(3);
+  ASSERT_TRUE(spinUntil([this] { return hold.held() && !controller().userActionInProgress.load(); }));
+  ASSERT_EQ(manager.slideShowIndex, 1);
+  TapPicture();
+  ASSERT_TRUE(screen->controlsShown());
+
+  screen->nextButtonClicked();
+  // The change holds the lock until its worker has shown the new photograph (it waits for the main loop).
+  ASSERT_TRUE(controller().userActionInProgress.load());
+  const Canvas& canvas = *controller().canvas;
+  if (moment != AfterNext::kChangeStart) {
+    ASSERT_TRUE(spinUntil([this] { return !controller().userActionInProgress.load(); }));
+    ASSERT_EQ(manager.slideShowIndex, 2);
+    ASSERT_FALSE(canvas.isAnimationCompleted());
+    if (moment == AfterNext::kChangeMiddle) spinFor(platform::ui::kCrossFadeAnimation.duration / 2);
+    if (moment == AfterNext::kChangeOver) {
+      ASSERT_TRUE(spinUntil([&] { return canvas.isAnimationCompleted(); }));
+    }
+    ASSERT_TRUE(screen->controlsShown());
+  }
+  const platform::Image stopped = KeptPainting(1);
+  ASSERT_GT(WhiteShare(stopped), 0.3);  // stopped part way: its lower bands are bare
+
+  Click(id);
+  clock->setMode(VirtualClock::Mode::kAutoAdvance);
+  const bool carried_out = spinUntil([&] { return CarriedOut(id); }, 0.0);
+  clock->setMode(VirtualClock::Mode::kManual);
+  ASSERT_TRUE(carried_out);
+  ASSERT_EQ(manager.slideShowIndex, 2);
+  const platform::Image photograph = controller().canvas->source();
+  ASSERT_FALSE(currentPicture()->isAutoPaintComplete);
+  const platform::Image produced = Produced(id);
+  EXPECT_FALSE(SamePixels(produced, photograph)) << "the command gave the new photograph, unpainted";
+  EXPECT_TRUE(SamePixels(produced, stopped)) << "the command gave a " << produced.width() << " x "
+                                             << produced.height() << " picture, not the painting Next stopped";
+  if (id == menu_id::kPost) {
+    screen->FBshareView->setHidden(true);
+    Command([this] { screen->FBErrorImagePost(); });
+  }
+  ASSERT_TRUE(settle());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SaveEmailPost, CommandAfterNextTest,
+    ::testing::Combine(::testing::Values(menu_id::kSave, menu_id::kEmail, menu_id::kPost),
+                       ::testing::Values(AfterNext::kChangeStart, AfterNext::kChangeMiddle, AfterNext::kChangeOver)),
+    [](const ::testing::TestParamInfo<std::tuple<int32_t, AfterNext>>& info) {
+      const int32_t id = std::get<0>(info.param);
+      const AfterNext moment = std::get<1>(info.param);
+      return std::string(id == menu_id::kSave ? "Save" : id == menu_id::kEmail ? "EMail" : "Post") +
+             (moment == AfterNext::kChangeStart    ? "AtTheChangesStart"
+              : moment == AfterNext::kChangeMiddle ? "InItsMiddle"
+                                                   : "AfterIt");
+    });
+
+// A photograph Next passed over before any painting of it began is kept as that position's picture (and
+// thumbnail), but it is no painting: shown again by Previous or from the history strip, Save gives the last
+// painting instead.
+TEST_F(CommandOutcomeTest, APhotographNextPassedOverIsNoPaintingWhenShownAgain) {
+  enum class Back { kPrevious, kHistoryStrip };
+  for (const Back back : {Back::kPrevious, Back::kHistoryStrip}) {
+    SCOPED_TRACE(back == Back::kPrevious ? "Previous" : "history strip");
+    TearDown();
+    SetUp();
+    fs::remove_all(fs::path(saved.path()) / "Saved");
+    UsePictures(4);
+    Cache::setSlideshowControlsHintVisibility(false);
+    Cache::setPlayControlsHintVisibility(false);
+    Show();
+    PaintFirstPicture();
+    if (HasFatalFailure()) return;
+    hold.at(3);
+    ASSERT_TRUE(spinUntil([this] { return hold.held() && !controller().userActionInProgress.load(); }));
+    // Next stops the second painting; Next again passes the third picture over, unpainted.
+    MoveWithControlsUp([this] { screen->nextButtonClicked(); }, 2);
+    const platform::Image stopped = KeptPainting(1);
+    Command([this] { screen->nextButtonClicked(); });
+    ASSERT_TRUE(settle());
+    ASSERT_EQ(manager.slideShowIndex, 3);
+    ASSERT_TRUE(Cache::cache().slideShowSettings->pictures[2]->isAutoPaintComplete);
+    const platform::Image passed_over = KeptPainting(2);
+
+    if (back == Back::kPrevious) {
+      Command([this] { screen->previousButtonClicked(); });
+    } else {
+      std::shared_ptr<HistoryThumbnailView> thumbnail;
+      for (const auto& each : controller().historyController->thumbnailArray())
+        if (each->slideShowIndex() == 2) thumbnail = each;
+      ASSERT_NE(thumbnail, nullptr);
+      Command([&] { controller().historyThumbnailTapped(2, *thumbnail); });
+    }
+    ASSERT_TRUE(settle());
+    ASSERT_EQ(manager.slideShowIndex, 2);
+    ASSERT_TRUE(SamePixels(controller().canvas->source(), passed_over));
+    if (!screen->controlsShown()) TapPicture();
+    Click(menu_id::kSave);
+    ASSERT_EQ(MessageTitle(), "Photo saved!");
+    const platform::Image produced = Produced(menu_id::kSave);
+    EXPECT_FALSE(SamePixels(produced, passed_over)) << "Save gave the photograph Next passed over";
+    EXPECT_TRUE(SamePixels(produced, stopped));
+    ASSERT_TRUE(settle());
+  }
+}
+
+// The simple transition shows the photographs as they are: Save gives the one on screen.
+TEST_F(CommandOutcomeTest, WithTheSimpleTransitionSaveGivesThePhotographShown) {
+  Cache::setSlideshowControlsHintVisibility(false);
+  Cache::cache().slideShowSettings->selectedTransition = menu_id::kSimpleTransition;
+  Show();
+  ASSERT_TRUE(spinUntil([this] {
+    return manager.slideShowIndex == 0 && !controller().userActionInProgress.load() &&
+           !controller().canvas->source().empty();
+  }));
+  const platform::Image shown = controller().canvas->source();
+  TapPicture();
+  Click(menu_id::kSave);
+  ASSERT_EQ(MessageTitle(), "Photo saved!");
+  EXPECT_TRUE(SamePixels(Produced(menu_id::kSave), shown));
+  ASSERT_TRUE(settle());
+}
+
+// Two commands held in one picture change are both carried out, in the order clicked, each with the
+// painting on screen at its click.
+TEST_F(CommandOutcomeTest, TwoCommandsHeldInOneChangeAreBothCarriedOutInOrder) {
+  const std::vector<int32_t> orders[] = {{menu_id::kSave, menu_id::kEmail}, {menu_id::kEmail, menu_id::kSave}};
+  for (const std::vector<int32_t>& order : orders) {
+    SCOPED_TRACE(order.front() == menu_id::kSave ? "Save, E-Mail" : "E-Mail, Save");
+    TearDown();
+    SetUp();
+    fs::remove_all(fs::path(saved.path()) / "Saved");
+    peers = std::make_shared<FakePeers>();
+    album = std::make_shared<RecordingAlbum>(fs::path(saved.path()) / "Saved", peers->done);
+    Cache::setSlideshowControlsHintVisibility(false);
+    Show();
+    PaintFirstPicture();
+    if (HasFatalFailure()) return;
+    const platform::Image outgoing = KeptPainting(0);
+    hold.at(0);
+    ASSERT_TRUE(spinUntil([this] { return hold.held(); }));
+    ASSERT_TRUE(controller().userActionInProgress.load());
+    for (const int32_t id : order) {
+      TapPicture();
+      ASSERT_TRUE(screen->controlsShown());
+      Click(id);
+      spinFor(platform::ui::kDefaultAnimation.duration + 0.1);
+      ASSERT_FALSE(screen->controlsShown());
+    }
+    clock->setMode(VirtualClock::Mode::kAutoAdvance);
+    hold.letGo();
+    // Both are carried out as the change ends, long before the new painting does.
+    const bool carried_out = spinUntil([&] { return peers->done.size() == 2 || PaintedWhole(1); }, 0.0) &&
+                             peers->done.size() == 2;
+    clock->setMode(VirtualClock::Mode::kManual);
+    ASSERT_TRUE(carried_out) << peers->done.size() << " of the two commands carried out";
+    const std::vector<std::string> expected = order.front() == menu_id::kSave
+                                                  ? std::vector<std::string>{"save", "mail"}
+                                                  : std::vector<std::string>{"mail", "save"};
+    EXPECT_EQ(peers->done, expected);
+    EXPECT_TRUE(SamePixels(Produced(menu_id::kSave), outgoing));
+    EXPECT_TRUE(SamePixels(Produced(menu_id::kEmail), outgoing));
+    EXPECT_EQ(countLog("User action in progress!\n"), 0u);
+    ASSERT_TRUE(settle());
+  }
+}
+
+// A command held in a picture change when the user leaves ("Back to Albums") before the change ends: Save and
+// E-Mail are carried out as the screen is left, with the painting taken at the click; a Post, whose panel
+// is the screen's, is not, and a message says so. The program's end drops them with one log line.
+struct LeftCase {
+  const char* name;
+  int32_t id;
+  bool program_ends;
+  friend void PrintTo(const LeftCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class HeldCommandLeftTest : public CommandOutcomeTest, public ::testing::WithParamInterface<LeftCase> {};
+
+TEST_P(HeldCommandLeftTest, AHeldCommandIsCarriedOutOrSaidToBeDropped) {
+  const LeftCase& c = GetParam();
+  Cache::setConnectionProbe(std::make_shared<FixedProbe>(true));
+  Cache::setLoginSession(std::make_shared<FixedSession>(42));
+  HoldTheNextPictureWithTheControlsUp();
+  if (HasFatalFailure()) return;
+  const platform::Image outgoing = KeptPainting(0);
+  Click(c.id);
+  ASSERT_TRUE(controller().userActionInProgress.load());
+  // Left with the clock standing: the message of a command carried out is seen before it closes itself.
+  if (c.program_ends) {
+    screen->dropHeldCommands();
+    controller().releaseResources();
+  } else {
+    screen->SlideShowSettingViewShowAlbumClicked();
+  }
+  const fs::path folder = fs::path(saved.path()) / "Saved";
+  if (c.program_ends) {
+    const std::string name = c.id == menu_id::kSave ? "Save" : c.id == menu_id::kEmail ? "E-Mail" : "Post";
+    EXPECT_EQ(countLog("Not carried out, the program ended during the picture change they waited for: " + name), 1u);
+    EXPECT_FALSE(fs::exists(folder));
+    EXPECT_TRUE(peers->mails.empty());
+  } else {
+    switch (c.id) {
+      case menu_id::kSave:
+        EXPECT_EQ(MessageTitle(), "Photo saved!");
+        EXPECT_TRUE(SamePixels(Produced(c.id), outgoing));
+        break;
+      case menu_id::kEmail:
+        EXPECT_EQ(peers->mails, std::vector<MailKind>{MailKind::kPicture});
+        EXPECT_TRUE(SamePixels(Produced(c.id), outgoing));
+        break;
+      default:
+        EXPECT_EQ(peers->shares, 0);
+        EXPECT_EQ(MessageTitle(), SlideShowScreen::kNotPostedTitle);
+        EXPECT_EQ(MessageDetails(), SlideShowScreen::kLeftBeforePostDetails);
+        break;
+    }
+  }
+  ASSERT_TRUE(settle());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EachCommand, HeldCommandLeftTest,
+    ::testing::Values(LeftCase{"SaveBackToAlbums", menu_id::kSave, false},
+                      LeftCase{"EMailBackToAlbums", menu_id::kEmail, false},
+                      LeftCase{"PostBackToAlbums", menu_id::kPost, false},
+                      LeftCase{"SaveProgramEnds", menu_id::kSave, true}),
+    [](const ::testing::TestParamInfo<LeftCase>& info) { return std::string(info.param.name); });
+
+// A painting that ends under the open share panel brings no controls over it. With the fade transition a
+// post leaves the painting under way out of sight, and with Paint & Share on every painting flies into
+// the strip, which brings the controls up when no panel is there.
+TEST_F(CommandOutcomeTest, APaintingEndingUnderTheSharePanelBringsNoControls) {
+  Cache::setConnectionProbe(std::make_shared<FixedProbe>(true));
+  Cache::setLoginSession(std::make_shared<FixedSession>(42));
+  Cache::setSlideshowControlsHintVisibility(false);
+  Cache::setPlayControlsHintVisibility(false);
+  Cache::cache().slideShowSettings->selectedTransition = menu_id::kFadeTransition;
+  Show();
+  ASSERT_TRUE(spinUntil([this] { return paintedAt(0); }));
+  hold.at(2);
+  ASSERT_TRUE(finishFlyIn());
+  ASSERT_TRUE(spinUntil([this] { return hold.held() && !controller().userActionInProgress.load(); }));
+  controller().enablePaintAndShare(true);  // the progress bar's Paint & Share
+  TapPicture();
+  ASSERT_TRUE(screen->controlsShown());
+  Click(menu_id::kPost);
+  spinFor(platform::ui::kDefaultAnimation.duration + 0.1);
+  ASSERT_EQ(peers->shares, 1);
+  ASSERT_FALSE(screen->FBshareView->hidden());
+  ASSERT_FALSE(screen->controlsShown());
+
+  hold.letGo();
+  ASSERT_TRUE(spinUntil([this] { return PaintedWhole(1); }));
+  // The flight into the strip and the controls' fade-in, had they come.
+  spinFor(CanvasController::kThumbnailFlyInSeconds + platform::ui::kDefaultAnimation.duration + 0.2);
+  EXPECT_FALSE(screen->controlsShown()) << "the controls came up over the open share panel";
+  screen->FBshareView->setHidden(true);
+  Command([this] { screen->FBErrorImagePost(); });
+  ASSERT_TRUE(settle());
+}
+
+// The fade transition, which a settings file may hold (no menu offers it): each painting is made out of
+// sight while the picture before stays on screen, then faded in, and the show goes on.
+TEST_F(CommandOutcomeTest, TheFadeTransitionPaintsOutOfSightThenShowsThePainting) {
+  Cache::setSlideshowControlsHintVisibility(false);
+  Cache::cache().slideShowSettings->selectedTransition = menu_id::kFadeTransition;
+  const double interval = Cache::cache().slideShowSettings->repeatRate;
+  Show();
+  ASSERT_TRUE(spinUntil([this] { return paintedAt(0); })) << "the first picture was never painted";
+  EXPECT_EQ(engine.bandsPainted(), engine.bands);
+  EXPECT_TRUE(engine.inBackground());  // no screen refresh asked while it paints
+  const platform::Image first = KeptPainting(0);
+
+  hold.at(2);
+  ASSERT_TRUE(finishFlyIn());
+  ASSERT_TRUE(spinUntil([this] { return hold.held(); }));
+  ASSERT_EQ(manager.slideShowIndex, 1);
+  const platform::Image photograph =
+      platform::DecodeImageFile(*Cache::cache().slideShowSettings->pictures[1]->URL);
+  // The second is made out of sight: the first painting stays.
+  EXPECT_LT(DifferenceOnScreen(first), 8.0);
+  EXPECT_GT(DifferenceOnScreen(photograph), 30.0);
+
+  hold.letGo();
+  ASSERT_TRUE(spinUntil([this] { return paintedAt(1); }));
+  const platform::Image second = KeptPainting(1);
+  // Faded in once made, before the next picture's turn.
+  spinFor(platform::ui::kCrossFadeAnimation.duration + 0.2);
+  ASSERT_LT(platform::ui::kCrossFadeAnimation.duration + 0.2, interval);
+  EXPECT_EQ(manager.slideShowIndex, 1);
+  EXPECT_LT(DifferenceOnScreen(second), 8.0) << "the painting made out of sight was not shown";
+  ASSERT_TRUE(finishFlyIn());
+  EXPECT_TRUE(spinUntil([this] { return paintedAt(2); }, interval + 10)) << "the show stood still";
+  ASSERT_TRUE(settle());
+}
 
 TEST_F(SlideShowScreenTest, SpeedEntriesSetTheRepeatRate) {
   Show();
@@ -2518,8 +2877,12 @@ TEST_F(SlideShowScreenTest, ChoicesHeldDuringAPictureChangeDoNotOutliveTheShow) 
   Click(menu_id::kSave);
   EXPECT_EQ(countLog("The choice " + std::to_string(menu_id::kSave) + " waits for the picture change under way.\n"),
             1u);
+  const fs::path folder = fs::path(saved.path()) / "Saved";
+  // The Save took its painting at the click: it is carried out as the screen is left.
   Command([this] { screen->viewWillDisappear(false); });
   ASSERT_TRUE(settle());
+  ASSERT_TRUE(fs::exists(folder));
+  EXPECT_EQ(platform::ListFolder(folder).size(), 1u);
 
   auto paintings = [this] {
     const std::vector<std::string> calls = engine.calls();
@@ -2546,8 +2909,7 @@ TEST_F(SlideShowScreenTest, ChoicesHeldDuringAPictureChangeDoNotOutliveTheShow) 
   ASSERT_TRUE(painted);
   ASSERT_TRUE(settle());
   EXPECT_EQ(painted_count, before + 1);
-  EXPECT_FALSE(fs::exists(fs::path(saved.path()) / "Saved"));
-  EXPECT_NE(MessageTitle(), "Photo saved!");
+  EXPECT_EQ(platform::ListFolder(folder).size(), 1u) << "the next show saved again";
 }
 
 }  // namespace
