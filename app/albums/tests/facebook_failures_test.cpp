@@ -308,8 +308,12 @@ TEST_F(FacebookFailureTest, TheStartUpWaitIsLeftThroughTheTapAndTheBarsButtonAnd
       return call.method() == "facebook.fql.multiquery";
     }));
   };
+  // Each case launches anew, and the launch makes the settings anew; a reply to an earlier launch's query may
+  // still come and store into that launch's settings, which stay alive for it (a program launches once).
+  std::vector<std::shared_ptr<AppConfig>> earlier_settings;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+    earlier_settings.push_back(Cache::cache().appSettings);
     server.Inject("facebook.fql.multiquery", c.failure.When(c.query));
     fixture::LogCapture log;
     StoreLogin();
