@@ -1196,6 +1196,11 @@ TEST_P(HeldCommandPaintingTest, TheCommandGivesTheFinishedPaintingAndTheNewOneIs
   ASSERT_TRUE(settle());
 }
 
+// A command's name in a test's name.
+std::string CommandName(int32_t id) {
+  return id == menu_id::kSave ? "Save" : id == menu_id::kEmail ? "EMail" : "Post";
+}
+
 INSTANTIATE_TEST_SUITE_P(
     SaveEmailPostThroughAChange, HeldCommandPaintingTest,
     ::testing::Combine(::testing::Values(menu_id::kSave, menu_id::kEmail, menu_id::kPost),
@@ -1203,7 +1208,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<std::tuple<int32_t, ChangeMoment>>& info) {
       const int32_t id = std::get<0>(info.param);
       const ChangeMoment moment = std::get<1>(info.param);
-      return std::string(id == menu_id::kSave ? "Save" : id == menu_id::kEmail ? "EMail" : "Post") +
+      return CommandName(id) +
              (moment == ChangeMoment::kStart ? "AtItsStart" : moment == ChangeMoment::kMiddle ? "InItsMiddle" : "AtItsLastFrame");
     });
 
@@ -1275,7 +1280,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<std::tuple<int32_t, AfterNext>>& info) {
       const int32_t id = std::get<0>(info.param);
       const AfterNext moment = std::get<1>(info.param);
-      return std::string(id == menu_id::kSave ? "Save" : id == menu_id::kEmail ? "EMail" : "Post") +
+      return CommandName(id) +
              (moment == AfterNext::kChangeStart    ? "AtTheChangesStart"
               : moment == AfterNext::kChangeMiddle ? "InItsMiddle"
                                                    : "AfterIt");
