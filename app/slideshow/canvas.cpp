@@ -179,6 +179,9 @@ void Canvas::setAutoPaintImage(platform::Image const& part, PaintViewRect rect) 
 
 void Canvas::setAutoPaintImageOnMainThread(platform::Image const& part, PaintViewRect rect) {
   painting_finished_ = false;
+  // With the fade the painting is made out of sight: a band the engine still draws (its first whole canvas,
+  // the photograph) is not shown, and the picture before stays on screen.
+  if (environment_->transition() == kFadeTransition) return;
   image_part_ = &part;
   part_rect_ = Rect(rect.x, rect.y, rect.width, rect.height);
   if (!offsets_initialized_) {

@@ -309,6 +309,13 @@ TEST(Canvas, InFadeModeAFinishedPaintingChangesTheSourceWithoutARedraw) {
   screen.run();
   EXPECT_EQ(At(screen.window, 0, 42), screen.canvas->prevSource().Pixel(0, 0));
 
+  // A band the engine draws while the painting is made out of sight (its first whole canvas, the photograph)
+  // is not shown: the picture before stays.
+  screen.canvas->setAutoPaintImage(Solid(1024, 683, 0xD04020u), PaintViewRect{0, 0, 1024, 683});
+  screen.run();
+  EXPECT_EQ(At(screen.window, 0, 42), screen.canvas->prevSource().Pixel(0, 0)) << "a band was shown in fade mode";
+  EXPECT_EQ(At(screen.window, 512, 400), screen.canvas->prevSource().Pixel(512, 358));
+
   const uint64_t presented = screen.window.presentCount();
   cairo_surface_t* const shown = screen.canvas->imgView1().image().surface();
   const Image painting = TintedPicture(1024, 683, 10);
