@@ -156,6 +156,12 @@ class SlideShowScreenTest : public testing::SlideShowScreenFixture {
     music_player = std::make_shared<platform::FakeMusicPlayer>();
   }
 
+  // A connection and a stored login, as a post needs them.
+  static void ConnectAndLogIn() {
+    Cache::setConnectionProbe(std::make_shared<FixedProbe>(true));
+    Cache::setLoginSession(std::make_shared<FixedSession>(42));
+  }
+
   // The demo photographs as device pictures.
   void UsePictures(int count) {
     static const char* const kPhotos[] = {"chelsea.png", "astronaut.png", "42-24379575.png"};
@@ -1042,8 +1048,7 @@ class HeldCommandTest : public SlideShowScreenTest, public ::testing::WithParamI
 
 TEST_P(HeldCommandTest, ACommandClickedDuringAPictureChangeIsCarriedOutAfterIt) {
   const int32_t id = GetParam();
-  Cache::setConnectionProbe(std::make_shared<FixedProbe>(true));
-  Cache::setLoginSession(std::make_shared<FixedSession>(42));
+  ConnectAndLogIn();
   HoldTheNextPictureWithTheControlsUp();
   if (HasFatalFailure()) return;
   Click(id);
@@ -1135,8 +1140,7 @@ class HeldCommandPaintingTest : public CommandOutcomeTest,
 TEST_P(HeldCommandPaintingTest, TheCommandGivesTheFinishedPaintingAndTheNewOneIsPaintedWhole) {
   const int32_t id = std::get<0>(GetParam());
   const ChangeMoment moment = std::get<1>(GetParam());
-  Cache::setConnectionProbe(std::make_shared<FixedProbe>(true));
-  Cache::setLoginSession(std::make_shared<FixedSession>(42));
+  ConnectAndLogIn();
   Cache::setSlideshowControlsHintVisibility(false);
   Show();
   PaintFirstPicture();
@@ -1223,8 +1227,7 @@ class CommandAfterNextTest : public CommandOutcomeTest,
 TEST_P(CommandAfterNextTest, TheCommandGivesThePaintingNextStoppedNotTheNewPhotograph) {
   const int32_t id = std::get<0>(GetParam());
   const AfterNext moment = std::get<1>(GetParam());
-  Cache::setConnectionProbe(std::make_shared<FixedProbe>(true));
-  Cache::setLoginSession(std::make_shared<FixedSession>(42));
+  ConnectAndLogIn();
   Cache::setSlideshowControlsHintVisibility(false);
   Cache::setPlayControlsHintVisibility(false);
   Show();
@@ -1410,8 +1413,7 @@ class HeldCommandLeftTest : public CommandOutcomeTest, public ::testing::WithPar
 
 TEST_P(HeldCommandLeftTest, AHeldCommandIsCarriedOutOrSaidToBeDropped) {
   const LeftCase& c = GetParam();
-  Cache::setConnectionProbe(std::make_shared<FixedProbe>(true));
-  Cache::setLoginSession(std::make_shared<FixedSession>(42));
+  ConnectAndLogIn();
   HoldTheNextPictureWithTheControlsUp();
   if (HasFatalFailure()) return;
   const platform::Image outgoing = KeptPainting(0);
@@ -1462,8 +1464,7 @@ INSTANTIATE_TEST_SUITE_P(
 // post leaves the painting under way out of sight, and with Paint & Share on every painting flies into
 // the strip, which brings the controls up when no panel is there.
 TEST_F(CommandOutcomeTest, APaintingEndingUnderTheSharePanelBringsNoControls) {
-  Cache::setConnectionProbe(std::make_shared<FixedProbe>(true));
-  Cache::setLoginSession(std::make_shared<FixedSession>(42));
+  ConnectAndLogIn();
   Cache::setSlideshowControlsHintVisibility(false);
   Cache::setPlayControlsHintVisibility(false);
   Cache::cache().slideShowSettings->selectedTransition = menu_id::kFadeTransition;
@@ -1707,8 +1708,7 @@ TEST_P(NoticesBesideTheSharePanel, KeepClearOfItsCaptionFieldAndButtons) {
   Show(GetParam());
   PaintFirstPicture();
   TapPicture();
-  Cache::setConnectionProbe(std::make_shared<FixedProbe>(true));
-  Cache::setLoginSession(std::make_shared<FixedSession>(42));
+  ConnectAndLogIn();
   Click(menu_id::kPost);
   ASSERT_FALSE(screen->FBshareView->hidden());
   FBShareViewController& panel = *share->panel;
