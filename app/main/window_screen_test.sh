@@ -79,13 +79,14 @@ grep -q "^picture 1 $moved/data/Documents/iPadImages/" "$work/fullscreen.out" ||
 # --- 2. A window resized up to 3840 x 2160 ---
 # At high speed the next picture's change may begin before the grab on a slow machine (3 s after a
 # painting's end): a second grab is taken as soon as the second painting has ended, and the first grab is
-# looked at only if the show's last step said before the line count taken just after it is a painting's end.
+# looked at only if the show's last step said before the line count taken a second after it is a painting's
+# end (the program says a new picture at its next look, a tenth of a second after its change has begun).
 earlier_run "$work/large"
 out="$work/large_window.out"
 SCREEN=3840x2160 SHOW_ARGS="--speed high" session "$work/large/data" "$out" -- \
   --wait "painted 1" --wait "controls hidden 1" --resize 3840 2160 \
   --until "awk '/^canvas / { w = \$4 } END { exit !(w > 240 * 3.7) }' '$out'" \
-  --pause 1 --grab "$work/large_window.png" --until "wc -l <'$out' >'$work/large_window.lines'" \
+  --pause 1 --grab "$work/large_window.png" --pause 1 --until "wc -l <'$out' >'$work/large_window.lines'" \
   --wait "painted 2" --grab "$work/large_window2.png"
 status=$?
 [ "$status" -eq 0 ] || fail "the large window session ended with status $status"

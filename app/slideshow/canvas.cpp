@@ -164,6 +164,18 @@ void Canvas::fitTo(platform::Image const& image) {
   ComputeCanvasFit(frame, size, fit_);
 }
 
+void Canvas::placeImageView(platform::ui::ImageView& view) {
+  const platform::ui::Bitmap& image = view.image();
+  const float width = static_cast<float>(image.width());
+  const float height = static_cast<float>(image.height());
+  CanvasFit fit;
+  if (image.empty() || !ComputeCanvasFit(frame().size, Size{width, height}, fit)) {
+    view.setFrame(bounds());
+    return;
+  }
+  view.setFrame(FittedRect(fit, width, height));
+}
+
 // --- Bands from the engine ---
 
 void Canvas::setAutoPaintImage(platform::Image const& part, PaintViewRect rect) {
@@ -335,8 +347,10 @@ void Canvas::cleanupImageViewMemory() {
 
 void Canvas::adjustForOrientation() {
   if (environment_->applicationEnteredForeground()) environment_->setApplicationEnteredForeground(false);
-  img_view1_->setFrame(bounds());
-  img_view2_->setFrame(bounds());
+  // Each image view keeps its picture where the canvas draws it: a view the size of the canvas would show a
+  // picture smaller than the painting size enlarged at the next cross-fade.
+  placeImageView(*img_view1_);
+  placeImageView(*img_view2_);
   if (source_.empty()) return;
   initializeCoordinateOffsets();
   if (environment_->transition() == kFadeTransition) {

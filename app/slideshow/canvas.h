@@ -194,6 +194,8 @@ class Canvas : public platform::ui::View {
   static void runRunLoopOnce();
   // Computes the fit of `image` (source or prevSource, named in the log line of one too large).
   void fitTo(platform::Image const& image);
+  // Places an image view where the canvas draws its picture (the whole canvas while it holds none).
+  void placeImageView(platform::ui::ImageView& view);
   // Draws `image` into its fitted rectangle, the fit computed first; exceptions are logged.
   void drawFitted(cairo_t* cr, platform::Image const& image);
 
