@@ -401,6 +401,8 @@ void Canvas::setPaintedImageOnMainThread(platform::Image image, bool finished) {
   platform::ui::ImageView& active = img_view1_active_ ? *img_view1_ : *img_view2_;
   active.setImage(platform::ui::Bitmap());
   active.setImage(platform::ui::Bitmap::fromImage(source_));
+  // The view was last placed for the picture it held then, or for none (emptied before a resize).
+  placeImageView(active);
   waitForRedraw();
   setNeedsDisplay();
 }

@@ -365,50 +365,62 @@ TEST(Canvas, AResizeDuringAPaintingAsksTheEngineForTheWholeCanvas) {
   EXPECT_EQ(At(screen.window, 0, 255), screen.canvas->source().Pixel(0, 0));
 }
 
-// After a resize the next cross-fade starts from the last painting where it stood, not from that painting
-// enlarged to fill the canvas: a picture smaller than the painting size grows only by as much as the window.
-TEST(Canvas, AfterAResizeTheCrossFadeStartsFromThePaintingInItsPlace) {
-  CanvasScreen screen({1024, 768});
-  screen.canvas->setSource(TintedPicture(240, 160, 60));
+// The first frame of a picture change: the painting as it stood in `fitted`, black around it.
+void ExpectTheChangeStartsFromThePainting(CanvasScreen& screen, Image const& painting, Rect fitted,
+                                         std::string const& what) {
+  screen.canvas->setSource(TintedPicture(240, 160, 120));
   screen.canvas->performSourceChangeTransition();
-  const Image painting = TintedPicture(240, 160, 200);
-  screen.canvas->setPaintedImageToActiveImageView(painting);
   screen.run();
-  for (const Size size : {Size{3840, 2160}, Size{1024, 768}}) {
-    screen.canvas->setFrame(Rect(0, 0, size.width, size.height));
-    screen.window.resize(size);
-    screen.canvas->adjustForOrientation();
-    screen.run();
-    // 3840 / 1024 = 3.75 times: 900 x 600, centred.
-    const Rect fitted = size.width > 1024 ? Rect(1470, 780, 900, 600) : Rect(392, 304, 240, 160);
-    const float scale = fitted.width() / 240.0f;
-    EXPECT_EQ(screen.canvas->imgView1().frame(), fitted) << size.width;
+  const float scale = fitted.width() / static_cast<float>(painting.width());
+  const int x0 = static_cast<int>(fitted.x()), y0 = static_cast<int>(fitted.y());
+  const int x1 = static_cast<int>(fitted.maxX()) - 1, y1 = static_cast<int>(fitted.maxY()) - 1;
+  const auto painted = [&](int x, int y) {
+    return painting.Pixel(static_cast<int>(static_cast<float>(x - x0) / scale),
+                          static_cast<int>(static_cast<float>(y - y0) / scale));
+  };
+  const Image shown = screen.window.snapshot();
+  EXPECT_EQ(shown.Pixel(x0 - 4, y0 - 4), 0x000000u) << what << ": the painting was enlarged beyond its place";
+  EXPECT_EQ(shown.Pixel(x1 + 4, y1 + 4), 0x000000u) << what << ": the painting was enlarged beyond its place";
+  for (const auto& [x, y] : {std::pair{x0 + 6, y0 + 6}, std::pair{(x0 + x1) / 2, (y0 + y1) / 2},
+                             std::pair{x1 - 6, y1 - 6}}) {
+    const uint32_t got = shown.Pixel(x, y), want = painted(x, y);
+    for (const int shift : {0, 8, 16})
+      EXPECT_NEAR(static_cast<int>((got >> shift) & 0xFF), static_cast<int>((want >> shift) & 0xFF), 24)
+          << what << " at " << x << "," << y;
+  }
+}
 
-    // The next picture's change, its first frame: the painting as it stood, black around it.
-    screen.canvas->setSource(TintedPicture(240, 160, 120));
+// After a resize the next cross-fade starts from the last painting where it stood, not from that painting
+// enlarged to fill the canvas (a picture smaller than the painting size grows only by as much as the
+// window): the resize after the painting ended, or while it was made (the image views emptied, the painting
+// handed over after the resize).
+TEST(Canvas, AfterAResizeTheCrossFadeStartsFromThePaintingInItsPlace) {
+  for (const bool while_painting : {false, true}) {
+    CanvasScreen screen({1024, 768});
+    screen.canvas->setSource(TintedPicture(240, 160, 60));
     screen.canvas->performSourceChangeTransition();
-    screen.run();
-    const auto painted = [&](int x, int y) {
-      return painting.Pixel(static_cast<int>(static_cast<float>(x - static_cast<int>(fitted.x())) / scale),
-                            static_cast<int>(static_cast<float>(y - static_cast<int>(fitted.y())) / scale));
-    };
-    const int x0 = static_cast<int>(fitted.x()), y0 = static_cast<int>(fitted.y());
-    const int x1 = static_cast<int>(fitted.maxX()) - 1, y1 = static_cast<int>(fitted.maxY()) - 1;
-    const Image shown = screen.window.snapshot();
-    EXPECT_EQ(shown.Pixel(x0 - 4, y0 - 4), 0x000000u) << "the painting was enlarged beyond its place";
-    EXPECT_EQ(shown.Pixel(x1 + 4, y1 + 4), 0x000000u) << "the painting was enlarged beyond its place";
-    for (const auto& [x, y] : {std::pair{x0 + 6, y0 + 6}, std::pair{(x0 + x1) / 2, (y0 + y1) / 2},
-                               std::pair{x1 - 6, y1 - 6}}) {
-      const uint32_t got = shown.Pixel(x, y), want = painted(x, y);
-      for (const int shift : {0, 8, 16})
-        EXPECT_NEAR(static_cast<int>((got >> shift) & 0xFF), static_cast<int>((want >> shift) & 0xFF), 24)
-            << size.width << " at " << x << "," << y;
+    const Image painting = TintedPicture(240, 160, 200);
+    for (const Size size : {Size{3840, 2160}, Size{1024, 768}}) {
+      const std::string what = std::string(while_painting ? "resized while painting to " : "resized after it to ") +
+                               std::to_string(static_cast<int>(size.width));
+      screen.canvas->cleanupImageViewMemory();  // as the painting worker does once a change has ended
+      screen.canvas->setAutoPaintingRunning(true);
+      if (!while_painting) screen.canvas->setPaintedImageToActiveImageView(painting);
+      screen.run();
+      screen.canvas->setFrame(Rect(0, 0, size.width, size.height));
+      screen.window.resize(size);
+      screen.canvas->adjustForOrientation();
+      screen.run();
+      if (while_painting) screen.canvas->setPaintedImageToActiveImageView(painting);
+      screen.canvas->setAutoPaintingRunning(false);
+      screen.run();
+      // 3840 / 1024 = 3.75 times: 900 x 600, centred.
+      const Rect fitted = size.width > 1024 ? Rect(1470, 780, 900, 600) : Rect(392, 304, 240, 160);
+      ExpectTheChangeStartsFromThePainting(screen, painting, fitted, what);
+      if (!while_painting && size.width > 1024) screen.save("canvas_crossfade_after_resize.png");
+      screen.advance(2.1);
+      ASSERT_TRUE(screen.canvas->isAnimationCompleted()) << what;
     }
-    if (size.width > 1024) screen.save("canvas_crossfade_after_resize.png");
-    screen.advance(2.1);
-    ASSERT_TRUE(screen.canvas->isAnimationCompleted());
-    screen.canvas->setPaintedImageToActiveImageView(painting);
-    screen.run();
   }
 }
 
