@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <ostream>
@@ -1132,6 +1133,28 @@ class CommandOutcomeTest : public SlideShowScreenTest {
   static platform::Image KeptPainting(int32_t position) {
     return platform::DecodeImageFile(Cache::documentsPath() / SlideShowManager::PaintingFileName(position));
   }
+  // The show after its first painting, logged in (a Post needs it), the controls' hint put away.
+  void ShowTheFirstPaintingLoggedIn() {
+    ConnectAndLogIn();
+    Cache::setSlideshowControlsHintVisibility(false);
+    Show();
+    PaintFirstPicture();
+  }
+  // Whether the command is carried out, the clock running on by itself meanwhile (`then` runs once it does):
+  // bounded in real time only, as the painting is slow or fast.
+  bool CarriedOutWithTheClockRunning(int32_t id, const std::function<void()>& then = nullptr) {
+    clock->setMode(VirtualClock::Mode::kAutoAdvance);
+    if (then) then();
+    const bool carried_out = spinUntil([&] { return CarriedOut(id); }, 0.0);
+    clock->setMode(VirtualClock::Mode::kManual);
+    return carried_out;
+  }
+  // A Post's share panel closed and the post given up, as the user would.
+  void GiveUpThePost(int32_t id) {
+    if (id != menu_id::kPost) return;
+    screen->FBshareView->setHidden(true);
+    Command([this] { screen->FBErrorImagePost(); });
+  }
 };
 
 class HeldCommandPaintingTest : public CommandOutcomeTest,
@@ -1140,10 +1163,7 @@ class HeldCommandPaintingTest : public CommandOutcomeTest,
 TEST_P(HeldCommandPaintingTest, TheCommandGivesTheFinishedPaintingAndTheNewOneIsPaintedWhole) {
   const int32_t id = std::get<0>(GetParam());
   const ChangeMoment moment = std::get<1>(GetParam());
-  ConnectAndLogIn();
-  Cache::setSlideshowControlsHintVisibility(false);
-  Show();
-  PaintFirstPicture();
+  ShowTheFirstPaintingLoggedIn();
   if (HasFatalFailure()) return;
   const platform::Image outgoing = KeptPainting(0);
   ASSERT_LT(WhiteShare(outgoing), 0.2);
@@ -1167,22 +1187,14 @@ TEST_P(HeldCommandPaintingTest, TheCommandGivesTheFinishedPaintingAndTheNewOneIs
   ASSERT_TRUE(screen->controlsShown());
   Click(id);
 
-  // The command waits for the controls' fade on the clock, which runs on by itself meanwhile: bounded in
-  // real time only, as the painting is slow or fast.
-  clock->setMode(VirtualClock::Mode::kAutoAdvance);
-  hold.letGo();
-  const bool carried_out = spinUntil([&] { return CarriedOut(id); }, 0.0);
-  clock->setMode(VirtualClock::Mode::kManual);
-  ASSERT_TRUE(carried_out);
+  // The command waits for the controls' fade on the clock.
+  ASSERT_TRUE(CarriedOutWithTheClockRunning(id, [this] { hold.letGo(); }));
   const platform::Image produced = Produced(id);
   EXPECT_LT(WhiteShare(produced), 0.2);
   EXPECT_TRUE(SamePixels(produced, outgoing)) << "the command gave a " << produced.width() << " x "
                                               << produced.height() << " picture, " << WhiteShare(produced) * 100
                                               << " % white, not the finished painting on screen at the click";
-  if (id == menu_id::kPost) {
-    screen->FBshareView->setHidden(true);
-    Command([this] { screen->FBErrorImagePost(); });
-  }
+  GiveUpThePost(id);
 
   // The new picture is painted to its own end: every band of it, none stopped. Controls brought back over
   // a picture that waits for them to go are put away as the user would.
@@ -1227,11 +1239,8 @@ class CommandAfterNextTest : public CommandOutcomeTest,
 TEST_P(CommandAfterNextTest, TheCommandGivesThePaintingNextStoppedNotTheNewPhotograph) {
   const int32_t id = std::get<0>(GetParam());
   const AfterNext moment = std::get<1>(GetParam());
-  ConnectAndLogIn();
-  Cache::setSlideshowControlsHintVisibility(false);
   Cache::setPlayControlsHintVisibility(false);
-  Show();
-  PaintFirstPicture();
+  ShowTheFirstPaintingLoggedIn();
   if (HasFatalFailure()) return;
   // The second picture's painting under way, three of its bands on screen.
   hold.at(3);
@@ -1258,10 +1267,7 @@ TEST_P(CommandAfterNextTest, TheCommandGivesThePaintingNextStoppedNotTheNewPhoto
   ASSERT_GT(WhiteShare(stopped), 0.3);  // stopped part way: its lower bands are bare
 
   Click(id);
-  clock->setMode(VirtualClock::Mode::kAutoAdvance);
-  const bool carried_out = spinUntil([&] { return CarriedOut(id); }, 0.0);
-  clock->setMode(VirtualClock::Mode::kManual);
-  ASSERT_TRUE(carried_out);
+  ASSERT_TRUE(CarriedOutWithTheClockRunning(id));
   ASSERT_EQ(manager.slideShowIndex, 2);
   const platform::Image photograph = controller().canvas->source();
   ASSERT_FALSE(currentPicture()->isAutoPaintComplete);
@@ -1269,10 +1275,7 @@ TEST_P(CommandAfterNextTest, TheCommandGivesThePaintingNextStoppedNotTheNewPhoto
   EXPECT_FALSE(SamePixels(produced, photograph)) << "the command gave the new photograph, unpainted";
   EXPECT_TRUE(SamePixels(produced, stopped)) << "the command gave a " << produced.width() << " x "
                                              << produced.height() << " picture, not the painting Next stopped";
-  if (id == menu_id::kPost) {
-    screen->FBshareView->setHidden(true);
-    Command([this] { screen->FBErrorImagePost(); });
-  }
+  GiveUpThePost(id);
   ASSERT_TRUE(settle());
 }
 
@@ -1487,8 +1490,7 @@ TEST_F(CommandOutcomeTest, APaintingEndingUnderTheSharePanelBringsNoControls) {
   // The flight into the strip and the controls' fade-in, had they come.
   spinFor(CanvasController::kThumbnailFlyInSeconds + platform::ui::kDefaultAnimation.duration + 0.2);
   EXPECT_FALSE(screen->controlsShown()) << "the controls came up over the open share panel";
-  screen->FBshareView->setHidden(true);
-  Command([this] { screen->FBErrorImagePost(); });
+  GiveUpThePost(menu_id::kPost);
   ASSERT_TRUE(settle());
 }
 
